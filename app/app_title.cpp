@@ -1,0 +1,1 @@
+// Placeholder so the program library is never empty while the shell grows.

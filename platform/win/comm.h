@@ -1,0 +1,4 @@
+// Serial ports.
+#pragma once
+
+#include "platform/win/types.h"

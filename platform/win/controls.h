@@ -1,0 +1,4 @@
+// The system control classes: their styles, messages and notifications.
+#pragma once
+
+#include "platform/win/types.h"

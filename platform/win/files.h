@@ -1,0 +1,4 @@
+// Files, folders, the temporary folder and the shell folders.
+#pragma once
+
+#include "platform/win/types.h"

@@ -1,0 +1,4 @@
+// COM initialisation and the automation types (VARIANT, BSTR, SAFEARRAY, IDispatch).
+#pragma once
+
+#include "platform/win/types.h"

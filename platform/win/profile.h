@@ -1,0 +1,4 @@
+// Private-profile (INI) functions.
+#pragma once
+
+#include "platform/win/types.h"

@@ -1,0 +1,4 @@
+// Opening links and documents with the desktop's handler.
+#pragma once
+
+#include "platform/win/types.h"

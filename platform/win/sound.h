@@ -1,0 +1,4 @@
+// Playing the embedded WAVE sounds.
+#pragma once
+
+#include "platform/win/types.h"

@@ -1,0 +1,4 @@
+// TCP and UDP sockets in the Windows Sockets style.
+#pragma once
+
+#include "platform/win/types.h"

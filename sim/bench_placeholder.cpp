@@ -1,0 +1,1 @@
+// Placeholder so the bench library is never empty while the bench grows.

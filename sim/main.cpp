@@ -1,0 +1,4 @@
+// Entry of caldrix-bench, the device bench.
+int main() {
+    return 0;
+}
