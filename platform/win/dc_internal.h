@@ -1,0 +1,28 @@
+// What the window core needs of device contexts and GDI objects.
+// Implemented by the device-context code; used by the window core and the control classes.
+#pragma once
+
+#include "platform/win/types.h"
+
+class QImage;
+class QFont;
+
+namespace platform::detail {
+
+// A device context drawing into image, which stays owned by the caller. owner is the window
+// the DC belongs to (null for memory DCs); its font, colours and objects start at the defaults.
+HDC dc_create_for_image(QImage* image, HWND owner);
+
+// Frees a DC made by dc_create_for_image (the image is left alone).
+void dc_destroy(HDC dc);
+
+// The window a DC was made for, or null.
+HWND dc_owner(HDC dc);
+
+// The Qt font of a font handle (the default GUI font for null or a non-font handle).
+QFont font_to_qfont(HFONT font);
+
+// The colour of a brush handle as RGB(r,g,b); false when the handle is not a solid brush.
+bool brush_colour(HBRUSH brush, COLORREF* colour);
+
+} // namespace platform::detail
