@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "wizard/shell_seams.h"
+#include "app/ui_text.h"
 
 namespace {
 

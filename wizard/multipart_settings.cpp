@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "wizard/shell_seams.h"
+#include "app/ui_text.h"
 #include "wizard/record_codec.h"
 
 MultiPartSettings g_multi_part_settings{};

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ui_text.h"
+#include "platform/winapi.h"
 #include "wizard/record_codec.h"
 #include "wizard/shell_seams.h"
 #include "wizard/test_kinds.h"
