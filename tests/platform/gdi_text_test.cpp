@@ -119,31 +119,31 @@ TEST(GdiFonts, FontsFromMemoryAreFoundByFullName) {
 
 TEST(GdiText, RotatedTextRunsFromTheReferencePoint) {
     const char* text = "Current (A)";
-    {
-        SCOPED_TRACE("escapement 900 reads bottom to top");
-        TextCanvas canvas(200, 240, make_font(-28, FW_BOLD, 900));
+    const struct {
+        int escapement;
+        int y;
+        int run;   // -1: the text reads bottom to top from y; +1: top to bottom
+    } cases[] = {{900, 200, -1}, {2700, 20, +1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escapement);
+        TextCanvas canvas(200, 240, make_font(-28, FW_BOLD, c.escapement));
         const SIZE size = canvas.extent(text);
         const LONG cell = canvas.metrics().tmHeight;
-        canvas.text_out(100, 200, text);
+        canvas.text_out(100, c.y, text);
         const RECT ink = canvas.ink();
         EXPECT_GT(height_of(ink), 2 * width_of(ink));
-        EXPECT_LE(ink.bottom, 201);           // upward from y
-        EXPECT_NEAR(ink.top, 200 - size.cx, 4);
-        EXPECT_GE(ink.left, 99);              // the top of the letters faces left, at x
-        EXPECT_LE(ink.right, 100 + cell + 1);
-    }
-    {
-        SCOPED_TRACE("escapement 2700 reads top to bottom");
-        TextCanvas canvas(200, 240, make_font(-28, FW_BOLD, 2700));
-        const SIZE size = canvas.extent(text);
-        const LONG cell = canvas.metrics().tmHeight;
-        canvas.text_out(100, 20, text);
-        const RECT ink = canvas.ink();
-        EXPECT_GT(height_of(ink), 2 * width_of(ink));
-        EXPECT_GE(ink.top, 19);               // downward from y
-        EXPECT_NEAR(ink.bottom, 20 + size.cx, 4);
-        EXPECT_LE(ink.right, 101);            // the top of the letters faces right, at x
-        EXPECT_GE(ink.left, 100 - cell - 1);
+        const LONG start = c.run < 0 ? ink.bottom : ink.top;
+        const LONG end = c.run < 0 ? ink.top : ink.bottom;
+        EXPECT_NEAR(start, c.y, 2);
+        EXPECT_NEAR(end, c.y + c.run * size.cx, 4);
+        // The top of the letters faces the reference point's x; the cell lies beside it.
+        if (c.run < 0) {
+            EXPECT_GE(ink.left, 99);
+            EXPECT_LE(ink.right, 100 + cell + 1);
+        } else {
+            EXPECT_LE(ink.right, 101);
+            EXPECT_GE(ink.left, 100 - cell - 1);
+        }
     }
 }
 
