@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ struct Fault {
 };
 
 struct DeviceSpec {
+    DeviceSpec() = default;
+    explicit DeviceSpec(std::string name, Firmware fw = Firmware::current)
+        : personality(std::move(name)), firmware(fw) {}
+
     // "LMQ5511", "LMQ5521", "LMQ5531", "LMQ5511-F2", "TQA02", "TQA03", "TQA06", "TQA18",
     // "TQA30", "TQA67", "TQA100", "PACIFIC" (names compared without case).
     std::string personality;
@@ -69,11 +74,13 @@ struct Scenario {
     static Scenario parse(const std::string& text);
     // One analyser LMQ5531 and one TQA30 source.
     static Scenario default_lab();
+    // Devices by personality name, with no faults: with_devices({"LMQ5531", "TQA30"}).
+    static Scenario with_devices(std::initializer_list<std::string> names);
 };
 
 struct Exchange {
     enum class Direction { received, sent };
-    enum class Transport { tcp, pty };
+    enum class Transport { tcp, pty, udp };  // udp: the discovery probe and answers
     std::size_t device = 0;
     Direction direction = Direction::received;
     Transport transport = Transport::tcp;
@@ -151,6 +158,8 @@ public:
 
     void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
     void clear_faults(std::size_t device);
+    // Changes the firmware the device reports from its next identification on.
+    void set_firmware(std::size_t device, Firmware firmware);
     DeviceState device_state(std::size_t device) const;
 
     struct Impl;
