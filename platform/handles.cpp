@@ -1,5 +1,4 @@
-// The handle table, CreateFileA's dispatch by name, ReadFile/WriteFile/CloseHandle by kind,
-// and each thread's last error.
+// The handle table, CreateFileA's dispatch by name, and ReadFile/WriteFile/close by kind.
 #include "platform/handles.h"
 
 #include <atomic>
@@ -16,7 +15,6 @@ std::unordered_map<std::uintptr_t, std::shared_ptr<HandleObject>> g_table;
 std::uintptr_t g_next_handle = 0x10000;
 std::atomic<FileOpener> g_file_opener{nullptr};
 
-thread_local DWORD t_last_error = 0;
 
 } // namespace
 
@@ -106,14 +104,4 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     return object->write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
 }
 
-BOOL CloseHandle(HANDLE hObject) {
-    return platform::handle_close(hObject);
-}
 
-DWORD GetLastError() {
-    return platform::t_last_error;
-}
-
-void SetLastError(DWORD dwErrCode) {
-    platform::t_last_error = dwErrCode;
-}

@@ -2,7 +2,7 @@
 // and the calling thread's last error.
 #pragma once
 
-#include "platform/win/types.h"
+#include "platform/win/kernel.h"
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
