@@ -1,5 +1,5 @@
-// The handle table, CreateFileA's dispatch by name, ReadFile/WriteFile/CloseHandle by kind,
-// and each thread's last error.
+// The table of handles opened by name, CreateFileA's dispatch by name, and ReadFile/WriteFile
+// by kind; CloseHandle (platform/sync.cpp) hands the handles it does not know to handle_close.
 #include "platform/handles.h"
 
 #include <atomic>
@@ -15,8 +15,6 @@ std::unordered_map<std::uintptr_t, std::shared_ptr<HandleObject>> g_table;
 // Handle values count up in steps of 4 from a base that is no small integer or pointer-like value.
 std::uintptr_t g_next_handle = 0x10000;
 std::atomic<FileOpener> g_file_opener{nullptr};
-
-thread_local DWORD t_last_error = 0;
 
 } // namespace
 
@@ -104,16 +102,4 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         return FALSE;
     }
     return object->write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
-}
-
-BOOL CloseHandle(HANDLE hObject) {
-    return platform::handle_close(hObject);
-}
-
-DWORD GetLastError() {
-    return platform::t_last_error;
-}
-
-void SetLastError(DWORD dwErrCode) {
-    platform::t_last_error = dwErrCode;
 }
