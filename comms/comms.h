@@ -62,8 +62,6 @@ int parse_values_strict(const char* reply, std::size_t size, double* out, int n)
 int parse_values_lenient(const char* reply, std::size_t size, double* out, int n);
 // The field at text (up to its comma or end) has one point and 8 to 11 characters.
 bool is_valid_double_field(const char* text);
-// The compact exponent form: "%.*E" without the exponent's '+' and leading zeros (1.50000E0).
-void format_compact_exponent(char* out, std::size_t size, double value, int decimals);
 
 // ---- Discovery ----
 

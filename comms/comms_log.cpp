@@ -64,7 +64,7 @@ bool create_log_file(const std::string& path, const std::string& prefix) {
 } // namespace
 
 void comms_debug_output(const char* text) {
-    std::fputs(text, stderr);
+    OutputDebugStringA(text);
 }
 
 void comms_log_set_path(const char* path) {

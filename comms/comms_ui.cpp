@@ -1,5 +1,5 @@
 // The window services of the comms room. Until the window layer offers message boxes, dialogs,
-// cursors and controls, each default says on the debugger output what it could not do.
+// cursors and controls, each of those defaults says on the debugger output what it could not do.
 #include "comms/comms_ui.h"
 
 #include <mutex>
@@ -30,7 +30,8 @@ CommsUi placeholder_ui() {
     ui.combo_items = [](HWND) { return std::vector<std::string>(); };
     ui.list_clear = [](HWND) {};
     ui.list_append_row = [](HWND, const std::string& row) { say_not_shown("device list for the row " + row); };
-    // No test kind can be selected before the wizard exists: nothing selected needs one phase.
+    // The wizard's kind families cannot be linked in until the settings INI path exists;
+    // until then no kind is selectable, and no kind needs one phase.
     ui.phases_needed = []() { return 1; };
     // Without the instrument page there is no auto-detect box to tick: the record as set.
     ui.auto_detect_selection = [](std::string&) { return -1; };

@@ -1,9 +1,9 @@
 // Turning device replies into numbers: packed 5-byte numbers and comma-separated text.
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
+#include "app/eng_number.h"
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
 
@@ -95,7 +95,7 @@ double decode_packed(const unsigned char* bytes, char* text_out) {
         value = std::ldexp(static_cast<double>(mantissa), exponent - kMantissaScaleBits);
         if (negative) value = -value;
     }
-    if (text_out) format_compact_exponent(text_out, 16, value, 5);
+    if (text_out) format_exp_compact(text_out, value, 5);
     return value;
 }
 
@@ -111,18 +111,4 @@ int parse_values_lenient(const char* reply, std::size_t size, double* out, int n
 
 bool is_valid_double_field(const char* text) {
     return text && field_is_valid(text, text + std::strlen(text));
-}
-
-void format_compact_exponent(char* out, std::size_t size, double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*E", decimals, value);
-    char* e = std::strchr(text, 'E');
-    if (e) {
-        char* digits = e + 1;
-        if (*digits == '+') std::memmove(digits, digits + 1, std::strlen(digits));
-        if (*digits == '-') ++digits;
-        for (int removed = 0; removed < 2 && digits[0] == '0' && digits[1] != '\0'; ++removed)
-            std::memmove(digits, digits + 1, std::strlen(digits));
-    }
-    std::snprintf(out, size, "%s", text);
 }
