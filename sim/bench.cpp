@@ -299,7 +299,7 @@ void Bench::Impl::drop(Channel& ch) {
         ch.splitter = CommandSplitter{};
     } catch (const std::exception&) {
         // No new pty to be had: the port is gone for good, as an unplugged cable.
-        slot.pty.master = -1;
+        close_fd(slot.pty.master);
         ch.fd = -1;
         ch.closed = true;
     }

@@ -44,7 +44,7 @@ struct Fault {
     FaultKind kind = FaultKind::silent;
     int delay_ms = 0;
     std::uint64_t at_command = 0;
-    std::string word;
+    std::string word{};
     int times = -1;
 };
 
@@ -55,16 +55,16 @@ struct DeviceSpec {
 
     // "LMQ5511", "LMQ5521", "LMQ5531", "LMQ5511-F2", "TQA02", "TQA03", "TQA06", "TQA18",
     // "TQA30", "TQA67", "TQA100", "PACIFIC" (names compared without case).
-    std::string personality;
+    std::string personality{};
     Firmware firmware = Firmware::current;
-    std::string serial;  // empty: the personality's own serial number
+    std::string serial{};  // empty: the personality's own serial number
     bool tcp = true;
     bool pty = true;
-    std::vector<Fault> faults;
+    std::vector<Fault> faults{};
 };
 
 struct Scenario {
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceSpec> devices{};
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off]
@@ -86,44 +86,44 @@ struct Exchange {
     Transport transport = Transport::tcp;
     // A received command without its separator ("*IDN?", "\x14" for a resynchronisation),
     // or a reply exactly as sent, line end included.
-    std::string text;
+    std::string text{};
     std::chrono::system_clock::time_point time;
 };
 
 // What the commands have set on a device so far; a copy, taken under the bench's lock.
 struct DeviceState {
-    std::string personality;
-    std::string id_reply;       // the identification reply without its line end
+    std::string personality{};
+    std::string id_reply{};       // the identification reply without its line end
     std::uint64_t commands = 0; // commands received (resynchronisations not counted)
     int connections = 0;        // TCP connections accepted
     int esr = 0;                // event status bits, cleared by reading them
     // Analyser
     bool binary_resolution = false;
-    std::string application;    // e.g. "IEC610,HARMON"
+    std::string application{};    // e.g. "IEC610,HARMON"
     bool suspended = false;
     bool keyboard_locked = false;
     // Sources
     double frequency = 50.0;
     double amplitude[3] = {230.0, 230.0, 230.0};
     double offset[3] = {0.0, 120.0, 240.0};
-    std::string wiring;         // "1phase" or "3phase" (TQA), "" until set
+    std::string wiring{};         // "1phase" or "3phase" (TQA), "" until set
     bool output_on = false;
     // Every command word's last full command, keyed by the word in upper case
     // ("AMPLIF" -> "AMPLIF,TRANS,ON"); "CONFIG,<n>" keys each configuration item written.
-    std::map<std::string, std::string> last;
+    std::map<std::string, std::string> last{};
 };
 
 struct BenchOptions {
     // Folder of the COMn links; empty: a fresh temporary folder, removed at stop().
-    std::string com_dir;
+    std::string com_dir{};
     int first_com = 1;              // the first device's pty is linked as COM<first_com>
     // Empty: a random free loopback address per device (tests run in parallel);
     // otherwise the first address to try, counting up ("127.0.0.2" for the demo lab).
-    std::string first_address;
+    std::string first_address{};
     bool discovery = true;          // answer the UDP discovery probe
     std::uint16_t discovery_port = sim::discovery_port;
     // Also write each exchange as a line to this stream ("-" for standard error).
-    std::string log_path;
+    std::string log_path{};
 };
 
 class Bench {
