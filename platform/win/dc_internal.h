@@ -25,4 +25,11 @@ QFont font_to_qfont(HFONT font);
 // The colour of a brush handle as RGB(r,g,b); false when the handle is not a solid brush.
 bool brush_colour(HBRUSH brush, COLORREF* colour);
 
+// A copy of a bitmap's pixels (a null image for a null or non-bitmap handle), for showing a
+// bitmap on a control.
+QImage bitmap_to_qimage(HBITMAP bitmap);
+
+// A new 32-bit device bitmap holding a copy of image, for bitmaps loaded from resources or files.
+HBITMAP bitmap_from_qimage(const QImage& image);
+
 } // namespace platform::detail
