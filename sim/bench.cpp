@@ -275,6 +275,7 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
         case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;
         case FaultKind::cut: bytes = reply.substr(0, (reply.size() + 1) / 2); break;
         case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
+        case FaultKind::replace: bytes = fault.text + "\n"; break;
         case FaultKind::drop: break;
         }
     }

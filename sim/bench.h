@@ -34,18 +34,20 @@ enum class FaultKind {
     garbage,  // a reply that is no number and no identification
     cut,      // only the first half of the reply, without its line end
     drop,     // the connection is closed instead of answering
+    replace,  // `text` and a line end are sent instead of the reply (empty text: an empty line)
 };
 
 // A fault fires on the commands it matches: from the at_command-th command the device
 // received (1-based, 0 = from the first), only those whose word equals `word` (compared
 // without case; the '?' may be left out) when word is set, at most `times` times (-1 = always).
-// Silent, late, garbage and cut act on replies only; drop acts on any matching command.
+// Drop acts on any matching command; the other kinds act on replies only.
 struct Fault {
     FaultKind kind = FaultKind::silent;
     int delay_ms = 0;
     std::uint64_t at_command = 0;
     std::string word{};
     int times = -1;
+    std::string text{};  // the bytes a replace fault sends
 };
 
 struct DeviceSpec {
@@ -68,8 +70,9 @@ struct Scenario {
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off]
-    //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N]     (for the device above it)
-    // KIND is silent, late, garbage, cut, drop or old-firmware.
+    //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N] [text=TEXT]   (for the device above it)
+    // KIND is silent, late, garbage, cut, drop, replace or old-firmware. TEXT takes the
+    // escapes \n, \r, \\ and \xNN (\x20 for a blank).
     // Throws std::invalid_argument naming the line on a mistake.
     static Scenario parse(const std::string& text);
     // One analyser LMQ5531 and one TQA30 source.

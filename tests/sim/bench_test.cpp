@@ -135,6 +135,9 @@ TEST(Bench, EachScriptedFaultActsOnItsCommandsOnly) {
         {"garbage", {.kind = sim::FaultKind::garbage, .word = "*idn"}, "#&%GARBAGE%&#\n", true, "2_170,0\n"},
         {"cut", {.kind = sim::FaultKind::cut, .word = "*IDN"}, "ORVANTA,LMQ5531,", false, "2_170,0\n"},
         {"drop at the 2nd", {.kind = sim::FaultKind::drop, .at_command = 2}, id, true, ""},
+        {"empty reply", {.kind = sim::FaultKind::replace, .word = "*IDN"}, "\n", true, "2_170,0\n"},
+        {"given reply", {.kind = sim::FaultKind::replace, .word = "version", .text = "\x81\xB0"},
+         id, true, "\x81\xB0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

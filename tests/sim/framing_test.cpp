@@ -46,6 +46,16 @@ TEST(Framing, KeepsAPartialCommandAcrossReads) {
     EXPECT_EQ(texts(splitter.feed("?\n")), std::vector<std::string>{"config,38?"});
 }
 
+TEST(Framing, AStreamWithoutSeparatorsCannotGrowWithoutBound) {
+    CommandSplitter splitter;
+    std::string flood(200000, 'a');
+    EXPECT_TRUE(splitter.feed(flood).empty());
+    auto pieces = splitter.feed(";*esr?;");
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_LE(pieces[0].text.size(), 65536u);
+    EXPECT_EQ(pieces[1].text, "*esr?");
+}
+
 TEST(Framing, CommandWordsMatchWithoutCaseOnSixLetters) {
     EXPECT_EQ(sim::command_word("Frequency"), "FREQUE");
     EXPECT_EQ(sim::command_word("frequency"), sim::command_word("FREQUE"));

@@ -14,7 +14,8 @@ TEST(Scenario, ReadsDevicesOptionsAndFaults) {
         "device TQA100 serial=63W-48270 tcp=off\n"
         "fault old-firmware\n"
         "device pacific\n"
-        "fault garbage word=SCOPE#\n");
+        "fault garbage word=SCOPE#\n"
+        "fault replace word=config text=\\x81\\xB0a\\x20b\\\\\\n\n");
     ASSERT_EQ(s.devices.size(), 3u);
     const auto& lmq = s.devices[0];
     EXPECT_EQ(lmq.personality, "LMQ5511-F2");
@@ -32,6 +33,8 @@ TEST(Scenario, ReadsDevicesOptionsAndFaults) {
     EXPECT_EQ(s.devices[1].firmware, sim::Firmware::old);
     EXPECT_FALSE(s.devices[1].tcp);
     EXPECT_EQ(s.devices[2].faults.at(0).word, "SCOPE#");
+    EXPECT_EQ(s.devices[2].faults.at(1).kind, sim::FaultKind::replace);
+    EXPECT_EQ(s.devices[2].faults.at(1).text, "\x81\xB0" "a b\\\n");
 }
 
 TEST(Scenario, NamesTheLineOfAMistake) {
@@ -44,6 +47,8 @@ TEST(Scenario, NamesTheLineOfAMistake) {
         "device TQA30\nfault drop at=x\n",
         "device TQA30 colour=red\n",
         "devices TQA30\n",
+        "device TQA30\nfault replace text=ab\\\n",
+        "device TQA30\nfault replace text=\\x4\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
