@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -119,6 +120,8 @@ void Bench::Impl::open_transports() {
         own_com_dir = true;
     } else {
         com_dir = options.com_dir;
+        std::error_code ignored;
+        std::filesystem::create_directories(com_dir, ignored);  // a missing folder fails at the link
     }
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
     AddressPicker picker(options.first_address);

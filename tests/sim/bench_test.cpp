@@ -105,7 +105,7 @@ TEST(Bench, LogsEveryCommandAndReplyWithItsDeviceAndTransport) {
 
 TEST(Bench, ResyncDropsTheRepliesStillQueued) {
     sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531"});
-    scenario.devices[0].faults.push_back({.kind = sim::FaultKind::late, .delay_ms = 300, .word = "*idn"});
+    scenario.devices[0].faults.push_back({.kind = sim::FaultKind::late, .delay_ms = 800, .word = "*idn"});
     sim::Bench bench(scenario, {.discovery = false});
     bench.start();
     TcpClient lan(bench.tcp_address(0), bench.tcp_port());
@@ -114,7 +114,7 @@ TEST(Bench, ResyncDropsTheRepliesStillQueued) {
     lan.send("\x14");
     lan.send("*esr?\n");
     EXPECT_EQ(lan.read_line(Ms(1000)), "0\n");
-    EXPECT_EQ(lan.read_line(Ms(500)), "");  // the held identification never comes
+    EXPECT_EQ(lan.read_line(Ms(1000)), "");  // the held identification never comes
 }
 
 struct FaultCase {
@@ -321,8 +321,8 @@ Child spawn(const std::vector<std::string>& args) {
 TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
-    std::string dir = fs::temp_directory_path() / ("caldrix-bench-cli-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    // A folder that does not exist yet is made.
+    std::string dir = fs::temp_directory_path() / ("caldrix-bench-cli-" + std::to_string(getpid())) / "com";
     Child child = spawn({exe, "--com-dir", dir, "--device", "TQA06", "LMQ5511"});
     ASSERT_GT(child.pid, 0);
     char line[256];
@@ -345,7 +345,7 @@ TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(fs::is_symlink(dir + "/COM1"));
     EXPECT_FALSE(fs::is_symlink(dir + "/COM2"));
-    fs::remove_all(dir);
+    fs::remove_all(fs::path(dir).parent_path());
 }
 
 }  // namespace
