@@ -39,8 +39,8 @@ TEST(Analyser, CommandWordsIgnoreCaseAndKeepState) {
     EXPECT_EQ(send(*lmq, "Keyboa,Disable\nsuspen,on\n"), Replies{});
     EXPECT_TRUE(lmq->state().keyboard_locked);
     EXPECT_TRUE(lmq->state().suspended);
-    EXPECT_EQ(send(*lmq, "CONFIG,126,92;config,107,-5.000000E-02;\nconfig,126?\nConfig,107?\nconfig,31?\n"),
-              (Replies{"92", "-5.000000E-02", "0"}));
+    EXPECT_EQ(send(*lmq, "CONFIG,126,92;config,107,-5.000000E-02;\nconfig,126?\nConfig,107?\nconfig,31?\nconfig,106?\n"),
+              (Replies{"92", "-5.000000E-02", "0", "2.000000E-03"}));
     EXPECT_EQ(lmq->state().last.at("CONFIG,126"), "CONFIG,126,92");
 }
 
