@@ -165,9 +165,8 @@ public:
     void set_firmware(std::size_t device, Firmware firmware);
     DeviceState device_state(std::size_t device) const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
