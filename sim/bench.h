@@ -123,10 +123,26 @@ struct BenchOptions {
     // Empty: a random free loopback address per device (tests run in parallel);
     // otherwise the first address to try, counting up ("127.0.0.2" for the demo lab).
     std::string first_address{};
-    bool discovery = true;          // answer the UDP discovery probe
+    // Answer the UDP discovery probe. Off by default: every bench on the machine hears a
+    // probe, so a test that wants answers turns it on and holds a DiscoveryLock, and no
+    // other test's devices get connections from a discovery they did not ask for.
+    bool discovery = false;
     std::uint16_t discovery_port = sim::discovery_port;
     // Also write each exchange as a line to this stream ("-" for standard error).
     std::string log_path{};
+};
+
+// Serialises tests that broadcast or answer discovery across processes (an exclusive
+// lock on /tmp/caldrix-discovery-test.lock), held for the object's life.
+class DiscoveryLock {
+public:
+    DiscoveryLock();
+    ~DiscoveryLock();
+    DiscoveryLock(const DiscoveryLock&) = delete;
+    DiscoveryLock& operator=(const DiscoveryLock&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 class Bench {

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     sim::BenchOptions options;
     // The demo lab sits where a user expects it: 127.0.0.2 upwards.
     options.first_address = "127.0.0.2";
+    options.discovery = true;
     std::string scenario_path;
     std::vector<std::string> device_names;
     for (int i = 1; i < argc; ++i) {

@@ -56,7 +56,7 @@ TEST(Bench, IdentifiesEveryPersonalityOverTcpAndOverItsComPort) {
     };
     sim::Scenario scenario;
     for (const auto& row : table) scenario.devices.push_back(row.spec);
-    sim::Bench bench(scenario, {.discovery = false});
+    sim::Bench bench(scenario);
     bench.start();
     ASSERT_EQ(bench.device_count(), std::size(table));
     for (std::size_t i = 0; i < std::size(table); ++i) {
@@ -77,7 +77,7 @@ TEST(Bench, IdentifiesEveryPersonalityOverTcpAndOverItsComPort) {
 }
 
 TEST(Bench, LogsEveryCommandAndReplyWithItsDeviceAndTransport) {
-    sim::Bench bench(sim::Scenario::with_devices({"TQA06", "LMQ5531"}), {.discovery = false});
+    sim::Bench bench(sim::Scenario::with_devices({"TQA06", "LMQ5531"}));
     bench.start();
     TcpClient lan(bench.tcp_address(1), bench.tcp_port());
     lan.send("\x14");
@@ -106,7 +106,7 @@ TEST(Bench, LogsEveryCommandAndReplyWithItsDeviceAndTransport) {
 TEST(Bench, ResyncDropsTheRepliesStillQueued) {
     sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531"});
     scenario.devices[0].faults.push_back({.kind = sim::FaultKind::late, .delay_ms = 800, .word = "*idn"});
-    sim::Bench bench(scenario, {.discovery = false});
+    sim::Bench bench(scenario);
     bench.start();
     TcpClient lan(bench.tcp_address(0), bench.tcp_port());
     lan.send("*IDN?\n");
@@ -141,7 +141,7 @@ TEST(Bench, EachScriptedFaultActsOnItsCommandsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::Bench bench(sim::Scenario::with_devices({"LMQ5531"}), {.discovery = false});
+        sim::Bench bench(sim::Scenario::with_devices({"LMQ5531"}));
         bench.set_fault(0, c.fault);
         bench.start();
         TcpClient lan(bench.tcp_address(0), bench.tcp_port());
@@ -156,7 +156,7 @@ TEST(Bench, EachScriptedFaultActsOnItsCommandsOnly) {
 }
 
 TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
-    sim::Bench bench(sim::Scenario::with_devices({"TQA30"}), {.discovery = false});
+    sim::Bench bench(sim::Scenario::with_devices({"TQA30"}));
     bench.set_fault(0, {.kind = sim::FaultKind::late, .delay_ms = 400, .word = "config"});
     bench.start();
     TcpClient lan(bench.tcp_address(0), bench.tcp_port());
@@ -168,7 +168,7 @@ TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
 }
 
 TEST(Bench, DropClosesTheConnectionAndTheDeviceTakesTheNextOne) {
-    sim::Bench bench(sim::Scenario::with_devices({"TQA100"}), {.discovery = false});
+    sim::Bench bench(sim::Scenario::with_devices({"TQA100"}));
     bench.set_fault(0, {.kind = sim::FaultKind::drop, .word = "relay", .times = 1});
     bench.start();
     {
@@ -183,7 +183,7 @@ TEST(Bench, DropClosesTheConnectionAndTheDeviceTakesTheNextOne) {
 }
 
 TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
-    sim::Bench bench(sim::Scenario::with_devices({"LMQ5521"}), {.discovery = false});
+    sim::Bench bench(sim::Scenario::with_devices({"LMQ5521"}));
     bench.set_fault(0, {.kind = sim::FaultKind::drop, .word = "*IDN", .times = 1});
     bench.start();
     const std::string before = bench.pty_path(0);
@@ -200,7 +200,7 @@ TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
 }
 
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
-    sim::Bench bench(sim::Scenario::with_devices({"TQA18"}), {.discovery = false});
+    sim::Bench bench(sim::Scenario::with_devices({"TQA18"}));
     bench.start();
     bench.set_firmware(0, sim::Firmware::old);
     TcpClient lan(bench.tcp_address(0), bench.tcp_port());
@@ -217,7 +217,7 @@ TEST(Bench, LinksComPortsFromTheFirstFreeNameAndRemovesThemAtStop) {
         sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", "TQA02", "TQA67"});
         scenario.devices[1].pty = false;
         scenario.devices[2].tcp = false;
-        sim::Bench bench(scenario, {.com_dir = dir, .first_com = 2, .discovery = false});
+        sim::Bench bench(scenario, {.com_dir = dir, .first_com = 2});
         bench.start();
         EXPECT_EQ(bench.com_name(0), "COM2");
         EXPECT_EQ(bench.com_name(1), "");
@@ -226,7 +226,7 @@ TEST(Bench, LinksComPortsFromTheFirstFreeNameAndRemovesThemAtStop) {
         EXPECT_EQ(bench.tcp_address(2), "");
         EXPECT_NE(bench.tcp_address(0), bench.tcp_address(1));
 
-        sim::Bench other(sim::Scenario::with_devices({"TQA30"}), {.discovery = false});
+        sim::Bench other(sim::Scenario::with_devices({"TQA30"}));
         other.start();
         own_dir = other.com_dir();
         EXPECT_TRUE(fs::is_symlink(own_dir + "/COM1"));
@@ -238,19 +238,11 @@ TEST(Bench, LinksComPortsFromTheFirstFreeNameAndRemovesThemAtStop) {
     fs::remove_all(dir);
 }
 
-// Other test processes broadcast and listen on the same ports: take turns.
-class DiscoveryLock {
-public:
-    DiscoveryLock() : fd_(open("/tmp/caldrix-discovery-test.lock", O_RDWR | O_CREAT, 0666)) { flock(fd_, LOCK_EX); }
-    ~DiscoveryLock() { close(fd_); }
-
-private:
-    int fd_;
-};
-
 TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
-    DiscoveryLock turn;
-    sim::Bench bench(sim::Scenario::with_devices({"LMQ5531", "TQA30", "PACIFIC"}));
+    sim::DiscoveryLock turn;  // other test processes broadcast and listen on the same ports
+    sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", "TQA30", "PACIFIC", "TQA02"});
+    scenario.devices[3].tcp = false;  // no network module, no answer
+    sim::Bench bench(scenario, {.discovery = true});
     bench.start();
 
     int probe = socket(AF_INET, SOCK_DGRAM, 0);
@@ -291,7 +283,7 @@ TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
         }
     }
     close(probe);
-    EXPECT_EQ(answered.size(), 3u);
+    EXPECT_EQ(answered, (std::set<std::string>{bench.tcp_address(0), bench.tcp_address(1), bench.tcp_address(2)}));
 }
 
 // Runs caldrix-bench as a child with its output on a pipe.
