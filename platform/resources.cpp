@@ -1,0 +1,364 @@
+// The program's embedded resources: raw data, bitmaps and icons, found by type and id.
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QResource>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <strings.h>
+
+#include "platform/win/gdi.h"
+#include "platform/win/resources.h"
+#include "platform/win/resources_internal.h"
+#include "resources/resource_files.h"
+
+namespace {
+
+using resources::FileKind;
+
+constexpr int default_icon_size = 32;  // SM_CXICON / SM_CYICON
+constexpr WORD rt_bitmap = 2;
+constexpr WORD max_resource_id = 0xFFFF;
+
+char g_module_tag;
+
+bool is_program_module(HMODULE module) {
+    return module == nullptr || module == reinterpret_cast<HMODULE>(&g_module_tag);
+}
+
+// A resource name or type as a number: MAKEINTRESOURCE ids and "#n" texts.
+std::optional<int> resource_number(LPCSTR name) {
+    if (name == nullptr) return std::nullopt;
+    if (IS_INTRESOURCE(name)) return static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+    if (name[0] != '#' || name[1] == '\0') return std::nullopt;
+    char* end = nullptr;
+    const long n = std::strtol(name + 1, &end, 10);
+    if (*end != '\0' || n < 0 || n > max_resource_id) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+// ---- Embedded files ----------------------------------------------------------------------------
+
+QString embedded_path(const char* path) {
+    return QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(path);
+}
+
+QString icon_path(const resources::ResourceFile& file, int size) {
+    return embedded_path(file.path).replace(QLatin1String("%d"), QString::number(size));
+}
+
+// Resource bytes stay put for the whole run, as a module's resources do; a compressed entry is
+// expanded once and kept.
+std::span<const BYTE> embedded_bytes(const QString& path) {
+    static std::mutex lock;
+    static std::map<QString, QByteArray> kept;
+    std::lock_guard guard(lock);
+    auto it = kept.find(path);
+    if (it == kept.end()) {
+        const QResource resource(path);
+        if (!resource.isValid()) return {};
+        it = kept.emplace(path, resource.uncompressedData()).first;
+    }
+    return {reinterpret_cast<const BYTE*>(it->second.constData()), static_cast<size_t>(it->second.size())};
+}
+
+// ---- Bitmaps -----------------------------------------------------------------------------------
+
+int dib_stride(int width, int bits) {
+    return ((width * bits + 31) / 32) * 4;
+}
+
+// A top-down DIB section holding image: 24 bits per pixel, or 32 when the picture has
+// transparency. Top-down keeps the first row first for every way of reading the bits back.
+HBITMAP bitmap_from_image(const QImage& image) {
+    if (image.isNull()) return nullptr;
+    const bool alpha = image.hasAlphaChannel();
+    const int bits = alpha ? 32 : 24;
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = pixels.width();
+    info.bmiHeader.biHeight = -pixels.height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    void* dib_bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dib_bits, nullptr, 0);
+    if (bitmap == nullptr || dib_bits == nullptr) return bitmap;
+
+    const int stride = dib_stride(pixels.width(), bits);
+    const size_t row_bytes = static_cast<size_t>(pixels.width()) * (bits / 8);
+    auto* out = static_cast<BYTE*>(dib_bits);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(out + static_cast<size_t>(y) * stride, pixels.constScanLine(y), row_bytes);
+    return bitmap;
+}
+
+// cx or cy of 0 keeps that dimension of the picture (LoadImage's rule for bitmaps).
+QImage scaled_to(const QImage& image, int cx, int cy) {
+    if (image.isNull() || (cx <= 0 && cy <= 0)) return image;
+    const int w = cx > 0 ? cx : image.width();
+    const int h = cy > 0 ? cy : image.height();
+    if (w == image.width() && h == image.height()) return image;
+    return image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The packed DIB a module stores for a bitmap resource: header, then bottom-up 24-bit rows.
+QByteArray packed_dib(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_BGR888);
+    const int stride = dib_stride(pixels.width(), 24);
+    QByteArray out(static_cast<qsizetype>(sizeof(BITMAPINFOHEADER)) + qsizetype(stride) * pixels.height(), '\0');
+    auto put32 = [&](int at, DWORD v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](int at, WORD v) {
+        out[at] = static_cast<char>(v & 0xFF);
+        out[at + 1] = static_cast<char>(v >> 8);
+    };
+    put32(0, sizeof(BITMAPINFOHEADER));
+    put32(4, static_cast<DWORD>(pixels.width()));
+    put32(8, static_cast<DWORD>(pixels.height()));
+    put16(12, 1);
+    put16(14, 24);
+    put32(20, static_cast<DWORD>(stride * pixels.height()));
+    for (int y = 0; y < pixels.height(); ++y) {
+        char* row = out.data() + sizeof(BITMAPINFOHEADER) + qsizetype(stride) * (pixels.height() - 1 - y);
+        std::memcpy(row, pixels.constScanLine(y), static_cast<size_t>(pixels.width()) * 3);
+    }
+    return out;
+}
+
+// ---- Icons -------------------------------------------------------------------------------------
+
+struct IconRecord {
+    QImage image;
+    bool shared = false;
+};
+
+std::mutex g_icon_lock;
+std::set<const IconRecord*> g_live_icons;
+std::map<std::pair<int, int>, IconRecord*> g_shared_icons;  // (id, size) -> icon
+
+HICON register_icon(QImage image, bool shared) {
+    auto* record = new IconRecord{std::move(image), shared};
+    std::lock_guard guard(g_icon_lock);
+    g_live_icons.insert(record);
+    return reinterpret_cast<HICON>(record);
+}
+
+HICON shared_icon(int id, int size) {
+    {
+        std::lock_guard guard(g_icon_lock);
+        const auto it = g_shared_icons.find({id, size});
+        if (it != g_shared_icons.end()) return reinterpret_cast<HICON>(it->second);
+    }
+    QImage image = platform::detail::resource_icon_image(id, size);
+    if (image.isNull()) return nullptr;
+    auto* record = new IconRecord{std::move(image), true};
+    std::lock_guard guard(g_icon_lock);
+    // Another thread may have loaded the same icon meanwhile: keep the first, so handles agree.
+    const auto [it, added] = g_shared_icons.emplace(std::pair{id, size}, record);
+    if (added)
+        g_live_icons.insert(record);
+    else
+        delete record;
+    return reinterpret_cast<HICON>(it->second);
+}
+
+// The stored size to draw from: the exact one, else the smallest larger one, else the largest.
+int best_icon_size(std::span<const int> sizes, int wanted) {
+    for (int s : sizes)
+        if (s >= wanted) return s;
+    return sizes.back();
+}
+
+// ---- Raw resources -----------------------------------------------------------------------------
+
+struct FoundResource {
+    std::span<const BYTE> bytes;
+};
+
+std::mutex g_found_lock;
+std::map<std::pair<std::string, int>, std::unique_ptr<FoundResource>> g_found;
+
+std::span<const BYTE> bitmap_resource_bytes(int id) {
+    static std::mutex lock;
+    static std::map<int, QByteArray> kept;
+    std::lock_guard guard(lock);
+    auto it = kept.find(id);
+    if (it == kept.end()) {
+        const QImage image = platform::detail::resource_bitmap_image(id);
+        if (image.isNull()) return {};
+        it = kept.emplace(id, packed_dib(image)).first;
+    }
+    return {reinterpret_cast<const BYTE*>(it->second.constData()), static_cast<size_t>(it->second.size())};
+}
+
+std::span<const BYTE> find_bytes(LPCSTR type, int id) {
+    if (IS_INTRESOURCE(type)) {
+        if (reinterpret_cast<ULONG_PTR>(type) == rt_bitmap) return bitmap_resource_bytes(id);
+        return {};
+    }
+    return platform::detail::resource_bytes(type, id);
+}
+
+std::string type_key(LPCSTR type) {
+    if (IS_INTRESOURCE(type)) return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(type));
+    std::string key(type);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+    return key;
+}
+
+FoundResource* checked_resource(HRSRC resource) {
+    std::lock_guard guard(g_found_lock);
+    for (const auto& [key, record] : g_found)
+        if (reinterpret_cast<HRSRC>(record.get()) == resource) return record.get();
+    return nullptr;
+}
+
+} // namespace
+
+namespace platform::detail {
+
+HMODULE program_module() {
+    return reinterpret_cast<HMODULE>(&g_module_tag);
+}
+
+std::span<const BYTE> resource_bytes(const char* type, int id) {
+    if (type == nullptr) return {};
+    FileKind kind;
+    if (strcasecmp(type, "BINARY") == 0)
+        kind = FileKind::font;
+    else if (strcasecmp(type, "WAVE") == 0)
+        kind = FileKind::sound;
+    else
+        return {};
+    const auto* file = resources::find_resource_file(kind, id);
+    return file ? embedded_bytes(embedded_path(file->path)) : std::span<const BYTE>{};
+}
+
+QImage resource_bitmap_image(int id) {
+    const auto* file = resources::find_resource_file(FileKind::bitmap, id);
+    return file ? QImage(embedded_path(file->path)) : QImage();
+}
+
+QImage resource_icon_image(int id, int size) {
+    const auto* file = resources::find_resource_file(FileKind::icon, id);
+    if (file == nullptr || file->sizes.empty() || size <= 0) return {};
+    QImage image(icon_path(*file, best_icon_size(file->sizes, size)));
+    if (image.isNull()) return {};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.width() != size || image.height() != size)
+        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage icon_image(HICON icon) {
+    std::lock_guard guard(g_icon_lock);
+    const auto* record = reinterpret_cast<const IconRecord*>(icon);
+    return g_live_icons.count(record) ? record->image : QImage();
+}
+
+HICON icon_from_image(const QImage& image) {
+    if (image.isNull()) return nullptr;
+    return register_icon(image.convertToFormat(QImage::Format_ARGB32), false);
+}
+
+} // namespace platform::detail
+
+HMODULE GetModuleHandleA(LPCSTR module_name) {
+    return module_name == nullptr ? platform::detail::program_module() : nullptr;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+    const auto id = resource_number(name);
+    if (!is_program_module(module) || !id || type == nullptr) return nullptr;
+    const auto bytes = find_bytes(type, *id);
+    if (bytes.empty()) return nullptr;
+    std::lock_guard guard(g_found_lock);
+    auto& record = g_found[{type_key(type), *id}];
+    if (!record) record = std::make_unique<FoundResource>(FoundResource{bytes});
+    return reinterpret_cast<HRSRC>(record.get());
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+    const FoundResource* found = is_program_module(module) ? checked_resource(resource) : nullptr;
+    return found ? const_cast<BYTE*>(found->bytes.data()) : nullptr;
+}
+
+LPVOID LockResource(HGLOBAL loaded) {
+    return loaded;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+    const FoundResource* found = is_program_module(module) ? checked_resource(resource) : nullptr;
+    return found ? static_cast<DWORD>(found->bytes.size()) : 0;
+}
+
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    const auto id = resource_number(name);
+    if (!is_program_module(instance) || !id) return nullptr;
+    return bitmap_from_image(platform::detail::resource_bitmap_image(*id));
+}
+
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
+    if (name == nullptr) return nullptr;
+    if (type == IMAGE_BITMAP) {
+        QImage image;
+        if (flags & LR_LOADFROMFILE) {
+            // A .bmp file, as Windows reads; other formats are refused, not guessed.
+            QFile file(QString::fromUtf8(name));
+            if (file.open(QIODevice::ReadOnly)) image = QImage::fromData(file.readAll(), "BMP");
+        } else if (is_program_module(instance)) {
+            if (const auto id = resource_number(name)) image = platform::detail::resource_bitmap_image(*id);
+        }
+        return bitmap_from_image(scaled_to(image, cx, cy));
+    }
+    if (type == IMAGE_ICON) {
+        const bool default_size = (flags & LR_DEFAULTSIZE) != 0 || (cx == 0 && cy == 0);
+        const int size = default_size ? default_icon_size : std::max(cx, cy);
+        if (flags & LR_LOADFROMFILE) {
+            QImage image(QString::fromUtf8(name));
+            return image.isNull() ? nullptr : platform::detail::icon_from_image(scaled_to(image, size, size));
+        }
+        const auto id = resource_number(name);
+        if (!id || !is_program_module(instance)) return nullptr;
+        if (flags & LR_SHARED) return shared_icon(*id, size);
+        QImage image = platform::detail::resource_icon_image(*id, size);
+        if (!image.isNull() && cx > 0 && cy > 0 && cx != cy)
+            image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image.isNull() ? nullptr : register_icon(std::move(image), false);
+    }
+    return nullptr;
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    const auto id = resource_number(name);
+    if (!id) return nullptr;
+    // A null instance asks for the system icons; the program's own ids are not system icons.
+    constexpr int first_system_icon = 32512;
+    if (instance == nullptr && *id < first_system_icon) return nullptr;
+    if (!is_program_module(instance)) return nullptr;
+    return shared_icon(*id, default_icon_size);
+}
+
+BOOL DestroyIcon(HICON icon) {
+    std::lock_guard guard(g_icon_lock);
+    auto* record = reinterpret_cast<IconRecord*>(icon);
+    if (!g_live_icons.count(record)) return FALSE;
+    if (!record->shared) {
+        g_live_icons.erase(record);
+        delete record;
+    }
+    return TRUE;
+}

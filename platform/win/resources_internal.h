@@ -1,0 +1,34 @@
+// What the control classes and the drawing code need of icons and embedded resources.
+// Implemented by platform/resources.cpp.
+#pragma once
+
+#include <span>
+
+#include "platform/win/types.h"
+
+class QImage;
+
+namespace platform::detail {
+
+// The picture of an icon handle (ARGB32, at the icon's size); a null image for a null or
+// unknown handle. Safe from any thread.
+QImage icon_image(HICON icon);
+
+// A new icon owning a copy of image; the caller frees it with DestroyIcon.
+HICON icon_from_image(const QImage& image);
+
+// The picture of bitmap resource id at its own size, or a null image.
+QImage resource_bitmap_image(int id);
+
+// The picture of icon resource id at the stored size nearest to size pixels (scaled when no
+// stored size matches), or a null image.
+QImage resource_icon_image(int id, int size);
+
+// The bytes of an embedded resource of a named type ("BINARY", "WAVE") and an id; empty when
+// there is none. The bytes live as long as the process.
+std::span<const BYTE> resource_bytes(const char* type, int id);
+
+// The instance handle GetModuleHandleA(nullptr) returns.
+HMODULE program_module();
+
+} // namespace platform::detail

@@ -1,0 +1,239 @@
+// The program's dialog templates. Where the dialog's own code lays controls out again at run
+// time (AC Source Setup), the template places them as that code does for a three-phase test,
+// so that every control is visible and none overlaps before the first layout.
+#include "resources/dialog_templates.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace resources {
+namespace {
+
+// Style bits as a resource compiler stores them.
+constexpr DWORD ws_popup = 0x80000000;
+constexpr DWORD ws_child = 0x40000000;
+constexpr DWORD ws_visible = 0x10000000;
+constexpr DWORD ws_disabled = 0x08000000;
+constexpr DWORD ws_caption = 0x00C00000;
+constexpr DWORD ws_border = 0x00800000;
+constexpr DWORD ws_vscroll = 0x00200000;
+constexpr DWORD ws_sysmenu = 0x00080000;
+constexpr DWORD ws_group = 0x00020000;
+constexpr DWORD ws_tabstop = 0x00010000;
+constexpr DWORD ws_ex_clientedge = 0x00000200;
+constexpr DWORD ds_setfont = 0x40;
+constexpr DWORD ds_modalframe = 0x80;
+constexpr DWORD ds_center = 0x800;
+constexpr DWORD bs_defpushbutton = 0x1;
+constexpr DWORD bs_autocheckbox = 0x3;
+constexpr DWORD bs_groupbox = 0x7;
+constexpr DWORD bs_autoradiobutton = 0x9;
+constexpr DWORD ss_center = 0x1;
+constexpr DWORD ss_icon = 0x3;
+constexpr DWORD ss_bitmap = 0xE;
+constexpr DWORD ss_notify = 0x100;
+constexpr DWORD ss_centerimage = 0x200;
+constexpr DWORD es_autohscroll = 0x80;
+constexpr DWORD cbs_dropdownlist = 0x3;
+constexpr DWORD lvs_report = 0x1;
+constexpr DWORD lvs_singlesel = 0x4;
+constexpr DWORD lvs_showselalways = 0x8;
+
+constexpr DWORD control = ws_child | ws_visible;
+constexpr DWORD label = control;
+constexpr DWORD centred_label = control | ss_center;
+constexpr DWORD push = control | ws_tabstop;
+constexpr DWORD default_push = control | ws_tabstop | bs_defpushbutton;
+constexpr DWORD tick_box = control | ws_tabstop | bs_autocheckbox;
+constexpr DWORD first_radio = control | ws_tabstop | ws_group | bs_autoradiobutton;
+constexpr DWORD radio = control | bs_autoradiobutton;
+constexpr DWORD group_box = control | bs_groupbox;
+constexpr DWORD edit = control | ws_tabstop | ws_border | es_autohscroll;
+constexpr DWORD drop_list = control | ws_tabstop | ws_vscroll | cbs_dropdownlist;
+constexpr DWORD hint_icon = control | ss_icon | ss_notify;
+
+constexpr DWORD modal = ws_popup | ws_caption | ds_modalframe | ds_setfont;
+constexpr DWORD modal_with_close = modal | ws_sysmenu;
+
+constexpr const char* shell_font = "MS Shell Dlg";
+constexpr const char* sans_font = "Microsoft Sans Serif";
+
+// 104: how the analyser or the source is reached. The IP-address control shares the COM
+// port's place: the dialog shows one or the other by interface.
+constexpr DialogItemTemplate connect_items[] = {
+    {"Static", "Interface:", 1020, label, 0, 10, 12, 60, 8, 0},
+    {"ComboBox", "", 1023, drop_list, 0, 75, 10, 90, 60, 0},
+    {"Static", "COM Port: ", 1021, label, 0, 10, 32, 60, 8, 0},
+    {"ComboBox", "", 1024, drop_list, 0, 75, 30, 90, 100, 0},
+    {"SysIPAddress32", "", 1026, control | ws_tabstop, 0, 75, 30, 90, 13, 0},
+    {"Button", "Search", 1028, push, 0, 170, 29, 45, 14, 0},
+    {"Static", "Baud Rate:", 1022, label, 0, 10, 52, 60, 8, 0},
+    {"ComboBox", "", 1025, drop_list, 0, 75, 50, 90, 100, 0},
+    {"Button", "Test Connection", 1019, push, 0, 7, 88, 60, 16, 0},
+    {"Button", "Save As Default", 1018, push, 0, 70, 88, 60, 16, 0},
+    {"Button", "Connect", 1027, default_push, 0, 133, 88, 40, 16, 0},
+    {"Button", "Cancel", 8, push, 0, 176, 88, 40, 16, 0},
+};
+
+// 105: the texts are set when the dialog opens.
+constexpr DialogItemTemplate about_items[] = {
+    {"Static", "", 1065, control | ss_icon, 0, 10, 10, 21, 20, 1065},
+    {"Static", "Caldrix", 1029, label, 0, 42, 10, 150, 10, 0},
+    {"Static", "", 1030, label, 0, 42, 24, 150, 10, 0},
+    {"Static", "", 1031, label, 0, 42, 38, 150, 10, 0},
+    {"Button", "OK", 1, default_push, 0, 143, 56, 50, 14, 0},
+};
+
+// 114: OK stays disabled until the list has an entry to pick.
+constexpr DialogItemTemplate chooser_items[] = {
+    {"SysListView32", "", 1070,
+     control | ws_tabstop | ws_border | lvs_report | lvs_singlesel | lvs_showselalways, 0, 7, 7, 217, 60, 0},
+    {"Button", "OK", 1, default_push | ws_disabled, 0, 120, 74, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 174, 74, 50, 14, 0},
+};
+
+// 138: the pictures are 64 x 64 pixel logos, centred in their frames.
+constexpr DialogItemTemplate import_logo_items[] = {
+    {"Button", "Current Logo", 1316, group_box, 0, 7, 7, 84, 72, 0},
+    {"Static", "", 1141, control | ss_bitmap | ss_centerimage, 0, 27, 22, 44, 50, 0},
+    {"Button", "Preview", 1318, group_box, 0, 95, 7, 84, 72, 0},
+    {"Static", "", 1142, control | ss_bitmap | ss_centerimage, 0, 115, 22, 44, 50, 0},
+    {"Button", "Load Logo", 1317, group_box, 0, 7, 83, 172, 42, 0},
+    {"Static", "Import Logo:", 1319, label, 0, 15, 98, 45, 8, 0},
+    {"Edit", "", 1143, edit, 0, 62, 96, 110, 12, 0},
+    {"Static", ".BMP files only", 1320, label, 0, 62, 111, 110, 8, 0},
+    {"Button", "Reset", 1144, push, 0, 7, 131, 50, 14, 0},
+    {"Button", "Save", 1, default_push, 0, 75, 131, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 129, 131, 50, 14, 0},
+};
+
+// 169: the link control (172) is created at run time at 87, 70 pixels, 330 x 15, so the text
+// ends above it and the dialog is wide enough to hold it.
+constexpr DialogItemTemplate firmware_items[] = {
+    {"Static", "", 170, control | ss_icon, 0, 12, 12, 21, 20, 0},
+    {"Static", "", 171, label, 0, 45, 12, 235, 26, 0},
+    {"Button", "OK", 1, default_push, 0, 120, 68, 50, 14, 0},
+};
+
+// 177: status line, marquee, task count.
+constexpr DialogItemTemplate setting_up_items[] = {
+    {"Static", "Waiting...", 1140, centred_label, 0, 10, 8, 180, 10, 0},
+    {"msctls_progress32", "", 1138, control | ws_border, 0, 10, 22, 180, 12, 0},
+    {"Static", "", 1139, centred_label, 0, 10, 40, 180, 10, 0},
+    {"Button", "Cancel", 2, push, 0, 75, 56, 50, 14, 0},
+};
+
+// 186: placed as the three-phase layout places them (the dialog moves them by test kind).
+constexpr DialogItemTemplate source_setup_items[] = {
+    {"Static", "AC Source Settings", 1188, label, 0, 4, 5, 200, 15, 0},
+    {"Static", "L-N Voltage RMS:", 1189, label, 0, 4, 28, 67, 9, 0},
+    {"Edit", "", 1180, edit, 0, 100, 25, 53, 12, 0},
+    {"Static", "V", 1190, label, 0, 157, 28, 20, 9, 0},
+    {"Static", "Phase Offset:", 1191, label, 0, 4, 43, 80, 9, 0},
+    {"Static", "A-B\t +120°", 1192, label, 0, 103, 43, 80, 12, 0},
+    {"Static", "A-C\t +240°", 1193, label, 0, 103, 55, 80, 9, 0},
+    {"Static", "Frequency:", 1194, label, 0, 4, 74, 53, 9, 0},
+    {"Edit", "", 1181, edit, 0, 100, 71, 53, 12, 0},
+    {"Static", "Hz", 1195, label, 0, 157, 74, 20, 9, 0},
+    {"Static", "Settling time", 1186, label, 0, 4, 92, 53, 9, 0},
+    {"Static", "", 1182, hint_icon, 0, 67, 92, 13, 12, 165},
+    {"Edit", "", 1183, edit, 0, 100, 89, 53, 12, 0},
+    {"Static", "Seconds", 1187, label, 0, 157, 92, 40, 9, 0},
+    {"Static", "Output after test? ", 1196, label, 0, 4, 108, 67, 9, 0},
+    {"Button", "On", 1184, first_radio, 0, 100, 108, 33, 9, 0},
+    {"Button", "Off", 1185, radio, 0, 157, 108, 33, 9, 0},
+    {"Static", "Output to use? ", 1394, label, 0, 4, 123, 67, 9, 0},
+    {"Static", "", 1395, hint_icon, 0, 67, 123, 13, 12, 165},
+    {"Button", "Direct", 1396, first_radio, 0, 100, 123, 33, 9, 0},
+    {"Button", "Transformer", 1397, radio, 0, 157, 123, 57, 9, 0},
+    {"Button", "Setup", 1, default_push | ws_group, 0, 113, 138, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 167, 138, 50, 14, 0},
+};
+
+// 187: settling countdown; Cancel becomes "Continue" when it ends.
+constexpr DialogItemTemplate settling_items[] = {
+    {"Static", "Waiting for instrument to sync", 1039, label, 0, 7, 7, 203, 10, 0},
+    {"msctls_progress32", "", 1037, control | ws_border, 0, 7, 20, 203, 12, 0},
+    {"Static", "", 1038, label, 0, 7, 38, 145, 10, 0},
+    {"Button", "Cancel", 2, push, 0, 160, 44, 50, 14, 0},
+};
+
+constexpr DialogItemTemplate multipart_items[] = {
+    {"Static", "Multi-part Harmonic Test Settings", 1354, centred_label, 0, 10, 5, 300, 20, 0},
+    {"Button", "Settings", 1355, group_box, 0, 10, 30, 300, 100, 0},
+    {"Static", "      Part 1", 1356, label, 0, 20, 48, 60, 10, 0},
+    {"Static", "Name:", 1357, label, 0, 80, 48, 40, 10, 0},
+    {"Edit", "", 1358, edit, 0, 120, 45, 80, 12, 0},
+    {"Static", "      Part 2", 1360, label, 0, 20, 68, 60, 10, 0},
+    {"Static", "Name:", 1361, label, 0, 80, 68, 40, 10, 0},
+    {"Edit", "", 1362, edit, 0, 120, 65, 80, 12, 0},
+    {"Static", "      Part 3", 1364, label, 0, 20, 88, 60, 10, 0},
+    {"Static", "Name:", 1365, label, 0, 80, 88, 40, 10, 0},
+    {"Edit", "", 1366, edit, 0, 120, 85, 80, 12, 0},
+    {"Button", "Part 4", 1368, tick_box, 0, 20, 108, 60, 10, 0},
+    {"Static", "Name:", 1369, label, 0, 80, 108, 40, 10, 0},
+    {"Edit", "", 1370, edit, 0, 120, 105, 80, 12, 0},
+    {"Button", "Include in Average?", 1371, tick_box, 0, 220, 108, 80, 10, 0},
+    {"Button", "Cancel", 2, push, 0, 25, 140, 100, 18, 0},
+    {"Button", "Continue", 1, default_push, 0, 200, 140, 100, 18, 0},
+};
+
+constexpr DialogItemTemplate shunt_items[] = {
+    {"Static", "Value :", 1393, label, 0, 7, 9, 50, 15, 0},
+    {"Edit", "", 1391, edit, 0, 74, 7, 90, 14, 0},
+    {"Static", "Scale :", 1392, label, 0, 7, 34, 50, 14, 0},
+    {"Edit", "", 1390, edit, 0, 74, 31, 90, 14, 0},
+    {"Button", "OK", 1, default_push, 0, 61, 55, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 114, 55, 50, 14, 0},
+};
+
+// 225: label 1189 receives a two-line explanation when the dialog opens; Setup waits for a choice.
+constexpr DialogItemTemplate source_output_items[] = {
+    {"Static", "", 1189, label, 0, 7, 7, 216, 48, 0},
+    {"Button", "Direct", 1396, first_radio, 0, 40, 62, 60, 10, 0},
+    {"Button", "Transformer", 1397, radio, 0, 120, 62, 70, 10, 0},
+    {"Button", "Setup", 1, default_push | ws_group | ws_disabled, 0, 118, 86, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 173, 86, 50, 14, 0},
+};
+
+constexpr DialogTemplate connect_dialog{
+    104, "Connect", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 223, 111, connect_items};
+constexpr DialogTemplate about_dialog{
+    105, "About Caldrix", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 200, 76, about_items};
+constexpr DialogTemplate chooser_dialog{
+    114, "Please Choose Instrument", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 231, 95, chooser_items};
+constexpr DialogTemplate import_logo_dialog{
+    138, "Import User Logo", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 186, 152, import_logo_items};
+constexpr DialogTemplate firmware_dialog{
+    169, "Out of date firmware", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 290, 90, firmware_items};
+constexpr DialogTemplate setting_up_dialog{
+    177, "Setting Up", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 200, 76, setting_up_items};
+constexpr DialogTemplate source_setup_dialog{
+    186, "AC Source Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 224, 158, source_setup_items};
+constexpr DialogTemplate settling_dialog{
+    187, "AC Source Settling", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 217, 65, settling_items};
+constexpr DialogTemplate multipart_dialog{
+    220, "Multi-part Settings", modal | ds_center, 0, shell_font, 8, 0, 0, 320, 164, multipart_items};
+constexpr DialogTemplate shunt_dialog{
+    224, "Shunt", modal_with_close | ds_center, 0, sans_font, 8, 0, 0, 171, 76, shunt_items};
+constexpr DialogTemplate source_output_dialog{
+    225, "AC Source Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 106, source_output_items};
+
+constexpr const DialogTemplate* all_templates[] = {
+    &connect_dialog, &about_dialog, &chooser_dialog, &import_logo_dialog, &firmware_dialog, &setting_up_dialog,
+    &source_setup_dialog, &settling_dialog, &multipart_dialog, &shunt_dialog, &source_output_dialog,
+};
+
+} // namespace
+
+const DialogTemplate* find_dialog_template(int id) {
+    const auto* found = std::find_if(std::begin(all_templates), std::end(all_templates),
+                                     [id](const DialogTemplate* t) { return t->id == id; });
+    return found == std::end(all_templates) ? nullptr : *found;
+}
+
+std::span<const DialogTemplate* const> dialog_templates() {
+    return all_templates;
+}
+
+} // namespace resources
