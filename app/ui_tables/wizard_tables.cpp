@@ -6,5 +6,4 @@
 WindowRecord g_wizard_frame_controls[WIZARD_FRAME_CONTROL_COUNT] = {};
 WindowRecord g_step_bar_controls[STEP_BAR_CONTROL_COUNT] = {};
 WindowRecord g_welcome_controls[WELCOME_CONTROL_COUNT] = {};
-WindowRecord g_test_setup_controls[TEST_SETUP_CONTROL_COUNT] = {};
 WindowRecord g_eut_controls[EUT_CONTROL_COUNT] = {};
