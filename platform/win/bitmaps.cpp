@@ -13,6 +13,12 @@ namespace {
 // Larger requests are refused rather than left to fail inside the toolkit.
 constexpr long long k_max_bitmap_bytes = 1LL << 30;
 
+// Rows of a DIB header, whichever way they are stored; 0 when there are none or too many to count.
+int rows_of(const BITMAPINFOHEADER& h) {
+    if (h.biHeight == std::numeric_limits<LONG>::min()) return 0;
+    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
+
 int dib_stride(int width, int bits_pixel) {
     return ((width * bits_pixel + 31) / 32) * 4;
 }
@@ -80,7 +86,7 @@ bool transfer_format(const BITMAPINFOHEADER& h) {
 QImage image_from_dib(const void* bits, const BITMAPINFO* info) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int width = h.biWidth;
-    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const int height = rows_of(h);
     if (!bits || !transfer_format(h) || !size_acceptable(width, height, h.biBitCount)) return QImage();
     QImage image(width, height, QImage::Format_RGB32);
     const int stride = dib_stride(width, h.biBitCount);
@@ -223,8 +229,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
     if (!info || usage != DIB_RGB_COLORS || !transfer_format(info->bmiHeader)) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int width = h.biWidth;
-    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (h.biHeight == std::numeric_limits<LONG>::min() || !size_acceptable(width, height, h.biBitCount)) return nullptr;
+    const int height = rows_of(h);
+    if (!size_acceptable(width, height, h.biBitCount)) return nullptr;
 
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->dib = true;
@@ -264,8 +270,9 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT start, UINT lines, LPVOID bits, LPB
             h.biBitCount = static_cast<WORD>(bitmap->bits_pixel == 1 ? 1 : 32);
             h.biCompression = BI_RGB;
         }
-        h.biSizeImage = static_cast<DWORD>(dib_stride(h.biWidth, h.biBitCount)) *
-                        static_cast<DWORD>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+        h.biSizeImage = size_acceptable(h.biWidth, rows_of(h), h.biBitCount)
+                            ? static_cast<DWORD>(dib_stride(h.biWidth, h.biBitCount)) * static_cast<DWORD>(rows_of(h))
+                            : 0;
         return height;
     }
     if (!transfer_format(h) || h.biWidth <= 0) return 0;
@@ -343,7 +350,8 @@ int StretchDIBits(HDC hdc, int x_dest, int y_dest, int dest_width, int dest_heig
     auto dc = find_dc(hdc);
     if (!dc || !info || usage != DIB_RGB_COLORS) return 0;
     const QImage dib = image_from_dib(bits, info);
-    if (dib.isNull()) return 0;
+    constexpr int k_lowest = std::numeric_limits<int>::min();
+    if (dib.isNull() || src_width == k_lowest || src_height == k_lowest) return 0;
     // For a bottom-up DIB the source y counts from the bottom row.
     const bool bottom_up = info->bmiHeader.biHeight > 0;
     const int top = bottom_up ? dib.height() - y_src - std::abs(src_height) : y_src;
@@ -356,7 +364,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     // Only whole DIBs: banded transfers are not used by the program.
     if (!info || start != 0) return 0;
-    const LONG dib_height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    const LONG dib_height = rows_of(info->bmiHeader);
     if (static_cast<LONG>(lines) < dib_height) return 0;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tests/platform/gdi_canvas.h"
@@ -90,6 +91,8 @@ TEST(GdiDibSection, RefusesWhatItCannotHold) {
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
     EXPECT_EQ(memory, nullptr);
     info = dib_info(0, 4, 24);
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
+    info = dib_info(4, std::numeric_limits<LONG>::min(), 24);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
     info = dib_info(1 << 20, 1 << 20, 32);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
