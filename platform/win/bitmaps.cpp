@@ -267,7 +267,7 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT start, UINT lines, LPVOID bits, LPB
             h.biWidth = bitmap->width();
             h.biHeight = height;
             h.biPlanes = 1;
-            h.biBitCount = static_cast<WORD>(bitmap->bits_pixel == 1 ? 1 : 32);
+            h.biBitCount = static_cast<WORD>(bitmap->bits_pixel);
             h.biCompression = BI_RGB;
         }
         h.biSizeImage = size_acceptable(h.biWidth, rows_of(h), h.biBitCount)
@@ -401,11 +401,11 @@ QImage bitmap_to_qimage(HBITMAP hbitmap) {
     return bitmap->image.copy();
 }
 
-HBITMAP bitmap_from_qimage(const QImage& image) {
-    if (image.isNull()) return nullptr;
+HBITMAP bitmap_from_qimage(const QImage& image, int bits_pixel) {
+    if (image.isNull() || (bits_pixel != 24 && bits_pixel != 32)) return nullptr;
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->image = image.convertToFormat(QImage::Format_RGB32);
-    bitmap->bits_pixel = 32;
+    bitmap->bits_pixel = bits_pixel;
     return register_bitmap(bitmap);
 }
 

@@ -29,7 +29,8 @@ bool brush_colour(HBRUSH brush, COLORREF* colour);
 // bitmap on a control.
 QImage bitmap_to_qimage(HBITMAP bitmap);
 
-// A new 32-bit device bitmap holding a copy of image, for bitmaps loaded from resources or files.
-HBITMAP bitmap_from_qimage(const QImage& image);
+// A new device bitmap holding a copy of image, for bitmaps loaded from resources or files.
+// bits_pixel (24 or 32) is the depth GetObject and GetBitmapBits report.
+HBITMAP bitmap_from_qimage(const QImage& image, int bits_pixel = 32);
 
 } // namespace platform::detail

@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include <QImage>
+
+#include "platform/win/dc_internal.h"
 #include "tests/platform/gdi_canvas.h"
 
 using namespace gdi_test;
@@ -159,6 +162,25 @@ TEST(GdiDibTransfer, BitmapBitsAreTopDownRowsOfTheBitmapsDepth) {
     EXPECT_EQ(GetBitmapBits(deep, static_cast<LONG>(back.size()), back.data()), static_cast<LONG>(sizeof pixels));
     EXPECT_EQ(0, std::memcmp(back.data(), pixels, sizeof pixels));
     DeleteObject(deep);
+}
+
+TEST(GdiDibTransfer, ImagesBecomeBitmapsOfTheAskedDepthAndBack) {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    image.setPixel(1, 1, qRgb(40, 50, 60));
+    HBITMAP bitmap = platform::detail::bitmap_from_qimage(image, 24);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmBitsPixel, 24);
+    EXPECT_EQ(bm.bmWidthBytes, 6);
+    BYTE bits[12] = {};
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof bits, bits), 12);
+    EXPECT_EQ(bits[0], 3);
+    EXPECT_EQ(bits[9], 60);
+    EXPECT_EQ(platform::detail::bitmap_to_qimage(bitmap).pixel(1, 1), qRgb(40, 50, 60));
+    EXPECT_TRUE(platform::detail::bitmap_to_qimage(nullptr).isNull());
+    EXPECT_EQ(platform::detail::bitmap_from_qimage(image, 8), nullptr);
+    DeleteObject(bitmap);
 }
 
 TEST(GdiBlit, BitBltCopiesAndCombinesRectangles) {
