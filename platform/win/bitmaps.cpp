@@ -174,21 +174,36 @@ Bitmap::~Bitmap() {
     std::free(dib_bits);
 }
 
+// Both directions copy only the rows that changed since the last copy, found by comparing with
+// what each side held then, so a small drawing on a large picture stays cheap.
 void Bitmap::pull() {
     if (!dib_separate) return;
     const int h = height();
+    const auto stride = static_cast<std::size_t>(dib_stride);
+    const auto line = static_cast<std::size_t>(width()) * 4;
     for (int y = 0; y < h; ++y) {
         const int row = bottom_up ? h - 1 - y : y;
-        unpack_row(dib_bits + static_cast<std::ptrdiff_t>(row) * dib_stride, width(), bits_pixel, image_row(image, y));
+        const std::uint8_t* memory = dib_bits + static_cast<std::size_t>(row) * stride;
+        std::uint8_t* seen = memory_shadow.data() + static_cast<std::size_t>(row) * stride;
+        if (std::memcmp(memory, seen, stride) == 0) continue;
+        unpack_row(memory, width(), bits_pixel, image_row(image, y));
+        std::memcpy(seen, memory, stride);
+        std::memcpy(image_shadow.scanLine(y), image.constScanLine(y), line);
     }
 }
 
 void Bitmap::push() {
     if (!dib_separate) return;
     const int h = height();
+    const auto stride = static_cast<std::size_t>(dib_stride);
+    const auto line = static_cast<std::size_t>(width()) * 4;
     for (int y = 0; y < h; ++y) {
+        if (std::memcmp(image.constScanLine(y), image_shadow.constScanLine(y), line) == 0) continue;
         const int row = bottom_up ? h - 1 - y : y;
-        pack_row(image_row(image, y), width(), bits_pixel, dib_bits + static_cast<std::ptrdiff_t>(row) * dib_stride);
+        std::uint8_t* memory = dib_bits + static_cast<std::size_t>(row) * stride;
+        pack_row(image_row(image, y), width(), bits_pixel, memory);
+        std::memcpy(memory_shadow.data() + static_cast<std::size_t>(row) * stride, memory, stride);
+        std::memcpy(image_shadow.scanLine(y), image.constScanLine(y), line);
     }
 }
 
@@ -244,9 +259,13 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
         // Same layout as the image's: draw straight into the caller's memory.
         bitmap->image = QImage(bitmap->dib_bits, width, height, bitmap->dib_stride, QImage::Format_RGB32);
     } else {
+        // Zeroed memory is black, as is the image; the shadows record that both agree.
         bitmap->image = QImage(width, height, QImage::Format_RGB32);
+        if (bitmap->image.isNull()) return nullptr;
+        bitmap->image.fill(Qt::black);
+        bitmap->image_shadow = bitmap->image.copy();
+        bitmap->memory_shadow.assign(static_cast<std::size_t>(bitmap->dib_stride) * static_cast<std::size_t>(height), 0);
         bitmap->dib_separate = true;
-        bitmap->pull();
     }
     if (bitmap->image.isNull()) return nullptr;
     if (bits) *bits = bitmap->dib_bits;

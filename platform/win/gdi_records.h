@@ -55,8 +55,8 @@ struct Region : Object {
 };
 
 // A bitmap draws into a top-down RGB32 image. A DIB section whose memory cannot be that image
-// (24-bit, or rows stored bottom-up) keeps its own memory in Windows' layout, copied into the
-// image before each use and back after each change, so both views always agree.
+// (24-bit, or rows stored bottom-up) keeps its own memory in Windows' layout, brought into the
+// image before each use and written back after each change, so both views always agree.
 struct Bitmap : Object {
     Bitmap() : Object(Kind::bitmap) {}
     ~Bitmap() override;
@@ -67,6 +67,8 @@ struct Bitmap : Object {
     std::uint8_t* dib_bits = nullptr;  // owned memory of a DIB section
     int dib_stride = 0;
     bool dib_separate = false;    // dib_bits is not the image's own memory
+    std::vector<std::uint8_t> memory_shadow;  // dib_bits and image as of the last copy between them
+    QImage image_shadow;
     std::atomic<const void*> selected_in{nullptr};
 
     int width() const { return image.width(); }
