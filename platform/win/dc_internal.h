@@ -22,6 +22,10 @@ HWND dc_owner(HDC dc);
 // The Qt font of a font handle (the default GUI font for null or a non-font handle).
 QFont font_to_qfont(HFONT font);
 
+// Makes logical fonts of face name draw with family (installed or registered from memory), for a
+// shipped font whose own family name differs from the face name the program asks for.
+void add_face_alias(const char* face, const char* family);
+
 // The colour of a brush handle as RGB(r,g,b); false when the handle is not a solid brush.
 bool brush_colour(HBRUSH brush, COLORREF* colour);
 

@@ -170,6 +170,14 @@ QFont font_to_qfont(HFONT font) {
     return qfont_of(found ? *found : *stock_font(DEFAULT_GUI_FONT));
 }
 
+void add_face_alias(const char* face, const char* family) {
+    if (!face || !family) return;
+    FaceTable& table = faces();
+    std::lock_guard lock(table.mutex);
+    table.registered[QString::fromLatin1(face).trimmed().toLower()] = Face{QString::fromUtf8(family), QString()};
+    table.cache.clear();
+}
+
 } // namespace platform::detail
 
 // ---- Creation ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/dc_internal.h"
 #include "tests/platform/gdi_canvas.h"
 
 using namespace gdi_test;
@@ -111,6 +112,10 @@ TEST(GdiFonts, FontsFromMemoryAreFoundByFullName) {
     EXPECT_TRUE(RemoveFontMemResourceEx(fonts));
     EXPECT_NE(width_with("DejaVu Serif-Book"), serif);
     EXPECT_FALSE(RemoveFontMemResourceEx(fonts));
+
+    // A shipped font may be known by another face name than its family's.
+    platform::detail::add_face_alias("Serif Alias For Test", "DejaVu Serif");
+    EXPECT_EQ(width_with("Serif Alias For Test"), serif);
 
     char junk[64] = {};
     EXPECT_EQ(AddFontMemResourceEx(junk, sizeof junk, nullptr, &count), nullptr);
