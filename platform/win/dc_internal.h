@@ -26,7 +26,8 @@ QFont font_to_qfont(HFONT font);
 // shipped font whose own family name differs from the face name the program asks for.
 void add_face_alias(const char* face, const char* family);
 
-// The colour of a brush handle as RGB(r,g,b); false when the handle is not a solid brush.
+// The colour of a brush handle (or a system colour index plus one) as RGB(r,g,b); false when
+// the handle is not a solid brush.
 bool brush_colour(HBRUSH brush, COLORREF* colour);
 
 // A copy of a bitmap's pixels (a null image for a null or non-bitmap handle), for showing a

@@ -196,6 +196,12 @@ std::shared_ptr<Bitmap> default_bitmap() {
     return stock().bitmap;
 }
 
+std::shared_ptr<Brush> resolve_brush(HBRUSH brush) {
+    const auto value = reinterpret_cast<ULONG_PTR>(brush);
+    if (value >= 1 && value <= COLOR_MENUBAR + 1) brush = GetSysColorBrush(static_cast<int>(value - 1));
+    return find<Brush>(brush, Kind::brush);
+}
+
 void reset_dc_state(DcState& state) {
     state = DcState{};
     state.pen = stock_pen(BLACK_PEN);
@@ -409,7 +415,7 @@ int GetRgnBox(HRGN region, LPRECT rect) {
 namespace platform::detail {
 
 bool brush_colour(HBRUSH brush, COLORREF* colour) {
-    auto found = find<Brush>(brush, Kind::brush);
+    auto found = resolve_brush(brush);
     if (!found || found->style != BS_SOLID) return false;
     if (colour) *colour = found->colour;
     return true;

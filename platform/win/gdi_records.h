@@ -128,6 +128,8 @@ std::shared_ptr<Pen> stock_pen(int index);
 std::shared_ptr<Brush> stock_brush(int index);
 std::shared_ptr<Font> stock_font(int index);
 std::shared_ptr<Bitmap> default_bitmap();
+// A brush handle, or, as Windows allows, a system colour index plus one standing for that colour.
+std::shared_ptr<Brush> resolve_brush(HBRUSH brush);
 void reset_dc_state(DcState& state);
 
 // ---- Colours ----

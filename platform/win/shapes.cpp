@@ -117,15 +117,6 @@ bool pen_draws(const Pen& pen) {
     return pen.style != PS_NULL;
 }
 
-std::shared_ptr<Brush> resolve_brush(HBRUSH brush) {
-    // Like Windows, a system colour index plus one stands for that colour's brush.
-    const auto value = reinterpret_cast<ULONG_PTR>(brush);
-    if (value >= 1 && value <= COLOR_MENUBAR + 1) {
-        brush = GetSysColorBrush(static_cast<int>(value - 1));
-    }
-    return find<Brush>(brush, Kind::brush);
-}
-
 QRect normalised(int left, int top, int right, int bottom) {
     return QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                  QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));

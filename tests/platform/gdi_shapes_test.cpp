@@ -274,6 +274,8 @@ TEST(GdiObjects, GetObjectDescribesPensBrushesAndFonts) {
     EXPECT_FALSE(platform::detail::brush_colour(none, &colour));
     EXPECT_TRUE(platform::detail::brush_colour(brush, &colour));
     EXPECT_EQ(colour, RGB(50, 250, 50));
+    EXPECT_TRUE(platform::detail::brush_colour(reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_WINDOW + 1)), &colour));
+    EXPECT_EQ(colour, GetSysColor(COLOR_WINDOW));
     DeleteObject(none);
     DeleteObject(brush);
     DeleteObject(pen);
