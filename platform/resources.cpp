@@ -1,6 +1,5 @@
-// The program's embedded resources: raw data, bitmaps and icons, found by type and id.
+// The program's embedded resources: raw data by type and id, and icons.
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QResource>
 #include <QString>
@@ -23,6 +22,8 @@
 
 namespace {
 
+using platform::detail::is_program_module;
+using platform::detail::resource_number;
 using resources::FileKind;
 
 constexpr int default_icon_size = 32;  // SM_CXICON / SM_CYICON
@@ -30,21 +31,6 @@ constexpr WORD rt_bitmap = 2;
 constexpr WORD max_resource_id = 0xFFFF;
 
 char g_module_tag;
-
-bool is_program_module(HMODULE module) {
-    return module == nullptr || module == reinterpret_cast<HMODULE>(&g_module_tag);
-}
-
-// A resource name or type as a number: MAKEINTRESOURCE ids and "#n" texts.
-std::optional<int> resource_number(LPCSTR name) {
-    if (name == nullptr) return std::nullopt;
-    if (IS_INTRESOURCE(name)) return static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
-    if (name[0] != '#' || name[1] == '\0') return std::nullopt;
-    char* end = nullptr;
-    const long n = std::strtol(name + 1, &end, 10);
-    if (*end != '\0' || n < 0 || n > max_resource_id) return std::nullopt;
-    return static_cast<int>(n);
-}
 
 // ---- Embedded files ----------------------------------------------------------------------------
 
@@ -71,52 +57,12 @@ std::span<const BYTE> embedded_bytes(const QString& path) {
     return {reinterpret_cast<const BYTE*>(it->second.constData()), static_cast<size_t>(it->second.size())};
 }
 
-// ---- Bitmaps -----------------------------------------------------------------------------------
-
-int dib_stride(int width, int bits) {
-    return ((width * bits + 31) / 32) * 4;
-}
-
-// A top-down DIB section holding image: 24 bits per pixel, or 32 when the picture has
-// transparency. Top-down keeps the first row first for every way of reading the bits back.
-HBITMAP bitmap_from_image(const QImage& image) {
-    if (image.isNull()) return nullptr;
-    const bool alpha = image.hasAlphaChannel();
-    const int bits = alpha ? 32 : 24;
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pixels.width();
-    info.bmiHeader.biHeight = -pixels.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
-    info.bmiHeader.biCompression = BI_RGB;
-    void* dib_bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dib_bits, nullptr, 0);
-    if (bitmap == nullptr || dib_bits == nullptr) return bitmap;
-
-    const int stride = dib_stride(pixels.width(), bits);
-    const size_t row_bytes = static_cast<size_t>(pixels.width()) * (bits / 8);
-    auto* out = static_cast<BYTE*>(dib_bits);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(out + static_cast<size_t>(y) * stride, pixels.constScanLine(y), row_bytes);
-    return bitmap;
-}
-
-// cx or cy of 0 keeps that dimension of the picture (LoadImage's rule for bitmaps).
-QImage scaled_to(const QImage& image, int cx, int cy) {
-    if (image.isNull() || (cx <= 0 && cy <= 0)) return image;
-    const int w = cx > 0 ? cx : image.width();
-    const int h = cy > 0 ? cy : image.height();
-    if (w == image.width() && h == image.height()) return image;
-    return image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
+// ---- Bitmap data -------------------------------------------------------------------------------
 
 // The packed DIB a module stores for a bitmap resource: header, then bottom-up 24-bit rows.
 QByteArray packed_dib(const QImage& image) {
     const QImage pixels = image.convertToFormat(QImage::Format_BGR888);
-    const int stride = dib_stride(pixels.width(), 24);
+    const int stride = platform::detail::dib_stride(pixels.width(), 24);
     QByteArray out(static_cast<qsizetype>(sizeof(BITMAPINFOHEADER)) + qsizetype(stride) * pixels.height(), '\0');
     auto put32 = [&](int at, DWORD v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -234,6 +180,26 @@ HMODULE program_module() {
     return reinterpret_cast<HMODULE>(&g_module_tag);
 }
 
+bool is_program_module(HMODULE module) {
+    return module == nullptr || module == program_module();
+}
+
+std::optional<int> resource_number(LPCSTR name) {
+    if (name == nullptr) return std::nullopt;
+    if (IS_INTRESOURCE(name)) return static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+    if (name[0] != '#' || name[1] == '\0') return std::nullopt;
+    char* end = nullptr;
+    const long n = std::strtol(name + 1, &end, 10);
+    if (*end != '\0' || n < 0 || n > max_resource_id) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+HICON icon_from_resource(int id, int size, bool shared) {
+    if (shared) return shared_icon(id, size);
+    QImage image = resource_icon_image(id, size);
+    return image.isNull() ? nullptr : register_icon(std::move(image), false);
+}
+
 std::span<const BYTE> resource_bytes(const char* type, int id) {
     if (type == nullptr) return {};
     FileKind kind;
@@ -303,43 +269,6 @@ LPVOID LockResource(HGLOBAL loaded) {
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
     const FoundResource* found = is_program_module(module) ? checked_resource(resource) : nullptr;
     return found ? static_cast<DWORD>(found->bytes.size()) : 0;
-}
-
-HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-    const auto id = resource_number(name);
-    if (!is_program_module(instance) || !id) return nullptr;
-    return bitmap_from_image(platform::detail::resource_bitmap_image(*id));
-}
-
-HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
-    if (name == nullptr) return nullptr;
-    if (type == IMAGE_BITMAP) {
-        QImage image;
-        if (flags & LR_LOADFROMFILE) {
-            // A .bmp file, as Windows reads; other formats are refused, not guessed.
-            QFile file(QString::fromUtf8(name));
-            if (file.open(QIODevice::ReadOnly)) image = QImage::fromData(file.readAll(), "BMP");
-        } else if (is_program_module(instance)) {
-            if (const auto id = resource_number(name)) image = platform::detail::resource_bitmap_image(*id);
-        }
-        return bitmap_from_image(scaled_to(image, cx, cy));
-    }
-    if (type == IMAGE_ICON) {
-        const bool default_size = (flags & LR_DEFAULTSIZE) != 0 || (cx == 0 && cy == 0);
-        const int size = default_size ? default_icon_size : std::max(cx, cy);
-        if (flags & LR_LOADFROMFILE) {
-            QImage image(QString::fromUtf8(name));
-            return image.isNull() ? nullptr : platform::detail::icon_from_image(scaled_to(image, size, size));
-        }
-        const auto id = resource_number(name);
-        if (!id || !is_program_module(instance)) return nullptr;
-        if (flags & LR_SHARED) return shared_icon(*id, size);
-        QImage image = platform::detail::resource_icon_image(*id, size);
-        if (!image.isNull() && cx > 0 && cy > 0 && cx != cy)
-            image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return image.isNull() ? nullptr : register_icon(std::move(image), false);
-    }
-    return nullptr;
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
