@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QString>
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/win/gdi.h"
@@ -76,15 +75,16 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
         return bitmap_from_image(scaled_to(image, cx, cy));
     }
     if (type == IMAGE_ICON) {
-        const bool default_size = (flags & LR_DEFAULTSIZE) != 0 || (cx == 0 && cy == 0);
-        const int size = default_size ? default_icon_size : std::max(cx, cy);
+        // A size of 0 takes the standard icon size (a resource's own would be the same).
+        const int width = cx > 0 ? cx : default_icon_size;
+        const int height = cy > 0 ? cy : default_icon_size;
         if (flags & LR_LOADFROMFILE) {
             QImage image(QString::fromUtf8(name));
-            return image.isNull() ? nullptr : platform::detail::icon_from_image(scaled_to(image, size, size));
+            return image.isNull() ? nullptr : platform::detail::icon_from_image(scaled_to(image, width, height));
         }
         const auto id = resource_number(name);
         if (!id || !is_program_module(instance)) return nullptr;
-        return platform::detail::icon_from_resource(*id, size, (flags & LR_SHARED) != 0);
+        return platform::detail::icon_from_resource(*id, width, height, (flags & LR_SHARED) != 0);
     }
     return nullptr;
 }

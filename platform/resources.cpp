@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <strings.h>
 
 #include "platform/win/gdi.h"
@@ -93,7 +94,7 @@ struct IconRecord {
 
 std::mutex g_icon_lock;
 std::set<const IconRecord*> g_live_icons;
-std::map<std::pair<int, int>, IconRecord*> g_shared_icons;  // (id, size) -> icon
+std::map<std::tuple<int, int, int>, IconRecord*> g_shared_icons;  // (id, cx, cy) -> icon
 
 HICON register_icon(QImage image, bool shared) {
     auto* record = new IconRecord{std::move(image), shared};
@@ -102,18 +103,18 @@ HICON register_icon(QImage image, bool shared) {
     return reinterpret_cast<HICON>(record);
 }
 
-HICON shared_icon(int id, int size) {
+HICON shared_icon(int id, int cx, int cy) {
     {
         std::lock_guard guard(g_icon_lock);
-        const auto it = g_shared_icons.find({id, size});
+        const auto it = g_shared_icons.find({id, cx, cy});
         if (it != g_shared_icons.end()) return reinterpret_cast<HICON>(it->second);
     }
-    QImage image = platform::detail::resource_icon_image(id, size);
+    QImage image = platform::detail::resource_icon_image(id, cx, cy);
     if (image.isNull()) return nullptr;
     auto* record = new IconRecord{std::move(image), true};
     std::lock_guard guard(g_icon_lock);
     // Another thread may have loaded the same icon meanwhile: keep the first, so handles agree.
-    const auto [it, added] = g_shared_icons.emplace(std::pair{id, size}, record);
+    const auto [it, added] = g_shared_icons.emplace(std::tuple{id, cx, cy}, record);
     if (added)
         g_live_icons.insert(record);
     else
@@ -194,9 +195,9 @@ std::optional<int> resource_number(LPCSTR name) {
     return static_cast<int>(n);
 }
 
-HICON icon_from_resource(int id, int size, bool shared) {
-    if (shared) return shared_icon(id, size);
-    QImage image = resource_icon_image(id, size);
+HICON icon_from_resource(int id, int cx, int cy, bool shared) {
+    if (shared) return shared_icon(id, cx, cy);
+    QImage image = resource_icon_image(id, cx, cy);
     return image.isNull() ? nullptr : register_icon(std::move(image), false);
 }
 
@@ -218,14 +219,14 @@ QImage resource_bitmap_image(int id) {
     return file ? QImage(embedded_path(file->path)) : QImage();
 }
 
-QImage resource_icon_image(int id, int size) {
+QImage resource_icon_image(int id, int cx, int cy) {
     const auto* file = resources::find_resource_file(FileKind::icon, id);
-    if (file == nullptr || file->sizes.empty() || size <= 0) return {};
-    QImage image(icon_path(*file, best_icon_size(file->sizes, size)));
+    if (file == nullptr || file->sizes.empty() || cx <= 0 || cy <= 0) return {};
+    QImage image(icon_path(*file, best_icon_size(file->sizes, std::max(cx, cy))));
     if (image.isNull()) return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.width() != size || image.height() != size)
-        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.width() != cx || image.height() != cy)
+        image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
@@ -278,7 +279,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     constexpr int first_system_icon = 32512;
     if (instance == nullptr && *id < first_system_icon) return nullptr;
     if (!is_program_module(instance)) return nullptr;
-    return shared_icon(*id, default_icon_size);
+    return shared_icon(*id, default_icon_size, default_icon_size);
 }
 
 BOOL DestroyIcon(HICON icon) {
