@@ -1,4 +1,85 @@
-// Entry of caldrix-bench, the device bench.
-int main() {
+// caldrix-bench: the device bench as a process, for the demo run and for tests that want a child.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "sim/bench.h"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void on_signal(int) {
+    stop_requested = 1;
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--log FILE|-]\n"
+                 "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n",
+                 program);
+    return 2;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::BenchOptions options;
+    // The demo lab sits where a user expects it: 127.0.0.2 upwards.
+    options.first_address = "127.0.0.2";
+    std::string scenario_path;
+    std::vector<std::string> device_names;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool has_value = i + 1 < argc;
+        if (arg == "--com-dir" && has_value) options.com_dir = argv[++i];
+        else if (arg == "--scenario" && has_value) scenario_path = argv[++i];
+        else if (arg == "--log" && has_value) options.log_path = argv[++i];
+        else if (arg == "--device" && has_value) {
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) device_names.push_back(argv[++i]);
+        } else return usage(argv[0]);
+    }
+    try {
+        sim::Scenario scenario = scenario_path.empty() ? sim::Scenario{} : sim::Scenario::parse(read_file(scenario_path));
+        for (const auto& name : device_names) {
+            std::string line = "device " + name;
+            auto extra = sim::Scenario::parse(line);
+            scenario.devices.push_back(extra.devices.front());
+        }
+        if (scenario.devices.empty()) scenario = sim::Scenario::default_lab();
+
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+        sim::Bench bench(scenario, options);
+        bench.start();
+        for (std::size_t i = 0; i < bench.device_count(); ++i) {
+            std::string address = bench.tcp_address(i);
+            std::string com = bench.com_name(i);
+            std::printf("%-10s  %s  %s\n", bench.device_state(i).id_reply.c_str(),
+                        address.empty() ? "-" : (address + ":" + std::to_string(bench.tcp_port())).c_str(),
+                        com.empty() ? "-" : (bench.com_dir() + "/" + com).c_str());
+        }
+        std::printf("COM folder: %s (set CALDRIX_COM_DIR to it)\n", bench.com_dir().c_str());
+        std::fflush(stdout);
+        sigset_t none;
+        sigemptyset(&none);
+        while (!stop_requested) sigsuspend(&none);
+        bench.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "caldrix-bench: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,464 @@
+// The bench's serving loop: one thread polls every transport and runs each command on its device.
+#include "sim/bench.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <list>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "sim/exchange_log.h"
+#include "sim/framing.h"
+#include "sim/lab.h"
+#include "sim/transports.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t read_chunk = 4096;
+constexpr int idle_poll_ms = 100;
+// With no program on a pty the master reports a hang-up at every poll; look again this much later.
+constexpr std::chrono::milliseconds pty_recheck{10};
+constexpr std::string_view garbage_reply = "#&%GARBAGE%&#";
+
+struct Outgoing {
+    Clock::time_point due;
+    std::string bytes;
+};
+
+// One conversation: a TCP client or a device's pty.
+struct Channel {
+    int fd = -1;
+    std::size_t device = 0;
+    Exchange::Transport transport = Exchange::Transport::tcp;
+    CommandSplitter splitter;
+    std::deque<Outgoing> queue;
+    bool closed = false;
+};
+
+struct Slot {
+    DeviceSpec spec;
+    std::string address;
+    int listen_fd = -1;
+    int answer_fd = -1;
+    PtyLink pty;
+    Clock::time_point pty_quiet_until{};
+};
+
+bool fault_matches(Fault& fault, std::uint64_t index, const Command& cmd) {
+    if (fault.times == 0) return false;
+    if (fault.at_command && index < fault.at_command) return false;
+    if (!fault.word.empty() && command_word(fault.word) != command_word(cmd.fields.front())) return false;
+    if (fault.times > 0) --fault.times;
+    return true;
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+struct Bench::Impl {
+    Scenario scenario;
+    BenchOptions options;
+    std::unique_ptr<Lab> lab;
+    std::vector<Slot> slots;
+    std::list<Channel> channels;
+    std::string com_dir;
+    bool own_com_dir = false;
+    int discovery_fd = -1;
+    int wake[2] = {-1, -1};
+    std::thread thread;
+    std::atomic<bool> running{false};
+    mutable std::mutex mutex;
+    mutable std::condition_variable received;
+    ExchangeLog log;
+
+    void open_transports();
+    void close_transports();
+    void serve();
+    int poll_timeout(Clock::time_point now) const;
+    void read_channel(Channel& ch, Clock::time_point now);
+    void run_piece(Channel& ch, const CommandSplitter::Piece& piece, Clock::time_point now);
+    void queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
+                     Clock::time_point now);
+    void drop(Channel& ch);
+    void flush(Channel& ch, Clock::time_point now);
+    void answer_discovery();
+    void record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport, std::string text);
+};
+
+void Bench::Impl::record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport,
+                         std::string text) {
+    Exchange e{device, dir, transport, std::move(text), std::chrono::system_clock::now()};
+    log.add(e, lab->device(device).state().personality);
+    if (dir == Exchange::Direction::received) received.notify_all();
+}
+
+void Bench::Impl::open_transports() {
+    if (options.com_dir.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/caldrix-bench.XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a COM folder");
+        com_dir = pattern;
+        own_com_dir = true;
+    } else {
+        com_dir = options.com_dir;
+    }
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
+    AddressPicker picker(options.first_address);
+    int next_com = options.first_com;
+    bool any_tcp = false;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot& s = slots[i];
+        if (s.spec.tcp) {
+            s.listen_fd = listen_on_loopback(picker, device_tcp_port, s.address);
+            if (options.discovery) s.answer_fd = open_answer_socket(s.address);
+            any_tcp = true;
+        }
+        if (s.spec.pty) {
+            s.pty = open_pty_link(com_dir, next_com);
+            next_com = s.pty.com_number + 1;
+            Channel ch;
+            ch.fd = s.pty.master;
+            ch.device = i;
+            ch.transport = Exchange::Transport::pty;
+            channels.push_back(std::move(ch));
+        }
+    }
+    if (options.discovery && any_tcp) discovery_fd = open_discovery_listener(options.discovery_port);
+}
+
+void Bench::Impl::close_transports() {
+    for (auto& ch : channels)
+        if (ch.transport == Exchange::Transport::tcp) close_fd(ch.fd);
+    channels.clear();
+    for (auto& s : slots) {
+        close_fd(s.listen_fd);
+        close_fd(s.answer_fd);
+        close_pty_link(s.pty);
+    }
+    close_fd(discovery_fd);
+    close_fd(wake[0]);
+    close_fd(wake[1]);
+    if (own_com_dir) rmdir(com_dir.c_str());
+    own_com_dir = false;
+}
+
+int Bench::Impl::poll_timeout(Clock::time_point now) const {
+    auto soonest = now + std::chrono::milliseconds(idle_poll_ms);
+    for (const auto& ch : channels)
+        if (!ch.queue.empty()) soonest = std::min(soonest, ch.queue.front().due);
+    for (const auto& s : slots)
+        if (s.pty.master >= 0 && s.pty_quiet_until > now) soonest = std::min(soonest, s.pty_quiet_until);
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(soonest - now).count();
+    return static_cast<int>(std::max<long long>(ms, 0));
+}
+
+void Bench::Impl::serve() {
+    std::unique_lock lock(mutex);
+    while (running) {
+        std::vector<pollfd> fds;
+        std::vector<Channel*> polled;
+        std::vector<std::size_t> listeners;
+        auto now = Clock::now();
+        fds.push_back({wake[0], POLLIN, 0});
+        fds.push_back({discovery_fd, POLLIN, 0});
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].listen_fd >= 0) {
+                fds.push_back({slots[i].listen_fd, POLLIN, 0});
+                listeners.push_back(i);
+            }
+        for (auto& ch : channels) {
+            bool quiet = ch.transport == Exchange::Transport::pty && slots[ch.device].pty_quiet_until > now;
+            fds.push_back({quiet ? -1 : ch.fd, POLLIN, 0});
+            polled.push_back(&ch);
+        }
+        int timeout = poll_timeout(now);
+        // Unlocked while waiting, so tests can read and change state meanwhile; only
+        // this thread adds or removes channels.
+        lock.unlock();
+        poll(fds.data(), fds.size(), timeout);
+        lock.lock();
+        if (!running) break;
+        now = Clock::now();
+        if (fds[0].revents) {
+            char buf[64];
+            while (read(wake[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) answer_discovery();
+        for (std::size_t k = 0; k < listeners.size(); ++k) {
+            if (!(fds[2 + k].revents & POLLIN)) continue;
+            for (int fd; (fd = accept_client(slots[listeners[k]].listen_fd)) >= 0;) {
+                Channel ch;
+                ch.fd = fd;
+                ch.device = listeners[k];
+                channels.push_back(std::move(ch));
+                ++lab->device(listeners[k]).state().connections;
+            }
+        }
+        std::size_t base = 2 + listeners.size();
+        for (std::size_t k = 0; k < polled.size(); ++k) {
+            Channel& ch = *polled[k];
+            short ev = fds[base + k].revents;
+            if (ch.closed) continue;
+            if (ev & POLLIN) read_channel(ch, now);
+            else if (ev & (POLLHUP | POLLERR)) {
+                if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck;
+                else drop(ch);
+            }
+        }
+        for (auto& ch : channels)
+            if (!ch.closed) flush(ch, Clock::now());
+        channels.remove_if([](const Channel& ch) { return ch.closed; });
+    }
+}
+
+void Bench::Impl::read_channel(Channel& ch, Clock::time_point now) {
+    char buf[read_chunk];
+    ssize_t n = read(ch.fd, buf, sizeof buf);
+    if (n <= 0) {
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        // A pty master reads EIO while no program holds the port: wait for the next one.
+        if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck;
+        else drop(ch);
+        return;
+    }
+    for (const auto& piece : ch.splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+        run_piece(ch, piece, now);
+        if (ch.closed) return;
+    }
+}
+
+void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Clock::time_point now) {
+    if (piece.resync) {
+        ch.queue.clear();
+        record(ch.device, Exchange::Direction::received, ch.transport, std::string(1, resync_byte));
+        return;
+    }
+    Device& device = lab->device(ch.device);
+    std::uint64_t index = ++device.state().commands;
+    record(ch.device, Exchange::Direction::received, ch.transport, piece.text);
+    Command cmd = parse_command(piece.text);
+    for (auto& fault : slots[ch.device].spec.faults)
+        if (fault.kind == FaultKind::drop && fault_matches(fault, index, cmd)) {
+            drop(ch);
+            return;
+        }
+    if (auto reply = device.handle(cmd, now)) queue_reply(ch, std::move(*reply), cmd, index, now);
+}
+
+void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
+                              Clock::time_point now) {
+    std::string bytes = reply + "\n";
+    auto due = now;
+    for (auto& fault : slots[ch.device].spec.faults) {
+        if (fault.kind == FaultKind::drop || !fault_matches(fault, index, cmd)) continue;
+        switch (fault.kind) {
+        case FaultKind::silent: return;
+        case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;
+        case FaultKind::cut: bytes = reply.substr(0, (reply.size() + 1) / 2); break;
+        case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
+        case FaultKind::drop: break;
+        }
+    }
+    // Replies keep their order: one held back holds back those behind it.
+    if (!ch.queue.empty()) due = std::max(due, ch.queue.back().due);
+    ch.queue.push_back({due, std::move(bytes)});
+}
+
+// TCP: the device closes the connection. Pty: the line hangs up and a fresh pty takes the port's name.
+void Bench::Impl::drop(Channel& ch) {
+    ch.queue.clear();
+    if (ch.transport == Exchange::Transport::tcp) {
+        shutdown(ch.fd, SHUT_RDWR);
+        close_fd(ch.fd);
+        ch.closed = true;
+        return;
+    }
+    Slot& slot = slots[ch.device];
+    try {
+        replace_pty(slot.pty);
+        ch.fd = slot.pty.master;
+        ch.splitter = CommandSplitter{};
+    } catch (const std::exception&) {
+        // No new pty to be had: the port is gone for good, as an unplugged cable.
+        slot.pty.master = -1;
+        ch.fd = -1;
+        ch.closed = true;
+    }
+}
+
+void Bench::Impl::flush(Channel& ch, Clock::time_point now) {
+    while (!ch.queue.empty() && ch.queue.front().due <= now) {
+        Outgoing out = std::move(ch.queue.front());
+        ch.queue.pop_front();
+        bool ok = write_all(ch.fd, out.bytes);
+        record(ch.device, Exchange::Direction::sent, ch.transport, std::move(out.bytes));
+        if (!ok && ch.transport == Exchange::Transport::tcp) {
+            drop(ch);
+            return;
+        }
+    }
+}
+
+void Bench::Impl::answer_discovery() {
+    for (;;) {
+        char buf[1500];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = recvfrom(discovery_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) return;
+        std::string_view datagram(buf, static_cast<std::size_t>(n));
+        if (!is_discovery_probe(datagram)) continue;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const Slot& s = slots[i];
+            if (s.answer_fd < 0) continue;
+            record(i, Exchange::Direction::received, Exchange::Transport::udp, std::string(datagram));
+            std::string answer = discovery_answer(s.address, s.spec.personality, device_tcp_port);
+            sendto(s.answer_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            record(i, Exchange::Direction::sent, Exchange::Transport::udp, answer);
+        }
+    }
+}
+
+Bench::Bench(Scenario scenario, BenchOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->scenario = std::move(scenario);
+    impl_->options = std::move(options);
+    impl_->lab = std::make_unique<Lab>(impl_->scenario);
+    for (const auto& spec : impl_->scenario.devices) {
+        Slot slot;
+        slot.spec = spec;
+        impl_->slots.push_back(std::move(slot));
+    }
+}
+
+Bench::~Bench() {
+    stop();
+}
+
+void Bench::start() {
+    if (impl_->running) return;
+    try {
+        impl_->log.write_to(impl_->options.log_path);
+        impl_->open_transports();
+    } catch (...) {
+        impl_->close_transports();
+        throw;
+    }
+    impl_->running = true;
+    impl_->thread = std::thread([this] { impl_->serve(); });
+}
+
+void Bench::stop() {
+    if (!impl_->running) return;
+    impl_->running = false;
+    if (write(impl_->wake[1], "x", 1) < 0) {
+        // The loop also wakes by itself within its idle poll.
+    }
+    impl_->thread.join();
+    impl_->close_transports();
+}
+
+std::size_t Bench::device_count() const {
+    return impl_->slots.size();
+}
+
+std::string Bench::tcp_address(std::size_t device) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->slots.at(device).address;
+}
+
+std::string Bench::com_name(std::size_t device) const {
+    std::lock_guard lock(impl_->mutex);
+    int n = impl_->slots.at(device).pty.com_number;
+    return n ? "COM" + std::to_string(n) : std::string();
+}
+
+std::string Bench::com_dir() const {
+    return impl_->com_dir;
+}
+
+std::string Bench::pty_path(std::size_t device) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->slots.at(device).pty.slave_path;
+}
+
+std::vector<Exchange> Bench::exchanges() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log.entries();
+}
+
+std::vector<Exchange> Bench::exchanges(std::size_t device) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<Exchange> out;
+    for (const auto& e : impl_->log.entries())
+        if (e.device == device) out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> Bench::commands(std::size_t device, bool with_resync) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<std::string> out;
+    for (const auto& e : impl_->log.entries())
+        if (e.device == device && e.direction == Exchange::Direction::received &&
+            e.transport != Exchange::Transport::udp && (with_resync || e.text != std::string(1, resync_byte)))
+            out.push_back(e.text);
+    return out;
+}
+
+void Bench::clear_exchanges() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+bool Bench::wait_for_command(std::size_t device, const std::string& word, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    std::string wanted = command_word(word);
+    return impl_->received.wait_for(lock, timeout, [&] {
+        for (const auto& e : impl_->log.entries())
+            if (e.device == device && e.direction == Exchange::Direction::received &&
+                e.transport != Exchange::Transport::udp &&
+                command_word(parse_command(e.text).fields.front()) == wanted)
+                return true;
+        return false;
+    });
+}
+
+void Bench::set_fault(std::size_t device, const Fault& fault) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->slots.at(device).spec.faults.push_back(fault);
+}
+
+void Bench::clear_faults(std::size_t device) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->slots.at(device).spec.faults.clear();
+}
+
+void Bench::set_firmware(std::size_t device, Firmware firmware) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lab->device(device).set_firmware(firmware);
+}
+
+DeviceState Bench::device_state(std::size_t device) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lab->device(device).state();
+}
+
+}  // namespace sim

@@ -1,0 +1,171 @@
+// The device bench, in-process: start a small lab of simulated devices on loopback
+// addresses and pseudo-terminals, watch what the program sends, make devices misbehave.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Every device listens here on its own loopback address.
+inline constexpr std::uint16_t device_tcp_port = 10001;
+// The program broadcasts its discovery probe to this port.
+inline constexpr std::uint16_t discovery_port = 65535;
+
+// The part numbers that mark a TQA100 with the special output option.
+inline constexpr const char* option99_serials[] = {"63W-48270", "63W-48269"};
+
+enum class Firmware {
+    current,  // at or above the program's minimum
+    old,      // below the minimum: the program warns
+    dotted,   // current, written with a '.' instead of '_'
+};
+
+enum class FaultKind {
+    silent,   // no reply
+    late,     // the reply waits delay_ms before it is sent
+    garbage,  // a reply that is no number and no identification
+    cut,      // only the first half of the reply, without its line end
+    drop,     // the connection is closed instead of answering
+};
+
+// A fault fires on the commands it matches: from the at_command-th command the device
+// received (1-based, 0 = from the first), only those whose word equals `word` (compared
+// without case; the '?' may be left out) when word is set, at most `times` times (-1 = always).
+// Silent, late, garbage and cut act on replies only; drop acts on any matching command.
+struct Fault {
+    FaultKind kind = FaultKind::silent;
+    int delay_ms = 0;
+    std::uint64_t at_command = 0;
+    std::string word;
+    int times = -1;
+};
+
+struct DeviceSpec {
+    DeviceSpec() = default;
+    explicit DeviceSpec(std::string name, Firmware fw = Firmware::current)
+        : personality(std::move(name)), firmware(fw) {}
+
+    // "LMQ5511", "LMQ5521", "LMQ5531", "LMQ5511-F2", "TQA02", "TQA03", "TQA06", "TQA18",
+    // "TQA30", "TQA67", "TQA100", "PACIFIC" (names compared without case).
+    std::string personality;
+    Firmware firmware = Firmware::current;
+    std::string serial;  // empty: the personality's own serial number
+    bool tcp = true;
+    bool pty = true;
+    std::vector<Fault> faults;
+};
+
+struct Scenario {
+    std::vector<DeviceSpec> devices;
+
+    // The small scenario file format, one statement a line, '#' starts a comment:
+    //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off]
+    //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N]     (for the device above it)
+    // KIND is silent, late, garbage, cut, drop or old-firmware.
+    // Throws std::invalid_argument naming the line on a mistake.
+    static Scenario parse(const std::string& text);
+    // One analyser LMQ5531 and one TQA30 source.
+    static Scenario default_lab();
+    // Devices by personality name, with no faults: with_devices({"LMQ5531", "TQA30"}).
+    static Scenario with_devices(std::initializer_list<std::string> names);
+};
+
+struct Exchange {
+    enum class Direction { received, sent };
+    enum class Transport { tcp, pty, udp };  // udp: the discovery probe and answers
+    std::size_t device = 0;
+    Direction direction = Direction::received;
+    Transport transport = Transport::tcp;
+    // A received command without its separator ("*IDN?", "\x14" for a resynchronisation),
+    // or a reply exactly as sent, line end included.
+    std::string text;
+    std::chrono::system_clock::time_point time;
+};
+
+// What the commands have set on a device so far; a copy, taken under the bench's lock.
+struct DeviceState {
+    std::string personality;
+    std::string id_reply;       // the identification reply without its line end
+    std::uint64_t commands = 0; // commands received (resynchronisations not counted)
+    int connections = 0;        // TCP connections accepted
+    int esr = 0;                // event status bits, cleared by reading them
+    // Analyser
+    bool binary_resolution = false;
+    std::string application;    // e.g. "IEC610,HARMON"
+    bool suspended = false;
+    bool keyboard_locked = false;
+    // Sources
+    double frequency = 50.0;
+    double amplitude[3] = {230.0, 230.0, 230.0};
+    double offset[3] = {0.0, 120.0, 240.0};
+    std::string wiring;         // "1phase" or "3phase" (TQA), "" until set
+    bool output_on = false;
+    // Every command word's last full command, keyed by the word in upper case
+    // ("AMPLIF" -> "AMPLIF,TRANS,ON"); "CONFIG,<n>" keys each configuration item written.
+    std::map<std::string, std::string> last;
+};
+
+struct BenchOptions {
+    // Folder of the COMn links; empty: a fresh temporary folder, removed at stop().
+    std::string com_dir;
+    int first_com = 1;              // the first device's pty is linked as COM<first_com>
+    // Empty: a random free loopback address per device (tests run in parallel);
+    // otherwise the first address to try, counting up ("127.0.0.2" for the demo lab).
+    std::string first_address;
+    bool discovery = true;          // answer the UDP discovery probe
+    std::uint16_t discovery_port = sim::discovery_port;
+    // Also write each exchange as a line to this stream ("-" for standard error).
+    std::string log_path;
+};
+
+class Bench {
+public:
+    explicit Bench(Scenario scenario, BenchOptions options = {});
+    ~Bench();  // stops
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    // Opens every transport and starts serving; throws std::runtime_error when a
+    // transport cannot be opened (nothing is left running then).
+    void start();
+    // Closes everything and removes the links it made; safe to call twice.
+    void stop();
+
+    std::size_t device_count() const;
+    std::string tcp_address(std::size_t device) const;  // dotted IPv4, "" without TCP
+    std::uint16_t tcp_port() const { return device_tcp_port; }
+    std::string com_name(std::size_t device) const;     // "COM3", "" without a pty
+    std::string com_dir() const;
+    std::string pty_path(std::size_t device) const;     // the /dev/pts/N behind the link
+
+    std::vector<Exchange> exchanges() const;
+    std::vector<Exchange> exchanges(std::size_t device) const;
+    // The commands a device received, in order (without resynchronisations when asked).
+    std::vector<std::string> commands(std::size_t device, bool with_resync = false) const;
+    void clear_exchanges();
+    // Waits until the device has received a command with this word (case-insensitive);
+    // true when it came within the time.
+    bool wait_for_command(std::size_t device, const std::string& word,
+                          std::chrono::milliseconds timeout) const;
+
+    void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
+    void clear_faults(std::size_t device);
+    // Changes the firmware the device reports from its next identification on.
+    void set_firmware(std::size_t device, Firmware firmware);
+    DeviceState device_state(std::size_t device) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

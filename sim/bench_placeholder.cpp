@@ -1,1 +1,0 @@
-// Placeholder so the bench library is never empty while the bench grows.

@@ -1,0 +1,82 @@
+// What every simulated device is to the bench: commands in, optional reply out.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/bench.h"
+#include "sim/framing.h"
+
+namespace sim {
+
+using Clock = std::chrono::steady_clock;
+
+// Event status bit a device sets on a command it does not know.
+inline constexpr int esr_command_error = 0x20;
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Runs one command; the reply without its line end, or nothing when the command
+    // asks for none.
+    virtual std::optional<std::string> handle(const Command& cmd, Clock::time_point now) = 0;
+    // Rebuilds the identification for another firmware.
+    virtual void set_firmware(Firmware firmware) = 0;
+
+    const DeviceState& state() const { return state_; }
+    DeviceState& state() { return state_; }
+
+    // Handlers every family shares.
+    std::optional<std::string> identify(const Command& cmd, Clock::time_point);
+    std::optional<std::string> event_status(const Command& cmd, Clock::time_point);
+    std::optional<std::string> setting(const Command& cmd, Clock::time_point);
+
+protected:
+    // A command this device does not know: flag it as a real device does, answer nothing.
+    std::optional<std::string> reject(const Command&) {
+        state_.esr |= esr_command_error;
+        return std::nullopt;
+    }
+    // A setting command: remember it under its word, answer nothing.
+    std::optional<std::string> remember(const std::string& word, const Command& cmd) {
+        state_.last[word] = cmd.text;
+        return std::nullopt;
+    }
+    // "word,on" / "word,off" style switches (on_text and off_text name the two states).
+    std::optional<std::string> switch_setting(const Command& cmd, std::string_view on_text,
+                                              std::string_view off_text, bool& flag);
+
+    DeviceState state_;
+};
+
+inline void flag_command_error(Device& device) {
+    device.state().esr |= esr_command_error;
+}
+
+// A family's command table: word -> member handler. Tables are plain arrays so a family
+// grows by adding rows.
+template <class Family>
+struct CommandEntry {
+    std::string_view word;
+    std::optional<std::string> (Family::*handler)(const Command&, Clock::time_point);
+};
+
+// Runs a command through a family's table by its six-letter word.
+template <class Family, std::size_t N>
+std::optional<std::string> dispatch(Family& device, const CommandEntry<Family> (&table)[N], const Command& cmd,
+                                    Clock::time_point now) {
+    std::string word = command_word(cmd.fields.front());
+    for (const auto& entry : table)
+        if (entry.word == word) return (device.*entry.handler)(cmd, now);
+    flag_command_error(device);
+    return std::nullopt;
+}
+
+// Builds the device a personality names; throws std::invalid_argument for an unknown name.
+std::unique_ptr<Device> make_device(const DeviceSpec& spec);
+
+}  // namespace sim

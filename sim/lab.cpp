@@ -1,0 +1,27 @@
+// The virtual lab: the devices a scenario asks for.
+#include "sim/lab.h"
+
+#include <stdexcept>
+
+#include "sim/lmq55/analyser.h"
+#include "sim/pacific/source.h"
+#include "sim/tqa/source.h"
+
+namespace sim {
+
+std::unique_ptr<Device> make_device(const DeviceSpec& spec) {
+    if (const auto* p = lmq55::find_personality(spec.personality)) return std::make_unique<lmq55::Analyser>(*p, spec);
+    if (const auto* p = tqa::find_personality(spec.personality)) return std::make_unique<tqa::Source>(*p, spec);
+    if (pacific::is_personality(spec.personality)) return std::make_unique<pacific::Source>(spec);
+    throw std::invalid_argument("unknown device \"" + spec.personality + "\"");
+}
+
+bool is_known_personality(std::string_view name) {
+    return lmq55::find_personality(name) || tqa::find_personality(name) || pacific::is_personality(name);
+}
+
+Lab::Lab(const Scenario& scenario) {
+    for (const auto& spec : scenario.devices) devices_.push_back(make_device(spec));
+}
+
+}  // namespace sim

@@ -1,0 +1,25 @@
+// The virtual lab: the devices a scenario asks for.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sim/device.h"
+
+namespace sim {
+
+bool is_known_personality(std::string_view name);
+
+class Lab {
+public:
+    explicit Lab(const Scenario& scenario);  // throws std::invalid_argument for an unknown device
+
+    std::size_t size() const { return devices_.size(); }
+    Device& device(std::size_t i) { return *devices_.at(i); }
+    const Device& device(std::size_t i) const { return *devices_.at(i); }
+
+private:
+    std::vector<std::unique_ptr<Device>> devices_;
+};
+
+}  // namespace sim

@@ -1,0 +1,177 @@
+// The LMQ55 power analyser: its command table, state and identification.
+#include "sim/lmq55/analyser.h"
+
+#include <charconv>
+
+namespace sim::lmq55 {
+
+namespace {
+
+constexpr std::string_view manufacturer = "ORVANTA";
+constexpr std::string_view calibration_date_code = "05_Mar_2021";
+
+// Firmware 2_165 is the oldest the program accepts without a warning.
+std::string firmware_text(Firmware firmware) {
+    switch (firmware) {
+    case Firmware::old: return "2_164";
+    case Firmware::dotted: return "2.165";
+    case Firmware::current: break;
+    }
+    return "2_170";
+}
+
+// Each configuration item holds text; items nobody wrote read as 0.
+constexpr int config_item_count = 256;
+constexpr std::chrono::milliseconds measurement_time{50};
+constexpr std::chrono::milliseconds zeroing_time{100};
+constexpr int dav_data_ready = 1;
+
+using A = Analyser;
+constexpr CommandEntry<A> commands[] = {
+    {"*IDN", &A::identify},
+    {"VERSIO", &A::version},
+    {"CALVER", &A::calibration_version},
+    {"CALSTR", &A::calibration_date},
+    {"CONFIG", &A::config},
+    {"KEYBOA", &A::keyboard},
+    {"APPLIC", &A::application},
+    {"SUSPEN", &A::suspend},
+    {"RESOLU", &A::resolution},
+    {"*TRG", &A::trigger},
+    {"ZERO", &A::zero},
+    {"DAV", &A::data_available},
+    {"*ESR", &A::event_status},
+    {"*RST", &A::reset},
+    // Settings the program sends and reads nothing back from: remembered as sent.
+    {"IEC610", &A::setting},
+    {"RANGE", &A::setting},
+    {"WIRING", &A::setting},
+    {"FQLOCK", &A::setting},
+    {"INPUT", &A::setting},
+    {"SHUNT", &A::setting},
+    {"SCALE", &A::setting},
+    {"NOISEF", &A::setting},
+    {"FAST", &A::setting},
+    {"HOLD", &A::setting},
+    {"MODE", &A::setting},
+};
+
+std::string join_fields(const Command& cmd, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < cmd.fields.size(); ++i) {
+        if (i > from) out += ',';
+        out += cmd.fields[i];
+    }
+    return out;
+}
+
+std::optional<int> parse_int(std::string_view text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Analyser::Analyser(const Personality& personality, const DeviceSpec& spec)
+    : personality_(personality), serial_(spec.serial.empty() ? std::string(personality.serial) : spec.serial) {
+    state_.personality = std::string(personality.name);
+    set_firmware(spec.firmware);
+    reset_state();
+}
+
+void Analyser::set_firmware(Firmware firmware) {
+    firmware_text_ = firmware_text(firmware);
+    state_.id_reply = std::string(manufacturer) + "," + std::string(personality_.model_field) + "," + serial_ +
+                      "," + firmware_text_;
+}
+
+void Analyser::reset_state() {
+    state_.binary_resolution = false;
+    state_.application.clear();
+    state_.suspended = false;
+    config_.clear();
+    data_ready_at_.reset();
+}
+
+std::optional<std::string> Analyser::handle(const Command& cmd, Clock::time_point now) {
+    return dispatch(*this, commands, cmd, now);
+}
+
+std::optional<std::string> Analyser::version(const Command& cmd, Clock::time_point) {
+    if (!cmd.query) return reject(cmd);
+    return firmware_text_ + "," + std::to_string(personality_.option_code);
+}
+
+// Calibrated by date only: the calibration text is empty, so the date code is asked next.
+std::optional<std::string> Analyser::calibration_version(const Command& cmd, Clock::time_point) {
+    if (!cmd.query) return reject(cmd);
+    return std::string();
+}
+
+std::optional<std::string> Analyser::calibration_date(const Command& cmd, Clock::time_point) {
+    if (!cmd.query) return reject(cmd);
+    return std::string(calibration_date_code);
+}
+
+// "config,N?" reads item N; "config,N,value" writes it.
+std::optional<std::string> Analyser::config(const Command& cmd, Clock::time_point) {
+    if (cmd.fields.size() < 2) return reject(cmd);
+    auto item = parse_int(cmd.fields[1]);
+    if (!item || *item < 0 || *item >= config_item_count) return reject(cmd);
+    if (cmd.query) {
+        if (cmd.fields.size() != 2) return reject(cmd);
+        auto it = config_.find(*item);
+        return it == config_.end() ? std::string("0") : it->second;
+    }
+    if (cmd.fields.size() < 3) return reject(cmd);
+    config_[*item] = join_fields(cmd, 2);
+    state_.last["CONFIG," + std::to_string(*item)] = cmd.text;
+    return std::nullopt;
+}
+
+std::optional<std::string> Analyser::keyboard(const Command& cmd, Clock::time_point) {
+    return switch_setting(cmd, "disable", "enable", state_.keyboard_locked);
+}
+
+std::optional<std::string> Analyser::application(const Command& cmd, Clock::time_point) {
+    if (cmd.query || cmd.fields.size() < 2) return reject(cmd);
+    state_.application = join_fields(cmd, 1);
+    return remember("APPLIC", cmd);
+}
+
+std::optional<std::string> Analyser::suspend(const Command& cmd, Clock::time_point) {
+    return switch_setting(cmd, "on", "off", state_.suspended);
+}
+
+std::optional<std::string> Analyser::resolution(const Command& cmd, Clock::time_point) {
+    return switch_setting(cmd, "binary", "normal", state_.binary_resolution);
+}
+
+std::optional<std::string> Analyser::trigger(const Command& cmd, Clock::time_point now) {
+    if (cmd.query) return reject(cmd);
+    data_ready_at_ = now + measurement_time;
+    return remember("*TRG", cmd);
+}
+
+std::optional<std::string> Analyser::zero(const Command& cmd, Clock::time_point now) {
+    if (cmd.query) return reject(cmd);
+    data_ready_at_ = now + zeroing_time;
+    return remember("ZERO", cmd);
+}
+
+// Integer replies stay text in either resolution: a packed one would lose its bits.
+std::optional<std::string> Analyser::data_available(const Command& cmd, Clock::time_point now) {
+    if (!cmd.query) return reject(cmd);
+    bool ready = data_ready_at_ && now >= *data_ready_at_;
+    return std::to_string(ready ? dav_data_ready : 0);
+}
+
+std::optional<std::string> Analyser::reset(const Command& cmd, Clock::time_point) {
+    if (cmd.query) return reject(cmd);
+    reset_state();
+    return remember("*RST", cmd);
+}
+
+}  // namespace sim::lmq55

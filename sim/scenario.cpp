@@ -1,0 +1,132 @@
+// What a test or a user asks of the bench: which devices, and how they misbehave.
+#include <sstream>
+#include <stdexcept>
+
+#include "sim/bench.h"
+#include "sim/framing.h"
+#include "sim/lab.h"
+
+namespace sim {
+
+namespace {
+
+[[noreturn]] void fail(int line, const std::string& what) {
+    throw std::invalid_argument("scenario line " + std::to_string(line) + ": " + what);
+}
+
+bool parse_on_off(int line, const std::string& value) {
+    if (equals_no_case(value, "on")) return true;
+    if (equals_no_case(value, "off")) return false;
+    fail(line, "expected on or off, got \"" + value + "\"");
+}
+
+long long parse_count(int line, const std::string& value) {
+    std::size_t used = 0;
+    long long n = 0;
+    try {
+        n = std::stoll(value, &used);
+    } catch (const std::exception&) {
+        fail(line, "not a number: \"" + value + "\"");
+    }
+    if (used != value.size()) fail(line, "not a number: \"" + value + "\"");
+    return n;
+}
+
+Firmware parse_firmware(int line, const std::string& value) {
+    if (equals_no_case(value, "current")) return Firmware::current;
+    if (equals_no_case(value, "old")) return Firmware::old;
+    if (equals_no_case(value, "dotted")) return Firmware::dotted;
+    fail(line, "unknown firmware \"" + value + "\"");
+}
+
+std::pair<std::string, std::string> split_option(int line, const std::string& token) {
+    auto eq = token.find('=');
+    if (eq == std::string::npos || eq == 0) fail(line, "expected key=value, got \"" + token + "\"");
+    return {token.substr(0, eq), token.substr(eq + 1)};
+}
+
+// '#' starts a comment at the start of a line or after a blank; a command word may hold one.
+void erase_comment(std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            line.erase(i);
+            return;
+        }
+}
+
+DeviceSpec parse_device(int line, std::istringstream& words) {
+    DeviceSpec spec;
+    if (!(words >> spec.personality)) fail(line, "device needs a name");
+    if (!is_known_personality(spec.personality)) fail(line, "unknown device \"" + spec.personality + "\"");
+    for (std::string token; words >> token;) {
+        auto [key, value] = split_option(line, token);
+        if (key == "firmware") spec.firmware = parse_firmware(line, value);
+        else if (key == "serial") spec.serial = value;
+        else if (key == "tcp") spec.tcp = parse_on_off(line, value);
+        else if (key == "pty") spec.pty = parse_on_off(line, value);
+        else fail(line, "unknown device option \"" + key + "\"");
+    }
+    return spec;
+}
+
+void parse_fault(int line, std::istringstream& words, DeviceSpec& device) {
+    std::string kind;
+    if (!(words >> kind)) fail(line, "fault needs a kind");
+    if (equals_no_case(kind, "old-firmware")) {
+        device.firmware = Firmware::old;
+        return;
+    }
+    Fault fault;
+    if (equals_no_case(kind, "silent")) fault.kind = FaultKind::silent;
+    else if (equals_no_case(kind, "late")) fault.kind = FaultKind::late;
+    else if (equals_no_case(kind, "garbage")) fault.kind = FaultKind::garbage;
+    else if (equals_no_case(kind, "cut")) fault.kind = FaultKind::cut;
+    else if (equals_no_case(kind, "drop")) fault.kind = FaultKind::drop;
+    else fail(line, "unknown fault \"" + kind + "\"");
+    for (std::string token; words >> token;) {
+        auto [key, value] = split_option(line, token);
+        if (key == "delay") fault.delay_ms = static_cast<int>(parse_count(line, value));
+        else if (key == "at") fault.at_command = static_cast<std::uint64_t>(parse_count(line, value));
+        else if (key == "word") fault.word = value;
+        else if (key == "times") fault.times = static_cast<int>(parse_count(line, value));
+        else fail(line, "unknown fault option \"" + key + "\"");
+    }
+    if (fault.kind == FaultKind::late && fault.delay_ms <= 0) fail(line, "a late fault needs delay=MS");
+    device.faults.push_back(fault);
+}
+
+}  // namespace
+
+Scenario Scenario::parse(const std::string& text) {
+    Scenario scenario;
+    std::istringstream lines(text);
+    int line_number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++line_number;
+        erase_comment(line);
+        std::istringstream words(line);
+        std::string statement;
+        if (!(words >> statement)) continue;
+        if (statement == "device") {
+            scenario.devices.push_back(parse_device(line_number, words));
+        } else if (statement == "fault") {
+            if (scenario.devices.empty()) fail(line_number, "fault before any device");
+            parse_fault(line_number, words, scenario.devices.back());
+        } else {
+            fail(line_number, "unknown statement \"" + statement + "\"");
+        }
+    }
+    return scenario;
+}
+
+Scenario Scenario::default_lab() {
+    return with_devices({"LMQ5531", "TQA30"});
+}
+
+Scenario Scenario::with_devices(std::initializer_list<std::string> names) {
+    Scenario scenario;
+    for (const auto& name : names) scenario.devices.emplace_back(name);
+    return scenario;
+}
+
+}  // namespace sim

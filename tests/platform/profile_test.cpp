@@ -1,0 +1,215 @@
+// Private-profile functions: reading rules, cut buffers and return values, and safe rewrites.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/winapi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("profile_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "test.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write_file(const std::string& text) {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    std::string read_file() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string get(const char* section, const char* key, const char* def = "dflt", DWORD size = 256,
+                    DWORD* result = nullptr) {
+        std::string buf(size ? size : 1, '\x7f');
+        const DWORD n = GetPrivateProfileStringA(section, key, def, buf.data(), size, path_.c_str());
+        if (result) *result = n;
+        return std::string(buf.c_str());
+    }
+    static std::string list(const char* buf, DWORD n) { return std::string(buf, n); }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+const char* const k_sample =
+    "; a comment\n"
+    "garbage before any section\n"
+    "[Connect]\n"
+    "  Interface =  2  \n"
+    "Comport=COM1234567\n"
+    "Quoted=\"  spaced  \"\n"
+    "Single='x'\n"
+    "Half=\"open\n"
+    "Empty=\n"
+    "not a key line\n"
+    "[ Export Settings ]\r\n"
+    "NumFormatType=-1\n"
+    "Decimal=12x\n"
+    "Word=abc\n"
+    "[Connect]\n"
+    "Interface=9\n"
+    "[Last]\n"
+    "NoNewline=end";
+
+TEST_F(ProfileTest, StringReadsFollowTheProfileRules) {
+    write_file(k_sample);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        const char* expected;
+    } cases[] = {
+        {"connect", "INTERFACE", "d", "2"},          // names without case, blanks dropped, first section wins
+        {"Connect", "Quoted", "d", "  spaced  "},    // matching quotes go, inner blanks stay
+        {"Connect", "Single", "d", "x"},
+        {"Connect", "Half", "d", "\"open"},          // unmatched quote stays
+        {"Connect", "Empty", "d", ""},               // present but empty: not the default
+        {"Connect", "Missing", "def  ", "def"},      // default loses trailing blanks
+        {"Connect", "Missing", nullptr, ""},
+        {"Nowhere", "Interface", "d", "d"},
+        {"Export Settings", "NumFormatType", "d", "-1"}, // blanks inside brackets dropped, CRLF read
+        {"Last", "NoNewline", "d", "end"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(get(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+}
+
+TEST_F(ProfileTest, StringReadCutsToTheBufferAndCountsWhatItCopied) {
+    write_file(k_sample);
+    struct Case {
+        DWORD size;
+        const char* expected;
+        DWORD result;
+    } cases[] = {{7, "COM123", 6}, {11, "COM1234567", 10}, {12, "COM1234567", 10}, {1, "", 0}};
+    for (const Case& c : cases) {
+        DWORD n = 99;
+        EXPECT_EQ(get("Connect", "Comport", "", c.size, &n), c.expected) << c.size;
+        EXPECT_EQ(n, c.result) << c.size;
+    }
+    DWORD n = 99;
+    EXPECT_EQ(get("Connect", "Missing", "abcdef", 4, &n), "abc");
+    EXPECT_EQ(n, 3u);
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaults) {
+    EXPECT_EQ(get("Init", "TestComplete", "2"), "2");
+    EXPECT_EQ(GetPrivateProfileIntA("Init", "TestComplete", 2, path_.c_str()), 2u);
+    char buf[8] = {'x', 'x', 'x'};
+    EXPECT_EQ(GetPrivateProfileSectionNamesA(buf, sizeof buf, path_.c_str()), 0u);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(buf[1], '\0');
+}
+
+TEST_F(ProfileTest, IntReadsTakeTheLeadingIntegerAsUnsigned) {
+    write_file(k_sample);
+    struct Case {
+        const char* section;
+        const char* key;
+        int def;
+        UINT expected;
+    } cases[] = {
+        {"Connect", "Interface", 0, 2u},
+        {"Connect", "Empty", 7, 7u},          // empty value gives the default
+        {"Connect", "Missing", -3, static_cast<UINT>(-3)},
+        {"Connect", "Comport", 5, 0u},        // no leading digits
+        {"Export Settings", "NumFormatType", 0, 0xFFFFFFFFu},
+        {"Export Settings", "Decimal", 0, 12u},
+        {"Export Settings", "Word", 4, 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetPrivateProfileIntA(c.section, c.key, c.def, path_.c_str()), c.expected) << c.key;
+}
+
+TEST_F(ProfileTest, ListsAreNulSeparatedAndCutWithTwoTerminators) {
+    write_file("[Alpha]\na=1\n[Beta]\n[Gamma]\nk=v\nother\n");
+    char buf[64];
+    DWORD n = GetPrivateProfileSectionNamesA(buf, sizeof buf, path_.c_str());
+    EXPECT_EQ(list(buf, n + 1), std::string("Alpha\0Beta\0Gamma\0\0", 18));
+    EXPECT_EQ(n, 17u);
+
+    n = GetPrivateProfileSectionNamesA(buf, 9, path_.c_str());
+    EXPECT_EQ(n, 7u);
+    EXPECT_EQ(std::string(buf, 9), std::string("Alpha\0B\0\0", 9)); // last name cut, double NUL
+
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path_.c_str());
+    EXPECT_EQ(n, 17u);
+    n = GetPrivateProfileStringA("gamma", nullptr, "", buf, sizeof buf, path_.c_str());
+    EXPECT_EQ(list(buf, n + 1), std::string("k\0other\0\0", 9));
+    n = GetPrivateProfileSectionA("Gamma", buf, sizeof buf, path_.c_str());
+    EXPECT_EQ(list(buf, n + 1), std::string("k=v\0other\0\0", 11));
+    n = GetPrivateProfileSectionA("Beta", buf, sizeof buf, path_.c_str());
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(buf[0], '\0');
+}
+
+TEST_F(ProfileTest, WritesCreateReplaceAppendAndDelete) {
+    ASSERT_TRUE(WritePrivateProfileStringA("Init", "Created", "09:05:03 7/3/2024", path_.c_str()));
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file(), "[Init]\nCreated=09:05:03 7/3/2024\n");
+
+    EXPECT_TRUE(WritePrivateProfileStringA("Connect", "Interface", "1", path_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("init", "TestComplete", "1", path_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("Connect", "INTERFACE", "2", path_.c_str()));
+    EXPECT_EQ(read_file(), "[Init]\nCreated=09:05:03 7/3/2024\nTestComplete=1\n\n[Connect]\nINTERFACE=2\n");
+
+    EXPECT_TRUE(WritePrivateProfileStringA("Init", "Created", nullptr, path_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("Init", "Never", nullptr, path_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("Connect", nullptr, nullptr, path_.c_str()));
+    EXPECT_EQ(read_file(), "[Init]\nTestComplete=1\n\n");
+
+    // A line break in a value cannot plant lines of its own.
+    EXPECT_TRUE(WritePrivateProfileStringA("Init", "Evil", "x\n[Connect]\nInterface=3", path_.c_str()));
+    EXPECT_EQ(get("Init", "Evil"), "x");
+    EXPECT_EQ(get("Connect", "Interface"), "dflt");
+}
+
+TEST_F(ProfileTest, WritesKeepUntouchedLinesAndLineEnds) {
+    write_file("; keep me\r\n[A]\r\nx = 1\r\n\r\n; note\r\n[B]\r\ny=2");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "z", "3", path_.c_str()));
+    EXPECT_EQ(read_file(), "; keep me\r\n[A]\r\nx = 1\r\nz=3\r\n\r\n; note\r\n[B]\r\ny=2\r\n");
+}
+
+TEST_F(ProfileTest, WriteIntoAMissingFolderFailsAndCreatesNothing) {
+    const std::string nested = (dir_ / "none" / "x.ini").string();
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", nested.c_str()));
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+}
+
+TEST_F(ProfileTest, SectionWriteReplacesItsLines) {
+    write_file("[A]\nold=1\nold2=2\n[B]\nb=1\n");
+    const char lines[] = "n1=x\0n2=y\0";
+    EXPECT_TRUE(WritePrivateProfileSectionA("a", lines, path_.c_str()));
+    EXPECT_TRUE(WritePrivateProfileSectionA("C", lines, path_.c_str()));
+    EXPECT_EQ(read_file(), "[A]\nn1=x\nn2=y\n[B]\nb=1\n\n[C]\nn1=x\nn2=y\n");
+    EXPECT_TRUE(WritePrivateProfileSectionA("A", nullptr, path_.c_str()));
+    EXPECT_EQ(get("A", "n1"), "dflt");
+}
+
+TEST_F(ProfileTest, LongValuesAndLinesSurviveAWrite) {
+    const std::string long_value(5000, 'v');
+    write_file("[A]\nlong=" + long_value + "\n\x01\x02 binary junk\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "k", "1", path_.c_str()));
+    EXPECT_EQ(get("A", "long", "", 6000), long_value);
+    EXPECT_NE(read_file().find("\x01\x02 binary junk\n"), std::string::npos);
+}
+
+} // namespace
