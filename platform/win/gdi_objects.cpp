@@ -339,7 +339,7 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_c
     (void)style_entries;
     if (!brush || style_count != 0) return nullptr;  // user-defined dash lengths are not supported
     const int line_style = static_cast<int>(style & PS_STYLE_MASK);
-    if (line_style > PS_INSIDEFRAME) return nullptr;
+    if (line_style > PS_INSIDEFRAME && line_style != PS_ALTERNATE) return nullptr;
     auto pen = make_pen(brush->lbStyle == BS_NULL ? PS_NULL : line_style, width < 1 ? 1 : static_cast<int>(width),
                         brush->lbColor);
     pen->extended = true;

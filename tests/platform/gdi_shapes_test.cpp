@@ -47,6 +47,21 @@ TEST(GdiPens, OnePixelStylesStepInPixels) {
     }
 }
 
+TEST(GdiPens, AlternatePenSetsEveryOtherPixel) {
+    Canvas canvas(12, 3);
+    const LOGBRUSH black{BS_SOLID, k_black, 0};
+    HPEN pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(GetObjectType(pen), static_cast<DWORD>(OBJ_EXTPEN));
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    MoveToEx(canvas.dc(), 0, 1, nullptr);
+    LineTo(canvas.dc(), 10, 1);
+    EXPECT_EQ(canvas.row(1, 0, 12), "#.#.#.#.#...");
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+}
+
 TEST(GdiPens, LinesLeaveOutTheirLastPointInEitherDirection) {
     Canvas canvas(20, 20);
     POINT position{};
