@@ -377,8 +377,7 @@ int region_kind(const QRegion& region) {
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     auto region = std::make_shared<Region>();
-    region->region = QRegion(QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                                   QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1)));
+    region->region = QRegion(pixel_rect(left, top, right, bottom));
     return static_cast<HRGN>(register_object(region));
 }
 

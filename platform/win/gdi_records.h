@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -131,6 +132,13 @@ std::shared_ptr<Bitmap> default_bitmap();
 // A brush handle, or, as Windows allows, a system colour index plus one standing for that colour.
 std::shared_ptr<Brush> resolve_brush(HBRUSH brush);
 void reset_dc_state(DcState& state);
+
+// The pixels of a rectangle given by its edges in either order, right and bottom excluded.
+inline QRect pixel_rect(int left, int top, int right, int bottom) {
+    return QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                 QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+}
+inline QRect pixel_rect(const RECT& r) { return pixel_rect(r.left, r.top, r.right, r.bottom); }
 
 // ---- Colours ----
 
