@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/win/dc_internal.h"
 #include "platform/win/resources_internal.h"
 #include "platform/winapi.h"
 #include "resources/resource_files.h"
@@ -95,6 +96,22 @@ TEST(FindResource, FontResourceRegistersAsIndustryMedium) {
     ASSERT_GE(font, 0);
     EXPECT_EQ(QFontDatabase::applicationFontFamilies(font), QStringList{"Industry-Medium"});
     QFontDatabase::removeApplicationFont(font);
+}
+
+// What start-up does with the font resource: the face then draws in the shipped font.
+TEST(FindResource, FontResourceAddedFromMemoryServesItsFace) {
+    const HRSRC found = FindResourceA(module(), MAKEINTRESOURCE(203), "BINARY");
+    ASSERT_NE(found, nullptr);
+    DWORD count = 0;
+    const HANDLE added = AddFontMemResourceEx(LockResource(LoadResource(module(), found)),
+                                              SizeofResource(module(), found), nullptr, &count);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(count, 1u);
+    const HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
+                                   "Industry-Medium");
+    EXPECT_EQ(platform::detail::font_to_qfont(font).family(), QStringLiteral("Industry-Medium"));
+    DeleteObject(font);
+    EXPECT_TRUE(RemoveFontMemResourceEx(added));
 }
 
 TEST(FindResource, MissingResourcesAndForeignHandlesGiveNothing) {
