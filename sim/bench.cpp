@@ -62,7 +62,10 @@ struct Slot {
 bool fault_matches(Fault& fault, std::uint64_t index, const Command& cmd) {
     if (fault.times == 0) return false;
     if (fault.at_command && index < fault.at_command) return false;
-    if (!fault.word.empty() && command_word(fault.word) != command_word(cmd.fields.front())) return false;
+    // Pacific headers may end in a blank (":OUTP OFF"); the word stops there too.
+    std::string_view first = cmd.fields.front();
+    first = first.substr(0, first.find(' '));
+    if (!fault.word.empty() && command_word(fault.word) != command_word(first)) return false;
     if (fault.times > 0) --fault.times;
     return true;
 }
