@@ -59,14 +59,6 @@ const char* broadcast_address() {
     return configured && *configured ? configured : kDefaultBroadcast;
 }
 
-// The devices listen on 65535; $CALDRIX_DISCOVERY_PORT moves the probe elsewhere, so that tests
-// running side by side reach only their own bench.
-u_short device_discovery_port() {
-    const char* configured = std::getenv("CALDRIX_DISCOVERY_PORT");
-    long port = configured ? std::strtol(configured, nullptr, 10) : 0;
-    return port > 0 && port <= 65535 ? static_cast<u_short>(port) : kDiscoveryDevicePort;
-}
-
 // An answer names the device's TCP port after its first '/'.
 bool is_device_answer(const char* data, int length) {
     if (length < kMinAnswerLength || data[0] != 'A') return false;
@@ -243,7 +235,7 @@ int lan_find_instruments(LanDiscoveryRow* rows, int max) {
         std::memset(&broadcast, 0, sizeof broadcast);
         broadcast.sin_family = AF_INET;
         broadcast.sin_addr.s_addr = inet_addr(broadcast_address());
-        broadcast.sin_port = htons(device_discovery_port());
+        broadcast.sin_port = htons(kDiscoveryDevicePort);
         char datagram[kDatagramBufferSize];
         for (int round = 0; round < kDiscoveryRounds; ++round) {
             send_probe(s, broadcast);

@@ -10,6 +10,7 @@
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "sim/bench.h"
+#include "wizard/test_kinds.h"
 
 namespace {
 
@@ -179,12 +180,17 @@ TEST_F(BenchTest, TheConnectDialogTakesOnlyTheFamilyOfItsMode) {
 }
 
 TEST_F(BenchTest, AnalyserWithTooFewPhasesForTheTestIsRefused) {
-    start(sim::Scenario::with_devices({"LMQ5511"}));
-    CommsUi ui = comms_ui();
-    ui.phases_needed = [] { return 3; };
-    set_comms_ui(ui);
+    start(sim::Scenario::with_devices({"LMQ5511", "LMQ5511-F2"}));
+    g_test_kind = 6;  // a two-phase kind: the F2 variant has the phases, the plain 5511 not
+    ConnectionRecord f2 = link_to(1, Via::Tcp);
+    EXPECT_TRUE(analyser_identify(nullptr, &f2, false));
+    ConnectionRecord two = link_to(0, Via::Tcp);
+    EXPECT_FALSE(analyser_identify(nullptr, &two, false));
+    g_test_kind = 8;  // three-phase
     ConnectionRecord conn = link_to(0, Via::Tcp);
+    seen.boxes.clear();
     EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
+    g_test_kind = 0;
     ASSERT_EQ(seen.boxes.size(), 2u);
     EXPECT_EQ(seen.boxes[0], "Instrument incompatable with test|You cannot connect to a 1 phase instrument to perform a "
                              "3 phase test.\n\r\n\rPlease select an appropriate instrument for the test you are trying "

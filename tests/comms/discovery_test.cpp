@@ -1,13 +1,11 @@
 // Discovery: COM ports from the port folder, the UDP broadcast and its answer rules, and the
-// analyser search over both. Tests that use the discovery ports hold a machine-wide lock and
-// look only at the rows of their own devices.
+// analyser search over both. Tests that use the discovery ports hold the machine-wide lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,21 +34,18 @@ protected:
     void SetUp() override { setenv("CALDRIX_BROADCAST", "127.255.255.255", 1); }
     void TearDown() override {
         unsetenv("CALDRIX_BROADCAST");
-        unsetenv("CALDRIX_DISCOVERY_PORT");
         unsetenv("CALDRIX_COM_DIR");
         set_comms_ui(saved_ui);
     }
-    // A bench of its own on a probe port of its own: the search then connects to no device
-    // of another test's bench.
-    std::unique_ptr<sim::Bench> private_bench(std::initializer_list<std::string> names) {
+    // Under the lock, this bench is the only one that answers the probe.
+    std::unique_ptr<sim::Bench> answering_bench(std::initializer_list<std::string> names) {
         sim::BenchOptions options;
-        options.discovery_port = static_cast<std::uint16_t>(20000 + std::random_device{}() % 30000);
-        setenv("CALDRIX_DISCOVERY_PORT", std::to_string(options.discovery_port).c_str(), 1);
+        options.discovery = true;
         auto bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices(names), options);
         bench->start();
         return bench;
     }
-    test_peer::DiscoveryLock lock;
+    sim::DiscoveryLock lock;
     CommsUi saved_ui = comms_ui();
 };
 
@@ -72,13 +67,13 @@ TEST_F(Discovery, AnswersMustBeLongEnoughBeginWithANameAndNameTheDevicePort) {
 }
 
 TEST_F(Discovery, TheBenchsDevicesAnswerTheBroadcast) {
-    auto bench = private_bench({"LMQ5531", "TQA30"});
+    auto bench = answering_bench({"LMQ5531", "TQA30"});
     auto found = found_addresses();
     EXPECT_EQ(found, (std::set<std::string>{bench->tcp_address(0), bench->tcp_address(1)}));
 }
 
 TEST_F(Discovery, TheAnalyserSearchListsVerifiedAnalysersOnPortsAndLan) {
-    auto owned = private_bench({"LMQ5531", "TQA30", "LMQ5511-F2"});
+    auto owned = answering_bench({"LMQ5531", "TQA30", "LMQ5511-F2"});
     sim::Bench& bench = *owned;
     setenv("CALDRIX_COM_DIR", bench.com_dir().c_str(), 1);
     std::vector<std::string> combo;

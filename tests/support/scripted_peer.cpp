@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -269,14 +268,6 @@ private:
 
 std::unique_ptr<DiscoveryAnswerer> make_discovery_answerer(std::vector<std::string> answers) {
     return std::make_unique<DiscoveryAnswererImpl>(std::move(answers));
-}
-
-DiscoveryLock::DiscoveryLock() : fd_(::open("/tmp/caldrix-discovery-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-}
-
-DiscoveryLock::~DiscoveryLock() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 std::unique_ptr<Peer> make_tcp_peer() {

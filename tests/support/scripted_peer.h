@@ -39,18 +39,6 @@ public:
 };
 std::unique_ptr<DiscoveryAnswerer> make_discovery_answerer(std::vector<std::string> answers);
 
-// Holds the machine-wide lock that serialises the tests using the discovery ports.
-class DiscoveryLock {
-public:
-    DiscoveryLock();
-    ~DiscoveryLock();
-    DiscoveryLock(const DiscoveryLock&) = delete;
-    DiscoveryLock& operator=(const DiscoveryLock&) = delete;
-
-private:
-    int fd_;
-};
-
 std::unique_ptr<Peer> make_tcp_peer();
 std::unique_ptr<Peer> make_pty_peer(int com_number = 5);
 
