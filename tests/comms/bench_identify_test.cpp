@@ -294,11 +294,20 @@ TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
     silent.word = "config";
     bench->set_fault(0, silent);
     EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
-    comms_open_close(LINK_CLOSE, &conn);
     auto commands = bench->commands(0, true);
     ASSERT_GE(commands.size(), 6u);
     std::vector<std::string> tail(commands.end() - 6, commands.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"config,6?", "\x14", "config,6?", "\x14", "config,6?", "\x14"}));
+    bench->clear_faults(0);
+
+    // The device hangs up its line: every later read comes back empty.
+    sim::Fault drop;
+    drop.kind = sim::FaultKind::drop;
+    drop.word = "config";
+    bench->set_fault(0, drop);
+    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    comms_open_close(LINK_CLOSE, &conn);
+    EXPECT_EQ(conn.port_handle, INVALID_HANDLE_VALUE);
 }
 
 } // namespace
