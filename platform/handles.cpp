@@ -1,4 +1,5 @@
-// The handle table, CreateFileA's dispatch by name, and ReadFile/WriteFile/close by kind.
+// The table of handles opened by name, CreateFileA's dispatch by name, and ReadFile/WriteFile
+// by kind; CloseHandle (platform/sync.cpp) hands the handles it does not know to handle_close.
 #include "platform/handles.h"
 
 #include <atomic>
@@ -14,7 +15,6 @@ std::unordered_map<std::uintptr_t, std::shared_ptr<HandleObject>> g_table;
 // Handle values count up in steps of 4 from a base that is no small integer or pointer-like value.
 std::uintptr_t g_next_handle = 0x10000;
 std::atomic<FileOpener> g_file_opener{nullptr};
-
 
 } // namespace
 
@@ -103,5 +103,3 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     }
     return object->write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
 }
-
-

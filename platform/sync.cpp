@@ -153,13 +153,13 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     {
         std::lock_guard<std::mutex> hold(g_handles_lock);
         const auto it = g_handles.find(static_cast<HandleRecord*>(handle));
-        if (it == g_handles.end()) {
-            // Ports and files live in the layer's other handle table.
-            return platform::handle_close(handle);
+        if (it != g_handles.end()) {
+            record = std::move(it->second);
+            g_handles.erase(it);
         }
-        record = std::move(it->second);
-        g_handles.erase(it);
     }
+    // Serial ports and files are kept in the table of handles opened by name.
+    if (!record) return platform::handle_close(handle);
     return TRUE;
 }
 

@@ -1,11 +1,10 @@
-// Kernel object handles shared by files, ports and threads: open by name, read, write, close,
-// and the calling thread's last error.
+// Handles opened by name (serial ports, and files through the file layer): open, read, write.
+// CloseHandle and the last error are the kernel's (platform/win/kernel.h).
 #pragma once
 
 #include "platform/win/kernel.h"
+#include "platform/win/types.h"
 
-struct SECURITY_ATTRIBUTES;
-typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
@@ -67,7 +66,3 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
               LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
-BOOL CloseHandle(HANDLE hObject);
-
-DWORD GetLastError();
-void SetLastError(DWORD dwErrCode);

@@ -66,6 +66,7 @@ struct hostent {
 #define SOL_SOCKET 0xffff
 #define SO_REUSEADDR 0x0004
 #define SO_BROADCAST 0x0020
+#define SO_ERROR 0x1007
 #define FIONBIO static_cast<long>(0x8004667Eu)
 #define FIONREAD static_cast<long>(0x4004667Fu)
 #define INADDR_ANY static_cast<ULONG>(0x00000000u)
@@ -108,6 +109,9 @@ int shutdown(SOCKET s, int how);
 int connect(SOCKET s, const sockaddr* name, int namelen);
 int bind(SOCKET s, const sockaddr* name, int namelen);
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
+// SO_ERROR gives the outcome of a connect left in progress: the host shows a failed connect as
+// writable, where Windows shows it in the exception set.
+int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
 int ioctlsocket(SOCKET s, long cmd, u_long* argp);
 int send(SOCKET s, const char* buf, int len, int flags);
 int recv(SOCKET s, char* buf, int len, int flags);

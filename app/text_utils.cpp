@@ -1,0 +1,175 @@
+// Shared text operations and the parser of numbers typed by the user.
+#include "app/text_utils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Multiplier of a letter that ends a group of a typed number; 0 when the letter is not one.
+double group_multiplier(char ch) {
+    switch (ch) {
+    case 'f': case 'F': return 1e-15;
+    case 'p': return 1e-12;
+    case 'n': case 'N': return 1e-9;
+    case 'u': case 'U': return 1e-6;
+    case 'm': return 1e-3;
+    case 'c': case 'C': return 0.01;
+    case 'd': return 0.1;
+    case 'D': return 10;
+    case 'h': case 'H': return 100;
+    case 'k': case 'K': return 1e3;
+    case 'M': return 1e6;
+    case 'g': case 'G': return 1e9;
+    case 't': case 'T': return 1e12;
+    case 'P': return 1e15;
+    case 'e': case 'E': return 1;
+    default: return 0;
+    }
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::vector<std::string>& split_string(const std::string& text, char delimiter, std::vector<std::string>& parts,
+                                       bool skip_empty) {
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, delimiter);)
+        if (!skip_empty || !part.empty()) parts.push_back(part);
+    return parts;
+}
+
+double parse_user_number(const char* text, bool* valid) {
+    if (valid) *valid = true;
+    if (!text || !*text) {
+        if (valid) *valid = false;
+        return 0.0;
+    }
+    double groups = 0, number = 0, exponent = 0;
+    int decimals = 0;
+    bool separator = false, in_exponent = false, negative = false, negative_exponent = false;
+    for (const char* p = text; *p; ++p) {
+        const char ch = *p;
+        if (ch >= '0' && ch <= '9') {
+            double& target = in_exponent ? exponent : number;
+            if (separator)
+                target += (ch - '0') / std::pow(10.0, ++decimals);
+            else
+                target = target * 10 + (ch - '0');
+            continue;
+        }
+        if (ch == '.' || ch == ',') {
+            if (separator && valid) *valid = false;
+            separator = true;
+            continue;
+        }
+        if (ch == '-') {
+            (in_exponent ? negative_exponent : negative) = true;
+            continue;
+        }
+        const double m = group_multiplier(ch);
+        if (m != 0) {
+            groups += number * m;
+            if (ch == 'e' || ch == 'E') {
+                in_exponent = true;
+                if (p[1] == '+') ++p;
+            }
+        } else if (valid) {
+            *valid = false; // the unfinished number is dropped
+        } else {
+            groups += number;
+        }
+        number = 0;
+        decimals = 0;
+        separator = false;
+    }
+    const double value = (groups + number) * (negative ? -1.0 : 1.0);
+    return value * std::pow(10.0, negative_exponent ? -exponent : exponent);
+}
+
+std::string& string_vprintf(std::string& out, const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (needed < 0) throw std::runtime_error("string_vsprintf encoding error");
+    std::string result(static_cast<std::size_t>(needed), '\0');
+    std::vsnprintf(result.data(), result.size() + 1, format, args);
+    out = std::move(result);
+    return out;
+}
+
+std::string& string_printf(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    try {
+        string_vprintf(out, format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+    return out;
+}
+
+void remove_chars(char* out, const char* text, const char* set) {
+    char* o = out;
+    for (const char* p = text; *p; ++p)
+        if (!std::strchr(set, *p)) *o++ = *p;
+    *o = '\0';
+}
+
+void strip_chars(char* out, const char* text, const char* set) {
+    remove_chars(out, text, set);
+}
+
+void replace_chars(char* out, const char* text, const char* set, char replacement) {
+    std::size_t i = 0;
+    for (; text[i]; ++i) out[i] = std::strchr(set, text[i]) ? replacement : text[i];
+    out[i] = '\0';
+}
+
+void fix_exponent_width(char* text, int width) {
+    char* e = std::strchr(text, 'E');
+    if (!e || e[1] == '\0' || width < 1) return;
+    char* digits = e + 2;
+    const int value = std::atoi(digits);
+    std::snprintf(digits, static_cast<std::size_t>(width) + 1, "%0*d", width, value);
+}
+
+std::string& wide_to_narrow(std::string& out, const std::u16string& wide) {
+    std::string result;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            append_utf8(result, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (wide[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            append_utf8(result, 0xFFFD);
+        } else {
+            append_utf8(result, c);
+        }
+    }
+    out = std::move(result);
+    return out;
+}

@@ -1,0 +1,28 @@
+// Text operations many rooms share: splitting, typed numbers, printf into strings, character filters.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+std::vector<std::string>& split_string(const std::string& text, char delimiter, std::vector<std::string>& parts,
+                                       bool skip_empty);
+
+// A number typed into a field: "1,5k", "4.7u", "2E3". valid (when given) is cleared for text that
+// is not a well-formed number; without it, stray characters are passed over.
+double parse_user_number(const char* text, bool* valid);
+
+// Formats into a string of exactly the needed length; throws std::runtime_error when formatting fails.
+std::string& string_printf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string& string_vprintf(std::string& out, const char* format, va_list args);
+
+// Copies text without any character of set. out holds strlen(text) + 1.
+void remove_chars(char* out, const char* text, const char* set);
+void strip_chars(char* out, const char* text, const char* set);
+// Copies text with every character of set replaced. out holds strlen(text) + 1.
+void replace_chars(char* out, const char* text, const char* set, char replacement);
+// Rewrites the exponent digits after "E" and its sign with exactly width digits: 1.5E+003 -> 1.5E+03.
+void fix_exponent_width(char* text, int width);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string& wide_to_narrow(std::string& out, const std::u16string& wide);

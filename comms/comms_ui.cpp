@@ -1,0 +1,52 @@
+// The window services of the comms room. Until the window layer offers message boxes, dialogs,
+// cursors and controls, each of those defaults says on the debugger output what it could not do.
+#include "comms/comms_ui.h"
+
+#include <mutex>
+
+#include "comms/comms_internal.h"
+
+namespace {
+
+void say_not_shown(const std::string& what) {
+    comms_debug_output(("comms: not shown, the window layer has no " + what + " yet\n").c_str());
+}
+
+CommsUi placeholder_ui() {
+    CommsUi ui;
+    ui.message_box = [](HWND, const std::string& text, const std::string& title) {
+        say_not_shown("message box: \"" + title + "\": " + text);
+        return 0;  // no button was pressed
+    };
+    ui.firmware_dialog = [](HWND, bool analyser, const std::string& version) {
+        say_not_shown(std::string("dialog 169 \"Out of date firmware\" (") + (analyser ? "analyser" : "source") +
+                      " firmware " + version + ")");
+    };
+    ui.wait_cursor = [](bool) {};
+    ui.main_window = []() -> HWND { return nullptr; };
+    ui.combo_fill = [](HWND, const std::vector<std::string>& items) {
+        say_not_shown("combo box for " + std::to_string(items.size()) + " COM ports");
+    };
+    ui.combo_items = [](HWND) { return std::vector<std::string>(); };
+    ui.list_clear = [](HWND) {};
+    ui.list_append_row = [](HWND, const std::string& row) { say_not_shown("device list for the row " + row); };
+    // The wizard's kind families cannot be linked in until the settings INI path exists;
+    // until then no kind is selectable, and no kind needs one phase.
+    ui.phases_needed = []() { return 1; };
+    // Without the instrument page there is no auto-detect box to tick: the record as set.
+    ui.auto_detect_selection = [](std::string&) { return -1; };
+    return ui;
+}
+
+} // namespace
+
+CommsUi& comms_ui() {
+    static CommsUi ui = placeholder_ui();
+    return ui;
+}
+
+CommsUi set_comms_ui(CommsUi ui) {
+    CommsUi previous = comms_ui();
+    comms_ui() = std::move(ui);
+    return previous;
+}

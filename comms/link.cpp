@@ -1,0 +1,216 @@
+// The seven link operations over the serial and LAN transports: every exchange is counted and
+// passed to the communications log.
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "comms/comms.h"
+#include "comms/comms_internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kResyncDrainMs = 100;
+constexpr int kDrainPollMs = 10;
+// A device that never stops sending would hold a drain forever; it ends after this long.
+constexpr long long kDrainLimitMs = 10000;
+constexpr int kMinLineBuffer = 16;
+
+bool is_lan(const ConnectionRecord* conn) {
+    return conn->interface == LINK_LAN;
+}
+
+bool is_port(const ConnectionRecord* conn) {
+    return conn->interface == LINK_USB || conn->interface == LINK_SERIAL;
+}
+
+std::string counter_text(std::uint64_t count) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%05llu)", static_cast<unsigned long long>(count));
+    return text;
+}
+
+enum class LogForm { Command, LineRead, ValuesRead };
+
+// Builds the line with the reply as it stands, so a '%' in it is written unchanged.
+std::string exchange_line(LogForm form, std::uint64_t count, const ConnectionRecord* conn, const char* text) {
+    std::string serial = log_serial_of(conn);
+    std::string line = counter_text(count) + " [serial:";
+    bool known = !serial.empty();
+    line += known ? serial + "]" : std::string("unknown]");
+    switch (form) {
+    case LogForm::Command:
+        line += known ? ">>\t" : " >>\t";
+        line += std::strcmp(text, kDc4Command) == 0 ? std::string("\\024\n") : std::string(text);
+        break;
+    case LogForm::LineRead:
+        line += known ? "<<\t" : " <<\t";
+        line += text;
+        line += "\n";
+        break;
+    case LogForm::ValuesRead:
+        line += "<<\t";
+        line += text;
+        line += "\n";
+        break;
+    }
+    return line;
+}
+
+int read_reply(char* buf, int size, ConnectionRecord* conn) {
+    return is_lan(conn) ? lan_read_line(conn, buf, size) : serial_read_line(conn->port_handle, buf, size);
+}
+
+// "%7s:%d:" as the standard scanner reads it: up to seven non-blank characters, a colon,
+// a decimal integer (the closing colon is not checked).
+bool labelled_index(const char* reply, const char* end, long& index) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const char* p = reply;
+    while (p < end && blank(*p)) ++p;
+    const char* label = p;
+    while (p < end && p - label < 7 && *p != '\0' && !blank(*p)) ++p;
+    if (p == label || p >= end || *p != ':') return false;
+    ++p;
+    while (p < end && blank(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p >= end || *p < '0' || *p > '9') return false;
+    long value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (value < 100000000L) value = value * 10 + (*p - '0');
+    index = negative ? -value : value;
+    return true;
+}
+
+constexpr std::size_t kValuesBufferSize = kValuesReplyMax + 1;
+constexpr std::size_t kLabelledValuesOffset = 14;
+
+} // namespace
+
+std::string log_serial_of(const ConnectionRecord* conn) {
+    const char* reply = conn->id_reply;
+    std::size_t length = strnlen(reply, kIdReplySize);
+    const char* end = reply + length;
+    const char* first = static_cast<const char*>(std::memchr(reply, ',', length));
+    if (!first) return std::string();
+    const char* second = static_cast<const char*>(std::memchr(first + 1, ',', static_cast<std::size_t>(end - first - 1)));
+    if (!second) return std::string();
+    const char* third = static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1)));
+    return std::string(second + 1, third ? third : end);
+}
+
+int comms_open_close(int op, ConnectionRecord* conn) {
+    if (op == LINK_CLOSE) {
+        int result = -1;
+        if (is_lan(conn)) {
+            lan_close(&conn->socket);
+            lan_winsock(LINK_CLOSE);
+            result = 0;
+        } else {
+            serial_close(&conn->port_handle);
+        }
+        conn->is_open = 0;
+        return result;
+    }
+    if (op != LINK_OPEN && op != LINK_OPEN_NO_RESYNC) return -1;
+    if (conn->is_open == 1) return 0;
+    if (is_lan(conn)) {
+        if (lan_winsock(op) != 0) return -1;
+        if (lan_connect(conn->ip_address, &conn->socket) != 0) return -1;
+        // A new connection starts with an empty ring: bytes left from the last one are no reply.
+        conn->rx_count = conn->rx_write = conn->rx_read = 0;
+    } else if (is_port(conn)) {
+        char port[kComPortSize];
+        std::memcpy(port, conn->com_port, kComPortSize);
+        port[kComPortSize - 1] = '\0';
+        conn->port_handle = serial_open(port, conn->baud_rate);
+        if (conn->port_handle == INVALID_HANDLE_VALUE) return -1;
+    } else {
+        return -1;
+    }
+    conn->is_open = 1;
+    if (op == LINK_OPEN) {
+        comms_send(kDc4Command, conn);
+        comms_drain(conn, kResyncDrainMs);
+    }
+    return 0;
+}
+
+int comms_send(const char* text, ConnectionRecord* conn) {
+    int result = is_lan(conn) ? lan_write(conn, text) : serial_write(conn->port_handle, text);
+    std::uint64_t count = ++g_comms_exchange_count;
+    if (comms_log_is_enabled()) {
+        try {
+            comms_log_write(exchange_line(LogForm::Command, count, conn, text).c_str());
+        } catch (const std::bad_alloc&) {
+            // the line is lost; the send itself happened
+        }
+    }
+    return result;
+}
+
+int comms_read_line(char* buf, int size, ConnectionRecord* conn) {
+    int result = read_reply(buf, size, conn);
+    std::uint64_t count = ++g_comms_exchange_count;
+    if (comms_log_is_enabled()) comms_log_write(exchange_line(LogForm::LineRead, count, conn, buf).c_str());
+    if (size >= kMinLineBuffer && (static_cast<unsigned char>(buf[0]) & 0x80)) {
+        char text[kMinLineBuffer];
+        decode_packed(reinterpret_cast<const unsigned char*>(buf), text);
+        std::memset(buf, 0, static_cast<std::size_t>(size));
+        std::memcpy(buf, text, sizeof text);
+        buf[size - 1] = '\0';
+    }
+    return result;
+}
+
+int comms_read_byte(ConnectionRecord* conn) {
+    return is_lan(conn) ? lan_read_waiting_byte(conn) : serial_read_waiting_byte(conn->port_handle);
+}
+
+void comms_set_timeout(unsigned ms, ConnectionRecord* conn) {
+    if (is_lan(conn)) lan_set_timeout(ms);
+    else serial_set_timeout(conn->port_handle, ms);
+}
+
+// Each thread has its own reply buffer, so two devices' workers may read values at once.
+int comms_read_values(double* out, int n, ConnectionRecord* conn, int strict) {
+    thread_local std::vector<char> buffer(kValuesBufferSize);
+    char* reply = buffer.data();
+    int result = read_reply(reply, static_cast<int>(kValuesBufferSize), conn);
+    std::uint64_t count = ++g_comms_exchange_count;
+    if (comms_log_is_enabled()) {
+        try {
+            comms_log_write(exchange_line(LogForm::ValuesRead, count, conn, reply).c_str());
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (result <= 0) return result;
+    auto parse = strict ? parse_values_strict : parse_values_lenient;
+    long index = 0;
+    if (labelled_index(reply, reply + kValuesBufferSize, index)) {
+        out[0] = static_cast<double>(index);
+        return parse(reply + kLabelledValuesOffset, kValuesBufferSize - kLabelledValuesOffset, out + 1, n) + 1;
+    }
+    return parse(reply, kValuesBufferSize, out, n);
+}
+
+int comms_drain(ConnectionRecord* conn, int ms) {
+    auto start = Clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    for (;;) {
+        int byte = comms_read_byte(conn);
+        if (byte >= 0) {
+            if (elapsed() > kDrainLimitMs) return static_cast<int>(elapsed());
+            continue;
+        }
+        if (ms == 0) return byte;
+        long long waited = elapsed();
+        if (waited > ms) return static_cast<int>(waited);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDrainPollMs));
+    }
+}

@@ -1,0 +1,114 @@
+// Turning device replies into numbers: packed 5-byte numbers and comma-separated text.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "app/eng_number.h"
+#include "comms/comms.h"
+#include "comms/comms_internal.h"
+
+namespace {
+
+constexpr unsigned char kPackedMark = 0x80;
+constexpr unsigned char kLineFeed = '\n';
+constexpr int kMantissaScaleBits = 20;  // the mantissa is a fraction of 2^20
+constexpr std::size_t kFieldMinLength = 8;
+constexpr std::size_t kFieldMaxLength = 11;
+
+bool is_packed(const char* reply, std::size_t size) {
+    return size > 0 && (static_cast<unsigned char>(reply[0]) & kPackedMark);
+}
+
+// The text reply ends at its NUL or at the end of the buffer, whichever comes first.
+const char* text_end(const char* reply, std::size_t size) {
+    const void* nul = std::memchr(reply, '\0', size);
+    return nul ? static_cast<const char*>(nul) : reply + size;
+}
+
+const char* field_end(const char* field, const char* end) {
+    const void* comma = std::memchr(field, ',', static_cast<std::size_t>(end - field));
+    return comma ? static_cast<const char*>(comma) : end;
+}
+
+bool field_is_valid(const char* field, const char* end) {
+    const char* stop = field_end(field, end);
+    int points = 0;
+    for (const char* p = field; p < stop; ++p)
+        if (*p == '.' && ++points > 1) return false;
+    std::size_t length = static_cast<std::size_t>(stop - field);
+    return points == 1 && length >= kFieldMinLength && length <= kFieldMaxLength;
+}
+
+// The standard text-to-double reading: leading blanks and a sign allowed, the number ends at
+// the first character that does not belong to it, no number gives 0.
+double field_value(const char* field, const char* end) {
+    const char* p = field;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
+    if (p < end && *p == '+' && p + 1 < end && p[1] != '-' && p[1] != '+') ++p;
+    double value = 0.0;
+    auto result = std::from_chars(p, end, value);
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+int parse_packed(const char* reply, std::size_t size, double* out, int n, bool line_feed_ends) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(reply);
+    int stored = 0;
+    for (int i = 0; i < n; ++i) {
+        std::size_t at = kPackedNumberSize * static_cast<std::size_t>(i);
+        if (at + kPackedNumberSize > size) break;
+        out[i] = decode_packed(bytes + at, nullptr);
+        ++stored;
+        std::size_t next = at + kPackedNumberSize;
+        if (next >= size || bytes[next] == '\0' || (line_feed_ends && bytes[next] == kLineFeed)) break;
+    }
+    return stored;
+}
+
+int parse_text(const char* reply, std::size_t size, double* out, int n, bool strict) {
+    const char* end = text_end(reply, size);
+    const char* field = reply;
+    int stored = 0;
+    while (stored < n) {
+        if (strict && !field_is_valid(field, end)) {
+            comms_debug_output("*** INVALID DOUBLE FOUND ***\n");
+            break;
+        }
+        const char* stop = field_end(field, end);
+        out[stored++] = field_value(field, stop);
+        if (stop == end) break;
+        field = stop + 1;
+    }
+    return stored;
+}
+
+} // namespace
+
+double decode_packed(const unsigned char* bytes, char* text_out) {
+    int exponent = bytes[0] & 0x7F;
+    if (exponent & 0x40) exponent -= 0x80;
+    bool negative = bytes[1] & 0x40;
+    bool valid = bytes[1] & 0x20;
+    double value = 0.0;
+    if (valid) {
+        long mantissa = (static_cast<long>(bytes[1] & 0x3F) << 14) | (static_cast<long>(bytes[2] & 0x7F) << 7) |
+                        static_cast<long>(bytes[3] & 0x7F);
+        value = std::ldexp(static_cast<double>(mantissa), exponent - kMantissaScaleBits);
+        if (negative) value = -value;
+    }
+    if (text_out) format_exp_compact(text_out, value, 5);
+    return value;
+}
+
+int parse_values_strict(const char* reply, std::size_t size, double* out, int n) {
+    if (!reply || !out || n <= 0) return 0;
+    return is_packed(reply, size) ? parse_packed(reply, size, out, n, true) : parse_text(reply, size, out, n, true);
+}
+
+int parse_values_lenient(const char* reply, std::size_t size, double* out, int n) {
+    if (!reply || !out || n <= 0) return 0;
+    return is_packed(reply, size) ? parse_packed(reply, size, out, n, false) : parse_text(reply, size, out, n, false);
+}
+
+bool is_valid_double_field(const char* text) {
+    return text && field_is_valid(text, text + std::strlen(text));
+}

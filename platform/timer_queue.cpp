@@ -1,0 +1,267 @@
+// Timer queues: one scheduler thread hands due timers to a pool of threads that grows on demand.
+//
+// Everything here lives until the process ends (never destroyed), so a callback still running
+// at exit never meets a destroyed scheduler.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win/kernel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+    WAITORTIMERCALLBACK callback = nullptr;
+    PVOID parameter = nullptr;
+    std::chrono::milliseconds period{0};
+    HANDLE queue = nullptr;
+    bool cancelled = false;                       // under Scheduler::lock
+    int pending = 0;                              // callbacks handed to the pool, not yet finished
+    std::multiset<std::thread::id> running_on;    // threads inside the callback now
+};
+
+// Runs tasks on pool threads; a task that finds every thread busy gets a new one, since
+// callbacks may block for long (a send to the user-interface thread) and must not starve others.
+class Pool {
+public:
+    void run(std::function<void()> task) {
+        std::lock_guard<std::mutex> hold(lock_);
+        tasks_.push_back(std::move(task));
+        if (idle_ == 0) {
+            std::thread([this] { work(); }).detach();
+        } else {
+            changed_.notify_one();
+        }
+    }
+
+private:
+    void work() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            ++idle_;
+            changed_.wait(hold, [this] { return !tasks_.empty(); });
+            --idle_;
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            hold.unlock();
+            task();
+            hold.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> tasks_;
+    int idle_ = 0;
+};
+
+class Scheduler {
+public:
+    std::mutex lock;
+    std::condition_variable finished; // a callback ended (for deletions that wait)
+
+    Scheduler() {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void add(const std::shared_ptr<Timer>& timer, Clock::time_point due) {
+        std::lock_guard<std::mutex> hold(lock);
+        due_.emplace(due, timer);
+        wake_.notify_one();
+    }
+
+    // Removes the timer from the schedule; with wait, returns once its callbacks have ended
+    // (callbacks running on the calling thread itself are not waited for). Returns false when
+    // a callback was still pending and no wait was asked.
+    bool cancel(const std::shared_ptr<Timer>& timer, bool wait) {
+        std::unique_lock<std::mutex> hold(lock);
+        timer->cancelled = true;
+        for (auto it = due_.begin(); it != due_.end();) it = it->second == timer ? due_.erase(it) : std::next(it);
+        if (!wait) return timer->pending == 0;
+        const auto me = std::this_thread::get_id();
+        finished.wait(hold, [&] { return timer->pending == static_cast<int>(timer->running_on.count(me)); });
+        return true;
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            if (due_.empty()) {
+                wake_.wait(hold);
+                continue;
+            }
+            const auto next = due_.begin()->first;
+            if (Clock::now() < next) {
+                wake_.wait_until(hold, next);
+                continue;
+            }
+            auto timer = due_.begin()->second;
+            due_.erase(due_.begin());
+            if (timer->period.count() > 0) {
+                // A timer that fell far behind (a suspended machine) is not fired in a burst.
+                auto again = next + timer->period;
+                if (again < Clock::now()) again = Clock::now() + timer->period;
+                due_.emplace(again, timer);
+            }
+            ++timer->pending;
+            pool_.run([this, timer] { fire(timer); });
+        }
+    }
+
+    void fire(const std::shared_ptr<Timer>& timer) {
+        const auto me = std::this_thread::get_id();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (timer->cancelled) {
+                --timer->pending;
+                finished.notify_all();
+                return;
+            }
+            timer->running_on.insert(me);
+        }
+        timer->callback(timer->parameter, TRUE);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            timer->running_on.erase(timer->running_on.find(me));
+            --timer->pending;
+        }
+        finished.notify_all();
+    }
+
+    std::condition_variable wake_;
+    std::multimap<Clock::time_point, std::shared_ptr<Timer>> due_;
+    Pool pool_;
+};
+
+Scheduler& scheduler() {
+    static Scheduler* s = new Scheduler;
+    return *s;
+}
+
+// Handles of queues and timers: looked up before use, so a stale handle fails instead of crashing.
+struct Registry {
+    std::mutex lock;
+    std::set<void*> queues;
+    std::unordered_map<Timer*, std::shared_ptr<Timer>> timers;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+struct QueueRecord {
+    int unused = 0;
+};
+
+bool known_queue(HANDLE queue) {
+    if (!queue) return true; // the default queue
+    std::lock_guard<std::mutex> hold(registry().lock);
+    return registry().queues.count(queue) != 0;
+}
+
+// Signals the event once the timers' callbacks have ended, without blocking the caller.
+void signal_when_done(std::vector<std::shared_ptr<Timer>> timers, HANDLE event) {
+    std::thread([timers = std::move(timers), event] {
+        for (const auto& t : timers) scheduler().cancel(t, true);
+        SetEvent(event);
+    }).detach();
+}
+
+BOOL delete_timers(std::vector<std::shared_ptr<Timer>> timers, HANDLE completion_event) {
+    if (completion_event && completion_event != INVALID_HANDLE_VALUE) {
+        for (const auto& t : timers) scheduler().cancel(t, false);
+        signal_when_done(std::move(timers), completion_event);
+        return TRUE;
+    }
+    const bool wait = completion_event == INVALID_HANDLE_VALUE;
+    bool idle = true;
+    for (const auto& t : timers) idle = scheduler().cancel(t, wait) && idle;
+    if (!idle) {
+        SetLastError(ERROR_IO_PENDING); // deleted; a callback was still running
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HANDLE WINAPI CreateTimerQueue() {
+    auto* queue = new QueueRecord;
+    std::lock_guard<std::mutex> hold(registry().lock);
+    registry().queues.insert(queue);
+    return queue;
+}
+
+BOOL WINAPI CreateTimerQueueTimer(PHANDLE new_timer, HANDLE queue, WAITORTIMERCALLBACK callback, PVOID parameter,
+                                  DWORD due_ms, DWORD period_ms, ULONG flags) {
+    if (!new_timer || !callback || flags != WT_EXECUTEDEFAULT || !known_queue(queue)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto timer = std::make_shared<Timer>();
+    timer->callback = callback;
+    timer->parameter = parameter;
+    timer->period = std::chrono::milliseconds(period_ms);
+    timer->queue = queue;
+    {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        registry().timers.emplace(timer.get(), timer);
+    }
+    *new_timer = timer.get();
+    scheduler().add(timer, Clock::now() + std::chrono::milliseconds(due_ms));
+    return TRUE;
+}
+
+BOOL WINAPI DeleteTimerQueueTimer(HANDLE queue, HANDLE timer_handle, HANDLE completion_event) {
+    std::shared_ptr<Timer> timer;
+    {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        const auto it = registry().timers.find(static_cast<Timer*>(timer_handle));
+        if (it == registry().timers.end() || it->second->queue != queue) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        timer = it->second;
+        registry().timers.erase(it);
+    }
+    return delete_timers({timer}, completion_event);
+}
+
+BOOL WINAPI DeleteTimerQueueEx(HANDLE queue, HANDLE completion_event) {
+    std::vector<std::shared_ptr<Timer>> timers;
+    {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        if (!queue || !registry().queues.erase(queue)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        for (auto it = registry().timers.begin(); it != registry().timers.end();) {
+            if (it->second->queue == queue) {
+                timers.push_back(it->second);
+                it = registry().timers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    delete static_cast<QueueRecord*>(queue);
+    delete_timers(std::move(timers), completion_event);
+    return TRUE;
+}
+
+BOOL WINAPI DeleteTimerQueue(HANDLE queue) {
+    return DeleteTimerQueueEx(queue, nullptr);
+}

@@ -1,0 +1,170 @@
+// The records behind drawing handles and device contexts, shared by the drawing files only.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/win/gdi.h"
+
+namespace platform::gdi {
+
+enum class Kind { pen, brush, font, bitmap, region, dc };
+
+// Every handle points at one of these. Stock objects survive DeleteObject.
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    const Kind kind;
+    bool stock = false;
+};
+
+struct Pen : Object {
+    Pen() : Object(Kind::pen) {}
+    int style = PS_SOLID;         // PS_SOLID ... PS_NULL
+    int width = 1;
+    COLORREF colour = 0;
+    bool extended = false;        // made by ExtCreatePen
+    DWORD ext_style = 0;          // the full ExtCreatePen style
+};
+
+struct Brush : Object {
+    Brush() : Object(Kind::brush) {}
+    int style = BS_SOLID;         // BS_SOLID, BS_NULL or BS_HATCHED
+    COLORREF colour = 0;
+    int hatch = 0;
+};
+
+struct Font : Object {
+    Font() : Object(Kind::font) {}
+    LOGFONTA logfont{};
+};
+
+struct Region : Object {
+    Region() : Object(Kind::region) {}
+    QRegion region;
+};
+
+// A bitmap draws into a top-down RGB32 image. A DIB section whose memory cannot be that image
+// (24-bit, or rows stored bottom-up) keeps its own memory in Windows' layout, copied into the
+// image before each use and back after each change, so both views always agree.
+struct Bitmap : Object {
+    Bitmap() : Object(Kind::bitmap) {}
+    ~Bitmap() override;
+    QImage image;
+    int bits_pixel = 32;          // what callers see: 1, 24 or 32
+    bool dib = false;
+    bool bottom_up = false;
+    std::uint8_t* dib_bits = nullptr;  // owned memory of a DIB section
+    int dib_stride = 0;
+    bool dib_separate = false;    // dib_bits is not the image's own memory
+    std::atomic<const void*> selected_in{nullptr};
+
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+    void pull();                  // DIB memory -> image
+    void push();                  // image -> DIB memory
+};
+
+// Per-DC drawing state; SaveDC pushes a copy.
+struct DcState {
+    std::shared_ptr<Pen> pen;
+    std::shared_ptr<Brush> brush;
+    std::shared_ptr<Font> font;
+    std::shared_ptr<Bitmap> bitmap;   // memory DCs only
+    COLORREF text_colour = RGB(0, 0, 0);
+    COLORREF bk_colour = RGB(255, 255, 255);
+    int bk_mode = OPAQUE;
+    UINT text_align = TA_LEFT | TA_TOP;
+    int rop2 = R2_COPYPEN;
+    int stretch_mode = BLACKONWHITE;
+    POINT position{0, 0};
+    POINT viewport_origin{0, 0};
+    POINT window_origin{0, 0};
+    std::optional<QRegion> clip;      // device coordinates; none: the whole surface
+};
+
+struct Dc : Object {
+    Dc() : Object(Kind::dc) {}
+    QImage* window_image = nullptr;   // the surface of a window DC (owned by the window core)
+    HWND owner = nullptr;
+    bool memory = false;
+    DcState state;
+    std::vector<DcState> saved;
+
+    // The image drawing goes to: the window's surface or the selected bitmap; null when a
+    // memory DC holds only its default bitmap.
+    QImage* surface();
+    std::shared_ptr<Bitmap> surface_bitmap() const;
+    // Logical to device offset.
+    QPoint offset() const;
+};
+
+// ---- Handle registry (gdi_objects.cpp) ----
+
+void* register_object(std::shared_ptr<Object> object);
+std::shared_ptr<Object> find_object(const void* handle);
+template <class T>
+std::shared_ptr<T> find(const void* handle, Kind kind) {
+    auto object = find_object(handle);
+    if (!object || object->kind != kind) return nullptr;
+    return std::static_pointer_cast<T>(object);
+}
+std::shared_ptr<Object> unregister_object(const void* handle);
+inline std::shared_ptr<Dc> find_dc(HDC hdc) { return find<Dc>(hdc, Kind::dc); }
+
+std::shared_ptr<Pen> stock_pen(int index);
+std::shared_ptr<Brush> stock_brush(int index);
+std::shared_ptr<Font> stock_font(int index);
+std::shared_ptr<Bitmap> default_bitmap();
+void reset_dc_state(DcState& state);
+
+// ---- Colours ----
+
+inline QColor to_qcolor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline COLORREF from_qrgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+QBrush to_qbrush(const Brush& brush);
+
+// ---- Painting on a DC's surface (dc.cpp) ----
+
+// A painter on a DC's surface for one call, with its clip and origin applied; writes a DIB
+// section's memory back when done.
+class Canvas {
+public:
+    explicit Canvas(Dc& dc);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    bool ok() const { return painter_ != nullptr; }
+    QPainter& painter() { return *painter_; }
+
+private:
+    std::shared_ptr<Bitmap> bitmap_;
+    std::unique_ptr<QPainter> painter_;
+};
+
+// Applies the DC's foreground mix mode; false when nothing is to be drawn (R2_NOP).
+bool apply_rop2(QPainter& painter, int rop2, QColor& colour);
+
+// ---- Lines (shapes.cpp), shared with text drawing ----
+
+// Draws the open path through points with the DC's pen, as GDI does: one-pixel pens leave out
+// the last point and step their styles in pixels.
+void stroke_path(Dc& dc, QPainter& painter, const std::vector<QPoint>& points, bool closed);
+
+// ---- Text (fonts.cpp) ----
+
+QString decode_text(const char* text, int length);
+QFont qfont_of(const Font& font);
+const Font& font_or_default(const std::shared_ptr<Font>& font);
+
+} // namespace platform::gdi

@@ -1,0 +1,89 @@
+// Shared text operations and the typed-number parser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/text_utils.h"
+
+namespace {
+
+TEST(ParseUserNumberTest, Cases) {
+    struct Case {
+        const char* text;
+        double with_flag;
+        bool valid;
+        double without_flag;
+    } cases[] = {
+        {"1,5k", 1500, true, 1500},       {"4.7u", 4.7e-6, true, 4.7e-6}, {"1k5", 1005, true, 1005},
+        {"2E3", 2000, true, 2000},        {"2e+3", 2000, true, 2000},     {"-3m", -0.003, true, -0.003},
+        {"2.5.1", 2.51, false, 2.51},     {"12 V", 0, false, 12},         {"", 0, false, 0},
+        {"1.5E-2", 0.015, true, 0.015},   {"3h", 300, true, 300},         {"2D", 20, true, 20},
+        {"7d", 0.7, true, 0.7},           {"5c", 0.05, true, 0.05},       {"300.0A  [300mV]", 0.3, false, 300.3},
+        {"10 -", 0, false, -10},
+    };
+    for (const Case& c : cases) {
+        bool valid = !c.valid;
+        EXPECT_NEAR(parse_user_number(c.text, &valid), c.with_flag, std::fabs(c.with_flag) * 1e-12) << c.text;
+        EXPECT_EQ(valid, c.valid) << c.text;
+        EXPECT_NEAR(parse_user_number(c.text, nullptr), c.without_flag, std::fabs(c.without_flag) * 1e-12) << c.text;
+    }
+}
+
+TEST(SplitStringTest, EmptyPartsAndTrailingDelimiter) {
+    struct Case {
+        const char* text;
+        bool skip;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"a,,b", false, {"a", "", "b"}}, {"a,,b", true, {"a", "b"}}, {"a,", false, {"a"}},
+        {",a", false, {"", "a"}},        {"", false, {}},            {"a,,", false, {"a", ""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> parts{"kept"};
+        split_string(c.text, ',', parts, c.skip);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), c.parts.begin(), c.parts.end());
+        EXPECT_EQ(parts, expected) << c.text;
+    }
+}
+
+TEST(StringPrintfTest, ExactLengthAndLongTexts) {
+    std::string out = "old";
+    EXPECT_EQ(string_printf(out, "%s-%03d", "ab", 7), "ab-007");
+    const std::string big(5000, 'x');
+    EXPECT_EQ(string_printf(out, "%s!", big.c_str()).size(), 5001u);
+}
+
+TEST(CharFilterTest, RemoveReplaceAndExponentWidth) {
+    char out[64];
+    replace_chars(out, "a/b:c", "/:", '_');
+    EXPECT_STREQ(out, "a_b_c");
+    remove_chars(out, "", "x");
+    EXPECT_STREQ(out, "");
+    strip_chars(out, "\"C:/a b\"", "\"");
+    EXPECT_STREQ(out, "C:/a b");
+    struct Case {
+        const char* text;
+        int width;
+        const char* expected;
+    } cases[] = {{"1.500000E+003", 2, "1.500000E+03"}, {"7.2E-001", 3, "7.2E-001"}, {"7.2E-1", 3, "7.2E-001"},
+                 {"no exponent", 2, "no exponent"},   {"1E", 2, "1E"}};
+    for (const Case& c : cases) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", c.text);
+        fix_exponent_width(text, c.width);
+        EXPECT_STREQ(text, c.expected) << c.text;
+    }
+}
+
+TEST(WideToNarrowTest, Utf8IncludingSurrogates) {
+    std::string out;
+    EXPECT_EQ(wide_to_narrow(out, u"/home/j\u00fcrgen/\u20ac"), "/home/j\xc3\xbcrgen/\xe2\x82\xac");
+    EXPECT_EQ(wide_to_narrow(out, u"\U0001F600"), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(wide_to_narrow(out, std::u16string(1, u'\xd800')), "\xef\xbf\xbd");
+}
+
+} // namespace

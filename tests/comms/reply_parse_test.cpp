@@ -1,0 +1,127 @@
+// Reply parsing: strict and lenient text fields, packed 5-byte numbers, and buffer bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comms/comms.h"
+
+namespace {
+
+// Packs value as the devices do (exponent and 20-bit mantissa in 7-bit groups).
+std::vector<unsigned char> pack(double value) {
+    if (value == 0) return {0x80, 0x00, 0x00, 0x00, 0x00};
+    int exponent = 0;
+    double fraction = std::frexp(std::fabs(value), &exponent);
+    long mantissa = std::lround(fraction * 1048576.0);
+    unsigned char b0 = 0x80 | static_cast<unsigned char>(exponent & 0x7F);
+    unsigned char b1 = static_cast<unsigned char>((value < 0 ? 0x40 : 0) | ((mantissa >> 14) & 0x3F));
+    return {b0, b1, static_cast<unsigned char>((mantissa >> 7) & 0x7F), static_cast<unsigned char>(mantissa & 0x7F), 0x11};
+}
+
+std::vector<unsigned char> packed_reply(std::initializer_list<double> values, unsigned char end) {
+    std::vector<unsigned char> bytes;
+    for (double v : values) {
+        auto one = pack(v);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    bytes.push_back(end);
+    return bytes;
+}
+
+struct TextCase {
+    const char* reply;
+    int n;
+    int strict_count;
+    int lenient_count;
+};
+
+TEST(ReplyParse, TextFieldsStrictAndLenient) {
+    const TextCase cases[] = {
+        {"1.2345678,2.3456789", 2, 2, 2},
+        {"1.2345678,23456789", 2, 1, 2},          // second field has no point
+        {"1.23456,2.3456789", 2, 0, 2},           // seven characters
+        {"1.234567,2.3456789", 2, 2, 2},          // eight characters
+        {"+1.2345E+00,-2.000000", 2, 2, 2},       // eleven characters and a sign
+        {"+1.2345E+000,1.0000000", 2, 0, 2},      // twelve characters
+        {"1.2.345678,1.0000000", 2, 0, 2},        // a second point
+        {"1.0000000,2.0000000,3.0000000", 2, 2, 2},  // n + 1 fields give n
+        {"", 3, 0, 1},
+        {"abc,,1.0000000", 3, 0, 3},
+    };
+    for (const auto& c : cases) {
+        double out[4] = {};
+        EXPECT_EQ(parse_values_strict(c.reply, std::strlen(c.reply) + 1, out, c.n), c.strict_count) << c.reply;
+        EXPECT_EQ(parse_values_lenient(c.reply, std::strlen(c.reply) + 1, out, c.n), c.lenient_count) << c.reply;
+    }
+}
+
+TEST(ReplyParse, TextValuesAndEmptyFieldsReadAsNumbersOrZero) {
+    double out[3] = {9, 9, 9};
+    ASSERT_EQ(parse_values_lenient("-2.5000000,x,+1.2345E+02", 25, out, 3), 3);
+    EXPECT_DOUBLE_EQ(out[0], -2.5);
+    EXPECT_DOUBLE_EQ(out[1], 0.0);
+    EXPECT_DOUBLE_EQ(out[2], 123.45);
+}
+
+TEST(ReplyParse, FieldCheck) {
+    EXPECT_TRUE(is_valid_double_field("1.234567"));
+    EXPECT_TRUE(is_valid_double_field("1.234567,garbage"));
+    EXPECT_FALSE(is_valid_double_field("1.23456"));
+    EXPECT_FALSE(is_valid_double_field("12345678"));
+    EXPECT_FALSE(is_valid_double_field("1.2345.67"));
+    EXPECT_FALSE(is_valid_double_field(""));
+}
+
+TEST(ReplyParse, PackedNumbersDecode) {
+    const unsigned char valid_clear[5] = {0x85, 0x5F, 0x7F, 0x7F, 0};   // bit 5 of byte 1 clear
+    const unsigned char exponent_min[5] = {0xC1, 0x20, 0x00, 0x00, 0};  // exponent bits 0x41
+    const unsigned char one_and_half[5] = {0x81, 0x30, 0x00, 0x00, 0};
+    const unsigned char minus_half[5] = {0x80, 0x60, 0x00, 0x00, 0};
+    EXPECT_EQ(decode_packed(valid_clear, nullptr), 0.0);
+    EXPECT_EQ(decode_packed(exponent_min, nullptr), std::ldexp(0.5, -63));
+    char text[16];
+    EXPECT_EQ(decode_packed(one_and_half, text), 1.5);
+    EXPECT_STREQ(text, "1.50000E0");
+    EXPECT_EQ(decode_packed(minus_half, text), -0.5);
+    EXPECT_STREQ(text, "-5.00000E-1");
+    EXPECT_NEAR(decode_packed(pack(0.0025).data(), text), 0.0025, 1e-8);  // 20 mantissa bits
+    EXPECT_STREQ(text, "2.50000E-3");
+}
+
+TEST(ReplyParse, PackedRunsEndAtNulAndStrictlyAtLineFeed) {
+    auto nul_ended = packed_reply({1.5, -2.0, 1000.0}, 0);
+    double out[4] = {};
+    const char* reply = reinterpret_cast<const char*>(nul_ended.data());
+    EXPECT_EQ(parse_values_strict(reply, nul_ended.size(), out, 4), 3);
+    EXPECT_EQ(out[1], -2.0);
+    EXPECT_EQ(out[2], 1000.0);
+    EXPECT_EQ(parse_values_lenient(reply, nul_ended.size(), out, 2), 2);
+
+    auto lf_ended = packed_reply({1.5, 2.0}, '\n');
+    lf_ended.insert(lf_ended.end(), {0x81, 0x30, 0, 0, 0, 0});
+    reply = reinterpret_cast<const char*>(lf_ended.data());
+    EXPECT_EQ(parse_values_strict(reply, lf_ended.size(), out, 4), 2);
+    EXPECT_EQ(parse_values_lenient(reply, lf_ended.size(), out, 4), 3);  // 0x0A read as a number's first byte
+}
+
+TEST(ReplyParse, NeverReadsPastTheBuffer) {
+    // A packed run that fills its buffer exactly, a cut number, and a text without NUL.
+    std::vector<unsigned char> run = packed_reply({1.0, 2.0}, 0x81);
+    run.pop_back();
+    auto exact = std::make_unique<unsigned char[]>(run.size());
+    std::memcpy(exact.get(), run.data(), run.size());
+    double out[8] = {};
+    EXPECT_EQ(parse_values_lenient(reinterpret_cast<const char*>(exact.get()), run.size(), out, 8), 2);
+    EXPECT_EQ(parse_values_strict(reinterpret_cast<const char*>(exact.get()), 7, out, 8), 1);
+    auto text = std::make_unique<char[]>(9);
+    std::memcpy(text.get(), "1.2345678", 9);
+    EXPECT_EQ(parse_values_strict(text.get(), 9, out, 8), 1);
+    EXPECT_DOUBLE_EQ(out[0], 1.2345678);
+    EXPECT_EQ(parse_values_lenient(text.get(), 0, out, 8), 1);  // nothing readable: one empty field
+    EXPECT_EQ(parse_values_strict(text.get(), 9, out, 0), 0);
+}
+
+} // namespace

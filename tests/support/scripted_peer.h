@@ -1,0 +1,35 @@
+// A scripted device for the comms tests: a TCP peer on a fresh loopback address at port 10001,
+// or a pseudo-terminal linked as COMn in a fresh folder set as $CALDRIX_COM_DIR. Each command
+// it receives (LAN: up to its NUL; serial: up to its line feed) goes to a responder, whose
+// answer is sent back as it stands.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test_peer {
+
+using Responder = std::function<std::string(const std::string& command)>;
+
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual void respond_with(Responder responder) = 0;
+    // Commands received so far, without their terminator; a DC4 shows as "\x14".
+    virtual std::vector<std::string> commands() = 0;
+    virtual void send_raw(const std::string& bytes) = 0;
+    // TCP peers
+    virtual std::string address() const { return std::string(); }
+    virtual int connections() const { return 0; }
+    virtual void drop_client() {}
+    // Pseudo-terminal peers
+    virtual std::string com_name() const { return std::string(); }
+    virtual std::string com_dir() const { return std::string(); }
+};
+
+std::unique_ptr<Peer> make_tcp_peer();
+std::unique_ptr<Peer> make_pty_peer(int com_number = 5);
+
+} // namespace test_peer
