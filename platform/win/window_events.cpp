@@ -178,13 +178,10 @@ bool window_event(HWND hwnd, QWidget* widget, QEvent* e, const std::function<voi
         if (!w.is_child()) activated(hwnd);
         return false;
     case QEvent::WindowStateChange:
-        if (!w.is_child()) {
-            const bool min = widget->isMinimized(), max = widget->isMaximized();
-            if (min != w.minimized || max != w.maximized) {
-                w.minimized = min;
-                w.maximized = max;
-                send_size_and_move(hwnd);
-            }
+        // The layer places maximised windows itself; only the desktop's minimising is taken over.
+        if (!w.is_child() && widget->isMinimized() != w.minimized) {
+            w.minimized = widget->isMinimized();
+            send_size_and_move(hwnd);
         }
         return false;
     default:

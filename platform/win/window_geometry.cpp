@@ -64,9 +64,13 @@ void show_state(Window& w, int cmd) {
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT:
-        if (w.maximized) w.rect = w.restore_rect;
-        w.maximized = false;
-        w.minimized = false;
+        // A minimised window comes back as it was before, maximised or not.
+        if (w.minimized) {
+            w.minimized = false;
+        } else if (w.maximized) {
+            w.rect = w.restore_rect;
+            w.maximized = false;
+        }
         break;
     default:
         break;
@@ -104,8 +108,12 @@ BOOL show_window(HWND hwnd, int cmd) {
         apply_geometry(w);
     if (w.widget) {
         w.widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-        if (w.minimized && !w.is_child()) w.widget->showMinimized();
-        else w.widget->show();
+        if (w.minimized && !w.is_child()) {
+            w.widget->showMinimized();
+        } else {
+            if (w.widget->isMinimized()) w.widget->setWindowState(Qt::WindowNoState);
+            w.widget->show();
+        }
     }
     if (!was_visible || was_min != w.minimized || was_max != w.maximized) {
         resize_surfaces(w);
