@@ -212,9 +212,9 @@ void apply_geometry(Window& w) {
         target = QRect(w.rect.left + in.left, w.rect.top + in.top, size.width(), size.height());
     }
     // The minimum tracking size limits the user's sizing, never the program's.
-    const QSize min = w.widget->minimumSize();
-    if (min.width() > target.width() || min.height() > target.height())
-        w.widget->setMinimumSize(std::min(min.width(), target.width()), std::min(min.height(), target.height()));
+    if (!w.is_child())
+        w.widget->setMinimumSize(std::min(w.min_client.width(), target.width()),
+                                 std::min(w.min_client.height(), target.height()));
     w.widget->setGeometry(target);
 }
 
@@ -230,9 +230,9 @@ MINMAXINFO query_min_max(Window& w) {
     if (find_window(hwnd) && w.widget && !w.is_child()) {
         const Insets in = nonclient_insets(w.style, w.ex_style);
         const QSize now = client_size(w);
-        const int min_w = std::max(0, static_cast<int>(mmi.ptMinTrackSize.x) - in.left - in.right);
-        const int min_h = std::max(0, static_cast<int>(mmi.ptMinTrackSize.y) - in.top - in.bottom);
-        w.widget->setMinimumSize(std::min(min_w, now.width()), std::min(min_h, now.height()));
+        w.min_client = QSize(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x) - in.left - in.right),
+                             std::max(0, static_cast<int>(mmi.ptMinTrackSize.y) - in.top - in.bottom));
+        w.widget->setMinimumSize(std::min(w.min_client.width(), now.width()), std::min(w.min_client.height(), now.height()));
     }
     return mmi;
 }

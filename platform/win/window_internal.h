@@ -53,6 +53,7 @@ struct Window {
     bool minimized = false;
     bool maximized = false;
     RECT restore_rect{};
+    QSize min_client;  // the client size of the minimum tracking size
     bool destroying = false;
     bool created = false;  // WM_CREATE answered
 

@@ -337,6 +337,19 @@ TEST_F(WindowTest, MinimumTrackingSizeFromTheProcedureLimitsTheUser) {
     GetWindowRect(top, &r);
     EXPECT_EQ(r.right - r.left, 200);
     EXPECT_EQ(widget->width(), 200 - 2 * frame);
+
+    // The user's sizing (here: the desktop resizing the widget) stops at the minimum and is
+    // reported as WM_SIZE with the new client size.
+    MoveWindow(top, 0, 0, 500, 400, TRUE);
+    seen().clear();
+    widget->resize(10, 10);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    ASSERT_EQ(count(top, WM_SIZE), 1);
+    for (const Seen& s : seen()) {
+        if (s.msg == WM_SIZE) { EXPECT_EQ(LOWORD(s.lparam), 300 - 2 * frame); }
+    }
 }
 
 TEST_F(WindowTest, InvalidateAndUpdatePaintAtOnceWithEraseFirst) {
