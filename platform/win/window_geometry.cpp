@@ -35,8 +35,29 @@ void raise_or_lower(Window& w, HWND insert_after) {
     } else if (insert_after == HWND_BOTTOM) {
         w.widget->lower();
     } else if (Window* other = find_window(insert_after); other && other->widget) {
-        if (other->widget->parentWidget() == w.widget->parentWidget()) w.widget->stackUnder(other->widget);
+        if (!w.is_child() && !other->is_child()) {
+            // Just behind another top-level window: on top of the rest, then that one above it.
+            w.widget->raise();
+            other->widget->raise();
+        } else if (other->widget->parentWidget() == w.widget->parentWidget()) {
+            w.widget->stackUnder(other->widget);
+        }
     }
+}
+
+// Showing and hiding is a change of position too: the procedure may pick the window it goes behind.
+bool send_position_changing(Window& w, UINT flags, WINDOWPOS* wp) {
+    const HWND hwnd = w.handle;
+    *wp = WINDOWPOS{hwnd, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE};
+    if (w.is_child()) wp->flags |= SWP_NOZORDER;
+    SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(wp));
+    return find_window(hwnd) != nullptr;
+}
+
+void send_position_changed(HWND hwnd, WINDOWPOS* wp) {
+    if (!find_window(hwnd)) return;
+    wp->flags |= SWP_NOMOVE | SWP_NOSIZE;
+    SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(wp));
 }
 
 void show_state(Window& w, int cmd) {
@@ -85,12 +106,14 @@ BOOL show_window(HWND hwnd, int cmd) {
     if (cmd == SW_HIDE) {
         if (!was_visible) return FALSE;
         SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        if (!find_window(hwnd)) return TRUE;
+        WINDOWPOS wp;
+        if (!find_window(hwnd) || !send_position_changing(w, SWP_HIDEWINDOW | SWP_NOACTIVATE, &wp)) return TRUE;
         w.style &= ~static_cast<DWORD>(WS_VISIBLE);
         if (w.widget) w.widget->hide();
         const HWND focus = tracked_focus();
         if (focus == hwnd || IsChild(hwnd, focus)) set_tracked_focus(w.is_child() ? w.parent : nullptr);
         if (tracked_active() == hwnd) set_tracked_active(nullptr);
+        send_position_changed(hwnd, &wp);
         return TRUE;
     }
     const bool was_min = w.minimized, was_max = w.maximized;
@@ -103,6 +126,11 @@ BOOL show_window(HWND hwnd, int cmd) {
         if (!w.is_child()) query_min_max(w);
     }
     const bool activate = !w.is_child() && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE;
+    WINDOWPOS wp{};
+    if (!was_visible) {
+        if (!send_position_changing(w, SWP_SHOWWINDOW | (activate ? 0u : static_cast<UINT>(SWP_NOACTIVATE)), &wp))
+            return FALSE;
+    }
     if (w.rect.left != before.left || w.rect.top != before.top || w.rect.right != before.right ||
         w.rect.bottom != before.bottom)
         apply_geometry(w);
@@ -114,6 +142,7 @@ BOOL show_window(HWND hwnd, int cmd) {
             if (w.widget->isMinimized()) w.widget->setWindowState(Qt::WindowNoState);
             w.widget->show();
         }
+        if (!was_visible && !(wp.flags & SWP_NOZORDER)) raise_or_lower(w, wp.hwndInsertAfter);
     }
     if (!was_visible || was_min != w.minimized || was_max != w.maximized) {
         resize_surfaces(w);
@@ -125,6 +154,7 @@ BOOL show_window(HWND hwnd, int cmd) {
         set_tracked_active(hwnd);
         if (w.widget) w.widget->activateWindow();
     }
+    if (!was_visible) send_position_changed(hwnd, &wp);
     return was_visible;
 }
 

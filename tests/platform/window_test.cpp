@@ -294,6 +294,11 @@ TEST_F(WindowTest, ShowEnableAndRelations) {
     EXPECT_FALSE(ShowWindow(top, SW_SHOWNORMAL));
     EXPECT_TRUE(ShowWindow(top, SW_SHOW));
     ASSERT_EQ(count(top, WM_SHOWWINDOW), 1);
+    std::vector<UINT> showing;
+    for (UINT m : messages_to(top))
+        if (m == WM_SHOWWINDOW || m == WM_WINDOWPOSCHANGING || m == WM_WINDOWPOSCHANGED) showing.push_back(m);
+    EXPECT_EQ(showing, (std::vector<UINT>{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}))
+        << "showing is a position change the procedure sees";
     EXPECT_TRUE(IsWindowVisible(grandchild));
     EXPECT_FALSE(IsWindowVisible(second));
     EXPECT_TRUE(ShowWindow(top, SW_HIDE));
