@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -119,6 +120,8 @@ void Bench::Impl::open_transports() {
         own_com_dir = true;
     } else {
         com_dir = options.com_dir;
+        std::error_code ignored;
+        std::filesystem::create_directories(com_dir, ignored);  // a missing folder fails at the link
     }
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
     AddressPicker picker(options.first_address);
@@ -275,6 +278,7 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
         case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;
         case FaultKind::cut: bytes = reply.substr(0, (reply.size() + 1) / 2); break;
         case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
+        case FaultKind::replace: bytes = fault.text + "\n"; break;
         case FaultKind::drop: break;
         }
     }
@@ -299,7 +303,7 @@ void Bench::Impl::drop(Channel& ch) {
         ch.splitter = CommandSplitter{};
     } catch (const std::exception&) {
         // No new pty to be had: the port is gone for good, as an unplugged cable.
-        slot.pty.master = -1;
+        close_fd(slot.pty.master);
         ch.fd = -1;
         ch.closed = true;
     }

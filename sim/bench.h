@@ -34,18 +34,20 @@ enum class FaultKind {
     garbage,  // a reply that is no number and no identification
     cut,      // only the first half of the reply, without its line end
     drop,     // the connection is closed instead of answering
+    replace,  // `text` and a line end are sent instead of the reply (empty text: an empty line)
 };
 
 // A fault fires on the commands it matches: from the at_command-th command the device
 // received (1-based, 0 = from the first), only those whose word equals `word` (compared
 // without case; the '?' may be left out) when word is set, at most `times` times (-1 = always).
-// Silent, late, garbage and cut act on replies only; drop acts on any matching command.
+// Drop acts on any matching command; the other kinds act on replies only.
 struct Fault {
     FaultKind kind = FaultKind::silent;
     int delay_ms = 0;
     std::uint64_t at_command = 0;
-    std::string word;
+    std::string word{};
     int times = -1;
+    std::string text{};  // the bytes a replace fault sends
 };
 
 struct DeviceSpec {
@@ -55,21 +57,22 @@ struct DeviceSpec {
 
     // "LMQ5511", "LMQ5521", "LMQ5531", "LMQ5511-F2", "TQA02", "TQA03", "TQA06", "TQA18",
     // "TQA30", "TQA67", "TQA100", "PACIFIC" (names compared without case).
-    std::string personality;
+    std::string personality{};
     Firmware firmware = Firmware::current;
-    std::string serial;  // empty: the personality's own serial number
+    std::string serial{};  // empty: the personality's own serial number
     bool tcp = true;
     bool pty = true;
-    std::vector<Fault> faults;
+    std::vector<Fault> faults{};
 };
 
 struct Scenario {
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceSpec> devices{};
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off]
-    //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N]     (for the device above it)
-    // KIND is silent, late, garbage, cut, drop or old-firmware.
+    //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N] [text=TEXT]   (for the device above it)
+    // KIND is silent, late, garbage, cut, drop, replace or old-firmware. TEXT takes the
+    // escapes \n, \r, \\ and \xNN (\x20 for a blank).
     // Throws std::invalid_argument naming the line on a mistake.
     static Scenario parse(const std::string& text);
     // One analyser LMQ5531 and one TQA30 source.
@@ -86,44 +89,60 @@ struct Exchange {
     Transport transport = Transport::tcp;
     // A received command without its separator ("*IDN?", "\x14" for a resynchronisation),
     // or a reply exactly as sent, line end included.
-    std::string text;
+    std::string text{};
     std::chrono::system_clock::time_point time;
 };
 
 // What the commands have set on a device so far; a copy, taken under the bench's lock.
 struct DeviceState {
-    std::string personality;
-    std::string id_reply;       // the identification reply without its line end
+    std::string personality{};
+    std::string id_reply{};       // the identification reply without its line end
     std::uint64_t commands = 0; // commands received (resynchronisations not counted)
     int connections = 0;        // TCP connections accepted
     int esr = 0;                // event status bits, cleared by reading them
     // Analyser
     bool binary_resolution = false;
-    std::string application;    // e.g. "IEC610,HARMON"
+    std::string application{};    // e.g. "IEC610,HARMON"
     bool suspended = false;
     bool keyboard_locked = false;
     // Sources
     double frequency = 50.0;
     double amplitude[3] = {230.0, 230.0, 230.0};
     double offset[3] = {0.0, 120.0, 240.0};
-    std::string wiring;         // "1phase" or "3phase" (TQA), "" until set
+    std::string wiring{};         // "1phase" or "3phase" (TQA), "" until set
     bool output_on = false;
     // Every command word's last full command, keyed by the word in upper case
     // ("AMPLIF" -> "AMPLIF,TRANS,ON"); "CONFIG,<n>" keys each configuration item written.
-    std::map<std::string, std::string> last;
+    std::map<std::string, std::string> last{};
 };
 
 struct BenchOptions {
     // Folder of the COMn links; empty: a fresh temporary folder, removed at stop().
-    std::string com_dir;
+    std::string com_dir{};
     int first_com = 1;              // the first device's pty is linked as COM<first_com>
     // Empty: a random free loopback address per device (tests run in parallel);
     // otherwise the first address to try, counting up ("127.0.0.2" for the demo lab).
-    std::string first_address;
-    bool discovery = true;          // answer the UDP discovery probe
+    std::string first_address{};
+    // Answer the UDP discovery probe. Off by default: every bench on the machine hears a
+    // probe, so a test that wants answers turns it on and holds a DiscoveryLock, and no
+    // other test's devices get connections from a discovery they did not ask for.
+    bool discovery = false;
     std::uint16_t discovery_port = sim::discovery_port;
     // Also write each exchange as a line to this stream ("-" for standard error).
-    std::string log_path;
+    std::string log_path{};
+};
+
+// Serialises tests that broadcast or answer discovery across processes (an exclusive
+// lock on /tmp/caldrix-discovery-test.lock), held for the object's life.
+class DiscoveryLock {
+public:
+    DiscoveryLock();
+    ~DiscoveryLock();
+    DiscoveryLock(const DiscoveryLock&) = delete;
+    DiscoveryLock& operator=(const DiscoveryLock&) = delete;
+
+private:
+    int fd_ = -1;
 };
 
 class Bench {
@@ -162,9 +181,8 @@ public:
     void set_firmware(std::size_t device, Firmware firmware);
     DeviceState device_state(std::size_t device) const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

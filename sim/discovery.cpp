@@ -2,11 +2,14 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "sim/bench.h"
 #include "sim/transports.h"
 
 namespace sim {
@@ -15,6 +18,7 @@ namespace {
 
 constexpr char probe_byte = 'X';
 constexpr char answer_mark = 'A';
+constexpr const char* discovery_lock_path = "/tmp/caldrix-discovery-test.lock";
 
 int udp_socket() {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -66,6 +70,16 @@ std::string discovery_answer(const std::string& address, std::string_view person
     answer += '/';
     answer += std::to_string(tcp_port);
     return answer;
+}
+
+DiscoveryLock::DiscoveryLock() : fd_(open(discovery_lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw std::runtime_error(std::string("cannot open ") + discovery_lock_path);
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+DiscoveryLock::~DiscoveryLock() {
+    close(fd_);
 }
 
 }  // namespace sim

@@ -12,6 +12,8 @@ namespace sim {
 namespace {
 
 constexpr std::size_t command_word_length = 6;
+// Longer than any command; a stream without separators cannot grow the buffer past it.
+constexpr std::size_t max_command_length = 65536;
 constexpr int packed_exponent_min = -64;
 constexpr int packed_exponent_max = 63;
 constexpr std::uint32_t mantissa_scale = 1u << 20;
@@ -76,7 +78,7 @@ std::vector<CommandSplitter::Piece> CommandSplitter::feed(std::string_view bytes
             std::string_view piece = trim(partial_);
             if (!piece.empty()) pieces.push_back({false, std::string(piece)});
             partial_.clear();
-        } else {
+        } else if (partial_.size() < max_command_length) {
             partial_ += c;
         }
     }

@@ -19,7 +19,7 @@ void on_signal(int) {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--log FILE|-]\n"
+                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--log FILE|-] [--no-discovery]\n"
                  "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n",
                  program);
     return 2;
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     sim::BenchOptions options;
     // The demo lab sits where a user expects it: 127.0.0.2 upwards.
     options.first_address = "127.0.0.2";
+    options.discovery = true;
     std::string scenario_path;
     std::vector<std::string> device_names;
     for (int i = 1; i < argc; ++i) {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         if (arg == "--com-dir" && has_value) options.com_dir = argv[++i];
         else if (arg == "--scenario" && has_value) scenario_path = argv[++i];
         else if (arg == "--log" && has_value) options.log_path = argv[++i];
+        else if (arg == "--no-discovery") options.discovery = false;
         else if (arg == "--device" && has_value) {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) device_names.push_back(argv[++i]);
         } else return usage(argv[0]);

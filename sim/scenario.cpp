@@ -39,6 +39,40 @@ Firmware parse_firmware(int line, const std::string& value) {
     fail(line, "unknown firmware \"" + value + "\"");
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Lets a reply text carry any byte: packed numbers, line ends, blanks.
+std::string unescape(int line, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) fail(line, "a text ends in a lone backslash");
+        switch (text[i]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        case 'x': {
+            int hi = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+            int lo = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+            if (hi < 0 || lo < 0) fail(line, "\\x needs two hex digits");
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+            break;
+        }
+        default: fail(line, std::string("unknown escape \\") + text[i]);
+        }
+    }
+    return out;
+}
+
 std::pair<std::string, std::string> split_option(int line, const std::string& token) {
     auto eq = token.find('=');
     if (eq == std::string::npos || eq == 0) fail(line, "expected key=value, got \"" + token + "\"");
@@ -82,6 +116,7 @@ void parse_fault(int line, std::istringstream& words, DeviceSpec& device) {
     else if (equals_no_case(kind, "garbage")) fault.kind = FaultKind::garbage;
     else if (equals_no_case(kind, "cut")) fault.kind = FaultKind::cut;
     else if (equals_no_case(kind, "drop")) fault.kind = FaultKind::drop;
+    else if (equals_no_case(kind, "replace")) fault.kind = FaultKind::replace;
     else fail(line, "unknown fault \"" + kind + "\"");
     for (std::string token; words >> token;) {
         auto [key, value] = split_option(line, token);
@@ -89,6 +124,7 @@ void parse_fault(int line, std::istringstream& words, DeviceSpec& device) {
         else if (key == "at") fault.at_command = static_cast<std::uint64_t>(parse_count(line, value));
         else if (key == "word") fault.word = value;
         else if (key == "times") fault.times = static_cast<int>(parse_count(line, value));
+        else if (key == "text") fault.text = unescape(line, value);
         else fail(line, "unknown fault option \"" + key + "\"");
     }
     if (fault.kind == FaultKind::late && fault.delay_ms <= 0) fail(line, "a late fault needs delay=MS");

@@ -78,9 +78,13 @@ PtyLink open_pty_link(const std::string& dir, int first_com) {
     throw std::runtime_error("cannot link a COM port in " + dir + ": " + std::strerror(err));
 }
 
+// The new pty is opened before the old one closes, so it gets another name.
 void replace_pty(PtyLink& link) {
+    std::string slave_path;
+    int master = open_raw_master(slave_path);
     close(link.master);
-    link.master = open_raw_master(link.slave_path);
+    link.master = master;
+    link.slave_path = slave_path;
     relink(link.slave_path, link.link_path);
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "wizard/test_kinds.h"
+
 namespace {
 
 constexpr int kWideDroppedWidth = 560;
@@ -56,6 +58,16 @@ constexpr double kZref60HzSinglePhase = 0.49994;
 constexpr double kZref60HzThreePhase = 0.3;
 
 } // namespace
+
+const SetupCategory* setup_category_to_show(bool show, int step_flags, int standard_set, int category)
+{
+    if (!show || (step_flags & (STEP_HARMONICS | STEP_FLICKER | STEP_FLICKER_SIMULATION)) != 0)
+        return nullptr;
+    const auto categories = setup_categories(standard_set);
+    if (category < 0 || category >= static_cast<int>(categories.size()))
+        return nullptr;
+    return &categories[static_cast<std::size_t>(category)];
+}
 
 int setup_categories_dropped_width(int standard_set)
 {

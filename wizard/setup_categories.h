@@ -28,6 +28,10 @@ struct SetupCategory {
 // The categories of a standard set in list order; empty for any other value.
 std::span<const SetupCategory> setup_categories(int standard_set);
 
+// The category whose buttons the kind-selection view shows: none when show is false, when
+// StepFlags holds a family or the flicker-simulation bit, or when the set has no such category.
+const SetupCategory* setup_category_to_show(bool show, int step_flags, int standard_set, int category);
+
 // Width of the dropped-down category list in pixels.
 int setup_categories_dropped_width(int standard_set);
 

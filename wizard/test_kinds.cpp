@@ -165,19 +165,26 @@ void set_standard_set(int standard_set)
     g_step_flags |= standard_bits(standard_set);
 }
 
+int standard_set_of_radios(bool iec_ticked, bool bsen_ticked, bool other_ticked)
+{
+    if (iec_ticked)
+        return STANDARD_IEC;
+    if (bsen_ticked)
+        return STANDARD_BSEN;
+    if (other_ticked)
+        return STANDARD_JIS;
+    return -1;
+}
+
 KindChoice choose_test_kind(bool iec_ticked, bool bsen_ticked, bool other_ticked, int category, int button)
 {
     KindChoice choice;
-    if (iec_ticked)
-        choice.standard_set = STANDARD_IEC;
-    else if (bsen_ticked)
-        choice.standard_set = STANDARD_BSEN;
-    else if (other_ticked)
-        choice.standard_set = STANDARD_JIS;
-    else
+    const int standard_set = standard_set_of_radios(iec_ticked, bsen_ticked, other_ticked);
+    if (standard_set < 0)
         return choice; // no set: StepFlags 0, kind unchanged, redraw
 
     choice.standard_applied = true;
+    choice.standard_set = standard_set;
     choice.step_flags = standard_bits(choice.standard_set);
     if (choice.standard_set == STANDARD_JIS)
         choose_jis(choice, category, button);

@@ -109,6 +109,9 @@ bool kind_is_ac_immunity(int kind);               // immunity kinds without the 
 // Stores the set and keeps the JIS and IEC bits of StepFlags in step with it.
 void set_standard_set(int standard_set);
 
+// The set of the first ticked standard radio in the order IEC, BSEN, Other; -1 for none.
+int standard_set_of_radios(bool iec_ticked, bool bsen_ticked, bool other_ticked);
+
 // Number of test buttons of the kind-selection view (17411 to 17416).
 inline constexpr int SETUP_TEST_BUTTON_COUNT = 6;
 

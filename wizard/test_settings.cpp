@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/settings.h"
 #include "app/ui_text.h"
 #include "platform/winapi.h"
 #include "wizard/record_codec.h"
-#include "wizard/shell_seams.h"
 #include "wizard/test_kinds.h"
 
 HarmonicsSettings g_harmonics_settings{};

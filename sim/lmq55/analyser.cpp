@@ -20,8 +20,16 @@ std::string firmware_text(Firmware firmware) {
     return "2_170";
 }
 
-// Each configuration item holds text; items nobody wrote read as 0.
+// Each configuration item holds text; items nobody wrote read as their power-on value.
 constexpr int config_item_count = 256;
+struct ConfigDefault {
+    int item;
+    std::string_view text;
+};
+constexpr ConfigDefault config_defaults[] = {
+    {106, "2.000000E-03"},  // scope time base in seconds
+};
+constexpr std::string_view config_unset = "0";
 constexpr std::chrono::milliseconds measurement_time{50};
 constexpr std::chrono::milliseconds zeroing_time{100};
 constexpr int dav_data_ready = 1;
@@ -92,6 +100,7 @@ void Analyser::reset_state() {
     state_.application.clear();
     state_.suspended = false;
     config_.clear();
+    for (const auto& d : config_defaults) config_[d.item] = std::string(d.text);
     data_ready_at_.reset();
 }
 
@@ -123,7 +132,7 @@ std::optional<std::string> Analyser::config(const Command& cmd, Clock::time_poin
     if (cmd.query) {
         if (cmd.fields.size() != 2) return reject(cmd);
         auto it = config_.find(*item);
-        return it == config_.end() ? std::string("0") : it->second;
+        return it == config_.end() ? std::string(config_unset) : it->second;
     }
     if (cmd.fields.size() < 3) return reject(cmd);
     config_[*item] = join_fields(cmd, 2);

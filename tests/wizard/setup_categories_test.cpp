@@ -4,6 +4,7 @@
 #include <string>
 
 #include "wizard/setup_categories.h"
+#include "wizard/test_kinds.h"
 
 namespace {
 
@@ -72,6 +73,20 @@ TEST(SetupCategories, CategoryOfKindsOnlyFilesBring)
     };
     for (const Case& c : cases)
         EXPECT_EQ(setup_category_of_kind(c.set, c.kind), c.category) << c.set << ", " << c.kind;
+}
+
+TEST(SetupCategories, ButtonsAreShownOnlyOnTheKindSelection)
+{
+    EXPECT_EQ(setup_category_to_show(true, STEP_STANDARD_IEC, SETUP_SET_IEC, 10),
+              &setup_categories(SETUP_SET_IEC)[10]);
+    EXPECT_EQ(setup_category_to_show(true, 0x40000000, SETUP_SET_JIS, 2), &setup_categories(SETUP_SET_JIS)[2]);
+    EXPECT_EQ(setup_category_to_show(false, 0, SETUP_SET_IEC, 0), nullptr);
+    EXPECT_EQ(setup_category_to_show(true, STEP_FLICKER | STEP_SETTINGS_PAGE1, SETUP_SET_IEC, 2), nullptr);
+    EXPECT_EQ(setup_category_to_show(true, STEP_HARMONICS | STEP_SETTINGS_PAGE2, SETUP_SET_BSEN, 0), nullptr);
+    EXPECT_EQ(setup_category_to_show(true, 0x42, SETUP_SET_JIS, 2), nullptr);
+    EXPECT_EQ(setup_category_to_show(true, 0, SETUP_SET_JIS, 3), nullptr);
+    EXPECT_EQ(setup_category_to_show(true, 0, SETUP_SET_IEC, -1), nullptr);
+    EXPECT_EQ(setup_category_to_show(true, 0, -1, 0), nullptr);
 }
 
 TEST(ZtestReference, ByFrequencyAndPhases)

@@ -1,0 +1,41 @@
+// Stand-in procedures for window classes whose subsystems have not landed yet. Each only
+// gives the default behaviour; the subsystem named beside it replaces it with the real one.
+#include "app/window_procs.h"
+
+#define DEFAULT_ONLY_WNDPROC(name)                                                  \
+    LRESULT CALLBACK name(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) { \
+        return DefWindowProcA(hwnd, message, wparam, lparam);                       \
+    }
+
+DEFAULT_ONLY_WNDPROC(main_wndproc)             // application shell: main window and its menu
+DEFAULT_ONLY_WNDPROC(config_wndproc)           // communication: instrument configuration window
+DEFAULT_ONLY_WNDPROC(wizard_status_wndproc)    // wizard: step bar
+DEFAULT_ONLY_WNDPROC(wizard_child_wndproc)     // wizard: page area
+DEFAULT_ONLY_WNDPROC(wizard_test_wndproc)      // harmonics and flicker test runs
+DEFAULT_ONLY_WNDPROC(harm_graph_wndproc)       // result graphs and tables
+DEFAULT_ONLY_WNDPROC(flicker_graph_wndproc)    // result graphs and tables
+DEFAULT_ONLY_WNDPROC(inrush_wndproc)           // measurement windows
+DEFAULT_ONLY_WNDPROC(waveform_wndproc)         // measurement windows
+DEFAULT_ONLY_WNDPROC(flicker_pane_wndproc)     // measurement windows
+DEFAULT_ONLY_WNDPROC(flicker_results_wndproc)  // measurement windows
+DEFAULT_ONLY_WNDPROC(harm_pane_wndproc)        // measurement windows
+DEFAULT_ONLY_WNDPROC(harm_results_wndproc)     // measurement windows
+DEFAULT_ONLY_WNDPROC(dips_wndproc)             // voltage dips, DC dips and DC ripple tests
+DEFAULT_ONLY_WNDPROC(dcdips_wndproc)           // voltage dips, DC dips and DC ripple tests
+DEFAULT_ONLY_WNDPROC(dcripple_wndproc)         // voltage dips, DC dips and DC ripple tests
+DEFAULT_ONLY_WNDPROC(ih_wndproc)               // harmonics and interharmonics immunity test
+DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
+DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
+DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance
+DEFAULT_ONLY_WNDPROC(vfluct_wndproc)           // fluctuation, flicker simulation, inrush, impedance
+DEFAULT_ONLY_WNDPROC(fvar_wndproc)             // fluctuation, flicker simulation, inrush, impedance
+
+// Wizard frame, until the wizard subsystem replaces it: closing the wizard ends the program,
+// so its destruction ends the message loop with exit code 0.
+LRESULT CALLBACK wizard_frame_wndproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}

@@ -1,0 +1,15 @@
+// The shared user-interface fonts: built once, handed to every control, used by index.
+#pragma once
+
+#include "platform/winapi.h"
+
+constexpr int UI_FONT_COUNT = 18;
+
+// Never deleted; a slot stays null when its font could not be made.
+extern HFONT g_fonts[UI_FONT_COUNT];
+
+// Builds g_fonts and gives every created control of every table the font its record names.
+void ui_create_fonts(HWND main_window);
+
+// Gives font 1 to the control highlight_id and font 0 to the other controls from first_id to last_id.
+void ui_set_fonts(int highlight_id, int first_id, int last_id);

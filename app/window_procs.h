@@ -1,0 +1,28 @@
+// Window procedures of the program's 23 window classes, each owned by its window's subsystem.
+#pragma once
+
+#include "platform/winapi.h"
+
+LRESULT CALLBACK main_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK wizard_frame_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK inrush_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK waveform_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK wizard_test_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK dips_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK dcdips_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ih_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK flicker_sim_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK inrush_eval_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK imped_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK dcripple_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK vfluct_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK fvar_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK harm_graph_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK flicker_graph_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK config_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK wizard_status_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK wizard_child_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK flicker_pane_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK flicker_results_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK harm_pane_wndproc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK harm_results_wndproc(HWND, UINT, WPARAM, LPARAM);

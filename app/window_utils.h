@@ -1,0 +1,51 @@
+// Small stateless helpers shared by the windows, graphs and dialogs.
+#pragma once
+
+#include "platform/winapi.h"
+
+// A wait cursor for the length of a scope; restored on every way out, exceptions included.
+struct CursorGuard {
+    HCURSOR cursor = nullptr;
+    HCURSOR previous = nullptr;
+    bool active = false;
+
+    explicit CursorGuard(bool apply = true, LPCSTR system_cursor = IDC_WAIT);
+    ~CursorGuard();
+    CursorGuard(const CursorGuard&) = delete;
+    CursorGuard& operator=(const CursorGuard&) = delete;
+};
+
+void cursor_guard_init(CursorGuard* guard, bool apply, LPCSTR system_cursor);
+bool cursor_guard_apply(CursorGuard* guard);
+bool cursor_guard_restore(CursorGuard* guard);
+void cursor_guard_release(CursorGuard* guard);
+
+// Rectangles and cells.
+int rect_width(const RECT* rect);
+int rect_height(const RECT* rect);
+void draw_framed_cell(HDC dc, RECT* rect, int amount, bool inflate, HBRUSH brush);
+void fill_rect_colour(HDC dc, int x, int y, int width, int height, COLORREF colour);
+bool point_in_rect(int x, int y, int left, int top, int right, int bottom);
+
+// Window placement.
+void center_window_over(HWND window, HWND reference);
+void center_window_on_monitor(HWND window, HWND reference);
+
+// Edit controls and list views.
+int edit_get_line(HWND edit, char* buffer, int size);
+int listview_get_item_param(HWND list, int item);
+int listview_append_row(HWND list, const char* text, LPARAM value, bool callback);
+int listview_insert_row(HWND list, int index, const char* text, LPARAM value, bool callback);
+const char* next_field(const char* position, char delimiter, char* buffer, int size, bool* at_end);
+
+// The largest font (with the given description, or of the face at the given boldness) whose
+// rendering of text is narrower than rect. The caller deletes it. A given description is left
+// with the height of the returned font.
+HFONT create_fitting_font(HDC dc, LOGFONTA* logfont, const char* text, const RECT* rect,
+                          int extra_height, bool bold, const char* face);
+
+// Line geometry.
+void line_coefficients(double x1, double y1, double x2, double y2, double* slope, double* intercept);
+double lerp(double a, double b, double t);
+void line_x_at_y(double x1, double y1, double x2, double y2, double y, double* x_out, double* y_out);
+void line_y_at_x(double x1, double y1, double x2, double y2, double x, double* x_out, double* y_out);

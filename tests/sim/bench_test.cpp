@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <signal.h>
+
+#include "sim/bench.h"
+#include "tests/sim/clients.h"
+
+namespace {
+
+using simtest::ComClient;
+using simtest::Ms;
+using simtest::TcpClient;
+namespace fs = std::filesystem;
+
+std::string link_path(const sim::Bench& bench, std::size_t device) {
+    return bench.com_dir() + "/" + bench.com_name(device);
+}
+
+struct Identity {
+    sim::DeviceSpec spec;
+    const char* reply;
+};
+
+TEST(Bench, IdentifiesEveryPersonalityOverTcpAndOverItsComPort) {
+    auto with_serial = [](const char* name, const char* serial) {
+        sim::DeviceSpec spec(name);
+        spec.serial = serial;
+        return spec;
+    };
+    const Identity table[] = {
+        {sim::DeviceSpec("LMQ5511"), "ORVANTA,LMQ5511,5511-20417,2_170"},
+        {sim::DeviceSpec("LMQ5521"), "ORVANTA,LMQ5521,5521-20533,2_170"},
+        {sim::DeviceSpec("LMQ5531"), "ORVANTA,LMQ5531,5531-20611,2_170"},
+        {sim::DeviceSpec("LMQ5511-F2"), "ORVANTA,LMQ5511-F2,5512-20702,2_170"},
+        {sim::DeviceSpec("LMQ5531", sim::Firmware::old), "ORVANTA,LMQ5531,5531-20611,2_164"},
+        {sim::DeviceSpec("LMQ5521", sim::Firmware::dotted), "ORVANTA,LMQ5521,5521-20533,2.165"},
+        {sim::DeviceSpec("TQA02"), "ORVANTA,TQA02,63W-30218,1_40"},
+        {sim::DeviceSpec("TQA03"), "ORVANTA,TQA03,63W-30342,1_40"},
+        {sim::DeviceSpec("TQA06"), "ORVANTA,TQA06,63W-30655,1_40"},
+        {sim::DeviceSpec("TQA18"), "ORVANTA,TQA18,63W-41807,1_40"},
+        {sim::DeviceSpec("TQA30"), "ORVANTA,TQA30,63W-43011,1_40"},
+        {sim::DeviceSpec("TQA67"), "ORVANTA,TQA67,63W-46703,1_40"},
+        {sim::DeviceSpec("TQA30", sim::Firmware::old), "ORVANTA,TQA30,63W-43011,1_31"},
+        {sim::DeviceSpec("TQA100"), "ORVANTA,TQA100,63W-48301,1_40"},
+        {with_serial("TQA100", sim::option99_serials[0]), "ORVANTA,TQA100,63W-48270,1_40"},
+        {with_serial("TQA100", sim::option99_serials[1]), "ORVANTA,TQA100,63W-48269,1_40"},
+        {sim::DeviceSpec("PACIFIC"), "PACIFIC POWER,UPC-12,4.21,UPC12-07731"},
+    };
+    sim::Scenario scenario;
+    for (const auto& row : table) scenario.devices.push_back(row.spec);
+    sim::Bench bench(scenario);
+    bench.start();
+    ASSERT_EQ(bench.device_count(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        SCOPED_TRACE(table[i].reply);
+        const std::string expected = std::string(table[i].reply) + "\n";
+        {
+            // As the program's open does: a resynchronisation first, then the question.
+            TcpClient lan(bench.tcp_address(i), bench.tcp_port());
+            lan.send("\x14");
+            lan.send("*IDN?\n");
+            EXPECT_EQ(lan.read_line(), expected);
+        }
+        ComClient com(link_path(bench, i));
+        com.send("\x14");
+        com.send("*IDN?;\n");
+        EXPECT_EQ(com.read_line(), expected);
+    }
+}
+
+TEST(Bench, LogsEveryCommandAndReplyWithItsDeviceAndTransport) {
+    sim::Bench bench(sim::Scenario::with_devices({"TQA06", "LMQ5531"}));
+    bench.start();
+    TcpClient lan(bench.tcp_address(1), bench.tcp_port());
+    lan.send("\x14");
+    lan.send("keyboa,disable\n");
+    lan.send("*IDN?\n");
+    EXPECT_EQ(lan.read_line(), "ORVANTA,LMQ5531,5531-20611,2_170\n");
+    ComClient com(link_path(bench, 0));
+    com.send("Output,on\nrelay?\n");
+    EXPECT_EQ(com.read_line(), "1\n");
+
+    EXPECT_EQ(bench.commands(1, true), (std::vector<std::string>{"\x14", "keyboa,disable", "*IDN?"}));
+    EXPECT_EQ(bench.commands(0), (std::vector<std::string>{"Output,on", "relay?"}));
+    auto log = bench.exchanges(1);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3].direction, sim::Exchange::Direction::sent);
+    EXPECT_EQ(log[3].transport, sim::Exchange::Transport::tcp);
+    EXPECT_EQ(log[3].text, "ORVANTA,LMQ5531,5531-20611,2_170\n");
+    EXPECT_EQ(bench.exchanges(0).back().transport, sim::Exchange::Transport::pty);
+    EXPECT_TRUE(bench.device_state(1).keyboard_locked);
+    EXPECT_TRUE(bench.device_state(0).output_on);
+    EXPECT_EQ(bench.device_state(1).connections, 1);
+    EXPECT_TRUE(bench.wait_for_command(1, "KEYBOARD", Ms(0)));
+    EXPECT_FALSE(bench.wait_for_command(1, "zero", Ms(20)));
+}
+
+TEST(Bench, ResyncDropsTheRepliesStillQueued) {
+    sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531"});
+    scenario.devices[0].faults.push_back({.kind = sim::FaultKind::late, .delay_ms = 800, .word = "*idn"});
+    sim::Bench bench(scenario);
+    bench.start();
+    TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+    lan.send("*IDN?\n");
+    ASSERT_TRUE(bench.wait_for_command(0, "*IDN?", Ms(1000)));
+    lan.send("\x14");
+    lan.send("*esr?\n");
+    EXPECT_EQ(lan.read_line(Ms(1000)), "0\n");
+    EXPECT_EQ(lan.read_line(Ms(1000)), "");  // the held identification never comes
+}
+
+struct FaultCase {
+    const char* name;
+    sim::Fault fault;
+    // What the client reads for "*IDN?" and then for "version?".
+    const char* idn;
+    bool idn_complete;
+    const char* version;
+};
+
+TEST(Bench, EachScriptedFaultActsOnItsCommandsOnly) {
+    const char* id = "ORVANTA,LMQ5531,5531-20611,2_170\n";
+    const FaultCase cases[] = {
+        {"silent", {.kind = sim::FaultKind::silent, .word = "*IDN?"}, "", false, "2_170,0\n"},
+        {"silent from the 2nd", {.kind = sim::FaultKind::silent, .at_command = 2}, id, true, ""},
+        {"silent once", {.kind = sim::FaultKind::silent, .times = 1}, "", false, "2_170,0\n"},
+        {"garbage", {.kind = sim::FaultKind::garbage, .word = "*idn"}, "#&%GARBAGE%&#\n", true, "2_170,0\n"},
+        {"cut", {.kind = sim::FaultKind::cut, .word = "*IDN"}, "ORVANTA,LMQ5531,", false, "2_170,0\n"},
+        {"drop at the 2nd", {.kind = sim::FaultKind::drop, .at_command = 2}, id, true, ""},
+        {"empty reply", {.kind = sim::FaultKind::replace, .word = "*IDN"}, "\n", true, "2_170,0\n"},
+        {"given reply", {.kind = sim::FaultKind::replace, .word = "version", .text = "\x81\xB0"},
+         id, true, "\x81\xB0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Bench bench(sim::Scenario::with_devices({"LMQ5531"}));
+        bench.set_fault(0, c.fault);
+        bench.start();
+        TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+        // A reply that should come gets a second; one that should not, a short look.
+        auto wait_for = [](bool comes) { return comes ? Ms(1000) : Ms(150); };
+        lan.send("*IDN?\n");
+        EXPECT_EQ(lan.read_line(wait_for(c.idn_complete)), c.idn);
+        EXPECT_EQ(lan.last_line_complete(), c.idn_complete);
+        lan.send("version?\n");
+        EXPECT_EQ(lan.read_line(wait_for(*c.version != '\0')), c.version);
+    }
+}
+
+TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
+    sim::Bench bench(sim::Scenario::with_devices({"TQA30"}));
+    bench.set_fault(0, {.kind = sim::FaultKind::late, .delay_ms = 400, .word = "config"});
+    bench.start();
+    TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+    auto t0 = std::chrono::steady_clock::now();
+    lan.send("config,38?\n");
+    EXPECT_EQ(lan.read_line(Ms(200)), "");
+    EXPECT_EQ(lan.read_line(Ms(1000)), "50.00\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, Ms(390));
+}
+
+TEST(Bench, DropClosesTheConnectionAndTheDeviceTakesTheNextOne) {
+    sim::Bench bench(sim::Scenario::with_devices({"TQA100"}));
+    bench.set_fault(0, {.kind = sim::FaultKind::drop, .word = "relay", .times = 1});
+    bench.start();
+    {
+        TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+        lan.send("Output,on\nrelay?\n");
+        EXPECT_TRUE(lan.wait_peer_closed(Ms(1000)));
+    }
+    TcpClient again(bench.tcp_address(0), bench.tcp_port());
+    again.send("relay?\n");
+    EXPECT_EQ(again.read_line(), "1,1,1\n");
+    EXPECT_EQ(bench.device_state(0).connections, 2);
+}
+
+TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
+    sim::Bench bench(sim::Scenario::with_devices({"LMQ5521"}));
+    bench.set_fault(0, {.kind = sim::FaultKind::drop, .word = "*IDN", .times = 1});
+    bench.start();
+    const std::string before = bench.pty_path(0);
+    {
+        ComClient com(link_path(bench, 0));
+        com.send("*IDN?\n");
+        EXPECT_TRUE(com.wait_peer_closed(Ms(1000)));
+    }
+    EXPECT_NE(bench.pty_path(0), before);
+    EXPECT_EQ(fs::read_symlink(link_path(bench, 0)).string(), bench.pty_path(0));
+    ComClient com(link_path(bench, 0));
+    com.send("*IDN?\n");
+    EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\n");
+}
+
+TEST(Bench, FirmwareCanTurnOldWhileRunning) {
+    sim::Bench bench(sim::Scenario::with_devices({"TQA18"}));
+    bench.start();
+    bench.set_firmware(0, sim::Firmware::old);
+    TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+    lan.send("*IDN?;\n");
+    EXPECT_EQ(lan.read_line(), "ORVANTA,TQA18,63W-41807,1_31\n");
+}
+
+TEST(Bench, LinksComPortsFromTheFirstFreeNameAndRemovesThemAtStop) {
+    std::string dir = fs::temp_directory_path() / ("caldrix-com-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::create_symlink("/nonexistent", dir + "/COM3");  // someone else's port
+    std::string own_dir;
+    {
+        sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", "TQA02", "TQA67"});
+        scenario.devices[1].pty = false;
+        scenario.devices[2].tcp = false;
+        sim::Bench bench(scenario, {.com_dir = dir, .first_com = 2});
+        bench.start();
+        EXPECT_EQ(bench.com_name(0), "COM2");
+        EXPECT_EQ(bench.com_name(1), "");
+        EXPECT_EQ(bench.com_name(2), "COM4");
+        EXPECT_NE(bench.tcp_address(1), "");
+        EXPECT_EQ(bench.tcp_address(2), "");
+        EXPECT_NE(bench.tcp_address(0), bench.tcp_address(1));
+
+        sim::Bench other(sim::Scenario::with_devices({"TQA30"}));
+        other.start();
+        own_dir = other.com_dir();
+        EXPECT_TRUE(fs::is_symlink(own_dir + "/COM1"));
+    }
+    EXPECT_FALSE(fs::exists(own_dir));
+    EXPECT_FALSE(fs::is_symlink(dir + "/COM2"));
+    EXPECT_FALSE(fs::is_symlink(dir + "/COM4"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/COM3"));
+    fs::remove_all(dir);
+}
+
+TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
+    sim::DiscoveryLock turn;  // other test processes broadcast and listen on the same ports
+    sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", "TQA30", "PACIFIC", "TQA02"});
+    scenario.devices[3].tcp = false;  // no network module, no answer
+    sim::Bench bench(scenario, {.discovery = true});
+    bench.start();
+
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(65534);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    sockaddr_in broadcast{};
+    broadcast.sin_family = AF_INET;
+    broadcast.sin_port = htons(sim::discovery_port);
+    inet_pton(AF_INET, "127.255.255.255", &broadcast.sin_addr);
+    ASSERT_EQ(sendto(probe, "X", 1, 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 1);
+
+    std::set<std::string> answered;
+    auto end = std::chrono::steady_clock::now() + Ms(500);
+    while (std::chrono::steady_clock::now() < end && answered.size() < 3) {
+        pollfd p{probe, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[1024];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = recvfrom(probe, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        std::string datagram(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        char sender[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+        for (std::size_t i = 0; i < bench.device_count(); ++i) {
+            if (bench.tcp_address(i) != sender) continue;  // other benches answer too
+            SCOPED_TRACE(datagram);
+            EXPECT_GT(datagram.size(), 25u);
+            EXPECT_EQ(datagram[0], 'A');
+            auto slash = datagram.find('/');
+            ASSERT_NE(slash, std::string::npos);
+            EXPECT_EQ(std::atoi(datagram.c_str() + slash + 1), 10001);
+            answered.insert(sender);
+        }
+    }
+    close(probe);
+    EXPECT_EQ(answered, (std::set<std::string>{bench.tcp_address(0), bench.tcp_address(1), bench.tcp_address(2)}));
+}
+
+// Runs caldrix-bench as a child with its output on a pipe.
+struct Child {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+Child spawn(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    return {pid, fdopen(fds[0], "r")};
+}
+
+TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
+    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    // A folder that does not exist yet is made.
+    std::string dir = fs::temp_directory_path() / ("caldrix-bench-cli-" + std::to_string(getpid())) / "com";
+    Child child = spawn({exe, "--com-dir", dir, "--device", "TQA06", "LMQ5511"});
+    ASSERT_GT(child.pid, 0);
+    char line[256];
+    std::vector<std::string> lines;
+    while (lines.size() < 3 && std::fgets(line, sizeof line, child.out)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("ORVANTA,TQA06"), std::string::npos);
+    EXPECT_NE(lines[0].find(dir + "/COM1"), std::string::npos);
+    EXPECT_NE(lines[1].find("ORVANTA,LMQ5511"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dir + "/COM2"));
+    {
+        ComClient com(dir + "/COM2");
+        com.send("*IDN?\n");
+        EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5511,5511-20417,2_170\n");
+    }
+    kill(child.pid, SIGTERM);
+    int status = -1;
+    waitpid(child.pid, &status, 0);
+    std::fclose(child.out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(fs::is_symlink(dir + "/COM1"));
+    EXPECT_FALSE(fs::is_symlink(dir + "/COM2"));
+    fs::remove_all(fs::path(dir).parent_path());
+}
+
+}  // namespace
