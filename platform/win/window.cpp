@@ -411,7 +411,7 @@ HWND SetParent(HWND child, HWND new_parent) {
             w->style &= ~static_cast<DWORD>(WS_CHILD);
             w->parent = nullptr;
             w->widget->setParent(nullptr);
-            w->widget->setWindowFlag(Qt::Window, true);
+            w->widget->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         }
         detail::apply_geometry(*w);
         w->widget->setVisible(w->style & WS_VISIBLE);

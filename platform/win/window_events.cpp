@@ -98,12 +98,67 @@ UINT button_message(QEvent::Type type, Qt::MouseButton button, bool double_click
     }
 }
 
+// Dragging the caption or the frame of a top-level window, and the close box, as the desktop does.
+struct FrameDrag {
+    HWND hwnd = nullptr;
+    LRESULT hit = HTNOWHERE;
+    QPoint start;
+    RECT start_rect{};
+};
+FrameDrag g_drag;
+
+RECT dragged_rect(const Window& w, const QPoint& delta) {
+    RECT r = g_drag.start_rect;
+    const int min_w = std::max(w.min_track.width(), 1), min_h = std::max(w.min_track.height(), 1);
+    switch (g_drag.hit) {
+    case HTCAPTION: return RECT{r.left + delta.x(), r.top + delta.y(), r.right + delta.x(), r.bottom + delta.y()};
+    case HTLEFT: case HTTOPLEFT: case HTBOTTOMLEFT: r.left = std::min(r.left + delta.x(), r.right - min_w); break;
+    case HTRIGHT: case HTTOPRIGHT: case HTBOTTOMRIGHT: r.right = std::max(r.right + delta.x(), r.left + min_w); break;
+    default: break;
+    }
+    switch (g_drag.hit) {
+    case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: r.top = std::min(r.top + delta.y(), r.bottom - min_h); break;
+    case HTBOTTOM: case HTBOTTOMLEFT: case HTBOTTOMRIGHT: r.bottom = std::max(r.bottom + delta.y(), r.top + min_h); break;
+    default: break;
+    }
+    return r;
+}
+
+void frame_mouse(Window& w, LRESULT hit, QMouseEvent* me) {
+    const HWND hwnd = w.handle;
+    const QPoint global = me->globalPosition().toPoint();
+    switch (me->type()) {
+    case QEvent::MouseButtonPress:
+        if (me->button() != Qt::LeftButton) return;
+        g_drag = FrameDrag{hwnd, hit, global, w.rect};
+        SetActiveWindow(hwnd);
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (hit == HTCAPTION && (w.style & WS_MAXIMIZEBOX))
+            SendMessageA(hwnd, WM_SYSCOMMAND, w.maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
+        break;
+    case QEvent::MouseMove:
+        if (g_drag.hwnd != hwnd || !(me->buttons() & Qt::LeftButton) || w.maximized) return;
+        if (g_drag.hit == HTCAPTION || (g_drag.hit >= HTLEFT && g_drag.hit <= HTBOTTOMRIGHT)) {
+            const RECT r = dragged_rect(w, global - g_drag.start);
+            SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        const FrameDrag drag = g_drag;
+        g_drag = FrameDrag{};
+        if (drag.hwnd == hwnd && drag.hit == HTCLOSE && hit == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // A mouse event becomes its message; a window that answers HTTRANSPARENT lets it through to its parent.
-bool mouse_event(Window& w, QWidget* widget, QMouseEvent* me, const std::function<void()>& default_action) {
+bool mouse_event(Window& w, QMouseEvent* me, const std::function<void()>& default_action) {
     const HWND hwnd = w.handle;
     const QPoint pos = me->position().toPoint() - client_offset_in_widget(w);
-    const QPoint in_widget = me->position().toPoint();
-    (void)widget;
     const POINT origin = client_origin_on_screen(w);
     const LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(origin.x + pos.x(), origin.y + pos.y()));
     if (hit == HTTRANSPARENT) {
@@ -111,6 +166,12 @@ bool mouse_event(Window& w, QWidget* widget, QMouseEvent* me, const std::functio
         return true;
     }
     if (!find_window(hwnd)) return true;
+    // The frame and caption of a registered class's window belong to the layer.
+    if (!w.is_system() && (g_drag.hwnd == hwnd || hit != HTCLIENT)) {
+        if (!w.is_child()) frame_mouse(w, hit, me);
+        me->accept();
+        return true;
+    }
     g_mouse_buttons = me->buttons();
     g_mouse_modifiers = me->modifiers();
     UINT msg = WM_MOUSEMOVE;
@@ -120,7 +181,6 @@ bool mouse_event(Window& w, QWidget* widget, QMouseEvent* me, const std::functio
         msg = button_message(me->type(), me->button(), (w.window_class->style & CS_DBLCLKS) != 0);
         if (!msg) return false;
     }
-    (void)in_widget;
     const EventResult r = send_for_event(hwnd, msg, mouse_keys(me->buttons(), me->modifiers()),
                                          MAKELPARAM(pos.x(), pos.y()), me, default_action);
     // A registered class's window keeps its mouse messages, as a window does.
@@ -160,7 +220,7 @@ bool window_event(HWND hwnd, QWidget* widget, QEvent* e, const std::function<voi
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        return mouse_event(w, widget, static_cast<QMouseEvent*>(e), default_action);
+        return mouse_event(w, static_cast<QMouseEvent*>(e), default_action);
     case QEvent::Wheel:
         return wheel_event(w, static_cast<QWheelEvent*>(e), default_action);
     case QEvent::Enter:
@@ -222,13 +282,10 @@ ControlEvents* control_events() {
     return filter;
 }
 
-Qt::WindowFlags top_level_flags(DWORD style, DWORD ex_style) {
-    Qt::WindowFlags flags = Qt::Window;
-    if ((style & WS_CAPTION) != WS_CAPTION) return flags | Qt::FramelessWindowHint;
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+// The layer draws the frame and caption of its top-level windows, so the outer rectangle the
+// program sees is the Qt window itself on any desktop, or none.
+Qt::WindowFlags top_level_flags(DWORD ex_style) {
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     if (ex_style & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     if (ex_style & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
     return flags;
@@ -252,7 +309,7 @@ void focus_changed(QWidget*, QWidget* now) {
 
 QWidget* make_class_widget(Window& w, QWidget* parent) {
     auto* widget = new WindowWidget(w.handle, parent);
-    if (!w.is_child()) widget->setWindowFlags(top_level_flags(w.style, w.ex_style));
+    if (!w.is_child()) widget->setWindowFlags(top_level_flags(w.ex_style));
     widget->setAttribute(Qt::WA_OpaquePaintEvent);
     widget->setFocusPolicy(Qt::NoFocus);
     if (w.window_class->cursor) widget->setCursor(QCursor(cursor_shape(w.window_class->cursor)));
@@ -302,6 +359,7 @@ void forget_window_events(HWND hwnd) {
     if (g_focus == hwnd) g_focus = nullptr;
     if (g_active == hwnd) g_active = nullptr;
     if (g_mouse_window == hwnd) g_mouse_window = nullptr;
+    if (g_drag.hwnd == hwnd) g_drag = FrameDrag{};
     if (g_tracking.hwnd == hwnd) {
         g_tracking.hwnd = nullptr;
         g_tracking.flags = 0;
@@ -330,6 +388,9 @@ void set_tracked_active(HWND hwnd) {
     const HWND old = tracked_active();
     if (old == hwnd) return;
     g_active = hwnd;
+    // Captions show which window is active.
+    for (HWND h : {old, hwnd})
+        if (Window* w = find_window(h); w && w->widget) w->widget->update();
     if (old) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     if (hwnd) SendMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
 }

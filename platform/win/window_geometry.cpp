@@ -142,7 +142,9 @@ BOOL show_window(HWND hwnd, int cmd) {
             if (w.widget->isMinimized()) w.widget->setWindowState(Qt::WindowNoState);
             w.widget->show();
         }
-        if (!was_visible && !(wp.flags & SWP_NOZORDER)) raise_or_lower(w, wp.hwndInsertAfter);
+        // Showing puts a window on top already; only another place needs restacking.
+        if (!was_visible && !(wp.flags & SWP_NOZORDER) && wp.hwndInsertAfter != HWND_TOP)
+            raise_or_lower(w, wp.hwndInsertAfter);
     }
     if (!was_visible || was_min != w.minimized || was_max != w.maximized) {
         resize_surfaces(w);
@@ -217,9 +219,17 @@ QSize client_size(const Window& w) {
 }
 
 QPoint client_offset_in_widget(const Window& w) {
-    if (!w.is_child()) return QPoint(0, 0);
     const Insets in = nonclient_insets(w.style, w.ex_style);
     return QPoint(in.left, in.top);
+}
+
+QRect close_box(const Window& w) {
+    if (w.is_child() || (w.style & WS_CAPTION) != WS_CAPTION || !(w.style & WS_SYSMENU)) return QRect();
+    const Insets in = nonclient_insets(w.style, w.ex_style);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int side = caption - 6;
+    const int right = width_of(w.rect) - in.right - 3;
+    return QRect(right - side, in.top - caption + 3, side, side);
 }
 
 POINT client_origin_on_screen(const Window& w) {
@@ -230,21 +240,15 @@ POINT client_origin_on_screen(const Window& w) {
 
 void apply_geometry(Window& w) {
     if (!w.widget) return;
-    QRect target;
-    if (w.is_child()) {
-        QPoint offset(0, 0);
+    QPoint offset(0, 0);
+    if (w.is_child())
         if (Window* p = find_window(w.parent)) offset = client_offset_in_widget(*p);
-        target = QRect(offset.x() + w.rect.left, offset.y() + w.rect.top, std::max(0, width_of(w.rect)),
+    const QRect target(offset.x() + w.rect.left, offset.y() + w.rect.top, std::max(0, width_of(w.rect)),
                        std::max(0, height_of(w.rect)));
-    } else {
-        const Insets in = nonclient_insets(w.style, w.ex_style);
-        const QSize size = client_size(w);
-        target = QRect(w.rect.left + in.left, w.rect.top + in.top, size.width(), size.height());
-    }
     // The minimum tracking size limits the user's sizing, never the program's.
     if (!w.is_child())
-        w.widget->setMinimumSize(std::min(w.min_client.width(), target.width()),
-                                 std::min(w.min_client.height(), target.height()));
+        w.widget->setMinimumSize(std::min(w.min_track.width(), target.width()),
+                                 std::min(w.min_track.height(), target.height()));
     w.widget->setGeometry(target);
 }
 
@@ -258,11 +262,9 @@ MINMAXINFO query_min_max(Window& w) {
     const HWND hwnd = w.handle;
     SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
     if (find_window(hwnd) && w.widget && !w.is_child()) {
-        const Insets in = nonclient_insets(w.style, w.ex_style);
-        const QSize now = client_size(w);
-        w.min_client = QSize(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x) - in.left - in.right),
-                             std::max(0, static_cast<int>(mmi.ptMinTrackSize.y) - in.top - in.bottom));
-        w.widget->setMinimumSize(std::min(w.min_client.width(), now.width()), std::min(w.min_client.height(), now.height()));
+        w.min_track = QSize(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x)), std::max(0, static_cast<int>(mmi.ptMinTrackSize.y)));
+        w.widget->setMinimumSize(std::min(w.min_track.width(), width_of(w.rect)),
+                                 std::min(w.min_track.height(), height_of(w.rect)));
     }
     return mmi;
 }
@@ -287,9 +289,7 @@ void send_size_and_move(HWND hwnd) {
 void adopt_widget_geometry(Window& w) {
     if (w.is_child() || !w.widget || w.destroying) return;
     const QRect g = w.widget->geometry();
-    const Insets in = nonclient_insets(w.style, w.ex_style);
-    const RECT r{g.left() - in.left, g.top() - in.top, g.left() + g.width() + in.right,
-                 g.top() + g.height() + in.bottom};
+    const RECT r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     if (r.left == w.rect.left && r.top == w.rect.top && r.right == w.rect.right && r.bottom == w.rect.bottom) return;
     const bool sized = width_of(r) != width_of(w.rect) || height_of(r) != height_of(w.rect);
     const bool moved = r.left != w.rect.left || r.top != w.rect.top;

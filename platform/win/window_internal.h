@@ -53,7 +53,7 @@ struct Window {
     bool minimized = false;
     bool maximized = false;
     RECT restore_rect{};
-    QSize min_client;  // the client size of the minimum tracking size
+    QSize min_track{0, 0};  // the minimum tracking size, for the user's sizing
     bool destroying = false;
     bool created = false;  // WM_CREATE answered
 
@@ -93,8 +93,11 @@ struct Insets {
 Insets nonclient_insets(DWORD style, DWORD ex_style);
 // Client size of a window from its outer rectangle (never negative).
 QSize client_size(const Window& w);
-// Where the client area starts inside the window's widget.
+// Where the client area starts inside the window's widget. Every widget covers its window's
+// outer rectangle: the layer draws frames and captions itself.
 QPoint client_offset_in_widget(const Window& w);
+// The caption's close box in widget coordinates; empty when the window has none.
+QRect close_box(const Window& w);
 // Screen position of the window's client origin.
 POINT client_origin_on_screen(const Window& w);
 // Puts the widget where the record says.

@@ -1,5 +1,7 @@
 // Painting windows: update regions, WM_ERASEBKGND/WM_PAINT, window DCs and the images behind them.
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
 
@@ -63,34 +65,73 @@ LRESULT send_erase(Window& w) {
     return erased;
 }
 
-// The non-client ring of a child window of a registered class: border and client edge.
-void paint_frame(const Window& w, QPainter& p, const QSize& widget_size) {
-    const Insets in = nonclient_insets(w.style, w.ex_style);
-    if (!w.is_child() || (!in.left && !in.top)) return;
-    const auto colour = [](int index) {
-        const DWORD c = GetSysColor(index);
-        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-    };
-    QRect r(QPoint(0, 0), widget_size);
-    p.fillRect(r, colour(COLOR_BTNFACE));
-    if (w.style & WS_BORDER) {
-        p.setPen(colour(COLOR_WINDOWFRAME));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
+QColor sys_colour(int index) {
+    const DWORD c = GetSysColor(index);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A raised (or, with sunken, a sunken) two-pixel edge inside r; returns what is left inside.
+QRect draw_edge(QPainter& p, QRect r, bool sunken) {
+    const std::pair<int, int> outer = sunken ? std::pair{COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT} : std::pair{COLOR_3DLIGHT, COLOR_3DDKSHADOW};
+    const std::pair<int, int> inner = sunken ? std::pair{COLOR_3DDKSHADOW, COLOR_3DLIGHT} : std::pair{COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW};
+    for (const auto& [top_left, bottom_right] : {outer, inner}) {
+        p.setPen(sys_colour(top_left));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(sys_colour(bottom_right));
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
         r.adjust(1, 1, -1, -1);
     }
-    if (w.ex_style & WS_EX_CLIENTEDGE) {
-        const QColor shadow = colour(COLOR_BTNSHADOW), light = colour(COLOR_BTNHIGHLIGHT);
-        const QColor dark = colour(COLOR_3DDKSHADOW), face = colour(COLOR_3DLIGHT);
-        for (const auto& [tl, br] : {std::pair{shadow, light}, std::pair{dark, face}}) {
-            p.setPen(tl);
-            p.drawLine(r.topLeft(), r.topRight());
-            p.drawLine(r.topLeft(), r.bottomLeft());
-            p.setPen(br);
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomRight());
-            r.adjust(1, 1, -1, -1);
-        }
+    return r;
+}
+
+void paint_caption(const Window& w, QPainter& p, const QRect& bar) {
+    const bool active = tracked_active() == w.handle;
+    QLinearGradient fill(bar.topLeft(), bar.topRight());
+    fill.setColorAt(0, sys_colour(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    fill.setColorAt(1, sys_colour(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION));
+    p.fillRect(bar, fill);
+    const QRect box = close_box(w);
+    if (!box.isEmpty()) {
+        p.fillRect(box, sys_colour(COLOR_BTNFACE));
+        const QRect inside = draw_edge(p, box.adjusted(0, 0, -1, -1), false).adjusted(3, 3, -3, -3);
+        p.setPen(QPen(sys_colour(COLOR_BTNTEXT), 1.5));
+        p.drawLine(inside.topLeft(), inside.bottomRight());
+        p.drawLine(inside.topRight(), inside.bottomLeft());
     }
+    QFont font = p.font();
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(sys_colour(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    const int right = box.isEmpty() ? bar.right() : box.left() - 4;
+    const QRect text_area(bar.left() + 4, bar.top(), std::max(0, right - bar.left() - 4), bar.height());
+    const QString title = p.fontMetrics().elidedText(QString::fromLocal8Bit(w.text.c_str()), Qt::ElideRight, text_area.width());
+    p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+// The non-client area of a window of a registered class: frame, caption, border, client edge.
+void paint_frame(const Window& w, QPainter& p, const QSize& widget_size) {
+    const Insets in = nonclient_insets(w.style, w.ex_style);
+    if (!in.left && !in.top) return;
+    QRect r(QPoint(0, 0), widget_size);
+    p.fillRect(r, sys_colour(COLOR_BTNFACE));
+    if (!w.is_child() && (w.style & (WS_THICKFRAME | WS_DLGFRAME))) {
+        draw_edge(p, r.adjusted(0, 0, -1, -1), false);
+        const int caption = (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+        if (caption) {
+            const int edge = in.left - ((w.ex_style & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0);
+            paint_caption(w, p, QRect(edge, in.top - caption - ((w.ex_style & WS_EX_CLIENTEDGE) ? 2 : 0), widget_size.width() - 2 * edge, caption - 1));
+        }
+        return;
+    }
+    r.adjust(0, 0, -1, -1);
+    if (w.style & WS_BORDER) {
+        p.setPen(sys_colour(COLOR_WINDOWFRAME));
+        p.drawRect(r);
+        r.adjust(1, 1, -1, -1);
+    }
+    if (w.ex_style & WS_EX_CLIENTEDGE) draw_edge(p, r, true);
 }
 
 COLORREF class_background_colour(const Window& w, bool* has_colour) {

@@ -22,7 +22,10 @@ LRESULT copy_text(const std::string& text, WPARAM size, LPARAM buffer) {
 
 void set_text(Window& w, LPCSTR text) {
     w.text = text ? text : "";
-    if (!w.is_child() && w.widget) w.widget->setWindowTitle(QString::fromLocal8Bit(w.text.c_str()));
+    if (!w.is_child() && w.widget) {
+        w.widget->setWindowTitle(QString::fromLocal8Bit(w.text.c_str()));
+        if (!w.is_system()) w.widget->update();  // the caption shows it
+    }
 }
 
 LRESULT hit_test(const Window& w, LPARAM lparam) {
@@ -32,9 +35,21 @@ LRESULT hit_test(const Window& w, LPARAM lparam) {
     if (x >= 0 && y >= 0 && x < size.width() && y < size.height()) return HTCLIENT;
     RECT outer{};
     GetWindowRect(w.handle, &outer);
-    const int sx = GET_X_LPARAM(lparam), sy = GET_Y_LPARAM(lparam);
-    if (sx < outer.left || sy < outer.top || sx >= outer.right || sy >= outer.bottom) return HTNOWHERE;
-    if ((w.style & WS_CAPTION) == WS_CAPTION && sy < origin.y) return HTCAPTION;
+    const QPoint at(GET_X_LPARAM(lparam) - outer.left, GET_Y_LPARAM(lparam) - outer.top);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    if (at.x() < 0 || at.y() < 0 || at.x() >= width || at.y() >= height) return HTNOWHERE;
+    if (w.is_child()) return HTBORDER;
+    if (close_box(w).contains(at)) return HTCLOSE;
+    if ((w.style & WS_THICKFRAME) && !w.maximized) {
+        const int edge = GetSystemMetrics(SM_CXFRAME);
+        const bool left = at.x() < edge, right = at.x() >= width - edge;
+        const bool top = at.y() < edge, bottom = at.y() >= height - edge;
+        if (top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+        if (bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+    }
+    if ((w.style & WS_CAPTION) == WS_CAPTION && at.y() < client_offset_in_widget(w).y()) return HTCAPTION;
     return HTBORDER;
 }
 

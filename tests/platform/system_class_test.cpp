@@ -105,12 +105,14 @@ TEST_F(SystemClassTest, WhatTheProgramDrawsLiesUnderAndOverTheNativeLook) {
     ASSERT_TRUE(platform::render_window_png(top, path));
     const QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.pixel(22, 22), qRgb(255, 0, 0)) << "the mark drawn after the native look";
+    POINT client{0, 0};
+    ClientToScreen(top, &client);
+    EXPECT_EQ(image.pixel(client.x + 22, client.y + 22), qRgb(255, 0, 0)) << "the mark drawn after the native look";
     EXPECT_GE(count(button, WM_ERASEBKGND), 1);
     EXPECT_GE(count(button, WM_PAINT), 1);
     // The native button covers the erase fill; no blue shows in its middle.
-    EXPECT_NE(image.pixel(80, 40), qRgb(0, 0, 255));
-    EXPECT_NE(image.pixel(80, 40), qRgb(255, 0, 0));
+    EXPECT_NE(image.pixel(client.x + 80, client.y + 40), qRgb(0, 0, 255));
+    EXPECT_NE(image.pixel(client.x + 80, client.y + 40), qRgb(255, 0, 0));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/win/system_class.h"
+#include "platform/win/window_internal.h"
 #include "tests/platform/window_test_support.h"
 
 using namespace window_test;
@@ -333,15 +334,15 @@ TEST_F(WindowTest, MinimumTrackingSizeFromTheProcedureLimitsTheUser) {
     ShowWindow(top, SW_SHOW);
     QWidget* widget = platform::detail::window_widget(top);
     ASSERT_NE(widget, nullptr);
-    const int frame = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
-    EXPECT_EQ(widget->minimumWidth(), 300 - 2 * frame);
-    EXPECT_EQ(widget->minimumHeight(), 200 - 2 * frame - caption);
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    EXPECT_EQ(widget->minimumWidth(), 300) << "the widget is the whole window, frame and caption included";
+    EXPECT_EQ(widget->minimumHeight(), 200);
     // The program itself may still make it smaller.
     MoveWindow(top, 0, 0, 200, 100, TRUE);
     RECT r;
     GetWindowRect(top, &r);
     EXPECT_EQ(r.right - r.left, 200);
-    EXPECT_EQ(widget->width(), 200 - 2 * frame);
+    EXPECT_EQ(widget->width(), 200);
 
     // The user's sizing (here: the desktop resizing the widget) stops at the minimum and is
     // reported as WM_SIZE with the new client size.
@@ -400,14 +401,15 @@ TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {
     ASSERT_TRUE(platform::render_window_png(top, path)) << "hidden windows render too";
     QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
-    RECT client;
-    GetClientRect(top, &client);
-    EXPECT_EQ(image.width(), client.right);
-    EXPECT_EQ(image.height(), client.bottom);
+    EXPECT_EQ(image.width(), 200) << "the whole window with its frame and caption";
+    EXPECT_EQ(image.height(), 150);
+    POINT client{0, 0};
+    ClientToScreen(top, &client);
     const auto rgb = [](DWORD c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
-    EXPECT_EQ(image.pixel(5, 5), rgb(GetSysColor(COLOR_BTNFACE)));
-    EXPECT_EQ(image.pixel(30, 40), rgb(GetSysColor(COLOR_HIGHLIGHT)));
-    EXPECT_EQ(image.pixel(65, 40), rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(image.pixel(client.x + 5, client.y + 5), rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_EQ(image.pixel(client.x + 30, client.y + 40), rgb(GetSysColor(COLOR_HIGHLIGHT)));
+    EXPECT_EQ(image.pixel(client.x + 65, client.y + 40), rgb(GetSysColor(COLOR_BTNFACE)));
+    EXPECT_NE(image.pixel(100, GetSystemMetrics(SM_CYFRAME) + 2), rgb(GetSysColor(COLOR_BTNFACE))) << "the caption";
     EXPECT_FALSE(platform::render_window_png(child, path)) << "only top-level windows";
 }
 
@@ -456,7 +458,8 @@ TEST_F(WindowTest, TrackMouseEventPostsLeaveAndHover) {
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, top, WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE));
 
-    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(w->mapToGlobal(QPoint(20, 20))), Qt::NoButton,
+    const QPoint inside = QPoint(20, 20) + platform::detail::client_offset_in_widget(*platform::detail::find_window(top));
+    QMouseEvent move(QEvent::MouseMove, QPointF(inside), QPointF(w->mapToGlobal(inside)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &move);
     tme = TRACKMOUSEEVENT{sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, top, 1};
@@ -493,6 +496,48 @@ TEST_F(WindowTest, ClosingAskesTheProcedure) {
     refuse = false;
     w->close();
     EXPECT_FALSE(IsWindow(top)) << "DefWindowProcA destroys on WM_CLOSE";
+}
+
+TEST_F(WindowTest, CaptionFrameAndCloseBoxWorkWithTheMouse) {
+    const HWND top = make_top_level(kClass, WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
+    ShowWindow(top, SW_SHOW);
+    QWidget* w = platform::detail::window_widget(top);
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    seen().clear();
+    // Drag the caption by (30, 20).
+    mouse(QEvent::MouseButtonPress, QPoint(50, 10), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(80, 30), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(80, 30), Qt::NoButton);
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 70);
+    EXPECT_EQ(r.right, 530);
+    EXPECT_EQ(count(top, WM_MOVE), 1);
+    EXPECT_EQ(count(top, WM_LBUTTONDOWN), 0) << "the caption is not client area";
+    // Size from the bottom-right corner.
+    mouse(QEvent::MouseButtonPress, QPoint(399, 299), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPoint(449, 339), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPoint(449, 339), Qt::NoButton);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.right - r.left, 450);
+    EXPECT_EQ(r.bottom - r.top, 340);
+    EXPECT_EQ(count(top, WM_SIZE), 1);
+    // The close box asks the procedure to close.
+    answer() = [](HWND, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        handled = msg == WM_CLOSE;
+        return 0;
+    };
+    const QRect box = platform::detail::close_box(*platform::detail::find_window(top));
+    ASSERT_FALSE(box.isEmpty());
+    mouse(QEvent::MouseButtonPress, box.center(), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, box.center(), Qt::NoButton);
+    EXPECT_EQ(count(top, WM_CLOSE), 1);
+    EXPECT_TRUE(IsWindow(top));
 }
 
 TEST_F(WindowTest, FocusMessagesFollowSetFocus) {
