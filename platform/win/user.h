@@ -767,9 +767,9 @@ BOOL MessageBeep(UINT type);
 #define SM_CYSIZEFRAME SM_CYFRAME
 
 // The frame the layer counts around a window's client area (what GetWindowRect adds to it):
-// sizing frame SM_CXFRAME = SM_CYFRAME = 4, fixed frame 3, thin border 1, client edge 2,
-// caption SM_CYCAPTION = 23. Top-level windows get their decorations from the desktop; the
-// layer's outer rectangle is the client area plus these, so it is exact and never waits on it.
+// sizing frame SM_CXFRAME = SM_CYFRAME = 4, fixed frame SM_CXDLGFRAME = 3, thin border 1, client
+// edge SM_CXEDGE = 2, caption SM_CYCAPTION = 23. The layer draws frames and captions itself, so a
+// window's outer rectangle is exactly its Qt window, on any desktop or none, at once after a move.
 int GetSystemMetrics(int index);
 
 #define MONITOR_DEFAULTTONULL 0x00000000

@@ -177,7 +177,8 @@ BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, 
         r.bottom = r.top + wp.cy;
     }
     const bool moved = r.left != old.left || r.top != old.top;
-    const bool sized = width_of(r) != width_of(old) || height_of(r) != height_of(old);
+    // A changed frame (styles set since) changes the client area even at the same outer size.
+    const bool sized = width_of(r) != width_of(old) || height_of(r) != height_of(old) || (wp.flags & SWP_FRAMECHANGED);
     w.rect = r;
     if (moved || sized) apply_geometry(w);
     if (sized) {
