@@ -294,6 +294,8 @@ HWND widget_window(const QWidget* widget) {
             auto hwnd = reinterpret_cast<HWND>(v.value<qulonglong>());
             if (find_window(hwnd)) return hwnd;
         }
+        // A Qt window of its own (a message box, a file dialog) is no part of its owner.
+        if (widget->isWindow()) break;
     }
     return nullptr;
 }
