@@ -55,6 +55,10 @@ void write_signed(char* out, std::size_t size, bool negative, const char* format
 }
 
 void format_with(double value, char* out, std::size_t size, int decimals_choice, const char* prefix_format) {
+    if (!std::isfinite(value)) {
+        write_signed(out, size, false, "%f ", value);
+        return;
+    }
     const Scaled s = scale(value);
     const int decimals = decimals_choice == 0 ? s.auto_decimals : decimals_choice < 0 ? 0 : decimals_choice;
     if (has_prefix(s.power))
@@ -80,6 +84,9 @@ double eng_text_factor(char ch) {
     }
 }
 
+// Digits this far after the separator add nothing a double can hold.
+constexpr int k_max_decimals = 400;
+
 struct Parsed {
     double value;
     bool valid;
@@ -102,7 +109,7 @@ Parsed parse_eng_text(const std::string& text) {
             double& target = in_exponent ? exponent : current;
             const int d = ch - '0';
             if (decimal)
-                target += d * (1.0 / std::pow(10.0, ++decimals));
+                target += d * (1.0 / std::pow(10.0, decimals < k_max_decimals ? ++decimals : decimals));
             else
                 target = target * 10 + d;
         } else if (ch == '.' || ch == ',') {
@@ -162,7 +169,7 @@ void format_exp_compact(char* out, double value, std::int32_t precision) {
 }
 
 double round_up_one_digit(double x) {
-    if (x == 0.0) return 0.0;
+    if (x == 0.0 || !std::isfinite(x)) return x;
     double a = std::fabs(x);
     double result;
     if (a >= 1.0 && a < 10.0) {
@@ -195,7 +202,7 @@ std::ostream& operator<<(std::ostream& os, const EngValue& v) {
     if (v.value == 0.0) {
         os << std::fixed << std::setprecision(v.precision) << 0.0;
     } else {
-        const Scaled s = scale(v.value);
+        const Scaled s = std::isfinite(v.value) ? scale(v.value) : Scaled{0, k_highest_prefix_power + 3, 0};
         if (!has_prefix(s.power) || v.scientific) {
             os << std::scientific << v.value;
         } else {

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Digits this far after the separator add nothing a double can hold.
+constexpr int k_max_decimals = 400;
+
 // Multiplier of a letter that ends a group of a typed number; 0 when the letter is not one.
 double group_multiplier(char ch) {
     switch (ch) {
@@ -73,7 +76,7 @@ double parse_user_number(const char* text, bool* valid) {
         if (ch >= '0' && ch <= '9') {
             double& target = in_exponent ? exponent : number;
             if (separator)
-                target += (ch - '0') / std::pow(10.0, ++decimals);
+                target += (ch - '0') / std::pow(10.0, decimals < k_max_decimals ? ++decimals : decimals);
             else
                 target = target * 10 + (ch - '0');
             continue;

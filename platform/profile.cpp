@@ -22,6 +22,7 @@ enum class LineKind { other, section, key };
 
 struct Line {
     std::string raw;   // as read, without its line end
+    std::string eol;   // its own line end, kept on rewrite; empty for a new line or a last line without one
     LineKind kind = LineKind::other;
     std::string name;  // section or key name, trimmed
     std::string value; // key value, trimmed and unquoted
@@ -102,12 +103,15 @@ Profile load(const char* path) {
         const bool has_end = end != std::string::npos;
         if (!has_end) end = text.size();
         std::string raw = text.substr(pos, end - pos);
+        std::string eol = has_end ? "\n" : "";
         if (!raw.empty() && raw.back() == '\r') {
             raw.pop_back();
+            eol = "\r" + eol;
             if (first) p.eol = "\r\n";
         }
         first = false;
         p.lines.push_back(classify(std::move(raw)));
+        p.lines.back().eol = std::move(eol);
         pos = has_end ? end + 1 : end;
     }
     return p;
@@ -198,7 +202,7 @@ std::string serialise(const Profile& p) {
     std::string out;
     for (const Line& line : p.lines) {
         out += line.raw;
-        out += p.eol;
+        out += line.eol.empty() || line.eol == "\r" ? p.eol : line.eol;
     }
     return out;
 }

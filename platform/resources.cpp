@@ -1,6 +1,5 @@
-// The program's embedded resources: raw data, bitmaps and icons, found by type and id.
+// The program's embedded resources: raw data by type and id, and icons.
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QResource>
 #include <QString>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <strings.h>
 
 #include "platform/win/gdi.h"
@@ -23,6 +23,8 @@
 
 namespace {
 
+using platform::detail::is_program_module;
+using platform::detail::resource_number;
 using resources::FileKind;
 
 constexpr int default_icon_size = 32;  // SM_CXICON / SM_CYICON
@@ -30,21 +32,6 @@ constexpr WORD rt_bitmap = 2;
 constexpr WORD max_resource_id = 0xFFFF;
 
 char g_module_tag;
-
-bool is_program_module(HMODULE module) {
-    return module == nullptr || module == reinterpret_cast<HMODULE>(&g_module_tag);
-}
-
-// A resource name or type as a number: MAKEINTRESOURCE ids and "#n" texts.
-std::optional<int> resource_number(LPCSTR name) {
-    if (name == nullptr) return std::nullopt;
-    if (IS_INTRESOURCE(name)) return static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
-    if (name[0] != '#' || name[1] == '\0') return std::nullopt;
-    char* end = nullptr;
-    const long n = std::strtol(name + 1, &end, 10);
-    if (*end != '\0' || n < 0 || n > max_resource_id) return std::nullopt;
-    return static_cast<int>(n);
-}
 
 // ---- Embedded files ----------------------------------------------------------------------------
 
@@ -71,52 +58,12 @@ std::span<const BYTE> embedded_bytes(const QString& path) {
     return {reinterpret_cast<const BYTE*>(it->second.constData()), static_cast<size_t>(it->second.size())};
 }
 
-// ---- Bitmaps -----------------------------------------------------------------------------------
-
-int dib_stride(int width, int bits) {
-    return ((width * bits + 31) / 32) * 4;
-}
-
-// A top-down DIB section holding image: 24 bits per pixel, or 32 when the picture has
-// transparency. Top-down keeps the first row first for every way of reading the bits back.
-HBITMAP bitmap_from_image(const QImage& image) {
-    if (image.isNull()) return nullptr;
-    const bool alpha = image.hasAlphaChannel();
-    const int bits = alpha ? 32 : 24;
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pixels.width();
-    info.bmiHeader.biHeight = -pixels.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
-    info.bmiHeader.biCompression = BI_RGB;
-    void* dib_bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dib_bits, nullptr, 0);
-    if (bitmap == nullptr || dib_bits == nullptr) return bitmap;
-
-    const int stride = dib_stride(pixels.width(), bits);
-    const size_t row_bytes = static_cast<size_t>(pixels.width()) * (bits / 8);
-    auto* out = static_cast<BYTE*>(dib_bits);
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memcpy(out + static_cast<size_t>(y) * stride, pixels.constScanLine(y), row_bytes);
-    return bitmap;
-}
-
-// cx or cy of 0 keeps that dimension of the picture (LoadImage's rule for bitmaps).
-QImage scaled_to(const QImage& image, int cx, int cy) {
-    if (image.isNull() || (cx <= 0 && cy <= 0)) return image;
-    const int w = cx > 0 ? cx : image.width();
-    const int h = cy > 0 ? cy : image.height();
-    if (w == image.width() && h == image.height()) return image;
-    return image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
+// ---- Bitmap data -------------------------------------------------------------------------------
 
 // The packed DIB a module stores for a bitmap resource: header, then bottom-up 24-bit rows.
 QByteArray packed_dib(const QImage& image) {
     const QImage pixels = image.convertToFormat(QImage::Format_BGR888);
-    const int stride = dib_stride(pixels.width(), 24);
+    const int stride = platform::detail::dib_stride(pixels.width(), 24);
     QByteArray out(static_cast<qsizetype>(sizeof(BITMAPINFOHEADER)) + qsizetype(stride) * pixels.height(), '\0');
     auto put32 = [&](int at, DWORD v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -147,7 +94,7 @@ struct IconRecord {
 
 std::mutex g_icon_lock;
 std::set<const IconRecord*> g_live_icons;
-std::map<std::pair<int, int>, IconRecord*> g_shared_icons;  // (id, size) -> icon
+std::map<std::tuple<int, int, int>, IconRecord*> g_shared_icons;  // (id, cx, cy) -> icon
 
 HICON register_icon(QImage image, bool shared) {
     auto* record = new IconRecord{std::move(image), shared};
@@ -156,18 +103,18 @@ HICON register_icon(QImage image, bool shared) {
     return reinterpret_cast<HICON>(record);
 }
 
-HICON shared_icon(int id, int size) {
+HICON shared_icon(int id, int cx, int cy) {
     {
         std::lock_guard guard(g_icon_lock);
-        const auto it = g_shared_icons.find({id, size});
+        const auto it = g_shared_icons.find({id, cx, cy});
         if (it != g_shared_icons.end()) return reinterpret_cast<HICON>(it->second);
     }
-    QImage image = platform::detail::resource_icon_image(id, size);
+    QImage image = platform::detail::resource_icon_image(id, cx, cy);
     if (image.isNull()) return nullptr;
     auto* record = new IconRecord{std::move(image), true};
     std::lock_guard guard(g_icon_lock);
     // Another thread may have loaded the same icon meanwhile: keep the first, so handles agree.
-    const auto [it, added] = g_shared_icons.emplace(std::pair{id, size}, record);
+    const auto [it, added] = g_shared_icons.emplace(std::tuple{id, cx, cy}, record);
     if (added)
         g_live_icons.insert(record);
     else
@@ -234,6 +181,26 @@ HMODULE program_module() {
     return reinterpret_cast<HMODULE>(&g_module_tag);
 }
 
+bool is_program_module(HMODULE module) {
+    return module == nullptr || module == program_module();
+}
+
+std::optional<int> resource_number(LPCSTR name) {
+    if (name == nullptr) return std::nullopt;
+    if (IS_INTRESOURCE(name)) return static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+    if (name[0] != '#' || name[1] == '\0') return std::nullopt;
+    char* end = nullptr;
+    const long n = std::strtol(name + 1, &end, 10);
+    if (*end != '\0' || n < 0 || n > max_resource_id) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+HICON icon_from_resource(int id, int cx, int cy, bool shared) {
+    if (shared) return shared_icon(id, cx, cy);
+    QImage image = resource_icon_image(id, cx, cy);
+    return image.isNull() ? nullptr : register_icon(std::move(image), false);
+}
+
 std::span<const BYTE> resource_bytes(const char* type, int id) {
     if (type == nullptr) return {};
     FileKind kind;
@@ -252,14 +219,14 @@ QImage resource_bitmap_image(int id) {
     return file ? QImage(embedded_path(file->path)) : QImage();
 }
 
-QImage resource_icon_image(int id, int size) {
+QImage resource_icon_image(int id, int cx, int cy) {
     const auto* file = resources::find_resource_file(FileKind::icon, id);
-    if (file == nullptr || file->sizes.empty() || size <= 0) return {};
-    QImage image(icon_path(*file, best_icon_size(file->sizes, size)));
+    if (file == nullptr || file->sizes.empty() || cx <= 0 || cy <= 0) return {};
+    QImage image(icon_path(*file, best_icon_size(file->sizes, std::max(cx, cy))));
     if (image.isNull()) return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.width() != size || image.height() != size)
-        image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.width() != cx || image.height() != cy)
+        image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
@@ -305,43 +272,6 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
     return found ? static_cast<DWORD>(found->bytes.size()) : 0;
 }
 
-HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-    const auto id = resource_number(name);
-    if (!is_program_module(instance) || !id) return nullptr;
-    return bitmap_from_image(platform::detail::resource_bitmap_image(*id));
-}
-
-HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
-    if (name == nullptr) return nullptr;
-    if (type == IMAGE_BITMAP) {
-        QImage image;
-        if (flags & LR_LOADFROMFILE) {
-            // A .bmp file, as Windows reads; other formats are refused, not guessed.
-            QFile file(QString::fromUtf8(name));
-            if (file.open(QIODevice::ReadOnly)) image = QImage::fromData(file.readAll(), "BMP");
-        } else if (is_program_module(instance)) {
-            if (const auto id = resource_number(name)) image = platform::detail::resource_bitmap_image(*id);
-        }
-        return bitmap_from_image(scaled_to(image, cx, cy));
-    }
-    if (type == IMAGE_ICON) {
-        const bool default_size = (flags & LR_DEFAULTSIZE) != 0 || (cx == 0 && cy == 0);
-        const int size = default_size ? default_icon_size : std::max(cx, cy);
-        if (flags & LR_LOADFROMFILE) {
-            QImage image(QString::fromUtf8(name));
-            return image.isNull() ? nullptr : platform::detail::icon_from_image(scaled_to(image, size, size));
-        }
-        const auto id = resource_number(name);
-        if (!id || !is_program_module(instance)) return nullptr;
-        if (flags & LR_SHARED) return shared_icon(*id, size);
-        QImage image = platform::detail::resource_icon_image(*id, size);
-        if (!image.isNull() && cx > 0 && cy > 0 && cx != cy)
-            image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return image.isNull() ? nullptr : register_icon(std::move(image), false);
-    }
-    return nullptr;
-}
-
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     const auto id = resource_number(name);
     if (!id) return nullptr;
@@ -349,7 +279,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     constexpr int first_system_icon = 32512;
     if (instance == nullptr && *id < first_system_icon) return nullptr;
     if (!is_program_module(instance)) return nullptr;
-    return shared_icon(*id, default_icon_size);
+    return shared_icon(*id, default_icon_size, default_icon_size);
 }
 
 BOOL DestroyIcon(HICON icon) {

@@ -6,21 +6,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/win/user.h"
+
 namespace resources {
 namespace {
 
-// Style bits as a resource compiler stores them.
-constexpr DWORD ws_popup = 0x80000000;
-constexpr DWORD ws_child = 0x40000000;
-constexpr DWORD ws_visible = 0x10000000;
-constexpr DWORD ws_disabled = 0x08000000;
-constexpr DWORD ws_caption = 0x00C00000;
-constexpr DWORD ws_border = 0x00800000;
-constexpr DWORD ws_vscroll = 0x00200000;
-constexpr DWORD ws_sysmenu = 0x00080000;
-constexpr DWORD ws_group = 0x00020000;
-constexpr DWORD ws_tabstop = 0x00010000;
-constexpr DWORD ws_ex_clientedge = 0x00000200;
+// Style bits of the dialog and control kinds, as a resource compiler stores them; the window
+// styles (WS_) are the window core's.
 constexpr DWORD ds_setfont = 0x40;
 constexpr DWORD ds_modalframe = 0x80;
 constexpr DWORD ds_center = 0x800;
@@ -39,21 +31,21 @@ constexpr DWORD lvs_report = 0x1;
 constexpr DWORD lvs_singlesel = 0x4;
 constexpr DWORD lvs_showselalways = 0x8;
 
-constexpr DWORD control = ws_child | ws_visible;
+constexpr DWORD control = WS_CHILD | WS_VISIBLE;
 constexpr DWORD label = control;
 constexpr DWORD centred_label = control | ss_center;
-constexpr DWORD push = control | ws_tabstop;
-constexpr DWORD default_push = control | ws_tabstop | bs_defpushbutton;
-constexpr DWORD tick_box = control | ws_tabstop | bs_autocheckbox;
-constexpr DWORD first_radio = control | ws_tabstop | ws_group | bs_autoradiobutton;
+constexpr DWORD push = control | WS_TABSTOP;
+constexpr DWORD default_push = control | WS_TABSTOP | bs_defpushbutton;
+constexpr DWORD tick_box = control | WS_TABSTOP | bs_autocheckbox;
+constexpr DWORD first_radio = control | WS_TABSTOP | WS_GROUP | bs_autoradiobutton;
 constexpr DWORD radio = control | bs_autoradiobutton;
 constexpr DWORD group_box = control | bs_groupbox;
-constexpr DWORD edit = control | ws_tabstop | ws_border | es_autohscroll;
-constexpr DWORD drop_list = control | ws_tabstop | ws_vscroll | cbs_dropdownlist;
+constexpr DWORD edit = control | WS_TABSTOP | WS_BORDER | es_autohscroll;
+constexpr DWORD drop_list = control | WS_TABSTOP | WS_VSCROLL | cbs_dropdownlist;
 constexpr DWORD hint_icon = control | ss_icon | ss_notify;
 
-constexpr DWORD modal = ws_popup | ws_caption | ds_modalframe | ds_setfont;
-constexpr DWORD modal_with_close = modal | ws_sysmenu;
+constexpr DWORD modal = WS_POPUP | WS_CAPTION | ds_modalframe | ds_setfont;
+constexpr DWORD modal_with_close = modal | WS_SYSMENU;
 
 constexpr const char* shell_font = "MS Shell Dlg";
 constexpr const char* sans_font = "Microsoft Sans Serif";
@@ -65,7 +57,7 @@ constexpr DialogItemTemplate connect_items[] = {
     {"ComboBox", "", 1023, drop_list, 0, 75, 10, 90, 60, 0},
     {"Static", "COM Port: ", 1021, label, 0, 10, 32, 60, 8, 0},
     {"ComboBox", "", 1024, drop_list, 0, 75, 30, 90, 100, 0},
-    {"SysIPAddress32", "", 1026, control | ws_tabstop, 0, 75, 30, 90, 13, 0},
+    {"SysIPAddress32", "", 1026, control | WS_TABSTOP, 0, 75, 30, 90, 13, 0},
     {"Button", "Search", 1028, push, 0, 170, 29, 45, 14, 0},
     {"Static", "Baud Rate:", 1022, label, 0, 10, 52, 60, 8, 0},
     {"ComboBox", "", 1025, drop_list, 0, 75, 50, 90, 100, 0},
@@ -87,8 +79,8 @@ constexpr DialogItemTemplate about_items[] = {
 // 114: OK stays disabled until the list has an entry to pick.
 constexpr DialogItemTemplate chooser_items[] = {
     {"SysListView32", "", 1070,
-     control | ws_tabstop | ws_border | lvs_report | lvs_singlesel | lvs_showselalways, 0, 7, 7, 217, 60, 0},
-    {"Button", "OK", 1, default_push | ws_disabled, 0, 120, 74, 50, 14, 0},
+     control | WS_TABSTOP | WS_BORDER | lvs_report | lvs_singlesel | lvs_showselalways, 0, 7, 7, 217, 60, 0},
+    {"Button", "OK", 1, default_push | WS_DISABLED, 0, 120, 74, 50, 14, 0},
     {"Button", "Cancel", 2, push, 0, 174, 74, 50, 14, 0},
 };
 
@@ -118,7 +110,7 @@ constexpr DialogItemTemplate firmware_items[] = {
 // 177: status line, marquee, task count.
 constexpr DialogItemTemplate setting_up_items[] = {
     {"Static", "Waiting...", 1140, centred_label, 0, 10, 8, 180, 10, 0},
-    {"msctls_progress32", "", 1138, control | ws_border, 0, 10, 22, 180, 12, 0},
+    {"msctls_progress32", "", 1138, control | WS_BORDER, 0, 10, 22, 180, 12, 0},
     {"Static", "", 1139, centred_label, 0, 10, 40, 180, 10, 0},
     {"Button", "Cancel", 2, push, 0, 75, 56, 50, 14, 0},
 };
@@ -142,18 +134,18 @@ constexpr DialogItemTemplate source_setup_items[] = {
     {"Static", "Output after test? ", 1196, label, 0, 4, 108, 67, 9, 0},
     {"Button", "On", 1184, first_radio, 0, 100, 108, 33, 9, 0},
     {"Button", "Off", 1185, radio, 0, 157, 108, 33, 9, 0},
-    {"Static", "Output to use? ", 1394, label, 0, 4, 123, 67, 9, 0},
+    {"Static", "Output to use? ", 1394, label, 0, 4, 123, 62, 9, 0},
     {"Static", "", 1395, hint_icon, 0, 67, 123, 13, 12, 165},
     {"Button", "Direct", 1396, first_radio, 0, 100, 123, 33, 9, 0},
     {"Button", "Transformer", 1397, radio, 0, 157, 123, 57, 9, 0},
-    {"Button", "Setup", 1, default_push | ws_group, 0, 113, 138, 50, 14, 0},
+    {"Button", "Setup", 1, default_push | WS_GROUP, 0, 113, 138, 50, 14, 0},
     {"Button", "Cancel", 2, push, 0, 167, 138, 50, 14, 0},
 };
 
 // 187: settling countdown; Cancel becomes "Continue" when it ends.
 constexpr DialogItemTemplate settling_items[] = {
     {"Static", "Waiting for instrument to sync", 1039, label, 0, 7, 7, 203, 10, 0},
-    {"msctls_progress32", "", 1037, control | ws_border, 0, 7, 20, 203, 12, 0},
+    {"msctls_progress32", "", 1037, control | WS_BORDER, 0, 7, 20, 203, 12, 0},
     {"Static", "", 1038, label, 0, 7, 38, 145, 10, 0},
     {"Button", "Cancel", 2, push, 0, 160, 44, 50, 14, 0},
 };
@@ -192,7 +184,7 @@ constexpr DialogItemTemplate source_output_items[] = {
     {"Static", "", 1189, label, 0, 7, 7, 216, 48, 0},
     {"Button", "Direct", 1396, first_radio, 0, 40, 62, 60, 10, 0},
     {"Button", "Transformer", 1397, radio, 0, 120, 62, 70, 10, 0},
-    {"Button", "Setup", 1, default_push | ws_group | ws_disabled, 0, 118, 86, 50, 14, 0},
+    {"Button", "Setup", 1, default_push | WS_GROUP | WS_DISABLED, 0, 118, 86, 50, 14, 0},
     {"Button", "Cancel", 2, push, 0, 173, 86, 50, 14, 0},
 };
 

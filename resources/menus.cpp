@@ -1,14 +1,13 @@
 // The main window's menu and the program's accelerator table.
 #include "resources/menus.h"
 
+#include "platform/win/user.h"
+
 namespace resources {
 namespace {
 
 constexpr DWORD mft_rightjustify = 0x4000;
 constexpr DWORD mfs_checked = 0x8;
-constexpr BYTE fvirtkey = 0x01;
-constexpr BYTE fshift = 0x04;
-constexpr WORD vk_tab = 0x09;
 
 constexpr MenuItemTemplate configure_popup[] = {
     {"&Connect...", 40014, 0, 0, {}},
@@ -55,8 +54,8 @@ constexpr MenuTemplate main_menu{101, main_bar};
 
 // Tab and Shift+Tab become commands so the program moves the focus itself.
 constexpr AcceleratorTemplate main_accelerators[] = {
-    {fvirtkey, vk_tab, 134},
-    {fvirtkey | fshift, vk_tab, 135},
+    {FVIRTKEY, VK_TAB, 134},
+    {FVIRTKEY | FSHIFT, VK_TAB, 135},
 };
 
 constexpr AcceleratorTableTemplate accelerator_table{100, main_accelerators};

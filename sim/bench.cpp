@@ -62,7 +62,7 @@ struct Slot {
 bool fault_matches(Fault& fault, std::uint64_t index, const Command& cmd) {
     if (fault.times == 0) return false;
     if (fault.at_command && index < fault.at_command) return false;
-    if (!fault.word.empty() && command_word(fault.word) != command_word(cmd.fields.front())) return false;
+    if (!fault.word.empty() && command_word(std::string_view(fault.word)) != command_word(cmd)) return false;
     if (fault.times > 0) --fault.times;
     return true;
 }
@@ -434,12 +434,12 @@ void Bench::clear_exchanges() {
 
 bool Bench::wait_for_command(std::size_t device, const std::string& word, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(impl_->mutex);
-    std::string wanted = command_word(word);
+    std::string wanted = command_word(std::string_view(word));
     return impl_->received.wait_for(lock, timeout, [&] {
         for (const auto& e : impl_->log.entries())
             if (e.device == device && e.direction == Exchange::Direction::received &&
                 e.transport != Exchange::Transport::udp &&
-                command_word(parse_command(e.text).fields.front()) == wanted)
+                command_word(parse_command(e.text)) == wanted)
                 return true;
         return false;
     });

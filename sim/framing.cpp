@@ -68,6 +68,11 @@ std::string command_word(std::string_view field) {
     return word;
 }
 
+std::string command_word(const Command& cmd) {
+    std::string_view first = cmd.fields.front();
+    return command_word(first.substr(0, first.find(' ')));
+}
+
 std::vector<CommandSplitter::Piece> CommandSplitter::feed(std::string_view bytes) {
     std::vector<Piece> pieces;
     for (char c : bytes) {

@@ -25,6 +25,8 @@ Command parse_command(std::string_view text);
 // six letters, so "Frequency", "FREQUE" and "frequency" are one word, as are
 // "AMPLIF" and "amplifier".
 std::string command_word(std::string_view field);
+// The word of a whole command: its first field up to a blank (":OUTP OFF" -> ":OUTP").
+std::string command_word(const Command& cmd);
 
 // Splits a byte stream into commands at ';', line feed and NUL; a DC4 discards
 // the partial line and is reported on its own.

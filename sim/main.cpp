@@ -19,7 +19,7 @@ void on_signal(int) {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--log FILE|-] [--no-discovery]\n"
+                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--fault \"KIND ...\"] [--log FILE|-] [--no-discovery]\n"
                  "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n",
                  program);
     return 2;
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     options.first_address = "127.0.0.2";
     options.discovery = true;
     std::string scenario_path;
-    std::vector<std::string> device_names;
+    // --device and --fault become scenario lines after the file's own.
+    std::string option_lines;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool has_value = i + 1 < argc;
@@ -49,17 +50,16 @@ int main(int argc, char** argv) {
         else if (arg == "--scenario" && has_value) scenario_path = argv[++i];
         else if (arg == "--log" && has_value) options.log_path = argv[++i];
         else if (arg == "--no-discovery") options.discovery = false;
+        else if (arg == "--fault" && has_value) option_lines += "fault " + std::string(argv[++i]) + "\n";
         else if (arg == "--device" && has_value) {
-            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) device_names.push_back(argv[++i]);
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                option_lines += "device " + std::string(argv[++i]) + "\n";
         } else return usage(argv[0]);
     }
     try {
-        sim::Scenario scenario = scenario_path.empty() ? sim::Scenario{} : sim::Scenario::parse(read_file(scenario_path));
-        for (const auto& name : device_names) {
-            std::string line = "device " + name;
-            auto extra = sim::Scenario::parse(line);
-            scenario.devices.push_back(extra.devices.front());
-        }
+        std::string text = scenario_path.empty() ? std::string() : read_file(scenario_path);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        sim::Scenario scenario = sim::Scenario::parse(text + option_lines);
         if (scenario.devices.empty()) scenario = sim::Scenario::default_lab();
 
         std::signal(SIGINT, on_signal);

@@ -1,7 +1,6 @@
 // The equipment-under-test record: its byte layout and the notes' line-break forms.
 #include "wizard/eut_details.h"
 
-#include <array>
 #include <cstring>
 
 #include "wizard/record_codec.h"
@@ -10,47 +9,38 @@ EutDetails g_eut_details{};
 
 namespace {
 
-// The twelve fields in stored order, each with its offset and length.
-struct Field {
-    std::size_t offset;
-    std::size_t size;
-    char* (*get)(EutDetails&);
-};
-
-template <std::size_t N, char (EutDetails::*Member)[N]>
-char* field_of(EutDetails& d)
+// The twelve fields in stored order, each at its offset.
+template <class Details, class Visit>
+void eut_fields(Details& d, Visit visit)
 {
-    return d.*Member;
+    visit(0, d.brand);
+    visit(50, d.model);
+    visit(100, d.serial);
+    visit(150, d.rated_voltage);
+    visit(200, d.rated_current);
+    visit(250, d.rated_frequency);
+    visit(300, d.rated_power);
+    visit(350, d.operator_name);
+    visit(400, d.lab_name);
+    visit(450, d.location);
+    visit(500, d.notes);
+    visit(750, d.impedance_id);
 }
-
-constexpr std::array<Field, 12> kFields{{
-    {0, EUT_FIELD_SIZE, field_of<50, &EutDetails::brand>},
-    {50, EUT_FIELD_SIZE, field_of<50, &EutDetails::model>},
-    {100, EUT_FIELD_SIZE, field_of<50, &EutDetails::serial>},
-    {150, EUT_FIELD_SIZE, field_of<50, &EutDetails::rated_voltage>},
-    {200, EUT_FIELD_SIZE, field_of<50, &EutDetails::rated_current>},
-    {250, EUT_FIELD_SIZE, field_of<50, &EutDetails::rated_frequency>},
-    {300, EUT_FIELD_SIZE, field_of<50, &EutDetails::rated_power>},
-    {350, EUT_FIELD_SIZE, field_of<50, &EutDetails::operator_name>},
-    {400, EUT_FIELD_SIZE, field_of<50, &EutDetails::lab_name>},
-    {450, EUT_FIELD_SIZE, field_of<50, &EutDetails::location>},
-    {500, EUT_NOTES_SIZE, field_of<250, &EutDetails::notes>},
-    {750, EUT_FIELD_SIZE, field_of<50, &EutDetails::impedance_id>},
-}};
 
 } // namespace
 
 void eut_details_to_bytes(const EutDetails& details, unsigned char* out)
 {
-    EutDetails copy = details;
-    for (const Field& f : kFields)
-        record_codec::write_fixed_text(out + f.offset, f.size, f.get(copy));
+    eut_fields(details, [out](std::size_t at, const auto& field) {
+        record_codec::write_fixed_text(out + at, sizeof field, field);
+    });
 }
 
 void eut_details_from_bytes(const unsigned char* bytes, EutDetails& details)
 {
-    for (const Field& f : kFields)
-        record_codec::read_fixed_text(bytes + f.offset, f.size, f.get(details));
+    eut_fields(details, [bytes](std::size_t at, auto& field) {
+        record_codec::read_fixed_text(bytes + at, sizeof field, field);
+    });
 }
 
 bool eut_field_is_blank(const char* field)

@@ -195,12 +195,11 @@ KindChoice choose_test_kind(bool iec_ticked, bool bsen_ticked, bool other_ticked
 
 int apply_test_kind_choice(const KindChoice& choice)
 {
-    g_step_flags = 0;
     if (choice.standard_applied)
         set_standard_set(choice.standard_set);
     if (choice.kind_changed)
         g_test_kind = choice.kind;
-    g_step_flags = choice.step_flags;
+    g_step_flags = choice.step_flags; // already holds the set's bit, or exactly 0x42
     setup_settings_load((g_step_flags & STEP_HARMONICS) != 0);
     return choice.next_step;
 }

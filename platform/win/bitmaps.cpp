@@ -13,6 +13,12 @@ namespace {
 // Larger requests are refused rather than left to fail inside the toolkit.
 constexpr long long k_max_bitmap_bytes = 1LL << 30;
 
+// Rows of a DIB header, whichever way they are stored; 0 when there are none or too many to count.
+int rows_of(const BITMAPINFOHEADER& h) {
+    if (h.biHeight == std::numeric_limits<LONG>::min()) return 0;
+    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
+}
+
 int dib_stride(int width, int bits_pixel) {
     return ((width * bits_pixel + 31) / 32) * 4;
 }
@@ -80,7 +86,7 @@ bool transfer_format(const BITMAPINFOHEADER& h) {
 QImage image_from_dib(const void* bits, const BITMAPINFO* info) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int width = h.biWidth;
-    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const int height = rows_of(h);
     if (!bits || !transfer_format(h) || !size_acceptable(width, height, h.biBitCount)) return QImage();
     QImage image(width, height, QImage::Format_RGB32);
     const int stride = dib_stride(width, h.biBitCount);
@@ -168,21 +174,36 @@ Bitmap::~Bitmap() {
     std::free(dib_bits);
 }
 
+// Both directions copy only the rows that changed since the last copy, found by comparing with
+// what each side held then, so a small drawing on a large picture stays cheap.
 void Bitmap::pull() {
     if (!dib_separate) return;
     const int h = height();
+    const auto stride = static_cast<std::size_t>(dib_stride);
+    const auto line = static_cast<std::size_t>(width()) * 4;
     for (int y = 0; y < h; ++y) {
         const int row = bottom_up ? h - 1 - y : y;
-        unpack_row(dib_bits + static_cast<std::ptrdiff_t>(row) * dib_stride, width(), bits_pixel, image_row(image, y));
+        const std::uint8_t* memory = dib_bits + static_cast<std::size_t>(row) * stride;
+        std::uint8_t* seen = memory_shadow.data() + static_cast<std::size_t>(row) * stride;
+        if (std::memcmp(memory, seen, stride) == 0) continue;
+        unpack_row(memory, width(), bits_pixel, image_row(image, y));
+        std::memcpy(seen, memory, stride);
+        std::memcpy(image_shadow.scanLine(y), image.constScanLine(y), line);
     }
 }
 
 void Bitmap::push() {
     if (!dib_separate) return;
     const int h = height();
+    const auto stride = static_cast<std::size_t>(dib_stride);
+    const auto line = static_cast<std::size_t>(width()) * 4;
     for (int y = 0; y < h; ++y) {
+        if (std::memcmp(image.constScanLine(y), image_shadow.constScanLine(y), line) == 0) continue;
         const int row = bottom_up ? h - 1 - y : y;
-        pack_row(image_row(image, y), width(), bits_pixel, dib_bits + static_cast<std::ptrdiff_t>(row) * dib_stride);
+        std::uint8_t* memory = dib_bits + static_cast<std::size_t>(row) * stride;
+        pack_row(image_row(image, y), width(), bits_pixel, memory);
+        std::memcpy(memory_shadow.data() + static_cast<std::size_t>(row) * stride, memory, stride);
+        std::memcpy(image_shadow.scanLine(y), image.constScanLine(y), line);
     }
 }
 
@@ -223,8 +244,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
     if (!info || usage != DIB_RGB_COLORS || !transfer_format(info->bmiHeader)) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int width = h.biWidth;
-    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (h.biHeight == std::numeric_limits<LONG>::min() || !size_acceptable(width, height, h.biBitCount)) return nullptr;
+    const int height = rows_of(h);
+    if (!size_acceptable(width, height, h.biBitCount)) return nullptr;
 
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->dib = true;
@@ -238,9 +259,13 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
         // Same layout as the image's: draw straight into the caller's memory.
         bitmap->image = QImage(bitmap->dib_bits, width, height, bitmap->dib_stride, QImage::Format_RGB32);
     } else {
+        // Zeroed memory is black, as is the image; the shadows record that both agree.
         bitmap->image = QImage(width, height, QImage::Format_RGB32);
+        if (bitmap->image.isNull()) return nullptr;
+        bitmap->image.fill(Qt::black);
+        bitmap->image_shadow = bitmap->image.copy();
+        bitmap->memory_shadow.assign(static_cast<std::size_t>(bitmap->dib_stride) * static_cast<std::size_t>(height), 0);
         bitmap->dib_separate = true;
-        bitmap->pull();
     }
     if (bitmap->image.isNull()) return nullptr;
     if (bits) *bits = bitmap->dib_bits;
@@ -261,11 +286,12 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT start, UINT lines, LPVOID bits, LPB
             h.biWidth = bitmap->width();
             h.biHeight = height;
             h.biPlanes = 1;
-            h.biBitCount = static_cast<WORD>(bitmap->bits_pixel == 1 ? 1 : 32);
+            h.biBitCount = static_cast<WORD>(bitmap->bits_pixel);
             h.biCompression = BI_RGB;
         }
-        h.biSizeImage = static_cast<DWORD>(dib_stride(h.biWidth, h.biBitCount)) *
-                        static_cast<DWORD>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+        h.biSizeImage = size_acceptable(h.biWidth, rows_of(h), h.biBitCount)
+                            ? static_cast<DWORD>(dib_stride(h.biWidth, h.biBitCount)) * static_cast<DWORD>(rows_of(h))
+                            : 0;
         return height;
     }
     if (!transfer_format(h) || h.biWidth <= 0) return 0;
@@ -343,7 +369,8 @@ int StretchDIBits(HDC hdc, int x_dest, int y_dest, int dest_width, int dest_heig
     auto dc = find_dc(hdc);
     if (!dc || !info || usage != DIB_RGB_COLORS) return 0;
     const QImage dib = image_from_dib(bits, info);
-    if (dib.isNull()) return 0;
+    constexpr int k_lowest = std::numeric_limits<int>::min();
+    if (dib.isNull() || src_width == k_lowest || src_height == k_lowest) return 0;
     // For a bottom-up DIB the source y counts from the bottom row.
     const bool bottom_up = info->bmiHeader.biHeight > 0;
     const int top = bottom_up ? dib.height() - y_src - std::abs(src_height) : y_src;
@@ -356,7 +383,7 @@ int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     // Only whole DIBs: banded transfers are not used by the program.
     if (!info || start != 0) return 0;
-    const LONG dib_height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    const LONG dib_height = rows_of(info->bmiHeader);
     if (static_cast<LONG>(lines) < dib_height) return 0;
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
@@ -393,11 +420,11 @@ QImage bitmap_to_qimage(HBITMAP hbitmap) {
     return bitmap->image.copy();
 }
 
-HBITMAP bitmap_from_qimage(const QImage& image) {
-    if (image.isNull()) return nullptr;
+HBITMAP bitmap_from_qimage(const QImage& image, int bits_pixel) {
+    if (image.isNull() || (bits_pixel != 24 && bits_pixel != 32)) return nullptr;
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->image = image.convertToFormat(QImage::Format_RGB32);
-    bitmap->bits_pixel = 32;
+    bitmap->bits_pixel = bits_pixel;
     return register_bitmap(bitmap);
 }
 

@@ -85,9 +85,7 @@ void release_bitmap(Dc& dc) {
 
 // A clip rectangle in logical coordinates, as device pixels.
 QRect device_rect(const Dc& dc, int left, int top, int right, int bottom) {
-    const QPoint o = dc.offset();
-    return QRect(QPoint(std::min(left, right), std::min(top, bottom)) + o,
-                 QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1) + o);
+    return pixel_rect(left, top, right, bottom).translated(dc.offset());
 }
 
 QRegion current_clip(Dc& dc) {

@@ -22,14 +22,20 @@ HWND dc_owner(HDC dc);
 // The Qt font of a font handle (the default GUI font for null or a non-font handle).
 QFont font_to_qfont(HFONT font);
 
-// The colour of a brush handle as RGB(r,g,b); false when the handle is not a solid brush.
+// Makes logical fonts of face name draw with family (installed or registered from memory), for a
+// shipped font whose own family name differs from the face name the program asks for.
+void add_face_alias(const char* face, const char* family);
+
+// The colour of a brush handle (or a system colour index plus one) as RGB(r,g,b); false when
+// the handle is not a solid brush.
 bool brush_colour(HBRUSH brush, COLORREF* colour);
 
 // A copy of a bitmap's pixels (a null image for a null or non-bitmap handle), for showing a
 // bitmap on a control.
 QImage bitmap_to_qimage(HBITMAP bitmap);
 
-// A new 32-bit device bitmap holding a copy of image, for bitmaps loaded from resources or files.
-HBITMAP bitmap_from_qimage(const QImage& image);
+// A new device bitmap holding a copy of image, for bitmaps loaded from resources or files.
+// bits_pixel (24 or 32) is the depth GetObject and GetBitmapBits report.
+HBITMAP bitmap_from_qimage(const QImage& image, int bits_pixel = 32);
 
 } // namespace platform::detail

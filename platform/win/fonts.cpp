@@ -19,6 +19,8 @@ namespace {
 
 // The character height used when a logical font asks for height 0.
 constexpr int k_default_char_height = 12;
+// Heights beyond this are taken as this; no picture needs larger letters.
+constexpr LONG k_max_height = 4000;
 
 // Dialog and Windows core faces, drawn with a sans-serif face of this machine.
 constexpr const char* k_sans_aliases[] = {"ms shell dlg", "ms shell dlg 2", "microsoft sans serif", "ms sans serif",
@@ -138,8 +140,9 @@ QFont qfont_of(const Font& record) {
     const Face face = resolve_face(lf.lfFaceName);
     QFont font(face.family);
     if (!face.style.isEmpty()) font.setStyleName(face.style);
-    if (lf.lfHeight < 0) font.setPixelSize(std::max(1, -lf.lfHeight));
-    else if (lf.lfHeight > 0) font.setPixelSize(pixel_size_for_cell(font, lf.lfHeight));
+    const LONG height = std::clamp(lf.lfHeight, -k_max_height, k_max_height);
+    if (height < 0) font.setPixelSize(static_cast<int>(-height));
+    else if (height > 0) font.setPixelSize(pixel_size_for_cell(font, static_cast<int>(height)));
     else font.setPixelSize(k_default_char_height);
     const int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<int>(lf.lfWeight, 1000);
     font.setWeight(static_cast<QFont::Weight>(weight));
@@ -165,6 +168,14 @@ namespace platform::detail {
 QFont font_to_qfont(HFONT font) {
     auto found = find<Font>(font, Kind::font);
     return qfont_of(found ? *found : *stock_font(DEFAULT_GUI_FONT));
+}
+
+void add_face_alias(const char* face, const char* family) {
+    if (!face || !family) return;
+    FaceTable& table = faces();
+    std::lock_guard lock(table.mutex);
+    table.registered[QString::fromLatin1(face).trimmed().toLower()] = Face{QString::fromUtf8(family), QString()};
+    table.cache.clear();
 }
 
 } // namespace platform::detail

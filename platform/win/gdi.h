@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win/types.h"
+#include "platform/win/user.h"  // system colour indices and GetSysColor
 
 // ---- Raster operations, modes and alignment -------------------------------------------------
 
@@ -181,45 +182,6 @@
 #define RGN_XOR 3
 #define RGN_DIFF 4
 #define RGN_COPY 5
-
-// ---- System colours --------------------------------------------------------------------------
-
-#define COLOR_SCROLLBAR 0
-#define COLOR_BACKGROUND 1
-#define COLOR_DESKTOP COLOR_BACKGROUND
-#define COLOR_ACTIVECAPTION 2
-#define COLOR_INACTIVECAPTION 3
-#define COLOR_MENU 4
-#define COLOR_WINDOW 5
-#define COLOR_WINDOWFRAME 6
-#define COLOR_MENUTEXT 7
-#define COLOR_WINDOWTEXT 8
-#define COLOR_CAPTIONTEXT 9
-#define COLOR_ACTIVEBORDER 10
-#define COLOR_INACTIVEBORDER 11
-#define COLOR_APPWORKSPACE 12
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_BTNFACE 15
-#define COLOR_3DFACE COLOR_BTNFACE
-#define COLOR_BTNSHADOW 16
-#define COLOR_3DSHADOW COLOR_BTNSHADOW
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_INACTIVECAPTIONTEXT 19
-#define COLOR_BTNHIGHLIGHT 20
-#define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_3DDKSHADOW 21
-#define COLOR_3DLIGHT 22
-#define COLOR_INFOTEXT 23
-#define COLOR_INFOBK 24
-#define COLOR_HOTLIGHT 26
-#define COLOR_GRADIENTACTIVECAPTION 27
-#define COLOR_GRADIENTINACTIVECAPTION 28
-#define COLOR_MENUHILIGHT 29
-#define COLOR_MENUBAR 30
 
 // ---- Fonts -----------------------------------------------------------------------------------
 
@@ -458,7 +420,7 @@ DWORD GetObjectType(HGDIOBJ object);
 int GetObjectA(HANDLE object, int size, LPVOID buffer);
 inline int GetObject(HANDLE object, int size, LPVOID buffer) { return GetObjectA(object, size, buffer); }
 
-DWORD GetSysColor(int index);
+// The brush of a system colour; never needs deleting.
 HBRUSH GetSysColorBrush(int index);
 
 HPEN CreatePen(int style, int width, COLORREF colour);

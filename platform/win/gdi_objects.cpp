@@ -196,6 +196,12 @@ std::shared_ptr<Bitmap> default_bitmap() {
     return stock().bitmap;
 }
 
+std::shared_ptr<Brush> resolve_brush(HBRUSH brush) {
+    const auto value = reinterpret_cast<ULONG_PTR>(brush);
+    if (value >= 1 && value <= COLOR_MENUBAR + 1) brush = GetSysColorBrush(static_cast<int>(value - 1));
+    return find<Brush>(brush, Kind::brush);
+}
+
 void reset_dc_state(DcState& state) {
     state = DcState{};
     state.pen = stock_pen(BLACK_PEN);
@@ -333,7 +339,7 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_c
     (void)style_entries;
     if (!brush || style_count != 0) return nullptr;  // user-defined dash lengths are not supported
     const int line_style = static_cast<int>(style & PS_STYLE_MASK);
-    if (line_style > PS_INSIDEFRAME) return nullptr;
+    if (line_style > PS_INSIDEFRAME && line_style != PS_ALTERNATE) return nullptr;
     auto pen = make_pen(brush->lbStyle == BS_NULL ? PS_NULL : line_style, width < 1 ? 1 : static_cast<int>(width),
                         brush->lbColor);
     pen->extended = true;
@@ -371,8 +377,7 @@ int region_kind(const QRegion& region) {
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     auto region = std::make_shared<Region>();
-    region->region = QRegion(QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                                   QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1)));
+    region->region = QRegion(pixel_rect(left, top, right, bottom));
     return static_cast<HRGN>(register_object(region));
 }
 
@@ -409,7 +414,7 @@ int GetRgnBox(HRGN region, LPRECT rect) {
 namespace platform::detail {
 
 bool brush_colour(HBRUSH brush, COLORREF* colour) {
-    auto found = find<Brush>(brush, Kind::brush);
+    auto found = resolve_brush(brush);
     if (!found || found->style != BS_SOLID) return false;
     if (colour) *colour = found->colour;
     return true;

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -55,8 +56,8 @@ struct Region : Object {
 };
 
 // A bitmap draws into a top-down RGB32 image. A DIB section whose memory cannot be that image
-// (24-bit, or rows stored bottom-up) keeps its own memory in Windows' layout, copied into the
-// image before each use and back after each change, so both views always agree.
+// (24-bit, or rows stored bottom-up) keeps its own memory in Windows' layout, brought into the
+// image before each use and written back after each change, so both views always agree.
 struct Bitmap : Object {
     Bitmap() : Object(Kind::bitmap) {}
     ~Bitmap() override;
@@ -67,6 +68,8 @@ struct Bitmap : Object {
     std::uint8_t* dib_bits = nullptr;  // owned memory of a DIB section
     int dib_stride = 0;
     bool dib_separate = false;    // dib_bits is not the image's own memory
+    std::vector<std::uint8_t> memory_shadow;  // dib_bits and image as of the last copy between them
+    QImage image_shadow;
     std::atomic<const void*> selected_in{nullptr};
 
     int width() const { return image.width(); }
@@ -126,7 +129,16 @@ std::shared_ptr<Pen> stock_pen(int index);
 std::shared_ptr<Brush> stock_brush(int index);
 std::shared_ptr<Font> stock_font(int index);
 std::shared_ptr<Bitmap> default_bitmap();
+// A brush handle, or, as Windows allows, a system colour index plus one standing for that colour.
+std::shared_ptr<Brush> resolve_brush(HBRUSH brush);
 void reset_dc_state(DcState& state);
+
+// The pixels of a rectangle given by its edges in either order, right and bottom excluded.
+inline QRect pixel_rect(int left, int top, int right, int bottom) {
+    return QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                 QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+}
+inline QRect pixel_rect(const RECT& r) { return pixel_rect(r.left, r.top, r.right, r.bottom); }
 
 // ---- Colours ----
 

@@ -2,6 +2,7 @@
 // Implemented by platform/resources.cpp.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "platform/win/types.h"
@@ -20,15 +21,28 @@ HICON icon_from_image(const QImage& image);
 // The picture of bitmap resource id at its own size, or a null image.
 QImage resource_bitmap_image(int id);
 
-// The picture of icon resource id at the stored size nearest to size pixels (scaled when no
-// stored size matches), or a null image.
-QImage resource_icon_image(int id, int size);
+// The picture of icon resource id at cx x cy pixels, drawn from the nearest stored size that is
+// not smaller (scaled when none matches), or a null image.
+QImage resource_icon_image(int id, int cx, int cy);
 
 // The bytes of an embedded resource of a named type ("BINARY", "WAVE") and an id; empty when
 // there is none. The bytes live as long as the process.
 std::span<const BYTE> resource_bytes(const char* type, int id);
 
-// The instance handle GetModuleHandleA(nullptr) returns.
+// The instance handle GetModuleHandleA(nullptr) returns; null also names it.
 HMODULE program_module();
+bool is_program_module(HMODULE module);
+
+// A resource name as a number: a MAKEINTRESOURCE id or a "#n" text; nothing for other names.
+std::optional<int> resource_number(LPCSTR name);
+
+// An icon of resource id at cx x cy pixels: a new one the caller destroys, or (shared) the one
+// icon kept for that id and size. Null when there is no such icon.
+HICON icon_from_resource(int id, int cx, int cy, bool shared);
+
+// Bytes per row of a DIB: rows are padded to whole 32-bit words.
+inline int dib_stride(int width, int bits) {
+    return ((width * bits + 31) / 32) * 4;
+}
 
 } // namespace platform::detail

@@ -117,20 +117,6 @@ bool pen_draws(const Pen& pen) {
     return pen.style != PS_NULL;
 }
 
-std::shared_ptr<Brush> resolve_brush(HBRUSH brush) {
-    // Like Windows, a system colour index plus one stands for that colour's brush.
-    const auto value = reinterpret_cast<ULONG_PTR>(brush);
-    if (value >= 1 && value <= COLOR_MENUBAR + 1) {
-        brush = GetSysColorBrush(static_cast<int>(value - 1));
-    }
-    return find<Brush>(brush, Kind::brush);
-}
-
-QRect normalised(int left, int top, int right, int bottom) {
-    return QRect(QPoint(std::min(left, right), std::min(top, bottom)),
-                 QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
-}
-
 QRect exclusive_rect(const RECT& r) {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
@@ -154,7 +140,7 @@ void draw_closed_shape(Dc& dc, int left, int top, int right, int bottom, Draw dr
     Canvas canvas(dc);
     if (!canvas.ok()) return;
     QPainter& p = canvas.painter();
-    const QRect bounds = normalised(left, top, right, bottom);
+    const QRect bounds = pixel_rect(left, top, right, bottom);
     const Pen& pen = *dc.state.pen;
     const Brush& brush = *dc.state.brush;
     QColor pen_colour = to_qcolor(pen.colour);
@@ -302,7 +288,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (!dc) return FALSE;
     Canvas canvas(*dc);
     if (!canvas.ok()) return TRUE;
-    const QRect bounds = normalised(left, top, right, bottom);
+    const QRect bounds = pixel_rect(left, top, right, bottom);
     const Pen& pen = *dc->state.pen;
     if (!pen_draws(pen)) {
         // Without a pen the filled area is one pixel narrower and shorter.
@@ -335,7 +321,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int corner_wid
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end, int y_end) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
-    const QRect bounds = normalised(left, top, right, bottom);
+    const QRect bounds = pixel_rect(left, top, right, bottom);
     const int start = arc_angle(bounds, x_start, y_start);
     const int span = arc_span(start, arc_angle(bounds, x_end, y_end));
     draw_closed_shape(*dc, left, top, right, bottom,
@@ -346,7 +332,7 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_s
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end, int y_end) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
-    const QRect bounds = normalised(left, top, right, bottom);
+    const QRect bounds = pixel_rect(left, top, right, bottom);
     const int start = arc_angle(bounds, x_start, y_start);
     const int span = arc_span(start, arc_angle(bounds, x_end, y_end));
     Canvas canvas(*dc);
@@ -402,7 +388,7 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
-    const QRect area = normalised(x, y, x + width, y + height);
+    const QRect area = pixel_rect(x, y, x + width, y + height);
     Canvas canvas(*dc);
     if (!canvas.ok()) return TRUE;
     QPainter& p = canvas.painter();

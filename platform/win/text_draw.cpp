@@ -63,11 +63,6 @@ int draw_line(Dc& dc, QPainter& p, const TextStyle& style, int x, int y, const Q
     return width;
 }
 
-QRect normalised(const RECT& r) {
-    return QRect(QPoint(std::min(r.left, r.right), std::min(r.top, r.bottom)),
-                 QPoint(std::max(r.left, r.right) - 1, std::max(r.top, r.bottom) - 1));
-}
-
 // One line of DrawText: its text with '&' prefixes resolved and the underlined character, if any.
 struct TextLine {
     QString text;
@@ -191,8 +186,8 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     Canvas canvas(*dc);
     if (!canvas.ok()) return TRUE;
     QPainter& p = canvas.painter();
-    if (rect && (options & ETO_OPAQUE)) p.fillRect(normalised(*rect), to_qcolor(dc->state.bk_colour));
-    if (rect && (options & ETO_CLIPPED)) p.setClipRect(normalised(*rect), Qt::IntersectClip);
+    if (rect && (options & ETO_OPAQUE)) p.fillRect(pixel_rect(*rect), to_qcolor(dc->state.bk_colour));
+    if (rect && (options & ETO_CLIPPED)) p.setClipRect(pixel_rect(*rect), Qt::IntersectClip);
     if (length == 0) return TRUE;
     const TextStyle style(*dc);
     const int width = draw_line(*dc, p, style, x, y, decode_text(text, static_cast<int>(length)), dc->state.text_align, dx);
@@ -227,7 +222,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
     Canvas canvas(*dc);
     if (canvas.ok()) {
         QPainter& p = canvas.painter();
-        if (!(format & DT_NOCLIP)) p.setClipRect(normalised(*rect), Qt::IntersectClip);
+        if (!(format & DT_NOCLIP)) p.setClipRect(pixel_rect(*rect), Qt::IntersectClip);
         for (const TextLine& line : lines) {
             const int width = style.metrics.horizontalAdvance(line.text);
             int x = rect->left;

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include <QImage>
+
+#include "platform/win/dc_internal.h"
 #include "tests/platform/gdi_canvas.h"
 
 using namespace gdi_test;
@@ -91,6 +95,8 @@ TEST(GdiDibSection, RefusesWhatItCannotHold) {
     EXPECT_EQ(memory, nullptr);
     info = dib_info(0, 4, 24);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
+    info = dib_info(4, std::numeric_limits<LONG>::min(), 24);
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
     info = dib_info(1 << 20, 1 << 20, 32);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
     EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &memory, nullptr, 0), nullptr);
@@ -156,6 +162,25 @@ TEST(GdiDibTransfer, BitmapBitsAreTopDownRowsOfTheBitmapsDepth) {
     EXPECT_EQ(GetBitmapBits(deep, static_cast<LONG>(back.size()), back.data()), static_cast<LONG>(sizeof pixels));
     EXPECT_EQ(0, std::memcmp(back.data(), pixels, sizeof pixels));
     DeleteObject(deep);
+}
+
+TEST(GdiDibTransfer, ImagesBecomeBitmapsOfTheAskedDepthAndBack) {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    image.setPixel(1, 1, qRgb(40, 50, 60));
+    HBITMAP bitmap = platform::detail::bitmap_from_qimage(image, 24);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmBitsPixel, 24);
+    EXPECT_EQ(bm.bmWidthBytes, 6);
+    BYTE bits[12] = {};
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof bits, bits), 12);
+    EXPECT_EQ(bits[0], 3);
+    EXPECT_EQ(bits[9], 60);
+    EXPECT_EQ(platform::detail::bitmap_to_qimage(bitmap).pixel(1, 1), qRgb(40, 50, 60));
+    EXPECT_TRUE(platform::detail::bitmap_to_qimage(nullptr).isNull());
+    EXPECT_EQ(platform::detail::bitmap_from_qimage(image, 8), nullptr);
+    DeleteObject(bitmap);
 }
 
 TEST(GdiBlit, BitBltCopiesAndCombinesRectangles) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QImage>
+
 #include "platform/win/dc_internal.h"
 #include "tests/platform/gdi_canvas.h"
 
@@ -43,6 +45,21 @@ TEST(GdiPens, OnePixelStylesStepInPixels) {
         SelectObject(canvas.dc(), old);
         DeleteObject(pen);
     }
+}
+
+TEST(GdiPens, AlternatePenSetsEveryOtherPixel) {
+    Canvas canvas(12, 3);
+    const LOGBRUSH black{BS_SOLID, k_black, 0};
+    HPEN pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(GetObjectType(pen), static_cast<DWORD>(OBJ_EXTPEN));
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    MoveToEx(canvas.dc(), 0, 1, nullptr);
+    LineTo(canvas.dc(), 10, 1);
+    EXPECT_EQ(canvas.row(1, 0, 12), "#.#.#.#.#...");
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
 }
 
 TEST(GdiPens, LinesLeaveOutTheirLastPointInEitherDirection) {
@@ -121,6 +138,36 @@ TEST(GdiShapes, RectangleFramesWithThePenAndFillsWithTheBrush) {
     EXPECT_EQ(canvas.row(3, 0, 10), "..#....#..");
     SelectObject(canvas.dc(), old_brush);
     DeleteObject(red);
+}
+
+TEST(GdiShapes, CurvedShapesStayInsideTheirBoundingRectangle) {
+    using Shape = void (*)(HDC);
+    const struct {
+        const char* name;
+        Shape draw;
+    } shapes[] = {
+        {"ellipse", [](HDC dc) { Ellipse(dc, 4, 3, 24, 15); }},
+        {"round rect", [](HDC dc) { RoundRect(dc, 4, 3, 24, 15, 6, 6); }},
+        {"pie", [](HDC dc) { Pie(dc, 4, 3, 24, 15, 24, 9, 4, 9); }},  // upper half
+        {"arc", [](HDC dc) { Arc(dc, 4, 3, 24, 15, 24, 9, 4, 9); }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Canvas canvas(30, 20);
+        SelectObject(canvas.dc(), GetStockObject(BLACK_BRUSH));
+        shape.draw(canvas.dc());
+        const RECT ink = canvas.ink();
+        // Never outside the rectangle (right and bottom excluded), and reaching its sides.
+        EXPECT_EQ(ink.left, 4);
+        EXPECT_EQ(ink.top, 3);
+        EXPECT_LE(ink.right, 24);
+        EXPECT_GE(ink.right, 23);
+        EXPECT_LE(ink.bottom, 15);
+    }
+    // The pie and arc run counter-clockwise from the start point: only the upper half.
+    Canvas canvas(30, 20);
+    Pie(canvas.dc(), 4, 3, 24, 15, 24, 9, 4, 9);
+    EXPECT_LE(canvas.ink().bottom, 10);
 }
 
 TEST(GdiShapes, FillRectAndFrameRectExcludeRightAndBottom) {
@@ -274,9 +321,29 @@ TEST(GdiObjects, GetObjectDescribesPensBrushesAndFonts) {
     EXPECT_FALSE(platform::detail::brush_colour(none, &colour));
     EXPECT_TRUE(platform::detail::brush_colour(brush, &colour));
     EXPECT_EQ(colour, RGB(50, 250, 50));
+    EXPECT_TRUE(platform::detail::brush_colour(reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_WINDOW + 1)), &colour));
+    EXPECT_EQ(colour, GetSysColor(COLOR_WINDOW));
     DeleteObject(none);
     DeleteObject(brush);
     DeleteObject(pen);
+}
+
+TEST(GdiObjects, WindowDcsDrawIntoTheCallersImage) {
+    QImage overlay(10, 10, QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    HWND owner = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x1234));
+    HDC dc = platform::detail::dc_create_for_image(&overlay, owner);
+    EXPECT_EQ(platform::detail::dc_owner(dc), owner);
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_DC));
+    EXPECT_EQ(SelectObject(dc, CreateCompatibleBitmap(nullptr, 2, 2)), nullptr) << "bitmaps go into memory DCs";
+    const RECT r{1, 1, 3, 3};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(overlay.pixel(2, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(qAlpha(overlay.pixel(5, 5)), 0) << "the rest stays see-through";
+    EXPECT_EQ(GetPixel(dc, 1, 1), k_black);
+    platform::detail::dc_destroy(dc);
+    EXPECT_EQ(GetObjectType(dc), 0u);
+    EXPECT_EQ(platform::detail::dc_owner(dc), nullptr);
 }
 
 TEST(GdiRects, ArithmeticFollowsExclusiveEdges) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/dc_internal.h"
 #include "tests/platform/gdi_canvas.h"
 
 using namespace gdi_test;
@@ -112,6 +113,10 @@ TEST(GdiFonts, FontsFromMemoryAreFoundByFullName) {
     EXPECT_NE(width_with("DejaVu Serif-Book"), serif);
     EXPECT_FALSE(RemoveFontMemResourceEx(fonts));
 
+    // A shipped font may be known by another face name than its family's.
+    platform::detail::add_face_alias("Serif Alias For Test", "DejaVu Serif");
+    EXPECT_EQ(width_with("Serif Alias For Test"), serif);
+
     char junk[64] = {};
     EXPECT_EQ(AddFontMemResourceEx(junk, sizeof junk, nullptr, &count), nullptr);
     EXPECT_EQ(count, 0u);
@@ -199,6 +204,40 @@ TEST(GdiText, OpaqueModeFillsTheTextCell) {
     SetBkMode(canvas.dc(), TRANSPARENT);
     canvas.text_out(10, 5, "ab");
     EXPECT_EQ(canvas.at(10, 5), k_white);
+}
+
+TEST(GdiText, ClippedTextStaysInItsRectangle) {
+    TextCanvas canvas(200, 40, make_font(-16));
+    const RECT clip{10, 0, 30, 40};
+    ExtTextOutA(canvas.dc(), 0, 5, ETO_CLIPPED, &clip, "WWWWWWWWWW", 10, nullptr);
+    const RECT ink = canvas.ink();
+    EXPECT_GE(ink.left, 10);
+    EXPECT_EQ(ink.right, 30);
+}
+
+TEST(GdiText, AnsiBytesThatAreNotUtf8ReadAsWindowsLatin) {
+    TextCanvas canvas(30, 24, make_font(-16));
+    // The degree sign and the euro sign, in UTF-8 and as single Windows-1252 bytes, draw alike.
+    auto drawn = [&](const char* text) {
+        canvas.clear();
+        canvas.text_out(0, 0, text);
+        return canvas.pixels().bytes;
+    };
+    EXPECT_EQ(drawn("9\xC2\xB0"), drawn("9\xB0"));
+    EXPECT_EQ(drawn("\xE2\x82\xAC"), drawn("\x80"));
+    EXPECT_NE(drawn("\x80"), drawn("\xC2\x80")) << "not read as Latin-1";
+}
+
+TEST(GdiDrawText, PrefixedLetterIsUnderlined) {
+    TextCanvas canvas(100, 40, make_font(-16));
+    const LONG ascent = canvas.metrics().tmAscent;
+    RECT rect{0, 0, 100, 40};
+    canvas.draw_text("&File", &rect, DT_LEFT);
+    const std::string underline = canvas.row(ascent + 1, 0, 20);
+    EXPECT_NE(underline.find('#'), std::string::npos) << "a line under F";
+    canvas.clear();
+    canvas.draw_text("&File", &rect, DT_LEFT | DT_HIDEPREFIX);
+    EXPECT_EQ(canvas.row(ascent + 1, 0, 20).find('#'), std::string::npos);
 }
 
 TEST(GdiDrawText, CalcRectMeasuresWidestLineAndAllLines) {

@@ -212,4 +212,13 @@ TEST_F(ProfileTest, LongValuesAndLinesSurviveAWrite) {
     EXPECT_NE(read_file().find("\x01\x02 binary junk\n"), std::string::npos);
 }
 
+TEST_F(ProfileTest, OddLineEndsKeepTheirValuesAcrossAWrite) {
+    write_file("first line\n[A]\r\nk=v \r\r\n[B]\rx=1\nlast=2\r");
+    const std::string before = get("A", "k");
+    EXPECT_TRUE(WritePrivateProfileStringA("B", "y", "3", path_.c_str()));
+    EXPECT_EQ(get("A", "k"), before);
+    EXPECT_EQ(get("B", "last"), "2");
+    EXPECT_EQ(get("B", "y"), "3");
+}
+
 } // namespace

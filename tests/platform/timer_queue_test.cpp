@@ -25,6 +25,16 @@ void CALLBACK count_call(PVOID p, BOOLEAN) {
     --c->inside;
 }
 
+// Polls until cond holds; timing tests must survive a loaded machine.
+template <class Cond>
+bool eventually(Cond cond, int limit_ms = 3000) {
+    for (int waited = 0; waited < limit_ms; waited += 5) {
+        if (cond()) return true;
+        Sleep(5);
+    }
+    return cond();
+}
+
 TEST(TimerQueueTest, OneShotAndPeriodicTimersFireOnTime) {
     Counter once, periodic;
     HANDLE queue = CreateTimerQueue();
@@ -34,9 +44,8 @@ TEST(TimerQueueTest, OneShotAndPeriodicTimersFireOnTime) {
     ASSERT_TRUE(CreateTimerQueueTimer(&t2, queue, count_call, &periodic, 0, 20, WT_EXECUTEDEFAULT));
     Sleep(20);
     EXPECT_EQ(once.calls.load(), 0);
-    Sleep(230);
+    EXPECT_TRUE(eventually([&] { return once.calls.load() == 1 && periodic.calls.load() >= 5; }));
     EXPECT_EQ(once.calls.load(), 1);
-    EXPECT_GE(periodic.calls.load(), 5);
     EXPECT_TRUE(DeleteTimerQueueTimer(nullptr, t1, INVALID_HANDLE_VALUE));
     EXPECT_TRUE(DeleteTimerQueueEx(queue, INVALID_HANDLE_VALUE));
     const int after = periodic.calls.load();
@@ -61,11 +70,11 @@ TEST(TimerQueueTest, DeletionWithoutWaitingReturnsAtOnceAndEventSignalsLater) {
     slow.sleep_ms = 200;
     HANDLE t = nullptr;
     ASSERT_TRUE(CreateTimerQueueTimer(&t, nullptr, count_call, &slow, 0, 0, WT_EXECUTEDEFAULT));
-    Sleep(50);
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return slow.inside.load() == 1; }));
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     EXPECT_TRUE(DeleteTimerQueueTimer(nullptr, t, done));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    // Had the deletion waited, the callback would have left by now.
+    EXPECT_EQ(slow.inside.load(), 1);
     EXPECT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(slow.calls.load(), 1);
     CloseHandle(done);

@@ -315,7 +315,8 @@ TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
     // A folder that does not exist yet is made.
     std::string dir = fs::temp_directory_path() / ("caldrix-bench-cli-" + std::to_string(getpid())) / "com";
-    Child child = spawn({exe, "--com-dir", dir, "--device", "TQA06", "LMQ5511"});
+    Child child = spawn({exe, "--com-dir", dir, "--no-discovery", "--device", "TQA06", "LMQ5511", "--fault",
+                         "replace word=version text=9,9"});
     ASSERT_GT(child.pid, 0);
     char line[256];
     std::vector<std::string> lines;
@@ -329,6 +330,8 @@ TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
         ComClient com(dir + "/COM2");
         com.send("*IDN?\n");
         EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5511,5511-20417,2_170\n");
+        com.send("version?\n");
+        EXPECT_EQ(com.read_line(), "9,9\n");
     }
     kill(child.pid, SIGTERM);
     int status = -1;

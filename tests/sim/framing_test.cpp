@@ -62,6 +62,7 @@ TEST(Framing, CommandWordsMatchWithoutCaseOnSixLetters) {
     EXPECT_EQ(sim::command_word("amplifier"), sim::command_word("AMPLIF"));
     EXPECT_NE(sim::command_word("amplitude"), sim::command_word("amplifier"));
     EXPECT_EQ(sim::command_word("*idn?"), "*IDN");
+    EXPECT_EQ(sim::command_word(sim::parse_command(":OUTP OFF")), ":OUTP");
 
     auto cmd = sim::parse_command("config,38?");
     EXPECT_TRUE(cmd.query);

@@ -281,6 +281,12 @@ TEST_F(SettingsIni, ChoosingAKindLoadsItsFamilySettings)
 {
     write_ini("[Init]\nCreated=x\n");
     g_test_kind = KIND_HARM_2014;
+    // With no standard radio ticked nothing is chosen, and the flicker family is loaded.
+    EXPECT_EQ(apply_test_kind_choice(choose_test_kind(false, false, false, 2, 0)), -1);
+    EXPECT_EQ(g_test_kind, KIND_HARM_2014);
+    EXPECT_EQ(g_step_flags, 0);
+    EXPECT_EQ(section("Flicker").size(), 9u);
+
     const int step = apply_test_kind_choice(choose_test_kind(false, false, true, 2, 0));
     EXPECT_EQ(step, -1);
     EXPECT_EQ(g_test_kind, KIND_FLICKER_SIMULATION);

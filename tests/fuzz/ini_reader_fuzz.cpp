@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes to the profile reader as a file, then writes a key and checks that the
+// write reads back and keeps every other section readable as before.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/winapi.h"
+
+namespace {
+
+const std::string& fuzz_path() {
+    static const std::string path = "/tmp/ini_reader_fuzz_" + std::to_string(::getpid()) + ".ini";
+    return path;
+}
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* path = fuzz_path().c_str();
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    char names[512];
+    const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, path);
+    check(n <= sizeof names - 2 && names[n] == '\0' && (n == 0 || names[n - 1] == '\0'));
+    std::string first = n > 0 ? std::string(names) : "Connect";
+
+    char keys[512];
+    const DWORD k = GetPrivateProfileStringA(first.c_str(), nullptr, "", keys, sizeof keys, path);
+    check(k <= sizeof keys - 2 && keys[k] == '\0' && (k == 0 || keys[k - 1] == '\0'));
+    char value[16];
+    const DWORD v = GetPrivateProfileStringA(first.c_str(), keys, "dflt", value, sizeof value, path);
+    check(v < sizeof value && value[v] == '\0');
+    GetPrivateProfileIntA(first.c_str(), keys, 7, path);
+    char section[512];
+    GetPrivateProfileSectionA(first.c_str(), section, sizeof section, path);
+
+    // Section names with ']' or blanks at the ends cannot be written back under the same name.
+    if (first.find_first_of("]\r\n") != std::string::npos || first.empty() || first.front() == ' ' ||
+        first.back() == ' ' || first.front() == '\t' || first.back() == '\t')
+        first = "Connect";
+    char before[64], after[64];
+    GetPrivateProfileStringA("Other", "Key", "none", before, sizeof before, path);
+    check(WritePrivateProfileStringA(first.c_str(), "FuzzKey", "written", path));
+    GetPrivateProfileStringA(first.c_str(), "FuzzKey", "", value, sizeof value, path);
+    check(std::strcmp(value, "written") == 0);
+    GetPrivateProfileStringA("Other", "Key", "none", after, sizeof after, path);
+    check(strcasecmp(first.c_str(), "Other") == 0 || std::strcmp(before, after) == 0);
+    ::unlink(path);
+    return 0;
+}

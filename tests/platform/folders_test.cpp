@@ -1,0 +1,82 @@
+// Shell folders from the XDG settings, and the private temporary folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/winapi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::path("/tmp") / ("folders_test_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "home" / ".config");
+        setenv("HOME", (root_ / "home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("TMPDIR", root_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static std::string folder(int id, DWORD kind) {
+        char path[MAX_PATH] = "";
+        return SUCCEEDED(SHGetFolderPathA(nullptr, id, nullptr, kind, path)) ? path : "<failed>";
+    }
+    static std::string temp_path() {
+        char path[MAX_PATH] = "";
+        return GetTempPathA(sizeof path, path) ? path : "<failed>";
+    }
+
+    fs::path root_;
+};
+
+TEST_F(FoldersTest, ShellFoldersFollowXdgSettingsOnlyForTheCurrentPath) {
+    const std::string home = (root_ / "home").string();
+    EXPECT_EQ(folder(CSIDL_LOCAL_APPDATA, SHGFP_TYPE_CURRENT), home + "/.local/share");
+    EXPECT_EQ(folder(CSIDL_PERSONAL, SHGFP_TYPE_CURRENT), home + "/Documents");
+    setenv("XDG_DATA_HOME", "/data/here/", 1);
+    std::ofstream(root_ / "home" / ".config" / "user-dirs.dirs")
+        << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n";
+    EXPECT_EQ(folder(CSIDL_LOCAL_APPDATA, SHGFP_TYPE_CURRENT), "/data/here");
+    EXPECT_EQ(folder(CSIDL_MYPICTURES, SHGFP_TYPE_CURRENT), home + "/Bilder");
+    EXPECT_EQ(folder(CSIDL_PERSONAL, SHGFP_TYPE_CURRENT), "/srv/docs");
+    EXPECT_EQ(folder(CSIDL_LOCAL_APPDATA, SHGFP_TYPE_DEFAULT), home + "/.local/share");
+    EXPECT_EQ(folder(CSIDL_MYPICTURES, SHGFP_TYPE_DEFAULT), home + "/Pictures");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(folder(CSIDL_LOCAL_APPDATA, SHGFP_TYPE_CURRENT), home + "/.local/share");
+    EXPECT_EQ(folder(0x7777, SHGFP_TYPE_CURRENT), "<failed>");
+}
+
+TEST_F(FoldersTest, TempFolderIsPrivateAndEndsWithASlash) {
+    const std::string expected = root_.string() + "/caldrix-" + std::to_string(::getuid()) + "/";
+    EXPECT_EQ(temp_path(), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    char tiny[4];
+    EXPECT_EQ(GetTempPathA(sizeof tiny, tiny), expected.size() + 1);
+
+    fs::create_directories(root_ / "run");
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    EXPECT_EQ(temp_path(), (root_ / "run" / "caldrix").string() + "/");
+}
+
+TEST_F(FoldersTest, ALinkPlantedAsTheTempFolderIsRefused) {
+    fs::create_directories(root_ / "elsewhere");
+    fs::create_directory_symlink(root_ / "elsewhere", root_ / ("caldrix-" + std::to_string(::getuid())));
+    EXPECT_EQ(temp_path(), "<failed>");
+}
+
+} // namespace
