@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "platform/win/ui_thread.h"
+#include "platform/win/window_internal.h"
 
 namespace platform::ui_thread {
 void bind_to_current_thread();
@@ -16,7 +17,12 @@ QApplication* g_app = nullptr;
 void init(int& argc, char** argv) {
     if (g_app) return;
     g_app = new QApplication(argc, argv);
+    // Windows own their lifetimes; the last hidden window must not end the toolkit.
+    QApplication::setQuitOnLastWindowClosed(false);
     ui_thread::bind_to_current_thread();
+    detail::install_message_queue();
+    detail::install_window_events();
+    detail::install_keyboard_filter();
 }
 
 bool initialised() {

@@ -33,8 +33,11 @@ class QWidget;
 
 namespace platform::detail {
 
-// Makes the widget of a new control. parent is the Qt widget the control goes into (null for a
-// top-level control such as a tooltip window). The core owns the widget after this call.
+// Makes the widget of a new control. parent is the Qt widget the control goes into: the parent
+// window's widget for a child, the owner's widget (or null) for a top-level control such as a
+// tooltip, which the factory makes a window (Qt::ToolTip, Qt::Window). The core owns the widget
+// after this call, places it from the window's rectangle and shows it with ShowWindow. The window
+// text is not yet set: WM_NCCREATE (through DefWindowProcA) sets it from create.lpszName.
 using WidgetFactory = std::function<QWidget*(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)>;
 
 struct SystemClass {
@@ -53,7 +56,9 @@ void register_system_class(const SystemClass& system_class);
 void register_system_classes();
 
 // The Qt widget of a window (null for a null or destroyed window) and the window of a widget
-// (the nearest enclosing window's for a widget inside a control).
+// (the nearest enclosing window's for a widget inside a control). Events of widgets inside a
+// control (a combo box's list, a spin box's editor) reach the control's procedure only as far as
+// Qt passes them on to the control's own widget.
 QWidget* window_widget(HWND hwnd);
 HWND widget_window(const QWidget* widget);
 

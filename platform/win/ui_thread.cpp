@@ -28,11 +28,13 @@ std::condition_variable g_changed;
 std::deque<std::shared_ptr<SentCall>> g_queue;
 std::thread::id g_ui_thread_id;
 
+const QEvent::Type kServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 // Wakes whichever Qt event loop the user-interface thread is in, so queued calls run there too.
 class Waker : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) {
+        if (e->type() == kServeEvent) {
             serve_sent_calls();
             return true;
         }
@@ -65,7 +67,7 @@ void run(const std::function<void()>& fn) {
         g_queue.push_back(call);
     }
     g_changed.notify_all();
-    QCoreApplication::postEvent(g_waker, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(g_waker, new QEvent(kServeEvent));
     std::unique_lock<std::mutex> hold(g_lock);
     g_changed.wait(hold, [&] { return call->done; });
     if (call->error) std::rethrow_exception(call->error);

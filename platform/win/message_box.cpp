@@ -1,0 +1,104 @@
+// Message boxes: a real QMessageBox on the user-interface thread, whichever thread asks.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win/ui_thread.h"
+#include "platform/win/window_internal.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_handler_lock;
+std::function<int(const MessageBoxRequest&)> g_handler;
+
+struct ButtonChoice {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+std::vector<ButtonChoice> buttons_for(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_CANCELTRYCONTINUE:
+        return {{QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Retry, IDTRYAGAIN}, {QMessageBox::Ignore, IDCONTINUE}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon icon_for(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int show_box(HWND owner, const MessageBoxRequest& request) {
+    QWidget* parent = nullptr;
+    if (auto* w = detail::find_window(detail::top_level_of(owner))) parent = w->widget;
+    QMessageBox box(parent);
+    box.setWindowTitle(QString::fromLocal8Bit(request.caption.c_str()));
+    box.setText(QString::fromLocal8Bit(request.text.c_str()));
+    box.setIcon(icon_for(request.type));
+    const auto choices = buttons_for(request.type);
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const ButtonChoice& c : choices) made.emplace_back(box.addButton(c.button), c.result);
+    const size_t def = std::min<size_t>((request.type & MB_DEFMASK) >> 8, made.size() - 1);
+    box.setDefaultButton(static_cast<QPushButton*>(made[def].first));
+    // Escape answers Cancel when there is one; a lone OK answers OK.
+    for (const auto& [button, result] : made)
+        if (result == IDCANCEL || made.size() == 1) box.setEscapeButton(button);
+    box.exec();
+    for (const auto& [button, result] : made)
+        if (box.clickedButton() == button) return result;
+    return made.size() == 1 ? made.front().second : IDCANCEL;
+}
+
+} // namespace
+
+void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler) {
+    std::lock_guard<std::mutex> hold(g_handler_lock);
+    g_handler = std::move(handler);
+}
+
+} // namespace platform
+
+using namespace platform;
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    MessageBoxRequest request;
+    request.owner = owner;
+    request.text = text ? text : "";
+    // A null caption shows the system's "Error".
+    request.caption = caption ? caption : "Error";
+    request.type = type;
+    std::function<int(const MessageBoxRequest&)> handler;
+    {
+        std::lock_guard<std::mutex> hold(g_handler_lock);
+        handler = g_handler;
+    }
+    return ui_thread::call([&]() -> int {
+        if (handler) return handler(request);
+        return show_box(owner, request);
+    });
+}
+
+BOOL MessageBeep(UINT) {
+    ui_thread::run([] { QApplication::beep(); });
+    return TRUE;
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <thread>
+
+#include "platform/win/system_class.h"
+#include "tests/platform/window_test_support.h"
+
+using namespace window_test;
+
+namespace {
+
+TEST(MessageBox, HandlerAnswersForAWorkerAndSeesWhatWasAsked) {
+    register_class("CoreBoxOwner");
+    const HWND owner = make_top_level("CoreBoxOwner");
+    std::vector<platform::MessageBoxRequest> asked;
+    std::thread::id handled_on;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        asked.push_back(r);
+        handled_on = std::this_thread::get_id();
+        return IDNO;
+    });
+    int result = 0;
+    std::thread worker([&] {
+        result = MessageBoxA(owner, "Confirm Ztest", "Question", MB_YESNO | MB_ICONWARNING);
+        PostQuitMessage(0);
+    });
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    worker.join();
+    platform::set_message_box_handler(nullptr);
+    EXPECT_EQ(result, IDNO);
+    EXPECT_EQ(handled_on, std::this_thread::get_id()) << "boxes run on the user-interface thread";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].owner, owner);
+    EXPECT_EQ(asked[0].text, "Confirm Ztest");
+    EXPECT_EQ(asked[0].caption, "Question");
+    EXPECT_EQ(asked[0].type, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+}
+
+struct BoxCase {
+    UINT type;
+    int buttons;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButton click;  // NoButton: press Escape
+    int expected;
+};
+
+TEST(MessageBox, RealBoxShowsTheButtonsAndIconAndReturnsTheChoice) {
+    register_class("CoreBoxOwner");
+    const HWND owner = make_top_level("CoreBoxOwner");
+    const HWND pane = make_child("CoreBoxOwner", owner, 5, 0, 0, 50, 50);
+    const BoxCase cases[] = {
+        {MB_OK | MB_ICONINFORMATION, 1, QMessageBox::Information, QMessageBox::NoButton, IDOK},
+        {MB_OKCANCEL, 2, QMessageBox::NoIcon, QMessageBox::NoButton, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, 2, QMessageBox::NoIcon, QMessageBox::Ok, IDOK},
+        {MB_YESNO | MB_ICONWARNING, 2, QMessageBox::Warning, QMessageBox::No, IDNO},
+        {MB_YESNOCANCEL | MB_ICONERROR, 3, QMessageBox::Critical, QMessageBox::NoButton, IDCANCEL},
+        {MB_YESNOCANCEL, 3, QMessageBox::NoIcon, QMessageBox::Yes, IDYES},
+        {MB_RETRYCANCEL | MB_ICONQUESTION, 2, QMessageBox::Question, QMessageBox::Retry, IDRETRY},
+    };
+    for (const BoxCase& c : cases) {
+        int buttons = -1;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text;
+        QWidget* parent = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            buttons = static_cast<int>(box->buttons().size());
+            icon = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            parent = box->parentWidget();
+            if (c.click == QMessageBox::NoButton) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(box, &escape);
+            } else {
+                box->button(c.click)->click();
+            }
+        });
+        poll.start(5);
+        EXPECT_EQ(MessageBoxA(pane, "Text here", "Title", c.type), c.expected) << "type " << c.type;
+        EXPECT_EQ(buttons, c.buttons) << "type " << c.type;
+        EXPECT_EQ(icon, c.icon) << "type " << c.type;
+        EXPECT_EQ(title, "Title");
+        EXPECT_EQ(text, "Text here");
+        EXPECT_EQ(parent, platform::detail::window_widget(owner)) << "a child owner gives its top-level window";
+    }
+}
+
+} // namespace

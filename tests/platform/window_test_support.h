@@ -1,0 +1,96 @@
+// Shared helpers of the window tests: a window class whose procedure records what it gets and
+// lets each test answer the messages it cares about.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/winapi.h"
+
+namespace window_test {
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+
+// Answers a message and sets handled; unhandled messages go to DefWindowProcA.
+using Answer = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, bool& handled)>;
+
+inline std::vector<Seen>& seen() {
+    static std::vector<Seen> list;
+    return list;
+}
+
+inline Answer& answer() {
+    static Answer a;
+    return a;
+}
+
+inline LRESULT CALLBACK recording_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    seen().push_back({hwnd, msg, wparam, lparam});
+    bool handled = false;
+    if (answer()) {
+        const LRESULT r = answer()(hwnd, msg, wparam, lparam, handled);
+        if (handled) return r;
+    }
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+// Registers a class of recording_proc with a background of system colour index + 1 (0: none).
+inline const char* register_class(const char* name, int background_colour = COLOR_BTNFACE + 1, UINT style = 0,
+                                  WNDPROC proc = recording_proc) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(background_colour));
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+    return name;
+}
+
+inline std::vector<UINT> messages_to(HWND hwnd) {
+    std::vector<UINT> out;
+    for (const Seen& s : seen())
+        if (s.hwnd == hwnd) out.push_back(s.msg);
+    return out;
+}
+
+inline int count(HWND hwnd, UINT msg) {
+    int n = 0;
+    for (const Seen& s : seen())
+        if (s.hwnd == hwnd && s.msg == msg) ++n;
+    return n;
+}
+
+// Runs Qt events until done() holds or the time runs out.
+inline bool pump_until(const std::function<bool()>& done, int timeout_ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline HWND make_top_level(const char* cls, DWORD style = WS_OVERLAPPEDWINDOW, int x = 100, int y = 50, int w = 400,
+                           int h = 300) {
+    return CreateWindowExA(0, cls, "Top", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
+inline HWND make_child(const char* cls, HWND parent, int id, int x, int y, int w, int h, DWORD style = WS_CHILD | WS_VISIBLE,
+                       DWORD ex_style = 0) {
+    return CreateWindowExA(ex_style, cls, "Child", style, x, y, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
+}
+
+} // namespace window_test
