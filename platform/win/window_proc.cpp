@@ -104,7 +104,7 @@ LRESULT default_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(w.font);
     case WM_ERASEBKGND:
-        return erase_with_class_brush(hwnd);
+        return erase_with_class_brush(hwnd, reinterpret_cast<HDC>(wparam));
     case WM_PAINT:
         if (!handed) {
             PAINTSTRUCT ps;

@@ -391,6 +391,23 @@ TEST_F(WindowTest, InvalidateAndUpdatePaintAtOnceWithEraseFirst) {
     EXPECT_EQ(messages_to(top), (std::vector<UINT>{WM_PAINT}));
 }
 
+TEST_F(WindowTest, DefaultEraseFillsWithTheClassBackground) {
+    register_class("CoreTestHighlight", COLOR_HIGHLIGHT + 1);
+    const HWND top = make_top_level("CoreTestHighlight", WS_POPUP, 0, 0, 40, 30);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    const HDC dc = GetDC(top);
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_HIGHLIGHT)) << "the class brush is a system colour index + 1";
+    ReleaseDC(top, dc);
+}
+
 TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {
     register_class("CoreTestHighlight", COLOR_HIGHLIGHT + 1);
     const HWND top = make_top_level(kClass, WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
