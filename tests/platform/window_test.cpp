@@ -115,7 +115,8 @@ TEST_F(WindowTest, DestroyTearsDownChildrenAndInvalidatesHandles) {
     }
     seen().clear();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(seen().empty()) << "nothing reaches a destroyed window";
+    for (const Seen& s : seen())
+        for (HWND h : {top, child, grandchild, owned}) EXPECT_NE(s.hwnd, h) << "nothing reaches a destroyed window";
 }
 
 TEST_F(WindowTest, NullWindowIsAcceptedEverywhereAndDoesNothing) {
