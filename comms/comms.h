@@ -102,6 +102,9 @@ bool analyser_identify(HWND hwnd, ConnectionRecord* conn, bool show_result);
 bool instrument_identify(HWND hwnd, ConnectionRecord* conn, bool show_result, bool source_mode);
 bool source_identify(HWND hwnd, ConnectionRecord* conn, bool show_result);
 
+// Text 171 of dialog 169 "Out of date firmware", naming the version read and the minimum.
+std::string firmware_old_text(bool analyser, const std::string& version);
+
 void conn_info(char* out, int item, const ConnectionRecord* conn);
 void analyser_option_text(char* out, const ConnectionRecord* conn);
 void format_date_code(const char* code, char* out);

@@ -31,5 +31,5 @@ void lan_ring_put(ConnectionRecord* conn, unsigned char byte);
 int lan_ring_take(ConnectionRecord* conn);
 int lan_ring_free(const ConnectionRecord* conn);
 
-// The serial number for log lines: the third field of id_reply, or empty when it has fewer.
-std::string log_serial_of(const ConnectionRecord* conn);
+// The serial number for log lines: the third field of id_reply; false when it has fewer fields.
+bool log_serial_of(const ConnectionRecord* conn, std::string& serial);

@@ -4,7 +4,9 @@
 
 #include <mutex>
 
+#include "comms/comms.h"
 #include "comms/comms_internal.h"
+#include "wizard/test_kinds.h"
 
 namespace {
 
@@ -18,9 +20,9 @@ CommsUi placeholder_ui() {
         say_not_shown("message box: \"" + title + "\": " + text);
         return 0;  // no button was pressed
     };
+    // Dialog 169 needs the dialog machinery (templates, DialogBoxParamA, the link control).
     ui.firmware_dialog = [](HWND, bool analyser, const std::string& version) {
-        say_not_shown(std::string("dialog 169 \"Out of date firmware\" (") + (analyser ? "analyser" : "source") +
-                      " firmware " + version + ")");
+        say_not_shown("dialog box for dialog 169 \"Out of date firmware\": " + firmware_old_text(analyser, version));
     };
     ui.wait_cursor = [](bool) {};
     ui.main_window = []() -> HWND { return nullptr; };
@@ -30,9 +32,11 @@ CommsUi placeholder_ui() {
     ui.combo_items = [](HWND) { return std::vector<std::string>(); };
     ui.list_clear = [](HWND) {};
     ui.list_append_row = [](HWND, const std::string& row) { say_not_shown("device list for the row " + row); };
-    // The wizard's kind families cannot be linked in until the settings INI path exists;
-    // until then no kind is selectable, and no kind needs one phase.
-    ui.phases_needed = []() { return 1; };
+    ui.phases_needed = []() {
+        if (kind_is_three_phase(g_test_kind)) return 3;
+        if (kind_is_two_phase(g_test_kind)) return 2;
+        return 1;
+    };
     // Without the instrument page there is no auto-detect box to tick: the record as set.
     ui.auto_detect_selection = [](std::string&) { return -1; };
     return ui;

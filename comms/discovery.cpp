@@ -201,10 +201,9 @@ void verify_lan_row(ConnectionRecord& working, LanDiscoveryRow& found, const cha
     if (!begins_with_prefix(found.id_reply, prefixes)) return;
     comms_log_write("***\tLAN Address Verified Successfully\t***\n");
     std::string row;
-    if (device_row(found.id_reply, "LAN", working.ip_address, row)) {
-        comms_ui().list_append_row(list, row);
-        comms_set_timeout(kLanVerifiedTimeoutMs, &working);
-    }
+    if (device_row(found.id_reply, "LAN", working.ip_address, row)) comms_ui().list_append_row(list, row);
+    // Shared by every LAN link: it holds for the rows after this one and for later links.
+    comms_set_timeout(kLanVerifiedTimeoutMs, &working);
 }
 
 } // namespace

@@ -382,6 +382,16 @@ bool source_identify(HWND hwnd, ConnectionRecord* conn, bool show_result) {
     return identify(Routine::Source, hwnd, conn, show_result);
 }
 
+std::string firmware_old_text(bool analyser, const std::string& version) {
+    FirmwareMinimum minimum = analyser ? kAnalyserFirmware : kSourceFirmware;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The Instrument currently in use has firmware version %s\nPlease upgrade to version %d_%d or newer "
+                  "to ensure compatability",
+                  version.c_str(), minimum.major, minimum.minor);
+    return text;
+}
+
 void conn_info(char* out, int item, const ConnectionRecord* conn) {
     if (!out) throw std::exception();
     std::memset(out, 0, 4);

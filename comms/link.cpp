@@ -37,9 +37,9 @@ enum class LogForm { Command, LineRead, ValuesRead };
 
 // Builds the line with the reply as it stands, so a '%' in it is written unchanged.
 std::string exchange_line(LogForm form, std::uint64_t count, const ConnectionRecord* conn, const char* text) {
-    std::string serial = log_serial_of(conn);
+    std::string serial;
+    bool known = log_serial_of(conn, serial);
     std::string line = counter_text(count) + " [serial:";
-    bool known = !serial.empty();
     line += known ? serial + "]" : std::string("unknown]");
     switch (form) {
     case LogForm::Command:
@@ -90,16 +90,17 @@ constexpr std::size_t kLabelledValuesOffset = 14;
 
 } // namespace
 
-std::string log_serial_of(const ConnectionRecord* conn) {
+bool log_serial_of(const ConnectionRecord* conn, std::string& serial) {
     const char* reply = conn->id_reply;
     std::size_t length = strnlen(reply, kIdReplySize);
     const char* end = reply + length;
     const char* first = static_cast<const char*>(std::memchr(reply, ',', length));
-    if (!first) return std::string();
+    if (!first) return false;
     const char* second = static_cast<const char*>(std::memchr(first + 1, ',', static_cast<std::size_t>(end - first - 1)));
-    if (!second) return std::string();
+    if (!second) return false;
     const char* third = static_cast<const char*>(std::memchr(second + 1, ',', static_cast<std::size_t>(end - second - 1)));
-    return std::string(second + 1, third ? third : end);
+    serial.assign(second + 1, third ? third : end);
+    return true;
 }
 
 int comms_open_close(int op, ConnectionRecord* conn) {

@@ -3,6 +3,8 @@
 
 #include "platform/win/types.h"
 #include "platform/win/user.h"
+#include "platform/win/controls_basic.h"
+#include "platform/win/controls_common.h"
 
 // ---- Button and static styles ------------------------------------------------------------------
 

@@ -2,10 +2,11 @@
 // what happens when it is off or its file cannot be made.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,7 +18,18 @@
 
 namespace {
 
-const char* const kPrefix = R"(\[\d\d:\d\d:\d\d\.\d\d\d\] )";
+constexpr std::size_t kPrefixLength = 15;  // "[hh:mm:ss.mmm] "
+
+// The line's time prefix is well formed and the rest is text.
+bool is_line(const std::string& line, const std::string& text) {
+    const char shape[] = "[00:00:00.000] ";
+    if (line.size() != kPrefixLength + text.size()) return false;
+    for (std::size_t i = 0; i < kPrefixLength; ++i) {
+        bool digit = shape[i] == '0';
+        if (digit ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i]) return false;
+    }
+    return line.compare(kPrefixLength, std::string::npos, text) == 0;
+}
 
 std::vector<std::string> file_lines(const std::string& path) {
     std::ifstream in(path);
@@ -59,12 +71,12 @@ TEST_F(CommsLog, FirstLineComesAfterTheHeaderAndAPercentStaysAsItIs) {
     switch_on();
     EXPECT_FALSE(std::filesystem::exists(path));  // nothing until the first line
     std::string line = comms_log_write("reply 100%d done\n");
-    EXPECT_TRUE(std::regex_match(line, std::regex(std::string(kPrefix) + "reply 100%d done\n")));
+    EXPECT_TRUE(is_line(line, "reply 100%d done\n")) << line;
     auto lines = file_lines(path);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Orvanta Caldrix CommsLog");
     EXPECT_EQ(lines[1], "Software Version 2_7 (build 95)");
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(std::string(kPrefix) + "\\*\\*\\*\tLOG FILE OPENED\t\\*\\*\\*")));
+    EXPECT_TRUE(is_line(lines[2], "***\tLOG FILE OPENED\t***")) << lines[2];
     EXPECT_EQ(lines[3], line.substr(0, line.size() - 1));
 }
 
@@ -80,7 +92,7 @@ TEST_F(CommsLog, ToggleReportsThePreviousState) {
 TEST_F(CommsLog, OffWritesNoFile) {
     comms_log_set_path(path.c_str());
     std::string line = comms_log_write("***\tCONNECTED\t***\n");
-    EXPECT_TRUE(std::regex_match(line, std::regex(std::string(kPrefix) + "\\*\\*\\*\tCONNECTED\t\\*\\*\\*\n")));
+    EXPECT_TRUE(is_line(line, "***\tCONNECTED\t***\n")) << line;
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -109,12 +121,18 @@ TEST_F(CommsLog, LinesFromManyThreadsStayWhole) {
     for (auto& w : writers) w.join();
     auto lines = file_lines(path);
     ASSERT_EQ(lines.size(), 3u + 800u);
-    std::regex whole(std::string(kPrefix) + "thread (\\d) line \\d+ ([a-h])\\2{199}");
+    std::set<std::string> seen;
     for (std::size_t i = 3; i < lines.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, whole)) << lines[i];
-        EXPECT_EQ(m[2].str()[0], 'a' + (m[1].str()[0] - '0'));
+        ASSERT_GT(lines[i].size(), kPrefixLength + 8) << lines[i];
+        int t = lines[i][kPrefixLength + 7] - '0';
+        std::string text = lines[i].substr(kPrefixLength);
+        std::string number = text.substr(14, text.find(' ', 14) - 14);
+        EXPECT_TRUE(is_line(lines[i], "thread " + std::to_string(t) + " line " + number + " " +
+                                          std::string(200, static_cast<char>('a' + t))))
+            << lines[i];
+        seen.insert(text.substr(0, 14 + number.size()));
     }
+    EXPECT_EQ(seen.size(), 800u);
 }
 
 // The link's exchange lines, for an identified device and an unidentified one.
@@ -160,8 +178,7 @@ TEST_F(CommsLog, ExchangeLinesCarryCounterSerialAndDirection) {
     };
     ASSERT_EQ(lines.size(), 3 + expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_GE(lines[3 + i].size(), 15u);
-        EXPECT_EQ(lines[3 + i].substr(15), expected[i]);
+        EXPECT_TRUE(is_line(lines[3 + i], expected[i])) << lines[3 + i];
     }
 }
 

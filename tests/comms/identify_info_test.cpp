@@ -129,6 +129,15 @@ TEST(ParseVersion, SeparatorsAndLeadingDigits) {
     }
 }
 
+TEST(FirmwareOldText, NamesTheVersionAndTheMinimum) {
+    EXPECT_EQ(firmware_old_text(true, "2_164"),
+              "The Instrument currently in use has firmware version 2_164\nPlease upgrade to version 2_165 or newer "
+              "to ensure compatability");
+    EXPECT_EQ(firmware_old_text(false, "1_31"),
+              "The Instrument currently in use has firmware version 1_31\nPlease upgrade to version 1_32 or newer "
+              "to ensure compatability");
+}
+
 TEST(VersionOptionBits, Selectors) {
     EXPECT_EQ(version_option_bits(0xFF, 0), 1);
     EXPECT_EQ(version_option_bits(0x80, 1), 1);

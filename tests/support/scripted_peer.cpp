@@ -24,6 +24,12 @@
 namespace test_peer {
 namespace {
 
+std::string random_loopback_address() {
+    static std::mt19937 pick{std::random_device{}()};
+    return "127." + std::to_string(1 + pick() % 250) + "." + std::to_string(pick() % 250) + "." +
+           std::to_string(2 + pick() % 250);
+}
+
 using Responder = std::function<std::string(const std::string& command)>;
 
 class PeerBase : public Peer {
@@ -103,11 +109,8 @@ public:
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int on = 1;
         setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        std::random_device seed;
-        std::mt19937 pick(seed());
         for (int attempt = 0; attempt < 50; ++attempt) {
-            address_ = "127." + std::to_string(1 + pick() % 250) + "." + std::to_string(pick() % 250) + "." +
-                       std::to_string(2 + pick() % 250);
+            address_ = random_loopback_address();
             sockaddr_in at{};
             at.sin_family = AF_INET;
             at.sin_port = htons(10001);
@@ -203,7 +206,69 @@ private:
     std::string com_name_;
 };
 
+class DiscoveryAnswererImpl : public DiscoveryAnswerer {
+public:
+    explicit DiscoveryAnswererImpl(std::vector<std::string> answers) : answers_(std::move(answers)) {
+        listen_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        setsockopt(listen_fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(65535);
+        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
+            throw std::runtime_error("cannot listen for discovery probes");
+        answer_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        for (int attempt = 0;; ++attempt) {
+            address_ = random_loopback_address();
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            inet_pton(AF_INET, address_.c_str(), &at.sin_addr);
+            if (::bind(answer_fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) break;
+            if (attempt == 50) throw std::runtime_error("no free loopback address");
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~DiscoveryAnswererImpl() override {
+        running_ = false;
+        thread_.join();
+        ::close(listen_fd_);
+        ::close(answer_fd_);
+    }
+    std::string address() const override { return address_; }
+    int probes() const override { return probes_.load(); }
+
+private:
+    void run() {
+        while (running_) {
+            pollfd watch{listen_fd_, POLLIN, 0};
+            if (poll(&watch, 1, 20) <= 0) continue;
+            char datagram[64];
+            sockaddr_in from{};
+            socklen_t from_size = sizeof from;
+            ssize_t n = recvfrom(listen_fd_, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+            if (n != 1 || datagram[0] != 'X') continue;
+            ++probes_;
+            for (const auto& answer : answers_)
+                sendto(answer_fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), from_size);
+        }
+    }
+
+    std::vector<std::string> answers_;
+    std::string address_;
+    int listen_fd_ = -1;
+    int answer_fd_ = -1;
+    std::atomic<bool> running_{true};
+    std::atomic<int> probes_{0};
+    std::thread thread_;
+};
+
 } // namespace
+
+std::unique_ptr<DiscoveryAnswerer> make_discovery_answerer(std::vector<std::string> answers) {
+    return std::make_unique<DiscoveryAnswererImpl>(std::move(answers));
+}
 
 std::unique_ptr<Peer> make_tcp_peer() {
     return std::make_unique<TcpPeerImpl>();

@@ -29,6 +29,16 @@ public:
     virtual std::string com_dir() const { return std::string(); }
 };
 
+// Answers every discovery probe (UDP port 65535) with the given datagrams, sent from a fresh
+// loopback address of its own.
+class DiscoveryAnswerer {
+public:
+    virtual ~DiscoveryAnswerer() = default;
+    virtual std::string address() const = 0;
+    virtual int probes() const = 0;
+};
+std::unique_ptr<DiscoveryAnswerer> make_discovery_answerer(std::vector<std::string> answers);
+
 std::unique_ptr<Peer> make_tcp_peer();
 std::unique_ptr<Peer> make_pty_peer(int com_number = 5);
 

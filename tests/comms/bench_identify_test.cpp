@@ -1,0 +1,313 @@
+// Identification against the device bench: every personality over TCP and over a pseudo-
+// terminal, firmware warnings, and the failure paths of the bench's scripted faults.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comms/comms.h"
+#include "comms/comms_ui.h"
+#include "sim/bench.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+enum class Via { Tcp, Pty };
+
+// The serial reader keeps a bare line feed at the end of a reply (only a carriage return cuts
+// it), and the bench ends its pty replies with a bare line feed.
+std::string without_bare_line_feed(const char* reply) {
+    std::string text = reply;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// What identification asked of the window layer.
+struct SeenUi {
+    std::vector<std::string> boxes;     // "title|text"
+    std::vector<std::string> firmware;  // "analyser 2_164" / "source 1_31"
+};
+
+class BenchTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        set_comms_ui(saved_ui);
+        g_lan_timeout_ms = 5000;
+        if (bench) bench->stop();
+        unsetenv("CALDRIX_COM_DIR");
+    }
+
+    void start(sim::Scenario scenario) {
+        bench = std::make_unique<sim::Bench>(std::move(scenario));
+        bench->start();
+        setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
+        CommsUi ui = comms_ui();
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+            seen.boxes.push_back(title + "|" + text);
+            return 1;
+        };
+        ui.firmware_dialog = [this](HWND, bool analyser, const std::string& version) {
+            seen.firmware.push_back((analyser ? "analyser " : "source ") + version);
+        };
+        saved_ui = set_comms_ui(ui);
+    }
+
+    ConnectionRecord link_to(std::size_t device, Via via) {
+        ConnectionRecord conn;
+        if (via == Via::Tcp) {
+            conn.interface = LINK_LAN;
+            std::strcpy(conn.ip_address, bench->tcp_address(device).c_str());
+        } else {
+            conn.interface = LINK_USB;
+            conn.baud_rate = 19200;
+            std::strcpy(conn.com_port, bench->com_name(device).c_str());
+        }
+        return conn;
+    }
+
+    std::unique_ptr<sim::Bench> bench;
+    SeenUi seen;
+    CommsUi saved_ui;
+};
+
+struct Personality {
+    const char* name;
+    sim::Firmware firmware;
+    InstrumentModel model;
+    int phase_count;           // analysers
+    const char* warning;       // firmware dialog, or ""
+};
+
+const Personality kAnalysers[] = {
+    {"LMQ5511", sim::Firmware::current, MODEL_LMQ55, 1, ""},
+    {"LMQ5521", sim::Firmware::current, MODEL_LMQ55, 2, ""},
+    {"LMQ5531", sim::Firmware::current, MODEL_LMQ55, 3, ""},
+    {"LMQ5511-F2", sim::Firmware::current, MODEL_LMQ55, 2, ""},
+    {"LMQ5531", sim::Firmware::old, MODEL_LMQ55, 3, "analyser 2_164"},
+    {"LMQ5521", sim::Firmware::dotted, MODEL_LMQ55, 2, ""},
+};
+
+const Personality kSources[] = {
+    {"TQA02", sim::Firmware::current, MODEL_TQA_SINGLE_PHASE, 0, ""},
+    {"TQA03", sim::Firmware::current, MODEL_TQA_SINGLE_PHASE, 0, ""},
+    {"TQA06", sim::Firmware::current, MODEL_TQA_SINGLE_PHASE, 0, ""},
+    {"TQA18", sim::Firmware::current, MODEL_TQA_THREE_PHASE, 0, ""},
+    {"TQA30", sim::Firmware::current, MODEL_TQA_THREE_PHASE, 0, ""},
+    {"TQA67", sim::Firmware::current, MODEL_TQA_THREE_PHASE, 0, ""},
+    {"TQA100", sim::Firmware::current, MODEL_TQA100, 0, ""},
+    {"TQA30", sim::Firmware::old, MODEL_TQA_THREE_PHASE, 0, "source 1_31"},
+    {"PACIFIC", sim::Firmware::old, MODEL_PACIFIC_UPC, 0, ""},  // never checked
+};
+
+class AnalyserIdentify : public BenchTest, public ::testing::WithParamInterface<std::tuple<Personality, Via>> {};
+
+TEST_P(AnalyserIdentify, ModelPhasesCalibrationAndFirmware) {
+    auto [p, via] = GetParam();
+    sim::DeviceSpec spec(p.name, p.firmware);
+    start(sim::Scenario{{spec}});
+    ConnectionRecord conn = link_to(0, via);
+    ASSERT_TRUE(analyser_identify(nullptr, &conn, true));
+    EXPECT_EQ(conn.model, p.model);
+    EXPECT_EQ(conn.phase_count, p.phase_count);
+    EXPECT_EQ(without_bare_line_feed(conn.id_reply), bench->device_state(0).id_reply);
+    EXPECT_EQ(conn.option_word, 0);
+    EXPECT_EQ(conn.is_open, 0);
+    std::vector<std::string> warnings;
+    if (*p.warning) warnings.push_back(p.warning);
+    EXPECT_EQ(seen.firmware, warnings);
+    ASSERT_EQ(seen.boxes.size(), 1u);
+    EXPECT_EQ(seen.boxes[0], "Test Connect|Connection Successful\n" + std::string(conn.id_reply));
+    if (via == Via::Tcp) {
+        // The empty calibration text leads to the date code.
+        EXPECT_STREQ(conn.cal_text, "05_Mar_2021");
+        std::vector<std::string> expected = {"\x14", "\x14", "*IDN?", "version?", "calver?", "calstr?"};
+        EXPECT_EQ(bench->commands(0, true), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, AnalyserIdentify,
+                         ::testing::Combine(::testing::ValuesIn(kAnalysers), ::testing::Values(Via::Tcp, Via::Pty)));
+
+class SourceIdentify : public BenchTest, public ::testing::WithParamInterface<std::tuple<Personality, Via>> {};
+
+TEST_P(SourceIdentify, ModelAndFirmware) {
+    auto [p, via] = GetParam();
+    start(sim::Scenario{{sim::DeviceSpec(p.name, p.firmware)}});
+    ConnectionRecord conn = link_to(0, via);
+    conn.option_word = 7;
+    ASSERT_TRUE(source_identify(nullptr, &conn, false));
+    EXPECT_EQ(conn.model, p.model);
+    EXPECT_EQ(conn.option_word, 7);  // left alone without the part number
+    std::vector<std::string> warnings;
+    if (*p.warning) warnings.push_back(p.warning);
+    EXPECT_EQ(seen.firmware, warnings);
+    EXPECT_TRUE(seen.boxes.empty());
+    EXPECT_EQ(bench->commands(0, false), std::vector<std::string>{"*IDN?"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, SourceIdentify,
+                         ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Values(Via::Tcp, Via::Pty)));
+
+TEST_F(BenchTest, SourcesWithTheOptionSerialsAreMarked) {
+    sim::DeviceSpec first("TQA100");
+    first.serial = sim::option99_serials[0];
+    sim::DeviceSpec second("TQA100");
+    second.serial = "63w-48269";
+    start(sim::Scenario{{first, second}});
+    for (std::size_t device = 0; device < 2; ++device) {
+        ConnectionRecord conn = link_to(device, Via::Tcp);
+        ASSERT_TRUE(source_identify(nullptr, &conn, false));
+        EXPECT_EQ(conn.option_word, 99);
+    }
+}
+
+TEST_F(BenchTest, TheConnectDialogTakesOnlyTheFamilyOfItsMode) {
+    start(sim::Scenario::with_devices({"LMQ5531", "TQA18"}));
+    ConnectionRecord analyser = link_to(0, Via::Tcp);
+    ConnectionRecord source = link_to(1, Via::Tcp);
+    EXPECT_TRUE(instrument_identify(nullptr, &analyser, false, false));
+    EXPECT_TRUE(instrument_identify(nullptr, &source, false, true));
+    EXPECT_EQ(source.model, MODEL_TQA_THREE_PHASE);
+    ConnectionRecord wrong = link_to(1, Via::Tcp);
+    EXPECT_FALSE(instrument_identify(nullptr, &wrong, true, false));
+    EXPECT_EQ(wrong.model, MODEL_NONE);
+    std::vector<std::string> boxes = {"Incompatable Model|Incompatable model\nCaldrix works with the LMQ55 series",
+                                      "Test Connect|No Connection has been established\n"};
+    EXPECT_EQ(seen.boxes, boxes);
+    EXPECT_EQ(bench->commands(1, false).size(), 1u + 5u);  // one identification, then five tries
+}
+
+TEST_F(BenchTest, AnalyserWithTooFewPhasesForTheTestIsRefused) {
+    start(sim::Scenario::with_devices({"LMQ5511", "LMQ5511-F2"}));
+    g_test_kind = 6;  // a two-phase kind: the F2 variant has the phases, the plain 5511 not
+    ConnectionRecord f2 = link_to(1, Via::Tcp);
+    EXPECT_TRUE(analyser_identify(nullptr, &f2, false));
+    ConnectionRecord two = link_to(0, Via::Tcp);
+    EXPECT_FALSE(analyser_identify(nullptr, &two, false));
+    g_test_kind = 8;  // three-phase
+    ConnectionRecord conn = link_to(0, Via::Tcp);
+    seen.boxes.clear();
+    EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
+    g_test_kind = 0;
+    ASSERT_EQ(seen.boxes.size(), 2u);
+    EXPECT_EQ(seen.boxes[0], "Instrument incompatable with test|You cannot connect to a 1 phase instrument to perform a "
+                             "3 phase test.\n\r\n\rPlease select an appropriate instrument for the test you are trying "
+                             "to perform");
+    EXPECT_EQ(seen.boxes[1], "Test Connect|Incompatible Instrument\n");
+}
+
+// Each scripted fault on the identification takes the failure path: five tries, nothing
+// identified, "No Connection has been established".
+TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
+    const sim::FaultKind faults[] = {sim::FaultKind::silent, sim::FaultKind::garbage, sim::FaultKind::drop};
+    for (sim::FaultKind kind : faults) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        sim::DeviceSpec spec("LMQ5531");
+        sim::Fault fault;
+        fault.kind = kind;
+        fault.word = "*IDN";
+        spec.faults.push_back(fault);
+        if (bench) bench->stop();
+        seen = SeenUi{};
+        start(sim::Scenario{{spec}});
+        ConnectionRecord conn = link_to(0, Via::Tcp);
+        EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
+        EXPECT_EQ(conn.model, MODEL_NONE);
+        EXPECT_STREQ(conn.id_reply, "");
+        ASSERT_FALSE(seen.boxes.empty());
+        EXPECT_EQ(seen.boxes.back(), "Test Connect|No Connection has been established\n");
+        if (kind != sim::FaultKind::drop) {
+            EXPECT_EQ(bench->commands(0, false).size(), 5u);
+        }
+    }
+}
+
+// A cut reply is taken as it was read, as far as it goes: the model is known, the firmware is
+// not, so the engineer is told to upgrade from 0_0.
+TEST_F(BenchTest, ACutIdentificationIsKeptAndWarnsOfUnknownFirmware) {
+    sim::DeviceSpec spec("LMQ5531");
+    sim::Fault cut;
+    cut.kind = sim::FaultKind::cut;
+    cut.word = "*IDN";
+    spec.faults.push_back(cut);
+    start(sim::Scenario{{spec}});
+    ConnectionRecord conn = link_to(0, Via::Tcp);
+    EXPECT_TRUE(analyser_identify(nullptr, &conn, false));
+    EXPECT_STREQ(conn.id_reply, "ORVANTA,LMQ5531,");
+    EXPECT_EQ(seen.firmware, std::vector<std::string>{"analyser 0_0"});
+}
+
+TEST_F(BenchTest, NoDeviceAtTheAddressSaysSo) {
+    start(sim::Scenario::with_devices({"LMQ5531"}));
+    ConnectionRecord conn;
+    conn.interface = LINK_LAN;
+    std::strcpy(conn.ip_address, "127.0.0.254");
+    EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
+    conn.interface = LINK_USB;
+    std::strcpy(conn.com_port, "COM250");
+    EXPECT_FALSE(source_identify(nullptr, &conn, true));
+    std::vector<std::string> boxes = {"Test Connect|Unable to connect to IP: 127.0.0.254",
+                                      "Test Connect|Unable to connect to port: COM250"};
+    EXPECT_EQ(seen.boxes, boxes);
+    ConnectionRecord none;
+    EXPECT_FALSE(analyser_identify(nullptr, &none, true));
+    EXPECT_EQ(seen.boxes.size(), 2u);
+}
+
+// Configuration items against the analyser: a value, each thrown code, and the faults.
+TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
+    start(sim::Scenario::with_devices({"LMQ5531"}));
+    ConnectionRecord conn = link_to(0, Via::Pty);
+    ASSERT_EQ(comms_open_close(LINK_OPEN, &conn), 0);
+    comms_set_timeout(300, &conn);
+    comms_send("config,5,7\n", &conn);
+    EXPECT_EQ(instrument_config_int(5, &conn), 7);
+    auto thrown = [&](auto query) {
+        try {
+            query();
+        } catch (int code) {
+            return code;
+        }
+        return 0;
+    };
+    EXPECT_EQ(thrown([&] { instrument_config_int_checked(5, 0, 2, &conn); }), 5 + 7 * 65536);
+
+    sim::Fault garbage;
+    garbage.kind = sim::FaultKind::garbage;
+    garbage.word = "config";
+    bench->set_fault(0, garbage);
+    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6 - 131072);
+    bench->clear_faults(0);
+
+    sim::Fault late;
+    late.kind = sim::FaultKind::late;
+    late.delay_ms = 1000;
+    late.word = "config";
+    bench->set_fault(0, late);
+    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    bench->clear_faults(0);
+
+    sim::Fault silent;
+    silent.kind = sim::FaultKind::silent;
+    silent.word = "config";
+    bench->set_fault(0, silent);
+    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    auto commands = bench->commands(0, true);
+    ASSERT_GE(commands.size(), 6u);
+    std::vector<std::string> tail(commands.end() - 6, commands.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"config,6?", "\x14", "config,6?", "\x14", "config,6?", "\x14"}));
+    bench->clear_faults(0);
+
+    // The device hangs up its line: every later read comes back empty.
+    sim::Fault drop;
+    drop.kind = sim::FaultKind::drop;
+    drop.word = "config";
+    bench->set_fault(0, drop);
+    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    comms_open_close(LINK_CLOSE, &conn);
+    EXPECT_EQ(conn.port_handle, INVALID_HANDLE_VALUE);
+}
+
+} // namespace
