@@ -4,7 +4,18 @@
 
 namespace platform::detail {
 
+SystemClass button_class();
+SystemClass static_class();
+SystemClass edit_class();
+SystemClass combobox_class();
+SystemClass listbox_class();
+
 void register_basic_controls() {
+    register_system_class(button_class());
+    register_system_class(static_class());
+    register_system_class(edit_class());
+    register_system_class(combobox_class());
+    register_system_class(listbox_class());
 }
 
 } // namespace platform::detail
