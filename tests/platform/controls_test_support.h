@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -80,6 +81,30 @@ protected:
             QCoreApplication::sendEvent(w, &dbl);
             QCoreApplication::sendEvent(w, &up);
         }
+    }
+
+    // Runs the key messages the layer queued from Qt key events.
+    static void pump_messages() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    // Gives a control the focus and forgets the notifications that brings.
+    void focus(HWND control) {
+        SetFocus(control);
+        pump_messages();
+        commands.clear();
+    }
+
+    static void key(HWND control, Qt::Key k, const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(platform::detail::window_widget(control), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(platform::detail::window_widget(control), &release);
+        pump_messages();
     }
 
     // The whole top-level window as rendered, and the pixel of a control's client point in it.

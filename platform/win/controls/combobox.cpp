@@ -53,6 +53,23 @@ public:
         quiet = false;
     }
 
+    // Adds (grow 1) or removes (grow -1) an entry with the program's selection kept: Qt would
+    // otherwise pick the first entry of a list that had none, and Windows never does.
+    template <class Change>
+    int change_items(Change change, int grow) {
+        const int before = currentIndex();
+        quiet = true;
+        const int at = change();
+        int after = before;
+        if (at >= 0 && before >= 0) {
+            if (grow < 0 && at == before) after = -1;
+            else if (at < before || (grow > 0 && at == before)) after = before + grow;
+        }
+        setCurrentIndex(after);
+        quiet = false;
+        return at;
+    }
+
     QString shown_text() const {
         if (isEditable()) return lineEdit()->text();
         return items->text(currentIndex());
@@ -110,18 +127,15 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         notify_command(hwnd, msg == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
         return r;
     }
-    case CB_ADDSTRING: {
-        const int current = c->currentIndex();
-        const int at = items.add(text_arg());
-        if (current >= 0 && at <= current) c->select_quietly(current + 1);
-        return at;
-    }
+    case CB_ADDSTRING:
+        return c->change_items([&] { return items.add(text_arg()); }, 1);
     case CB_INSERTSTRING: {
-        const int at = items.insert(index, text_arg());
+        const int at = c->change_items([&] { return items.insert(index, text_arg()); }, 1);
         return at < 0 ? CB_ERR : at;
     }
     case CB_DELETESTRING:
-        if (!items.remove(index)) return CB_ERR;
+        if (!items.valid(index)) return CB_ERR;
+        c->change_items([&] { return items.remove(index) ? index : -1; }, -1);
         return items.count();
     case CB_RESETCONTENT:
         c->quiet = true;
