@@ -1,6 +1,5 @@
 // The "msctls_updown32" class: two arrows that step a number, shown in a buddy edit box.
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +13,14 @@ namespace platform::detail {
 namespace {
 
 constexpr int kDefaultUpper = 0, kDefaultLower = 100;  // Windows starts with the range 100..0
+
+// "1,234": the buddy shows thousands separated unless UDS_NOTHOUSANDS.
+QString with_thousands(int value) {
+    QString digits = QString::number(value);
+    const int first = value < 0 ? 1 : 0;
+    for (int i = static_cast<int>(digits.size()) - 3; i > first; i -= 3) digits.insert(i, QLatin1Char(','));
+    return digits;
+}
 
 class UpDownWidget : public QWidget {
 public:
@@ -51,8 +58,8 @@ public:
     void set_position(int value) {
         pos = value;
         if (buddy && (control_style(hwnd_) & UDS_SETBUDDYINT)) {
-            QString text = QString::number(value);
-            if (!(control_style(hwnd_) & UDS_NOTHOUSANDS) && std::abs(value) >= 1000) text = QLocale::c().toString(value);
+            const bool grouped = !(control_style(hwnd_) & UDS_NOTHOUSANDS);
+            const QString text = grouped ? with_thousands(value) : QString::number(value);
             SetWindowTextA(buddy, text.toLocal8Bit().constData());
         }
     }
