@@ -60,6 +60,9 @@ TEST_F(ListsTest, ItemsSetAndReadBackWithoutNotifying) {
 
 TEST_F(ListsTest, ComboShowsTheSelectedItemAndReportsTheUsersChoice) {
     const HWND combo = make("COMBOBOX", CBS_DROPDOWNLIST, 20, 10, 10, 150, 200);
+    RECT r{};
+    GetWindowRect(combo, &r);
+    EXPECT_LT(r.bottom - r.top, 60) << "the window is the field; the height asked for is the list's";
     for (const char* s : {"One", "Two", "Three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     SendMessageA(combo, CB_SETCURSEL, 1, 0);
     EXPECT_EQ(window_text(combo), "Two");

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QStyleOptionFrame>
 
 #include "platform/win/controls/control_support.h"
 #include "platform/win/dc_internal.h"
@@ -193,12 +192,12 @@ private:
         const ParentColours colours = ask_parent_colours(hwnd_, WM_CTLCOLORSTATIC);
         const QFontMetrics metrics(font());
         const int top = metrics.height() / 2;
-        QStyleOptionFrame frame;
-        frame.initFrom(this);
-        frame.rect = rect().adjusted(0, top, 0, 0);
-        frame.lineWidth = 1;
-        frame.features = QStyleOptionFrame::None;
-        QWidget::style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &p, this);
+        // An etched frame: a dark line with a light one inside it.
+        const QRect box = rect().adjusted(0, top, -1, -1);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(box.adjusted(1, 1, 0, 0));
         const QString caption = caption_lines(text());
         if (caption.isEmpty()) return;
         const int text_width = metrics.horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 4;

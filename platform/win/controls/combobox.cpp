@@ -11,7 +11,7 @@ namespace {
 
 class ComboWidget : public QComboBox {
 public:
-    ComboWidget(HWND hwnd, LONG style, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {
+    ComboWidget(HWND hwnd, LONG style, QWidget* parent) : QComboBox(parent), hwnd_(hwnd), style_(style) {
         items = new ItemList((style & CBS_SORT) != 0, this);
         setModel(items);
         setMaxVisibleItems(30);
@@ -75,13 +75,22 @@ public:
         return items->text(currentIndex());
     }
 
+    bool has_list_below() const { return (style_ & CBS_DROPDOWNLIST) != CBS_SIMPLE; }
+    int field_height() const { return sizeHint().height(); }
+
     ItemList* items = nullptr;
+    int list_height = 0;
     int dropped_width = 0;
     bool quiet = false;
 
 private:
     HWND hwnd_;
+    LONG style_;
 };
+
+void fit_to_field(HWND hwnd, int width, int height) {
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 LRESULT set_cursel(ComboWidget& c, int index) {
     if (!c.items->valid(index)) {
@@ -119,8 +128,25 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return copy_to_buffer(c->shown_text(), wparam, lparam);
     case WM_GETTEXTLENGTH:
         return c->shown_text().toLocal8Bit().size();
-    case WM_SETFONT:
-        return set_control_font(hwnd, c, wparam, lparam);
+    case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+        if (cs && c->has_list_below()) fit_to_field(hwnd, cs->cx, cs->cy);
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
+    }
+    case WM_WINDOWPOSCHANGING: {
+        // The height asked for includes the drop-down list; the window is the field alone.
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lparam);
+        if (wp && !(wp->flags & SWP_NOSIZE) && c->has_list_below()) {
+            c->list_height = wp->cy;
+            wp->cy = c->field_height();
+        }
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
+    }
+    case WM_SETFONT: {
+        const LRESULT r = set_control_font(hwnd, c, wparam, lparam);
+        if (c->has_list_below()) fit_to_field(hwnd, c->width(), c->list_height);
+        return r;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         const LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
