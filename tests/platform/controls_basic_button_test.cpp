@@ -132,3 +132,23 @@ TEST_F(ButtonTest, ParentColoursOwnerDrawingAndSubclassDrawingReachThePixels) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ButtonTest, TheMouseEnteringAndLeavingReportsTheHotItem) {
+    const HWND push = make("Button", BS_PUSHBUTTON, 51, 10, 10, 100, 30, "Hot");
+    QWidget* w = platform::detail::window_widget(push);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))));
+    QCoreApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(SendMessageA(push, BM_GETSTATE, 0, 0) & BST_HOT);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &leave);
+    ASSERT_EQ(notifications.size(), 2u);
+    for (const Notification& n : notifications) {
+        EXPECT_EQ(n.code, static_cast<int>(BCN_HOTITEMCHANGE));
+        EXPECT_EQ(n.id, 51);
+    }
+    EXPECT_FALSE(SendMessageA(push, BM_GETSTATE, 0, 0) & BST_HOT);
+}
+
+} // namespace
