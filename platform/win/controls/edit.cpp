@@ -1,0 +1,338 @@
+// The "Edit" class: single-line (QLineEdit) and multi-line (QPlainTextEdit) text boxes. The
+// program sees multi-line text with "\r\n" line ends and counts positions the same way.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/win/controls/control_support.h"
+
+namespace platform::detail {
+namespace {
+
+constexpr UINT kDefaultLimit = 30000;  // before EM_LIMITTEXT, as Windows has it
+
+// What the class procedure asks of either kind of edit box.
+class EditBox {
+public:
+    virtual ~EditBox() = default;
+    virtual QString program_text() const = 0;  // "\r\n" line ends
+    virtual void set_program_text(const QString& text) = 0;
+    virtual void selection(int& start, int& end) const = 0;
+    virtual void select(int start, int end) = 0;
+    virtual void replace_selection(const QString& text) = 0;
+    virtual int line_count() const = 0;
+    virtual QString line(int index) const = 0;
+    virtual void set_read_only(bool on) = 0;
+    virtual void scroll_caret() = 0;
+    virtual bool modified() const = 0;
+    virtual void set_modified(bool on) = 0;
+
+    UINT limit = kDefaultLimit;
+    bool quiet = false;  // a change made by the program, not the user
+
+protected:
+    explicit EditBox(HWND hwnd) : hwnd_(hwnd) {}
+
+    // A user's edit: the window text follows, then the parent hears of it.
+    void user_changed() {
+        if (quiet) return;
+        DefWindowProcA(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(program_text().toLocal8Bit().constData()));
+        notify_command(hwnd_, EN_UPDATE);
+        notify_command(hwnd_, EN_CHANGE);
+    }
+
+    // Typed text the limit or ES_NUMBER refuses; EN_MAXTEXT when the limit is what refused it.
+    bool refuses(const QString& typed, int length_after) {
+        if (typed.isEmpty()) return false;
+        const QChar first = typed.at(0);
+        const bool line_break = first == QLatin1Char('\n');
+        if (!line_break && !first.isPrint()) return false;
+        if (!line_break && (control_style(hwnd_) & ES_NUMBER) && !first.isDigit()) return true;
+        if (length_after > static_cast<long long>(limit) && limit < INT_MAX) {
+            notify_command(hwnd_, EN_MAXTEXT);
+            return true;
+        }
+        return false;
+    }
+
+    void ask_colours(QWidget* widget, bool read_only) {
+        const bool quiet_look = read_only || !widget->isEnabled();
+        const ParentColours c = ask_parent_colours(hwnd_, quiet_look ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+        const QColor base = c.brush ? *c.brush : c.background;
+        QPalette palette = widget->palette();
+        if (palette.color(QPalette::Base) == base && palette.color(QPalette::Text) == c.text) return;
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Text, c.text);
+        widget->setPalette(palette);
+    }
+
+    HWND hwnd_;
+};
+
+class LineEdit : public QLineEdit, public EditBox {
+public:
+    LineEdit(HWND hwnd, LONG style, DWORD ex_style, QWidget* parent) : QLineEdit(parent), EditBox(hwnd) {
+        setFrame((style & WS_BORDER) || (ex_style & WS_EX_CLIENTEDGE));
+        setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        if (style & ES_PASSWORD) setEchoMode(QLineEdit::Password);
+        setReadOnly(style & ES_READONLY);
+        setMaxLength(INT_MAX);
+        QObject::connect(this, &QLineEdit::textEdited, this, [this] { user_changed(); });
+    }
+
+    QString program_text() const override { return text(); }
+    void set_program_text(const QString& t) override {
+        quiet = true;
+        setText(t);
+        quiet = false;
+    }
+    void selection(int& start, int& end) const override {
+        if (hasSelectedText()) {
+            start = selectionStart();
+            end = selectionEnd();
+        } else {
+            start = end = cursorPosition();
+        }
+    }
+    void select(int start, int end) override {
+        if (start < 0) {
+            deselect();
+            return;
+        }
+        const int length = static_cast<int>(text().size());
+        if (end < 0 || end > length) end = length;
+        start = std::min(start, length);
+        setSelection(start, end - start);
+    }
+    void replace_selection(const QString& t) override {
+        quiet = true;
+        insert(t);
+        quiet = false;
+    }
+    int line_count() const override { return 1; }
+    QString line(int) const override { return text(); }
+    void set_read_only(bool on) override { setReadOnly(on); }
+    void scroll_caret() override { end(false); }
+    bool modified() const override { return isModified(); }
+    void set_modified(bool on) override { setModified(on); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const int selected = static_cast<int>(selectedText().size());
+        if (e->matches(QKeySequence::Paste)) {
+            const QString clip = QApplication::clipboard()->text();
+            if (refuses(clip.left(1), static_cast<int>(text().size()) - selected + static_cast<int>(clip.size()))) return;
+        } else if (refuses(e->text(), static_cast<int>(text().size()) - selected + static_cast<int>(e->text().size()))) {
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        ask_colours(this, isReadOnly());
+        QLineEdit::paintEvent(e);
+    }
+};
+
+// Positions the program sees count "\r\n" as two characters.
+int to_program_position(const QString& plain, int position) {
+    return position + static_cast<int>(plain.left(position).count(QLatin1Char('\n')));
+}
+
+int to_widget_position(const QString& plain, int position) {
+    int program = 0;
+    for (int i = 0; i < plain.size(); ++i) {
+        const int step = plain.at(i) == QLatin1Char('\n') ? 2 : 1;
+        if (program + step > position) return i;
+        program += step;
+    }
+    return static_cast<int>(plain.size());
+}
+
+class TextEdit : public QPlainTextEdit, public EditBox {
+public:
+    TextEdit(HWND hwnd, LONG style, DWORD ex_style, QWidget* parent) : QPlainTextEdit(parent), EditBox(hwnd) {
+        if (!(style & WS_BORDER) && !(ex_style & WS_EX_CLIENTEDGE)) setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // Without a horizontal scroll bar or ES_AUTOHSCROLL, lines wrap at the window's edge.
+        setLineWrapMode((style & (WS_HSCROLL | ES_AUTOHSCROLL)) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        setReadOnly(style & ES_READONLY);
+        QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] { user_changed(); });
+    }
+
+    QString plain() const { return toPlainText(); }
+    QString program_text() const override {
+        QString t = plain();
+        t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return t;
+    }
+    void set_program_text(const QString& t) override {
+        quiet = true;
+        setPlainText(QString(t).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        quiet = false;
+    }
+    void selection(int& start, int& end) const override {
+        const QTextCursor c = textCursor();
+        const QString p = plain();
+        start = to_program_position(p, c.selectionStart());
+        end = to_program_position(p, c.selectionEnd());
+    }
+    void select(int start, int end) override {
+        QTextCursor c = textCursor();
+        const QString p = plain();
+        if (start < 0) {
+            c.clearSelection();
+        } else {
+            const int length = static_cast<int>(p.size());
+            const int from = std::min(to_widget_position(p, start), length);
+            const int to = end < 0 ? length : std::min(to_widget_position(p, end), length);
+            c.setPosition(from);
+            c.setPosition(to, QTextCursor::KeepAnchor);
+        }
+        setTextCursor(c);
+    }
+    void replace_selection(const QString& t) override {
+        quiet = true;
+        textCursor().insertText(QString(t).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        quiet = false;
+    }
+    int line_count() const override { return document()->blockCount(); }
+    QString line(int index) const override { return document()->findBlockByNumber(index).text(); }
+    void set_read_only(bool on) override { setReadOnly(on); }
+    void scroll_caret() override { ensureCursorVisible(); }
+    bool modified() const override { return document()->isModified(); }
+    void set_modified(bool on) override { document()->setModified(on); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const QTextCursor c = textCursor();
+        const int kept = static_cast<int>(program_text().size()) - (c.selectionEnd() - c.selectionStart());
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && !isReadOnly() && refuses(QStringLiteral("\n"), kept + 2)) return;
+        if (!enter && refuses(e->text(), kept + static_cast<int>(e->text().size()))) return;
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        ask_colours(this, isReadOnly());
+        QPlainTextEdit::paintEvent(e);
+    }
+};
+
+QWidget* make_edit(HWND hwnd, const CREATESTRUCTA& cs, QWidget* parent) {
+    if (cs.style & ES_MULTILINE) return new TextEdit(hwnd, cs.style, cs.dwExStyle, parent);
+    return new LineEdit(hwnd, cs.style, cs.dwExStyle, parent);
+}
+
+LRESULT set_text(HWND hwnd, EditBox& box, LPARAM lparam) {
+    box.set_program_text(from_ansi(reinterpret_cast<LPCSTR>(lparam)));
+    DefWindowProcA(hwnd, WM_SETTEXT, 0, lparam);
+    notify_command(hwnd, EN_UPDATE);
+    notify_command(hwnd, EN_CHANGE);
+    return TRUE;
+}
+
+LRESULT get_selection(const EditBox& box, WPARAM wparam, LPARAM lparam) {
+    int start = 0, end = 0;
+    box.selection(start, end);
+    if (auto* out = reinterpret_cast<DWORD*>(wparam)) *out = static_cast<DWORD>(start);
+    if (auto* out = reinterpret_cast<DWORD*>(lparam)) *out = static_cast<DWORD>(end);
+    return MAKELONG(start, end);
+}
+
+// EM_GETLINE: the buffer's first WORD is its size; the line is copied without a NUL.
+LRESULT get_line(const EditBox& box, WPARAM index, LPARAM buffer) {
+    auto* out = reinterpret_cast<char*>(buffer);
+    if (!out) return 0;
+    WORD size = 0;
+    std::memcpy(&size, out, sizeof size);
+    if (static_cast<int>(index) >= box.line_count()) return 0;
+    const QByteArray bytes = box.line(static_cast<int>(index)).toLocal8Bit();
+    const size_t n = std::min(static_cast<size_t>(bytes.size()), static_cast<size_t>(size));
+    std::memcpy(out, bytes.constData(), n);
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT set_read_only(HWND hwnd, EditBox& box, bool on) {
+    box.set_read_only(on);
+    const LONG style = control_style(hwnd);
+    SetWindowLongA(hwnd, GWL_STYLE, on ? style | ES_READONLY : style & ~ES_READONLY);
+    if (auto* w = window_widget(hwnd)) w->update();
+    return TRUE;
+}
+
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    QWidget* widget = window_widget(hwnd);
+    auto* box = dynamic_cast<EditBox*>(widget);
+    if (!box) return DefWindowProcA(hwnd, msg, wparam, lparam);
+    switch (msg) {
+    case WM_NCCREATE: {
+        const LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) box->set_program_text(from_ansi(cs->lpszName));
+        return r;
+    }
+    case WM_SETTEXT:
+        return set_text(hwnd, *box, lparam);
+    case WM_GETTEXT:
+        return copy_to_buffer(box->program_text(), wparam, lparam);
+    case WM_GETTEXTLENGTH:
+        return box->program_text().toLocal8Bit().size();
+    case WM_SETFONT:
+        return set_control_font(hwnd, widget, wparam, lparam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        const LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
+        notify_command(hwnd, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+        return r;
+    }
+    case EM_GETSEL:
+        return get_selection(*box, wparam, lparam);
+    case EM_SETSEL:
+        box->select(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
+    case EM_REPLACESEL:
+        box->replace_selection(from_ansi(reinterpret_cast<LPCSTR>(lparam)));
+        DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(box->program_text().toLocal8Bit().constData()));
+        notify_command(hwnd, EN_UPDATE);
+        notify_command(hwnd, EN_CHANGE);
+        return 0;
+    case EM_GETLINE:
+        return get_line(*box, wparam, lparam);
+    case EM_GETLINECOUNT:
+        return box->line_count();
+    case EM_LIMITTEXT:
+        box->limit = wparam ? static_cast<UINT>(wparam) : static_cast<UINT>(INT_MAX);
+        return 0;
+    case EM_GETLIMITTEXT:
+        return box->limit;
+    case EM_SETREADONLY:
+        return set_read_only(hwnd, *box, wparam != 0);
+    case EM_SCROLLCARET:
+        box->scroll_caret();
+        return TRUE;
+    case EM_GETMODIFY:
+        return box->modified();
+    case EM_SETMODIFY:
+        box->set_modified(wparam != 0);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
+    }
+}
+
+} // namespace
+
+SystemClass edit_class() {
+    return {"Edit", edit_proc, make_edit, CS_DBLCLKS, nullptr};
+}
+
+} // namespace platform::detail
