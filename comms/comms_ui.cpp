@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "app/window_records.h"
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
 #include "wizard/test_kinds.h"
@@ -24,7 +25,18 @@ CommsUi placeholder_ui() {
     ui.firmware_dialog = [](HWND, bool analyser, const std::string& version) {
         say_not_shown("dialog box for dialog 169 \"Out of date firmware\": " + firmware_old_text(analyser, version));
     };
+    // Without a box to ask, nothing is taken as agreed.
+    ui.ok_cancel_box = [](HWND, const std::string& text, const std::string& title) {
+        say_not_shown("OK/Cancel box: \"" + title + "\": " + text);
+        return false;
+    };
     ui.wait_cursor = [](bool) {};
+    ui.send_command = [](HWND window, int command) {
+        if (window) SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    };
+    ui.set_control_text = [](int control_id, const std::string& text) {
+        if (HWND control = ui_find_control(control_id)) SetWindowTextA(control, text.c_str());
+    };
     ui.main_window = []() -> HWND { return nullptr; };
     ui.combo_fill = [](HWND, const std::vector<std::string>& items) {
         say_not_shown("combo box for " + std::to_string(items.size()) + " COM ports");

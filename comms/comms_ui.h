@@ -14,7 +14,13 @@ struct CommsUi {
     std::function<int(HWND owner, const std::string& text, const std::string& title)> message_box;
     // Dialog 169 "Out of date firmware"; analyser picks the analyser's minimum version.
     std::function<void(HWND owner, bool analyser, const std::string& version)> firmware_dialog;
+    // An OK/Cancel question; true for OK.
+    std::function<bool(HWND owner, const std::string& text, const std::string& title)> ok_cancel_box;
     std::function<void(bool on)> wait_cursor;
+    // Sends WM_COMMAND with this id to a window and waits until it is handled.
+    std::function<void(HWND window, int command)> send_command;
+    // Sets the text of the control with this id wherever it is shown (nothing when it is not).
+    std::function<void(int control_id, const std::string& text)> set_control_text;
     std::function<HWND()> main_window;
     std::function<void(HWND combo, const std::vector<std::string>& items)> combo_fill;
     std::function<std::vector<std::string>(HWND combo)> combo_items;
@@ -30,3 +36,11 @@ struct CommsUi {
 // The services in use; set_comms_ui replaces them and returns the previous set.
 CommsUi& comms_ui();
 CommsUi set_comms_ui(CommsUi ui);
+
+// The wait cursor through the services above, for a scope.
+struct CommsWaitCursor {
+    CommsWaitCursor() { comms_ui().wait_cursor(true); }
+    ~CommsWaitCursor() { comms_ui().wait_cursor(false); }
+    CommsWaitCursor(const CommsWaitCursor&) = delete;
+    CommsWaitCursor& operator=(const CommsWaitCursor&) = delete;
+};

@@ -62,6 +62,9 @@ struct DeviceSpec {
     std::string serial{};  // empty: the personality's own serial number
     bool tcp = true;
     bool pty = true;
+    // Relays a three-phase TQA closes for single-phase wiring: 1, or 2 to answer as the
+    // two-phase tests expect ("1,1,0").
+    int single_phase_relays = 1;
     std::vector<Fault> faults{};
 };
 
@@ -69,7 +72,7 @@ struct Scenario {
     std::vector<DeviceSpec> devices{};
 
     // The small scenario file format, one statement a line, '#' starts a comment:
-    //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off]
+    //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]
     //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N] [text=TEXT]   (for the device above it)
     // KIND is silent, late, garbage, cut, drop, replace or old-firmware. TEXT takes the
     // escapes \n, \r, \\ and \xNN (\x20 for a blank).

@@ -98,6 +98,7 @@ DeviceSpec parse_device(int line, std::istringstream& words) {
         else if (key == "serial") spec.serial = value;
         else if (key == "tcp") spec.tcp = parse_on_off(line, value);
         else if (key == "pty") spec.pty = parse_on_off(line, value);
+        else if (key == "relays") spec.single_phase_relays = static_cast<int>(parse_count(line, value));
         else fail(line, "unknown device option \"" + key + "\"");
     }
     return spec;

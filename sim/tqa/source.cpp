@@ -44,7 +44,7 @@ constexpr CommandEntry<S> commands[] = {
     {"CONFIG", &S::config},
     // Settings with nothing to read back: remembered as sent.
     {"BEEP", &S::setting},
-    {"AMPLIF", &S::setting},
+    {"AMPLIF", &S::amplifier},
     {"IEC417", &S::setting},
     {"MODE", &S::setting},
 };
@@ -67,7 +67,9 @@ std::optional<int> phase_index(std::string_view name) {
 }  // namespace
 
 Source::Source(const Personality& personality, const DeviceSpec& spec)
-    : personality_(personality), serial_(spec.serial.empty() ? std::string(personality.serial) : spec.serial) {
+    : personality_(personality),
+      serial_(spec.serial.empty() ? std::string(personality.serial) : spec.serial),
+      single_phase_relays_(spec.single_phase_relays == 2 ? 2 : 1) {
     state_.personality = std::string(personality.name);
     set_firmware(spec.firmware);
     reset_state();
@@ -116,7 +118,8 @@ std::optional<std::string> Source::relays(const Command& cmd, Clock::time_point)
     const char* on = state_.output_on ? "1" : "0";
     if (personality_.phases == 1) return std::string(on);
     if (!state_.output_on) return std::string("0,0,0");
-    return std::string(state_.wiring == "1phase" ? "1,0,0" : "1,1,1");
+    if (state_.wiring == "3phase") return std::string("1,1,1");
+    return std::string(single_phase_relays_ == 2 ? "1,1,0" : "1,0,0");
 }
 
 std::optional<std::string> Source::frequency(const Command& cmd, Clock::time_point) {
@@ -155,6 +158,13 @@ std::optional<std::string> Source::wiring(const Command& cmd, Clock::time_point)
     else if (equals_no_case(cmd.fields[1], "3phase") && personality_.phases == 3) state_.wiring = "3phase";
     else return reject(cmd);
     return remember("WIRING", cmd);
+}
+
+// "AMPLIF,TRANS,ON", "amplifier,couple,ac": each setting is kept under its own second word
+// ("AMPLIF,TRANS"), so the transformer choice survives the coupling and sense lines.
+std::optional<std::string> Source::amplifier(const Command& cmd, Clock::time_point) {
+    if (cmd.query || cmd.fields.size() != 3) return reject(cmd);
+    return remember("AMPLIF," + command_word(cmd.fields[1]), cmd);
 }
 
 // Read-backs of the programmed output; other items read as 0.

@@ -32,12 +32,14 @@ public:
     std::optional<std::string> offset(const Command&, Clock::time_point);
     std::optional<std::string> wiring(const Command&, Clock::time_point);
     std::optional<std::string> config(const Command&, Clock::time_point);
+    std::optional<std::string> amplifier(const Command&, Clock::time_point);
 
 private:
     void reset_state();
 
     const Personality& personality_;
     std::string serial_;
+    int single_phase_relays_;
 };
 
 }  // namespace sim::tqa

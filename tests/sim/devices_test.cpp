@@ -74,7 +74,8 @@ TEST(TqaSource, ProgrammingIsReadBackAndRelaysFollowWiring) {
     EXPECT_EQ(send(*tqa, "*esr?\n"), Replies{"0"});
     EXPECT_EQ(send(*tqa, "config,38?\nconfig,39?\nconfig,40?\nconfig,41?\nconfig,71?\n"),
               (Replies{"60.00", "120.00", "121.00", "122.00", "120.00"}));
-    EXPECT_EQ(tqa->state().last.at("AMPLIF"), "amplifier,sense,wire4");
+    EXPECT_EQ(tqa->state().last.at("AMPLIF,SENSE"), "amplifier,sense,wire4");
+    EXPECT_EQ(tqa->state().last.at("AMPLIF,TRANS"), "AMPLIF,TRANS,OFF");
 
     struct Case {
         const char* commands;

@@ -1,0 +1,170 @@
+// The source output routines: commands, relay polls and the output labels.
+#include "comms/source_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/ui_text.h"
+#include "comms/comms.h"
+#include "comms/comms_ui.h"
+#include "comms/source_settings.h"
+#include "comms/source_setup.h"
+#include "wizard/test_kinds.h"
+
+std::atomic<bool> g_source_output_on{false};
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr int kPollsPerAttempt = 7;
+constexpr int kRelayReplySize = 15;
+constexpr unsigned kAfterSendMs = 500;
+constexpr unsigned kTqa100BeforeOnMs = 1000;
+constexpr unsigned kTqa100AfterOnSendMs = 3500;
+constexpr unsigned kTqa100AfterOffSendMs = 1000;
+constexpr unsigned kTqa100AfterConfirmMs = 1000;
+constexpr unsigned kOnPollGapMs = 700;
+constexpr unsigned kOffPollGapMs = 500;
+constexpr unsigned kPacificProgramMs = 300;
+constexpr unsigned kPacificExecuteMs = 500;
+
+// Output labels of the wizard test window, the waveform window and the inrush window.
+constexpr int kOutputLabels[] = {17604, 18015, 17919};
+constexpr int kStatusLine = 17602;
+constexpr int kUiTextOff = 1841;
+constexpr int kUiTextOn = 1842;
+// Hover hints of the wizard test window's controls are numbered like their ids.
+constexpr int kHintTextOffset = 15690;
+
+void send(const char* text) {
+    comms_send(text, &g_source_link);
+}
+
+// The relays closed now, or -1 when the source did not answer in a shape it gives.
+int poll_relays() {
+    send("relay?\n");
+    char reply[kRelayReplySize] = {};
+    if (comms_read_line(reply, kRelayReplySize, &g_source_link) <= 0) return -1;
+    return relays_closed(reply, g_source_link.model);
+}
+
+void write_output_labels() {
+    const std::string text = g_ui_text[g_source_output_on ? kUiTextOn : kUiTextOff];
+    for (int id : kOutputLabels) comms_ui().set_control_text(id, text);
+}
+
+// The Pacific source takes a three-phase level change only through its stored program.
+void pacific_switch(bool on) {
+    if (kind_is_three_phase(g_test_kind)) {
+        const double u = on ? g_source_settings.voltage_v : 0.0;
+        char line[160];
+        std::snprintf(line, sizeof line, ":PROG:NAME 1;:PROG:DEF,VOLT1,%0.2f,VOLT2,%0.2f,VOLT3,%0.2f;\n", u, u, u);
+        send(line);
+        device_pause(kPacificProgramMs);
+        send(":PROG:NAME 1;:PROG:EXEC;\n");
+        device_pause(kPacificExecuteMs);
+    }
+    send(on ? ":OUTP,ON;\n" : ":OUTP,OFF;\n");
+    g_source_output_on = on;
+}
+
+void tqa_switch_on_attempt(int expected) {
+    const bool tqa100 = g_source_link.model == MODEL_TQA100;
+    if (tqa100) device_pause(kTqa100BeforeOnMs);
+    send("Output,on\n");
+    device_pause(kAfterSendMs, true);
+    if (tqa100) device_pause(kTqa100AfterOnSendMs);
+    for (int poll = 0; poll < kPollsPerAttempt && !g_source_output_on; ++poll) {
+        if (poll_relays() == expected) g_source_output_on = true;
+        else device_pause(kOnPollGapMs, true);
+    }
+    if (g_source_output_on && tqa100) device_pause(kTqa100AfterConfirmMs);
+}
+
+void tqa_switch_off_attempt() {
+    const bool tqa100 = g_source_link.model == MODEL_TQA100;
+    send("Output,off\n");
+    device_pause(kAfterSendMs, true);
+    if (tqa100) device_pause(kTqa100AfterOffSendMs);
+    for (int poll = 0; poll < kPollsPerAttempt && g_source_output_on; ++poll) {
+        if (poll_relays() == 0) g_source_output_on = false;
+        else device_pause(kOffPollGapMs, true);
+    }
+    if (!g_source_output_on && tqa100) device_pause(kTqa100AfterConfirmMs);
+}
+
+}  // namespace
+
+bool is_three_phase_source(int model) {
+    return model == MODEL_TQA_THREE_PHASE || model == MODEL_TQA100 || model == MODEL_THREE_PHASE_STORED;
+}
+
+int relays_expected_on(int test_kind) {
+    if (kind_is_three_phase(test_kind)) return 3;
+    if (kind_is_two_phase(test_kind)) return 2;
+    return 1;
+}
+
+int relays_closed(const char* reply, int model) {
+    int fields[3] = {};
+    int count = 0;
+    const char* start = reply;
+    while (true) {
+        const char* comma = std::strchr(start, ',');
+        if (count == 3) return -1;
+        fields[count++] = std::atoi(start);
+        if (!comma) break;
+        start = comma + 1;
+    }
+    if (count == 1) return fields[0] == 1 ? 1 : 0;
+    if (count == 3 && is_three_phase_source(model)) return (fields[0] == 1) + (fields[1] == 1) + (fields[2] == 1);
+    return -1;
+}
+
+void source_output_on(bool link_held) {
+    CommsWaitCursor cursor;
+    if (!link_held) comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    g_source_output_on = false;
+    const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
+    const int expected = relays_expected_on(g_test_kind);
+    for (int attempt = 0; attempt < kAttempts && !g_source_output_on; ++attempt) {
+        if (pacific) pacific_switch(true);
+        else tqa_switch_on_attempt(expected);
+    }
+    if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
+    if (!g_source_output_on)
+        comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed");
+    write_output_labels();
+}
+
+void source_output_off(bool link_held) {
+    CommsWaitCursor cursor;
+    if (!link_held) comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    g_source_output_on = true;
+    const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
+    for (int attempt = 0; attempt < kAttempts && g_source_output_on; ++attempt) {
+        if (pacific) pacific_switch(false);
+        else tqa_switch_off_attempt();
+    }
+    if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
+    if (g_source_output_on)
+        comms_ui().message_box(nullptr, "Unable to turn off source output, connection failed", "Connection Failed");
+    write_output_labels();
+}
+
+void source_output_off_quick() {
+    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    send(g_source_link.model == MODEL_PACIFIC_UPC ? ":OUTP,OFF;\n" : "Output,off\n");
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    g_source_output_on = false;
+    write_output_labels();
+}
+
+void wizard_set_status_caption(int control_id) {
+    const int text = control_id - kHintTextOffset;
+    const char* caption = "";
+    if (control_id != 0 && text >= 0 && text < UI_TEXT_COUNT) caption = g_ui_text[text];
+    comms_ui().set_control_text(kStatusLine, caption);
+}
