@@ -2,6 +2,9 @@
 // reports on the debugger output what it lacks and does nothing else.
 #pragma once
 
+// Writes "<what>: <owner> is not built yet" to the debugger output.
+void report_missing_service(const char* what, const char* owner);
+
 // Measurement windows.
 void flicker_pane_create_controls();
 void flicker_results_create_controls();
