@@ -67,3 +67,45 @@ TEST(ControlBuildersTest, InrushControlsFollowConnectionSeriesAndPhase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ControlBuildersTest, WizardStepButtonsStartDisabledWithOneSharedFlatStyle) {
+    WindowRecord saved_frame[WIZARD_FRAME_CONTROL_COUNT];
+    WindowRecord saved_steps[STEP_BAR_CONTROL_COUNT];
+    std::copy(std::begin(g_wizard_frame_controls), std::end(g_wizard_frame_controls), saved_frame);
+    std::copy(std::begin(g_step_bar_controls), std::end(g_step_bar_controls), saved_steps);
+    register_class("WizardBuilderHost");
+    constexpr DWORD child = WS_CHILD | WS_VISIBLE;
+    g_wizard_frame_controls[0] = design_record(0, "WizardBuilderHost", "", child, {0, 0, 200, 400}, 17850);
+    g_wizard_frame_controls[1] = design_record(0, "WizardBuilderHost", "", child, {200, 0, 400, 400}, 17851);
+    // Step buttons 17000 to 17006 (17007 has no record); 17005 starts with a style of its own.
+    for (int i = 0; i < STEP_BAR_CONTROL_COUNT - 1; ++i)
+        g_step_bar_controls[i] =
+            design_record(0, "WizardBuilderHost", "", child | (i == 5 ? 0x9 : 0x1), {0, i * 40, 180, 36}, 17000 + i);
+    g_step_bar_controls[STEP_BAR_CONTROL_COUNT - 1] = {};
+
+    HWND wizard = window_test::make_top_level("WizardBuilderHost");
+    ui_create_wizard_controls(wizard);
+
+    const LONG_PTR flat = WS_BORDER | 0x8000;  // BS_FLAT
+    const LONG_PTR first_style = GetWindowLongPtrA(ui_find_control(17000), GWL_STYLE);
+    EXPECT_EQ(first_style & flat, flat);
+    EXPECT_TRUE(enabled(17000));
+    EXPECT_TRUE(enabled(17001));
+    EXPECT_TRUE(enabled(17002));
+    const LONG_PTR shared = GetWindowLongPtrA(ui_find_control(17003), GWL_STYLE);
+    EXPECT_EQ(shared & flat, flat);
+    for (const int id : {17003, 17004, 17005, 17006}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(enabled(id));
+        // The stored style is 17003's own (disabled bit included), whatever the button had.
+        EXPECT_EQ(GetWindowLongPtrA(ui_find_control(id), GWL_STYLE) & ~WS_DISABLED, shared & ~WS_DISABLED);
+    }
+
+    DestroyWindow(wizard);
+    std::copy(std::begin(saved_frame), std::end(saved_frame), g_wizard_frame_controls);
+    std::copy(std::begin(saved_steps), std::end(saved_steps), g_step_bar_controls);
+}
+
+} // namespace
