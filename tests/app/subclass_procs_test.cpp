@@ -3,7 +3,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -207,6 +209,28 @@ TEST_F(SubclassTest, FullTableGivesTheControlItsOwnProcedureBack) {
     }
     ASSERT_NE(refused, nullptr);
     EXPECT_LE(hover_accepted, SUBCLASS_TABLE_SLOTS - 1);
+}
+
+TEST_F(SubclassTest, HarmonicsGroupBoxEraseRedrawsTheControlsOnIt) {
+    WindowRecord saved[HARM_VIEW_CONTROL_COUNT];
+    std::copy(std::begin(g_harm_view_controls), std::end(g_harm_view_controls), saved);
+    for (int i = 10; i < HARM_VIEW_CONTROL_COUNT; ++i)
+        g_harm_view_controls[i].hwnd = make_child("SubclassHost", top, 15000 + i, 10 * i, 150, 8, 8);
+    HWND group_box = make_child("SubclassHost", top, 15009, 300, 10, 200, 100);
+    ui_subclass_groupbox_background(group_box);
+    for (int i = 10; i < HARM_VIEW_CONTROL_COUNT; ++i) ValidateRect(g_harm_view_controls[i].hwnd, nullptr);
+
+    HDC dc = GetDC(group_box);
+    EXPECT_EQ(SendMessageA(group_box, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    ReleaseDC(group_box, dc);
+    EXPECT_EQ(count(group_box, WM_ERASEBKGND), 0);
+    for (int i = 10; i < HARM_VIEW_CONTROL_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetUpdateRect(g_harm_view_controls[i].hwnd, nullptr, FALSE) != FALSE, i >= 11 && i <= 14);
+    }
+    SendMessageA(group_box, WM_USER + 9, 0, 0);
+    EXPECT_EQ(count(group_box, WM_USER + 9), 1);
+    std::copy(std::begin(saved), std::end(saved), g_harm_view_controls);
 }
 
 TEST_F(SubclassTest, SkipCreateSwallowsOnlyCreate) {
