@@ -1,0 +1,28 @@
+// What the shell's builders and main window use of subsystems that are not built yet: each call
+// reports on the debugger output what it lacks and does nothing else.
+#pragma once
+
+// Writes "<what>: <owner> is not built yet" to the debugger output.
+void report_missing_service(const char* what, const char* owner);
+
+// Measurement windows.
+void flicker_pane_create_controls();
+void flicker_results_create_controls();
+void harm_pane_create_controls();
+void harm_results_create_controls();
+void ui_show_flicker_view(bool show);
+void ui_show_harmonics_view(bool show);
+// The inrush window's shown phase and whether its filters have settled.
+extern int g_inrush_shown_phase;
+extern bool g_inrush_filters_settled;
+// The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
+extern int g_flicker_run_state;
+extern bool g_flicker_setup_done;
+extern bool g_harm_setup_done;
+
+// Harmonics and flicker test runs, result graphs.
+void ui_show_test_harmonics_view(bool show);
+void harm_graph_reset();
+
+// The wizard frame.
+void wizard_set_step(int step);

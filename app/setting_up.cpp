@@ -1,0 +1,58 @@
+// Progress lines and threads of the "Setting Up" dialog.
+#include "app/setting_up.h"
+
+#include <cstdio>
+
+SettingUpTask g_setting_up_task{};
+
+namespace {
+
+void start_thread(LPTHREAD_START_ROUTINE routine) {
+    if (!routine) return;
+    g_setting_up_task.thread = CreateThread(nullptr, 0, routine, &g_setting_up_task, 0, nullptr);
+}
+
+} // namespace
+
+void setting_up_tasks_announced(SettingUpProgress& progress, int task_count) {
+    progress.task_count = task_count;
+    if (task_count > 0) {
+        progress.finished = 0;
+        char line[64];
+        std::snprintf(line, sizeof line, "Task 0/%d", task_count);
+        progress.count_line = line;
+    } else {
+        progress.count_line.clear();
+    }
+}
+
+void setting_up_task_finished(SettingUpProgress& progress) {
+    if (progress.finished < progress.task_count) ++progress.finished;
+    char line[64];
+    std::snprintf(line, sizeof line, "Tasks Complete: %d/%d", progress.finished, progress.task_count);
+    progress.count_line = line;
+}
+
+void setting_up_status(SettingUpProgress& progress, const char* text) {
+    progress.status_line = text ? text : "";
+}
+
+void setting_up_begin(const SettingUpTask& task, HWND dialog) {
+    g_setting_up_task = task;
+    g_setting_up_task.dialog = dialog;
+}
+
+void setting_up_start_work() {
+    start_thread(g_setting_up_task.work);
+}
+
+void setting_up_start_cancel() {
+    start_thread(g_setting_up_task.cancel);
+}
+
+void setting_up_join(DWORD join_ms) {
+    if (!g_setting_up_task.thread) return;
+    WaitForSingleObject(g_setting_up_task.thread, join_ms);
+    CloseHandle(g_setting_up_task.thread);
+    g_setting_up_task.thread = nullptr;
+}

@@ -1,0 +1,151 @@
+// Tab and Shift+Tab among a page's controls, and the hit tests of the windows with hints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+#include "app/focus_nav.h"
+#include "app/window_records.h"
+#include "tests/platform/window_test_support.h"
+
+namespace {
+
+using namespace window_test;
+
+constexpr int kEutFirstId = 17800;
+
+// The Equipment Under Test page made of program windows, restored after each test.
+class FocusTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::copy(std::begin(g_eut_controls), std::end(g_eut_controls), saved);
+        register_class("FocusHost");
+        top = make_top_level("FocusHost", WS_POPUP | WS_VISIBLE);
+        for (int i = 0; i < EUT_CONTROL_COUNT; ++i) {
+            g_eut_controls[i].id = kEutFirstId + i;
+            g_eut_controls[i].hwnd = make_child("FocusHost", top, kEutFirstId + i, 0, 0, 5, 5, WS_CHILD | WS_VISIBLE);
+        }
+    }
+    void TearDown() override {
+        std::copy(std::begin(saved), std::end(saved), g_eut_controls);
+        DestroyWindow(top);
+    }
+    HWND control(int index) { return g_eut_controls[index].hwnd; }
+    void tab_stops(const std::set<int>& indices) {
+        for (const int i : indices)
+            SetWindowLongPtrA(control(i), GWL_STYLE, GetWindowLongPtrA(control(i), GWL_STYLE) | WS_TABSTOP);
+    }
+
+    WindowRecord saved[EUT_CONTROL_COUNT];
+    HWND top = nullptr;
+};
+
+struct FocusCase {
+    int focused;  // -1: none of the page's controls
+    bool backwards;
+    int expected;  // -1: the focus does not move
+};
+
+TEST_F(FocusTest, MovesToNextQualifyingControlAndWraps) {
+    // 0 disabled, 29 hidden, 27 no tab stop.
+    tab_stops({0, 2, 24, 26, 28, 29});
+    EnableWindow(control(0), FALSE);
+    ShowWindow(control(29), SW_HIDE);
+    const FocusCase cases[] = {
+        {26, false, 28}, {26, true, 24}, {28, false, 2}, {2, true, 28}, {-1, false, 2}, {-1, true, 28},
+    };
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focused << (c.backwards ? " back" : " forward"));
+        SetFocus(c.focused < 0 ? top : control(c.focused));
+        ui_focus_next_wizard(1, c.backwards);
+        EXPECT_EQ(GetFocus(), control(c.expected));
+    }
+}
+
+TEST_F(FocusTest, FocusStaysWhenNothingQualifies) {
+    // Only the last control is a tab stop: from outside the page, forwards never tries it.
+    tab_stops({EUT_CONTROL_COUNT - 1});
+    SetFocus(top);
+    ui_focus_next_wizard(1, false);
+    EXPECT_EQ(GetFocus(), top);
+    ui_focus_next_wizard(1, true);
+    EXPECT_EQ(GetFocus(), control(EUT_CONTROL_COUNT - 1));
+
+    // A page whose tab stops are all disabled keeps the focus where it is.
+    tab_stops({3, 4});
+    EnableWindow(control(3), FALSE);
+    EnableWindow(control(4), FALSE);
+    EnableWindow(control(EUT_CONTROL_COUNT - 1), FALSE);
+    SetFocus(control(10));
+    ui_focus_next_wizard(1, false);
+    EXPECT_EQ(GetFocus(), control(10));
+    ui_focus_next_wizard(7, false);  // no such page
+    EXPECT_EQ(GetFocus(), control(10));
+}
+
+// The harmonics graph group: a group box with a check box on it and a plain control.
+class HitTestTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::copy(std::begin(g_test_harm_group_controls), std::end(g_test_harm_group_controls), saved);
+        register_class("HitHost");
+        top = make_top_level("HitHost", WS_POPUP | WS_VISIBLE);
+        for (WindowRecord& r : g_test_harm_group_controls) r.hwnd = nullptr;
+        place(0, 17700, "Button", 0x7, {10, 10, 200, 100});      // group box
+        place(1, 17701, "Button", 0x3, {20, 30, 80, 20});        // check box on it
+        place(2, 17702, "Static", 0x0, {300, 10, 50, 20});
+        place(3, 17703, "Static", 0x0, {300, 40, 50, 20});
+        ShowWindow(g_test_harm_group_controls[3].hwnd, SW_HIDE);
+    }
+    void TearDown() override {
+        std::copy(std::begin(saved), std::end(saved), g_test_harm_group_controls);
+        DestroyWindow(top);
+    }
+    void place(int index, int id, const char* cls, DWORD style, RecordRect rect) {
+        WindowRecord& r = g_test_harm_group_controls[index];
+        r.id = id;
+        r.class_name = cls;
+        r.style = style;
+        r.current = rect;
+        r.hwnd = make_child("HitHost", top, id, rect.x, rect.y, rect.width, rect.height);
+    }
+
+    WindowRecord saved[TEST_HARM_GROUP_CONTROL_COUNT];
+    HWND top = nullptr;
+};
+
+struct HitCase {
+    int x;
+    int y;
+    int expected;
+};
+
+TEST_F(HitTestTest, FindsInnermostControlWithStrictEdges) {
+    const HitCase cases[] = {
+        {50, 40, 17701},   // check box inside the group box: the later record wins
+        {150, 80, 17700},  // only the group box
+        {20, 40, 17700},   // on the check box's left edge: outside it
+        {10, 40, 0},       // on the group box's left edge too
+        {320, 20, 17702},
+        {320, 50, 0},      // hidden control
+        {-5, 40, 0},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(ui_hit_test_test_harmonics(MAKELPARAM(c.x, c.y), {}), c.expected);
+    }
+}
+
+TEST_F(HitTestTest, ActiveCellWinsOverControls) {
+    const HitCell cells[] = {
+        {true, {40, 35, 60, 45}},   // on the check box
+        {false, {140, 70, 160, 90}},
+        {true, {140, 70, 170, 95}},
+    };
+    EXPECT_EQ(ui_hit_test_test_harmonics(MAKELPARAM(50, 40), cells), -1);
+    EXPECT_EQ(ui_hit_test_test_harmonics(MAKELPARAM(150, 80), cells), -3);  // inactive cell 1 skipped
+    EXPECT_EQ(ui_hit_test_test_harmonics(MAKELPARAM(40, 40), cells), 17701);  // cell edge is outside
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// Creating the hidden main window does the shared start-up work.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/ui_fonts.h"
+#include "platform/winapi.h"
+#include "tests/platform/window_test_support.h"
+
+namespace {
+
+std::int32_t read_i32(const std::vector<char>& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<std::int32_t>(v);
+}
+
+TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonicsMode) {
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("caldrix_main_" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+
+    g_hinstance = GetModuleHandleA(nullptr);
+    register_window_classes(g_hinstance);
+    HWND main = CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr,
+                                nullptr, g_hinstance, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_EQ(g_main_mode, MAIN_MODE_FLICKER);  // harmonics mode arrives as a posted command
+
+    EXPECT_EQ(std::string(g_app_data_dir), (home / "data" / "Orvanta" / "Caldrix").string());
+    EXPECT_NE(g_fonts[0], nullptr);
+
+    std::ifstream logo(g_logo_path, std::ios::binary);
+    ASSERT_TRUE(logo.good()) << g_logo_path;
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(logo)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(read_i32(bytes, 18), 64);
+    EXPECT_EQ(std::abs(read_i32(bytes, 22)), 64);
+    EXPECT_EQ(std::string(g_user_logo_path), (home / "data" / "Orvanta" / "Caldrix" / "user_logo.bmp").string());
+
+    ASSERT_TRUE(window_test::pump_until([] {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        return g_main_mode == MAIN_MODE_HARMONICS;
+    }));
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    DestroyWindow(main);
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
