@@ -6,9 +6,11 @@
 namespace platform::detail {
 
 SystemClass listview_class();
+SystemClass ipaddress_class();
 
 void register_common_controls() {
     register_system_class(listview_class());
+    register_system_class(ipaddress_class());
 }
 
 } // namespace platform::detail
