@@ -300,6 +300,21 @@ struct NMIPADDRESS {
 #define TTI_WARNING 2
 #define TTI_ERROR 3
 
+#define TTN_FIRST (0U - 520U)
+#define TTN_GETDISPINFOA (TTN_FIRST - 0)
+#define TTN_SHOW (TTN_FIRST - 1)
+#define TTN_POP (TTN_FIRST - 2)
+
+// Asked of the tool's window for a tool whose text is LPSTR_TEXTCALLBACKA; idFrom is the tool's uId.
+struct NMTTDISPINFOA {
+    NMHDR hdr;
+    LPSTR lpszText;
+    char szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+
 struct TOOLINFOA {
     UINT cbSize;
     UINT uFlags;

@@ -7,10 +7,12 @@ namespace platform::detail {
 
 SystemClass listview_class();
 SystemClass ipaddress_class();
+SystemClass tooltip_class();
 
 void register_common_controls() {
     register_system_class(listview_class());
     register_system_class(ipaddress_class());
+    register_system_class(tooltip_class());
 }
 
 } // namespace platform::detail
