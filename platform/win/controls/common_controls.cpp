@@ -8,11 +8,13 @@ namespace platform::detail {
 SystemClass listview_class();
 SystemClass ipaddress_class();
 SystemClass tooltip_class();
+SystemClass syslink_class();
 
 void register_common_controls() {
     register_system_class(listview_class());
     register_system_class(ipaddress_class());
     register_system_class(tooltip_class());
+    register_system_class(syslink_class());
 }
 
 } // namespace platform::detail
