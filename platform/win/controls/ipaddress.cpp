@@ -192,16 +192,10 @@ LRESULT IpAddress::message(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK ipaddress_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* control = dynamic_cast<IpAddress*>(window_widget(hwnd));
-    if (!control || msg == WM_NCCREATE) return DefWindowProcA(hwnd, msg, wp, lp);
-    return control->message(msg, wp, lp);
-}
-
 } // namespace
 
 SystemClass ipaddress_class() {
-    return SystemClass{WC_IPADDRESSA, ipaddress_proc,
+    return SystemClass{WC_IPADDRESSA, widget_procedure<IpAddress>,
                        [](HWND hwnd, const CREATESTRUCTA&, QWidget* parent) -> QWidget* { return new IpAddress(hwnd, parent); },
                        0, nullptr};
 }

@@ -855,16 +855,10 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK listview_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* list = dynamic_cast<ListView*>(window_widget(hwnd));
-    if (!list) return DefWindowProcA(hwnd, msg, wp, lp);
-    return list->message(msg, wp, lp);
-}
-
 } // namespace
 
 SystemClass listview_class() {
-    return SystemClass{WC_LISTVIEWA, listview_proc,
+    return SystemClass{WC_LISTVIEWA, widget_procedure<ListView>,
                        [](HWND hwnd, const CREATESTRUCTA& create, QWidget* parent) -> QWidget* {
                            return new ListView(hwnd, create, parent);
                        },

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win/controls_common.h"
+#include "platform/win/system_class.h"
 
 namespace platform::detail {
 
@@ -13,6 +14,14 @@ inline LRESULT notify_parent(HWND control, NMHDR& header, UINT code) {
     const HWND parent = GetParent(control);
     if (!parent) return 0;
     return SendMessageA(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+// The class procedure of a control whose widget answers its messages with message().
+template <class Control>
+LRESULT CALLBACK widget_procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* control = dynamic_cast<Control*>(window_widget(hwnd));
+    if (!control) return DefWindowProcA(hwnd, msg, wp, lp);
+    return control->message(msg, wp, lp);
 }
 
 } // namespace platform::detail

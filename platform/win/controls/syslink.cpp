@@ -185,16 +185,10 @@ LRESULT SysLink::message(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK syslink_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* link = dynamic_cast<SysLink*>(window_widget(hwnd));
-    if (!link) return DefWindowProcA(hwnd, msg, wp, lp);
-    return link->message(msg, wp, lp);
-}
-
 } // namespace
 
 SystemClass syslink_class() {
-    return SystemClass{WC_LINKA, syslink_proc,
+    return SystemClass{WC_LINKA, widget_procedure<SysLink>,
                        [](HWND hwnd, const CREATESTRUCTA&, QWidget* parent) -> QWidget* { return new SysLink(hwnd, parent); }, 0,
                        nullptr};
 }

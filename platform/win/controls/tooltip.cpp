@@ -328,16 +328,10 @@ LRESULT Tooltip::message(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* tip = dynamic_cast<Tooltip*>(window_widget(hwnd));
-    if (!tip) return DefWindowProcA(hwnd, msg, wp, lp);
-    return tip->message(msg, wp, lp);
-}
-
 } // namespace
 
 SystemClass tooltip_class() {
-    return SystemClass{TOOLTIPS_CLASSA, tooltip_proc,
+    return SystemClass{TOOLTIPS_CLASSA, widget_procedure<Tooltip>,
                        [](HWND hwnd, const CREATESTRUCTA& create, QWidget* parent) -> QWidget* {
                            return new Tooltip(hwnd, create, parent);
                        },
