@@ -1,4 +1,5 @@
 // "SysIPAddress32": four number fields of an IPv4 address, each kept within its range.
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,10 @@ namespace {
 constexpr WORD kEnChange = 0x0300;  // the edit notification the control forwards to its parent
 constexpr int kFields = 4;
 
-class IpAddress : public QWidget {
+class IpAddress : public QFrame {
 public:
-    IpAddress(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+    IpAddress(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent) : QFrame(parent), hwnd_(hwnd) {
+        if ((create.dwExStyle & WS_EX_CLIENTEDGE) || (create.style & WS_BORDER)) setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, p.color(QPalette::Base));
@@ -196,7 +198,9 @@ LRESULT IpAddress::message(UINT msg, WPARAM wp, LPARAM lp) {
 
 SystemClass ipaddress_class() {
     return SystemClass{WC_IPADDRESSA, widget_procedure<IpAddress>,
-                       [](HWND hwnd, const CREATESTRUCTA&, QWidget* parent) -> QWidget* { return new IpAddress(hwnd, parent); },
+                       [](HWND hwnd, const CREATESTRUCTA& create, QWidget* parent) -> QWidget* {
+                           return new IpAddress(hwnd, create, parent);
+                       },
                        0, nullptr};
 }
 
