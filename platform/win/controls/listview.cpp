@@ -1,0 +1,868 @@
+// "SysListView32": the report view of rows and columns, over a table model of our own rows so
+// that lists of thousands of rows stay quick to fill and to paint.
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/controls/notify.h"
+#include "platform/win/dc_internal.h"
+#include "platform/win/gdi.h"
+#include "platform/win/gdi_records.h"
+#include "platform/win/system_class.h"
+
+namespace platform::detail {
+namespace {
+
+constexpr int kTextPadding = 6;     // gap between a cell's edge and its text
+constexpr int kCallbackBuffer = 260;  // what LVN_GETDISPINFOA gets to write into
+
+struct Cell {
+    std::string text;
+    bool callback = false;  // asked of the owner with LVN_GETDISPINFOA
+};
+
+struct Row {
+    std::vector<Cell> cells;  // by sub-item
+    LPARAM data = 0;
+    UINT state = 0;  // LVIS_ bits
+};
+
+struct Column {
+    std::string title;
+    int format = LVCFMT_LEFT;
+    int subitem = 0;
+};
+
+class ListView;
+
+class ListModel : public QAbstractTableModel {
+public:
+    explicit ListModel(ListView* list) : list_(list) {}
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Structural changes pass through here so the view hears of them.
+    void rows_inserting(int first, int last) { beginInsertRows(QModelIndex(), first, last); }
+    void rows_inserted() { endInsertRows(); }
+    void rows_removing(int first, int last) { beginRemoveRows(QModelIndex(), first, last); }
+    void rows_removed() { endRemoveRows(); }
+    void columns_inserting(int at) { beginInsertColumns(QModelIndex(), at, at); }
+    void columns_inserted() { endInsertColumns(); }
+    void columns_removing(int at) { beginRemoveColumns(QModelIndex(), at, at); }
+    void columns_removed() { endRemoveColumns(); }
+    void resetting() { beginResetModel(); }
+    void reset() { endResetModel(); }
+    void changed(int row, int column) { Q_EMIT dataChanged(index(row, column), index(row, column)); }
+    void header_changed(int column) { Q_EMIT headerDataChanged(Qt::Horizontal, column, column); }
+
+private:
+    ListView* list_;
+};
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(ListView* list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    ListView* list_;
+};
+
+// What the owner answered for the row being painted.
+struct RowDraw {
+    int row = -1;
+    LRESULT answer = CDRF_DODEFAULT;
+    COLORREF text = 0;
+    COLORREF back = 0;
+    QFont font;
+    bool own_font = false;
+};
+
+class ListView : public QTableView {
+public:
+    ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent);
+    ~ListView() override;
+
+    LRESULT message(UINT msg, WPARAM wp, LPARAM lp);
+
+    // Rows and columns as the view shows them (a batch under WM_SETREDRAW off is shown when it ends).
+    int shown_rows() const { return batching_ ? shown_rows_ : static_cast<int>(rows_.size()); }
+    int column_count() const { return static_cast<int>(columns_.size()); }
+    const Column& column(int c) const { return columns_[static_cast<size_t>(c)]; }
+    QString cell_text(int row, int column_index) const;
+    void paint_cell(QPainter& p, const QRect& rect, int row, int column_index);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    bool valid_row(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    std::string text_of(int row, int subitem) const;
+    void apply_style();
+    void apply_ex_style(DWORD ex_style);
+    void apply_font(HFONT font);
+    void apply_colours();
+    void flush_batch();
+
+    int insert_item(const LVITEMA& item);
+    BOOL set_item(const LVITEMA& item);
+    BOOL get_item(LVITEMA& item) const;
+    BOOL set_cell_text(int row, int subitem, LPCSTR text);
+    int copy_cell_text(int row, int subitem, LPSTR out, int size) const;
+    BOOL delete_item(int row);
+    BOOL delete_all_items();
+    int insert_column(int at, const LVCOLUMNA& column);
+    BOOL set_column(int at, const LVCOLUMNA& column);
+    BOOL get_column(int at, LVCOLUMNA& column) const;
+    BOOL delete_column(int at);
+    BOOL set_column_width(int at, int width);
+    int next_item(int start, UINT flags) const;
+    int selected_count() const;
+    // Changes the state bits under mask of one row (or all with -1), with LVN_ITEMCHANGING/ED.
+    BOOL set_state(int row, UINT state, UINT mask);
+    bool change_row_state(int row, UINT state, UINT mask);
+    void select_only(int row);
+    int top_index() const;
+    int count_per_page() const;
+    BOOL ensure_visible(int row);
+    void scroll_by(int dx, int dy);
+
+    void begin_custom_draw();
+    RowDraw& row_draw(int row, const QRect& rect);
+    LRESULT send_custom_draw(NMLVCUSTOMDRAW& cd, DWORD stage, int row, int subitem, const QRect& rect);
+    UINT draw_state(int row) const;
+
+    int hit_row(const QPoint& viewport_pos) const;
+    int hit_column(const QPoint& viewport_pos) const;
+    void send_activate(UINT code, QMouseEvent* e);
+    void column_clicked(int column_index);
+
+    HWND hwnd_;
+    ListModel model_;
+    CellDelegate delegate_;
+    std::vector<Row> rows_;
+    std::vector<Column> columns_;
+    DWORD ex_style_ = 0;
+    COLORREF back_colour_ = CLR_DEFAULT;
+    COLORREF text_colour_ = CLR_DEFAULT;
+    COLORREF text_back_colour_ = CLR_DEFAULT;
+    bool batching_ = false;
+    int shown_rows_ = 0;
+    bool after_double_click_ = false;
+    int pressed_row_ = -1;
+
+    // Custom draw of the paint in progress.
+    HDC draw_dc_ = nullptr;
+    LRESULT paint_answer_ = CDRF_DODEFAULT;
+    RowDraw row_draw_;
+};
+
+// ---- Model ----
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : list_->shown_rows();
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : list_->column_count();
+}
+
+Qt::Alignment alignment_of(int format) {
+    switch (format & 3) {
+    case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= list_->shown_rows() || index.column() >= list_->column_count()) return {};
+    if (role == Qt::DisplayRole) return list_->cell_text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignment_of(list_->column(index.column()).format));
+    return {};
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= list_->column_count()) return {};
+    if (role == Qt::DisplayRole) return QString::fromLocal8Bit(list_->column(section).title.c_str());
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignment_of(list_->column(section).format));
+    return {};
+}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    list_->paint_cell(*painter, option.rect, index.row(), index.column());
+}
+
+// ---- The view ----
+
+ListView::ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)
+    : QTableView(parent), hwnd_(hwnd), model_(this), delegate_(this, this) {
+    setModel(&model_);
+    setItemDelegate(&delegate_);
+    setSelectionMode(QAbstractItemView::NoSelection);  // the rows' own state bits are the selection
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape((create.dwExStyle & WS_EX_CLIENTEDGE) || (create.style & WS_BORDER) ? QFrame::Panel : QFrame::NoFrame);
+    setFrameShadow(QFrame::Sunken);
+    setShowGrid(false);
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { column_clicked(c); });
+    apply_font(nullptr);
+    apply_colours();
+    draw_dc_ = CreateCompatibleDC(nullptr);
+}
+
+ListView::~ListView() {
+    if (draw_dc_) DeleteDC(draw_dc_);
+}
+
+std::string ListView::text_of(int row, int subitem) const {
+    const Row& r = rows_[static_cast<size_t>(row)];
+    if (subitem < 0 || subitem >= static_cast<int>(r.cells.size())) return {};
+    const Cell& cell = r.cells[static_cast<size_t>(subitem)];
+    if (!cell.callback) return cell.text;
+    char buffer[kCallbackBuffer] = {};
+    NMLVDISPINFOA info{};
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = row;
+    info.item.iSubItem = subitem;
+    info.item.pszText = buffer;
+    info.item.cchTextMax = kCallbackBuffer;
+    info.item.lParam = r.data;
+    notify_parent(hwnd_, info.hdr, LVN_GETDISPINFOA);
+    // The owner may write into the buffer or point at text of its own.
+    if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKA) return {};
+    if (info.item.pszText == buffer) return std::string(buffer, strnlen(buffer, sizeof buffer));
+    return std::string(info.item.pszText);
+}
+
+QString ListView::cell_text(int row, int column_index) const {
+    if (!valid_row(row) || column_index < 0 || column_index >= column_count()) return {};
+    return QString::fromLocal8Bit(text_of(row, column(column_index).subitem).c_str());
+}
+
+void ListView::apply_style() {
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_STYLE));
+    horizontalHeader()->setVisible(!(style & LVS_NOCOLUMNHEADER));
+    horizontalHeader()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+    viewport()->update();
+}
+
+void ListView::apply_ex_style(DWORD ex_style) {
+    ex_style_ = ex_style;
+    setShowGrid((ex_style & LVS_EX_GRIDLINES) != 0);
+    viewport()->update();
+}
+
+void ListView::apply_font(HFONT font) {
+    const QFont f = font_to_qfont(font);
+    setFont(f);
+    horizontalHeader()->setFont(f);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+}
+
+void ListView::apply_colours() {
+    QPalette p = palette();
+    const COLORREF back = back_colour_ == CLR_DEFAULT || back_colour_ == CLR_NONE ? GetSysColor(COLOR_WINDOW) : back_colour_;
+    p.setColor(QPalette::Base, gdi::to_qcolor(back));
+    setPalette(p);
+    viewport()->update();
+}
+
+void ListView::flush_batch() {
+    if (!batching_) return;
+    model_.resetting();
+    batching_ = false;
+    model_.reset();
+}
+
+// ---- Items ----
+
+int ListView::insert_item(const LVITEMA& item) {
+    if (item.iSubItem != 0) return -1;
+    const int count = static_cast<int>(rows_.size());
+    const int at = item.iItem < 0 || item.iItem > count ? count : item.iItem;
+    Row row;
+    row.cells.resize(1);
+    if (item.mask & LVIF_TEXT) {
+        if (item.pszText == LPSTR_TEXTCALLBACKA) row.cells[0].callback = true;
+        else if (item.pszText) row.cells[0].text = item.pszText;
+    }
+    if (item.mask & LVIF_PARAM) row.data = item.lParam;
+    if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask & (LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK);
+    if (!batching_) model_.rows_inserting(at, at);
+    rows_.insert(rows_.begin() + at, std::move(row));
+    if (!batching_) model_.rows_inserted();
+    NMLISTVIEW nm{};
+    nm.iItem = at;
+    nm.lParam = rows_[static_cast<size_t>(at)].data;
+    notify_parent(hwnd_, nm.hdr, LVN_INSERTITEM);
+    return at;
+}
+
+BOOL ListView::set_cell_text(int row, int subitem, LPCSTR text) {
+    if (!valid_row(row) || subitem < 0) return FALSE;
+    Row& r = rows_[static_cast<size_t>(row)];
+    if (subitem >= static_cast<int>(r.cells.size())) r.cells.resize(static_cast<size_t>(subitem) + 1);
+    Cell& cell = r.cells[static_cast<size_t>(subitem)];
+    cell.callback = text == LPSTR_TEXTCALLBACKA;
+    cell.text = cell.callback || !text ? std::string() : std::string(text);
+    if (!batching_)
+        for (int c = 0; c < column_count(); ++c)
+            if (column(c).subitem == subitem) model_.changed(row, c);
+    return TRUE;
+}
+
+BOOL ListView::set_item(const LVITEMA& item) {
+    if (!valid_row(item.iItem)) return FALSE;
+    if ((item.mask & LVIF_TEXT) && !set_cell_text(item.iItem, item.iSubItem, item.pszText)) return FALSE;
+    if (item.iSubItem != 0) return TRUE;
+    if (item.mask & LVIF_PARAM) rows_[static_cast<size_t>(item.iItem)].data = item.lParam;
+    if (item.mask & LVIF_STATE) change_row_state(item.iItem, item.state, item.stateMask);
+    return TRUE;
+}
+
+int ListView::copy_cell_text(int row, int subitem, LPSTR out, int size) const {
+    if (!out || size <= 0) return 0;
+    const std::string text = valid_row(row) ? text_of(row, subitem) : std::string();
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+BOOL ListView::get_item(LVITEMA& item) const {
+    if (!valid_row(item.iItem)) return FALSE;
+    const Row& r = rows_[static_cast<size_t>(item.iItem)];
+    if (item.mask & LVIF_TEXT) copy_cell_text(item.iItem, item.iSubItem, item.pszText, item.cchTextMax);
+    if (item.mask & LVIF_PARAM) item.lParam = r.data;
+    if (item.mask & LVIF_STATE) item.state = r.state & item.stateMask;
+    return TRUE;
+}
+
+BOOL ListView::delete_item(int row) {
+    if (!valid_row(row)) return FALSE;
+    NMLISTVIEW nm{};
+    nm.iItem = row;
+    nm.lParam = rows_[static_cast<size_t>(row)].data;
+    notify_parent(hwnd_, nm.hdr, LVN_DELETEITEM);
+    if (!valid_row(row)) return FALSE;
+    if (!batching_) model_.rows_removing(row, row);
+    rows_.erase(rows_.begin() + row);
+    if (!batching_) model_.rows_removed();
+    return TRUE;
+}
+
+BOOL ListView::delete_all_items() {
+    NMLISTVIEW nm{};
+    nm.iItem = -1;
+    // An owner answering TRUE does not want LVN_DELETEITEM for each row.
+    if (!rows_.empty() && !notify_parent(hwnd_, nm.hdr, LVN_DELETEALLITEMS)) {
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            NMLISTVIEW each{};
+            each.iItem = static_cast<int>(i);
+            each.lParam = rows_[i].data;
+            notify_parent(hwnd_, each.hdr, LVN_DELETEITEM);
+        }
+    }
+    if (!batching_) model_.resetting();
+    rows_.clear();
+    if (batching_) shown_rows_ = 0;
+    else model_.reset();
+    return TRUE;
+}
+
+// ---- Columns ----
+
+int ListView::insert_column(int at, const LVCOLUMNA& lvc) {
+    at = std::clamp(at, 0, column_count());
+    Column c;
+    if (lvc.mask & LVCF_TEXT && lvc.pszText) c.title = lvc.pszText;
+    if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
+    c.subitem = (lvc.mask & LVCF_SUBITEM) ? lvc.iSubItem : at;
+    // Columns after the new one keep showing their own sub-items.
+    model_.columns_inserting(at);
+    columns_.insert(columns_.begin() + at, c);
+    model_.columns_inserted();
+    if (lvc.mask & LVCF_WIDTH) set_column_width(at, lvc.cx);
+    else setColumnWidth(at, 50);
+    return at;
+}
+
+BOOL ListView::set_column(int at, const LVCOLUMNA& lvc) {
+    if (at < 0 || at >= column_count()) return FALSE;
+    Column& c = columns_[static_cast<size_t>(at)];
+    if (lvc.mask & LVCF_TEXT) c.title = lvc.pszText ? lvc.pszText : "";
+    if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
+    if (lvc.mask & LVCF_SUBITEM) c.subitem = lvc.iSubItem;
+    model_.header_changed(at);
+    if (lvc.mask & LVCF_WIDTH) set_column_width(at, lvc.cx);
+    viewport()->update();
+    return TRUE;
+}
+
+BOOL ListView::get_column(int at, LVCOLUMNA& lvc) const {
+    if (at < 0 || at >= column_count()) return FALSE;
+    const Column& c = column(at);
+    if (lvc.mask & LVCF_FMT) lvc.fmt = c.format;
+    if (lvc.mask & LVCF_WIDTH) lvc.cx = columnWidth(at);
+    if (lvc.mask & LVCF_SUBITEM) lvc.iSubItem = c.subitem;
+    if ((lvc.mask & LVCF_TEXT) && lvc.pszText && lvc.cchTextMax > 0) {
+        const size_t n = std::min(c.title.size(), static_cast<size_t>(lvc.cchTextMax) - 1);
+        std::memcpy(lvc.pszText, c.title.data(), n);
+        lvc.pszText[n] = '\0';
+    }
+    return TRUE;
+}
+
+BOOL ListView::delete_column(int at) {
+    if (at < 0 || at >= column_count()) return FALSE;
+    model_.columns_removing(at);
+    columns_.erase(columns_.begin() + at);
+    model_.columns_removed();
+    return TRUE;
+}
+
+BOOL ListView::set_column_width(int at, int width) {
+    if (at < 0 || at >= column_count()) return FALSE;
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        flush_batch();
+        int fit = sizeHintForColumn(at) + 2 * kTextPadding;
+        if (width == LVSCW_AUTOSIZE_USEHEADER) {
+            fit = std::max(fit, horizontalHeader()->sectionSizeHint(at));
+            // The last column takes up what is left of the client width.
+            if (at == column_count() - 1) {
+                int others = 0;
+                for (int c = 0; c < at; ++c) others += columnWidth(c);
+                fit = std::max(fit, viewport()->width() - others);
+            }
+        }
+        width = fit;
+    }
+    setColumnWidth(at, std::max(0, width));
+    return TRUE;
+}
+
+// ---- Selection and focus ----
+
+int ListView::next_item(int start, UINT flags) const {
+    const UINT wanted = flags & (LVNI_SELECTED | LVNI_FOCUSED);
+    const int count = static_cast<int>(rows_.size());
+    for (int i = start < 0 ? 0 : start + 1; i < count; ++i)
+        if ((rows_[static_cast<size_t>(i)].state & wanted) == wanted) return i;
+    return -1;
+}
+
+int ListView::selected_count() const {
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.state & LVIS_SELECTED; }));
+}
+
+bool ListView::change_row_state(int row, UINT state, UINT mask) {
+    mask &= LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK;
+    Row& r = rows_[static_cast<size_t>(row)];
+    const UINT old_state = r.state;
+    const UINT new_state = (old_state & ~mask) | (state & mask);
+    if (new_state == old_state) return false;
+    NMLISTVIEW nm{};
+    nm.iItem = row;
+    nm.uOldState = old_state;
+    nm.uNewState = new_state;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = r.data;
+    if (notify_parent(hwnd_, nm.hdr, LVN_ITEMCHANGING)) return false;  // the owner refused
+    if (!valid_row(row)) return false;
+    // One focused row, and one selected row in a single-selection list.
+    const bool single = GetWindowLongA(hwnd_, GWL_STYLE) & LVS_SINGLESEL;
+    if (new_state & ~old_state & LVIS_FOCUSED) {
+        const int was = next_item(-1, LVNI_FOCUSED);
+        if (was >= 0 && was != row) change_row_state(was, 0, LVIS_FOCUSED);
+    }
+    if (single && (new_state & ~old_state & LVIS_SELECTED)) {
+        for (int was = next_item(-1, LVNI_SELECTED); was >= 0; was = next_item(was, LVNI_SELECTED))
+            if (was != row) change_row_state(was, 0, LVIS_SELECTED);
+    }
+    if (!valid_row(row)) return false;
+    rows_[static_cast<size_t>(row)].state = new_state;
+    nm = NMLISTVIEW{};
+    nm.iItem = row;
+    nm.uOldState = old_state;
+    nm.uNewState = new_state;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = rows_[static_cast<size_t>(row)].data;
+    notify_parent(hwnd_, nm.hdr, LVN_ITEMCHANGED);
+    if (!batching_ && row < shown_rows()) viewport()->update(visualRect(model_.index(row, 0)).adjusted(0, 0, viewport()->width(), 0));
+    return true;
+}
+
+BOOL ListView::set_state(int row, UINT state, UINT mask) {
+    if (row == -1) {
+        for (int i = 0; i < static_cast<int>(rows_.size()); ++i) change_row_state(i, state, mask);
+        return TRUE;
+    }
+    if (!valid_row(row)) return FALSE;
+    change_row_state(row, state, mask);
+    return TRUE;
+}
+
+void ListView::select_only(int row) {
+    for (int was = next_item(-1, LVNI_SELECTED); was >= 0; was = next_item(was, LVNI_SELECTED))
+        if (was != row) change_row_state(was, 0, LVIS_SELECTED);
+    if (valid_row(row)) change_row_state(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+// ---- Scrolling ----
+
+int ListView::top_index() const {
+    const int row = rowAt(0);
+    return row < 0 ? 0 : row;
+}
+
+int ListView::count_per_page() const {
+    const int height = std::max(1, verticalHeader()->defaultSectionSize());
+    return viewport()->height() / height;
+}
+
+BOOL ListView::ensure_visible(int row) {
+    if (!valid_row(row)) return FALSE;
+    flush_batch();
+    scrollTo(model_.index(row, 0), QAbstractItemView::EnsureVisible);
+    return TRUE;
+}
+
+void ListView::scroll_by(int dx, int dy) {
+    flush_batch();
+    const int height = std::max(1, verticalHeader()->defaultSectionSize());
+    // Report views scroll whole rows, rounded away from zero.
+    const int rows = dy == 0 ? 0 : (dy > 0 ? (dy + height - 1) / height : -((-dy + height - 1) / height));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + rows);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+}
+
+// ---- Painting with the owner's custom draw ----
+
+LRESULT ListView::send_custom_draw(NMLVCUSTOMDRAW& cd, DWORD stage, int row, int subitem, const QRect& rect) {
+    cd.nmcd.dwDrawStage = stage;
+    cd.nmcd.hdc = draw_dc_;
+    cd.nmcd.rc = RECT{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(std::max(row, 0));
+    cd.nmcd.uItemState = row >= 0 ? draw_state(row) : 0;
+    cd.nmcd.lItemlParam = valid_row(row) ? rows_[static_cast<size_t>(row)].data : 0;
+    cd.iSubItem = subitem;
+    return notify_parent(hwnd_, cd.nmcd.hdr, NM_CUSTOMDRAW);
+}
+
+UINT ListView::draw_state(int row) const {
+    if (!valid_row(row)) return 0;
+    UINT s = 0;
+    if (rows_[static_cast<size_t>(row)].state & LVIS_SELECTED) s |= CDIS_SELECTED;
+    if ((rows_[static_cast<size_t>(row)].state & LVIS_FOCUSED) && hasFocus()) s |= CDIS_FOCUS;
+    return s;
+}
+
+void ListView::begin_custom_draw() {
+    row_draw_ = RowDraw{};
+    NMLVCUSTOMDRAW cd{};
+    paint_answer_ = send_custom_draw(cd, CDDS_PREPAINT, -1, 0, viewport()->rect());
+}
+
+RowDraw& ListView::row_draw(int row, const QRect& rect) {
+    if (row_draw_.row == row) return row_draw_;
+    row_draw_ = RowDraw{};
+    row_draw_.row = row;
+    row_draw_.text = text_colour_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : text_colour_;
+    row_draw_.back = text_back_colour_;
+    row_draw_.font = font();
+    if (paint_answer_ & CDRF_NOTIFYITEMDRAW) {
+        NMLVCUSTOMDRAW cd{};
+        cd.clrText = row_draw_.text;
+        cd.clrTextBk = row_draw_.back;
+        SelectObject(draw_dc_, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+        const QRect whole(0, rect.top(), viewport()->width(), rect.height());
+        row_draw_.answer = send_custom_draw(cd, CDDS_ITEMPREPAINT, row, 0, whole);
+        row_draw_.text = cd.clrText;
+        row_draw_.back = cd.clrTextBk;
+        if (row_draw_.answer & CDRF_NEWFONT) {
+            row_draw_.font = font_to_qfont(reinterpret_cast<HFONT>(GetCurrentObject(draw_dc_, OBJ_FONT)));
+            row_draw_.own_font = true;
+        }
+    }
+    return row_draw_;
+}
+
+void ListView::paintEvent(QPaintEvent* e) {
+    begin_custom_draw();
+    QTableView::paintEvent(e);
+    if (paint_answer_ & CDRF_NOTIFYPOSTPAINT) {
+        NMLVCUSTOMDRAW cd{};
+        send_custom_draw(cd, CDDS_POSTPAINT, -1, 0, viewport()->rect());
+    }
+}
+
+void ListView::paint_cell(QPainter& p, const QRect& rect, int row, int column_index) {
+    if (!valid_row(row) || column_index >= column_count()) return;
+    const RowDraw& rd = row_draw(row, rect);
+    if (rd.answer & CDRF_SKIPDEFAULT) return;
+    COLORREF text = rd.text, back = rd.back;
+    QFont cell_font = rd.font;
+    const int subitem = column(column_index).subitem;
+    if (rd.answer & CDRF_NOTIFYSUBITEMDRAW) {
+        NMLVCUSTOMDRAW cd{};
+        cd.clrText = text;
+        cd.clrTextBk = back;
+        SelectObject(draw_dc_, reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)));
+        const LRESULT answer = send_custom_draw(cd, CDDS_ITEMPREPAINT | CDDS_SUBITEM, row, subitem, rect);
+        if (answer & CDRF_SKIPDEFAULT) return;
+        text = cd.clrText;
+        back = cd.clrTextBk;
+        if (answer & CDRF_NEWFONT) cell_font = font_to_qfont(reinterpret_cast<HFONT>(GetCurrentObject(draw_dc_, OBJ_FONT)));
+    }
+    // A selected row shows the highlight (or, unfocused, the face colour when the style keeps it).
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_STYLE));
+    const bool selected = rows_[static_cast<size_t>(row)].state & LVIS_SELECTED;
+    const bool highlight_cell = column_index == 0 || (ex_style_ & LVS_EX_FULLROWSELECT);
+    if (selected && highlight_cell && (hasFocus() || (style & LVS_SHOWSELALWAYS))) {
+        back = GetSysColor(hasFocus() ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        text = GetSysColor(hasFocus() ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    }
+    if (text == CLR_DEFAULT) text = GetSysColor(COLOR_WINDOWTEXT);
+    if (back != CLR_DEFAULT && back != CLR_NONE) p.fillRect(rect, gdi::to_qcolor(back));
+    p.save();
+    p.setFont(cell_font);
+    p.setPen(gdi::to_qcolor(text));
+    const QRect text_rect = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
+    const QString shown = p.fontMetrics().elidedText(cell_text(row, column_index), Qt::ElideRight, text_rect.width());
+    p.drawText(text_rect, static_cast<int>(alignment_of(column(column_index).format)), shown);
+    p.restore();
+    if ((rows_[static_cast<size_t>(row)].state & LVIS_FOCUSED) && hasFocus() && column_index == 0) {
+        QRect focus = rect;
+        if (ex_style_ & LVS_EX_FULLROWSELECT) focus.setRight(columnViewportPosition(column_count() - 1) + columnWidth(column_count() - 1) - 1);
+        p.save();
+        p.setPen(QPen(gdi::to_qcolor(GetSysColor(COLOR_WINDOWTEXT)), 1, Qt::DotLine));
+        p.drawRect(focus.adjusted(0, 0, -1, -1));
+        p.restore();
+    }
+}
+
+// ---- Mouse and keys ----
+
+int ListView::hit_row(const QPoint& viewport_pos) const {
+    const int row = rowAt(viewport_pos.y());
+    if (row < 0 || columnAt(viewport_pos.x()) < 0) return -1;
+    // Without full-row selection only the first column's text picks a row.
+    if (!(ex_style_ & LVS_EX_FULLROWSELECT) && columnAt(viewport_pos.x()) != 0) return -1;
+    return row;
+}
+
+int ListView::hit_column(const QPoint& viewport_pos) const {
+    const int c = columnAt(viewport_pos.x());
+    return c < 0 ? -1 : column(c).subitem;
+}
+
+void ListView::send_activate(UINT code, QMouseEvent* e) {
+    NMITEMACTIVATE nm{};
+    const QPoint at = e->position().toPoint();
+    nm.iItem = hit_row(at);
+    nm.iSubItem = nm.iItem >= 0 ? std::max(0, hit_column(at)) : 0;
+    POINT client{static_cast<LONG>(e->globalPosition().x()), static_cast<LONG>(e->globalPosition().y())};
+    ScreenToClient(hwnd_, &client);
+    nm.ptAction = client;
+    if (valid_row(nm.iItem)) {
+        nm.lParam = rows_[static_cast<size_t>(nm.iItem)].data;
+        nm.uNewState = nm.uOldState = rows_[static_cast<size_t>(nm.iItem)].state;
+    }
+    if (e->modifiers() & Qt::ShiftModifier) nm.uKeyFlags |= 0x0004;  // LVKF_SHIFT
+    if (e->modifiers() & Qt::ControlModifier) nm.uKeyFlags |= 0x0002;  // LVKF_CONTROL
+    notify_parent(hwnd_, nm.hdr, code);
+}
+
+void ListView::mousePressEvent(QMouseEvent* e) {
+    flush_batch();
+    after_double_click_ = false;
+    setFocus(Qt::MouseFocusReason);
+    const int row = hit_row(e->position().toPoint());
+    pressed_row_ = row;
+    const bool single = GetWindowLongA(hwnd_, GWL_STYLE) & LVS_SINGLESEL;
+    if (row < 0) {
+        if (e->button() == Qt::LeftButton) select_only(-1);
+    } else if (e->button() == Qt::LeftButton && !single && (e->modifiers() & Qt::ControlModifier)) {
+        change_row_state(row, (rows_[static_cast<size_t>(row)].state & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED,
+                         LVIS_SELECTED | LVIS_FOCUSED);
+    } else if (!(e->button() == Qt::RightButton && (rows_[static_cast<size_t>(row)].state & LVIS_SELECTED))) {
+        select_only(row);
+    }
+    e->accept();
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+    if (after_double_click_) {
+        after_double_click_ = false;
+        return;
+    }
+    if (e->button() == Qt::LeftButton) send_activate(NM_CLICK, e);
+    else if (e->button() == Qt::RightButton) send_activate(NM_RCLICK, e);
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
+    after_double_click_ = true;
+    if (e->button() == Qt::LeftButton) send_activate(NM_DBLCLK, e);
+    else if (e->button() == Qt::RightButton) send_activate(NM_RDBLCLK, e);
+}
+
+void ListView::keyPressEvent(QKeyEvent* e) {
+    flush_batch();
+    const int count = static_cast<int>(rows_.size());
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        NMHDR nm{};
+        notify_parent(hwnd_, nm, NM_RETURN);
+        e->accept();
+        return;
+    }
+    if (count == 0) {
+        e->ignore();
+        return;
+    }
+    int current = next_item(-1, LVNI_FOCUSED);
+    const int page = std::max(1, count_per_page() - 1);
+    int target = current;
+    switch (e->key()) {
+    case Qt::Key_Up: target = current < 0 ? 0 : current - 1; break;
+    case Qt::Key_Down: target = current < 0 ? 0 : current + 1; break;
+    case Qt::Key_PageUp: target = current - page; break;
+    case Qt::Key_PageDown: target = current + page; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = count - 1; break;
+    default: e->ignore(); return;
+    }
+    target = std::clamp(target, 0, count - 1);
+    select_only(target);
+    ensure_visible(target);
+    e->accept();
+}
+
+void ListView::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void ListView::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+}
+
+void ListView::column_clicked(int column_index) {
+    if (column_index < 0 || column_index >= column_count()) return;
+    NMLISTVIEW nm{};
+    nm.iItem = -1;
+    nm.iSubItem = column(column_index).subitem;
+    notify_parent(hwnd_, nm.hdr, LVN_COLUMNCLICK);
+}
+
+// ---- Messages ----
+
+LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
+    auto* item = reinterpret_cast<LVITEMA*>(lp);
+    auto* col = reinterpret_cast<LVCOLUMNA*>(lp);
+    const int index = static_cast<int>(static_cast<INT_PTR>(wp));
+    switch (msg) {
+    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(rows_.size());
+    case LVM_SETITEMCOUNT: rows_.reserve(wp); return TRUE;
+    case LVM_INSERTITEMA: return item ? insert_item(*item) : -1;
+    case LVM_SETITEMA: return item ? set_item(*item) : FALSE;
+    case LVM_GETITEMA: return item ? get_item(*item) : FALSE;
+    case LVM_SETITEMTEXTA: return item ? set_cell_text(index, item->iSubItem, item->pszText) : FALSE;
+    case LVM_GETITEMTEXTA: return item ? copy_cell_text(index, item->iSubItem, item->pszText, item->cchTextMax) : 0;
+    case LVM_DELETEITEM: return delete_item(index);
+    case LVM_DELETEALLITEMS: return delete_all_items();
+    case LVM_INSERTCOLUMNA: return col ? insert_column(index, *col) : -1;
+    case LVM_SETCOLUMNA: return col ? set_column(index, *col) : FALSE;
+    case LVM_GETCOLUMNA: return col ? get_column(index, *col) : FALSE;
+    case LVM_DELETECOLUMN: return delete_column(index);
+    case LVM_SETCOLUMNWIDTH: return set_column_width(index, static_cast<int>(static_cast<short>(LOWORD(lp))));
+    case LVM_GETCOLUMNWIDTH: return index >= 0 && index < column_count() ? columnWidth(index) : 0;
+    case LVM_GETNEXTITEM: return next_item(index, static_cast<UINT>(lp));
+    case LVM_GETSELECTEDCOUNT: return selected_count();
+    case LVM_SETITEMSTATE: return item ? set_state(index, item->state, item->stateMask) : FALSE;
+    case LVM_GETITEMSTATE: return valid_row(index) ? rows_[static_cast<size_t>(index)].state & static_cast<UINT>(lp) : 0;
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        const DWORD old = ex_style_;
+        const DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;
+        apply_ex_style((old & ~mask) | (static_cast<DWORD>(lp) & mask));
+        return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return ex_style_;
+    case LVM_ENSUREVISIBLE: return ensure_visible(index);
+    case LVM_GETTOPINDEX: flush_batch(); return top_index();
+    case LVM_GETCOUNTPERPAGE: return count_per_page();
+    case LVM_SCROLL: scroll_by(index, static_cast<int>(lp)); return TRUE;
+    case LVM_SETBKCOLOR: back_colour_ = static_cast<COLORREF>(lp); apply_colours(); return TRUE;
+    case LVM_GETBKCOLOR: return back_colour_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : back_colour_;
+    case LVM_SETTEXTCOLOR: text_colour_ = static_cast<COLORREF>(lp); viewport()->update(); return TRUE;
+    case LVM_GETTEXTCOLOR: return text_colour_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : text_colour_;
+    case LVM_SETTEXTBKCOLOR: text_back_colour_ = static_cast<COLORREF>(lp); viewport()->update(); return TRUE;
+    case LVM_GETTEXTBKCOLOR: return text_back_colour_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : text_back_colour_;
+    case WM_SETREDRAW:
+        // Rows added while drawing is off reach the view in one go when it comes back on.
+        if (!wp && !batching_) {
+            shown_rows_ = static_cast<int>(rows_.size());
+            batching_ = true;
+        } else if (wp) {
+            flush_batch();
+            viewport()->update();
+        }
+        return DefWindowProcA(hwnd_, msg, wp, lp);
+    case WM_SETFONT:
+        apply_font(reinterpret_cast<HFONT>(wp));
+        return DefWindowProcA(hwnd_, msg, wp, lp);
+    case WM_STYLECHANGED:
+        apply_style();
+        return DefWindowProcA(hwnd_, msg, wp, lp);
+    case WM_CREATE:
+        apply_style();
+        return DefWindowProcA(hwnd_, msg, wp, lp);
+    default:
+        return DefWindowProcA(hwnd_, msg, wp, lp);
+    }
+}
+
+} // namespace
+
+SystemClass listview_class() {
+    return SystemClass{WC_LISTVIEWA, widget_procedure<ListView>,
+                       [](HWND hwnd, const CREATESTRUCTA& create, QWidget* parent) -> QWidget* {
+                           return new ListView(hwnd, create, parent);
+                       },
+                       CS_DBLCLKS, nullptr};
+}
+
+} // namespace platform::detail

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/win/system_class.h"
+#include "tests/platform/window_test_support.h"
+
+using namespace window_test;
+
+namespace {
+
+struct Notice {
+    UINT code;
+    int item;
+    int subitem;
+    UINT old_state;
+    UINT new_state;
+    LPARAM data;
+};
+
+constexpr int kListId = 700;
+
+class ListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seen().clear();
+        notices.clear();
+        register_class("ListViewTestParent");
+        answer() = [this](HWND, UINT msg, WPARAM, LPARAM lp, bool& handled) -> LRESULT {
+            if (msg != WM_NOTIFY) return 0;
+            handled = true;
+            return on_notify(reinterpret_cast<NMHDR*>(lp));
+        };
+        top = make_top_level("ListViewTestParent", WS_OVERLAPPEDWINDOW, 0, 0, 420, 300);
+        list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                               WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 10, 10, 380, 220,
+                               top, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kListId)), nullptr, nullptr);
+        ASSERT_NE(list, nullptr);
+        SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+        ShowWindow(top, SW_SHOW);
+    }
+
+    void TearDown() override {
+        DestroyWindow(top);
+        answer() = nullptr;
+    }
+
+    LRESULT on_notify(NMHDR* h) {
+        EXPECT_EQ(h->hwndFrom, list);
+        EXPECT_EQ(h->idFrom, static_cast<UINT_PTR>(kListId));
+        switch (h->code) {
+        case LVN_GETDISPINFOA: {
+            auto* info = reinterpret_cast<NMLVDISPINFOA*>(h);
+            std::snprintf(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), "cb %d.%d", info->item.iItem,
+                          info->item.iSubItem);
+            return 0;
+        }
+        case NM_CUSTOMDRAW: return custom_draw(reinterpret_cast<NMLVCUSTOMDRAW*>(h));
+        case LVN_ITEMCHANGED: {
+            auto* nm = reinterpret_cast<NMLISTVIEW*>(h);
+            notices.push_back({h->code, nm->iItem, nm->iSubItem, nm->uOldState, nm->uNewState, nm->lParam});
+            return 0;
+        }
+        case NM_CLICK:
+        case NM_DBLCLK:
+        case NM_RCLICK: {
+            auto* nm = reinterpret_cast<NMITEMACTIVATE*>(h);
+            notices.push_back({h->code, nm->iItem, nm->iSubItem, 0, 0, nm->lParam});
+            return 0;
+        }
+        default: return 0;
+        }
+    }
+
+    // Row 1 red text on yellow; its second cell white on blue.
+    LRESULT custom_draw(NMLVCUSTOMDRAW* cd) {
+        switch (cd->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT: ++prepaints; return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT: ++item_prepaints; return CDRF_NOTIFYSUBITEMDRAW;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            if (cd->nmcd.dwItemSpec == 1) {
+                cd->clrText = RGB(255, 0, 0);
+                cd->clrTextBk = cd->iSubItem == 1 ? RGB(0, 0, 255) : RGB(255, 255, 0);
+            }
+            return CDRF_NEWFONT;
+        default: return CDRF_DODEFAULT;
+        }
+    }
+
+    void add_columns(int n) {
+        for (int c = 0; c < n; ++c) {
+            std::string title = "Col " + std::to_string(c);
+            LVCOLUMNA col{};
+            col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+            col.fmt = LVCFMT_LEFT;
+            col.cx = 100;
+            col.pszText = title.data();
+            col.iSubItem = c;
+            ASSERT_EQ(SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col)), c);
+        }
+    }
+
+    int add_row(int at, const char* text, LPARAM data) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = at;
+        item.pszText = const_cast<LPSTR>(text);
+        item.lParam = data;
+        return static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    }
+
+    void set_text(int row, int subitem, const char* text) {
+        LVITEMA item{};
+        item.iSubItem = subitem;
+        item.pszText = const_cast<LPSTR>(text);
+        ASSERT_TRUE(SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+    }
+
+    std::string text(int row, int subitem, int size = 64) {
+        std::string buffer(static_cast<size_t>(size), '\0');
+        LVITEMA item{};
+        item.iSubItem = subitem;
+        item.pszText = buffer.data();
+        item.cchTextMax = size;
+        const LRESULT n = SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(static_cast<size_t>(n), std::strlen(buffer.c_str()));
+        return buffer.c_str();
+    }
+
+    void select(int row) {
+        LVITEMA item{};
+        item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+
+    QTableView* view() { return dynamic_cast<QTableView*>(platform::detail::window_widget(list)); }
+
+    void mouse(QEvent::Type type, int row, int column, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* port = view()->viewport();
+        const QPoint at = view()->visualRect(view()->model()->index(row, column)).center();
+        QMouseEvent e(type, QPointF(at), QPointF(port->mapToGlobal(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &e);
+    }
+
+    std::vector<Notice> notices;
+    int prepaints = 0;
+    int item_prepaints = 0;
+    HWND top = nullptr;
+    HWND list = nullptr;
+};
+
+TEST_F(ListViewTest, ItemsAndSubItemsReadBackWhereTheyWereInserted) {
+    add_columns(3);
+    EXPECT_EQ(add_row(0, "first", 11), 0);
+    EXPECT_EQ(add_row(-1, "appended", 22), 1);
+    EXPECT_EQ(add_row(1000, "far past the end", 33), 2);
+    EXPECT_EQ(add_row(0, "new first", 44), 0);
+    set_text(1, 2, "sub two");
+    set_text(2, 1, LPSTR_TEXTCALLBACKA);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 4);
+    EXPECT_EQ(text(0, 0), "new first");
+    EXPECT_EQ(text(1, 0), "first");
+    EXPECT_EQ(text(1, 2), "sub two");
+    EXPECT_EQ(text(1, 1), "") << "a sub-item never set is empty";
+    EXPECT_EQ(text(2, 1), "cb 2.1") << "callback text is asked of the owner";
+    EXPECT_EQ(text(3, 0, 4), "far") << "cut to the buffer, NUL included";
+
+    LVITEMA item{};
+    item.mask = LVIF_PARAM | LVIF_STATE;
+    item.iItem = 3;
+    item.stateMask = LVIS_SELECTED;
+    ASSERT_TRUE(SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.lParam, 33);
+    EXPECT_EQ(item.state, 0u);
+    item.iItem = 4;
+    EXPECT_FALSE(SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) << "no such row";
+
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEITEM, 0, 0));
+    EXPECT_EQ(text(0, 0), "first");
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(ListViewTest, ColumnsKeepWidthsAndGoAwayOneByOne) {
+    add_columns(3);
+    EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 100);
+    EXPECT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, 37));
+    EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 37);
+    EXPECT_EQ(view()->horizontalHeader()->count(), 3);
+    while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {
+    }
+    EXPECT_EQ(view()->horizontalHeader()->count(), 0);
+    EXPECT_FALSE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, 10));
+}
+
+TEST_F(ListViewTest, ProgrammaticSelectionNotifiesEachChangedRow) {
+    add_columns(2);
+    for (int i = 0; i < 3; ++i) add_row(-1, "row", 100 + i);
+    select(1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].item, 1);
+    EXPECT_EQ(notices[0].old_state, 0u);
+    EXPECT_EQ(notices[0].new_state, static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(notices[0].data, 101);
+    notices.clear();
+    select(2);
+    // A single-selection list drops the old row's focus and selection first.
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[0].item, 1);
+    EXPECT_EQ(notices[0].new_state, static_cast<UINT>(LVIS_SELECTED));
+    EXPECT_EQ(notices[1].item, 1);
+    EXPECT_EQ(notices[1].new_state, 0u);
+    EXPECT_EQ(notices[2].item, 2);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 2);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, 2, LVNI_SELECTED), -1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 2, LVIS_SELECTED), LVIS_SELECTED);
+    notices.clear();
+    select(2);
+    EXPECT_TRUE(notices.empty()) << "no change, no notification";
+}
+
+TEST_F(ListViewTest, UserClicksSelectAndNotifyTheOwner) {
+    add_columns(3);
+    for (int i = 0; i < 5; ++i) add_row(-1, "row", 10 * i);
+    mouse(QEvent::MouseButtonPress, 3, 2);
+    mouse(QEvent::MouseButtonRelease, 3, 2);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].code, LVN_ITEMCHANGED);
+    EXPECT_EQ(notices[0].item, 3);
+    EXPECT_EQ(notices[1].code, NM_CLICK);
+    EXPECT_EQ(notices[1].item, 3);
+    EXPECT_EQ(notices[1].subitem, 2);
+    EXPECT_EQ(notices[1].data, 30);
+    notices.clear();
+    mouse(QEvent::MouseButtonDblClick, 3, 1);
+    mouse(QEvent::MouseButtonRelease, 3, 1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, NM_DBLCLK);
+    EXPECT_EQ(notices[0].item, 3);
+    EXPECT_EQ(notices[0].subitem, 1);
+    notices.clear();
+    mouse(QEvent::MouseButtonPress, 1, 0, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, 1, 0, Qt::RightButton);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().code, NM_RCLICK);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+}
+
+TEST_F(ListViewTest, CustomDrawColoursReachThePaintedCells) {
+    add_columns(3);
+    for (int i = 0; i < 300; ++i) {
+        add_row(-1, "", i);
+        set_text(i, 1, "");
+    }
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("list.png").toStdString();
+    ASSERT_TRUE(platform::render_window_png(top, path));
+    const QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    auto pixel_in = [&](int row, int column) {
+        const QRect cell = view()->visualRect(view()->model()->index(row, column));
+        const QPoint at = view()->viewport()->mapTo(platform::detail::window_widget(top), cell.center());
+        return image.pixel(at);
+    };
+    EXPECT_EQ(pixel_in(1, 1), qRgb(0, 0, 255));
+    EXPECT_EQ(pixel_in(1, 0), qRgb(255, 255, 0));
+    EXPECT_EQ(pixel_in(1, 2), qRgb(255, 255, 0));
+    const DWORD window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(pixel_in(2, 1), qRgb(GetRValue(window), GetGValue(window), GetBValue(window)));
+    EXPECT_GE(prepaints, 1);
+    EXPECT_LT(item_prepaints, 100 * prepaints) << "only rows on screen are asked for";
+}
+
+TEST_F(ListViewTest, NothingIsPaintedWhileRedrawIsOff) {
+    add_columns(2);
+    pump_until([] { return false; }, 50);
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    prepaints = 0;
+    for (int i = 0; i < 200; ++i) add_row(-1, "batched", i);
+    InvalidateRect(list, nullptr, TRUE);
+    pump_until([] { return false; }, 100);
+    EXPECT_EQ(prepaints, 0);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 200);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    EXPECT_EQ(view()->model()->rowCount(), 200) << "the batch reaches the view when drawing resumes";
+    EXPECT_TRUE(pump_until([this] { return prepaints > 0; }));
+    EXPECT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, 150, FALSE));
+    const LRESULT top_row = SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
+    const LRESULT per_page = SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0);
+    EXPECT_GT(per_page, 0);
+    EXPECT_LE(top_row, 150);
+    EXPECT_GT(top_row + per_page, 150) << "row 150 is on the page";
+}
+
+TEST_F(ListViewTest, BenchmarkTenThousandRowsOfTenColumns) {
+    answer() = nullptr;
+    add_columns(10);
+    for (bool batched : {false, true}) {
+        SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+        QElapsedTimer timer;
+        timer.start();
+        if (batched) SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        char cell[32];
+        for (int r = 0; r < 10000; ++r) {
+            std::snprintf(cell, sizeof cell, "row %d", r);
+            add_row(-1, cell, r);
+            for (int c = 1; c < 10; ++c) {
+                std::snprintf(cell, sizeof cell, "%d.%d", r, c);
+                set_text(r, c, cell);
+            }
+        }
+        if (batched) SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        QCoreApplication::processEvents();
+        std::printf("[ bench ] 10000 rows x 10 columns %s: %lld ms\n", batched ? "with redraw off" : "with redraw on",
+                    static_cast<long long>(timer.elapsed()));
+        EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 10000);
+    }
+}
+
+} // namespace
