@@ -63,10 +63,16 @@ HFONT template_font(const resources::DialogTemplate& t) {
     return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, t.font_face);
 }
 
+// Each coordinate and each size converts on its own, rounded to the nearest pixel.
+int scaled(int value, int units, int per) {
+    const long long v = static_cast<long long>(value) * units;
+    return static_cast<int>(v >= 0 ? (v + per / 2) / per : -((-v + per / 2) / per));
+}
+
 RECT to_pixels(SIZE units, int x, int y, int cx, int cy) {
-    const auto px = [&](int v) { return v * units.cx / 4; };
-    const auto py = [&](int v) { return v * units.cy / 8; };
-    return RECT{px(x), py(y), px(x + cx), py(y + cy)};
+    const int left = scaled(x, units.cx, 4);
+    const int top = scaled(y, units.cy, 8);
+    return RECT{left, top, left + scaled(cx, units.cx, 4), top + scaled(cy, units.cy, 8)};
 }
 
 RECT work_area_near(HWND owner) {
@@ -367,8 +373,9 @@ BOOL MapDialogRect(HWND hwnd, LPRECT rect) {
     return ui_thread::call([&]() -> BOOL {
         dialog::DialogState* state = dialog::find_dialog(hwnd);
         if (!state) return FALSE;
-        *rect = dialog::to_pixels(state->base_units, rect->left, rect->top, rect->right - rect->left,
-                                  rect->bottom - rect->top);
+        const SIZE u = state->base_units;
+        *rect = RECT{dialog::scaled(rect->left, u.cx, 4), dialog::scaled(rect->top, u.cy, 8),
+                     dialog::scaled(rect->right, u.cx, 4), dialog::scaled(rect->bottom, u.cy, 8)};
         return TRUE;
     });
 }
