@@ -123,6 +123,15 @@ bool create_items(HWND dialog, const resources::DialogTemplate& t, SIZE units, H
     return true;
 }
 
+// Showing activates the dialog; the focus goes back to the control that had it, as on activation.
+void show_dialog(HWND dialog) {
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    DialogState* state = find_dialog(dialog);
+    const HWND focus = GetFocus();
+    if (!state || focus == state->last_focus) return;
+    if (state->last_focus && IsWindow(state->last_focus)) SetFocus(state->last_focus);
+}
+
 HWND create_dialog(HINSTANCE instance, const resources::DialogTemplate* t, HWND parent, DLGPROC proc, LPARAM param,
                    bool modal) {
     if (!t) return nullptr;
@@ -161,7 +170,7 @@ HWND create_dialog(HINSTANCE instance, const resources::DialogTemplate* t, HWND 
     const LRESULT wants_focus = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dialog)) return nullptr;
     if (wants_focus && first) focus_control(dialog, first);
-    if ((t->style & WS_VISIBLE) && !modal) ShowWindow(dialog, SW_SHOWNORMAL);
+    if ((t->style & WS_VISIBLE) && !modal) show_dialog(dialog);
     return dialog;
 }
 
@@ -176,7 +185,7 @@ INT_PTR run_modal(HINSTANCE instance, const resources::DialogTemplate* t, HWND p
 
     DialogState* state = find_dialog(dialog);
     if (state && !state->ended) {
-        ShowWindow(dialog, SW_SHOWNORMAL);
+        show_dialog(dialog);
         QEventLoop loop;
         state->loop = &loop;
         // Messages posted before the loop started are delivered by it too.

@@ -16,8 +16,10 @@ DWORD style_of(HWND hwnd) {
     return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
 }
 
+// The control's own flags: a dialog not yet shown still has its tab stops.
 bool can_take_focus(HWND hwnd) {
-    return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
+    const DWORD style = style_of(hwnd);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 // The dialog's controls in tab order: children in creation order, and the controls of a child

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -212,6 +213,54 @@ TEST_F(DialogBox, UnknownTemplateOrControlClassFails) {
     static constexpr resources::DialogItemTemplate bad_items[] = {{"NoSuchClass", "", 5, kTabStop, 0, 1, 1, 5, 5, 0}};
     static constexpr resources::DialogTemplate bad{901, "Bad", WS_POPUP | DS_SETFONT, 0, "MS Shell Dlg", 8, 0, 0, 50, 50, bad_items};
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &bad, nullptr, test_dialog_proc, 0), -1);
+}
+
+} // namespace
+
+namespace {
+
+void press(HWND hwnd, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = platform::detail::window_widget(hwnd);
+    if (!w) return;
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods));
+}
+
+TEST_F(DialogBox, KeysMoveAmongTabStopsAndPressEnterAndEscape) {
+    std::vector<int> focus_ids;
+    std::vector<WPARAM> commands;
+    run().on = [&](HWND d, UINT msg, WPARAM wparam, LPARAM) -> INT_PTR {
+        // Notes the focus, presses the keys, then looks again once they are handled.
+        const auto step = [&](UINT next, std::initializer_list<std::pair<int, Qt::KeyboardModifiers>> keys) {
+            focus_ids.push_back(GetDlgCtrlID(GetFocus()));
+            if (!GetFocus()) EndDialog(d, -2);  // nothing to press keys in
+            for (const auto& [key, mods] : keys) press(GetFocus(), key, mods);
+            QTimer::singleShot(0, [d, next] { PostMessageA(d, next, 0, 0); });
+        };
+        switch (msg) {
+        case WM_INITDIALOG: PostMessageA(d, WM_APP, 0, 0); return TRUE;
+        case WM_APP:
+            step(WM_APP + 1, {{Qt::Key_Tab, Qt::NoModifier}});
+            return TRUE;
+        case WM_APP + 1:
+            step(WM_APP + 2, {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}});
+            return TRUE;
+        case WM_APP + 2:
+            step(WM_NULL, {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}});
+            return TRUE;
+        case WM_COMMAND:
+            commands.push_back(wparam);
+            if (LOWORD(wparam) == IDCANCEL) EndDialog(d, 3);
+            return TRUE;
+        default: return FALSE;
+        }
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0), 3);
+    // 101 first; Tab passes the label to 102; Shift+Tab twice wraps back past 101 to 103.
+    EXPECT_EQ(focus_ids, (std::vector<int>{101, 102, 103}));
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(LOWORD(commands[0]), IDOK) << "Enter with no default button presses OK";
+    EXPECT_EQ(LOWORD(commands[1]), IDCANCEL);
 }
 
 } // namespace
