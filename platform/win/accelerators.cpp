@@ -2,7 +2,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "platform/win/accelerator_resources.h"
@@ -17,13 +16,14 @@ struct AcceleratorTable {
 };
 
 std::mutex g_lock;
-std::set<const AcceleratorTable*> g_tables;
+std::map<const AcceleratorTable*, std::unique_ptr<AcceleratorTable>> g_tables;
 std::map<WORD, HACCEL> g_loaded;
 
 HACCEL make_table(std::vector<ACCEL> entries) {
-    auto* table = new AcceleratorTable{std::move(entries)};
-    g_tables.insert(table);
-    return reinterpret_cast<HACCEL>(table);
+    auto table = std::make_unique<AcceleratorTable>(AcceleratorTable{std::move(entries)});
+    auto* handle = table.get();
+    g_tables[handle] = std::move(table);
+    return reinterpret_cast<HACCEL>(handle);
 }
 
 const AcceleratorTable* find_table(HACCEL handle) {
@@ -54,7 +54,6 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
     for (const auto& [id, handle] : detail::g_loaded)
         if (handle == table) return TRUE;
     detail::g_tables.erase(record);
-    delete record;
     return TRUE;
 }
 

@@ -162,13 +162,14 @@ void key_message_retrieved(const MSG& msg) {
     const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
     if (!down && !up) return;
+    if (const KeyOrigin origin = key_origin_of(msg); origin.event) {
+        const Qt::KeyboardModifiers mods = static_cast<const QKeyEvent*>(origin.event.get())->modifiers();
+        set_key(VK_SHIFT, (mods & Qt::ShiftModifier) != 0);
+        set_key(VK_CONTROL, (mods & Qt::ControlModifier) != 0);
+        set_key(VK_MENU, (mods & Qt::AltModifier) != 0);
+    }
+    // The key itself last: releasing Shift may still carry the Shift modifier.
     set_key(static_cast<UINT>(msg.wParam), down);
-    const KeyOrigin origin = key_origin_of(msg);
-    if (!origin.event) return;
-    const Qt::KeyboardModifiers mods = static_cast<const QKeyEvent*>(origin.event.get())->modifiers();
-    set_key(VK_SHIFT, (mods & Qt::ShiftModifier) != 0);
-    set_key(VK_CONTROL, (mods & Qt::ControlModifier) != 0);
-    set_key(VK_MENU, (mods & Qt::AltModifier) != 0);
 }
 
 std::function<void()> key_replay(const KeyOrigin& origin, UINT msg) {

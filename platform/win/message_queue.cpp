@@ -102,6 +102,8 @@ bool queue_has(HWND hwnd, UINT min, UINT max) {
 
 void dispatch_in_modal_loop() {
     for (;;) {
+        // Sent messages come before posted ones, as in GetMessageA.
+        ui_thread::serve_sent_calls();
         Queued next;
         {
             std::lock_guard<std::mutex> hold(g_lock);

@@ -809,9 +809,8 @@ int GetSystemMetrics(int index);
 #define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
 #define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
 
-// Fixed classic colours, the same on every machine (0 for an unknown index).
+// Fixed classic colours, the same on every machine (implemented with the drawing code).
 DWORD GetSysColor(int index);
-
 
 #define MONITOR_DEFAULTTONULL 0x00000000
 #define MONITOR_DEFAULTTOPRIMARY 0x00000001

@@ -147,8 +147,8 @@ void paint_class_widget(HWND hwnd, QWidget* widget);
 // Qt paint event of a system control: the program's layers around the native look.
 bool paint_control_widget(HWND hwnd, QWidget* widget, QEvent* e);
 void resize_surfaces(Window& w);
-// DefWindowProcA's WM_ERASEBKGND: fills the client area with the class background; 1 when it did.
-LRESULT erase_with_class_brush(HWND hwnd);
+// DefWindowProcA's WM_ERASEBKGND: fills the client area of dc with the class background; 1 when it did.
+LRESULT erase_with_class_brush(HWND hwnd, HDC dc);
 
 // ---- Procedures (window_proc.cpp) ----
 

@@ -134,24 +134,21 @@ void paint_frame(const Window& w, QPainter& p, const QSize& widget_size) {
     if (w.ex_style & WS_EX_CLIENTEDGE) draw_edge(p, r, true);
 }
 
+// A class background this small is a system colour index plus one, not a brush.
+constexpr ULONG_PTR kLastSysColourBrush = 64;
+
 COLORREF class_background_colour(const Window& w, bool* has_colour) {
     *has_colour = false;
     const HBRUSH brush = w.window_class->background;
     if (!brush) return 0;
     const auto value = reinterpret_cast<ULONG_PTR>(brush);
-    // A class background below 64 is a system colour index plus one.
-    if (value <= 64) {
+    if (value <= kLastSysColourBrush) {
         *has_colour = true;
         return GetSysColor(static_cast<int>(value) - 1);
     }
     COLORREF c = 0;
     *has_colour = brush_colour(brush, &c);
     return c;
-}
-
-void fill_image(QImage& image, COLORREF c, const QRect& r) {
-    QPainter p(&image);
-    p.fillRect(r, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
 }
 
 } // namespace
@@ -190,16 +187,15 @@ void invalidate_all(Window& w, bool erase) {
     if (w.widget) w.widget->update();
 }
 
-LRESULT erase_with_class_brush(HWND hwnd) {
+LRESULT erase_with_class_brush(HWND hwnd, HDC dc) {
     Window* w = find_window(hwnd);
-    if (!w) return 0;
-    bool has = false;
-    const COLORREF c = class_background_colour(*w, &has);
-    if (!has) return 0;
-    QImage* surface = window_surface(hwnd);
-    if (!surface) return 0;
-    fill_image(*surface, c, client_rect(*w));
-    return 1;
+    if (!w || !dc) return 0;
+    HBRUSH brush = w->window_class->background;
+    if (!brush) return 0;
+    const auto value = reinterpret_cast<ULONG_PTR>(brush);
+    if (value <= kLastSysColourBrush) brush = GetSysColorBrush(static_cast<int>(value) - 1);
+    const RECT all = to_rect(client_rect(*w));
+    return FillRect(dc, &all, brush) ? 1 : 0;
 }
 
 void deliver_paint(HWND hwnd) {

@@ -104,7 +104,7 @@ LRESULT default_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(w.font);
     case WM_ERASEBKGND:
-        return erase_with_class_brush(hwnd);
+        return erase_with_class_brush(hwnd, reinterpret_cast<HDC>(wparam));
     case WM_PAINT:
         if (!handed) {
             PAINTSTRUCT ps;
@@ -128,10 +128,17 @@ LRESULT default_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         }
         return 0;
     }
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the top-level window, as the system menu would.
+        if (wparam == VK_F4) {
+            SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        }
+        if (!handed) key_default(hwnd, msg, wparam, lparam);
+        return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
-    case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
         if (!handed) key_default(hwnd, msg, wparam, lparam);

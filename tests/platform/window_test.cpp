@@ -115,7 +115,8 @@ TEST_F(WindowTest, DestroyTearsDownChildrenAndInvalidatesHandles) {
     }
     seen().clear();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(seen().empty()) << "nothing reaches a destroyed window";
+    for (const Seen& s : seen())
+        for (HWND h : {top, child, grandchild, owned}) EXPECT_NE(s.hwnd, h) << "nothing reaches a destroyed window";
 }
 
 TEST_F(WindowTest, NullWindowIsAcceptedEverywhereAndDoesNothing) {
@@ -389,6 +390,23 @@ TEST_F(WindowTest, InvalidateAndUpdatePaintAtOnceWithEraseFirst) {
     InvalidateRect(top, nullptr, FALSE);
     UpdateWindow(top);
     EXPECT_EQ(messages_to(top), (std::vector<UINT>{WM_PAINT}));
+}
+
+TEST_F(WindowTest, DefaultEraseFillsWithTheClassBackground) {
+    register_class("CoreTestHighlight", COLOR_HIGHLIGHT + 1);
+    const HWND top = make_top_level("CoreTestHighlight", WS_POPUP, 0, 0, 40, 30);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    const HDC dc = GetDC(top);
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_HIGHLIGHT)) << "the class brush is a system colour index + 1";
+    ReleaseDC(top, dc);
 }
 
 TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {

@@ -1,0 +1,251 @@
+// Timer services and countdowns against real windows: firing times, progress and labels, removal,
+// and a stress run of adds and removals from many threads while ticks send to a window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/countdown.h"
+#include "app/timer_services.h"
+#include "platform/winapi.h"
+
+namespace {
+
+constexpr UINT k_expiry_message = WM_APP + 1;
+constexpr UINT k_progress_message = WM_APP + 2;
+
+struct Seen {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    std::uint64_t at;
+};
+
+// What the test window received, by message; sends arrive on the user-interface thread only.
+struct Recorder {
+    std::mutex lock;
+    std::vector<Seen> seen;
+    std::string label;
+    std::atomic<int> sends{0};
+
+    std::vector<Seen> of(UINT message, WPARAM wparam = static_cast<WPARAM>(-1)) {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<Seen> out;
+        for (const Seen& s : seen)
+            if (s.message == message && (wparam == static_cast<WPARAM>(-1) || s.wparam == wparam)) out.push_back(s);
+        return out;
+    }
+};
+
+Recorder* g_recorder = nullptr;
+
+LRESULT CALLBACK recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (g_recorder && (message == WM_COMMAND || message == k_expiry_message || message == k_progress_message)) {
+        std::lock_guard<std::mutex> hold(g_recorder->lock);
+        g_recorder->seen.push_back({message, wparam, lparam, clock_ms()});
+        return 0;
+    }
+    if (g_recorder && message == WM_SETTEXT) {
+        std::lock_guard<std::mutex> hold(g_recorder->lock);
+        g_recorder->label = reinterpret_cast<const char*>(lparam);
+        ++g_recorder->sends;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+class TimerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = recording_proc;
+            wc.lpszClassName = "TimerTestWindow";
+            ASSERT_NE(RegisterClassExA(&wc), 0);
+            registered = true;
+        }
+        g_recorder = &recorder_;
+        window_ = CreateWindowExA(0, "TimerTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(window_);
+        g_recorder = nullptr;
+    }
+
+    // Runs the message loop for a while, or until done() holds.
+    static void pump(int ms, const std::function<bool()>& done = [] { return false; }) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end && !done()) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            Sleep(2);
+        }
+    }
+
+    Recorder recorder_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(TimerWindowTest, OneShotFiresOnceWithItsEntryIdAndIsDroppedAfterwards) {
+    TimerService* s = timer_oneshot_service();
+    const std::uint64_t start = clock_ms();
+    const std::int32_t entry = timer_oneshot_add(s, 250, window_, 1069, true);
+    const std::int32_t as_message = timer_oneshot_add(s, 0, window_, static_cast<std::int32_t>(k_expiry_message), false);
+    pump(600);
+    const auto fired = recorder_.of(WM_COMMAND, 1069);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].lparam, entry);
+    EXPECT_GE(fired[0].at - start, 250u); // never early
+    EXPECT_LT(fired[0].at - start, 1500u); // generous: the test may run on a loaded machine
+    const auto message = recorder_.of(k_expiry_message);
+    ASSERT_EQ(message.size(), 1u);
+    EXPECT_EQ(message[0].wparam, 0u);
+    EXPECT_EQ(message[0].lparam, as_message);
+    for (const TimerEntry& e : timer_service_entries(s)) EXPECT_NE(e.entry_id, entry);
+}
+
+TEST_F(TimerWindowTest, PeriodicFiresFromItsLastFiringWithTheTrueInterval) {
+    TimerService* s = timer_periodic_service();
+    const std::int32_t entry = timer_periodic_add(s, 250, window_, 4242, true);
+    const std::int32_t silent = timer_periodic_add_progress(s, 500, window_, 0, window_,
+                                                            static_cast<std::int32_t>(k_progress_message), false, true);
+    pump(1300);
+    timer_periodic_remove(s, entry);
+    timer_periodic_remove(s, silent);
+    const auto fired = recorder_.of(WM_COMMAND, 4242);
+    ASSERT_GE(fired.size(), 3u);
+    for (std::size_t i = 1; i < fired.size(); ++i) {
+        EXPECT_GE(static_cast<std::uint32_t>(fired[i].lparam), 250u);
+        EXPECT_LT(static_cast<std::uint32_t>(fired[i].lparam), 1500u); // about 300, more on a loaded machine
+    }
+    // An id of 0 never fires; its progress counts down to 0 and stays there.
+    const auto progress = recorder_.of(k_progress_message);
+    ASSERT_GE(progress.size(), 5u);
+    EXPECT_EQ(progress.back().lparam, 0);
+    EXPECT_GT(progress.front().lparam, 0);
+}
+
+TEST_F(TimerWindowTest, CountdownLabelAndProgressReachZeroAtExpiry) {
+    TimerService* s = timer_oneshot_service();
+    timer_oneshot_add_countdown(s, 300, window_, 1069, window_, 1046, window_, true, true, true);
+    pump(700);
+    const auto progress = recorder_.of(WM_COMMAND, 1046);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.back().lparam, 0);
+    EXPECT_EQ(recorder_.label, "00:00:00\n");
+    EXPECT_EQ(recorder_.of(WM_COMMAND, 1069).size(), 1u);
+}
+
+TEST_F(TimerWindowTest, RemovalReturnsAtOnceAndRemovedEntriesStopFiring) {
+    TimerService* s = timer_periodic_service();
+    const std::int32_t entry = timer_periodic_add(s, 0, window_, 777, true);
+    pump(350);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(timer_periodic_remove(s, entry));
+    EXPECT_TRUE(timer_periodic_remove(s, entry)); // twice: no effect
+    EXPECT_TRUE(timer_oneshot_remove(timer_oneshot_service(), entry)); // the other service is left alone
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    pump(250);
+    const std::size_t count = recorder_.of(WM_COMMAND, 777).size();
+    EXPECT_GE(count, 2u);
+    pump(350);
+    EXPECT_EQ(recorder_.of(WM_COMMAND, 777).size(), count);
+}
+
+// Several threads add and remove entries of both services while every tick sends progress to a
+// window of the user-interface thread, which itself adds and removes too. Every one-shot entry
+// that was not removed must expire exactly once, and nothing may deadlock.
+TEST_F(TimerWindowTest, StressAddRemoveWhileTicksSendToTheWindow) {
+    constexpr int k_threads = 6;
+    constexpr int k_rounds = 40;
+    std::mutex kept_lock;
+    std::set<LPARAM> kept;
+    std::atomic<int> finished{0};
+    HWND w = window_;
+    const auto worker = [&](int seed) {
+        TimerService* once = timer_oneshot_service();
+        TimerService* periodic = timer_periodic_service();
+        for (int i = 0; i < k_rounds; ++i) {
+            const double delay = (seed * 37 + i * 53) % 400;
+            const std::int32_t id = timer_oneshot_add_progress(once, delay, w, 5000, w, 5001, true, true);
+            if (i % 3 == 0) {
+                timer_oneshot_remove(once, id); // may still fire once: not counted either way
+            } else {
+                std::lock_guard<std::mutex> hold(kept_lock);
+                kept.insert(id);
+            }
+            const std::int32_t p = timer_periodic_add_progress(periodic, 50, w, 5002, w, 5003, true, true);
+            Sleep(static_cast<DWORD>((seed + i) % 7));
+            timer_periodic_remove(periodic, p);
+        }
+        ++finished;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t) threads.emplace_back(worker, t);
+    // The user-interface thread adds and removes while it serves the ticks' sends.
+    TimerService* periodic = timer_periodic_service();
+    pump(30000, [&] {
+        const std::int32_t p = timer_periodic_add(periodic, 10, w, 5004, true);
+        timer_periodic_remove(periodic, p);
+        return finished == k_threads;
+    });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(finished.load(), k_threads) << "adds or removals deadlocked";
+    const auto all_expired = [&] {
+        std::set<LPARAM> got;
+        for (const Seen& s : recorder_.of(WM_COMMAND, 5000)) got.insert(s.lparam);
+        return std::includes(got.begin(), got.end(), kept.begin(), kept.end());
+    };
+    pump(10000, all_expired);
+    std::map<LPARAM, int> times;
+    for (const Seen& s : recorder_.of(WM_COMMAND, 5000)) ++times[s.lparam];
+    for (LPARAM id : kept) EXPECT_EQ(times[id], 1) << "entry " << id;
+    EXPECT_FALSE(recorder_.of(WM_COMMAND, 5001).empty());
+}
+
+TEST_F(TimerWindowTest, CountdownTicksThenEndsOnce) {
+    CountdownTimer record{};
+    record.duration = 500;
+    record.target_window = window_;
+    record.tick_command = 1046;
+    record.end_command = 1069;
+    HANDLE timer = nullptr;
+    ASSERT_TRUE(CreateTimerQueueTimer(&timer, nullptr, countdown_timer_proc, &record, 0, 200, WT_EXECUTEDEFAULT));
+    pump(1000);
+    DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+    pump(50);
+    const auto ticks = recorder_.of(WM_COMMAND, 1046);
+    ASSERT_GE(ticks.size(), 2u); // three on time; a late callback on a loaded machine may end it sooner
+    ASSERT_LE(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0].lparam, 0);
+    EXPECT_EQ(recorder_.of(WM_COMMAND, 1069).size(), 1u);
+    EXPECT_TRUE(record.expired);
+    EXPECT_GE(countdown_elapsed(&record), 500u);
+
+    CountdownTimer instant{};
+    instant.target_window = window_;
+    instant.tick_command = 1;
+    instant.end_command = 2;
+    countdown_timer_post_record(&instant, TRUE);
+    countdown_timer_post_record(&instant, TRUE);
+    pump(50);
+    EXPECT_TRUE(recorder_.of(WM_COMMAND, 1).empty());
+    const auto ended = recorder_.of(WM_COMMAND, 2);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].lparam, reinterpret_cast<LPARAM>(&instant));
+}
+
+} // namespace
