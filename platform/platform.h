@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -25,6 +27,33 @@ struct MessageBoxRequest {
 // Replaces the real message box: the handler's return is MessageBoxA's result. It runs on the
 // user-interface thread. An empty handler restores the real box.
 void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler);
+
+// What a file dialog (open, save) or the folder browser was asked to show.
+struct FileDialogRequest {
+    enum class Kind { open, save, folder };
+    Kind kind = Kind::open;
+    HWND owner = nullptr;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> filters;  // display text, patterns ("*.csv;*.txt")
+    int filter_index = 0;        // 0-based, into filters
+    std::string initial_folder;  // folder browser: the selection its callback set
+    std::string initial_name;    // the name or pattern the buffer held
+    std::string default_extension;
+    DWORD flags = 0;  // OFN_ or BIF_ bits as passed
+};
+
+// The user's answer. For the folder browser, an empty path with a display name is a place
+// outside the file system.
+struct FileDialogAnswer {
+    bool accepted = false;
+    std::string path;
+    std::string display_name;  // folder browser; empty: the last part of the path
+    int filter_index = -1;     // the filter chosen, 0-based; -1 keeps the one asked for
+};
+
+// Replaces the real file and folder dialogs: the handler answers them on the user-interface
+// thread. An empty handler restores the real dialogs.
+void set_file_dialog_handler(std::function<FileDialogAnswer(const FileDialogRequest&)> handler);
 
 // Renders a top-level window with its children (native controls included) to a PNG file,
 // offscreen, whether or not it is shown. False for a window that is not top-level or a failed write.

@@ -39,6 +39,7 @@ std::shared_ptr<Window> make_record(const std::shared_ptr<WindowClass>& cls, DWO
     w->ex_style = ex_style;
     w->style = style;
     w->instance = instance;
+    w->extra.assign(static_cast<size_t>(cls->window_extra), 0);
     if (style & WS_CHILD) {
         w->parent = parent;
         w->id = static_cast<LONG_PTR>(reinterpret_cast<ULONG_PTR>(menu));
@@ -200,9 +201,41 @@ void send_style_change(HWND hwnd, int index, DWORD old_style, DWORD new_style) {
     SendMessageA(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
 }
 
+// A non-negative index reads or writes the window's extra bytes at that offset.
+bool extra_fits(const Window& w, int offset, size_t size) {
+    return offset >= 0 && static_cast<size_t>(offset) + size <= w.extra.size();
+}
+
+LONG_PTR get_extra(HWND hwnd, int offset, size_t size) {
+    Window* w = find_window(hwnd);
+    if (!w || !extra_fits(*w, offset, size)) return 0;
+    if (size == sizeof(LONG)) {
+        LONG v;
+        std::memcpy(&v, w->extra.data() + offset, sizeof v);
+        return v;
+    }
+    LONG_PTR v;
+    std::memcpy(&v, w->extra.data() + offset, sizeof v);
+    return v;
+}
+
+LONG_PTR set_extra(HWND hwnd, int offset, size_t size, LONG_PTR value) {
+    Window* w = find_window(hwnd);
+    if (!w || !extra_fits(*w, offset, size)) return 0;
+    const LONG_PTR old = get_extra(hwnd, offset, size);
+    if (size == sizeof(LONG)) {
+        const LONG v = static_cast<LONG>(value);
+        std::memcpy(w->extra.data() + offset, &v, sizeof v);
+    } else {
+        std::memcpy(w->extra.data() + offset, &value, sizeof value);
+    }
+    return old;
+}
+
 LONG_PTR get_long(HWND hwnd, int index) {
     Window* w = find_window(hwnd);
     if (!w) return 0;
+    if (index >= 0) return get_extra(hwnd, index, sizeof(LONG_PTR));
     switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
@@ -218,6 +251,7 @@ LONG_PTR get_long(HWND hwnd, int index) {
 LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value) {
     Window* w = find_window(hwnd);
     if (!w) return 0;
+    if (index >= 0) return set_extra(hwnd, index, sizeof(LONG_PTR), value);
     LONG_PTR old = get_long(hwnd, index);
     switch (index) {
     case GWLP_WNDPROC:
@@ -333,11 +367,14 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG GetWindowLongA(HWND hwnd, int index) {
+    if (index >= 0) return static_cast<LONG>(ui_thread::call([&] { return detail::get_extra(hwnd, index, sizeof(LONG)); }));
     if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) return 0;
     return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
 }
 
 LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
+    if (index >= 0)
+        return static_cast<LONG>(ui_thread::call([&] { return detail::set_extra(hwnd, index, sizeof(LONG), value); }));
     if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) return 0;
     return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
 }

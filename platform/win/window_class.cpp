@@ -24,6 +24,8 @@ struct NoCase {
 std::map<std::string, std::shared_ptr<WindowClass>, NoCase> g_program_classes;
 std::map<std::string, std::shared_ptr<WindowClass>, NoCase> g_system_classes;
 ATOM g_next_atom = 0xC000;  // the range the system gives registered classes
+// A bound on the extra window bytes a class may ask for.
+constexpr int kMaxWindowExtra = 4096;
 
 void ensure_system_classes() {
     static std::once_flag once;
@@ -60,6 +62,7 @@ ATOM register_class(const WNDCLASSEXA& wc) {
     cls->cursor = wc.hCursor;
     cls->background = wc.hbrBackground;
     cls->menu_name = wc.lpszMenuName;
+    cls->window_extra = std::clamp(wc.cbWndExtra, 0, kMaxWindowExtra);
     g_program_classes[cls->name] = cls;
     return cls->atom;
 }
@@ -126,7 +129,7 @@ BOOL GetClassInfoExA(HINSTANCE, LPCSTR class_name, LPWNDCLASSEXA wc) {
         wc->style = cls->style;
         wc->lpfnWndProc = cls->proc;
         wc->cbClsExtra = 0;
-        wc->cbWndExtra = 0;
+        wc->cbWndExtra = cls->window_extra;
         wc->hInstance = cls->instance;
         wc->hIcon = cls->icon;
         wc->hIconSm = cls->icon_small;

@@ -30,6 +30,7 @@ struct WindowClass {
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
     LPCSTR menu_name = nullptr;
+    int window_extra = 0;  // cbWndExtra: bytes each window of the class keeps for its procedure
     bool system = false;
     WidgetFactory make_widget;  // system classes only
 };
@@ -42,6 +43,7 @@ struct Window {
     DWORD ex_style = 0;
     LONG_PTR id = 0;
     LONG_PTR user_data = 0;
+    std::vector<unsigned char> extra;  // the class's cbWndExtra bytes, zeroed at creation
     HINSTANCE instance = nullptr;
     HWND parent = nullptr;  // child windows
     HWND owner = nullptr;   // top-level windows

@@ -1,0 +1,244 @@
+// The dialog keyboard: tab stops, radio groups, the default button and Escape.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/win/dialog_internal.h"
+#include "platform/win/system_class.h"
+#include "platform/win/ui_thread.h"
+
+namespace platform::dialog {
+namespace {
+
+DWORD style_of(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+}
+
+// The control's own flags: a dialog not yet shown still has its tab stops.
+bool can_take_focus(HWND hwnd) {
+    const DWORD style = style_of(hwnd);
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+// The dialog's controls in tab order: children in creation order, and the controls of a child
+// that holds controls of its own (WS_EX_CONTROLPARENT) in its place.
+void collect_controls(HWND parent, std::vector<HWND>& out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) collect_controls(c, out);
+        else out.push_back(c);
+    }
+}
+
+// The child of dialog that holds hwnd (hwnd itself for a direct child), or null.
+HWND control_holding(HWND dialog, HWND hwnd) {
+    while (hwnd && GetParent(hwnd) != dialog) {
+        if (!(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) return nullptr;
+        hwnd = GetParent(hwnd);
+    }
+    return hwnd;
+}
+
+// What keys a control keeps: its WM_GETDLGCODE answer, or what its class and style say.
+UINT dialog_code(HWND control, UINT vk) {
+    MSG probe{control, WM_KEYDOWN, vk, 0, 0, POINT{}};
+    const auto code = static_cast<UINT>(SendMessageA(control, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&probe)));
+    if (code) return code;
+    const DWORD style = style_of(control);
+    if (class_is(control, "Button")) {
+        switch (style & button_kind_mask) {
+        case bs_pushbutton: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case bs_defpushbutton: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case bs_radiobutton:
+        case bs_autoradiobutton: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        default: return DLGC_BUTTON;
+        }
+    }
+    if (class_is(control, "Static")) return DLGC_STATIC;
+    if (class_is(control, "Edit")) {
+        constexpr DWORD es_multiline = 0x4, es_wantreturn = 0x1000;
+        UINT edit_code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if ((style & es_multiline) && (style & es_wantreturn) && vk == VK_RETURN) edit_code |= DLGC_WANTMESSAGE;
+        return edit_code;
+    }
+    if (class_is(control, "ComboBox") || class_is(control, "ListBox") || class_is(control, "SysListView32") ||
+        class_is(control, "SysIPAddress32") || class_is(control, "msctls_updown32") || class_is(control, "ScrollBar"))
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return 0;
+}
+
+void press_button(HWND dialog, int id) {
+    const HWND button = GetDlgItem(dialog, id);
+    if (button && !IsWindowEnabled(button)) {
+        MessageBeep(0);
+        return;
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(button));
+}
+
+bool is_auto_radio(HWND control) {
+    return class_is(control, "Button") && (style_of(control) & button_kind_mask) == bs_autoradiobutton;
+}
+
+// Qt key events of a modal dialog's windows reach the dialog keyboard before Qt moves the focus
+// or clicks a button itself.
+class ModalKeyFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        const HWND target = detail::widget_window(static_cast<QWidget*>(watched));
+        if (!target) return false;
+        const HWND dialog = GetAncestor(target, GA_ROOT);
+        DialogState* state = find_dialog(dialog);
+        if (!state || !state->loop) return false;
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        const UINT vk = virtual_key_of(ke->key());
+        if (!vk) return false;
+        return handle_dialog_key(dialog, target, vk, (ke->modifiers() & Qt::ShiftModifier) || ke->key() == Qt::Key_Backtab);
+    }
+
+private:
+    static UINT virtual_key_of(int key) {
+        switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Down: return VK_DOWN;
+        default: return 0;
+        }
+    }
+};
+
+} // namespace
+
+bool names_class(const char* name, const char* class_name) {
+    return name && QString::fromLatin1(name).compare(QLatin1String(class_name), Qt::CaseInsensitive) == 0;
+}
+
+bool class_is(HWND hwnd, const char* class_name) {
+    char name[64];
+    return GetClassNameA(hwnd, name, sizeof name) > 0 && names_class(name, class_name);
+}
+
+void focus_control(HWND dialog, HWND control) {
+    if (class_is(control, "Edit")) SendMessageA(control, em_setsel, 0, -1);
+    SetFocus(control);
+    if (DialogState* state = find_dialog(dialog)) state->last_focus = control;
+}
+
+bool handle_dialog_key(HWND dialog, HWND target, UINT vk, bool shift) {
+    const HWND focus = GetFocus();
+    const HWND current = control_holding(dialog, IsChild(dialog, focus) ? focus : target);
+    const UINT code = current ? dialog_code(current, vk) : 0;
+    if (code & DLGC_WANTMESSAGE) return false;
+    switch (vk) {
+    case VK_TAB: {
+        if (code & DLGC_WANTTAB) return false;
+        if (const HWND next = GetNextDlgTabItem(dialog, current, shift ? TRUE : FALSE)) focus_control(dialog, next);
+        return true;
+    }
+    case VK_RETURN: {
+        int id = 0;
+        if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) id = GetDlgCtrlID(current);
+        if (!id) id = default_button_id(dialog);
+        press_button(dialog, id ? id : IDOK);
+        return true;
+    }
+    case VK_ESCAPE: press_button(dialog, IDCANCEL); return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: {
+        if (!current || (code & DLGC_WANTARROWS)) return false;
+        const HWND next = GetNextDlgGroupItem(dialog, current, vk == VK_LEFT || vk == VK_UP);
+        if (!next || next == current) return true;
+        focus_control(dialog, next);
+        if (is_auto_radio(next)) SendMessageA(next, bm_click, 0, 0);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void install_modal_key_filter() {
+    static ModalKeyFilter* filter = nullptr;
+    if (filter) return;
+    filter = new ModalKeyFilter;
+    qApp->installEventFilter(filter);
+}
+
+} // namespace platform::dialog
+
+using namespace platform;
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    return ui_thread::call([&]() -> HWND {
+        std::vector<HWND> controls;
+        dialog::collect_controls(dialog, controls);
+        if (controls.empty()) return nullptr;
+        const auto n = static_cast<long>(controls.size());
+        long start = -1;
+        for (long i = 0; i < n; ++i)
+            if (controls[static_cast<size_t>(i)] == control) start = i;
+        if (start < 0) start = previous ? 0 : n - 1;
+        for (long step = 1; step <= n; ++step) {
+            const long i = ((previous ? start - step : start + step) % n + n) % n;
+            const HWND c = controls[static_cast<size_t>(i)];
+            if ((dialog::style_of(c) & WS_TABSTOP) && dialog::can_take_focus(c)) return c;
+        }
+        return control;
+    });
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    return ui_thread::call([&]() -> HWND {
+        std::vector<HWND> controls;
+        dialog::collect_controls(dialog, controls);
+        long at = -1;
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (controls[i] == control) at = static_cast<long>(i);
+        if (at < 0) return nullptr;
+        // The group runs from the last WS_GROUP control at or before the control to the next one.
+        long first = at;
+        while (first > 0 && !(dialog::style_of(controls[static_cast<size_t>(first)]) & WS_GROUP)) --first;
+        long last = at;
+        while (last + 1 < static_cast<long>(controls.size()) &&
+               !(dialog::style_of(controls[static_cast<size_t>(last + 1)]) & WS_GROUP))
+            ++last;
+        const long size = last - first + 1;
+        for (long step = 1; step < size; ++step) {
+            const long offset = ((at - first + (previous ? -step : step)) % size + size) % size;
+            const HWND c = controls[static_cast<size_t>(first + offset)];
+            if (dialog::can_take_focus(c)) return c;
+        }
+        return control;
+    });
+}
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+    if (!dialog || !msg) return FALSE;
+    return ui_thread::call([&]() -> BOOL {
+        if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+        const UINT vk = static_cast<UINT>(msg->wParam);
+        if (msg->message == WM_KEYDOWN &&
+            dialog::handle_dialog_key(dialog, msg->hwnd, vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+            return TRUE;
+        // The characters of keys the dialog took are not typed into the control.
+        if (msg->message == WM_CHAR && (vk == '\t' || vk == '\r' || vk == 0x1B)) {
+            const HWND control = dialog::control_holding(dialog, msg->hwnd);
+            const UINT key = vk == '\t' ? VK_TAB : vk == '\r' ? VK_RETURN : VK_ESCAPE;
+            const UINT code = control ? dialog::dialog_code(control, key) : 0;
+            const UINT kept = key == VK_TAB ? (DLGC_WANTTAB | DLGC_WANTMESSAGE) : DLGC_WANTMESSAGE;
+            if (!(code & kept)) return TRUE;
+        }
+        TranslateMessage(msg);
+        DispatchMessageA(msg);
+        return TRUE;
+    });
+}

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/win/system_class.h"
+#include "resources/dialog_templates.h"
+#include "tests/platform/window_test_support.h"
+
+using namespace window_test;
+
+namespace {
+
+// A control class of the test's own, so the dialog machinery is tried apart from the real controls.
+constexpr const char* kControl = "DialogTestControl";
+
+constexpr DWORD kTabStop = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+
+constexpr resources::DialogItemTemplate kItems[] = {
+    {kControl, "first", 101, kTabStop | WS_GROUP, 0, 10, 10, 60, 12, 0},
+    {kControl, "label", -1, WS_CHILD | WS_VISIBLE, 0, 10, 26, 60, 8, 0},
+    {kControl, "second", 102, kTabStop, 0, 10, 40, 60, 12, 0},
+    {kControl, "third", 103, kTabStop | WS_GROUP, 0, 80, 40, 60, 12, 0},
+};
+
+constexpr resources::DialogTemplate kDialog{
+    900, "Test Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "MS Shell Dlg", 8,
+    20, 20, 160, 70, kItems};
+
+struct Run {
+    std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> on;
+};
+
+Run& run() {
+    static Run r;
+    return r;
+}
+
+INT_PTR CALLBACK test_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
+    return run().on ? run().on(dialog, msg, wparam, lparam) : FALSE;
+}
+
+class DialogBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_class(kControl);
+        run().on = nullptr;
+    }
+    void TearDown() override { run().on = nullptr; }
+};
+
+TEST_F(DialogBox, ModalDialogGetsItsParameterSetsItemsAndEndsWithItsResult) {
+    register_class("DialogTestOwner");
+    const HWND owner = make_top_level("DialogTestOwner");
+    ShowWindow(owner, SW_SHOW);
+    HWND focus_at_init = nullptr;
+    LPARAM got = 0;
+    BOOL owner_enabled_inside = TRUE;
+    std::string read_back;
+    UINT number = 0;
+    BOOL translated = FALSE;
+    run().on = [&](HWND d, UINT msg, WPARAM wparam, LPARAM lparam) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            got = lparam;
+            focus_at_init = reinterpret_cast<HWND>(wparam);
+            SetDlgItemTextA(d, 102, "changed");
+            SetDlgItemInt(d, 103, static_cast<UINT>(-42), TRUE);
+            PostMessageA(d, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_APP) {
+            owner_enabled_inside = IsWindowEnabled(owner);
+            char text[32];
+            GetDlgItemTextA(d, 102, text, sizeof text);
+            read_back = text;
+            number = GetDlgItemInt(d, 103, &translated, TRUE);
+            EndDialog(d, 77);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    const INT_PTR result = DialogBoxIndirectParamA(nullptr, &kDialog, owner, test_dialog_proc, 1234);
+    EXPECT_EQ(result, 77);
+    EXPECT_EQ(got, 1234);
+    EXPECT_EQ(GetDlgCtrlID(focus_at_init), 0) << "the dialog is gone, and its first tab stop with it";
+    EXPECT_FALSE(owner_enabled_inside) << "the owner is disabled while the dialog is open";
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "and enabled again afterwards";
+    EXPECT_EQ(read_back, "changed");
+    EXPECT_TRUE(translated);
+    EXPECT_EQ(static_cast<int>(number), -42);
+}
+
+TEST_F(DialogBox, ItemsArePlacedInDialogUnitsOfTheTemplateFont) {
+    RECT item{}, mapped{10, 40, 60, 12}, client{}, whole{0, 0, 160, 70};
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg != WM_INITDIALOG) return FALSE;
+        const HWND second = GetDlgItem(d, 102);
+        GetWindowRect(second, &item);
+        MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&item), 2);
+        MapDialogRect(d, &mapped);
+        MapDialogRect(d, &whole);
+        GetClientRect(d, &client);
+        EndDialog(d, 0);
+        return TRUE;
+    };
+    ASSERT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0), 0);
+    EXPECT_EQ(item.left, mapped.left);
+    EXPECT_EQ(item.top, mapped.top);
+    EXPECT_EQ(item.right - item.left, mapped.right) << "widths convert on their own";
+    EXPECT_EQ(item.bottom - item.top, mapped.bottom);
+    // An 8-point face: a few pixels per unit, the client as large as the template says.
+    const LONG units = GetDialogBaseUnits();
+    EXPECT_GT(LOWORD(units), 3);
+    EXPECT_GT(mapped.right, 60) << "60 units wide is more than 60 pixels";
+    EXPECT_EQ(client.right, whole.right) << "the client area is the template's size";
+    EXPECT_EQ(client.bottom, whole.bottom);
+}
+
+TEST_F(DialogBox, MessageResultAndCloseBecomeCancel) {
+    LRESULT answered = 0;
+    WPARAM command = 0;
+    run().on = [&](HWND d, UINT msg, WPARAM wparam, LPARAM) -> INT_PTR {
+        switch (msg) {
+        case WM_INITDIALOG: PostMessageA(d, WM_APP, 0, 0); return TRUE;
+        case WM_APP + 1: SetWindowLongPtrA(d, DWLP_MSGRESULT, 555); return TRUE;
+        case WM_APP:
+            answered = SendMessageA(d, WM_APP + 1, 0, 0);
+            SendMessageA(d, WM_CLOSE, 0, 0);
+            return TRUE;
+        case WM_COMMAND:
+            command = wparam;
+            EndDialog(d, LOWORD(wparam));
+            return TRUE;
+        default: return FALSE;
+        }
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0), IDCANCEL);
+    EXPECT_EQ(answered, 555) << "a handled message answers with DWLP_MSGRESULT";
+    EXPECT_EQ(LOWORD(command), IDCANCEL);
+}
+
+TEST_F(DialogBox, WorkerThreadGetsTheResultWhileTheUserInterfaceThreadServes) {
+    std::thread::id proc_thread;
+    std::atomic<INT_PTR> result{0};
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            proc_thread = std::this_thread::get_id();
+            // A worker ends the dialog from outside, as a progress dialog's work routine does.
+            std::thread([d] { PostMessageA(d, WM_APP, 0, 0); }).detach();
+            return TRUE;
+        }
+        if (msg == WM_APP) EndDialog(d, 9);
+        return FALSE;
+    };
+    std::thread worker([&] {
+        result = DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0);
+        PostQuitMessage(0);
+    });
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    worker.join();
+    EXPECT_EQ(result.load(), 9);
+    EXPECT_EQ(proc_thread, std::this_thread::get_id()) << "the dialog runs on the user-interface thread";
+}
+
+TEST_F(DialogBox, PostedMessagesReachOtherWindowsWhileTheDialogIsOpen) {
+    seen().clear();
+    register_class("DialogTestOther");
+    const HWND other = make_top_level("DialogTestOther");
+    PostMessageA(other, WM_APP + 5, 1, 0);  // before the dialog opens
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            std::thread([other] { PostMessageA(other, WM_APP + 5, 2, 0); }).detach();
+            PostMessageA(d, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_APP) {
+            if (count(other, WM_APP + 5) == 2) EndDialog(d, 1);
+            else PostMessageA(d, WM_APP, 0, 0);
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0), 1);
+    EXPECT_EQ(count(other, WM_APP + 5), 2);
+}
+
+TEST_F(DialogBox, ModelessDialogTakesKeysThroughIsDialogMessage) {
+    const HWND d = CreateDialogIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0);
+    ASSERT_NE(d, nullptr);
+    ShowWindow(d, SW_SHOW);
+    SetFocus(GetDlgItem(d, 101));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 101);
+    MSG tab{GetDlgItem(d, 101), WM_KEYDOWN, VK_TAB, 0, 0, POINT{}};
+    EXPECT_TRUE(IsDialogMessageA(d, &tab));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 102);
+    MSG elsewhere{nullptr, WM_KEYDOWN, VK_TAB, 0, 0, POINT{}};
+    EXPECT_FALSE(IsDialogMessageA(d, &elsewhere));
+    // Arrows stay inside the WS_GROUP run: 101 and 102 (the label is passed over), never 103.
+    MSG down{GetDlgItem(d, 102), WM_KEYDOWN, VK_DOWN, 0, 0, POINT{}};
+    EXPECT_TRUE(IsDialogMessageA(d, &down));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 101);
+    EXPECT_EQ(GetNextDlgGroupItem(d, GetDlgItem(d, 103), FALSE), GetDlgItem(d, 103)) << "a group of one";
+    DestroyWindow(d);
+}
+
+TEST_F(DialogBox, UnknownTemplateOrControlClassFails) {
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(31999), nullptr, test_dialog_proc, 0), -1);
+    static constexpr resources::DialogItemTemplate bad_items[] = {{"NoSuchClass", "", 5, kTabStop, 0, 1, 1, 5, 5, 0}};
+    static constexpr resources::DialogTemplate bad{901, "Bad", WS_POPUP | DS_SETFONT, 0, "MS Shell Dlg", 8, 0, 0, 50, 50, bad_items};
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &bad, nullptr, test_dialog_proc, 0), -1);
+}
+
+} // namespace
+
+namespace {
+
+void press(HWND hwnd, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = platform::detail::window_widget(hwnd);
+    if (!w) return;
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods));
+}
+
+TEST_F(DialogBox, KeysMoveAmongTabStopsAndPressEnterAndEscape) {
+    std::vector<int> focus_ids;
+    std::vector<WPARAM> commands;
+    run().on = [&](HWND d, UINT msg, WPARAM wparam, LPARAM) -> INT_PTR {
+        // Notes the focus, presses the keys, then looks again once they are handled.
+        const auto step = [&](UINT next, std::initializer_list<std::pair<int, Qt::KeyboardModifiers>> keys) {
+            focus_ids.push_back(GetDlgCtrlID(GetFocus()));
+            if (!GetFocus()) EndDialog(d, -2);  // nothing to press keys in
+            for (const auto& [key, mods] : keys) press(GetFocus(), key, mods);
+            QTimer::singleShot(0, [d, next] { PostMessageA(d, next, 0, 0); });
+        };
+        switch (msg) {
+        case WM_INITDIALOG: PostMessageA(d, WM_APP, 0, 0); return TRUE;
+        case WM_APP:
+            step(WM_APP + 1, {{Qt::Key_Tab, Qt::NoModifier}});
+            return TRUE;
+        case WM_APP + 1:
+            step(WM_APP + 2, {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}});
+            return TRUE;
+        case WM_APP + 2:
+            step(WM_NULL, {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Escape, Qt::NoModifier}});
+            return TRUE;
+        case WM_COMMAND:
+            commands.push_back(wparam);
+            if (LOWORD(wparam) == IDCANCEL) EndDialog(d, 3);
+            return TRUE;
+        default: return FALSE;
+        }
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0), 3);
+    // 101 first; Tab passes the label to 102; Shift+Tab twice wraps back past 101 to 103.
+    EXPECT_EQ(focus_ids, (std::vector<int>{101, 102, 103}));
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(LOWORD(commands[0]), IDOK) << "Enter with no default button presses OK";
+    EXPECT_EQ(LOWORD(commands[1]), IDCANCEL);
+}
+
+} // namespace
