@@ -10,6 +10,7 @@
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
+#include "comms/firmware_dialog.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -67,6 +68,7 @@ CommsUi comms_window_ui() {
     ui.ok_cancel_box = [](HWND owner, const std::string& text, const std::string& title) {
         return MessageBoxA(owner, text.c_str(), title.c_str(), MB_OKCANCEL) == IDOK;
     };
+    ui.firmware_dialog = firmware_old_dialog;
     ui.wait_cursor = [](bool on) { SetCursor(LoadCursorA(nullptr, on ? IDC_WAIT : IDC_ARROW)); };
     ui.main_window = []() { return g_main_window; };
     ui.combo_fill = [](HWND combo, const std::vector<std::string>& items) {
