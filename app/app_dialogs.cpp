@@ -124,7 +124,9 @@ INT_PTR CALLBACK import_logo_dlgproc(HWND dialog, UINT message, WPARAM wparam, L
         show_picture(dialog, LOGO_PREVIEW, g_logo_shown);
         set_font(dialog, {IDOK, IDCANCEL, 1316, 1317, 1318, 1319, 1320, LOGO_CURRENT, LOGO_PREVIEW,
                           LOGO_PATH_EDIT, LOGO_RESET});
-        return TRUE;
+        // The path edit opens the file dialog when it takes the focus, so it must not start with it.
+        SetFocus(GetDlgItem(dialog, IDOK));
+        return FALSE;
     }
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
