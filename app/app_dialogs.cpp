@@ -101,7 +101,7 @@ INT_PTR CALLBACK about_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
     case WM_INITDIALOG:
         SetDlgItemTextA(dialog, ABOUT_NAME, g_ui_text[0]);
         SetDlgItemTextA(dialog, ABOUT_VERSION, g_ui_text[2]);
-        SetDlgItemTextA(dialog, ABOUT_THIRD, "IEC 61000 harmonics and flicker compliance tests");
+        SetDlgItemTextA(dialog, ABOUT_THIRD, "IEC 61000 compliance tests");
         set_font(dialog, {ABOUT_NAME, ABOUT_VERSION, ABOUT_THIRD, IDOK});
         return TRUE;
     case WM_COMMAND:
