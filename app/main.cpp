@@ -2,10 +2,12 @@
 #include <string>
 
 #include "app/startup.h"
+#include "comms/comms_ui.h"
 #include "platform/winapi.h"
 
 int main(int argc, char** argv) {
     platform::init(argc, argv);
+    set_comms_ui(comms_window_ui());
     // The rest of the command line, as one text: a path with blanks arrives whole either way.
     std::string command_line;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/connection_record.h"
+#include "comms/source_settings.h"
 #include "platform/winapi.h"
 
 char g_app_data_dir[SETTINGS_PATH_SIZE];
@@ -36,6 +37,7 @@ constexpr int k_key_harm_results_path = 577;
 constexpr int k_key_harm_results_filename = 578;
 constexpr int k_default_harm_results = 579;
 constexpr int k_key_test_complete = 1560;
+constexpr int k_key_using_source = 1660;
 
 constexpr int k_results_name_size = 128;
 
@@ -138,6 +140,7 @@ void settings_load() {
     g_show_test_complete = read_int("Init", k_key_test_complete, 2) != 1;
 
     read_link("Connect", g_analyser_link);
+    g_source_settings.using_source = read_int("SourceConnect", k_key_using_source, 0) != 0 ? 1 : 0;
     read_link("SourceConnect", g_source_link);
 
     read_results_path("FlickerResults", k_key_results_path, k_key_results_filename, k_default_flicker_results,

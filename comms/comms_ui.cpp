@@ -1,10 +1,13 @@
-// The window services of the comms room. Until the window layer offers message boxes, dialogs,
-// cursors and controls, each of those defaults says on the debugger output what it could not do.
+// The window services of the comms room. The defaults show nothing and say on the debugger output
+// what they could not do; the program installs the window layer's services at start.
 #include "comms/comms_ui.h"
 
+#include <cstring>
 #include <mutex>
 
+#include "app/startup.h"
 #include "app/window_records.h"
+#include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
 #include "wizard/test_kinds.h"
@@ -55,6 +58,40 @@ CommsUi placeholder_ui() {
 }
 
 } // namespace
+
+CommsUi comms_window_ui() {
+    CommsUi ui = placeholder_ui();
+    ui.message_box = [](HWND owner, const std::string& text, const std::string& title) {
+        return MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK);
+    };
+    ui.ok_cancel_box = [](HWND owner, const std::string& text, const std::string& title) {
+        return MessageBoxA(owner, text.c_str(), title.c_str(), MB_OKCANCEL) == IDOK;
+    };
+    ui.wait_cursor = [](bool on) { SetCursor(LoadCursorA(nullptr, on ? IDC_WAIT : IDC_ARROW)); };
+    ui.main_window = []() { return g_main_window; };
+    ui.combo_fill = [](HWND combo, const std::vector<std::string>& items) {
+        SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+        for (const std::string& item : items) {
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        }
+    };
+    ui.combo_items = [](HWND combo) {
+        std::vector<std::string> items;
+        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+            if (length < 0) continue;
+            std::string text(static_cast<std::size_t>(length) + 1, '\0');
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            text.resize(std::strlen(text.c_str()));
+            items.push_back(text);
+        }
+        return items;
+    };
+    ui.list_clear = [](HWND list) { SendMessageA(list, LVM_DELETEALLITEMS, 0, 0); };
+    ui.list_append_row = [](HWND list, const std::string& row) { listview_append_row(list, row.c_str(), 0, false); };
+    return ui;
+}
 
 CommsUi& comms_ui() {
     static CommsUi ui = placeholder_ui();

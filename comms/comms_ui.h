@@ -33,6 +33,10 @@ struct CommsUi {
     std::function<int(std::string& address)> auto_detect_selection;
 };
 
+// The services over the real window layer: message boxes, the wait cursor, the COM-port combo
+// box and the device list. The program installs them at start; tests keep the recording defaults.
+CommsUi comms_window_ui();
+
 // The services in use; set_comms_ui replaces them and returns the previous set.
 CommsUi& comms_ui();
 CommsUi set_comms_ui(CommsUi ui);

@@ -11,6 +11,7 @@
 
 #include "app/settings.h"
 #include "comms/connection_record.h"
+#include "comms/source_settings.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST_F(SettingsTest, FirstStartCreatesFoldersAndOnlyTheCreationStamp) {
     EXPECT_TRUE(g_show_test_complete);
     EXPECT_EQ(g_analyser_link.interface, LINK_NONE);
     EXPECT_STREQ(g_source_link.com_port, "");
+    EXPECT_EQ(g_source_settings.using_source, 0);
     EXPECT_EQ(std::string(g_flicker_results_path), temp_.string() + "/FlickerResults.DAT");
     EXPECT_EQ(std::string(g_harm_results_path), temp_.string() + "/HarmonicResults.DAT");
     EXPECT_EQ(g_num_format_type.load(), 0);
@@ -82,6 +84,7 @@ TEST_F(SettingsTest, StoredValuesFillTheGlobals) {
     EXPECT_STREQ(g_analyser_link.com_port, "COM123");
     EXPECT_EQ(g_analyser_link.baud_rate, 19200);
     EXPECT_STREQ(g_analyser_link.ip_address, "192.168.100.200");
+    EXPECT_EQ(g_source_settings.using_source, 1);  // any value but 0 counts
     EXPECT_EQ(g_source_link.interface, LINK_SERIAL);
     EXPECT_STREQ(g_source_link.com_port, "COM7");
     EXPECT_EQ(g_source_link.baud_rate, 9600);
