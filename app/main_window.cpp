@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_dialogs.h"
 #include "app/bitmap_files.h"
 #include "app/control_builders.h"
 #include "app/control_constants.h"
@@ -207,10 +208,10 @@ LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         set_mode(MAIN_MODE_HARMONICS);
         return 0;
     case CMD_ABOUT:
-        report_missing_service("About", "the About dialog");
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(105), window, about_dlgproc, 0);
         return 0;
     case CMD_EXPORT_LOGO:
-        report_missing_service("Export Logo", "the Import User Logo dialog");
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(138), window, import_logo_dlgproc, 0);
         return 0;
     case CMD_SUPPORT:
     case CMD_LOGO_BUTTON:
