@@ -89,7 +89,13 @@ TEST_F(ConfigExchange, ReadKeepsAHeldLinkOpen) {
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_analyser_link), 0);
     EXPECT_EQ(instrument_read_config(nullptr, true), 0);
     EXPECT_EQ(g_analyser_link.is_open, 1);
-    EXPECT_FALSE(bench->device_state(0).suspended);
+    // "SUSPEN,OFF" has no reply, so the bench may still be taking it in.
+    bool resumed = false;
+    for (int waited = 0; waited < 3000 && !resumed; waited += 5) {
+        resumed = !bench->device_state(0).suspended;
+        if (!resumed) Sleep(5);
+    }
+    EXPECT_TRUE(resumed);
 }
 
 TEST_F(ConfigExchange, WriteWithoutAnalyserSaysSo) {
