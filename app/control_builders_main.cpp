@@ -3,6 +3,7 @@
 
 #include "app/control_constants.h"
 #include "app/neighbour_services.h"
+#include "wizard/wizard.h"
 #include "app/subclass_procs.h"
 #include "app/ui_fonts.h"
 #include "app/window_records.h"

@@ -24,4 +24,3 @@ void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view",
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
 void ui_show_test_harmonics_view(bool) { report_missing_service("ui_show_test_harmonics_view", "the wizard test window"); }
 void harm_graph_reset() { report_missing_service("harm_graph_reset", "the harmonics graph"); }
-void wizard_set_step(int) { report_missing_service("wizard_set_step", "the wizard frame"); }

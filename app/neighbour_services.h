@@ -24,5 +24,3 @@ extern bool g_harm_setup_done;
 void ui_show_test_harmonics_view(bool show);
 void harm_graph_reset();
 
-// The wizard frame.
-void wizard_set_step(int step);
