@@ -24,3 +24,18 @@ extern bool g_harm_setup_done;
 void ui_show_test_harmonics_view(bool show);
 void harm_graph_reset();
 
+
+// Test windows that the wizard opens; each shows its window and hides the wizard.
+bool wizard_begin_test(bool reconnect);
+bool dips_open();
+bool dcdips_open();
+bool dcripple_open();
+bool ih_open();
+void flicker_sim_open();
+bool vfluct_open();
+bool fvar_open();
+// The impedance window's reset before the Test Setup page shows it.
+void imped_page_reset();
+// The saved set-up names of the flicker and harmonics panes.
+void flicker_custom_setup_names(int ignored);
+void harm_custom_setup_names(int ignored);
