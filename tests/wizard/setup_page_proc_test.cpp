@@ -170,9 +170,9 @@ protected:
     std::vector<Box> boxes_;
     int box_answer_ = IDOK;
     int file_dialogs_ = 0;
+    std::string dir_;
 
 private:
-    std::string dir_;
     std::string saved_ini_path_;
     WindowRecord saved_records_[SETUP_CONTROL_COUNT];
 };
@@ -671,6 +671,49 @@ TEST_F(SetupPageProc, MeasureImOpensTheImpedanceWindowOnlyAfterTheChecksPass) {
     g_imped_window = saved_imped;
     DestroyWindow(wizard);
     DestroyWindow(imped);
+}
+
+TEST_F(SetupPageProc, OnlyTheFirstLinkOfTheLinkControlIsOpened) {
+    // A stand-in opener on the path logs every address it is handed.
+    const std::string log = dir_ + "/opened";
+    const std::string opener = dir_ + "/xdg-open";
+    {
+        FILE* script = std::fopen(opener.c_str(), "w");
+        ASSERT_NE(script, nullptr);
+        std::fprintf(script, "#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n", log.c_str());
+        std::fclose(script);
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    }
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_ + ":" + saved_path).c_str(), 1);
+
+    auto notify = [this](int from, int link, int code, const char16_t* url) {
+        NMLINK notice{};
+        notice.hdr.hwndFrom = control(from);
+        notice.hdr.idFrom = static_cast<UINT_PTR>(from);
+        notice.hdr.code = static_cast<UINT>(code);
+        notice.item.iLink = link;
+        std::char_traits<char16_t>::copy(notice.item.szUrl, url, std::char_traits<char16_t>::length(url));
+        setup_page_proc(page_, WM_NOTIFY, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&notice));
+    };
+    notify(17417, 1, NM_CLICK, u"https://example.com/second");
+    notify(17417, 0, NM_KILLFOCUS, u"https://example.com/focus");
+    notify(17400, 0, NM_CLICK, u"https://example.com/other");
+    notify(17417, 0, NM_RETURN, u"https://example.com/contact-\u00e9");
+
+    auto logged = [&log] {
+        std::string text;
+        if (FILE* in = std::fopen(log.c_str(), "r")) {
+            char buffer[512] = {};
+            text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, in));
+            std::fclose(in);
+        }
+        return text;
+    };
+    for (int waited = 0; waited < 5000 && logged().empty(); waited += 10) Sleep(10);
+    Sleep(300);  // time for any opener that should not have started
+    setenv("PATH", saved_path.c_str(), 1);
+    EXPECT_EQ(logged(), "https://example.com/contact-\xc3\xa9\n");
 }
 
 } // namespace
