@@ -48,29 +48,30 @@ constexpr int kHeadingFont = 4;
 constexpr char kSetupFailureDefault[] =
     "Source setup failed, please ensure the source is ready to accept commands";
 
-// Pixel places of the controls the test kind moves.
+// Pixel places of the controls the test kind moves. The voltage and output labels and the two
+// output choices are wider than the program once made them: with our fonts their texts were cut.
 struct Place {
     int id;
     int x, y, width, height;
 };
 
 constexpr Place kSinglePhasePlaces[] = {
-    {kVoltageLabel, 6, 45, 80, 15},       {kVoltageEdit, 150, 40, 80, 20},       {kVoltUnit, 235, 45, 30, 15},
+    {kVoltageLabel, 6, 45, 140, 15},       {kVoltageEdit, 150, 40, 80, 20},       {kVoltUnit, 235, 45, 30, 15},
     {kFrequencyLabel, 6, 85, 80, 15},     {kFrequencyEdit, 150, 80, 80, 20},     {kHertzUnit, 235, 85, 30, 15},
     {kSettlingLabel, 6, 125, 80, 15},     {kSettlingIcon, 100, 125, 20, 20},     {kSettlingEdit, 150, 120, 80, 20},
-    {kSecondsLabel, 235, 125, 60, 15},    {kOutputLabel, 6, 160, 100, 15},       {kOutputOn, 150, 160, 50, 15},
+    {kSecondsLabel, 235, 125, 60, 15},    {kOutputLabel, 6, 160, 140, 15},       {kOutputOn, 150, 160, 50, 15},
     {kOutputOff, 235, 160, 50, 15},       {kOutputChoiceLabel, 6, 195, 100, 15}, {kOutputChoiceIcon, 100, 195, 20, 20},
-    {kDirect, 150, 195, 50, 15},          {kTransformer, 235, 195, 85, 15},
+    {kDirect, 150, 195, 80, 15},          {kTransformer, 235, 195, 110, 15},
 };
 
 constexpr Place kThreePhasePlaces[] = {
-    {kVoltageLabel, 6, 45, 100, 15},      {kVoltageEdit, 150, 40, 80, 20},       {kVoltUnit, 235, 45, 30, 15},
+    {kVoltageLabel, 6, 45, 140, 15},      {kVoltageEdit, 150, 40, 80, 20},       {kVoltUnit, 235, 45, 30, 15},
     {kOffsetLabel, 6, 70, 120, 15},       {kOffsetAb, 155, 70, 120, 20},         {kOffsetAc, 155, 90, 120, 15},
     {kFrequencyLabel, 6, 120, 80, 15},    {kFrequencyEdit, 150, 115, 80, 20},    {kHertzUnit, 235, 120, 30, 15},
     {kSettlingLabel, 6, 150, 80, 15},     {kSettlingIcon, 100, 150, 20, 20},     {kSettlingEdit, 150, 145, 80, 20},
-    {kSecondsLabel, 235, 150, 60, 15},    {kOutputLabel, 6, 175, 100, 15},       {kOutputOn, 150, 175, 50, 15},
+    {kSecondsLabel, 235, 150, 60, 15},    {kOutputLabel, 6, 175, 140, 15},       {kOutputOn, 150, 175, 50, 15},
     {kOutputOff, 235, 175, 50, 15},       {kOutputChoiceLabel, 6, 200, 100, 15}, {kOutputChoiceIcon, 100, 200, 20, 20},
-    {kDirect, 150, 200, 50, 15},          {kTransformer, 235, 200, 85, 15},
+    {kDirect, 150, 200, 80, 15},          {kTransformer, 235, 200, 110, 15},
 };
 
 // The tooltips keep a pointer to their text for the dialog's life.
