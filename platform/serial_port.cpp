@@ -15,6 +15,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -207,7 +209,9 @@ public:
 
     BOOL purge(DWORD flags) {
         bool rx = flags & (PURGE_RXCLEAR | PURGE_RXABORT);
-        bool tx = flags & (PURGE_TXCLEAR | PURGE_TXABORT);
+        // A pseudo-terminal hands each write straight to its peer's input, so nothing written is
+        // still waiting to go out; flushing output there would take the bytes from the peer.
+        bool tx = (flags & (PURGE_TXCLEAR | PURGE_TXABORT)) && !is_pseudo_terminal();
         if (rx && tx) tcflush(fd_, TCIOFLUSH);
         else if (rx) tcflush(fd_, TCIFLUSH);
         else if (tx) tcflush(fd_, TCOFLUSH);
@@ -313,6 +317,13 @@ private:
     static BOOL fail(DWORD error) {
         SetLastError(error);
         return FALSE;
+    }
+
+    bool is_pseudo_terminal() const {
+        struct stat st {};
+        const unsigned first_pty_slave_major = 136, last_pty_slave_major = 143;
+        return fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= first_pty_slave_major &&
+               major(st.st_rdev) <= last_pty_slave_major;
     }
 
     bool hung_up() const {
