@@ -13,6 +13,8 @@ constexpr DWORD kDefaultPush = WS_CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON;
 } // namespace
 
 // The combo boxes' items and the changing captions are set by the page when it fills and shows.
+// The voltage range list and the go-on button are wider than first drawn, so "Above 150Vrms L-N"
+// and "Connect & Setup" are not cut; Save as Default gives up the room.
 // The last record is unused.
 WindowRecord g_source_page_controls[SOURCE_PAGE_CONTROL_COUNT] = {
     design_record(0, "Static", "Connect to AC Source", kTitle, {0, 0, 488, 100}, 17300, 4),
@@ -30,12 +32,12 @@ WindowRecord g_source_page_controls[SOURCE_PAGE_CONTROL_COUNT] = {
     design_record(0, "ComboBox", "", kDropList, {286, 198, 100, 30}, 17311),
     design_record(0, "Button", "Voltage Range Settings", kGroupBox, {6, 80, 487, 163}, 17319),
     design_record(0, "Static", "Select the applicable voltage range for the test:", kLabel, {86, 107, 320, 30}, 17320),
-    design_record(0, "ComboBox", "", kDropList, {166, 137, 140, 30}, 17321),
+    design_record(0, "ComboBox", "", kDropList, {151, 137, 170, 30}, 17321),
     design_record(0, "Static", "Select the Frequency you will be testing at:", kLabel, {86, 187, 320, 15}, 17322),
     design_record(0, "ComboBox", "", kDropList, {186, 207, 100, 30}, 17323),
-    design_record(0, "Button", "Next >>", kDefaultPush, {394, 266, 100, 30}, 17314),
+    design_record(0, "Button", "Next >>", kDefaultPush, {374, 266, 120, 30}, 17314),
     design_record(0, "Button", "<< Back", kPush, {6, 266, 100, 30}, 17315),
-    design_record(0, "Button", "Save as Default", kPush, {238, 266, 150, 30}, 17316),
+    design_record(0, "Button", "Save as Default", kPush, {238, 266, 130, 30}, 17316),
     design_record(0, "Button", "Test Connection", kPush, {112, 266, 120, 30}, 17317),
     {},
 };

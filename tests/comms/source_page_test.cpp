@@ -259,3 +259,20 @@ TEST_F(SourcePage, DemoModeStandsInForTheSource) {
 }
 
 } // namespace
+
+namespace {
+
+// Renderings to look at, written where the tests run (the build folder).
+TEST_F(SourcePage, RendersEachView) {
+    struct View {
+        const char* name;
+        int interface;
+        bool using_source;
+    };
+    for (const View& v : {View{"other", LINK_USB, false}, View{"usb", LINK_USB, true}, View{"lan", LINK_LAN, true}}) {
+        enter(v.interface, v.using_source);
+        EXPECT_TRUE(platform::render_window_png(page(), std::string("source_page_") + v.name + ".png")) << v.name;
+    }
+}
+
+} // namespace
