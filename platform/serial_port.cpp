@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -209,9 +208,9 @@ public:
 
     BOOL purge(DWORD flags) {
         bool rx = flags & (PURGE_RXCLEAR | PURGE_RXABORT);
-        // A pseudo-terminal hands each write straight to its peer's input, so nothing written is
-        // still waiting to go out; flushing output there would take the bytes from the peer.
-        bool tx = (flags & (PURGE_TXCLEAR | PURGE_TXABORT)) && !is_pseudo_terminal();
+        // Only bytes still in our output queue are unsent. A pseudo-terminal's queue is always
+        // empty, and flushing it would discard what the peer has received but not read yet.
+        bool tx = (flags & (PURGE_TXCLEAR | PURGE_TXABORT)) && output_queued() > 0;
         if (rx && tx) tcflush(fd_, TCIOFLUSH);
         else if (rx) tcflush(fd_, TCIFLUSH);
         else if (tx) tcflush(fd_, TCOFLUSH);
@@ -303,6 +302,13 @@ public:
             pollfd p{fd_, POLLOUT, 0};
             if (poll(&p, 1, wait_ms) == 0) break;
         }
+        // A synchronous write completes when the bytes have left the port, within the write
+        // time-out, so that a purge or close right after it cannot drop a command.
+        while (output_queued() > 0) {
+            int wait_ms = has_total ? remaining_ms(deadline) : 1;
+            if (wait_ms == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait_ms, 1)));
+        }
         if (done) *done = put;
         return TRUE;
     }
@@ -319,11 +325,9 @@ private:
         return FALSE;
     }
 
-    bool is_pseudo_terminal() const {
-        struct stat st {};
-        const unsigned first_pty_slave_major = 136, last_pty_slave_major = 143;
-        return fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= first_pty_slave_major &&
-               major(st.st_rdev) <= last_pty_slave_major;
+    int output_queued() const {
+        int queued = 0;
+        return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
     }
 
     bool hung_up() const {
