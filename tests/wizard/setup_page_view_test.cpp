@@ -32,10 +32,22 @@ namespace {
 constexpr int kPageWidth = 500;
 constexpr int kPageHeight = 300;
 
+// The program's own face, as start-up adds it, so renderings measure the real text widths.
+void add_ui_font()
+{
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(203), "BINARY");
+    if (!found)
+        return;
+    DWORD installed = 0;
+    AddFontMemResourceEx(LockResource(LoadResource(nullptr, found)), SizeofResource(nullptr, found), nullptr,
+                         &installed);
+}
+
 // The page area stands in for the wizard's: a plain window holding all 147 controls.
 HWND page()
 {
     static HWND window = [] {
+        add_ui_font();
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcA;
@@ -784,8 +796,10 @@ TEST_F(SetupPageEntry, ZtestAndSimulationSectionsAreReadAtEveryEntry)
 }
 
 // Renderings of the page for a look at legibility; written to the build folder.
-TEST_F(SetupPageView, RendersEachView)
+TEST_F(SetupPageEntry, RendersEachView)
 {
+    if (first_entry_pending())
+        setup_page_enter();
     // Under the tests' working folder, the build tree.
     const std::string out = "setup_page_renders";
     mkdir(out.c_str(), 0755);
@@ -810,6 +824,7 @@ TEST_F(SetupPageView, RendersEachView)
     };
     g_ztest_enabled = 1;
     select(17513, 1);
+    tick(17465, true);
     for (const Shot& s : shots) {
         if (s.category >= 0) {
             g_step_flags = 0;
