@@ -795,6 +795,44 @@ TEST_F(SetupPageEntry, ZtestAndSimulationSectionsAreReadAtEveryEntry)
     EXPECT_EQ(selection(17410), 2);
 }
 
+std::string tip_text(HWND tooltip, int control_id)
+{
+    char buffer[1024] = {};
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(ctl(control_id));
+    tool.uId = reinterpret_cast<UINT_PTR>(ctl(control_id));
+    tool.lpszText = buffer;
+    SendMessageA(tooltip, TTM_GETTEXTA, sizeof buffer, reinterpret_cast<LPARAM>(&tool));
+    return buffer;
+}
+
+TEST_F(SetupPageEntry, HintsFollowTheTestKind)
+{
+    if (first_entry_pending())
+        setup_page_enter();
+    struct Case {
+        int kind;
+        int page_bit;
+        HWND SetupHintTooltips::*tooltip;
+        int control;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {KIND_HARM_2014, STEP_SETTINGS_PAGE1, &SetupHintTooltips::class_c_waveform, 17477, "<=25W"},
+        {KIND_HARM_2018, STEP_SETTINGS_PAGE1, &SetupHintTooltips::class_c_waveform, 17477, ">=5W and <=25W"},
+        {KIND_HARM_2014, STEP_SETTINGS_PAGE2, &SetupHintTooltips::settling, 17536, "Section 6.2.3.3"},
+        {KIND_HARM_2018, STEP_SETTINGS_PAGE2, &SetupHintTooltips::settling, 17536, "Section 6.3.3.3"},
+        {KIND_FLICKER_HC_2000, STEP_SETTINGS_PAGE2, &SetupHintTooltips::ztest, 17468, "3% to 5%"},
+        {KIND_FLICKER_2013_A2, STEP_SETTINGS_PAGE2, &SetupHintTooltips::ztest, 17468, "2% to 9%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.control);
+        enter_view(c.kind, c.page_bit);
+        EXPECT_NE(tip_text(g_setup_hint_tooltips.*c.tooltip, c.control).find(c.contains), std::string::npos);
+    }
+}
+
 // Renderings of the page for a look at legibility; written to the build folder.
 TEST_F(SetupPageEntry, RendersEachView)
 {
