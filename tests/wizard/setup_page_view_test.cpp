@@ -609,6 +609,8 @@ protected:
         g_flicker_settings = FlickerSettings{};
         g_current_meas_kind = 0;
         g_multi_part_settings.multi_part = 0;
+        // The wizard's redraw at the end of an entry then shows this page.
+        g_wizard_step = 2;
     }
 
     void TearDown() override
@@ -697,15 +699,20 @@ TEST_F(SetupPageEntry, StoredHarmonicsRangeAndTicks)
         int kind;
         int meas_kind;
         int range;
+        int low_current;
         const char* selected;
         bool manual;
     };
     const Case cases[] = {
-        {KIND_HARM_2018, CURRENT_MEAS_INTERNAL, 8, "300A", true},
-        {KIND_HARM_2018_3PH, CURRENT_MEAS_INTERNAL, 8, "300A", false},
+        {KIND_HARM_2018, CURRENT_MEAS_INTERNAL, 8, 1, "300A", true},
+        {KIND_HARM_2018_3PH, CURRENT_MEAS_INTERNAL, 8, 1, "300A", false},
+        // A shunt choice never set counts as the 50 A rms shunt the list was filled for.
+        {KIND_HARM_2018, CURRENT_MEAS_INTERNAL, 8, 0, "300A", true},
+        // Ranges stored for the 30 A rms shunt are found in its own list.
+        {KIND_HARM_2018, CURRENT_MEAS_INTERNAL, 5, 2, "3A", true},
         // An external sensor's stored range is not an internal item: the default.
-        {KIND_HARM_2018, CURRENT_MEAS_HF200, 42, "100A", false},
-        {KIND_HARM_2018_3PH, CURRENT_MEAS_INTERNAL, 0, "300A", false},
+        {KIND_HARM_2018, CURRENT_MEAS_HF200, 42, 1, "100A", false},
+        {KIND_HARM_2018_3PH, CURRENT_MEAS_INTERNAL, 0, 1, "300A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " range " << c.range);
@@ -715,7 +722,7 @@ TEST_F(SetupPageEntry, StoredHarmonicsRangeAndTicks)
         g_current_meas_kind = c.meas_kind;
         g_harmonics_settings = HarmonicsSettings{};
         g_harmonics_settings.CurrentRange = c.range;
-        g_harmonics_settings.LowCurrent = 1;
+        g_harmonics_settings.LowCurrent = c.low_current;
         tick(17502, !c.manual);
         setup_page_enter();
         EXPECT_EQ(selected_text(17510), c.selected);
