@@ -360,17 +360,45 @@ TEST_F(SetupPageProc, AcceptedFlickerPageIsStoredAndItsZtestWritten) {
     EXPECT_EQ(std::strtod(ini("Ztest", "ZtestVal").c_str(), nullptr), 0.35);
 }
 
-TEST_F(SetupPageProc, CheckedZtestAtOrAboveTheReferenceIsRefusedTwice) {
-    valid_flicker_page();
-    tick(17465);
-    for (const char* typed : {"0", "-0.1", "x", "1000"}) {
-        SCOPED_TRACE(typed);
-        set_text(17467, typed);
+TEST_F(SetupPageProc, CheckedZtestMustBePositiveAndBelowTheReference) {
+    struct Case {
+        int phase_bits;
+        int frequency;  // item of the Ztest frequency list
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 0, "0.5", false},    // Zref 0.47169
+        {0, 0, "0.4", true},
+        {0, 1, "0.49", true},    // Zref 0.49994
+        {STEP_THREE_PHASE, 0, "0.3", false},  // Zref 0.283
+        {STEP_THREE_PHASE, 1, "0.29", true},  // Zref 0.3
+        {0, 0, "0", false},
+        {0, 0, "-0.1", false},
+        {0, 0, "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.phase_bits ? " three-phase" : " single-phase"));
+        valid_flicker_page();
+        g_step_flags |= c.phase_bits;
+        tick(17465);
+        fill_list(17470, {"50Hz", "60Hz"}, c.frequency);
+        set_text(17467, c.typed);
         boxes_.clear();
+        box_answer_ = IDYES;
+        g_wizard_step = 2;
+        WritePrivateProfileStringA("Ztest", nullptr, nullptr, g_settings_ini_path);
         command(17402);
-        EXPECT_EQ(g_wizard_step, 2);
-        expect_boxes(boxes_, {kInvalidZtest, kSetupFailedWarning});
-        EXPECT_EQ(ini("Ztest", "ZtestVal"), "");
+        if (c.accepted) {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].caption, "Confirm Ztest");
+            EXPECT_EQ(g_wizard_step, 3);
+            EXPECT_EQ(ini("Ztest", "Ztesting"), "2");
+        } else {
+            expect_boxes(boxes_, {kInvalidZtest, kSetupFailedWarning});
+            EXPECT_EQ(g_wizard_step, 2);
+            EXPECT_EQ(ini("Ztest", "ZtestVal"), "");
+        }
     }
 }
 
@@ -424,9 +452,8 @@ TEST_F(SetupPageProc, FlickerPageOneProposesTheReferenceOnlyWhenNoZtestWasChosen
 
 TEST_F(SetupPageProc, ConfirmZtestDecidesWhetherFlickerGoesOn) {
     valid_flicker_page();
-    if (!(ztest_reference() > 0.0)) GTEST_SKIP() << "no reference impedance to compare with";
     tick(17465);
-    set_text(17467, "0.0001");  // below any reference
+    set_text(17467, "0.4");
     for (const int answer : {IDNO, IDYES}) {
         boxes_.clear();
         box_answer_ = answer;
