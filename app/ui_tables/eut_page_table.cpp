@@ -8,6 +8,11 @@ constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kNotes = WS_CHILD | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE;
 constexpr DWORD kEdge = WS_EX_CLIENTEDGE;
 constexpr int kTitleFont = 4;
+// The equipment column's edits give up five pixels so its longest labels ("Rated Voltage (V):")
+// fit on one line in the program's face.
+constexpr int kLeftLabelWidth = 110;
+constexpr int kLeftEditX = 120;
+constexpr int kLeftEditWidth = 120;
 } // namespace
 
 WindowRecord g_eut_controls[EUT_CONTROL_COUNT] = {
@@ -16,22 +21,22 @@ WindowRecord g_eut_controls[EUT_CONTROL_COUNT] = {
     design_record(0, "Button", "<< Back", kTabStop, {6, 266, 100, 30}, 17829),
 
     design_record(0, "Button", "Equipment Details", kGroup, {6, 25, 240, 238}, 17801),
-    design_record(0, "Static", "Brand:", kLabel, {10, 43, 105, 20}, 17802),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 41, 125, 20}, 17803),
-    design_record(0, "Static", "Model:", kLabel, {10, 71, 105, 20}, 17804),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 69, 125, 20}, 17805),
-    design_record(0, "Static", "Serial:", kLabel, {10, 99, 105, 20}, 17806),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 97, 125, 20}, 17807),
-    design_record(0, "Static", "Rated Voltage (V):", kLabel, {10, 127, 105, 20}, 17808),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 125, 125, 20}, 17809),
-    design_record(0, "Static", "Rated Current (A):", kLabel, {10, 155, 105, 20}, 17810),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 153, 125, 20}, 17811),
-    design_record(0, "Static", "Rated Freq. (Hz):", kLabel, {10, 183, 105, 20}, 17812),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 181, 125, 20}, 17813),
-    design_record(0, "Static", "Rated Power (W):", kLabel, {10, 211, 105, 20}, 17814),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 209, 125, 20}, 17815),
-    design_record(0, "Static", "Impedance ID:", kLabel, {10, 239, 105, 20}, 17816),
-    design_record(kEdge, "Edit", "", kTabStop, {115, 237, 125, 20}, 17817),
+    design_record(0, "Static", "Brand:", kLabel, {10, 43, kLeftLabelWidth, 20}, 17802),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 41, kLeftEditWidth, 20}, 17803),
+    design_record(0, "Static", "Model:", kLabel, {10, 71, kLeftLabelWidth, 20}, 17804),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 69, kLeftEditWidth, 20}, 17805),
+    design_record(0, "Static", "Serial:", kLabel, {10, 99, kLeftLabelWidth, 20}, 17806),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 97, kLeftEditWidth, 20}, 17807),
+    design_record(0, "Static", "Rated Voltage (V):", kLabel, {10, 127, kLeftLabelWidth, 20}, 17808),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 125, kLeftEditWidth, 20}, 17809),
+    design_record(0, "Static", "Rated Current (A):", kLabel, {10, 155, kLeftLabelWidth, 20}, 17810),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 153, kLeftEditWidth, 20}, 17811),
+    design_record(0, "Static", "Rated Freq. (Hz):", kLabel, {10, 183, kLeftLabelWidth, 20}, 17812),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 181, kLeftEditWidth, 20}, 17813),
+    design_record(0, "Static", "Rated Power (W):", kLabel, {10, 211, kLeftLabelWidth, 20}, 17814),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 209, kLeftEditWidth, 20}, 17815),
+    design_record(0, "Static", "Impedance ID:", kLabel, {10, 239, kLeftLabelWidth, 20}, 17816),
+    design_record(kEdge, "Edit", "", kTabStop, {kLeftEditX, 237, kLeftEditWidth, 20}, 17817),
 
     design_record(0, "Button", "Test Details", kGroup, {252, 25, 240, 238}, 17818),
     design_record(0, "Static", "Lab Name:", kLabel, {261, 43, 100, 20}, 17819),

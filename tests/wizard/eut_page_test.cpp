@@ -181,6 +181,23 @@ TEST_F(EutPage, BackKeepsThePreviousDetails) {
     EXPECT_STREQ(g_eut_details.notes, "old");
 }
 
+// Labels do not wrap or clip: their text fits the control in its own font.
+TEST_F(EutPage, EveryLabelFitsItsText) {
+    HDC dc = GetDC(area_);
+    for (const WindowRecord& r : g_eut_controls) {
+        if (std::strcmp(r.class_name, "Static") != 0 || r.text[0] == '\0') continue;
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(r.hwnd, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, r.text, static_cast<int>(std::strlen(r.text)), &extent);
+        SelectObject(dc, old);
+        RECT client{};
+        GetClientRect(r.hwnd, &client);
+        EXPECT_LE(extent.cx, client.right) << r.text;
+        EXPECT_LE(extent.cy, client.bottom) << r.text;
+    }
+    ReleaseDC(area_, dc);
+}
+
 TEST_F(EutPage, RendersLegibly) {
     std::strcpy(g_eut_details.brand, "Brand of the equipment");
     std::strcpy(g_eut_details.notes, "First line\rSecond line");
