@@ -98,7 +98,8 @@ protected:
     void start(std::vector<sim::DeviceSpec> devices, bool discovery = false) {
         sim::BenchOptions options;
         options.discovery = discovery;
-        if (discovery) lock_ = std::make_unique<sim::DiscoveryLock>();
+        // Every refresh broadcasts, so no test may run it outside the lock.
+        lock_ = std::make_unique<sim::DiscoveryLock>();
         bench = std::make_unique<sim::Bench>(sim::Scenario{std::move(devices)}, options);
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
