@@ -256,6 +256,27 @@ TEST_F(AnalyserPageBench, RefusesAnInstrumentThatIsNoAnalyser) {
     EXPECT_EQ(asked, 5);
 }
 
+TEST_F(AnalyserPageBench, AutoDetectConnectReportsNoResultButTestConnectionDoes) {
+    sim::DeviceSpec analyser("LMQ5531");
+    analyser.tcp = false;
+    sim::Fault silent;
+    silent.word = "*IDN?";
+    silent.at_command = 2;  // found by the search, silent from then on
+    analyser.faults.push_back(silent);
+    start({analyser});
+    analyser_panel_refresh();
+    ASSERT_EQ(device_rows().size(), 1u);
+    select_row(0);
+    click(ANALYSER_CONNECT);
+    EXPECT_EQ(g_analyser_link.connected, 0);
+    const std::string unidentified = "Incompatable Model|Incompatable model\nCaldrix works with the LMQ55 series";
+    EXPECT_EQ(connection_boxes(), std::vector<std::string>{unidentified});
+    boxes.clear();
+    click(ANALYSER_TEST_CONNECTION);
+    EXPECT_EQ(connection_boxes(),
+              (std::vector<std::string>{unidentified, "Test Connect|No Connection has been established\n"}));
+}
+
 TEST_F(AnalyserPageBench, RefusesASinglePhaseAnalyserForAThreePhaseTest) {
     start({sim::DeviceSpec("LMQ5511")});
     log_on();
