@@ -425,7 +425,8 @@ void list_changed(HWND pane, int table, int row) {
     bool replace = false;
     for (int i = 0; i < spec.input_count; ++i) {
         const ConfigInputSpec& r = spec.inputs[i];
-        if (r.kind != CONFIG_INPUT_LIST) continue;
+        // A list without entries shares its field with another row and must not clear it.
+        if (r.kind != CONFIG_INPUT_LIST || r.list.count == 0) continue;
         const int selection = static_cast<int>(SendMessageA(input(table, i), CB_GETCURSEL, 0, 0));
         if (selection == block_int(r.field, ranging)) continue;
         set_block_int(r.field, ranging, selection);

@@ -189,7 +189,16 @@ TEST_F(ConfigPane, AChosenEntryIsStoredAndPlacesTheRowsAgain) {
     EXPECT_EQ(block_value("wiring"), 7);
     EXPECT_EQ(boxes.size(), 1u);
 
+    // The phase 3 coupling rows offer nothing and leave the phase 2 fields they share alone.
+    set_values({{"wiring", 7}, {"phase2_coupling", 1}, {"phase2_bandwidth", 2}});
+    command(CONFIG_COUPLING);
+    choose(PAGE_COUPLING, 0, 2);
+    EXPECT_EQ(block_value("coupling"), 2);
+    EXPECT_EQ(block_value("phase2_coupling"), 1);
+    EXPECT_EQ(block_value("phase2_bandwidth"), 2);
+
     // The advanced page and back; a text row keeps its first 11 characters.
+    command(CONFIG_ACQU);
     command(CONFIG_ADVANCED);
     EXPECT_EQ(title(), "Configuration: Advanced Acquisition Control");
     EXPECT_EQ(text_of(ui_find_control(CONFIG_ADVANCED)), "< Return");
