@@ -2,6 +2,7 @@
 // then starts the harmonics or flicker test.
 #include "comms/analyser_page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
