@@ -39,7 +39,6 @@ constexpr int kTextFirstColumn = 1100;
 constexpr int kColumnCount = 5;
 constexpr int kLanItem = LINK_LAN - 1;
 constexpr int kLanRows = 256;
-constexpr int kLanChooserDialog = 114;
 constexpr int kStepSource = 3;
 constexpr int kStepFlickerSimulation = 9;
 constexpr DWORD kAfterTestConnectPauseMs = 1000;
@@ -146,9 +145,7 @@ void search_lan(HWND hwnd) {
         MessageBoxA(hwnd, "No Instruments found on this subnet", "LAN Find Instrument", MB_ICONINFORMATION);
         return;
     }
-    g_connect_source_mode = 0;  // the chooser admits analysers only
-    const INT_PTR chosen = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(kLanChooserDialog), hwnd,
-                                           lan_chooser_dlgproc, reinterpret_cast<LPARAM>(rows.data()));
+    const INT_PTR chosen = lan_chooser_open(hwnd, rows.data(), g_analyser_prefixes);
     if (chosen < 0 || chosen >= kLanRows) return;
     std::uint32_t address = 0;
     parse_dotted_ip(rows[static_cast<std::size_t>(chosen)].address, &address);

@@ -269,6 +269,21 @@ TEST_F(AnalyserPage, RefreshWaitsTwoSecondsBeforeItCanBePressedAgain) {
     EXPECT_TRUE(IsWindowEnabled(button));
 }
 
+TEST_F(AnalyserPage, SearchWithNothingAnsweringSaysSoAndKeepsTheAddress) {
+    refresh();
+    set_mode(false);
+    select(ANALYSER_INTERFACE, 1);
+    set_ip(10, 1, 1, 1);
+    {
+        sim::DiscoveryLock lock;
+        command(ANALYSER_SEARCH);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"LAN Find Instrument|No Instruments found on this subnet"});
+    DWORD address = 0;
+    SendMessageA(ui_find_control(ANALYSER_IP_ADDRESS), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+    EXPECT_EQ(address, MAKEIPADDRESS(10, 1, 1, 1));
+}
+
 TEST_F(AnalyserPage, ModeButtonsSetTheHeadingAndBackDropsTheSource) {
     refresh();
     command(ANALYSER_MANUAL);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace analyser_page_host;
 
-constexpr UINT kCloseFirmwareDialog = WM_APP + 40;
+constexpr UINT kCloseActiveDialog = WM_APP + 40;  // closes whichever modal dialog is up
 
 struct Row {
     std::string model, serial, firmware, link, address;
@@ -60,17 +60,19 @@ void select_row(int index) {
 
 // Closes the firmware dialog once it is the active window; posted from inside its modal loop.
 LRESULT CALLBACK closer_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == kCloseFirmwareDialog) {
+    if (message == kCloseActiveDialog) {
         HWND dialog = GetActiveWindow();
-        if (!dialog || !GetDlgItem(dialog, 171)) dialog = GetFocus() ? GetParent(GetFocus()) : nullptr;
-        if (dialog && GetDlgItem(dialog, 171)) {
+        // The firmware dialog (text 171) or the instrument chooser (list 1070).
+        auto is_dialog = [](HWND w) { return w && (GetDlgItem(w, 171) || GetDlgItem(w, 1070)); };
+        if (!is_dialog(dialog)) dialog = GetFocus() ? GetParent(GetFocus()) : nullptr;
+        if (is_dialog(dialog)) {
             char text[512] = {};
             GetDlgItemTextA(dialog, 171, text, sizeof text);
             *reinterpret_cast<std::string*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) = text;
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        } else if (wparam < 200) {
+        } else if (wparam < 500) {
             Sleep(10);
-            PostMessageA(hwnd, kCloseFirmwareDialog, wparam + 1, 0);
+            PostMessageA(hwnd, kCloseActiveDialog, wparam + 1, 0);
         }
         return 0;
     }
@@ -113,7 +115,7 @@ protected:
         const auto real_dialog = ui.firmware_dialog;
         ui.firmware_dialog = [this, real_dialog](HWND owner, bool analyser, const std::string& version) {
             firmware.push_back(version);
-            PostMessageA(closer_, kCloseFirmwareDialog, 0, 0);
+            PostMessageA(closer_, kCloseActiveDialog, 0, 0);
             real_dialog(owner, analyser, version);
         };
         saved_ui_ = set_comms_ui(ui);
@@ -161,6 +163,7 @@ protected:
     }
 
     void click(int id) { command(host_, id); }
+    HWND closer() const { return closer_; }
 
     // Boxes of identification and of the page; the test window's own say nothing of the connection.
     std::vector<std::string> connection_boxes() const {
@@ -240,6 +243,22 @@ TEST_P(AnalyserPageConnect, ConnectsTheChosenRowAndLocksThePanelOnlyWhenLogged) 
 INSTANTIATE_TEST_SUITE_P(Links, AnalyserPageConnect,
                          ::testing::Values(ConnectCase{"LanLogged", true, true}, ConnectCase{"PtyQuiet", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalyserPageBench, SearchPutsTheChosenAnalysersAddressInTheManualField) {
+    start({sim::DeviceSpec("LMQ5521"), sim::DeviceSpec("TQA30")}, true);
+    analyser_panel_refresh();
+    manual(0, true);
+    SendMessageA(ui_find_control(ANALYSER_IP_ADDRESS), IPM_CLEARADDRESS, 0, 0);
+    // The chooser lists the analyser alone, selected, so OK takes it.
+    PostMessageA(closer(), kCloseActiveDialog, 0, 0);
+    click(ANALYSER_SEARCH);
+    DWORD address = 0;
+    SendMessageA(ui_find_control(ANALYSER_IP_ADDRESS), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+    std::uint32_t expected = 0;
+    parse_dotted_ip(bench->tcp_address(0).c_str(), &expected);
+    EXPECT_EQ(address, expected);
+    EXPECT_TRUE(connection_boxes().empty());
+}
 
 TEST_F(AnalyserPageBench, RefusesAnInstrumentThatIsNoAnalyser) {
     start({sim::DeviceSpec("TQA30")});
