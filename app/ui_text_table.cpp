@@ -4,6 +4,7 @@
 #include "app/ui_tables/ui_texts_instpage.h"
 #include "app/ui_tables/ui_texts_kind_titles.h"
 #include "app/ui_tables/ui_texts_shell.h"
+#include "app/ui_tables/ui_texts_setupview.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr Built build() {
     Built b{};
     b.table.fill(k_empty);
     b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles) &&
-           place_block(b.table, k_ui_texts_instpage);
+           place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview);
     return b;
 }
 
