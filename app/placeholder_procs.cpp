@@ -7,7 +7,6 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(config_wndproc)           // communication: instrument configuration window
 DEFAULT_ONLY_WNDPROC(wizard_status_wndproc)    // wizard: step bar
 DEFAULT_ONLY_WNDPROC(wizard_child_wndproc)     // wizard: page area
 DEFAULT_ONLY_WNDPROC(wizard_test_wndproc)      // harmonics and flicker test runs
