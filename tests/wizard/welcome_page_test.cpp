@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/ui_text.h"
+#include "platform/win/ui_thread.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/welcome_page.h"
 #include "tests/wizard/wizard_fixture.h"
@@ -252,6 +253,31 @@ TEST_F(WelcomePageTest, TheWebLinksOpenTheMakersPagesInTheBrowser) {
     std::string got = file_text(opened);
     // The two handlers run on their own; either may finish first.
     EXPECT_TRUE(got == want || got == std::string(g_ui_text[9]) + "\n" + g_ui_text[8] + "\n") << got;
+}
+
+TEST_F(WelcomePageTest, TheAboutLinkOpensTheAboutBoxOverTheWizard) {
+    std::string caption;
+    bool wizard_enabled = true;
+    std::thread closer([&] {
+        for (int tries = 0; tries < 300 && caption.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            platform::ui_thread::run([&] {
+                HWND dialog = GetActiveWindow();
+                if (!dialog || dialog == g_wizard_window) return;
+                char text[64] = {};
+                GetWindowTextA(dialog, text, sizeof text);
+                caption = text;
+                wizard_enabled = IsWindowEnabled(g_wizard_window);
+                EndDialog(dialog, 7);
+            });
+        }
+    });
+    const LRESULT result = page_command(WELCOME_ABOUT_LINK);
+    closer.join();
+    EXPECT_EQ(result, 7) << "the dialog's own result";
+    EXPECT_FALSE(caption.empty());
+    EXPECT_FALSE(wizard_enabled);
+    EXPECT_TRUE(IsWindowEnabled(g_wizard_window));
 }
 
 TEST_F(WelcomePageTest, RenderingShowsThePageAndTheStepBar) {

@@ -342,3 +342,17 @@ TEST_F(WizardCloseTest, ADestroyTakesTheSamePathButAnUnconnectedAnalyserIsLeftAl
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WizardFrameTest, RenderingShowsTheStepBarWithEveryStepReached) {
+    g_test_kind = KIND_FLICKER_2013_3PH;
+    wizard_set_step(WIZARD_STEP_INSTRUMENT);
+    SendMessageA(control(STEP_BUTTON_SOURCE), WM_MOUSEHOVER, 0, 0);
+    SendMessageA(control(STEP_BUTTON_SOURCE), MSG_ANIMATED_BUTTON_SHOW, 0, 0);
+    deliver_posted();
+    EXPECT_TRUE(platform::render_window_png(g_wizard_window, "wizard_step_bar.png"));
+    SendMessageA(control(STEP_BUTTON_SOURCE), WM_MOUSELEAVE, 0, 0);
+}
+
+} // namespace
