@@ -1,6 +1,7 @@
 // The "Connect" dialog (104) and the LAN instrument chooser (114).
 #pragma once
 
+#include "comms/comms.h"
 #include "comms/connection_record.h"
 #include "platform/winapi.h"
 
@@ -16,3 +17,6 @@ bool connect_dlg_read(HWND hwnd, ConnectionRecord* conn);
 
 // Dialog 114; lParam is a table of 256 LanDiscoveryRow. Ends with the chosen row index or -1.
 INT_PTR CALLBACK lan_chooser_dlgproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Dialog 114 accepting only replies that begin with one of prefixes (ended by an empty entry),
+// for the wizard's pages, which choose by page rather than by the Connect dialog's mode.
+INT_PTR lan_chooser_open(HWND owner, LanDiscoveryRow* rows, const char* const* prefixes);

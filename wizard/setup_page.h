@@ -18,3 +18,7 @@ void setup_check_standard_radio(int standard_set);
 void setup_fill_current_ranges(HWND range_list, HWND shunt_edit, HWND scale_edit, HWND default_label,
                                int current_meas_kind, bool low_range, bool select_default);
 double ztest_reference();
+
+// The kind selection's test buttons (index 0 to 5 for 17411 to 17416): chooses the kind, loads
+// its family's settings, enters the page again and moves the wizard on.
+void setup_select_test_kind(int button);
