@@ -91,7 +91,10 @@ TEST_F(WelcomePageTest, FailedOrCancelledLoadsLeaveTheWizardAsItWas) {
     };
     for (const Case& c : cases) {
         g_test_kind = KIND_FLICKER_2013;  // left from an earlier selection
+        boxes.clear();
         page_command(c.command, c.path);
+        // Only the loader speaks; a command without a path reaches no loader.
+        EXPECT_EQ(boxes.size(), c.command == WELCOME_OPEN_TEST_FILE && !c.path ? 0u : 1u) << c.command;
         EXPECT_EQ(g_wizard_step, WIZARD_STEP_WELCOME) << c.command;
         EXPECT_EQ(g_test_kind, KIND_FLICKER_2013) << c.command;
         EXPECT_FALSE(g_test_from_file) << c.command;

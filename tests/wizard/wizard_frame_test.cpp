@@ -163,6 +163,17 @@ TEST_F(WizardFrameTest, ARefusedTestLeavesTheWizardOnThePageItCameFrom) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(WizardFrameTest, ReturningToAStoredTestStepAsksForTheTestAgain) {
+    g_test_kind = KIND_HARM_2018;
+    g_wizard_step = WIZARD_STEP_HARMONICS_FLICKER_TEST;  // as a test window that opened leaves it
+    g_wizard_last_step = WIZARD_STEP_HARMONICS_FLICKER_TEST;
+    boxes.clear();
+    wizard_set_step(WIZARD_STEP_LAST);
+    EXPECT_EQ(boxes.size(), 1u) << "the test window was asked again";
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_HARMONICS_FLICKER_TEST);
+    EXPECT_FALSE(visible(WELCOME_NEW_CONFIG));
+}
+
 TEST_F(WizardFrameTest, StepBarCommandsRebuildStepFlagsForTheTestSetupPage) {
     struct Case {
         const char* what;
