@@ -284,10 +284,6 @@ TEST_F(WelcomePageTest, TheAboutLinkOpensTheAboutBoxOverTheWizard) {
 }
 
 TEST_F(WelcomePageTest, RenderingShowsThePageAndTheStepBar) {
-    // The Test Setup page's controls are hidden by its own views; hide them here so the
-    // picture shows the Welcome page as the engineer sees it.
-    for (int id = 17400; id <= 17548; ++id)
-        if (control(id)) ShowWindow(control(id), SW_HIDE);
     deliver_posted();
     EXPECT_TRUE(platform::render_window_png(g_wizard_window, "wizard_welcome.png"));
 }

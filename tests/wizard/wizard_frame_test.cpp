@@ -116,6 +116,7 @@ TEST_F(WizardFrameTest, ForwardAndBackShowsOnePageAtATime) {
         EXPECT_EQ(g_wizard_step, step);
         EXPECT_EQ(visible(WELCOME_TITLE), step == 0) << step;
         EXPECT_EQ(visible(WELCOME_LOAD_TEST), step == 0) << step;
+        EXPECT_EQ(visible(17400), step == 2) << step;  // the Test Setup page's title
     }
     // Having reached the AC-source page, going back keeps it reachable.
     EXPECT_TRUE(g_wizard_source_step_reached);
