@@ -710,8 +710,8 @@ TEST_F(SetupPageEntry, StoredHarmonicsRangeAndTicks)
         {KIND_HARM_2018, CURRENT_MEAS_INTERNAL, 8, 0, "300A", true},
         // Ranges stored for the 30 A rms shunt are found in its own list.
         {KIND_HARM_2018, CURRENT_MEAS_INTERNAL, 5, 2, "3A", true},
-        // An external sensor's stored range is not an internal item: the default.
-        {KIND_HARM_2018, CURRENT_MEAS_HF200, 42, 1, "100A", false},
+        // An external sensor's stored range is not an internal item: the sensor's default.
+        {KIND_HARM_2018, CURRENT_MEAS_HF200, 42, 1, "60.0A    [30mV]", false},
         {KIND_HARM_2018_3PH, CURRENT_MEAS_INTERNAL, 0, 1, "300A", false},
     };
     for (const Case& c : cases) {
@@ -740,7 +740,7 @@ TEST_F(SetupPageEntry, StoredHarmonicsRangeAndTicks)
     g_multi_part_settings.multi_part = 1;
     setup_page_enter();
     EXPECT_EQ(text(17486), "120");
-    EXPECT_EQ(text(17488), "Vnom [1.00] (V):");
+    EXPECT_EQ(text(17488), "Vnom [1.00]:");  // the entry's closing redraw writes the short label
     EXPECT_TRUE(ticked(17479));
     EXPECT_EQ(text(17493), "Im * Ur (W):");
     EXPECT_TRUE(ticked(17420));
