@@ -12,6 +12,7 @@
 #include "files/file_services.h"
 #include "platform/winapi.h"
 #include "wizard/eut_details.h"
+#include "wizard/multipart_dialogs.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/setup_page.h"
 #include "wizard/setup_proc_controls.h"
@@ -38,6 +39,9 @@ constexpr int kUiPowerLabel = 1206;
 constexpr int kUiFridgePowerLabel = 1211;
 constexpr int kUiRangeFirstLow = 254;            // "30mA"; without the 30 A shunt the list starts one later
 constexpr int kRangeItemCount = 9;
+constexpr int kMultipartDialog = 220;
+constexpr int kShuntDialog = 224;
+constexpr INT_PTR kDialogCancelled = 2;
 constexpr int kUiConfirmZtestTitle = 1591;
 constexpr int kUiConfirmZtestText = 1592;
 
@@ -136,6 +140,25 @@ void rebuild_harmonics_ranges() {
         text.empty() ? CB_ERR : SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                              reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(list, CB_SETCURSEL, found != CB_ERR ? static_cast<WPARAM>(found) : static_cast<WPARAM>(index), 0);
+    refresh();
+}
+
+// A multi-part harmonics test names its parts before the settings pages; cancelling the names
+// gives up the chosen kind.
+void on_test_button(HWND page, int button) {
+    setup_select_test_kind(button);
+    if (!kind_is_harmonics(g_test_kind) || !is_ticked(ID_MULTIPART)) return;
+    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kMultipartDialog), page,
+                                           multipart_dlgproc, reinterpret_cast<LPARAM>(&g_multi_part_settings));
+    if (result == kDialogCancelled) {
+        g_step_flags = 0;
+        redraw();
+    }
+}
+
+// Each phase of a three-phase test has its own external shunt.
+void on_phase_button(HWND page, int phase) {
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kShuntDialog), page, shunt_dlgproc, phase);
     refresh();
 }
 
@@ -298,7 +321,9 @@ bool on_command(HWND page, int id, int code) {
     if ((id >= ID_CLASS_A && id <= ID_CLASS_C_THD) || id == ID_MEASURED_LIMITS || id == ID_SPECIFIED_LIMITS)
         on_class_or_limits(id);
     else if (id >= ID_FIRST_TEST_BUTTON && id <= ID_LAST_TEST_BUTTON)
-        setup_select_test_kind(id - ID_FIRST_TEST_BUTTON);
+        on_test_button(page, id - ID_FIRST_TEST_BUTTON);
+    else if (id >= ID_PHASE_1 && id <= ID_PHASE_3)
+        on_phase_button(page, id - ID_PHASE_1);
     return true;
 }
 

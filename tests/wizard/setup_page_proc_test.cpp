@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -176,6 +177,43 @@ private:
     std::string saved_ini_path_;
     WindowRecord saved_records_[SETUP_CONTROL_COUNT];
 };
+
+// Acts on the next modal dialog the page opens: the page's own window hears a posted message
+// inside the dialog's loop and hands the active dialog to the action.
+class NextDialog {
+public:
+    NextDialog(HWND page, std::function<void(HWND)> action) : page_(page) {
+        action_ = std::move(action);
+        seen_ = false;
+        previous_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NextDialog::proc)));
+        PostMessageA(page, kLook, 0, 0);
+    }
+    ~NextDialog() { SetWindowLongPtrA(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_)); }
+    bool seen() const { return seen_; }
+
+private:
+    static constexpr UINT kLook = WM_APP + 105;
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message != kLook) return CallWindowProcA(previous_, hwnd, message, wparam, lparam);
+        HWND dialog = GetActiveWindow();
+        if (dialog && dialog != hwnd) {
+            seen_ = true;
+            action_(dialog);
+        }
+        return 0;
+    }
+    HWND page_;
+    static inline WNDPROC previous_ = nullptr;
+    static inline std::function<void(HWND)> action_;
+    static inline bool seen_ = false;
+};
+
+std::string window_text(HWND hwnd) {
+    char buffer[256] = {};
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return buffer;
+}
 
 const Box kSetupFailed{"Caldrix", "Setup Failed", MB_OK};
 const Box kSetupFailedWarning{"Caldrix", "Setup Failed", MB_OK | MB_ICONWARNING};
@@ -742,6 +780,64 @@ TEST_F(SetupPageProc, OnlyTheFirstLinkOfTheLinkControlIsOpened) {
     Sleep(300);  // time for any opener that should not have started
     setenv("PATH", saved_path.c_str(), 1);
     EXPECT_EQ(logged(), "https://example.com/contact-\xc3\xa9\n");
+}
+
+TEST_F(SetupPageProc, MultipartHarmonicsKindAsksForThePartNamesAndCancelGivesUpTheKind) {
+    setup_page_enter();  // the first entry gives the record its defaults
+    tick(17407);
+    tick(17420);
+    command(17420);  // later entries tick the box from the record
+    fill_list(17410, {"0", "1", "2"}, 0);
+    std::string caption;
+    {
+        NextDialog cancel(page_, [&caption](HWND dialog) {
+            caption = window_text(dialog);
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        command(17411);
+        EXPECT_TRUE(cancel.seen());
+    }
+    EXPECT_EQ(caption, "Multi-part Settings");
+    EXPECT_EQ(g_test_kind, KIND_HARM_2018_A1);
+    EXPECT_EQ(g_step_flags, 0);
+
+    {
+        NextDialog accept(page_, [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDOK, 0); });
+        command(17413);
+        EXPECT_TRUE(accept.seen());
+    }
+    EXPECT_EQ(g_test_kind, KIND_HARM_2018);
+    EXPECT_EQ(g_step_flags, STEP_STANDARD_IEC | STEP_HARMONICS | STEP_SETTINGS_PAGE1);
+    EXPECT_EQ(g_multi_part_settings.multi_part, 1);
+
+    // Flicker kinds have no parts.
+    SendMessageA(control(17410), CB_SETCURSEL, 2, 0);
+    {
+        NextDialog none(page_, [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+        command(17411);
+        EXPECT_FALSE(none.seen());
+    }
+    EXPECT_EQ(g_test_kind, KIND_FLICKER_2013_A2);
+}
+
+TEST_F(SetupPageProc, PhaseButtonsEditTheirOwnPhasesShunt) {
+    g_step_flags = STEP_STANDARD_IEC | STEP_HARMONICS | STEP_SETTINGS_PAGE1 | STEP_THREE_PHASE;
+    std::string caption;
+    {
+        NextDialog enter(page_, [&caption](HWND dialog) {
+            caption = window_text(dialog);
+            SetWindowTextA(GetDlgItem(dialog, 1390), "3.5");
+            SetWindowTextA(GetDlgItem(dialog, 1391), "0.25");
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        command(17520);
+        EXPECT_TRUE(enter.seen());
+    }
+    EXPECT_EQ(caption, "Shunt Phase 2");
+    EXPECT_EQ(g_shunt_scales[1], 3.5);
+    EXPECT_EQ(g_shunt_values[1], 0.25);
+    EXPECT_EQ(g_shunt_scales[0], 1.0);
+    EXPECT_EQ(g_shunt_values[2], 1.0);
 }
 
 } // namespace
