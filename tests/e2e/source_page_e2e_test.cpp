@@ -314,9 +314,9 @@ TEST_F(SourcePageBench, SearchSaysWhenNothingAnswersAndOffersTheSourcesFound) {
         press(SOURCE_PAGE_SEARCH);
     }
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
-    ASSERT_TRUE(source_panel_read(page()) || g_source_link.ip_address[0] == '\0');
-    // Only a source may be chosen from the page.
-    EXPECT_NE(std::string(g_source_link.ip_address), answering.tcp_address(0));
+    // Only the source is listed, already selected; OK puts its address in the field.
+    ASSERT_TRUE(source_panel_read(page()));
+    EXPECT_EQ(std::string(g_source_link.ip_address), answering.tcp_address(1));
     unsetenv("CALDRIX_BROADCAST");
 }
 
