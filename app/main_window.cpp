@@ -17,6 +17,8 @@
 #include "app/window_procs.h"
 #include "app/window_records.h"
 #include "comms/comms.h"
+#include "comms/config_window.h"
+#include "comms/instrument_config.h"
 #include "comms/connection_record.h"
 
 int g_main_mode = MAIN_MODE_FLICKER;
@@ -237,8 +239,11 @@ LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         ShowWindow(g_wizard_window, SW_SHOW);
         return 0;
     case CMD_READ_LMQ:
+        instrument_read_config(window, false);
+        config_show_current_page(ui_config_pane());
+        return 0;
     case CMD_SETUP_LMQ:
-        report_missing_service("Reading and writing the analyser configuration", "the instrument configuration window");
+        instrument_write_config(window);
         return 0;
     case CMD_HIDE_SETTINGS:
         g_settings_hidden = !g_settings_hidden;

@@ -7,9 +7,6 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(config_wndproc)           // communication: instrument configuration window
-DEFAULT_ONLY_WNDPROC(wizard_status_wndproc)    // wizard: step bar
-DEFAULT_ONLY_WNDPROC(wizard_child_wndproc)     // wizard: page area
 DEFAULT_ONLY_WNDPROC(wizard_test_wndproc)      // harmonics and flicker test runs
 DEFAULT_ONLY_WNDPROC(harm_graph_wndproc)       // result graphs and tables
 DEFAULT_ONLY_WNDPROC(flicker_graph_wndproc)    // result graphs and tables
@@ -28,13 +25,3 @@ DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulatio
 DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(vfluct_wndproc)           // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(fvar_wndproc)             // fluctuation, flicker simulation, inrush, impedance
-
-// Wizard frame, until the wizard subsystem replaces it: closing the wizard ends the program,
-// so its destruction ends the message loop with exit code 0.
-LRESULT CALLBACK wizard_frame_wndproc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}

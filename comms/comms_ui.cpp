@@ -58,6 +58,27 @@ CommsUi placeholder_ui() {
     return ui;
 }
 
+// The instrument page's choice: its auto-detect option and the selected device row's address.
+int auto_detect_selection(std::string& address) {
+    constexpr int kAutoDetectOption = 17202;
+    constexpr int kDeviceList = 17206;
+    constexpr int kAddressColumn = 4;
+    constexpr int kAddressMax = 126;
+    HWND option = ui_find_control(kAutoDetectOption);
+    if (!option || SendMessageA(option, BM_GETCHECK, 0, 0) != BST_CHECKED) return -1;
+    HWND list = ui_find_control(kDeviceList);
+    const LRESULT row = list ? SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) : -1;
+    if (row < 0) return 0;
+    char text[kAddressMax + 1] = {};
+    LVITEMA item{};
+    item.iSubItem = kAddressColumn;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    address = text;
+    return 1;
+}
+
 } // namespace
 
 CommsUi comms_window_ui() {
@@ -92,6 +113,7 @@ CommsUi comms_window_ui() {
     };
     ui.list_clear = [](HWND list) { SendMessageA(list, LVM_DELETEALLITEMS, 0, 0); };
     ui.list_append_row = [](HWND list, const std::string& row) { listview_append_row(list, row.c_str(), 0, false); };
+    ui.auto_detect_selection = auto_detect_selection;
     return ui;
 }
 

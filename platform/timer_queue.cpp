@@ -4,6 +4,7 @@
 // at exit never meets a destroyed scheduler.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -66,6 +67,9 @@ private:
     int idle_ = 0;
 };
 
+class Scheduler;
+Scheduler& scheduler();
+
 class Scheduler {
 public:
     std::mutex lock;
@@ -73,6 +77,17 @@ public:
 
     Scheduler() {
         std::thread([this] { loop(); }).detach();
+        // Callbacks post to windows whose tables static destruction tears down at exit: stop
+        // firing first. Registered after those tables exist, so it runs before they go.
+        std::atexit([] { scheduler().stop_for_exit(); });
+    }
+
+    // Fires nothing more; gives callbacks already running a moment to end (one may be waiting
+    // on the exiting thread itself, so the wait is bounded).
+    void stop_for_exit() {
+        std::unique_lock<std::mutex> hold(lock);
+        exiting_ = true;
+        finished.wait_for(hold, kExitWait, [this] { return running_ == 0; });
     }
 
     void add(const std::shared_ptr<Timer>& timer, Clock::time_point due) {
@@ -124,25 +139,31 @@ private:
         const auto me = std::this_thread::get_id();
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (timer->cancelled) {
+            if (timer->cancelled || exiting_) {
                 --timer->pending;
                 finished.notify_all();
                 return;
             }
             timer->running_on.insert(me);
+            ++running_;
         }
         timer->callback(timer->parameter, TRUE);
         {
             std::lock_guard<std::mutex> hold(lock);
             timer->running_on.erase(timer->running_on.find(me));
             --timer->pending;
+            --running_;
         }
         finished.notify_all();
     }
 
+    static constexpr std::chrono::milliseconds kExitWait{500};
+
     std::condition_variable wake_;
     std::multimap<Clock::time_point, std::shared_ptr<Timer>> due_;
     Pool pool_;
+    bool exiting_ = false;  // under lock
+    int running_ = 0;       // callbacks inside their function now; under lock
 };
 
 Scheduler& scheduler() {

@@ -27,8 +27,8 @@ WindowRecord g_tooltip_record =
     design_record(0, "tooltips_class32", "", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, {0, 0, 0, 0}, 0);
 
 // The panes' own controls are designed with the measurement windows; until they land the
-// tables hold empty records, which are never created.
-WindowRecord g_config_pane_controls[CONFIG_PANE_CONTROL_COUNT] = {};
+// tables hold empty records, which are never created. The configuration pane's table lives
+// in config_pane_table.cpp.
 WindowRecord g_flicker_view_controls[FLICKER_VIEW_CONTROL_COUNT] = {};
 WindowRecord g_pst_selector_controls[PST_SELECTOR_CONTROL_COUNT] = {};
 WindowRecord g_harm_view_controls[HARM_VIEW_CONTROL_COUNT] = {};

@@ -91,14 +91,16 @@ TEST(ControlBuildersTest, WizardStepButtonsStartDisabledWithOneSharedFlatStyle) 
     const LONG_PTR flat = WS_BORDER | 0x8000;  // BS_FLAT
     const LONG_PTR first_style = GetWindowLongPtrA(ui_find_control(17000), GWL_STYLE);
     EXPECT_EQ(first_style & flat, flat);
-    EXPECT_TRUE(enabled(17000));
-    EXPECT_TRUE(enabled(17001));
-    EXPECT_TRUE(enabled(17002));
+    // The builder ends by redrawing the current step (the Welcome page here), which leaves
+    // only the Welcome button enabled.
+    EXPECT_FALSE(enabled(17000));
+    EXPECT_FALSE(enabled(17001));
+    EXPECT_FALSE(enabled(17002));
     const LONG_PTR shared = GetWindowLongPtrA(ui_find_control(17003), GWL_STYLE);
     EXPECT_EQ(shared & flat, flat);
     for (const int id : {17003, 17004, 17005, 17006}) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(enabled(id));
+        EXPECT_EQ(enabled(id), id == 17006);
         // The stored style is 17003's own (disabled bit included), whatever the button had.
         EXPECT_EQ(GetWindowLongPtrA(ui_find_control(id), GWL_STYLE) & ~WS_DISABLED, shared & ~WS_DISABLED);
     }

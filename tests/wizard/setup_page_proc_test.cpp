@@ -596,6 +596,7 @@ TEST_F(SetupPageProc, SmallControlsUpdateTheirSettingsAndLabels) {
 
 TEST_F(SetupPageProc, PeakRangeListFollowsTheShuntAndTheManualChoice) {
     fill_list(17510, {"100mA", "300mA", "1A", "3A", "10A", "30A", "100A", "300A", "1kA"}, 4);
+    tick(17502);  // a manual range: the refresh keeps the engineer's choice
     tick(17508);
     command(17508);
     EXPECT_EQ(SendMessageA(control(17510), CB_GETCOUNT, 0, 0), 9);
