@@ -58,7 +58,6 @@ constexpr int kRedrawStep = -1;
 constexpr int kLoadedDipsFile = 2;
 constexpr int kLoadedDcDipsFile = 4;
 
-constexpr int kDialogLanChooser = 114;
 constexpr int kDialogSourceSetup = 186;
 constexpr int kDialogSourceOutput = 225;
 constexpr INT_PTR kDialogSetup = 1;
@@ -325,11 +324,7 @@ void search_lan(HWND hwnd) {
         info_box(hwnd, "No Instruments found on this subnet", "LAN Find Instrument");
         return;
     }
-    // The chooser accepts the source prefixes in source mode.
-    const LPARAM previous_mode = g_connect_source_mode;
-    g_connect_source_mode = 1;
-    const INT_PTR chosen = open_dialog(hwnd, kDialogLanChooser, lan_chooser_dlgproc, reinterpret_cast<LPARAM>(rows.data()));
-    g_connect_source_mode = previous_mode;
+    const INT_PTR chosen = lan_chooser_open(hwnd, rows.data(), g_source_prefixes);
     if (chosen < 0 || chosen >= kLanRowCount) return;
     const LanDiscoveryRow& row = rows[static_cast<std::size_t>(chosen)];
     std::uint32_t address = 0;

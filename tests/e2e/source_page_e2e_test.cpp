@@ -17,12 +17,13 @@ using source_bench::SourceBench;
 using source_bench::Via;
 using namespace source_page_window;
 
-// Answers with command (Cancel unless told) every dialog with this title that becomes active
-// while it lives; the stand-in dialogs end by themselves, so nothing may open at all. Its
-// window calls run on the window thread, so it is ended with a wait that serves them.
+// Clicks the buttons given, in order, on each dialog with this title that becomes active while
+// it lives (Cancel unless told); the stand-in dialogs end by themselves, so nothing may open at
+// all. Its window calls run on the window thread, so it is ended with a wait that serves them.
 class DialogAnswerer {
 public:
-    explicit DialogAnswerer(const char* title, WPARAM command = IDCANCEL) : title_(title), command_(command) {
+    explicit DialogAnswerer(const char* title, std::vector<int> buttons = {IDCANCEL})
+        : title_(title), buttons_(std::move(buttons)) {
         thread_ = CreateThread(nullptr, 0, watch, this, 0, nullptr);
     }
     ~DialogAnswerer() {
@@ -36,18 +37,27 @@ public:
 private:
     static DWORD WINAPI watch(LPVOID self) {
         auto* answerer = static_cast<DialogAnswerer*>(self);
+        HWND answered = nullptr;
         while (!answerer->stop_) {
             char title[128] = {};
             HWND active = GetActiveWindow();
-            if (active && GetWindowTextA(active, title, sizeof title) > 0 && std::string(title) == answerer->title_)
-                PostMessageA(active, WM_COMMAND, answerer->command_, 0);
+            if (active && active != answered && GetWindowTextA(active, title, sizeof title) > 0 &&
+                std::string(title) == answerer->title_) {
+                for (int id : answerer->buttons_) {
+                    HWND button = GetDlgItem(active, id);
+                    // Anything but OK and Cancel is a radio button to tick.
+                    if (id != IDOK && id != IDCANCEL) SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
+                    PostMessageA(active, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                }
+                answered = active;
+            }
             Sleep(20);
         }
         return 0;
     }
 
     std::string title_;
-    WPARAM command_;
+    std::vector<int> buttons_;
     std::atomic<bool> stop_{false};
     HANDLE thread_ = nullptr;
 };
@@ -86,6 +96,7 @@ protected:
         std::strcpy(g_source_link.com_port, wired.com_port);
         g_source_link.baud_rate = via == Via::Pty ? 9600 : 0;  // USB ignores the list
         g_source_settings.using_source = 1;
+        g_source_settings.settling_ms = -1.0;  // as the Test Setup page leaves it
         source_panel_fill();
         source_panel_show(true);
     }
@@ -148,6 +159,54 @@ const Family kFamilies[] = {
 
 INSTANTIATE_TEST_SUITE_P(Bench, FamilyOnPage,
                          ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Values(Via::Tcp, Via::Pty)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).personality) +
+                                    source_bench::via_name(std::get<1>(info.param));
+                         });
+
+// ---- The go-on button programs the source through the settings dialog ----
+
+struct SetupWalk {
+    const char* personality;
+    int kind;
+    std::vector<int> buttons;  // pressed on the settings dialog, Setup last
+};
+
+class SetupOnPage : public SourcePageBench, public ::testing::WithParamInterface<std::tuple<SetupWalk, Via>> {};
+
+TEST_P(SetupOnPage, SetupProgramsTheSourceAndLeadsToTheInstrumentPage) {
+    const auto [walk, via] = GetParam();
+    open_page(via, sim::DeviceSpec(walk.personality), walk.kind);
+    {
+        DialogAnswerer setup("AC Source Setup", walk.buttons);
+        press(SOURCE_PAGE_GO_ON);
+    }
+    EXPECT_EQ(steps(), std::vector<int>{4}) << testing::PrintToString(boxes);
+    EXPECT_EQ(g_source_link.connected, 1);
+    EXPECT_EQ(g_source_settings.using_source, 1);
+    // The dialog's first values under the IEC standards.
+    const sim::DeviceState state = bench->device_state(0);
+    EXPECT_DOUBLE_EQ(state.frequency, 50.0);
+    EXPECT_DOUBLE_EQ(state.amplitude[0], 230.0);
+    EXPECT_FALSE(state.output_on);
+    const bool pacific = std::string(walk.personality) == "PACIFIC";
+    if (pacific) {
+        EXPECT_EQ(boxes, std::vector<std::string>{std::string("Pacific Source Setup information|") + g_ui_text[1731]});
+    } else {
+        EXPECT_EQ(state.wiring, kind_is_three_phase(walk.kind) ? "3phase" : "1phase");
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+    }
+}
+
+const SetupWalk kSetupWalks[] = {
+    {"TQA03", KIND_HARM_2018, {IDOK}},
+    {"TQA67", KIND_HARM_2014_3PH, {IDOK}},
+    {"TQA100", KIND_FLICKER_2013, {1396, IDOK}},  // the output wired: Direct
+    {"PACIFIC", KIND_FLICKER_2013, {IDOK}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bench, SetupOnPage,
+                         ::testing::Combine(::testing::ValuesIn(kSetupWalks), ::testing::Values(Via::Tcp, Via::Pty)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).personality) +
                                     source_bench::via_name(std::get<1>(info.param));
@@ -251,13 +310,13 @@ TEST_F(SourcePageBench, SearchSaysWhenNothingAnswersAndOffersTheSourcesFound) {
     answering.start();
     boxes.clear();
     {
-        DialogAnswerer choose("Please Choose Instrument", IDOK);
+        DialogAnswerer choose("Please Choose Instrument", {IDOK});
         press(SOURCE_PAGE_SEARCH);
     }
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
-    ASSERT_TRUE(source_panel_read(page()) || g_source_link.ip_address[0] == '\0');
-    // Only a source may be chosen from the page.
-    EXPECT_NE(std::string(g_source_link.ip_address), answering.tcp_address(0));
+    // Only the source is listed, already selected; OK puts its address in the field.
+    ASSERT_TRUE(source_panel_read(page()));
+    EXPECT_EQ(std::string(g_source_link.ip_address), answering.tcp_address(1));
     unsetenv("CALDRIX_BROADCAST");
 }
 
