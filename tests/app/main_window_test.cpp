@@ -27,18 +27,26 @@ std::int32_t read_i32(const std::vector<char>& bytes, std::size_t at) {
     return static_cast<std::int32_t>(v);
 }
 
-TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonicsMode) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("caldrix_main_" + std::to_string(getpid()));
+// A fresh home with its XDG folders, so the settings and logo land in a folder of the test's own.
+std::filesystem::path fresh_home(const std::string& prefix) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    return home;
+}
 
+HWND make_main_window() {
     g_hinstance = GetModuleHandleA(nullptr);
     register_window_classes(g_hinstance);
-    HWND main = CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr,
-                                nullptr, g_hinstance, nullptr);
+    return CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr, nullptr,
+                           g_hinstance, nullptr);
+}
+
+TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonicsMode) {
+    const std::filesystem::path home = fresh_home("caldrix_main_");
+    HWND main = make_main_window();
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(IsWindowVisible(main));
     EXPECT_EQ(g_main_mode, MAIN_MODE_FLICKER);  // harmonics mode arrives as a posted command
@@ -67,16 +75,8 @@ TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonic
 }
 
 TEST(MainWindowTest, ConnectCancelledLeavesTheAnalyserUnconnectedAndSaysSo) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("caldrix_main_connect_" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    g_hinstance = GetModuleHandleA(nullptr);
-    register_window_classes(g_hinstance);
-    HWND main = CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr,
-                                nullptr, g_hinstance, nullptr);
+    const std::filesystem::path home = fresh_home("caldrix_main_connect_");
+    HWND main = make_main_window();
     ASSERT_NE(main, nullptr);
     g_analyser_link.connected = 1;
 
