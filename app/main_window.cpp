@@ -18,6 +18,7 @@
 #include "app/window_records.h"
 #include "comms/comms.h"
 #include "comms/config_window.h"
+#include "comms/connect_dialog.h"
 #include "comms/instrument_config.h"
 #include "comms/connection_record.h"
 
@@ -155,6 +156,23 @@ void export_csv(HWND window) {
     report_missing_service("Export to CSV", "the save-file dialog and the report export");
 }
 
+// The menu's Connect: the analyser through dialog 104, then its application and configuration.
+void main_connect(HWND window) {
+    const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(104), window, connect_dlgproc, 0);
+    g_analyser_link.connected = result == 1 ? 1 : 0;
+    if (analyser_connected()) {
+        HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        SendMessageA(window, WM_COMMAND, g_main_mode == MAIN_MODE_FLICKER ? CMD_FLICKER : CMD_HARMONICS, 0);
+        MessageBoxA(window, "Connection Successful", "Caldrix", MB_OK | MB_ICONINFORMATION);
+        instrument_read_config(window, false);
+        config_show_current_page(ui_config_pane());
+        SetCursor(previous);
+    } else {
+        MessageBoxA(window, "No Connection has been established", "Caldrix", MB_OK | MB_ICONWARNING);
+    }
+    ui_update_main_mode();
+}
+
 void on_close() {
     if (g_font_resource) RemoveFontMemResourceEx(g_font_resource);
     g_font_resource = nullptr;
@@ -220,7 +238,7 @@ LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         report_missing_service("Opening the maker's web pages", "the layer's link opening");
         return 0;
     case CMD_CONNECT:
-        report_missing_service("Connect", "the modal dialog loop");
+        main_connect(window);
         return 0;
     case CMD_IMPORT_CSV:
         report_missing_service("Import from CSV", "the open-file dialog");

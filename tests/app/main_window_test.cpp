@@ -5,12 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/ui_fonts.h"
+#include "comms/connection_record.h"
+#include "platform/platform.h"
+#include "platform/win/ui_thread.h"
 #include "platform/winapi.h"
 #include "tests/platform/window_test_support.h"
 
@@ -22,18 +27,26 @@ std::int32_t read_i32(const std::vector<char>& bytes, std::size_t at) {
     return static_cast<std::int32_t>(v);
 }
 
-TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonicsMode) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("caldrix_main_" + std::to_string(getpid()));
+// A fresh home with its XDG folders, so the settings and logo land in a folder of the test's own.
+std::filesystem::path fresh_home(const std::string& prefix) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    return home;
+}
 
+HWND make_main_window() {
     g_hinstance = GetModuleHandleA(nullptr);
     register_window_classes(g_hinstance);
-    HWND main = CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr,
-                                nullptr, g_hinstance, nullptr);
+    return CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr, nullptr,
+                           g_hinstance, nullptr);
+}
+
+TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonicsMode) {
+    const std::filesystem::path home = fresh_home("caldrix_main_");
+    HWND main = make_main_window();
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(IsWindowVisible(main));
     EXPECT_EQ(g_main_mode, MAIN_MODE_FLICKER);  // harmonics mode arrives as a posted command
@@ -57,6 +70,46 @@ TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonic
     }));
     EXPECT_FALSE(IsWindowVisible(main));
 
+    DestroyWindow(main);
+    std::filesystem::remove_all(home);
+}
+
+TEST(MainWindowTest, ConnectCancelledLeavesTheAnalyserUnconnectedAndSaysSo) {
+    const std::filesystem::path home = fresh_home("caldrix_main_connect_");
+    HWND main = make_main_window();
+    ASSERT_NE(main, nullptr);
+    g_analyser_link.connected = 1;
+
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
+    std::string caption;
+    std::thread canceller([&] {
+        for (int tries = 0; tries < 500 && caption.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            platform::ui_thread::run([&] {
+                HWND dialog = GetActiveWindow();
+                if (!dialog || dialog == main) return;
+                char text[64] = {};
+                GetWindowTextA(dialog, text, sizeof text);
+                caption = text;
+                SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            });
+        }
+    });
+    SendMessageA(main, WM_COMMAND, 40014, 0);
+    canceller.join();
+    platform::set_message_box_handler(nullptr);
+
+    EXPECT_EQ(caption, "Connect");
+    EXPECT_EQ(g_analyser_link.connected, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No Connection has been established");
+    EXPECT_EQ(boxes[0].caption, "Caldrix");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 11000)));
     DestroyWindow(main);
     std::filesystem::remove_all(home);
 }
