@@ -156,6 +156,7 @@ protected:
             if (list_cell(ANALYSER_DEVICE_LIST, i, 4) == bench->com_name(kAnalyserDevice)) row = i;
         ASSERT_GE(row, 0) << rows << " rows";
         EXPECT_EQ(list_cell(ANALYSER_DEVICE_LIST, row, 0), "LMQ5531");
+        EXPECT_EQ(list_cell(ANALYSER_DEVICE_LIST, row, 2), "2_170");
         EXPECT_EQ(list_cell(ANALYSER_DEVICE_LIST, row, 3), "Serial");
         choose_row(ANALYSER_DEVICE_LIST, row);
         render(render_name);
