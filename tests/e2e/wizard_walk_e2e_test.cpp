@@ -352,11 +352,24 @@ TEST_F(WizardWalk, ImmunityTestLeavesFromTheSourcePageForItsTestWindow) {
     const std::vector<std::string> seen = box_texts();
     ASSERT_EQ(seen.size(), 1u) << testing::PrintToString(seen);
     EXPECT_NE(seen[0].find("the voltage dips window"), std::string::npos) << seen[0];
-    render("immunity_6_dips_stand_in");
+    // The missing window closes as a real one would: back on the AC-source page, not on an
+    // empty wizard whose every step button is open.
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_DIPS);
+    deliver_posted();
+    expect_at(WIZARD_STEP_SOURCE, STEP_STANDARD_IEC);
+    EXPECT_EQ(step_bar_state(), "11110 plain");
+    render("immunity_6_dips_stand_in_closed");
 
-    // The step bar still leads back: the Test Setup button shows the kind selection.
+    // A dips test loaded from a file goes back to the Welcome page and forgets the file.
+    g_test_from_file = true;
+    wizard_set_step(WIZARD_STEP_DIPS);
+    deliver_posted();
+    expect_at(WIZARD_STEP_WELCOME, STEP_STANDARD_IEC);
+    EXPECT_FALSE(g_test_from_file);
+
+    // From there the Test Setup button shows the kind selection, the kind still chosen.
     click(STEP_BUTTON_SETUP);
-    expect_at(WIZARD_STEP_TEST_SETUP, STEP_STANDARD_IEC);
+    expect_at(WIZARD_STEP_TEST_SETUP, 0);
     EXPECT_EQ(g_test_kind, KIND_DIPS_2004_A1);
     render("immunity_2_kind_selection");
 }
