@@ -74,8 +74,9 @@ inline bool usable(int id) {
     return on_screen(id) && IsWindowEnabled(control(id));
 }
 
-// Answers the next modal dialog that holds the marker control: fill it, then press the
-// button. Posted before the click that opens the dialog, so the dialog's own loop delivers it.
+// Answers the next modal dialog that holds the marker control: fill it, then click the button.
+// Posted before the click that opens the dialog, so the dialog's own loop delivers it. A dialog
+// the click does not end is cancelled and not counted as answered.
 class ModalDriver {
 public:
     using Fill = std::function<void(HWND dialog)>;
@@ -122,8 +123,10 @@ private:
         auto* self = reinterpret_cast<ModalDriver*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (HWND dialog = find_dialog(self->marker_)) {
             if (self->fill_) self->fill_(dialog);
-            ++self->answered_;
-            PostMessageA(dialog, WM_COMMAND, self->button_, 0);
+            SendMessageA(GetDlgItem(dialog, static_cast<int>(self->button_)), BM_CLICK, 0, 0);
+            // An ended dialog is hidden at once; one still shown did not take the click.
+            if (IsWindowVisible(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            else ++self->answered_;
         } else if (wparam < kTries) {
             // Only a modal loop delivers this; until the dialog is up, look again shortly.
             Sleep(5);
@@ -140,10 +143,14 @@ private:
 };
 
 // The whole wizard window as a PNG under the test's working folder (the build tree).
-inline void render(const std::string& name) {
+inline void render_dialog(HWND window, const std::string& name) {
     const std::filesystem::path folder = std::filesystem::current_path() / "wizard_walk";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(platform::render_window_png(g_wizard_window, (folder / (name + ".png")).string())) << name;
+    EXPECT_TRUE(platform::render_window_png(window, (folder / (name + ".png")).string())) << name;
+}
+
+inline void render(const std::string& name) {
+    render_dialog(g_wizard_window, name);
 }
 
 } // namespace wizard_walk

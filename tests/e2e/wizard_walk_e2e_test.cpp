@@ -248,6 +248,7 @@ TEST_F(WizardWalk, HarmonicsTestForwardToTheInstrumentAndBackAgain) {
             char text[32] = {};
             GetDlgItemTextA(dialog, kSetupSettling, text, sizeof text);
             shown_settling = text;
+            render_dialog(dialog, "harmonics_3_source_setup_dialog");
             SetDlgItemTextA(dialog, kSetupFrequency, "60");
             SetDlgItemTextA(dialog, kSetupVoltage, "120");
         },
@@ -307,6 +308,23 @@ TEST_F(WizardWalk, FlickerTestForwardToTheInstrumentAndBackAgain) {
     expect_at(WIZARD_STEP_SOURCE, STEP_STANDARD_IEC | STEP_SETTINGS_PAGE2 | STEP_FLICKER);
     EXPECT_EQ(g_flicker_settings.PLT, 12);
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(box_texts());
+
+    // A supply controlled by hand: the reminder, then the instrument page; Back returns here.
+    ASSERT_TRUE(SendMessageA(control(SOURCE_PAGE_OTHER), BM_GETCHECK, 0, 0) == BST_CHECKED);
+    EXPECT_EQ(text_of(SOURCE_PAGE_GO_ON), "Next >>");
+    choose(SOURCE_PAGE_VOLTAGE_RANGE, 0);
+    choose(SOURCE_PAGE_FREQUENCY_MODE, 1);
+    click(SOURCE_PAGE_GO_ON);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Manual AC Source Setup");
+    EXPECT_NE(boxes[0].text.find("IEC61000-4-15"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(g_source_voltage_range, 7);
+    EXPECT_EQ(g_source_frequency_mode, 2);
+    EXPECT_EQ(g_source_settings.using_source, 0);
+    expect_at(WIZARD_STEP_INSTRUMENT, STEP_STANDARD_IEC | STEP_SETTINGS_PAGE2 | STEP_FLICKER);
+    click(ANALYSER_BACK);
+    expect_at(WIZARD_STEP_SOURCE, STEP_STANDARD_IEC | STEP_SETTINGS_PAGE2 | STEP_FLICKER);
+    boxes.clear();
 
     // A flicker test shows no settling time in dialog 186.
     bool settling_shown = true;
