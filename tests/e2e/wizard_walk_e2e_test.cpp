@@ -351,6 +351,15 @@ TEST_F(WizardWalk, FlickerTestForwardToTheInstrumentAndBackAgain) {
     click(STEP_BUTTON_SETUP_FLICKER);  // from step 0: the kind selection
     expect_at(WIZARD_STEP_TEST_SETUP, 0);
     EXPECT_EQ(step_bar_state(), "11110 flicker");
+
+    // A new configuration forgets the test: blank details, and the later steps closed again.
+    click(STEP_BUTTON_WELCOME);
+    click(WELCOME_NEW_CONFIG);
+    expect_at(WIZARD_STEP_EUT, STEP_STANDARD_IEC);
+    EXPECT_EQ(text_of(17803), "N/A");
+    EXPECT_EQ(text_of(17826), "");
+    EXPECT_EQ(g_test_kind, KIND_NONE);
+    EXPECT_EQ(step_bar_state(), "11000 plain");
 }
 
 TEST_F(WizardWalk, ImmunityTestLeavesFromTheSourcePageForItsTestWindow) {
