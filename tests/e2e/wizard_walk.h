@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/startup.h"
 #include "app/window_records.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
