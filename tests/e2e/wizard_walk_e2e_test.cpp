@@ -1,6 +1,7 @@
 // The whole wizard walked as an engineer walks it, against the bench: the details typed, a test
 // chosen and set up, the AC source connected and programmed over LAN, the analyser connected
 // over a pseudo-terminal, then back again with the pages' Back buttons and the step bar.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,9 @@ constexpr int kAnalyserDevice = 1;
 constexpr int kSetupVoltage = 1180;
 constexpr int kSetupFrequency = 1181;
 constexpr int kSetupSettling = 1183;
+
+// What the message loop makes of the Tab key for the wizard.
+constexpr WPARAM kTabCommand = 134;
 
 // One control that only its page shows.
 constexpr int kPageMarkers[] = {WELCOME_NEW_CONFIG, 17828, SC_BACK, SOURCE_PAGE_BACK, ANALYSER_BACK};
@@ -312,6 +316,14 @@ TEST_F(WizardWalk, FlickerTestForwardToTheInstrumentAndBackAgain) {
     // A supply controlled by hand: the reminder, then the instrument page; Back returns here.
     ASSERT_TRUE(SendMessageA(control(SOURCE_PAGE_OTHER), BM_GETCHECK, 0, 0) == BST_CHECKED);
     EXPECT_EQ(text_of(SOURCE_PAGE_GO_ON), "Next >>");
+    // Tab reaches every list of the page, the last one included.
+    std::vector<int> tabbed;
+    for (int i = 0; i < 10; ++i) {
+        SendMessageA(g_wizard_window, WM_COMMAND, kTabCommand, 0);
+        tabbed.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    for (const int id : {SOURCE_PAGE_VOLTAGE_RANGE, SOURCE_PAGE_FREQUENCY_MODE, SOURCE_PAGE_GO_ON})
+        EXPECT_NE(std::find(tabbed.begin(), tabbed.end(), id), tabbed.end()) << id << testing::PrintToString(tabbed);
     choose(SOURCE_PAGE_VOLTAGE_RANGE, 0);
     choose(SOURCE_PAGE_FREQUENCY_MODE, 1);
     click(SOURCE_PAGE_GO_ON);
