@@ -72,11 +72,13 @@ struct WizardPage {
     int count;
 };
 
+// Every id from the page's first to its last: the Test Setup and AC-source pages have gaps in
+// their ids, and counting their records instead left the last lists out of reach of Tab.
 constexpr WizardPage kWizardPages[] = {
     {17100, 13},   // Welcome
     {17800, 30},   // Equipment Under Test
-    {17400, 147},  // Test Setup
-    {17300, 23},   // AC source
+    {17400, 149},  // Test Setup, 17400 to 17548
+    {17300, 24},   // AC source, 17300 to 17323
     {17200, 20},   // instrument
 };
 

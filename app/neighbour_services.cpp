@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "files/file_services.h"
 #include "platform/winapi.h"
+#include "wizard/wizard.h"
 
 void report_missing_service(const char* what, const char* owner) {
     const std::string text = std::string(what) + ": " + owner + " is not built yet\n";
@@ -35,16 +37,42 @@ bool tell_test_missing(const char* what, const char* owner) {
     return false;
 }
 
+// Closing an immunity test window brings the wizard back: to the AC-source page, or to the
+// Welcome page for a test that came from a file.
+LRESULT CALLBACK missing_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_CLOSE) return DefWindowProcA(hwnd, message, wparam, lparam);
+    const bool from_file = g_test_from_file;
+    g_test_from_file = false;
+    wizard_set_step(from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
+    return 0;
+}
+
+// The wizard enters the test's step before the window would show, so a window that is missing
+// closes as soon as the step is stored: without it the wizard would stay on an empty page.
+bool close_missing_window(const char* what, const char* owner) {
+    static HWND window = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = missing_window_proc;
+        wc.lpszClassName = "CaldrixMissingTestWindow";
+        RegisterClassExA(&wc);
+        return CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    }();
+    tell_test_missing(what, owner);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return false;
+}
+
 } // namespace
 
 bool wizard_begin_test(bool) { return tell_test_missing("wizard_begin_test", "the harmonics and flicker test window"); }
-bool dips_open() { return tell_test_missing("dips_open", "the voltage dips window"); }
-bool dcdips_open() { return tell_test_missing("dcdips_open", "the DC dips window"); }
-bool dcripple_open() { return tell_test_missing("dcripple_open", "the DC ripple window"); }
-bool ih_open() { return tell_test_missing("ih_open", "the harmonics and interharmonics immunity window"); }
-void flicker_sim_open() { tell_test_missing("flicker_sim_open", "the flicker simulation window"); }
-bool vfluct_open() { return tell_test_missing("vfluct_open", "the voltage fluctuation window"); }
-bool fvar_open() { return tell_test_missing("fvar_open", "the frequency variation window"); }
+bool dips_open() { return close_missing_window("dips_open", "the voltage dips window"); }
+bool dcdips_open() { return close_missing_window("dcdips_open", "the DC dips window"); }
+bool dcripple_open() { return close_missing_window("dcripple_open", "the DC ripple window"); }
+bool ih_open() { return close_missing_window("ih_open", "the harmonics and interharmonics immunity window"); }
+void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker simulation window"); }
+bool vfluct_open() { return close_missing_window("vfluct_open", "the voltage fluctuation window"); }
+bool fvar_open() { return close_missing_window("fvar_open", "the frequency variation window"); }
 void imped_page_reset() { report_missing_service("imped_page_reset", "the impedance window"); }
 void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }

@@ -151,8 +151,10 @@ bool begins_with_prefix(const char* reply, const char* const* prefixes) {
     return false;
 }
 
-// "model\tserial\tfirmware\t<kind>\t<address>" from a reply with at least three commas.
-bool device_row(const std::string& reply, const char* kind, const char* address, std::string& row) {
+// "model\tserial\tfirmware\t<kind>\t<address>" from a reply with at least three commas. A port
+// keeps the reply's line end, which would break the firmware cell over two lines.
+bool device_row(std::string reply, const char* kind, const char* address, std::string& row) {
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
     std::size_t first = reply.find(',');
     std::size_t second = first == std::string::npos ? first : reply.find(',', first + 1);
     std::size_t third = second == std::string::npos ? second : reply.find(',', second + 1);

@@ -141,6 +141,19 @@ HWND create_window(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD 
     return find_window(hwnd) ? hwnd : nullptr;
 }
 
+// An owned window's widget is a child of its owner's, and Qt disables a widget's children with
+// it; a modal dialog disables its owner, so without this the dialog could not be clicked.
+void keep_owned_windows_enabled(HWND owner) {
+    std::vector<QWidget*> owned;
+    {
+        std::lock_guard<std::mutex> hold(g_table_lock);
+        for (const auto& [h, rec] : g_windows)
+            if (rec->owner == owner && !rec->is_child() && !(rec->style & WS_DISABLED) && rec->widget)
+                owned.push_back(rec->widget);
+    }
+    for (QWidget* widget : owned) widget->setEnabled(true);
+}
+
 void collect_for_destroy(HWND hwnd, std::vector<HWND>& order) {
     // Owned windows go first, then the window, then its children.
     std::vector<HWND> owned;
@@ -503,6 +516,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (enable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
         else w->style |= WS_DISABLED;
         if (w->widget) w->widget->setEnabled(enable);
+        if (!enable) detail::keep_owned_windows_enabled(hwnd);
         if (!enable && (detail::tracked_focus() == hwnd || detail::contains(hwnd, detail::tracked_focus())))
             SetFocus(nullptr);
         SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

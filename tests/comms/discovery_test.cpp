@@ -96,15 +96,8 @@ TEST_F(Discovery, TheAnalyserSearchListsVerifiedAnalysersOnPortsAndLan) {
         return reply.substr(first + 1, second - first - 1) + "\t" + reply.substr(second + 1, third - second - 1) + "\t" +
                reply.substr(third + 1) + "\t" + kind + "\t" + address;
     };
-    auto listed = [&](const std::string& row) {
-        // A pty reply keeps its bare line feed in the firmware column.
-        return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) {
-            std::string cut = r;
-            std::size_t lf = cut.find('\n');
-            if (lf != std::string::npos) cut.erase(lf, 1);
-            return cut == row;
-        });
-    };
+    // A pty reply's line end stays out of the firmware column.
+    auto listed = [&](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
     EXPECT_TRUE(listed(row_of(0, "Serial", bench.com_name(0))));
     EXPECT_TRUE(listed(row_of(2, "Serial", bench.com_name(2))));
     EXPECT_TRUE(listed(row_of(0, "LAN", bench.tcp_address(0))));

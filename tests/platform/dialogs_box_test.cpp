@@ -189,6 +189,39 @@ TEST_F(DialogBox, PostedMessagesReachOtherWindowsWhileTheDialogIsOpen) {
     EXPECT_EQ(count(other, WM_APP + 5), 2);
 }
 
+// The owner is disabled while the dialog runs, but the dialog's own buttons still click; one
+// the template disables stays disabled.
+TEST_F(DialogBox, AModalDialogOverADisabledOwnerStillTakesClicks) {
+    static constexpr resources::DialogItemTemplate kButtons[] = {
+        {"Button", "OK", IDOK, kTabStop | BS_DEFPUSHBUTTON, 0, 10, 10, 50, 14, 0},
+        {"Button", "Off", 104, kTabStop | WS_DISABLED, 0, 70, 10, 50, 14, 0},
+    };
+    static constexpr resources::DialogTemplate kWithButtons{
+        901, "Buttons", WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, "MS Shell Dlg", 8,
+        20, 20, 140, 40, kButtons};
+    register_class("DialogTestOwner");
+    const HWND owner = make_top_level("DialogTestOwner");
+    ShowWindow(owner, SW_SHOW);
+    std::vector<int> commands;
+    run().on = [&](HWND d, UINT msg, WPARAM wparam, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            PostMessageA(d, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_COMMAND) commands.push_back(LOWORD(wparam));
+        if (msg == WM_COMMAND && LOWORD(wparam) == IDOK) EndDialog(d, IDOK);
+        if (msg == WM_APP) {
+            SendMessageA(GetDlgItem(d, 104), BM_CLICK, 0, 0);
+            SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+            if (commands.empty()) EndDialog(d, 99);  // the click went nowhere
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kWithButtons, owner, test_dialog_proc, 0), IDOK);
+    EXPECT_EQ(commands, std::vector<int>{IDOK});
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
 TEST_F(DialogBox, ModelessDialogTakesKeysThroughIsDialogMessage) {
     const HWND d = CreateDialogIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0);
     ASSERT_NE(d, nullptr);
