@@ -46,8 +46,12 @@ void setting_up_start_work() {
     start_thread(g_setting_up_task.work);
 }
 
+// The cancel routine only flags the task; it runs detached so that the join still waits for
+// the work thread, whose handle stays the one kept.
 void setting_up_start_cancel() {
-    start_thread(g_setting_up_task.cancel);
+    if (!g_setting_up_task.cancel) return;
+    HANDLE cancel = CreateThread(nullptr, 0, g_setting_up_task.cancel, &g_setting_up_task, 0, nullptr);
+    if (cancel) CloseHandle(cancel);
 }
 
 void setting_up_join(DWORD join_ms) {

@@ -3,6 +3,7 @@
 
 #include "app/ui_tables/ui_texts_kind_titles.h"
 #include "app/ui_tables/ui_texts_shell.h"
+#include "app/ui_tables/ui_texts_setupview.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ struct Built {
 constexpr Built build() {
     Built b{};
     b.table.fill(k_empty);
-    b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles);
+    b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles) &&
+           place_block(b.table, k_ui_texts_setupview);
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,9 @@ public:
 
     BOOL purge(DWORD flags) {
         bool rx = flags & (PURGE_RXCLEAR | PURGE_RXABORT);
-        bool tx = flags & (PURGE_TXCLEAR | PURGE_TXABORT);
+        // Only bytes still in our output queue are unsent. A pseudo-terminal's queue is always
+        // empty, and flushing it would discard what the peer has received but not read yet.
+        bool tx = (flags & (PURGE_TXCLEAR | PURGE_TXABORT)) && output_queued() > 0;
         if (rx && tx) tcflush(fd_, TCIOFLUSH);
         else if (rx) tcflush(fd_, TCIFLUSH);
         else if (tx) tcflush(fd_, TCOFLUSH);
@@ -299,6 +302,13 @@ public:
             pollfd p{fd_, POLLOUT, 0};
             if (poll(&p, 1, wait_ms) == 0) break;
         }
+        // A synchronous write completes when the bytes have left the port, within the write
+        // time-out, so that a purge or close right after it cannot drop a command.
+        while (output_queued() > 0) {
+            int wait_ms = has_total ? remaining_ms(deadline) : 1;
+            if (wait_ms == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait_ms, 1)));
+        }
         if (done) *done = put;
         return TRUE;
     }
@@ -313,6 +323,11 @@ private:
     static BOOL fail(DWORD error) {
         SetLastError(error);
         return FALSE;
+    }
+
+    int output_queued() const {
+        int queued = 0;
+        return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
     }
 
     bool hung_up() const {

@@ -71,8 +71,8 @@ TEST(SettingUpTest, CancelBeforeTheWorkStartsEndsWithMinusOne) {
     EXPECT_EQ(g_setting_up_task.dialog, dialog);
 
     setting_up_start_cancel();
-    setting_up_join();
-    EXPECT_EQ(status, -1);
+    EXPECT_EQ(g_setting_up_task.thread, nullptr);  // the cancel thread runs detached
+    ASSERT_TRUE(pump_until([&] { return status == -1; }));
     setting_up_start_work();
     ASSERT_TRUE(pump_until([&] { return got_command(dialog, CMD_SETUP_ENDED); }));
     setting_up_join();
@@ -95,7 +95,27 @@ DWORD WINAPI stubborn_routine(LPVOID) {
     return 0;
 }
 
+TEST(SettingUpTest, CancelDuringTheWorkKeepsTheWorkThreadToJoin) {
+    g_release = false;
+    std::int32_t status = 0;
+    SettingUpTask task{};
+    task.work = stubborn_routine;
+    task.cancel = cancel_routine;
+    task.status = &status;
+    setting_up_begin(task, nullptr);
+    setting_up_start_work();
+    HANDLE work = g_setting_up_task.thread;
+    ASSERT_NE(work, nullptr);
+    setting_up_start_cancel();
+    EXPECT_EQ(g_setting_up_task.thread, work);
+    ASSERT_TRUE(pump_until([&] { return status == -1; }));
+    g_release = true;
+    setting_up_join();
+    EXPECT_EQ(g_setting_up_task.thread, nullptr);
+}
+
 TEST(SettingUpTest, JoinGivesUpAfterItsBoundAndClosesTheHandle) {
+    g_release = false;
     SettingUpTask task{};
     task.work = stubborn_routine;
     setting_up_begin(task, nullptr);
