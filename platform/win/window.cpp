@@ -502,7 +502,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (was_disabled == !enable) return was_disabled;
         if (enable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
         else w->style |= WS_DISABLED;
-        if (w->widget) w->widget->setEnabled(enable);
+        if (w->widget) {
+            w->widget->setEnabled(enable);
+            // Qt disables a widget's child windows with it, but an owned window (a dialog opened
+            // from this one) stays usable, as Windows keeps it, unless it was disabled itself.
+            if (!enable)
+                for (QWidget* child : w->widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (child->isWindow() && !child->testAttribute(Qt::WA_ForceDisabled)) child->setEnabled(true);
+        }
         if (!enable && (detail::tracked_focus() == hwnd || detail::contains(hwnd, detail::tracked_focus())))
             SetFocus(nullptr);
         SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
