@@ -324,9 +324,8 @@ TEST_F(ConnectBench, SearchFindsTheBenchsDevicesAndFillsTheChosenAddress) {
                    [&](HWND chooser) {
                        chooser_caption = window_text(chooser);
                        seen = listed(chooser);
-                       // OK's command itself: the window layer leaves a dialog opened from a
-                       // dialog with its buttons disabled, so a click would not reach it.
-                       SendMessageA(chooser, WM_COMMAND, IDOK, 0);
+                       // A dialog opened from a dialog takes clicks while its owner is disabled.
+                       click(chooser, IDOK);
                    });
         address = address_shown(d);
         click(d, 8);
