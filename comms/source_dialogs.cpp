@@ -77,6 +77,11 @@ constexpr Place kThreePhasePlaces[] = {
 // The tooltips keep a pointer to their text for the dialog's life.
 char g_output_hint[512];
 
+// Setup stores the settings before it programs the source; when programming fails and the
+// engineer cancels, the test must not go on with settings the source never took.
+SourceSettings g_settings_at_opening;
+int g_voltage_range_at_opening = 0;
+
 std::string two_decimals(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%0.2f", value);
@@ -130,6 +135,8 @@ void set_hint(HWND dialog, int icon_id, const char* text) {
 }
 
 void init_setup_dialog(HWND dialog) {
+    g_settings_at_opening = g_source_settings;
+    g_voltage_range_at_opening = g_source_voltage_range;
     source_settings_fill(dialog);
     lay_out_for_test_kind(dialog);
     set_hint(dialog, kSettlingIcon, g_ui_text[kSettlingHintText]);
@@ -212,6 +219,8 @@ INT_PTR CALLBACK source_setup_dlgproc(HWND hwnd, UINT message, WPARAM wparam, LP
             setup_pressed(hwnd);
             return TRUE;
         case IDCANCEL:
+            g_source_settings = g_settings_at_opening;
+            g_source_voltage_range = g_voltage_range_at_opening;
             EndDialog(hwnd, IDCANCEL);
             return TRUE;
         }
