@@ -47,6 +47,13 @@ public:
         apply_font(nullptr);
     }
 
+    // A focused field reports leaving while the children are torn down, after this object is
+    // gone; it must not reach us then.
+    ~IpAddress() override {
+        for (QLineEdit* f : fields_)
+            if (f) QObject::disconnect(f, nullptr, this, nullptr);
+    }
+
     LRESULT message(UINT msg, WPARAM wp, LPARAM lp);
 
 private:
