@@ -50,9 +50,9 @@ struct Fault {
     std::string text{};  // the bytes a replace fault sends
 };
 
-struct DeviceSpec {
-    DeviceSpec() = default;
-    explicit DeviceSpec(std::string name, Firmware fw = Firmware::current)
+struct DeviceEntry {
+    DeviceEntry() = default;
+    explicit DeviceEntry(std::string name, Firmware fw = Firmware::current)
         : personality(std::move(name)), firmware(fw) {}
 
     // "LMQ5511", "LMQ5521", "LMQ5531", "LMQ5511-F2", "TQA02", "TQA03", "TQA06", "TQA18",
@@ -69,7 +69,7 @@ struct DeviceSpec {
 };
 
 struct Scenario {
-    std::vector<DeviceSpec> devices{};
+    std::vector<DeviceEntry> devices{};
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]

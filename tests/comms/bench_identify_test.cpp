@@ -105,8 +105,8 @@ class AnalyserIdentify : public BenchTest, public ::testing::WithParamInterface<
 
 TEST_P(AnalyserIdentify, ModelPhasesCalibrationAndFirmware) {
     auto [p, via] = GetParam();
-    sim::DeviceSpec spec(p.name, p.firmware);
-    start(sim::Scenario{{spec}});
+    sim::DeviceEntry entry(p.name, p.firmware);
+    start(sim::Scenario{{entry}});
     ConnectionRecord conn = link_to(0, via);
     ASSERT_TRUE(analyser_identify(nullptr, &conn, true));
     EXPECT_EQ(conn.model, p.model);
@@ -134,7 +134,7 @@ class SourceIdentify : public BenchTest, public ::testing::WithParamInterface<st
 
 TEST_P(SourceIdentify, ModelAndFirmware) {
     auto [p, via] = GetParam();
-    start(sim::Scenario{{sim::DeviceSpec(p.name, p.firmware)}});
+    start(sim::Scenario{{sim::DeviceEntry(p.name, p.firmware)}});
     ConnectionRecord conn = link_to(0, via);
     conn.option_word = 7;
     ASSERT_TRUE(source_identify(nullptr, &conn, false));
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Bench, SourceIdentify,
                          ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Values(Via::Tcp, Via::Pty)));
 
 TEST_F(BenchTest, SourcesWithTheOptionSerialsAreMarked) {
-    sim::DeviceSpec first("TQA100");
+    sim::DeviceEntry first("TQA100");
     first.serial = sim::option99_serials[0];
-    sim::DeviceSpec second("TQA100");
+    sim::DeviceEntry second("TQA100");
     second.serial = "63w-48269";
     start(sim::Scenario{{first, second}});
     for (std::size_t device = 0; device < 2; ++device) {
@@ -204,14 +204,14 @@ TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
     const sim::FaultKind faults[] = {sim::FaultKind::silent, sim::FaultKind::garbage, sim::FaultKind::drop};
     for (sim::FaultKind kind : faults) {
         SCOPED_TRACE(static_cast<int>(kind));
-        sim::DeviceSpec spec("LMQ5531");
+        sim::DeviceEntry entry("LMQ5531");
         sim::Fault fault;
         fault.kind = kind;
         fault.word = "*IDN";
-        spec.faults.push_back(fault);
+        entry.faults.push_back(fault);
         if (bench) bench->stop();
         seen = SeenUi{};
-        start(sim::Scenario{{spec}});
+        start(sim::Scenario{{entry}});
         ConnectionRecord conn = link_to(0, Via::Tcp);
         EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
         EXPECT_EQ(conn.model, MODEL_NONE);
@@ -227,12 +227,12 @@ TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
 // A cut reply is taken as it was read, as far as it goes: the model is known, the firmware is
 // not, so the engineer is told to upgrade from 0_0.
 TEST_F(BenchTest, ACutIdentificationIsKeptAndWarnsOfUnknownFirmware) {
-    sim::DeviceSpec spec("LMQ5531");
+    sim::DeviceEntry entry("LMQ5531");
     sim::Fault cut;
     cut.kind = sim::FaultKind::cut;
     cut.word = "*IDN";
-    spec.faults.push_back(cut);
-    start(sim::Scenario{{spec}});
+    entry.faults.push_back(cut);
+    start(sim::Scenario{{entry}});
     ConnectionRecord conn = link_to(0, Via::Tcp);
     EXPECT_TRUE(analyser_identify(nullptr, &conn, false));
     EXPECT_STREQ(conn.id_reply, "ORVANTA,LMQ5531,");

@@ -51,8 +51,8 @@ protected:
     }
 
     // Starts the bench; device 0 is the source, device 1 (when given) the analyser.
-    void start(Via via, sim::DeviceSpec source, const char* analyser = nullptr) {
-        std::vector<sim::DeviceSpec> devices{std::move(source)};
+    void start(Via via, sim::DeviceEntry source, const char* analyser = nullptr) {
+        std::vector<sim::DeviceEntry> devices{std::move(source)};
         if (analyser) devices.emplace_back(analyser);
         bench = std::make_unique<sim::Bench>(sim::Scenario{devices});
         bench->start();

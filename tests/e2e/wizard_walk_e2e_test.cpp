@@ -48,7 +48,7 @@ protected:
         saved_ui_ = set_comms_ui(comms_window_ui());
         // The instrument page broadcasts on every entry.
         lock_ = std::make_unique<sim::DiscoveryLock>();
-        bench = std::make_unique<sim::Bench>(sim::Scenario{{sim::DeviceSpec("TQA06"), sim::DeviceSpec("LMQ5531")}});
+        bench = std::make_unique<sim::Bench>(sim::Scenario{{sim::DeviceEntry("TQA06"), sim::DeviceEntry("LMQ5531")}});
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
         setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
