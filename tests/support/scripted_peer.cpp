@@ -182,12 +182,17 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~PtyPeerImpl() override {
-        stop();
-        ::close(master_);
+        drop_client();
         ::close(slave_);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
         unsetenv("CALDRIX_COM_DIR");
+    }
+    void drop_client() override {
+        stop();
+        client_fd_ = -1;
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
     }
     std::string com_name() const override { return com_name_; }
     std::string com_dir() const override { return dir_; }
