@@ -198,6 +198,21 @@ TEST_F(AnalyserPage, ManualFieldsAreCheckedBeforeUse) {
     EXPECT_STREQ(g_analyser_link.ip_address, "10.0.0.7");
 }
 
+// A refused Test Connection after an earlier connection reports the refusal only, never the
+// earlier success, and leaves the analyser not connected.
+TEST_F(AnalyserPage, ARefusedTestConnectionNeverReportsAnEarlierSuccess) {
+    refresh();
+    set_mode(false);
+    select(ANALYSER_INTERFACE, 1);
+    set_ip(0, 0, 0, 0);
+    g_analyser_link.connected = 1;
+    g_analyser_link.model = MODEL_LMQ55;
+    command(ANALYSER_TEST_CONNECTION);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Test Connect|Enter an IP Address"});
+    EXPECT_EQ(g_analyser_link.connected, 0);
+    EXPECT_EQ(g_analyser_link.model, MODEL_NONE);
+}
+
 TEST_F(AnalyserPage, SaveAsDefaultWritesTheConnectSectionInOrder) {
     const std::string ini = dir_ + "/settings.ini";
     std::strcpy(g_settings_ini_path, ini.c_str());

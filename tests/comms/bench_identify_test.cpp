@@ -2,6 +2,7 @@
 // terminal, firmware warnings, and the failure paths of the bench's scripted faults.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,7 +45,7 @@ protected:
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT) {
             seen.boxes.push_back(title + "|" + text);
             return 1;
         };
@@ -213,6 +214,7 @@ TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
         seen = SeenUi{};
         start(sim::Scenario{{entry}});
         ConnectionRecord conn = link_to(0, Via::Tcp);
+        conn.model = MODEL_LMQ55;  // left from an earlier identification: no part of this one
         EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
         EXPECT_EQ(conn.model, MODEL_NONE);
         EXPECT_STREQ(conn.id_reply, "");
@@ -223,6 +225,30 @@ TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
         }
     }
 }
+
+// A device that identifies itself and then hangs up is not connected, and the queries after
+// the identification end at once instead of each waiting its time-out.
+class HangUpAfterIdentification : public BenchTest, public ::testing::WithParamInterface<Via> {};
+
+TEST_P(HangUpAfterIdentification, IsNeverReportedAsConnected) {
+    sim::DeviceEntry entry("LMQ5531");
+    sim::Fault drop;
+    drop.kind = sim::FaultKind::drop;
+    drop.word = "version";
+    entry.faults.push_back(drop);
+    start(sim::Scenario{{entry}});
+    ConnectionRecord conn = link_to(0, GetParam());
+    auto start_time = std::chrono::steady_clock::now();
+    EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
+    auto took = std::chrono::steady_clock::now() - start_time;
+    EXPECT_LT(took, std::chrono::seconds(5));  // one query time-out would already be 5 s
+    EXPECT_EQ(conn.model, MODEL_NONE);
+    EXPECT_STREQ(conn.id_reply, "");
+    ASSERT_FALSE(seen.boxes.empty());
+    EXPECT_EQ(seen.boxes.back(), "Test Connect|No Connection has been established\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HangUpAfterIdentification, ::testing::Values(Via::Tcp, Via::Pty));
 
 // A cut reply is taken as it was read, as far as it goes: the model is known, the firmware is
 // not, so the engineer is told to upgrade from 0_0.
