@@ -61,7 +61,7 @@ protected:
         saved_pause_ = g_device_pause;
         g_device_pause = short_pause;
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT) {
             boxes.push_back(title + "|" + text);
             return IDOK;
         };
