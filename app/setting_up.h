@@ -1,6 +1,7 @@
 // The task block and progress of the modal "Setting Up" dialog, and the threads it runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +14,8 @@ struct SettingUpTask {
     HWND dialog;                    // where the threads post their progress
     LPTHREAD_START_ROUTINE work;    // takes the task's address
     LPTHREAD_START_ROUTINE cancel;  // takes the task's address; may be null
-    std::int32_t* status;           // 0 before, -1 cancelled, 1 finished
+    // 0 before, -1 cancelled, 1 finished; the work and cancel threads share it.
+    std::atomic<std::int32_t>* status;
 };
 
 // The one copy the threads work on: only one "Setting Up" dialog is open at a time.

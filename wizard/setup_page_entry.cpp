@@ -22,7 +22,9 @@ SetupHintTooltips g_setup_hint_tooltips;
 
 namespace {
 
-bool g_setup_page_initialised = false;
+// The hints and fixed lists belong to the page's controls: the controls they were made for, so
+// controls made anew get them anew instead of keeping handles of destroyed ones.
+HWND g_setup_page_initialised_for = nullptr;
 
 constexpr int kHintIcon = 165;
 constexpr int kHintIconSize = 16;
@@ -137,7 +139,7 @@ void fill_fixed_lists()
 
 void first_entry()
 {
-    g_setup_page_initialised = true;
+    g_setup_page_initialised_for = find(SC_ZTEST_HINT);
     setup_settings_load(true);
     setup_settings_load(false);
     flicker_custom_setup_names(0);
@@ -330,7 +332,7 @@ void setup_total_time_text(char* out, int size, int count, float minutes)
 
 void setup_page_enter()
 {
-    if (!g_setup_page_initialised)
+    if (!g_setup_page_initialised_for || g_setup_page_initialised_for != find(SC_ZTEST_HINT))
         first_entry();
 
     set_check(SC_DEMO_MODE, g_simulation_mode);

@@ -1,6 +1,7 @@
 // The About, Import User Logo and Setting Up dialogs, driven from inside their modal loops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -226,13 +227,12 @@ DWORD WINAPI mark_cancelled(LPVOID parameter) {
 }
 
 struct SetupRun {
-    std::int32_t status = 0;
+    std::atomic<std::int32_t> status{0};
     std::string status_line, count_line;
     INT_PTR result = -2;
 };
 
-SetupRun run_setting_up(std::function<void(HWND)> act) {
-    SetupRun run;
+void run_setting_up(SetupRun& run, std::function<void(HWND)> act) {
     SettingUpTask task{};
     task.mode = 1;
     task.work = three_tasks;
@@ -249,13 +249,13 @@ SetupRun run_setting_up(std::function<void(HWND)> act) {
     };
     run.result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(177), nullptr, spy_proc,
                                  reinterpret_cast<LPARAM>(&task));
-    return run;
 }
 
 TEST(SettingUpDialogTest, WorkStartsAfterASecondAndItsProgressEndsTheDialog) {
     std::string waiting;
     bool rendered = false;
-    const SetupRun run = run_setting_up([&](HWND d) {
+    SetupRun run;
+    run_setting_up(run, [&](HWND d) {
         waiting = item_text(d, 1140);
         rendered = platform::render_window_png(d, png_path("setting_up"));
     });
@@ -269,7 +269,8 @@ TEST(SettingUpDialogTest, WorkStartsAfterASecondAndItsProgressEndsTheDialog) {
 }
 
 TEST(SettingUpDialogTest, CancelInTheFirstSecondLetsTheWorkSeeItAndEnd) {
-    const SetupRun run = run_setting_up([](HWND d) { click(d, IDCANCEL); });
+    SetupRun run;
+    run_setting_up(run, [](HWND d) { click(d, IDCANCEL); });
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.count_line, "Task 0/3");

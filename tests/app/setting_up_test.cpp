@@ -62,7 +62,7 @@ TEST(SettingUpTest, CancelBeforeTheWorkStartsEndsWithMinusOne) {
     seen().clear();
     register_class("SettingUpHost");
     HWND dialog = make_top_level("SettingUpHost");
-    std::int32_t status = 0;
+    std::atomic<std::int32_t> status{0};
     SettingUpTask task{};
     task.work = work_routine;
     task.cancel = cancel_routine;
@@ -97,7 +97,7 @@ DWORD WINAPI stubborn_routine(LPVOID) {
 
 TEST(SettingUpTest, CancelDuringTheWorkKeepsTheWorkThreadToJoin) {
     g_release = false;
-    std::int32_t status = 0;
+    std::atomic<std::int32_t> status{0};
     SettingUpTask task{};
     task.work = stubborn_routine;
     task.cancel = cancel_routine;

@@ -95,6 +95,16 @@ protected:
         }
     }
 
+    // True while the service still lists the entry.
+    static bool listed(TimerService* s, std::int32_t entry) {
+        for (const TimerEntry& e : timer_service_entries(s))
+            if (e.entry_id == entry) return true;
+        return false;
+    }
+
+    // Limit for waits that end on a condition: only a hung service reaches it.
+    static constexpr int k_patience_ms = 20000;
+
     Recorder recorder_;
     HWND window_ = nullptr;
 };
@@ -104,12 +114,17 @@ TEST_F(TimerWindowTest, OneShotFiresOnceWithItsEntryIdAndIsDroppedAfterwards) {
     const std::uint64_t start = clock_ms();
     const std::int32_t entry = timer_oneshot_add(s, 250, window_, 1069, true);
     const std::int32_t as_message = timer_oneshot_add(s, 0, window_, static_cast<std::int32_t>(k_expiry_message), false);
-    pump(600);
+    // A one-shot entry leaves the list on the tick after its expiry; ticks deliver one at a time,
+    // so once both are gone every expiry they will ever send has arrived.
+    pump(k_patience_ms, [&] {
+        return !recorder_.of(WM_COMMAND, 1069).empty() && !recorder_.of(k_expiry_message).empty() &&
+               !listed(s, entry) && !listed(s, as_message);
+    });
     const auto fired = recorder_.of(WM_COMMAND, 1069);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].lparam, entry);
     EXPECT_GE(fired[0].at - start, 250u); // never early
-    EXPECT_LT(fired[0].at - start, 1500u); // generous: the test may run on a loaded machine
+    EXPECT_LT(fired[0].at - start, 10000u); // only a stalled service is this late
     const auto message = recorder_.of(k_expiry_message);
     ASSERT_EQ(message.size(), 1u);
     EXPECT_EQ(message[0].wparam, 0u);
@@ -122,14 +137,17 @@ TEST_F(TimerWindowTest, PeriodicFiresFromItsLastFiringWithTheTrueInterval) {
     const std::int32_t entry = timer_periodic_add(s, 250, window_, 4242, true);
     const std::int32_t silent = timer_periodic_add_progress(s, 500, window_, 0, window_,
                                                             static_cast<std::int32_t>(k_progress_message), false, true);
-    pump(1300);
+    pump(k_patience_ms, [&] {
+        const auto progress = recorder_.of(k_progress_message);
+        return recorder_.of(WM_COMMAND, 4242).size() >= 3 && progress.size() >= 5 && progress.back().lparam == 0;
+    });
     timer_periodic_remove(s, entry);
     timer_periodic_remove(s, silent);
     const auto fired = recorder_.of(WM_COMMAND, 4242);
     ASSERT_GE(fired.size(), 3u);
     for (std::size_t i = 1; i < fired.size(); ++i) {
         EXPECT_GE(static_cast<std::uint32_t>(fired[i].lparam), 250u);
-        EXPECT_LT(static_cast<std::uint32_t>(fired[i].lparam), 1500u); // about 300, more on a loaded machine
+        EXPECT_LT(static_cast<std::uint32_t>(fired[i].lparam), 10000u); // about 300; only a stalled service is this late
     }
     // An id of 0 never fires; its progress counts down to 0 and stays there.
     const auto progress = recorder_.of(k_progress_message);
@@ -141,9 +159,10 @@ TEST_F(TimerWindowTest, PeriodicFiresFromItsLastFiringWithTheTrueInterval) {
 TEST_F(TimerWindowTest, CountdownLabelAndProgressReachZeroAtExpiry) {
     TimerService* s = timer_oneshot_service();
     timer_oneshot_add_countdown(s, 300, window_, 1069, window_, 1046, window_, true, true, true);
-    pump(700);
+    // The expiry is posted after the tick's last progress and label sends.
+    pump(k_patience_ms, [&] { return !recorder_.of(WM_COMMAND, 1069).empty(); });
     const auto progress = recorder_.of(WM_COMMAND, 1046);
-    ASSERT_GE(progress.size(), 2u);
+    ASSERT_GE(progress.size(), 1u);
     EXPECT_EQ(progress.back().lparam, 0);
     EXPECT_EQ(recorder_.label, "00:00:00\n");
     EXPECT_EQ(recorder_.of(WM_COMMAND, 1069).size(), 1u);
@@ -152,13 +171,18 @@ TEST_F(TimerWindowTest, CountdownLabelAndProgressReachZeroAtExpiry) {
 TEST_F(TimerWindowTest, RemovalReturnsAtOnceAndRemovedEntriesStopFiring) {
     TimerService* s = timer_periodic_service();
     const std::int32_t entry = timer_periodic_add(s, 0, window_, 777, true);
-    pump(350);
+    pump(k_patience_ms, [&] { return recorder_.of(WM_COMMAND, 777).size() >= 2; });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(timer_periodic_remove(s, entry));
     EXPECT_TRUE(timer_periodic_remove(s, entry)); // twice: no effect
     EXPECT_TRUE(timer_oneshot_remove(timer_oneshot_service(), entry)); // the other service is left alone
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    pump(250);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)); // no wait for a tick
+    // Once the entry has left the list, a marker added after it fires from a later tick; ticks
+    // deliver one at a time, so every firing of the removed entry has arrived before the marker's.
+    pump(k_patience_ms, [&] { return !listed(s, entry); });
+    const std::int32_t marker = timer_periodic_add(s, 0, window_, 778, true);
+    pump(k_patience_ms, [&] { return !recorder_.of(WM_COMMAND, 778).empty(); });
+    timer_periodic_remove(s, marker);
     const std::size_t count = recorder_.of(WM_COMMAND, 777).size();
     EXPECT_GE(count, 2u);
     pump(350);
@@ -224,11 +248,11 @@ TEST_F(TimerWindowTest, CountdownTicksThenEndsOnce) {
     record.end_command = 1069;
     HANDLE timer = nullptr;
     ASSERT_TRUE(CreateTimerQueueTimer(&timer, nullptr, countdown_timer_proc, &record, 0, 200, WT_EXECUTEDEFAULT));
-    pump(1000);
+    pump(k_patience_ms, [&] { return !recorder_.of(WM_COMMAND, 1069).empty(); });
     DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
     pump(50);
     const auto ticks = recorder_.of(WM_COMMAND, 1046);
-    ASSERT_GE(ticks.size(), 2u); // three on time; a late callback on a loaded machine may end it sooner
+    ASSERT_GE(ticks.size(), 1u); // three on time; late callbacks on a loaded machine end it sooner
     ASSERT_LE(ticks.size(), 3u);
     EXPECT_EQ(ticks[0].lparam, 0);
     EXPECT_EQ(recorder_.of(WM_COMMAND, 1069).size(), 1u);

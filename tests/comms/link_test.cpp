@@ -10,6 +10,7 @@
 
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
+#include "platform/win/winsock.h"
 #include "tests/support/scripted_peer.h"
 
 namespace {
@@ -100,7 +101,13 @@ TEST_F(LanLink, LongRepliesPassTheRingWholeAndInOrder) {
     peer.respond_with(answer(reply + "\n"));
     ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
     comms_send("line?\n", &conn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let everything wait ahead of the reader
+    // The whole reply waits in the socket before the first read, so the read meets a full ring.
+    u_long pending = 0;
+    for (int waited = 0; waited < 20000 && pending < reply.size() + 1; waited += 5) {
+        ASSERT_EQ(ioctlsocket(conn.socket, FIONREAD, &pending), 0);
+        if (pending < reply.size() + 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(pending, reply.size() + 1);
     std::vector<char> buf(kValuesReplyMax + 1);
     ASSERT_EQ(comms_read_line(buf.data(), static_cast<int>(buf.size()), &conn), static_cast<int>(reply.size()));
     EXPECT_EQ(std::string(buf.data()), reply);

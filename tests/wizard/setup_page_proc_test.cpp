@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/settings.h"
 #include "app/startup.h"
@@ -776,8 +779,15 @@ TEST_F(SetupPageProc, OnlyTheFirstLinkOfTheLinkControlIsOpened) {
         }
         return text;
     };
-    for (int waited = 0; waited < 5000 && logged().empty(); waited += 10) Sleep(10);
-    Sleep(300);  // time for any opener that should not have started
+    // Openers are started on this thread: once it has no child left, every opener has logged.
+    const auto openers_running = [] {
+        std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
+        std::string pids;
+        std::getline(children, pids);
+        return !pids.empty();
+    };
+    for (int waited = 0; waited < 20000 && openers_running(); waited += 10) Sleep(10);
+    EXPECT_FALSE(openers_running());
     setenv("PATH", saved_path.c_str(), 1);
     EXPECT_EQ(logged(), "https://example.com/contact-\xc3\xa9\n");
 }

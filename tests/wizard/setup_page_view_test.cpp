@@ -44,10 +44,14 @@ void add_ui_font()
 }
 
 // The page area stands in for the wizard's: a plain window holding all 147 controls.
-HWND page()
+HWND make_page()
 {
-    static HWND window = [] {
+    static const bool font_added = [] {
         add_ui_font();
+        return true;
+    }();
+    (void)font_added;
+    {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcA;
@@ -64,8 +68,28 @@ HWND page()
         ui_create_fonts(top);
         ShowWindow(top, SW_SHOW);
         return top;
-    }();
+    }
+}
+
+HWND& page_window()
+{
+    static HWND window = nullptr;
     return window;
+}
+
+HWND page()
+{
+    if (!page_window())
+        page_window() = make_page();
+    return page_window();
+}
+
+// A page with controls made anew, as a new wizard has: its next entry is a first entry again.
+void renew_page()
+{
+    if (page_window())
+        DestroyWindow(page_window());
+    page_window() = make_page();
 }
 
 HWND ctl(int id) { return ui_find_control(id); }
@@ -636,17 +660,16 @@ protected:
         return keys;
     }
 
-    // Runs the first entry now unless an earlier test of this process already did.
-    static bool first_entry_pending() { return g_setup_hint_tooltips.ztest == nullptr; }
-
     std::string dir_;
     std::string saved_path_;
 };
 
 TEST_F(SetupPageEntry, FirstEntryWritesMissingSectionsAndShowsDefaults)
 {
-    if (!first_entry_pending())
-        GTEST_SKIP() << "the page's first entry already ran in this process";
+    // Whatever ran before in this process, new controls make this entry a first one.
+    renew_page();
+    SetupPageView::SetUp();
+    g_setup_hint_tooltips = SetupHintTooltips{};
     write_ini("[Other]\nKey=1\n");
     g_step_flags = STEP_STANDARD_IEC;
     for (int id : {17425, 17427, 17429, 17513})
@@ -693,8 +716,7 @@ TEST_F(SetupPageEntry, FirstEntryWritesMissingSectionsAndShowsDefaults)
 
 TEST_F(SetupPageEntry, StoredHarmonicsRangeAndTicks)
 {
-    if (first_entry_pending())
-        setup_page_enter();
+    setup_page_enter();  // the first entry, or a later one: either way the next entry is a later one
     struct Case {
         int kind;
         int meas_kind;
@@ -750,8 +772,7 @@ TEST_F(SetupPageEntry, StoredHarmonicsRangeAndTicks)
 
 TEST_F(SetupPageEntry, StoredClassOutsideItsRadiosTicksNone)
 {
-    if (first_entry_pending())
-        setup_page_enter();
+    setup_page_enter();  // the first entry, or a later one: either way the next entry is a later one
     // Above 16 A a class code past the four tables must not tick a neighbouring control.
     g_test_kind = KIND_HARM_HC_2011_A1;
     g_step_flags = STEP_STANDARD_IEC | STEP_HARMONICS | STEP_ABOVE_16A | STEP_SETTINGS_PAGE1;
@@ -774,8 +795,7 @@ TEST_F(SetupPageEntry, StoredClassOutsideItsRadiosTicksNone)
 
 TEST_F(SetupPageEntry, ZtestAndSimulationSectionsAreReadAtEveryEntry)
 {
-    if (first_entry_pending())
-        setup_page_enter();
+    setup_page_enter();  // the first entry, or a later one: either way the next entry is a later one
     write_ini("[Harmonics]\nClass=1\n[Flicker]\nPLT=6\nMinutes=5\nCurrent=8\nLowCurrent=1\n"
               "[Ztest]\nZtesting=2\nZtestVal=0.35\nFrequency=2\n"
               "[FlickerSimulation]\nMeasureInstrument=2\nFrequency=2\nPSTValue=3\n");
@@ -816,8 +836,7 @@ std::string tip_text(HWND tooltip, int control_id)
 
 TEST_F(SetupPageEntry, HintsFollowTheTestKind)
 {
-    if (first_entry_pending())
-        setup_page_enter();
+    setup_page_enter();  // the first entry, or a later one: either way the next entry is a later one
     struct Case {
         int kind;
         int page_bit;
@@ -843,8 +862,7 @@ TEST_F(SetupPageEntry, HintsFollowTheTestKind)
 // Renderings of the page for a look at legibility; written to the build folder.
 TEST_F(SetupPageEntry, RendersEachView)
 {
-    if (first_entry_pending())
-        setup_page_enter();
+    setup_page_enter();  // the first entry, or a later one: either way the next entry is a later one
     // Under the tests' working folder, the build tree.
     const std::string out = "setup_page_renders";
     mkdir(out.c_str(), 0755);
