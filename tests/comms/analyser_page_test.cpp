@@ -26,6 +26,7 @@
 #include "wizard/wizard.h"
 
 #include "analyser_page_host.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -65,14 +66,13 @@ protected:
         set_comms_ui(saved_ui_);
         destroy(host_);
         g_analyser_link = ConnectionRecord{};
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         std::filesystem::remove_all(dir_);
     }
 
     // The first refresh fills the fixed lists; the search finds nothing here.
     void refresh() {
-        sim::DiscoveryLock lock;
         analyser_panel_refresh();
     }
 
@@ -264,7 +264,6 @@ TEST_F(AnalyserPage, RefreshWaitsTwoSecondsBeforeItCanBePressedAgain) {
     refresh();
     HWND button = ui_find_control(ANALYSER_REFRESH);
     {
-        sim::DiscoveryLock lock;
         command(ANALYSER_REFRESH);
     }
     EXPECT_FALSE(IsWindowEnabled(button));
@@ -290,7 +289,6 @@ TEST_F(AnalyserPage, SearchWithNothingAnsweringSaysSoAndKeepsTheAddress) {
     select(ANALYSER_INTERFACE, 1);
     set_ip(10, 1, 1, 1);
     {
-        sim::DiscoveryLock lock;
         command(ANALYSER_SEARCH);
     }
     EXPECT_EQ(boxes, std::vector<std::string>{"LAN Find Instrument|No Instruments found on this subnet"});

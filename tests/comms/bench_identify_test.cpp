@@ -12,6 +12,7 @@
 #include "comms/comms_ui.h"
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         set_comms_ui(saved_ui);
         g_lan_timeout_ms = 5000;
         if (bench) bench->stop();
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
     }
 
     void start(sim::Scenario scenario) {

@@ -19,6 +19,7 @@
 #include "wizard/test_kinds.h"
 
 #include "../comms/analyser_page_host.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -91,9 +92,8 @@ protected:
         g_test_kind = KIND_NONE;
         if (comms_log_is_enabled()) comms_log_toggle();
         if (bench) bench->stop();
-        lock_.reset();
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         std::filesystem::remove_all(log_dir_);
     }
 
@@ -101,7 +101,6 @@ protected:
         sim::BenchOptions options;
         options.discovery = discovery;
         // Every refresh broadcasts, so no test may run it outside the lock.
-        lock_ = std::make_unique<sim::DiscoveryLock>();
         bench = std::make_unique<sim::Bench>(sim::Scenario{std::move(devices)}, options);
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
@@ -183,7 +182,6 @@ protected:
     HWND host_ = nullptr;
 
 private:
-    std::unique_ptr<sim::DiscoveryLock> lock_;
     CommsUi saved_ui_;
     HWND closer_ = nullptr;
     std::string log_dir_;

@@ -19,6 +19,7 @@
 #include "platform/winapi.h"
 #include "sim/bench.h"
 #include "tests/e2e/source_bench.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ protected:
         g_source_link = ConnectionRecord{};
         g_lan_timeout_ms = 5000;
         g_connect_source_mode = 0;
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         if (bench) bench->stop();
     }
 
@@ -311,7 +312,6 @@ TEST_F(ConnectBench, ChooserListsWhatEachFoundDeviceAnswered) {
 // (source mode) and the chosen address goes into the dialog. With nobody answering the dialog
 // says so and keeps its address.
 TEST_F(ConnectBench, SearchFindsTheBenchsDevicesAndFillsTheChosenAddress) {
-    sim::DiscoveryLock lock;
     setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
     sim::BenchOptions options;
     options.discovery = true;

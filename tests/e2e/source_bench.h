@@ -17,6 +17,7 @@
 #include "comms/source_setup.h"
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/isolation.h"
 
 namespace source_bench {
 
@@ -47,7 +48,7 @@ protected:
         g_source_settings = SourceSettings{};
         g_test_kind = KIND_NONE;
         if (bench) bench->stop();
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
     }
 
     // Starts the bench; device 0 is the source, device 1 (when given) the analyser.

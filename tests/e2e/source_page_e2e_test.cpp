@@ -10,6 +10,7 @@
 #include "tests/e2e/source_bench.h"
 #include "tests/support/source_page_window.h"
 #include "wizard/test_settings.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -296,7 +297,6 @@ TEST_F(SourcePageBench, AnAnalyserIsNoSourceAndOldFirmwareIsShown) {
 }
 
 TEST_F(SourcePageBench, SearchSaysWhenNothingAnswersAndOffersTheSourcesFound) {
-    sim::DiscoveryLock lock;
     setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
     open_page(Via::Tcp, sim::DeviceEntry("TQA30"), KIND_HARM_2014);  // this bench does not answer probes
     select(SOURCE_PAGE_INTERFACE, 1);
@@ -317,7 +317,7 @@ TEST_F(SourcePageBench, SearchSaysWhenNothingAnswersAndOffersTheSourcesFound) {
     // Only the source is listed, already selected; OK puts its address in the field.
     ASSERT_TRUE(source_panel_read(page()));
     EXPECT_EQ(std::string(g_source_link.ip_address), answering.tcp_address(1));
-    unsetenv("CALDRIX_BROADCAST");
+    test_isolation::restore_broadcast();
 }
 
 } // namespace

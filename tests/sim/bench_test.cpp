@@ -12,6 +12,7 @@
 
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -239,7 +240,6 @@ TEST(Bench, LinksComPortsFromTheFirstFreeNameAndRemovesThemAtStop) {
 }
 
 TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
-    sim::DiscoveryLock turn;  // other test processes broadcast and listen on the same ports
     sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", "TQA30", "PACIFIC", "TQA02"});
     scenario.devices[3].tcp = false;  // no network module, no answer
     sim::Bench bench(scenario, {.discovery = true});
@@ -251,11 +251,11 @@ TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
     setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(65534);
+    local.sin_port = htons(static_cast<uint16_t>(std::atoi(std::getenv("CALDRIX_DISCOVERY_REPLY_PORT"))));
     ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     sockaddr_in broadcast{};
     broadcast.sin_family = AF_INET;
-    broadcast.sin_port = htons(sim::discovery_port);
+    broadcast.sin_port = htons(sim::discovery_port_from_environment());
     inet_pton(AF_INET, "127.255.255.255", &broadcast.sin_addr);
     ASSERT_EQ(sendto(probe, "X", 1, 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 1);
 

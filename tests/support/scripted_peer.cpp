@@ -1,6 +1,9 @@
 // The scripted devices of the comms tests, over the host's sockets and pseudo-terminals.
 #include "tests/support/scripted_peer.h"
 
+#include "sim/bench.h"
+#include "tests/support/isolation.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -186,7 +189,7 @@ public:
         ::close(slave_);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
     }
     void drop_client() override {
         stop();
@@ -221,7 +224,7 @@ public:
         setsockopt(listen_fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         sockaddr_in any{};
         any.sin_family = AF_INET;
-        any.sin_port = htons(65535);
+        any.sin_port = htons(sim::discovery_port_from_environment());
         if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
             throw std::runtime_error("cannot listen for discovery probes");
         answer_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

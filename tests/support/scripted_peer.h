@@ -31,7 +31,7 @@ public:
     virtual std::string com_dir() const { return std::string(); }
 };
 
-// Answers every discovery probe (UDP port 65535) with the given datagrams, sent from a fresh
+// Answers every discovery probe (on this test process's discovery port) with the given datagrams, sent from a fresh
 // loopback address of its own.
 class DiscoveryAnswerer {
 public:
