@@ -83,7 +83,6 @@ void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_se
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
 
 unsigned char g_dut_not_detected = 0;
-double g_repeatability_limit = 0.05;
 double g_loaded_repeatability_limit = 0.05;
 int g_flicker_shown_period = 0;
 unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE] = {};

@@ -50,7 +50,6 @@ bool harm_cache_load_test(int n);
 // Keeps g_harm_live_test and g_test_comments as test number g_harm_test_count.
 void harm_cache_save_test();
 extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
-extern double g_repeatability_limit;          // 0.05 or 0.10
 extern double g_loaded_repeatability_limit;   // that of the loaded test
 void harm_graph_set_x_range();
 void harm_graph_scale_y();

@@ -8,6 +8,7 @@
 #include "app/neighbour_services.h"
 #include "files/vavozo_file.h"
 #include "testrun/harm_test_record.h"
+#include "testrun/repeatability.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_settings.h"
 
