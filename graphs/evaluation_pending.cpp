@@ -1,46 +1,15 @@
-// Stand-ins for the harmonics evaluation until it lands in testrun/. The limit functions know no
-// limits yet and say so by giving 0, which makes the graphs rely on the test's limit records.
+// Stand-ins for the harmonics evaluation (summary quantities, verdicts) until it lands in testrun/.
 #include "graphs/evaluation_pending.h"
-
-#include "app/neighbour_services.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <algorithm>
 
-#include "wizard/test_kinds.h"
+#include "app/neighbour_services.h"
 
 int g_harm_phase_verdicts[HARM_PHASES] = {1, 1, 1};
 int g_harm_source_verdicts[HARM_PHASES] = {};
 int g_test_view = 2;
-
-double harm_current_limit(int, int, double, double, double, double, bool) { return 0.0; }
-
-double harm_3_12_limit_interpolate(int, int, int, double, int) { return 0.0; }
-
-double harm_pohc_average(const HarmonicSample& sum, int count) {
-    if (count == 0) return 0.0;
-    double squares = 0.0;
-    for (int n = 21; n <= 39; n += 2) {
-        const double average = sum.values[harm_order_value(n)] / count;
-        squares += average * average;
-    }
-    return std::sqrt(squares);
-}
-
-double harm_min_record_value(const HarmTestRecord& test, int first, int last, int value) {
-    if (test.records.empty()) return 0.0;
-    const int stride = harm_phase_count(g_test_kind);
-    const int end = std::min(last, static_cast<int>(test.records.size()) - 1);
-    double lowest = 0.0;
-    for (int i = first; i <= end; i += stride) {
-        const double v = test.records[static_cast<std::size_t>(i)].values[value];
-        if (i == first || v < lowest) lowest = v;
-    }
-    return lowest;
-}
 
 namespace {
 
