@@ -8,7 +8,6 @@
 
 #include "app/dates.h"
 #include "app/window_records.h"
-#include "graphs/evaluation_pending.h"
 #include "graphs/harm_graph_window.h"
 #include "testrun/harm_test_record.h"
 #include "wizard/test_kinds.h"

@@ -13,7 +13,10 @@
 
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
-#include "graphs/evaluation_pending.h"
+#include "graphs/test_window_pending.h"
+#include "testrun/harm_limits.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
 #include "graphs/harm_graph_state.h"
 #include "platform/win/dc_internal.h"
 #include "platform/winapi.h"
