@@ -28,7 +28,6 @@ void harm_results_create_controls() { report_missing_service("harm_results_creat
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
 void ui_show_test_harmonics_view(bool) { report_missing_service("ui_show_test_harmonics_view", "the wizard test window"); }
-void harm_graph_reset() { report_missing_service("harm_graph_reset", "the harmonics graph"); }
 
 namespace {
 

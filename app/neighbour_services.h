@@ -33,7 +33,6 @@ extern bool g_harm_setup_done;
 
 // Harmonics and flicker test runs, result graphs.
 void ui_show_test_harmonics_view(bool show);
-void harm_graph_reset();
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
