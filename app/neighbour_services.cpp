@@ -88,14 +88,9 @@ unsigned char g_dut_not_detected = 0;
 double g_loaded_repeatability_limit = 0.05;
 int g_flicker_shown_period = 0;
 unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE] = {};
-InrushSummary g_inrush_summary;
 int g_inrush_eval_minutes = 2;
-double g_inrush_eval_current = 0.0;
-double g_inrush_eval_ripple = 0.0;
 TestDate g_test_date = {};
 
-void harm_graph_set_x_range() { report_missing_service("harm_graph_set_x_range", "the harmonics graph"); }
-void harm_graph_scale_y() { report_missing_service("harm_graph_scale_y", "the harmonics graph"); }
 
 namespace {
 

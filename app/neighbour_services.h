@@ -17,15 +17,23 @@ void ui_show_harmonics_view(bool show);
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
-// Inrush results of the measurement windows, zero until those windows land: the switching
-// test's count (24 = complete) with per-phase dc and Tmax, and the inrush evaluation's final
-// current and ripple (above 0 when results exist).
+// Inrush results of the measurement windows, zero until those windows land: the summary of
+// the 24 switching tests (24 = complete) with per-phase highest dc and Tmax, and the inrush
+// evaluation's duration (minutes) and final current and ripple (A; above 0 when results exist).
+inline constexpr int INRUSH_TESTS = 24;
 struct InrushSummary {
     int test_count = 0;
+    double dmax[3][INRUSH_TESTS] = {};
+    int lowest_dmax_test[3] = {};
+    int highest_dmax_test[3] = {};
+    double frequency_sum[3] = {};
+    double vrms_sum[3] = {};
+    int reading_count = 0;
     double dc[3] = {};
     double tmax[3] = {};
 };
 extern InrushSummary g_inrush_summary;
+extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
 // The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
@@ -61,31 +69,11 @@ bool harm_cache_load_test(int n);
 void harm_cache_save_test();
 extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
 extern double g_loaded_repeatability_limit;   // that of the loaded test
-void harm_graph_set_x_range();
-void harm_graph_scale_y();
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0
 
 // Measurement windows: the waveform analysis of the current harmonics test, stored raw.
 inline constexpr int WAVEFORM_BLOCK_SIZE = 6576;
 extern unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE];
 
-// The summary of the inrush window's 24 switching tests.
-inline constexpr int INRUSH_TESTS = 24;
-struct InrushSummary {
-    int test_count = 0;
-    double dmax[3][INRUSH_TESTS] = {};
-    int lowest_dmax_test[3] = {};
-    int highest_dmax_test[3] = {};
-    double frequency_sum[3] = {};
-    double vrms_sum[3] = {};
-    int reading_count = 0;
-    double highest_dc[3] = {};
-    double highest_tmax[3] = {};
-};
-extern InrushSummary g_inrush_summary;
-// The inrush evaluation's duration (minutes) and its final inrush current and ripple (A).
-extern int g_inrush_eval_minutes;
-extern double g_inrush_eval_current;
-extern double g_inrush_eval_ripple;
 // The date and time at which the current test began.
 extern TestDate g_test_date;

@@ -82,8 +82,8 @@ void write_body(SafeFileWriter& out, int phases) {
     out.int_line(g_inrush_eval_minutes);
     out.double_line(g_inrush_eval_current);
     out.double_line(g_inrush_eval_ripple);
-    for (int p = 0; p < phases; ++p) out.double_line(inrush.highest_dc[p]);
-    for (int p = 0; p < phases; ++p) out.double_line(inrush.highest_tmax[p]);
+    for (int p = 0; p < phases; ++p) out.double_line(inrush.dc[p]);
+    for (int p = 0; p < phases; ++p) out.double_line(inrush.tmax[p]);
     out.int_line(g_flicker_test_incomplete);
 }
 
@@ -146,9 +146,9 @@ bool read_inrush(BoundedReader& in, int phases, FlickerBodyVersion version, Flic
     body.has_inrush_maxima = version != FlickerBodyVersion::v1_0;
     if (body.has_inrush_maxima) {
         for (int p = 0; p < phases; ++p)
-            if (!read_double_line(in, inrush.highest_dc[p])) return false;
+            if (!read_double_line(in, inrush.dc[p])) return false;
         for (int p = 0; p < phases; ++p)
-            if (!read_double_line(in, inrush.highest_tmax[p])) return false;
+            if (!read_double_line(in, inrush.tmax[p])) return false;
     }
     body.has_incomplete = version == FlickerBodyVersion::v1_2;
     if (body.has_incomplete) {
@@ -254,8 +254,8 @@ void flicker_body_apply(FlickerBody& body) {
         inrush.vrms_sum[p] = body.inrush.vrms_sum[p];
         std::copy(std::begin(body.inrush.dmax[p]), std::end(body.inrush.dmax[p]), std::begin(inrush.dmax[p]));
         if (body.has_inrush_maxima) {
-            inrush.highest_dc[p] = body.inrush.highest_dc[p];
-            inrush.highest_tmax[p] = body.inrush.highest_tmax[p];
+            inrush.dc[p] = body.inrush.dc[p];
+            inrush.tmax[p] = body.inrush.tmax[p];
         }
     }
     g_inrush_eval_minutes = body.eval_minutes;

@@ -13,6 +13,7 @@
 #include "files/harmonics_file.h"
 #include "files/test_file_open.h"
 #include "files/vavozo_file.h"
+#include "graphs/harm_graph_state.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
 

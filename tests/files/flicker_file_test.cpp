@@ -72,8 +72,8 @@ protected:
             g_inrush_summary.lowest_dmax_test[p] = p;
             g_inrush_summary.frequency_sum[p] = 24000.5;
             g_inrush_summary.vrms_sum[p] = 110400.25;
-            g_inrush_summary.highest_dc[p] = 2.75;
-            g_inrush_summary.highest_tmax[p] = 0.125;
+            g_inrush_summary.dc[p] = 2.75;
+            g_inrush_summary.tmax[p] = 0.125;
         }
         g_inrush_eval_minutes = 3;
         g_inrush_eval_current = 12.5;
@@ -135,7 +135,7 @@ TEST_F(FlickerFile, ThreePhaseTestRoundTripsEveryRecord) {
         EXPECT_EQ(g_flicker_series[p].second[11], -1.0);
         EXPECT_EQ(g_inrush_summary.dmax[p][23], 7.25 + p);
         EXPECT_EQ(g_inrush_summary.lowest_dmax_test[p], p);
-        EXPECT_EQ(g_inrush_summary.highest_tmax[p], 0.125);
+        EXPECT_EQ(g_inrush_summary.tmax[p], 0.125);
         // The refresh shows the last reading of the last completed period.
         EXPECT_EQ(g_flicker_latest[p].time_ms, reading(p, 4, 2).time_ms);
     }
@@ -188,7 +188,7 @@ TEST_F(FlickerFile, OlderDataVersionsLoadFromHandBuiltFiles) {
     for (bool v11 : {true, false}) {
         SCOPED_TRACE(v11 ? "1.1" : "1.0");
         clear_live();
-        g_inrush_summary.highest_dc[0] = 9.0;
+        g_inrush_summary.dc[0] = 9.0;
         g_flicker_test_incomplete = 1;
         write_text(path("old.vavozo"), older_flicker_file(v11));
         ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, path("old.vavozo").c_str()), 1);
@@ -200,7 +200,7 @@ TEST_F(FlickerFile, OlderDataVersionsLoadFromHandBuiltFiles) {
         EXPECT_EQ(g_flicker_series[0].first[1], 0.61);
         EXPECT_EQ(g_flicker_series[0].second[1], 0.31);
         EXPECT_EQ(g_flicker_test_incomplete, 0);  // cleared by the loader, kept so by older bodies
-        EXPECT_EQ(g_inrush_summary.highest_dc[0], v11 ? 1.5 : 9.0);
+        EXPECT_EQ(g_inrush_summary.dc[0], v11 ? 1.5 : 9.0);
     }
 }
 
