@@ -6,3 +6,6 @@
 int g_test_view = 2;
 
 void harm_comment_tooltip(int) { report_missing_service("harm_comment_tooltip", "the wizard test window"); }
+
+bool g_harm_replay_running = false;
+long long g_replay_elapsed_ms = 0;

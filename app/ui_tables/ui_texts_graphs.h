@@ -8,6 +8,8 @@ inline constexpr UiTextEntry k_ui_texts_graphs[] = {
     {870, "Current (A)"},
     {874, "Voltage (V)"},
     {875, "Harmonic"},
+    {876, "Time (s)"},
+    {880, "Harmonic : %d"},
     // Bar families of the 61000-3-2 kinds.
     {955, "Current"},
     {956, "Peak"},
