@@ -86,6 +86,14 @@ QRect draw_edge(QPainter& p, QRect r, bool sunken) {
     return r;
 }
 
+// A caption box's face and edge; returns the area for its glyph with the pen set to draw it.
+QRect caption_button(QPainter& p, const QRect& box, bool enabled) {
+    p.fillRect(box, sys_colour(COLOR_BTNFACE));
+    const QRect inside = draw_edge(p, box.adjusted(0, 0, -1, -1), false).adjusted(3, 3, -3, -3);
+    p.setPen(QPen(sys_colour(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT), 1.5));
+    return inside;
+}
+
 void paint_caption(const Window& w, QPainter& p, const QRect& bar) {
     const bool active = tracked_active() == w.handle;
     QLinearGradient fill(bar.topLeft(), bar.topRight());
@@ -94,17 +102,22 @@ void paint_caption(const Window& w, QPainter& p, const QRect& bar) {
     p.fillRect(bar, fill);
     const QRect box = close_box(w);
     if (!box.isEmpty()) {
-        p.fillRect(box, sys_colour(COLOR_BTNFACE));
-        const QRect inside = draw_edge(p, box.adjusted(0, 0, -1, -1), false).adjusted(3, 3, -3, -3);
-        p.setPen(QPen(sys_colour(COLOR_BTNTEXT), 1.5));
+        const QRect inside = caption_button(p, box, true);
         p.drawLine(inside.topLeft(), inside.bottomRight());
         p.drawLine(inside.topRight(), inside.bottomLeft());
     }
+    const QRect maximise = maximise_box(w);
+    if (!maximise.isEmpty()) {
+        p.drawRect(caption_button(p, maximise, w.style & WS_MAXIMIZEBOX).adjusted(0, 0, -1, -1));
+        const QRect minimise = caption_button(p, minimise_box(w), w.style & WS_MINIMIZEBOX);
+        p.drawLine(minimise.bottomLeft(), minimise.bottomRight());
+    }
+    const QRect leftmost = maximise.isEmpty() ? box : minimise_box(w);
     QFont font = p.font();
     font.setBold(true);
     p.setFont(font);
     p.setPen(sys_colour(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    const int right = box.isEmpty() ? bar.right() : box.left() - 4;
+    const int right = leftmost.isEmpty() ? bar.right() : leftmost.left() - 4;
     const QRect text_area(bar.left() + 4, bar.top(), std::max(0, right - bar.left() - 4), bar.height());
     const QString title = p.fontMetrics().elidedText(QString::fromLocal8Bit(w.text.c_str()), Qt::ElideRight, text_area.width());
     p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter, title);

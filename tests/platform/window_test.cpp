@@ -431,6 +431,25 @@ TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {
     EXPECT_FALSE(platform::render_window_png(child, path)) << "only top-level windows";
 }
 
+// A window that asks for a minimise box gets one beside its close box, and the maximise box
+// it did not ask for is drawn disabled and acts as caption.
+TEST_F(WindowTest, CaptionShowsTheMinimiseBoxItsStyleAsksFor) {
+    const HWND top = make_top_level(kClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 300, 200);
+    ASSERT_TRUE(top);
+    RECT outer{};
+    GetWindowRect(top, &outer);
+    POINT client{0, 0};
+    ClientToScreen(top, &client);
+    const int caption_y = (outer.top + client.y) / 2 + 1;
+    std::vector<LRESULT> hits;
+    for (int x = outer.left; x < outer.right; ++x) {
+        const LRESULT hit = SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(x, caption_y));
+        if (hits.empty() || hits.back() != hit) hits.push_back(hit);
+    }
+    EXPECT_EQ(hits, (std::vector<LRESULT>{HTCAPTION, HTMINBUTTON, HTCAPTION, HTCLOSE, HTCAPTION}));
+    ASSERT_TRUE(platform::render_window_png(top, testing::TempDir() + "caption_minimise_box.png"));
+}
+
 TEST_F(WindowTest, MouseEventsBecomeMessagesInClientCoordinates) {
     register_class("CoreTestDoubleClicks", COLOR_BTNFACE + 1, CS_DBLCLKS);
     const HWND top = make_top_level(kClass);
