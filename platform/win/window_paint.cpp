@@ -164,34 +164,40 @@ COLORREF class_background_colour(const Window& w, bool* has_colour) {
     return c;
 }
 
-} // namespace
-
-void resize_surfaces(Window& w) {
-    const QSize s = client_size(w).expandedTo(QSize(1, 1));
-    if (w.is_system()) {
-        for (QImage* image : {&w.under, &w.over}) {
-            if (image->size() == s) continue;
-            QImage next(s, QImage::Format_ARGB32_Premultiplied);
-            next.fill(Qt::transparent);
-            if (!image->isNull()) {
-                QPainter p(&next);
-                p.drawImage(0, 0, *image);
-            }
-            *image = next;
-        }
-        return;
-    }
-    if (w.backing.size() == s) return;
-    QImage next(s, QImage::Format_RGB32);
+QColor backing_colour(const Window& w) {
     bool has = false;
     const COLORREF c = class_background_colour(w, &has);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    next.fill(has ? QColor(GetRValue(c), GetGValue(c), GetBValue(c)) : QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
-    if (!w.backing.isNull()) {
+    const COLORREF shown = has ? c : GetSysColor(COLOR_BTNFACE);
+    return QColor(GetRValue(shown), GetGValue(shown), GetBValue(shown));
+}
+
+// Gives the image the client area's size, keeping what was drawn.
+void fit_surface(const Window& w, QImage& image) {
+    const QSize s = client_size(w).expandedTo(QSize(1, 1));
+    if (image.size() == s) return;
+    QImage next(s, w.is_system() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    next.fill(w.is_system() ? QColor(Qt::transparent) : backing_colour(w));
+    if (!image.isNull()) {
         QPainter p(&next);
-        p.drawImage(0, 0, w.backing);
+        p.drawImage(0, 0, image);
     }
-    w.backing = next;
+    image = next;
+}
+
+// The image drawing goes into now, made when first needed.
+QImage& drawing_surface(Window& w) {
+    QImage& image = !w.is_system() ? w.backing : w.phase == Window::PaintPhase::erase ? w.under : w.over;
+    fit_surface(w, image);
+    return image;
+}
+
+} // namespace
+
+// A surface exists only once something was drawn into it: most windows never draw through a DC,
+// and a window made at the default size would otherwise hold images far larger than it shows.
+void resize_surfaces(Window& w) {
+    for (QImage* image : {&w.backing, &w.under, &w.over})
+        if (!image->isNull()) fit_surface(w, *image);
 }
 
 void invalidate_all(Window& w, bool erase) {
@@ -274,9 +280,7 @@ QImage* window_surface(HWND hwnd) {
     return ui_thread::call([&]() -> QImage* {
         Window* w = find_window(hwnd);
         if (!w) return nullptr;
-        resize_surfaces(*w);
-        if (!w->is_system()) return &w->backing;
-        return w->phase == Window::PaintPhase::erase ? &w->under : &w->over;
+        return &drawing_surface(*w);
     });
 }
 

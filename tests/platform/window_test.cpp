@@ -450,6 +450,30 @@ TEST_F(WindowTest, CaptionShowsTheMinimiseBoxItsStyleAsksFor) {
     ASSERT_TRUE(platform::render_window_png(top, testing::TempDir() + "caption_minimise_box.png"));
 }
 
+// A window holds no image until something is drawn into it, and then one of its real size: a
+// window made large and shrunk before it is painted never costs its first size.
+TEST_F(WindowTest, SurfacesAreMadeWhenFirstDrawnAtTheWindowsSize) {
+    const HWND top = make_top_level(kClass, WS_POPUP, 0, 0, 1600, 1200);
+    const HWND button = CreateWindowExA(0, "Button", "B", WS_CHILD, 0, 0, 1500, 1100, top, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top && button);
+    using platform::detail::find_window;
+    EXPECT_TRUE(find_window(top)->backing.isNull());
+    EXPECT_TRUE(find_window(button)->under.isNull());
+    EXPECT_TRUE(find_window(button)->over.isNull());
+    SetWindowPos(top, nullptr, 0, 0, 50, 40, SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(button, nullptr, 0, 0, 30, 20, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_TRUE(find_window(top)->backing.isNull()) << "resizing makes no image";
+    for (const HWND hwnd : {top, button}) {
+        const HDC dc = GetDC(hwnd);
+        SetPixel(dc, 1, 1, RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+        ReleaseDC(hwnd, dc);
+    }
+    EXPECT_EQ(find_window(top)->backing.size(), QSize(50, 40));
+    EXPECT_EQ(find_window(button)->over.size(), QSize(30, 20));
+    EXPECT_TRUE(find_window(button)->under.isNull()) << "nothing was erased";
+}
+
 TEST_F(WindowTest, MouseEventsBecomeMessagesInClientCoordinates) {
     register_class("CoreTestDoubleClicks", COLOR_BTNFACE + 1, CS_DBLCLKS);
     const HWND top = make_top_level(kClass);
