@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ struct Profile {
     bool exists = false;
 };
 
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
 // Serialises writers so two threads never lose each other's changes.
-std::mutex g_write_lock;
+std::mutex& g_write_lock = *new std::mutex;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
