@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/file_utils.h"
+#include "app/record_codec.h"
 
 namespace {
 
@@ -17,14 +18,9 @@ std::size_t padded_row(std::size_t bytes) {
     return (bytes + 3) & ~static_cast<std::size_t>(3);
 }
 
-void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+void put_u16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) { record_codec::write_u16_le(&out[at], v); }
 
-void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void put_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) { record_codec::write_u32_le(&out[at], v); }
 
 // File header and info header; every field not given stays zero.
 std::vector<std::uint8_t> bmp_headers(std::uint32_t image_bytes, std::int32_t width, std::int32_t height, WORD bpp,

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "app/record_codec.h"
+
 ConnectionRecord g_analyser_link;
 ConnectionRecord g_source_link;
 std::atomic<std::uint64_t> g_comms_exchange_count{0};
@@ -37,66 +39,47 @@ static_assert(kOffBaudRate == kOffIpAddress + kIpAddressSize + 1);
 static_assert(kOffRxCount == kOffRxRing + kLinkRingSize + 3);
 static_assert(kOffRxRead + 4 == kConnectionRecordSize);
 
-using Image = std::uint8_t[kConnectionRecordSize];
+using namespace record_codec;
 
-void write_u32_le(Image& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void write_i32_le(Image& out, std::size_t at, std::int32_t value) {
-    write_u32_le(out, at, static_cast<std::uint32_t>(value));
-}
-
-std::int32_t read_i32_le(const Image& in, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
-    return static_cast<std::int32_t>(value);
-}
-
-void write_fixed_text(Image& out, std::size_t at, const char* text, std::size_t width) {
+// The link texts are stored as whole fields, as the record holds them.
+void put_text(std::uint8_t* out, std::size_t at, const char* text, std::size_t width) {
     std::memcpy(out + at, text, width);
-}
-
-// The field's bytes, forced to end within the field.
-void read_fixed_text(const Image& in, std::size_t at, char* text, std::size_t width) {
-    std::memcpy(text, in + at, width);
-    text[width - 1] = '\0';
 }
 
 } // namespace
 
 void connection_record_encode(const ConnectionRecord& record, std::uint8_t (&out)[kConnectionRecordSize]) {
     std::memset(out, 0, kConnectionRecordSize);
-    write_i32_le(out, kOffInterface, record.interface);
-    write_i32_le(out, kOffModel, record.model);
-    write_i32_le(out, kOffPhaseCount, record.phase_count);
-    write_fixed_text(out, kOffIdReply, record.id_reply, kIdReplySize);
-    write_fixed_text(out, kOffCalText, record.cal_text, kCalTextSize);
-    write_i32_le(out, kOffOptionWord, record.option_word);
-    write_fixed_text(out, kOffComPort, record.com_port, kComPortSize);
-    write_fixed_text(out, kOffIpAddress, record.ip_address, kIpAddressSize);
-    write_i32_le(out, kOffBaudRate, record.baud_rate);
+    write_i32_le(out + kOffInterface, record.interface);
+    write_i32_le(out + kOffModel, record.model);
+    write_i32_le(out + kOffPhaseCount, record.phase_count);
+    put_text(out, kOffIdReply, record.id_reply, kIdReplySize);
+    put_text(out, kOffCalText, record.cal_text, kCalTextSize);
+    write_i32_le(out + kOffOptionWord, record.option_word);
+    put_text(out, kOffComPort, record.com_port, kComPortSize);
+    put_text(out, kOffIpAddress, record.ip_address, kIpAddressSize);
+    write_i32_le(out + kOffBaudRate, record.baud_rate);
     out[kOffConnected] = record.connected;
     out[kOffIsOpen] = record.is_open;
-    write_u32_le(out, kOffSocket, 0);
-    write_u32_le(out, kOffPortHandle, 0);
+    write_u32_le(out + kOffSocket, 0);
+    write_u32_le(out + kOffPortHandle, 0);
     out[kOffReserved] = record.reserved;
     std::memcpy(out + kOffRxRing, record.rx_ring, kLinkRingSize);
-    write_i32_le(out, kOffRxCount, record.rx_count);
-    write_i32_le(out, kOffRxWrite, record.rx_write);
-    write_i32_le(out, kOffRxRead, record.rx_read);
+    write_i32_le(out + kOffRxCount, record.rx_count);
+    write_i32_le(out + kOffRxWrite, record.rx_write);
+    write_i32_le(out + kOffRxRead, record.rx_read);
 }
 
 void connection_record_decode(const std::uint8_t (&in)[kConnectionRecordSize], ConnectionRecord& record) {
-    record.interface = static_cast<LinkInterface>(read_i32_le(in, kOffInterface));
-    record.model = static_cast<InstrumentModel>(read_i32_le(in, kOffModel));
-    record.phase_count = read_i32_le(in, kOffPhaseCount);
-    read_fixed_text(in, kOffIdReply, record.id_reply, kIdReplySize);
-    read_fixed_text(in, kOffCalText, record.cal_text, kCalTextSize);
-    record.option_word = read_i32_le(in, kOffOptionWord);
-    read_fixed_text(in, kOffComPort, record.com_port, kComPortSize);
-    read_fixed_text(in, kOffIpAddress, record.ip_address, kIpAddressSize);
-    record.baud_rate = read_i32_le(in, kOffBaudRate);
+    record.interface = static_cast<LinkInterface>(read_i32_le(in + kOffInterface));
+    record.model = static_cast<InstrumentModel>(read_i32_le(in + kOffModel));
+    record.phase_count = read_i32_le(in + kOffPhaseCount);
+    read_fixed_text(in + kOffIdReply, kIdReplySize, record.id_reply);
+    read_fixed_text(in + kOffCalText, kCalTextSize, record.cal_text);
+    record.option_word = read_i32_le(in + kOffOptionWord);
+    read_fixed_text(in + kOffComPort, kComPortSize, record.com_port);
+    read_fixed_text(in + kOffIpAddress, kIpAddressSize, record.ip_address);
+    record.baud_rate = read_i32_le(in + kOffBaudRate);
     record.connected = in[kOffConnected];
     record.reserved = in[kOffReserved];
     // A stored link was open in another process, if at all: it comes back closed with an

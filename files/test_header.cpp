@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "wizard/record_codec.h"
+#include "app/record_codec.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "wizard/record_codec.h"
+#include "app/record_codec.h"
 
 EutDetails g_eut_details{};
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/ui_text.h"
-#include "wizard/record_codec.h"
+#include "app/record_codec.h"
 
 MultiPartSettings g_multi_part_settings{};
 

@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "app/ui_text.h"
 #include "platform/winapi.h"
-#include "wizard/record_codec.h"
+#include "app/record_codec.h"
 #include "wizard/test_kinds.h"
 
 HarmonicsSettings g_harmonics_settings{};

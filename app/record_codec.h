@@ -1,4 +1,4 @@
-// Little-endian field codecs for the wizard's stored records (file formats of a 32-bit program).
+// Little-endian field codecs shared by every stored record (file formats of a 32-bit program).
 #pragma once
 
 #include <cstddef>
@@ -6,6 +6,17 @@
 #include <cstring>
 
 namespace record_codec {
+
+inline void write_u16_le(unsigned char* at, std::uint16_t v)
+{
+    at[0] = static_cast<unsigned char>(v);
+    at[1] = static_cast<unsigned char>(v >> 8);
+}
+
+inline std::uint16_t read_u16_le(const unsigned char* at)
+{
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
 
 inline void write_u32_le(unsigned char* at, std::uint32_t v)
 {
@@ -34,6 +45,8 @@ inline std::uint64_t read_u64_le(const unsigned char* at)
 
 inline void write_i32_le(unsigned char* at, std::int32_t v) { write_u32_le(at, static_cast<std::uint32_t>(v)); }
 inline std::int32_t read_i32_le(const unsigned char* at) { return static_cast<std::int32_t>(read_u32_le(at)); }
+inline void write_i64_le(unsigned char* at, std::int64_t v) { write_u64_le(at, static_cast<std::uint64_t>(v)); }
+inline std::int64_t read_i64_le(const unsigned char* at) { return static_cast<std::int64_t>(read_u64_le(at)); }
 
 inline void write_f32_le(unsigned char* at, float v)
 {
@@ -89,6 +102,8 @@ inline void read_fixed_text(const unsigned char* at, std::size_t field_size, cha
 // serves writing and reading.
 struct FieldWriter {
     unsigned char* out;
+    void operator()(std::size_t at, std::uint64_t v) const { write_u64_le(out + at, v); }
+    void operator()(std::size_t at, std::int64_t v) const { write_i64_le(out + at, v); }
     void operator()(std::size_t at, std::int32_t v) const { write_i32_le(out + at, v); }
     void operator()(std::size_t at, float v) const { write_f32_le(out + at, v); }
     void operator()(std::size_t at, double v) const { write_f64_le(out + at, v); }
@@ -96,6 +111,8 @@ struct FieldWriter {
 
 struct FieldReader {
     const unsigned char* in;
+    void operator()(std::size_t at, std::uint64_t& v) const { v = read_u64_le(in + at); }
+    void operator()(std::size_t at, std::int64_t& v) const { v = read_i64_le(in + at); }
     void operator()(std::size_t at, std::int32_t& v) const { v = read_i32_le(in + at); }
     void operator()(std::size_t at, float& v) const { v = read_f32_le(in + at); }
     void operator()(std::size_t at, double& v) const { v = read_f64_le(in + at); }
