@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/win/types.h"
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 #include "platform/win/files.h"
 #include "platform/win/profile.h"
 #include "platform/win/user.h"
@@ -15,4 +15,5 @@
 #include "platform/win/comm.h"
 #include "platform/win/winsock.h"
 #include "platform/win/ole.h"
+#include "platform/dynlib.h"
 #include "platform/platform.h"
