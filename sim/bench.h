@@ -51,11 +51,11 @@ struct Fault {
     FaultKind kind = FaultKind::silent;
     int delay_ms = 0;
     std::uint64_t at_command = 0;
-    std::uint64_t at_block = 0;
-    int values = 0;  // miscount: the values the block keeps (fewer) or gets (more, zeros)
     std::string word{};
     int times = -1;
     std::string text{};  // the bytes a replace fault sends
+    std::uint64_t at_block = 0;
+    int values = 0;  // miscount: the values the block keeps (fewer) or gets (more, zeros)
 };
 
 struct DeviceSpec {
