@@ -10,6 +10,7 @@
 #include "app/subclass_procs.h"
 #include "app/window_records.h"
 #include "comms/connection_record.h"
+#include "graphs/harm_graph_window.h"
 #include "wizard/test_kinds.h"
 
 namespace {

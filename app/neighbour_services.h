@@ -22,7 +22,6 @@ extern bool g_harm_setup_done;
 
 // Harmonics and flicker test runs, result graphs.
 void ui_show_test_harmonics_view(bool show);
-void harm_graph_reset();
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
@@ -34,8 +33,9 @@ bool ih_open();
 void flicker_sim_open();
 bool vfluct_open();
 bool fvar_open();
-// The impedance window's reset before the Test Setup page shows it.
-void imped_page_reset();
+// The impedance window's reset before the Test Setup page shows it; false while there is no
+// impedance window (the engineer has been told), and the wizard then stays where it is.
+bool imped_page_reset();
 // The saved set-up names of the flicker and harmonics panes.
 void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);

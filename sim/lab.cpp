@@ -9,11 +9,11 @@
 
 namespace sim {
 
-std::unique_ptr<Device> make_device(const DeviceSpec& spec) {
-    if (const auto* p = lmq55::find_personality(spec.personality)) return std::make_unique<lmq55::Analyser>(*p, spec);
-    if (const auto* p = tqa::find_personality(spec.personality)) return std::make_unique<tqa::Source>(*p, spec);
-    if (pacific::is_personality(spec.personality)) return std::make_unique<pacific::Source>(spec);
-    throw std::invalid_argument("unknown device \"" + spec.personality + "\"");
+std::unique_ptr<Device> make_device(const DeviceEntry& entry) {
+    if (const auto* p = lmq55::find_personality(entry.personality)) return std::make_unique<lmq55::Analyser>(*p, entry);
+    if (const auto* p = tqa::find_personality(entry.personality)) return std::make_unique<tqa::Source>(*p, entry);
+    if (pacific::is_personality(entry.personality)) return std::make_unique<pacific::Source>(entry);
+    throw std::invalid_argument("unknown device \"" + entry.personality + "\"");
 }
 
 bool is_known_personality(std::string_view name) {
@@ -22,9 +22,9 @@ bool is_known_personality(std::string_view name) {
 
 // The source drives the lab unless the scenario asks for the mains; the analysers measure it.
 Lab::Lab(const Scenario& scenario) : supply_(scenario.supply) {
-    for (const auto& spec : scenario.devices) {
-        devices_.push_back(make_device(spec));
-        bool is_source = tqa::find_personality(spec.personality) || pacific::is_personality(spec.personality);
+    for (const auto& entry : scenario.devices) {
+        devices_.push_back(make_device(entry));
+        bool is_source = tqa::find_personality(entry.personality) || pacific::is_personality(entry.personality);
         if (is_source && !source_) source_ = devices_.back().get();
     }
     rig_ = std::make_unique<lab::Rig>(scenario.eut, [this](int phase) { return supply_of(phase); });

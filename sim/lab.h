@@ -25,7 +25,7 @@ private:
     lab::Supply supply_of(int phase) const;
 
     std::vector<std::unique_ptr<Device>> devices_;
-    SupplySpec supply_;
+    SupplyChoice supply_;
     const Device* source_ = nullptr;
     std::unique_ptr<lab::Rig> rig_;
 };

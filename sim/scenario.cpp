@@ -90,23 +90,23 @@ void erase_comment(std::string& line) {
         }
 }
 
-DeviceSpec parse_device(int line, std::istringstream& words) {
-    DeviceSpec spec;
-    if (!(words >> spec.personality)) fail(line, "device needs a name");
-    if (!is_known_personality(spec.personality)) fail(line, "unknown device \"" + spec.personality + "\"");
+DeviceEntry parse_device(int line, std::istringstream& words) {
+    DeviceEntry entry;
+    if (!(words >> entry.personality)) fail(line, "device needs a name");
+    if (!is_known_personality(entry.personality)) fail(line, "unknown device \"" + entry.personality + "\"");
     for (std::string token; words >> token;) {
         auto [key, value] = split_option(line, token);
-        if (key == "firmware") spec.firmware = parse_firmware(line, value);
-        else if (key == "serial") spec.serial = value;
-        else if (key == "tcp") spec.tcp = parse_on_off(line, value);
-        else if (key == "pty") spec.pty = parse_on_off(line, value);
-        else if (key == "relays") spec.single_phase_relays = static_cast<int>(parse_count(line, value));
+        if (key == "firmware") entry.firmware = parse_firmware(line, value);
+        else if (key == "serial") entry.serial = value;
+        else if (key == "tcp") entry.tcp = parse_on_off(line, value);
+        else if (key == "pty") entry.pty = parse_on_off(line, value);
+        else if (key == "relays") entry.single_phase_relays = static_cast<int>(parse_count(line, value));
         else fail(line, "unknown device option \"" + key + "\"");
     }
-    return spec;
+    return entry;
 }
 
-void parse_fault(int line, std::istringstream& words, DeviceSpec& device) {
+void parse_fault(int line, std::istringstream& words, DeviceEntry& device) {
     std::string kind;
     if (!(words >> kind)) fail(line, "fault needs a kind");
     if (equals_no_case(kind, "old-firmware")) {
@@ -158,44 +158,44 @@ measure::LimitClass parse_class(int line, const std::string& value) {
     fail(line, "unknown class \"" + value + "\" (A, B, C or D)");
 }
 
-eut::Spec parse_eut(int line, std::istringstream& words) {
-    eut::Spec spec;
+eut::Description parse_eut(int line, std::istringstream& words) {
+    eut::Description eut;
     std::string kind;
     if (!(words >> kind)) fail(line, "eut needs a kind");
-    if (!eut::kind_of(kind, spec.kind)) fail(line, "unknown EUT \"" + kind + "\"");
+    if (!eut::kind_of(kind, eut.kind)) fail(line, "unknown EUT \"" + kind + "\"");
     for (std::string token; words >> token;) {
         auto [key, value] = split_option(line, token);
         if (key == "class") {
-            spec.limit_class = parse_class(line, value);
+            eut.limit_class = parse_class(line, value);
             continue;
         }
         double n = parse_amount(line, key, value);
-        if (key == "power") spec.watts = n;
-        else if (key == "choke") spec.choke_mh = n;
-        else if (key == "capacitance") spec.capacitance_uf = n;
+        if (key == "power") eut.watts = n;
+        else if (key == "choke") eut.choke_mh = n;
+        else if (key == "capacitance") eut.capacitance_uf = n;
         else if (key == "order") {
             if (n != std::floor(n) || n < 2 || n > measure::max_order)
                 fail(line, "order must be a whole number from 2 to 40, got " + value);
-            spec.order = static_cast<int>(n);
-        } else if (key == "margin") spec.margin_percent = n;
-        else if (key == "step") spec.step_watts = n;
-        else if (key == "rate") spec.changes_per_minute = n;
-        else if (key == "peak") spec.inrush_ratio = n;
-        else if (key == "decay") spec.decay_ms = n;
-        else if (key == "on") spec.on_seconds = n;
-        else if (key == "off") spec.off_seconds = n;
+            eut.order = static_cast<int>(n);
+        } else if (key == "margin") eut.margin_percent = n;
+        else if (key == "step") eut.step_watts = n;
+        else if (key == "rate") eut.changes_per_minute = n;
+        else if (key == "peak") eut.inrush_ratio = n;
+        else if (key == "decay") eut.decay_ms = n;
+        else if (key == "on") eut.on_seconds = n;
+        else if (key == "off") eut.off_seconds = n;
         else fail(line, "unknown eut option \"" + key + "\"");
     }
-    if (spec.kind == eut::Kind::switching && spec.changes_per_minute <= 0.0) fail(line, "rate must be above 0");
-    if (spec.kind == eut::Kind::inrush && spec.decay_ms <= 0.0) fail(line, "decay must be above 0");
-    if (spec.kind == eut::Kind::over_limit &&
-        measure::harmonic_limits({spec.limit_class, spec.watts, spec.watts / 230.0, 1.0})[spec.order] <= 0.0)
-        fail(line, "class has no limit at order " + std::to_string(spec.order));
-    return spec;
+    if (eut.kind == eut::Kind::switching && eut.changes_per_minute <= 0.0) fail(line, "rate must be above 0");
+    if (eut.kind == eut::Kind::inrush && eut.decay_ms <= 0.0) fail(line, "decay must be above 0");
+    if (eut.kind == eut::Kind::over_limit &&
+        measure::harmonic_limits({eut.limit_class, eut.watts, eut.watts / 230.0, 1.0})[eut.order] <= 0.0)
+        fail(line, "class has no limit at order " + std::to_string(eut.order));
+    return eut;
 }
 
-SupplySpec parse_supply(int line, std::istringstream& words) {
-    SupplySpec supply;
+SupplyChoice parse_supply(int line, std::istringstream& words) {
+    SupplyChoice supply;
     std::string kind;
     if (!(words >> kind)) fail(line, "supply needs source or mains");
     if (equals_no_case(kind, "mains")) supply.mains = true;

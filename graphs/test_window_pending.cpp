@@ -1,0 +1,8 @@
+// Stand-ins for the wizard test window's state and services that the graphs use, until it lands.
+#include "graphs/test_window_pending.h"
+
+#include "app/neighbour_services.h"
+
+int g_test_view = 2;
+
+void harm_comment_tooltip(int) { report_missing_service("harm_comment_tooltip", "the wizard test window"); }
