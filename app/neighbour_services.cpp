@@ -14,6 +14,13 @@ void report_missing_service(const char* what, const char* owner) {
 
 int g_inrush_shown_phase = 0;
 bool g_inrush_filters_settled = false;
+InrushSummary g_inrush_summary;
+double g_inrush_eval_current = 0.0;
+double g_inrush_eval_ripple = 0.0;
+ExportOptions g_export_options;
+char g_export_path[EXPORT_PATH_SIZE] = {};
+
+bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
 bool g_harm_setup_done = false;

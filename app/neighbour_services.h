@@ -2,6 +2,8 @@
 // reports on the debugger output what it lacks and does nothing else.
 #pragma once
 
+#include <cstdint>
+
 // Writes "<what>: <owner> is not built yet" to the debugger output.
 void report_missing_service(const char* what, const char* owner);
 
@@ -15,6 +17,36 @@ void ui_show_harmonics_view(bool show);
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
+// Inrush results of the measurement windows, zero until those windows land: the switching
+// test's count (24 = complete) with per-phase dc and Tmax, and the inrush evaluation's final
+// current and ripple (above 0 when results exist).
+struct InrushSummary {
+    int test_count = 0;
+    double dc[3] = {};
+    double tmax[3] = {};
+};
+extern InrushSummary g_inrush_summary;
+extern double g_inrush_eval_current;
+extern double g_inrush_eval_ripple;
+// Whether the waveform window holds a completed waveform analysis; none until that window lands.
+bool waveform_analysis_held();
+
+// The export choices the Export dialogs leave for the export framework, which is not built yet:
+// this record and the path give way to the framework's own when it lands.
+inline constexpr int EXPORT_PATH_SIZE = 260;
+struct ExportOptions {
+    std::uint8_t single_worksheet = 0;
+    std::int32_t page_format = 0;
+    std::int32_t phases = 0;  // bit 0 phase 1, bit 1 phase 2, bit 2 phase 3
+    std::uint8_t read_only = 0;
+    char16_t excel_save_path[EXPORT_PATH_SIZE] = {};
+    std::uint8_t add_db_graphs = 0;
+    std::uint8_t show_invalid = 0;
+    char report_title[256] = {};
+};
+extern ExportOptions g_export_options;
+extern char g_export_path[EXPORT_PATH_SIZE];
+
 // The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
 extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;

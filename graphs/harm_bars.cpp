@@ -51,7 +51,6 @@ constexpr int LABEL_ROOM = 12;
 constexpr int MARK_ROOM = 3;
 constexpr int CLASS_A = 1;
 constexpr int CLASS_A_ABOVE_600W = 7;
-constexpr int CLASS_A_LOW_POWER = 8;
 constexpr double DISREGARD_FLOOR = 0.005;   // amperes
 constexpr double DISREGARD_SHARE = 0.006;   // of the rms current
 constexpr std::uint64_t STL_MAX_MS = 600000;
@@ -120,7 +119,7 @@ struct Chart {
     HarmonicSample sum{};
     int sum_count = 0;
     HarmonicSample maximum{};
-    double power = 0, iref = 0, power_factor = 0, fundamental = 0;
+    HarmReference reference;
     std::uint32_t elapsed = 0;
     bool pohc_used = false;
     bool stl_used = false;
@@ -247,16 +246,6 @@ struct Slot {
 
 bool disregarded(double v, double arms) { return v < DISREGARD_FLOOR || v < DISREGARD_SHARE * arms; }
 
-// The order's live limit, raised into the limit record; the record's value is the one used.
-double raise_limit(Chart& c, int n) {
-    const HarmonicsSettings& s = g_harmonics_settings;
-    const double live = c.above_16a ? harm_3_12_limit_interpolate(n, s.Class, s.Rsce, c.iref, 0)
-                                    : harm_current_limit(n, s.Class, c.iref, c.fundamental, c.power_factor, c.power, false);
-    double& kept = const_cast<HarmTestRecord*>(c.test)->limit[c.phase].values[harm_order_value(n)];
-    if (live > kept) kept = live;
-    return kept;
-}
-
 // The average and peak families of Absolute and Percentage order slots, with the two allowances.
 void judge_live_families(Chart& c, Slot& s) {
     if (s.limit != 0 && s.average > s.limit) {
@@ -287,7 +276,7 @@ void fill_live_order_slot(Chart& c, Slot& s) {
     s.average_grey = disregarded(average, arms);
     s.minimum_grey = disregarded(minimum, arms);
     s.peak_grey = disregarded(c.maximum.values[v], arms);
-    const double limit = raise_limit(c, s.n);
+    const double limit = harm_raise_limit(*const_cast<HarmTestRecord*>(c.test), c.phase, s.n, c.reference);
     if (c.mode == HGM_PERCENTAGE) {
         if (limit == 0.0) {
             s.nothing = true;
@@ -316,12 +305,12 @@ void fill_summary_slot(Chart& c, Slot& s, int summary_index) {
     double r = 0;
     int fail_family = HCF_FAIL_PEAK;
     if (c.above_16a && summary_index == 0) {
-        q = harm_pwhc_of_record_at(*c.test, index, c.iref);
-        r = harm_3_12_limit_interpolate(-1, set.Class, set.Rsce, c.iref, 2);
+        q = harm_pwhc_of_record_at(*c.test, index, c.reference.current);
+        r = harm_3_12_limit_interpolate(-1, set.Class, set.Rsce, c.reference.current, 2);
         fail_family = HCF_POHC;
     } else if (c.above_16a) {
-        q = harm_thc_of_record_at(*c.test, index, c.iref);
-        r = harm_3_12_limit_interpolate(-1, set.Class, set.Rsce, c.iref, 1);
+        q = harm_thc_of_record_at(*c.test, index, c.reference.current);
+        r = harm_3_12_limit_interpolate(-1, set.Class, set.Rsce, c.reference.current, 1);
         fail_family = HCF_STL;
     } else {
         q = harm_pohc_average(c.sum, c.sum_count);
@@ -572,23 +561,6 @@ void paint_over_range(const Chart& c) {
     if (c.current->values[HV_CURRENT_RMS] < 0) framed_text(c.dc, g_ui_text[2381], right, text_height + 45, k_white, 2);
 }
 
-// The reference values of the live modes, from the records up to the data point.
-void take_reference_values(Chart& c) {
-    const HarmonicsSettings& s = g_harmonics_settings;
-    constexpr int SPECIFIED = 2;
-    c.power = c.maximum.values[HV_ACTIVE_POWER];
-    if (s.Mode == SPECIFIED && s.Watts >= 0.9 * c.power && s.Watts <= 1.1 * c.power)
-        c.power = s.Watts;
-    else if (s.Class == CLASS_A_LOW_POWER)
-        c.power = s.Watts * 0.78;
-    c.iref = c.sum_count ? c.sum.values[HV_CURRENT_RMS] / c.sum_count : 0.0;
-    if (s.Mode == SPECIFIED && ((s.Amps >= 0.9 * c.iref && s.Amps <= 1.1 * c.iref) || g_iec60974_override)) c.iref = s.Amps;
-    c.power_factor = c.sum_count ? c.sum.values[HV_POWER_FACTOR] / c.sum_count : 0.0;
-    if (s.Mode == SPECIFIED && s.PowerFactor >= 0.9 * c.power_factor && s.PowerFactor <= 1.1 * c.power_factor)
-        c.power_factor = s.PowerFactor;
-    c.fundamental = c.sum_count ? c.sum.values[harm_order_value(1)] / c.sum_count : 0.0;
-}
-
 // Step 9 onward needs the data point, its record and the partial records up to it.
 void take_data_point(Chart& c) {
     const HarmTestRecord& t = *c.test;
@@ -597,7 +569,7 @@ void take_data_point(Chart& c) {
     c.current = &t.records[std::min(index, t.records.size() - 1)];
     harm_partial_sum(t, c.point, &c.sum, &c.sum_count, c.phase);
     harm_partial_max(t, c.point, &c.maximum, c.phase);
-    take_reference_values(c);
+    c.reference = harm_reference_values(c.maximum, c.sum, c.sum_count);
     const std::uint64_t first = c.variant == Variant::Screen ? t.records[static_cast<std::size_t>(c.phase)].time_ms : t.start_time;
     c.elapsed = static_cast<std::uint32_t>(c.current->time_ms - first);
     const std::size_t last_block = static_cast<std::size_t>((t.record_count - 1) * (c.phase_count == 3 ? 3 : 1));

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "testrun/harm_limits.h"
 #include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
 
 namespace {
 
@@ -101,4 +103,33 @@ double harm_pohc_limit(const HarmTestRecord& test, int phase) {
         squares += limit * limit;
     }
     return std::sqrt(squares);
+}
+
+HarmReference harm_reference_values(const HarmonicSample& maximum, const HarmonicSample& sum, int count) {
+    const HarmonicsSettings& s = g_harmonics_settings;
+    constexpr int SPECIFIED = 2;
+    constexpr int CLASS_D_FRIDGE = 8;
+    auto near = [](double stated, double measured) { return stated >= 0.9 * measured && stated <= 1.1 * measured; };
+    HarmReference r;
+    r.power = maximum.values[HV_ACTIVE_POWER];
+    if (s.Mode == SPECIFIED && near(s.Watts, r.power))
+        r.power = s.Watts;
+    else if (s.Class == CLASS_D_FRIDGE)
+        r.power = s.Watts * 0.78;
+    r.current = count ? sum.values[HV_CURRENT_RMS] / count : 0.0;
+    if (s.Mode == SPECIFIED && (near(s.Amps, r.current) || g_iec60974_override)) r.current = s.Amps;
+    r.power_factor = count ? sum.values[HV_POWER_FACTOR] / count : 0.0;
+    if (s.Mode == SPECIFIED && near(s.PowerFactor, r.power_factor)) r.power_factor = s.PowerFactor;
+    r.fundamental = count ? sum.values[harm_order_value(1)] / count : 0.0;
+    return r;
+}
+
+double harm_raise_limit(HarmTestRecord& test, int phase, int n, const HarmReference& r) {
+    const HarmonicsSettings& s = g_harmonics_settings;
+    const double live = kind_is_above_16a(g_test_kind)
+                            ? harm_3_12_limit_interpolate(n, s.Class, s.Rsce, r.current, IEC312_SEL_ORDER)
+                            : harm_current_limit(n, s.Class, r.current, r.fundamental, r.power_factor, r.power, false);
+    double& kept = test.limit[phase].values[harm_order_value(n)];
+    if (live > kept) kept = live;
+    return kept;
 }

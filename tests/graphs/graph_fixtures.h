@@ -18,6 +18,7 @@
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"
 #include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "platform/win/dc_internal.h"
 #include "platform/winapi.h"
 #include "testrun/harm_test_record.h"
@@ -46,7 +47,7 @@ inline double share(Outcome outcome, int n, int record, int records) {
     double base = 0.25 + 0.4 * ((n * 7) % 10) / 10.0 + wobble;
     if (outcome != Outcome::Pass) {
         if (n == 5) base = 1.18 + wobble;                                   // average fails
-        if (n == 3 && record == records / 2) base = 2.3;                    // one peak above 200 %
+        if (n == 3 && record == records * 3 / 4) base = 2.3;                // one peak above 200 %
         if (n == 21) base = 1.35 + wobble;                                  // average within POHC
     }
     return base;
@@ -226,6 +227,7 @@ public:
         add(13, "ScrollBar", "", SBS_HORZ, 17713);
         add(14, "ScrollBar", "", SBS_HORZ, 17714);
         add(15, "Button", "", BS_PUSHBUTTON, 17715);
+        harm_graph_reset();
     }
     ~PaneControls() {
         DestroyWindow(host_);

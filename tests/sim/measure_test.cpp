@@ -83,11 +83,11 @@ double class_d_limit(int n, double watts) {
 }
 
 measure::WindowResult rectifier_window(double watts, double choke_mh) {
-    eut::Description eut;
-    eut.kind = eut::Kind::rectifier;
-    eut.watts = watts;
-    eut.choke_mh = choke_mh;
-    lab::Rig rig(eut, [](int p) { return lab::Mains{}.phase(p); });
+    eut::Description description;
+    description.kind = eut::Kind::rectifier;
+    description.watts = watts;
+    description.choke_mh = choke_mh;
+    lab::Rig rig(description, [](int p) { return lab::Mains{}.phase(p); });
     rig.window(0, 0.0, false);
     return measure::measure_window(rig.window(0, 0.2, false));
 }
