@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "export/export_job.h"
 #include "files/file_services.h"
 #include "platform/winapi.h"
 #include "wizard/wizard.h"
@@ -17,6 +18,11 @@ bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
+// The export framework declares its choices record and path but does not define them yet.
+ExportOptions g_export_options;
+char g_export_path[EXPORT_PATH_SIZE] = {};
+
+bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
 bool g_harm_setup_done = false;

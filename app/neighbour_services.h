@@ -2,6 +2,8 @@
 // reports on the debugger output what it lacks and does nothing else.
 #pragma once
 
+#include <cstdint>
+
 // Writes "<what>: <owner> is not built yet" to the debugger output.
 void report_missing_service(const char* what, const char* owner);
 
@@ -26,6 +28,9 @@ struct InrushSummary {
 extern InrushSummary g_inrush_summary;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
+// Whether the waveform window holds a completed waveform analysis; none until that window lands.
+bool waveform_analysis_held();
+
 // The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
 extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;

@@ -8,4 +8,6 @@ int g_test_view = 2;
 void harm_comment_tooltip(int) { report_missing_service("harm_comment_tooltip", "the wizard test window"); }
 
 bool g_harm_replay_running = false;
-long long g_replay_elapsed_ms = 0;
+std::atomic<std::int64_t> g_replay_elapsed_ms{0};
+bool g_harm_results_final = false;
+HarmonicSample g_harm_latest_records[HARM_PHASES] = {};
