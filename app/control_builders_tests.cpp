@@ -9,6 +9,7 @@
 #include "app/neighbour_services.h"
 #include "app/subclass_procs.h"
 #include "app/window_records.h"
+#include "testrun/harm_run.h"
 #include "comms/connection_record.h"
 #include "wizard/test_kinds.h"
 

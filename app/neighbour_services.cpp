@@ -12,6 +12,7 @@ void report_missing_service(const char* what, const char* owner) {
     OutputDebugStringA(text.c_str());
 }
 
+TestDate g_test_date{};
 int g_inrush_shown_phase = 0;
 bool g_inrush_filters_settled = false;
 int g_flicker_run_state = 0;
@@ -24,8 +25,39 @@ void harm_pane_create_controls() { report_missing_service("harm_pane_create_cont
 void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
-void ui_show_test_harmonics_view(bool) { report_missing_service("ui_show_test_harmonics_view", "the wizard test window"); }
 void harm_graph_reset() { report_missing_service("harm_graph_reset", "the harmonics graph"); }
+int g_harm_graph_mode = 0;
+int g_shown_phase = 0;
+bool g_harm_graph_x_fixed = false;
+bool g_harm_graph_y_fixed = false;
+void harm_graph_set_x_range() { report_missing_service("harm_graph_set_x_range", "the harmonics graph"); }
+void harm_graph_scale_y() { report_missing_service("harm_graph_scale_y", "the harmonics graph"); }
+void harm_graph_clear_hover_cells() { report_missing_service("harm_graph_clear_hover_cells", "the harmonics graph"); }
+void harm_view_mode_from_combo(bool) { report_missing_service("harm_view_mode_from_combo", "the harmonics graph"); }
+void harm_graph_enable_controls() { report_missing_service("harm_graph_enable_controls", "the harmonics graph"); }
+int g_flicker_view = 1;
+void flicker_graph_clear_hover_cells() { report_missing_service("flicker_graph_clear_hover_cells", "the flicker graph"); }
+void results_list_columns14(HWND) { report_missing_service("results_list_columns14", "the flicker result lists"); }
+void results_list_columns5(HWND) { report_missing_service("results_list_columns5", "the flicker result lists"); }
+LRESULT results_list_customdraw(LPARAM) {
+    report_missing_service("results_list_customdraw", "the flicker result lists");
+    return CDRF_DODEFAULT;
+}
+LRESULT results_list_customdraw_difference(LPARAM) {
+    report_missing_service("results_list_customdraw_difference", "the harmonics result lists");
+    return CDRF_DODEFAULT;
+}
+void print_screen_start(HWND, int) { report_missing_service("print_screen_start", "Print Screen"); }
+bool edit_comment(HWND, char*, int) {
+    report_missing_service("edit_comment", "the Add Comment dialog");
+    return false;
+}
+void test_complete_dialog(HWND) { report_missing_service("test_complete_dialog", "the finished-test dialogs"); }
+int g_flicker_row_number = 0;
+bool g_flicker_filter_done = false;
+InrushSummary g_inrush_summary;
+void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }
+void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
 
 namespace {
 
@@ -65,7 +97,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool wizard_begin_test(bool) { return tell_test_missing("wizard_begin_test", "the harmonics and flicker test window"); }
 bool dips_open() { return close_missing_window("dips_open", "the voltage dips window"); }
 bool dcdips_open() { return close_missing_window("dcdips_open", "the DC dips window"); }
 bool dcripple_open() { return close_missing_window("dcripple_open", "the DC ripple window"); }

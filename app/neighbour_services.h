@@ -2,6 +2,9 @@
 // reports on the debugger output what it lacks and does nothing else.
 #pragma once
 
+#include "app/dates.h"
+#include "platform/winapi.h"
+
 // Writes "<what>: <owner> is not built yet" to the debugger output.
 void report_missing_service(const char* what, const char* owner);
 
@@ -12,6 +15,9 @@ void harm_pane_create_controls();
 void harm_results_create_controls();
 void ui_show_flicker_view(bool show);
 void ui_show_harmonics_view(bool show);
+// The date and time of the current test.
+extern TestDate g_test_date;
+
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
@@ -20,13 +26,46 @@ extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
-// Harmonics and flicker test runs, result graphs.
-void ui_show_test_harmonics_view(bool show);
+// Result graphs and tables of the wizard test window.
 void harm_graph_reset();
+extern int g_harm_graph_mode;   // 0 Absolute, 1 Percentage, 2 Individual, 3 Results, 4 Source
+extern int g_shown_phase;       // 0..2
+extern bool g_harm_graph_x_fixed;
+extern bool g_harm_graph_y_fixed;
+void harm_graph_set_x_range();
+void harm_graph_scale_y();
+void harm_graph_clear_hover_cells();
+void harm_view_mode_from_combo(bool restore);
+void harm_graph_enable_controls();
+extern int g_flicker_view;      // 0 Real Time, 1 IFS Graph, 2 PST Graph, 3 Table, 4 Results
+void flicker_graph_clear_hover_cells();
+void results_list_columns14(HWND list);
+void results_list_columns5(HWND list);
+LRESULT results_list_customdraw(LPARAM notification);
+LRESULT results_list_customdraw_difference(LPARAM notification);
+
+// Print Screen of the wizard test window (family 1 harmonics, 2 flicker).
+void print_screen_start(HWND window, int family);
+// The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
+bool edit_comment(HWND owner, char* text, int n);
+
+// The "Test Complete" dialog of a finished test.
+void test_complete_dialog(HWND owner);
+
+// The flicker run of the wizard test window.
+extern int g_flicker_row_number;
+extern bool g_flicker_filter_done;
+
+// The inrush and inrush-evaluation windows.
+struct InrushSummary {
+    int test_count = 0;  // 24 when the switching test is complete
+};
+extern InrushSummary g_inrush_summary;
+void inrush_reset(HWND window);
+void inrush_eval_reset();
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
-bool wizard_begin_test(bool reconnect);
 bool dips_open();
 bool dcdips_open();
 bool dcripple_open();

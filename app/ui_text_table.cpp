@@ -5,6 +5,7 @@
 #include "app/ui_tables/ui_texts_kind_titles.h"
 #include "app/ui_tables/ui_texts_shell.h"
 #include "app/ui_tables/ui_texts_setupview.h"
+#include "app/ui_tables/ui_texts_test_window.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ constexpr Built build() {
     Built b{};
     b.table.fill(k_empty);
     b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles) &&
-           place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview);
+           place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
+           place_block(b.table, k_ui_texts_test_window);
     return b;
 }
 
