@@ -104,6 +104,6 @@ bool ih_open() { return close_missing_window("ih_open", "the harmonics and inter
 void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker simulation window"); }
 bool vfluct_open() { return close_missing_window("vfluct_open", "the voltage fluctuation window"); }
 bool fvar_open() { return close_missing_window("fvar_open", "the frequency variation window"); }
-void imped_page_reset() { report_missing_service("imped_page_reset", "the impedance window"); }
+bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
 void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }

@@ -73,8 +73,9 @@ bool ih_open();
 void flicker_sim_open();
 bool vfluct_open();
 bool fvar_open();
-// The impedance window's reset before the Test Setup page shows it.
-void imped_page_reset();
+// The impedance window's reset before the Test Setup page shows it; false while there is no
+// impedance window (the engineer has been told), and the wizard then stays where it is.
+bool imped_page_reset();
 // The saved set-up names of the flicker and harmonics panes.
 void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);

@@ -32,13 +32,13 @@ constexpr int kLargeIcon = 99;
 constexpr int kSmallIcon = 98;
 constexpr int kMainMenu = 101;
 
-struct ClassSpec {
+struct ClassEntry {
     const char* name;
     WNDPROC proc;
 };
 
 // Registration order. The first 16 classes carry the program's icons; only the main class has a menu.
-constexpr ClassSpec kWindowClasses[] = {
+constexpr ClassEntry kWindowClasses[] = {
     {"OVIECWClass", main_wndproc},
     {"REDIZWizardWClass", wizard_frame_wndproc},
     {"REDIZInrushWClass", inrush_wndproc},
@@ -118,10 +118,10 @@ void register_window_classes(HINSTANCE instance) {
     HICON large_icon = LoadIconA(instance, MAKEINTRESOURCEA(kLargeIcon));
     HICON small_icon = LoadIconA(instance, MAKEINTRESOURCEA(kSmallIcon));
     int index = 0;
-    for (const ClassSpec& spec : kWindowClasses) {
+    for (const ClassEntry& entry : kWindowClasses) {
         const bool with_icons = index < kClassesWithIcons;
-        wc.lpszClassName = spec.name;
-        wc.lpfnWndProc = spec.proc;
+        wc.lpszClassName = entry.name;
+        wc.lpfnWndProc = entry.proc;
         wc.hIcon = with_icons ? large_icon : nullptr;
         wc.hIconSm = with_icons ? small_icon : nullptr;
         wc.lpszMenuName = index == 0 ? MAKEINTRESOURCEA(kMainMenu) : nullptr;

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kUiFace = "Industry-Medium";
 constexpr int kBaseHeight = -12;
 
-struct FontSpec {
+struct FontEntry {
     int height;
     int weight;
     int escapement;   // tenths of a degree
@@ -21,7 +21,7 @@ struct FontSpec {
 
 // By index. Heights derive from the base height 12 with truncating arithmetic:
 // 16 = 12*7/5, 19 = 16*6/5, 28 = 19*3/2, 280 = 28*10, 11 = 12-1, 9 = 12*4/5, 90 = 9*10.
-constexpr FontSpec kFontSpecs[UI_FONT_COUNT] = {
+constexpr FontEntry kFontEntries[UI_FONT_COUNT] = {
     {-12, 400, 0, 0},        {-12, 700, 0, 0},        {-16, 400, 0, 0},
     {-16, 700, 0, 0},        {-19, 400, 0, 0},        {-19, 700, 0, 0},
     {-28, 700, 2700, 2700},  {-28, 700, 900, 900},    {-28, 600, 2700, 2700},
@@ -98,10 +98,10 @@ void ui_create_fonts(HWND) {
     const LOGFONTA base = template_description();
     for (int i = 0; i < UI_FONT_COUNT; ++i) {
         LOGFONTA lf = base;
-        lf.lfHeight = kFontSpecs[i].height;
-        lf.lfWeight = kFontSpecs[i].weight;
-        lf.lfEscapement = kFontSpecs[i].escapement;
-        lf.lfOrientation = kFontSpecs[i].orientation;
+        lf.lfHeight = kFontEntries[i].height;
+        lf.lfWeight = kFontEntries[i].weight;
+        lf.lfEscapement = kFontEntries[i].escapement;
+        lf.lfOrientation = kFontEntries[i].orientation;
         g_fonts[i] = CreateFontIndirectA(&lf);
     }
     hand_fonts_to_controls();

@@ -200,11 +200,11 @@ void begin_test(HWND hwnd) {
 }
 
 void connection_steps(HWND hwnd, bool connect) {
-    if (connect) {
-        g_analyser_link.connected = 0;
-        g_analyser_link.model = MODEL_NONE;
-        g_analyser_link.option_word = 0;
-    }
+    // Every attempt, a test too, starts from a clear result: a refused or failed one must
+    // never report the earlier connection's success.
+    g_analyser_link.connected = 0;
+    g_analyser_link.model = MODEL_NONE;
+    g_analyser_link.option_word = 0;
     const bool auto_detect = auto_detect_ticked();
     {
         CursorGuard cursor;

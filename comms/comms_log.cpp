@@ -103,6 +103,6 @@ std::string comms_log_write(const char* text) {
     }
     // Shown after the lock is released: the box may wait for the user-interface thread,
     // which may itself be about to write a line.
-    comms_ui().message_box(nullptr, "Error opening comms log for writing\nComms Logging disabled", "Error");
+    comms_ui().message_box(nullptr, "Error opening comms log for writing\nComms Logging disabled", "Error", 0);
     return std::string();
 }

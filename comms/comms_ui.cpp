@@ -21,7 +21,7 @@ void say_not_shown(const std::string& what) {
 
 CommsUi placeholder_ui() {
     CommsUi ui;
-    ui.message_box = [](HWND, const std::string& text, const std::string& title) {
+    ui.message_box = [](HWND, const std::string& text, const std::string& title, UINT) {
         say_not_shown("message box: \"" + title + "\": " + text);
         return 0;  // no button was pressed
     };
@@ -83,8 +83,8 @@ int auto_detect_selection(std::string& address) {
 
 CommsUi comms_window_ui() {
     CommsUi ui = placeholder_ui();
-    ui.message_box = [](HWND owner, const std::string& text, const std::string& title) {
-        return MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK);
+    ui.message_box = [](HWND owner, const std::string& text, const std::string& title, UINT icon) {
+        return MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | icon);
     };
     ui.ok_cancel_box = [](HWND owner, const std::string& text, const std::string& title) {
         return MessageBoxA(owner, text.c_str(), title.c_str(), MB_OKCANCEL) == IDOK;

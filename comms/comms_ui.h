@@ -11,7 +11,8 @@
 #include "platform/winapi.h"
 
 struct CommsUi {
-    std::function<int(HWND owner, const std::string& text, const std::string& title)> message_box;
+    // icon: an MB_ICON* style, or 0 for a box without one.
+    std::function<int(HWND owner, const std::string& text, const std::string& title, UINT icon)> message_box;
     // Dialog 169 "Out of date firmware"; analyser picks the analyser's minimum version.
     std::function<void(HWND owner, bool analyser, const std::string& version)> firmware_dialog;
     // An OK/Cancel question; true for OK.

@@ -107,21 +107,21 @@ ConfigListRange ranging_list(int row) {
         return list;
     }
     default:
-        return config_page_spec(PAGE_RANGING).inputs[row].list;
+        return config_page_layout(PAGE_RANGING).inputs[row].list;
     }
 }
 
 void build_page(int table, HWND pane) {
     PageState& state = g_page_state[table];
-    const ConfigPageSpec& spec = config_page_spec(table);
+    const ConfigPageLayout& layout = config_page_layout(table);
     int kinds[kConfigPageHandles - kConfigFirstInputSlot] = {};
     ConfigListRange lists[kConfigPageHandles - kConfigFirstInputSlot] = {};
-    for (int i = 0; i < spec.input_count; ++i) {
-        kinds[i] = spec.inputs[i].kind;
-        lists[i] = is_ranging(table) ? ranging_list(i) : spec.inputs[i].list;
+    for (int i = 0; i < layout.input_count; ++i) {
+        kinds[i] = layout.inputs[i].kind;
+        lists[i] = is_ranging(table) ? ranging_list(i) : layout.inputs[i].list;
     }
-    create_label_row(pane, state.handles, spec.label_count, g_ui_text, spec.first_label_text, g_fonts[0]);
-    create_input_row(pane, state.handles, spec.input_count, config_page_first_id(table), kinds, lists, g_ui_text,
+    create_label_row(pane, state.handles, layout.label_count, g_ui_text, layout.first_label_text, g_fonts[0]);
+    create_input_row(pane, state.handles, layout.input_count, config_page_first_id(table), kinds, lists, g_ui_text,
                      kConfigFirstInputSlot, g_fonts[0]);
     // The longest wiring and mode names need a wider drop-down than the field.
     if (table == PAGE_ACQUISITION) SendMessageA(input(table, 0), CB_SETDROPPEDWIDTH, kRowWidth * 5 / 4, 0);
@@ -130,10 +130,10 @@ void build_page(int table, HWND pane) {
 }
 
 void fill_page(int table) {
-    const ConfigPageSpec& spec = config_page_spec(table);
+    const ConfigPageLayout& layout = config_page_layout(table);
     const bool ranging = is_ranging(table);
-    for (int i = 0; i < spec.input_count; ++i) {
-        const ConfigInputSpec& row = spec.inputs[i];
+    for (int i = 0; i < layout.input_count; ++i) {
+        const ConfigInputLayout& row = layout.inputs[i];
         HWND window = input(table, i);
         if (row.kind == CONFIG_INPUT_LIST) {
             SendMessageA(window, CB_SETCURSEL, static_cast<WPARAM>(block_int(row.field, ranging)), 0);
@@ -154,8 +154,8 @@ struct RowPlacer {
 
     void row(int label_row, int input_row) { at(slot++, label_row, input_row); }
     void at(int where, int label_row, int input_row) const {
-        const ConfigInputSpec& spec = config_page_spec(table).inputs[input_row];
-        if (spec.kind == CONFIG_INPUT_HARMONIC) {
+        const ConfigInputLayout& layout = config_page_layout(table).inputs[input_row];
+        if (layout.kind == CONFIG_INPUT_HARMONIC) {
             place_field_pairs(where, label(table, label_row), input(table, input_row), config_row_positions(),
                               config_visible_rows(), SIZE{kRowWidth, 21}, kConfigVisibleRows, true, kHarmonicLow,
                               kHarmonicHigh);
@@ -315,7 +315,7 @@ void place_auxiliary() {
 
 void place_all(int table) {
     RowPlacer p{table};
-    for (int i = 0; i < config_page_spec(table).input_count; ++i) p.same(i);
+    for (int i = 0; i < config_page_layout(table).input_count; ++i) p.same(i);
 }
 
 void place_impedance() {
@@ -340,7 +340,7 @@ void place_harmonic() {
 
 void place_rows(int table) {
     config_row_place(-1, nullptr, nullptr);
-    config_page = config_page_spec(table).config_page;
+    config_page = config_page_layout(table).config_page;
     switch (table) {
     case PAGE_ACQUISITION: place_acquisition(); break;
     case PAGE_ADVANCED: place_advanced(); break;
@@ -356,10 +356,10 @@ void place_rows(int table) {
 }
 
 void show_title_and_advanced(int table) {
-    const ConfigPageSpec& spec = config_page_spec(table);
+    const ConfigPageLayout& layout = config_page_layout(table);
     HWND pane_title = ui_find_control(CONFIG_TITLE);
     HWND advanced = ui_find_control(CONFIG_ADVANCED);
-    const int title = is_ranging(table) ? ranging_title(config_range_subpage) : spec.title_text;
+    const int title = is_ranging(table) ? ranging_title(config_range_subpage) : layout.title_text;
     set_window_text_fmt(pane_title, g_ui_text[title], g_ui_text[kTitleFormatText]);
     bool advanced_shown = false;
     if (table == PAGE_ACQUISITION) {
@@ -374,7 +374,7 @@ void show_title_and_advanced(int table) {
         advanced_shown = true;
     }
     ShowWindow(advanced, advanced_shown ? SW_SHOW : SW_HIDE);
-    ui_set_fonts(spec.button, CONFIG_ACQU, CONFIG_PROG);
+    ui_set_fonts(layout.button, CONFIG_ACQU, CONFIG_PROG);
 }
 
 void show_page(int table, HWND pane) {
@@ -414,7 +414,7 @@ void refuse_independent_wiring(HWND pane, HWND list) {
 }
 
 void list_changed(HWND pane, int table, int row) {
-    const ConfigPageSpec& spec = config_page_spec(table);
+    const ConfigPageLayout& layout = config_page_layout(table);
     const bool ranging = is_ranging(table);
     HWND changed = input(table, row);
     if (table == PAGE_ACQUISITION && row == 0 &&
@@ -423,8 +423,8 @@ void list_changed(HWND pane, int table, int row) {
         return;
     }
     bool replace = false;
-    for (int i = 0; i < spec.input_count; ++i) {
-        const ConfigInputSpec& r = spec.inputs[i];
+    for (int i = 0; i < layout.input_count; ++i) {
+        const ConfigInputLayout& r = layout.inputs[i];
         // A list without entries shares its field with another row and must not clear it.
         if (r.kind != CONFIG_INPUT_LIST || r.list.count == 0) continue;
         const int selection = static_cast<int>(SendMessageA(input(table, i), CB_GETCURSEL, 0, 0));
@@ -432,7 +432,7 @@ void list_changed(HWND pane, int table, int row) {
         set_block_int(r.field, ranging, selection);
         replace = replace || r.decides_rows;
     }
-    if (spec.config_page == PAGE_MODE_FIRST && row == 0) {
+    if (layout.config_page == PAGE_MODE_FIRST && row == 0) {
         show_page(mode_table(block_int("operating_mode")), pane);
         SetFocus(input(g_shown_table, 0));
         return;
@@ -444,25 +444,25 @@ void list_changed(HWND pane, int table, int row) {
 }
 
 void text_changed(int table, int row) {
-    const ConfigInputSpec& spec = config_page_spec(table).inputs[row];
+    const ConfigInputLayout& layout = config_page_layout(table).inputs[row];
     char text[kConfigTextSize] = {};
     GetWindowTextA(input(table, row), text, sizeof text);
     text[std::strcspn(text, "\r\n")] = '\0';
-    if (spec.kind == CONFIG_INPUT_HARMONIC) {
+    if (layout.kind == CONFIG_INPUT_HARMONIC) {
         char* end = nullptr;
         const long number = std::strtol(text, &end, 10);
         if (end == text || number < kHarmonicLow || number > kHarmonicHigh) return;
-        set_block_int(spec.field, false, static_cast<int>(number) - kHarmonicLow);
+        set_block_int(layout.field, false, static_cast<int>(number) - kHarmonicLow);
         return;
     }
-    set_block_text(spec.field, is_ranging(table), text);
+    set_block_text(layout.field, is_ranging(table), text);
 }
 
 // The page table and row of an input control id; false for any other id.
 bool input_of(int id, int& table, int& row) {
     for (int t = 0; t < PAGE_TABLE_COUNT; ++t) {
         const int first = config_page_first_id(t) + kConfigFirstInputSlot;
-        if (id >= first && id < first + config_page_spec(t).input_count) {
+        if (id >= first && id < first + config_page_layout(t).input_count) {
             table = t;
             row = id - first;
             return g_page_state[t].built;
@@ -494,7 +494,7 @@ LRESULT config_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     int table = 0;
     int row = 0;
     if (input_of(id, table, row)) {
-        const int kind = config_page_spec(table).inputs[row].kind;
+        const int kind = config_page_layout(table).inputs[row].kind;
         if (kind == CONFIG_INPUT_LIST && code == CBN_SELENDOK) {
             list_changed(hwnd, table, row);
             return 0;

@@ -12,7 +12,7 @@ constexpr ConfigListRange kNoList{0, 0};
 constexpr ConfigListRange kOffOn{140, 2};
 constexpr ConfigListRange kModes{435, 7};
 
-constexpr ConfigInputSpec kAcquisition[] = {
+constexpr ConfigInputLayout kAcquisition[] = {
     {"wiring", L, {100, 8}, true},
     {"phase3_reference", L, {110, 4}, false},
     {"speed", L, {116, 6}, true},
@@ -25,7 +25,7 @@ constexpr ConfigInputSpec kAcquisition[] = {
     {"low_frequency", L, kOffOn, false},
 };
 
-constexpr ConfigInputSpec kAdvanced[] = {
+constexpr ConfigInputLayout kAdvanced[] = {
     {"dft_selectivity", L, {160, 2}, false},
     {"ignore_overload", L, kOffOn, false},
     {"frequency_lock", L, {143, 3}, true},
@@ -33,7 +33,7 @@ constexpr ConfigInputSpec kAdvanced[] = {
 };
 
 // The phase 3 rows offer no entries; they keep the phase 2 fields.
-constexpr ConfigInputSpec kCoupling[] = {
+constexpr ConfigInputLayout kCoupling[] = {
     {"coupling", L, {180, 3}, false},
     {"bandwidth", L, {186, 3}, false},
     {"noise_filter", L, {180, 3}, false},
@@ -46,7 +46,7 @@ constexpr ConfigInputSpec kCoupling[] = {
 };
 
 // The range lists depend on the analyser and are chosen when the page is built.
-constexpr ConfigInputSpec kRanging[] = {
+constexpr ConfigInputLayout kRanging[] = {
     {"voltage_input", L, {220, 2}, true},
     {"voltage_autoranging", L, {225, 3}, true},
     {"voltage_minimum_range", L, {229, 9}, false},
@@ -62,12 +62,12 @@ constexpr ConfigInputSpec kRanging[] = {
     {"lock_across_phase", L, {265, 2}, false},
 };
 
-constexpr ConfigInputSpec kDataLog[] = {
+constexpr ConfigInputLayout kDataLog[] = {
     {"data_log", L, {280, 3}, true},
     {"interval", T, kNoList, false},
 };
 
-constexpr ConfigInputSpec kApplication[] = {
+constexpr ConfigInputLayout kApplication[] = {
     {"application_mode", L, {310, 8}, true},
     {"temperature", L, {320, 3}, true},
     {"frequency_tracking", L, {325, 4}, false},
@@ -83,7 +83,7 @@ constexpr ConfigInputSpec kApplication[] = {
     {"efficiency", L, {344, 9}, false},
 };
 
-constexpr ConfigInputSpec kAuxiliary[] = {
+constexpr ConfigInputLayout kAuxiliary[] = {
     {"master_slave", L, {370, 4}, true},
     {"auxiliary_device", L, {375, 2}, true},
     {"switch_phase_offset", L, {380, 8}, false},
@@ -91,7 +91,7 @@ constexpr ConfigInputSpec kAuxiliary[] = {
     {"sum_watts", L, {395, 2}, false},
 };
 
-constexpr ConfigInputSpec kSystem[] = {
+constexpr ConfigInputLayout kSystem[] = {
     {"phase_convention", L, {410, 3}, false},
     {"low_blanking", L, kOffOn, false},
     {"graph", L, {416, 2}, false},
@@ -102,18 +102,18 @@ constexpr ConfigInputSpec kSystem[] = {
     {"independent_input_control", L, {265, 2}, false},
 };
 
-constexpr ConfigInputSpec kRms[] = {
+constexpr ConfigInputLayout kRms[] = {
     {"operating_mode", L, kModes, true},
     {"low_blanking", L, kOffOn, false},
 };
 
-constexpr ConfigInputSpec kPhaseMeter[] = {
+constexpr ConfigInputLayout kPhaseMeter[] = {
     {"operating_mode", L, kModes, true},
     {"phase_meter_ratio", L, {450, 2}, false},
     {"phase_meter_offset", T, kNoList, false},
 };
 
-constexpr ConfigInputSpec kPower[] = {
+constexpr ConfigInputLayout kPower[] = {
     {"operating_mode", L, kModes, true},
     {"var_sign", L, {464, 2}, false},
     {"power_factor_sign", L, {464, 2}, false},
@@ -124,21 +124,21 @@ constexpr ConfigInputSpec kPower[] = {
     {"efficiency", L, {344, 9}, false},
 };
 
-constexpr ConfigInputSpec kImpedance[] = {
+constexpr ConfigInputLayout kImpedance[] = {
     {"operating_mode", L, kModes, true},
     {"impedance_parameter", L, {480, 4}, true},
     {"impedance_model", L, {487, 2}, false},
     {"phase_offset", T, kNoList, false},
 };
 
-constexpr ConfigInputSpec kIntegrator[] = {
+constexpr ConfigInputLayout kIntegrator[] = {
     {"operating_mode", L, kModes, true},
     {"integration", L, {497, 2}, false},
     {"display", L, {502, 2}, false},
     {"run_time", T, kNoList, false},
 };
 
-constexpr ConfigInputSpec kHarmonic[] = {
+constexpr ConfigInputLayout kHarmonic[] = {
     {"operating_mode", L, kModes, true},
     {"harmonic_computation", L, {520, 7}, true},
     {"harmonic_analyser_mode", L, {506, 2}, true},
@@ -148,7 +148,7 @@ constexpr ConfigInputSpec kHarmonic[] = {
     {"bargraph_scale", T, kNoList, false},
 };
 
-constexpr ConfigInputSpec kScope[] = {
+constexpr ConfigInputLayout kScope[] = {
     {"operating_mode", L, kModes, true},
     {"timebase", T, kNoList, false},
     {"trigger_reference", L, {132, 2}, false},
@@ -162,12 +162,12 @@ constexpr ConfigInputSpec kScope[] = {
 };
 
 template <std::size_t N>
-constexpr ConfigPageSpec page(int number, int title, int first_label, int labels, const ConfigInputSpec (&rows)[N],
+constexpr ConfigPageLayout page(int number, int title, int first_label, int labels, const ConfigInputLayout (&rows)[N],
                               int button) {
-    return ConfigPageSpec{number, title, first_label, labels, rows, static_cast<int>(N), button};
+    return ConfigPageLayout{number, title, first_label, labels, rows, static_cast<int>(N), button};
 }
 
-constexpr ConfigPageSpec kPages[PAGE_TABLE_COUNT] = {
+constexpr ConfigPageLayout kPages[PAGE_TABLE_COUNT] = {
     page(0, 53, 80, 10, kAcquisition, CONFIG_ACQU),
     page(1, 54, 150, 4, kAdvanced, CONFIG_ACQU),
     page(2, 55, 170, 9, kCoupling, CONFIG_COUPLING),
@@ -187,4 +187,4 @@ constexpr ConfigPageSpec kPages[PAGE_TABLE_COUNT] = {
 
 } // namespace
 
-const ConfigPageSpec& config_page_spec(int table) { return kPages[table]; }
+const ConfigPageLayout& config_page_layout(int table) { return kPages[table]; }

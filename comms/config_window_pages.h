@@ -6,7 +6,7 @@
 
 #include "comms/config_window.h"
 
-struct ConfigInputSpec {
+struct ConfigInputLayout {
     const char* field;  // the config_block field it edits
     int kind;           // ConfigInputKind
     ConfigListRange list;
@@ -33,17 +33,17 @@ enum ConfigPageTable {
     PAGE_TABLE_COUNT = 15,
 };
 
-struct ConfigPageSpec {
+struct ConfigPageLayout {
     int config_page;  // the page number config_page takes
     int title_text;
     int first_label_text;
     int label_count;
-    const ConfigInputSpec* inputs;
+    const ConfigInputLayout* inputs;
     int input_count;
     int button;  // the page button highlighted while it shows
 };
 
-const ConfigPageSpec& config_page_spec(int table);
+const ConfigPageLayout& config_page_layout(int table);
 // First control id of a page table: an input's id is this + 15 + its row.
 inline int config_page_first_id(int table) { return 25000 + 100 * table; }
 

@@ -160,7 +160,7 @@ void search(HWND dialog) {
         lan_find_instruments(rows.data(), kLanRows);
     }
     if (rows[0].address[0] == '\0') {
-        comms_ui().message_box(dialog, "No Instruments found on this subnet", "LAN Find Instrument");
+        comms_ui().message_box(dialog, "No Instruments found on this subnet", "LAN Find Instrument", 0);
         return;
     }
     const INT_PTR chosen = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kChooserDialog), dialog,
@@ -201,7 +201,7 @@ void save_as_default(HWND dialog) {
 }
 
 bool refuse(const char* text) {
-    comms_ui().message_box(comms_ui().main_window(), text, kCheckTitle);
+    comms_ui().message_box(comms_ui().main_window(), text, kCheckTitle, 0);
     return false;
 }
 

@@ -91,6 +91,7 @@ void connection_record_decode(const std::uint8_t (&in)[kConnectionRecordSize], C
     record.rx_count = 0;
     record.rx_write = 0;
     record.rx_read = 0;
+    record.hung_up = false;
 }
 
 ConnectionRecord* connection_assign(ConnectionRecord* dst, const ConnectionRecord* src) {

@@ -51,6 +51,8 @@ struct ConnectionRecord {
     std::int32_t rx_count = 0;
     std::int32_t rx_write = 0;
     std::int32_t rx_read = 0;
+    // In memory only: the device closed the open link (end of stream or a failed read).
+    bool hung_up = false;
 };
 
 // The two devices' links; the settings loader fills interface, COM port, IP text and baud.

@@ -54,6 +54,16 @@ std::vector<std::string> existing_com_ports() {
     return ports;
 }
 
+// $CALDRIX_DISCOVERY_PORT (where probes go) and $CALDRIX_DISCOVERY_REPLY_PORT (where answers
+// come back) let a second bench or a test process search on a pair of ports of its own.
+u_short port_from_environment(const char* name, u_short fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= 65535 ? static_cast<u_short>(value) : fallback;
+}
+
 const char* broadcast_address() {
     const char* configured = std::getenv("CALDRIX_BROADCAST");
     return configured && *configured ? configured : kDefaultBroadcast;
@@ -120,7 +130,7 @@ SOCKET prepare_discovery_socket() {
     std::memset(&local, 0, sizeof local);
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = INADDR_ANY;
-    local.sin_port = htons(kDiscoveryLocalPort);
+    local.sin_port = htons(port_from_environment("CALDRIX_DISCOVERY_REPLY_PORT", kDiscoveryLocalPort));
     char host[256] = {};
     bool ready = setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) == 0 &&
                  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) == 0 &&
@@ -236,7 +246,7 @@ int lan_find_instruments(LanDiscoveryRow* rows, int max) {
         std::memset(&broadcast, 0, sizeof broadcast);
         broadcast.sin_family = AF_INET;
         broadcast.sin_addr.s_addr = inet_addr(broadcast_address());
-        broadcast.sin_port = htons(kDiscoveryDevicePort);
+        broadcast.sin_port = htons(port_from_environment("CALDRIX_DISCOVERY_PORT", kDiscoveryDevicePort));
         char datagram[kDatagramBufferSize];
         for (int round = 0; round < kDiscoveryRounds; ++round) {
             send_probe(s, broadcast);

@@ -205,6 +205,7 @@ std::string ask_identification(ConnectionRecord* conn, const RoutineStyle& style
         comms_read_line(buffer.data(), style.reply_max + 1, conn);
         std::string reply(buffer.c_str());
         if (!reply.empty() && admitted_by(reply, style.prefixes)) return reply;
+        if (conn->hung_up) break;  // a closed link never answers another try
     }
     return std::string();
 }
@@ -260,7 +261,7 @@ bool phases_suffice(HWND owner, const ConnectionRecord* conn) {
                   "You cannot connect to a %d phase instrument to perform a %d phase test.\n\r\n\rPlease select an "
                   "appropriate instrument for the test you are trying to perform",
                   conn->phase_count, needed);
-    comms_ui().message_box(owner, text, "Instrument incompatable with test");
+    comms_ui().message_box(owner, text, "Instrument incompatable with test", 0);
     return false;
 }
 
@@ -299,6 +300,15 @@ bool after_identification(Routine routine, HWND hwnd, ConnectionRecord* conn) {
     return true;
 }
 
+// A device that closed the link while it was being read is not connected, whatever it
+// answered before: its fields would be empty or stale.
+void forget_lost_device(ConnectionRecord* conn, bool& result) {
+    comms_log_write("***\tCONNECTION LOST\t***\n");
+    result = false;
+    conn->model = MODEL_NONE;
+    std::memset(conn->id_reply, 0, kIdReplySize);
+}
+
 bool identify(Routine routine, HWND hwnd, ConnectionRecord* conn, bool show_result) {
     RoutineStyle style = style_of(routine);
     if (conn->interface == LINK_NONE) return false;
@@ -310,18 +320,19 @@ bool identify(Routine routine, HWND hwnd, ConnectionRecord* conn, bool show_resu
         std::string address = lan ? std::string(conn->ip_address, strnlen(conn->ip_address, kIpAddressSize))
                                   : std::string(conn->com_port, strnlen(conn->com_port, kComPortSize));
         comms_ui().message_box(box_owner, (lan ? "Unable to connect to IP: " : "Unable to connect to port: ") + address,
-                               "Test Connect");
+                               "Test Connect", 0);
     } else {
         if (style.log_settings_and_connected) comms_log_write("***\tCONNECTED\t***\n");
         comms_send(kDc4Command, conn);
         comms_set_timeout(kIdentifyTimeoutMs, conn);
+        // A new attempt starts from a clear result: a model left from an earlier
+        // identification never names this device nor makes this attempt succeed.
+        conn->model = MODEL_NONE;
         std::string reply = ask_identification(conn, style);
-        // Only a reply with fields names a model; a model left from an earlier identification
-        // never makes this one succeed.
+        // Only a reply with fields names a model.
         bool modelled = !reply.empty() && reply.find(',') != std::string::npos;
         if (modelled) {
             comms_set_timeout(kQueryTimeoutMs, conn);
-            conn->model = MODEL_NONE;
             conn->model = model_for(routine, reply_field(reply, 1));
         }
         if (modelled && conn->model != MODEL_NONE) {
@@ -331,6 +342,7 @@ bool identify(Routine routine, HWND hwnd, ConnectionRecord* conn, bool show_resu
             std::snprintf(line, sizeof line, "***\tIDENTIFIED: %s (%d)\t***\n", conn->id_reply, conn->model);
             comms_log_write(line);
             result = after_identification(routine, hwnd, conn);
+            if (conn->hung_up) forget_lost_device(conn, result);
         } else if (conn->model == MODEL_NONE) {
             comms_log_write("***\tUNIDENTIFIED INSTRUMENT\t***\n");
             if (routine != Routine::Source)
@@ -338,13 +350,13 @@ bool identify(Routine routine, HWND hwnd, ConnectionRecord* conn, bool show_resu
                                        routine == Routine::ConnectSource
                                            ? "Incompatable model\nCaldrix works with the TQA series"
                                            : "Incompatable model\nCaldrix works with the LMQ55 series",
-                                       "Incompatable Model");
+                                       "Incompatable Model", 0);
         }
         if (show_result) {
             std::string text = result                         ? "Connection Successful\n" + bounded_reply(conn)
                                : conn->model != MODEL_NONE ? std::string("Incompatible Instrument\n")
                                                            : std::string("No Connection has been established\n");
-            comms_ui().message_box(hwnd, text, "Test Connect");
+            comms_ui().message_box(hwnd, text, "Test Connect", 0);
         }
     }
     if (style.log_close) comms_log_write("***\tCLOSE CONNECTION\t***\n");
@@ -358,7 +370,7 @@ bool analyser_identify(HWND hwnd, ConnectionRecord* conn, bool show_result) {
     std::string address;
     int selection = comms_ui().auto_detect_selection(address);
     if (selection == 0) {
-        comms_ui().message_box(hwnd, "No Devices Selected", "Caldrix");
+        comms_ui().message_box(hwnd, "No Devices Selected", "Caldrix", 0);
         return false;
     }
     if (selection == 1) {

@@ -146,7 +146,7 @@ int suspended_exchange(HWND owner, const char* title, const char* failure_format
         result = 0;
         move();
     } catch (int code) {
-        comms_ui().message_box(owner, query_failure_text(failure_format, code), title);
+        comms_ui().message_box(owner, query_failure_text(failure_format, code), title, MB_ICONWARNING);
         result = -1;
     }
     comms_send("SUSPEN,OFF\n", &g_analyser_link);
@@ -201,7 +201,7 @@ void config_block_fetch(ConfigBlock& destination) {
 
 int instrument_read_config(HWND owner, bool link_open) {
     if (!link_open && comms_open_close(LINK_OPEN, &g_analyser_link) != 0) {
-        comms_ui().message_box(owner, kLinkFailedText, "Read LMQ");
+        comms_ui().message_box(owner, kLinkFailedText, "Read LMQ", MB_ICONWARNING);
         return -1;
     }
     const int result = suspended_exchange(owner, "Read LMQ",
@@ -215,7 +215,7 @@ int instrument_write_config(HWND owner) {
     ConfigBlock block;
     config_block_fetch(block);
     if (comms_open_close(LINK_OPEN, &g_analyser_link) != 0) {
-        comms_ui().message_box(owner, kLinkFailedText, "Write LMQ");
+        comms_ui().message_box(owner, kLinkFailedText, "Write LMQ", MB_ICONWARNING);
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         return -1;
     }

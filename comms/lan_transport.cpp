@@ -19,6 +19,8 @@ constexpr long kByteWaitStepUs = 2000;
 // A device that sends bytes without ever ending the line would hold a read forever; past this
 // many bytes the read gives up as a time-out does.
 constexpr long kLineByteLimit = 1L << 20;
+// What a byte read returns when no byte is waiting yet (-1 is a failed link).
+constexpr int kNothingWaiting = -2;
 
 int socket_fd(SOCKET s) {
     return static_cast<int>(s);
@@ -46,15 +48,18 @@ bool socket_readable(SOCKET s) {
 }
 
 // Pulls what the socket holds into the ring, never more than the ring has room for: the
-// rest stays in the socket until the reader has made room.
-void lan_poll(ConnectionRecord* conn) {
-    if (conn->socket == INVALID_SOCKET) return;
+// rest stays in the socket until the reader has made room. False once the device has closed
+// the connection or the socket failed: no byte will come, so no read should wait for one.
+bool lan_poll(ConnectionRecord* conn) {
+    if (conn->socket == INVALID_SOCKET) return false;
     int room = lan_ring_free(conn);
-    if (room <= 0 || !socket_readable(conn->socket)) return;
+    if (room <= 0 || !socket_readable(conn->socket)) return true;
     char chunk[kPollChunk + 1];
     std::memset(chunk, 0, sizeof chunk);
     int got = recv(conn->socket, chunk, room < kPollChunk ? room : kPollChunk, 0);
+    if (got <= 0) return false;
     for (int i = 0; i < got; ++i) lan_ring_put(conn, static_cast<unsigned char>(chunk[i]));
+    return true;
 }
 
 void wait_a_step(SOCKET s) {
@@ -65,14 +70,15 @@ void wait_a_step(SOCKET s) {
     select(s != INVALID_SOCKET ? socket_fd(s) + 1 : 0, nullptr, nullptr, &failed, &step);
 }
 
+// A byte, or -1 after the time-out or at once when the link has hung up.
 int read_byte_with_wait(ConnectionRecord* conn) {
     int byte = lan_read_waiting_byte(conn);
-    if (byte >= 0) return byte;
+    if (byte != kNothingWaiting) return byte;
     auto since = Clock::now();
     for (;;) {
         wait_a_step(conn->socket);
         byte = lan_read_waiting_byte(conn);
-        if (byte >= 0) return byte;
+        if (byte != kNothingWaiting) return byte;
         auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
         if (waited >= static_cast<long long>(g_lan_timeout_ms.load())) return -1;
     }
@@ -154,7 +160,7 @@ void lan_ring_put(ConnectionRecord* conn, unsigned char byte) {
 
 int lan_ring_take(ConnectionRecord* conn) {
     ring_check(conn);
-    if (conn->rx_count <= 0) return -2;
+    if (conn->rx_count <= 0) return kNothingWaiting;
     int byte = conn->rx_ring[conn->rx_read];
     conn->rx_read = (conn->rx_read + 1) % static_cast<int>(kLinkRingSize);
     --conn->rx_count;
@@ -165,9 +171,13 @@ int lan_ring_free(const ConnectionRecord* conn) {
     return ring_indices_valid(conn) ? static_cast<int>(kLinkRingSize) - conn->rx_count : static_cast<int>(kLinkRingSize);
 }
 
+// Bytes already in the ring are still read after a hang-up; then the read fails.
 int lan_read_waiting_byte(ConnectionRecord* conn) {
-    lan_poll(conn);
-    return lan_ring_take(conn);
+    bool alive = lan_poll(conn);
+    int byte = lan_ring_take(conn);
+    if (byte != kNothingWaiting || alive) return byte;
+    conn->hung_up = true;
+    return -1;
 }
 
 int lan_read_line(ConnectionRecord* conn, char* buf, int size) {

@@ -61,7 +61,10 @@ std::string exchange_line(LogForm form, std::uint64_t count, const ConnectionRec
 }
 
 int read_reply(char* buf, int size, ConnectionRecord* conn) {
-    return is_lan(conn) ? lan_read_line(conn, buf, size) : serial_read_line(conn->port_handle, buf, size);
+    if (is_lan(conn)) return lan_read_line(conn, buf, size);
+    int result = serial_read_line(conn->port_handle, buf, size);
+    if (result < 0) conn->hung_up = true;  // only a failed port read gives -1; silence gives 0
+    return result;
 }
 
 // "%7s:%d:" as the standard scanner reads it: up to seven non-blank characters, a colon,
@@ -118,6 +121,7 @@ int comms_open_close(int op, ConnectionRecord* conn) {
     }
     if (op != LINK_OPEN && op != LINK_OPEN_NO_RESYNC) return -1;
     if (conn->is_open == 1) return 0;
+    conn->hung_up = false;
     if (is_lan(conn)) {
         if (lan_winsock(op) != 0) return -1;
         if (lan_connect(conn->ip_address, &conn->socket) != 0) return -1;

@@ -81,14 +81,16 @@ int serial_read_waiting_byte(HANDLE port) {
 }
 
 // Stops at a stored line feed, at size - 1 bytes (the rest stays queued) or when no byte
-// comes; the text is then cut at its first carriage return.
+// comes; the text is then cut at its first carriage return. A port that has hung up (the
+// device closed or was unplugged) fails the read at once, as a LAN link does.
 int serial_read_line(HANDLE port, char* buf, int size) {
     std::memset(buf, 0, static_cast<std::size_t>(size));
     int stored = 0;
     while (stored < size - 1) {
         unsigned char byte = 0;
         DWORD got = 0;
-        if (!ReadFile(port, &byte, 1, &got, nullptr) || got != 1) break;
+        if (!ReadFile(port, &byte, 1, &got, nullptr)) return -1;
+        if (got != 1) break;
         buf[stored++] = static_cast<char>(byte);
         if (byte == '\n') break;
     }

@@ -38,7 +38,7 @@ bool still_running(const std::atomic<bool>* running) {
 }
 
 void show_source_error(HWND owner) {
-    comms_ui().message_box(owner, g_ui_text[kUiTextSourceErrorText], g_ui_text[kUiTextSourceErrorTitle]);
+    comms_ui().message_box(owner, g_ui_text[kUiTextSourceErrorText], g_ui_text[kUiTextSourceErrorTitle], 0);
 }
 
 }  // namespace

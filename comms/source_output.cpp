@@ -135,7 +135,7 @@ void source_output_on(bool link_held) {
     }
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
     if (!g_source_output_on)
-        comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed");
+        comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed", 0);
     write_output_labels();
 }
 
@@ -150,7 +150,7 @@ void source_output_off(bool link_held) {
     }
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
     if (g_source_output_on)
-        comms_ui().message_box(nullptr, "Unable to turn off source output, connection failed", "Connection Failed");
+        comms_ui().message_box(nullptr, "Unable to turn off source output, connection failed", "Connection Failed", 0);
     write_output_labels();
 }
 

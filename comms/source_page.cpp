@@ -288,10 +288,11 @@ void simulate_connection(HWND hwnd) {
 
 void connect_source(HWND hwnd, bool test_only) {
     comms_log_write("***\tSOURCE CONNECT START\t***\n");
+    // A test attempt too starts from a clear result, so a failure never counts as connected.
+    g_source_link.connected = 0;
+    g_source_link.model = MODEL_NONE;
+    g_source_link.option_word = 0;
     if (!test_only) {
-        g_source_link.connected = 0;
-        g_source_link.model = MODEL_NONE;
-        g_source_link.option_word = 0;
         g_source_settings.using_source = 0;
         g_source_transformer = false;
     }

@@ -59,7 +59,7 @@ std::string format1(const char* format, double value) {
 }
 
 bool refuse(HWND owner, const std::string& text) {
-    comms_ui().message_box(owner, text, kRefusalTitle);
+    comms_ui().message_box(owner, text, kRefusalTitle, MB_ICONWARNING);
     return false;
 }
 
@@ -129,7 +129,7 @@ bool source_settings_validate(HWND owner, const SourceSettingsForm& form, int mo
                                            "Transformer Mode, please ensure you are using the correct output on the "
                                            "source",
                                            kTransformerThresholdV),
-                                   "Transformer Setup");
+                                   "Transformer Setup", MB_ICONWARNING);
             g_source_transformer = true;
         } else {
             g_source_transformer = form.transformer;

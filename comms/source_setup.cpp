@@ -445,6 +445,6 @@ bool source_apply_and_verify(const SourceApplyRequest& request) {
         source_output_on(true);
     if (opens) comms_open_close(LINK_CLOSE, &g_source_link);
     if (!matched)
-        comms_ui().message_box(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed");
+        comms_ui().message_box(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", 0);
     return matched;
 }

@@ -252,7 +252,11 @@ public:
                 if (immediate || first_byte) break;
                 continue;
             }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            // A hung-up terminal fails its reads (EIO) while poll may still call it readable.
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                if (done) *done = got;
+                return got > 0 ? TRUE : fail(ERROR_GEN_FAILURE);
+            }
             if (n == 0 && got == 0 && hung_up()) break;
             if (immediate) break;
             int wait_ms = -1;
@@ -330,9 +334,10 @@ private:
         return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
     }
 
+    // Asked only when a read found no byte: a hung-up terminal also reports itself readable.
     bool hung_up() const {
         pollfd p{fd_, POLLIN, 0};
-        return poll(&p, 1, 0) > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 
     int fd_;

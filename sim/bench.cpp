@@ -51,7 +51,7 @@ struct Channel {
 };
 
 struct Slot {
-    DeviceSpec spec;
+    DeviceEntry entry;
     std::string address;
     int listen_fd = -1;
     int answer_fd = -1;
@@ -129,12 +129,12 @@ void Bench::Impl::open_transports() {
     bool any_tcp = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         Slot& s = slots[i];
-        if (s.spec.tcp) {
+        if (s.entry.tcp) {
             s.listen_fd = listen_on_loopback(picker, device_tcp_port, s.address);
             if (options.discovery) s.answer_fd = open_answer_socket(s.address);
             any_tcp = true;
         }
-        if (s.spec.pty) {
+        if (s.entry.pty) {
             s.pty = open_pty_link(com_dir, next_com);
             next_com = s.pty.com_number + 1;
             Channel ch;
@@ -259,7 +259,7 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
     std::uint64_t index = ++device.state().commands;
     record(ch.device, Exchange::Direction::received, ch.transport, piece.text);
     Command cmd = parse_command(piece.text);
-    for (auto& fault : slots[ch.device].spec.faults)
+    for (auto& fault : slots[ch.device].entry.faults)
         if (fault.kind == FaultKind::drop && fault_matches(fault, index, cmd)) {
             drop(ch);
             return;
@@ -271,7 +271,7 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
                               Clock::time_point now) {
     std::string bytes = reply + "\n";
     auto due = now;
-    for (auto& fault : slots[ch.device].spec.faults) {
+    for (auto& fault : slots[ch.device].entry.faults) {
         if (fault.kind == FaultKind::drop || !fault_matches(fault, index, cmd)) continue;
         switch (fault.kind) {
         case FaultKind::silent: return;
@@ -335,7 +335,7 @@ void Bench::Impl::answer_discovery() {
             const Slot& s = slots[i];
             if (s.answer_fd < 0) continue;
             record(i, Exchange::Direction::received, Exchange::Transport::udp, std::string(datagram));
-            std::string answer = discovery_answer(s.address, s.spec.personality, device_tcp_port);
+            std::string answer = discovery_answer(s.address, s.entry.personality, device_tcp_port);
             sendto(s.answer_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
             record(i, Exchange::Direction::sent, Exchange::Transport::udp, answer);
         }
@@ -346,9 +346,9 @@ Bench::Bench(Scenario scenario, BenchOptions options) : impl_(std::make_unique<I
     impl_->scenario = std::move(scenario);
     impl_->options = std::move(options);
     impl_->lab = std::make_unique<Lab>(impl_->scenario);
-    for (const auto& spec : impl_->scenario.devices) {
+    for (const auto& entry : impl_->scenario.devices) {
         Slot slot;
-        slot.spec = spec;
+        slot.entry = entry;
         impl_->slots.push_back(std::move(slot));
     }
 }
@@ -447,12 +447,12 @@ bool Bench::wait_for_command(std::size_t device, const std::string& word, std::c
 
 void Bench::set_fault(std::size_t device, const Fault& fault) {
     std::lock_guard lock(impl_->mutex);
-    impl_->slots.at(device).spec.faults.push_back(fault);
+    impl_->slots.at(device).entry.faults.push_back(fault);
 }
 
 void Bench::clear_faults(std::size_t device) {
     std::lock_guard lock(impl_->mutex);
-    impl_->slots.at(device).spec.faults.clear();
+    impl_->slots.at(device).entry.faults.clear();
 }
 
 void Bench::set_firmware(std::size_t device, Firmware firmware) {

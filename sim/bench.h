@@ -18,6 +18,8 @@ namespace sim {
 inline constexpr std::uint16_t device_tcp_port = 10001;
 // The program broadcasts its discovery probe to this port.
 inline constexpr std::uint16_t discovery_port = 65535;
+// The probe port named by $CALDRIX_DISCOVERY_PORT, else discovery_port.
+std::uint16_t discovery_port_from_environment();
 
 // The part numbers that mark a TQA100 with the special output option.
 inline constexpr const char* option99_serials[] = {"63W-48270", "63W-48269"};
@@ -50,9 +52,9 @@ struct Fault {
     std::string text{};  // the bytes a replace fault sends
 };
 
-struct DeviceSpec {
-    DeviceSpec() = default;
-    explicit DeviceSpec(std::string name, Firmware fw = Firmware::current)
+struct DeviceEntry {
+    DeviceEntry() = default;
+    explicit DeviceEntry(std::string name, Firmware fw = Firmware::current)
         : personality(std::move(name)), firmware(fw) {}
 
     // "LMQ5511", "LMQ5521", "LMQ5531", "LMQ5511-F2", "TQA02", "TQA03", "TQA06", "TQA18",
@@ -69,7 +71,7 @@ struct DeviceSpec {
 };
 
 struct Scenario {
-    std::vector<DeviceSpec> devices{};
+    std::vector<DeviceEntry> devices{};
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]
@@ -126,26 +128,13 @@ struct BenchOptions {
     // Empty: a random free loopback address per device (tests run in parallel);
     // otherwise the first address to try, counting up ("127.0.0.2" for the demo lab).
     std::string first_address{};
-    // Answer the UDP discovery probe. Off by default: every bench on the machine hears a
-    // probe, so a test that wants answers turns it on and holds a DiscoveryLock, and no
-    // other test's devices get connections from a discovery they did not ask for.
+    // Answer the UDP discovery probe. Off by default, so no device gets connections from a
+    // discovery its test did not ask for.
     bool discovery = false;
-    std::uint16_t discovery_port = sim::discovery_port;
+    // $CALDRIX_DISCOVERY_PORT when set (each test process listens on a port of its own).
+    std::uint16_t discovery_port = sim::discovery_port_from_environment();
     // Also write each exchange as a line to this stream ("-" for standard error).
     std::string log_path{};
-};
-
-// Serialises tests that broadcast or answer discovery across processes (an exclusive
-// lock on /tmp/caldrix-discovery-test.lock), held for the object's life.
-class DiscoveryLock {
-public:
-    DiscoveryLock();
-    ~DiscoveryLock();
-    DiscoveryLock(const DiscoveryLock&) = delete;
-    DiscoveryLock& operator=(const DiscoveryLock&) = delete;
-
-private:
-    int fd_ = -1;
 };
 
 class Bench {

@@ -77,6 +77,6 @@ std::optional<std::string> dispatch(Family& device, const CommandEntry<Family> (
 }
 
 // Builds the device a personality names; throws std::invalid_argument for an unknown name.
-std::unique_ptr<Device> make_device(const DeviceSpec& spec);
+std::unique_ptr<Device> make_device(const DeviceEntry& entry);
 
 }  // namespace sim

@@ -1,9 +1,8 @@
 // Answers the program's UDP discovery probe for every device on TCP.
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -18,7 +17,6 @@ namespace {
 
 constexpr char probe_byte = 'X';
 constexpr char answer_mark = 'A';
-constexpr const char* discovery_lock_path = "/tmp/caldrix-discovery-test.lock";
 
 int udp_socket() {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -72,14 +70,12 @@ std::string discovery_answer(const std::string& address, std::string_view person
     return answer;
 }
 
-DiscoveryLock::DiscoveryLock() : fd_(open(discovery_lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw std::runtime_error(std::string("cannot open ") + discovery_lock_path);
-    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-DiscoveryLock::~DiscoveryLock() {
-    close(fd_);
+std::uint16_t discovery_port_from_environment() {
+    const char* text = std::getenv("CALDRIX_DISCOVERY_PORT");
+    if (!text || !*text) return discovery_port;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= 65535 ? static_cast<std::uint16_t>(value) : discovery_port;
 }
 
 }  // namespace sim

@@ -9,11 +9,11 @@
 
 namespace sim {
 
-std::unique_ptr<Device> make_device(const DeviceSpec& spec) {
-    if (const auto* p = lmq55::find_personality(spec.personality)) return std::make_unique<lmq55::Analyser>(*p, spec);
-    if (const auto* p = tqa::find_personality(spec.personality)) return std::make_unique<tqa::Source>(*p, spec);
-    if (pacific::is_personality(spec.personality)) return std::make_unique<pacific::Source>(spec);
-    throw std::invalid_argument("unknown device \"" + spec.personality + "\"");
+std::unique_ptr<Device> make_device(const DeviceEntry& entry) {
+    if (const auto* p = lmq55::find_personality(entry.personality)) return std::make_unique<lmq55::Analyser>(*p, entry);
+    if (const auto* p = tqa::find_personality(entry.personality)) return std::make_unique<tqa::Source>(*p, entry);
+    if (pacific::is_personality(entry.personality)) return std::make_unique<pacific::Source>(entry);
+    throw std::invalid_argument("unknown device \"" + entry.personality + "\"");
 }
 
 bool is_known_personality(std::string_view name) {
@@ -21,7 +21,7 @@ bool is_known_personality(std::string_view name) {
 }
 
 Lab::Lab(const Scenario& scenario) {
-    for (const auto& spec : scenario.devices) devices_.push_back(make_device(spec));
+    for (const auto& entry : scenario.devices) devices_.push_back(make_device(entry));
 }
 
 }  // namespace sim

@@ -88,23 +88,23 @@ void erase_comment(std::string& line) {
         }
 }
 
-DeviceSpec parse_device(int line, std::istringstream& words) {
-    DeviceSpec spec;
-    if (!(words >> spec.personality)) fail(line, "device needs a name");
-    if (!is_known_personality(spec.personality)) fail(line, "unknown device \"" + spec.personality + "\"");
+DeviceEntry parse_device(int line, std::istringstream& words) {
+    DeviceEntry entry;
+    if (!(words >> entry.personality)) fail(line, "device needs a name");
+    if (!is_known_personality(entry.personality)) fail(line, "unknown device \"" + entry.personality + "\"");
     for (std::string token; words >> token;) {
         auto [key, value] = split_option(line, token);
-        if (key == "firmware") spec.firmware = parse_firmware(line, value);
-        else if (key == "serial") spec.serial = value;
-        else if (key == "tcp") spec.tcp = parse_on_off(line, value);
-        else if (key == "pty") spec.pty = parse_on_off(line, value);
-        else if (key == "relays") spec.single_phase_relays = static_cast<int>(parse_count(line, value));
+        if (key == "firmware") entry.firmware = parse_firmware(line, value);
+        else if (key == "serial") entry.serial = value;
+        else if (key == "tcp") entry.tcp = parse_on_off(line, value);
+        else if (key == "pty") entry.pty = parse_on_off(line, value);
+        else if (key == "relays") entry.single_phase_relays = static_cast<int>(parse_count(line, value));
         else fail(line, "unknown device option \"" + key + "\"");
     }
-    return spec;
+    return entry;
 }
 
-void parse_fault(int line, std::istringstream& words, DeviceSpec& device) {
+void parse_fault(int line, std::istringstream& words, DeviceEntry& device) {
     std::string kind;
     if (!(words >> kind)) fail(line, "fault needs a kind");
     if (equals_no_case(kind, "old-firmware")) {

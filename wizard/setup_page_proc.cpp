@@ -106,7 +106,7 @@ void on_vnom_changed() {
 
 void on_measure_im() {
     if (!harm_settings_apply()) return;
-    imped_page_reset();
+    if (!imped_page_reset()) return;  // no impedance window to go to: the wizard stays
     ShowWindow(g_wizard_window, SW_HIDE);
     ShowWindow(g_imped_window, SW_SHOW);
 }

@@ -1,6 +1,8 @@
 // Message boxes: a real QMessageBox on the user-interface thread, whichever thread asks.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +50,18 @@ QMessageBox::Icon icon_for(UINT type) {
     }
 }
 
+// Room on the title bar beside the caption: the window's icon and its buttons.
+constexpr int kTitleBarExtras = 120;
+
+// A box is at least as wide as its caption, as Windows sizes it, even for a short text.
+void widen_for_caption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int wanted = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int show_box(HWND owner, const MessageBoxRequest& request) {
     QWidget* parent = nullptr;
     if (auto* w = detail::find_window(detail::top_level_of(owner))) parent = w->widget;
@@ -55,6 +69,7 @@ int show_box(HWND owner, const MessageBoxRequest& request) {
     box.setWindowTitle(QString::fromLocal8Bit(request.caption.c_str()));
     box.setText(QString::fromLocal8Bit(request.text.c_str()));
     box.setIcon(icon_for(request.type));
+    widen_for_caption(box);
     const auto choices = buttons_for(request.type);
     std::vector<std::pair<QAbstractButton*, int>> made;
     for (const ButtonChoice& c : choices) made.emplace_back(box.addButton(c.button), c.result);

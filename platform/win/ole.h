@@ -1,4 +1,4 @@
 // COM initialisation and the automation types (VARIANT, BSTR, SAFEARRAY, IDispatch).
 #pragma once
 
-#include "platform/win/types.h"
+#include "platform/automation/ole.h"

@@ -147,7 +147,11 @@ void frame_mouse(Window& w, LRESULT hit, QMouseEvent* me) {
     case QEvent::MouseButtonRelease: {
         const FrameDrag drag = g_drag;
         g_drag = FrameDrag{};
-        if (drag.hwnd == hwnd && drag.hit == HTCLOSE && hit == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // A box acts when the button is released over the box it was pressed on.
+        if (drag.hwnd != hwnd || drag.hit != hit) break;
+        if (hit == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else if (hit == HTMINBUTTON) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        else if (hit == HTMAXBUTTON) SendMessageA(hwnd, WM_SYSCOMMAND, w.maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
         break;
     }
     default:

@@ -233,6 +233,18 @@ QRect close_box(const Window& w) {
     return QRect(right - side, in.top - caption + 3, side, side);
 }
 
+QRect maximise_box(const Window& w) {
+    const QRect close = close_box(w);
+    if (close.isEmpty() || !(w.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) return QRect();
+    constexpr int kGapBeforeClose = 2;
+    return close.translated(-(close.width() + kGapBeforeClose), 0);
+}
+
+QRect minimise_box(const Window& w) {
+    const QRect maximise = maximise_box(w);
+    return maximise.isEmpty() ? QRect() : maximise.translated(-maximise.width(), 0);
+}
+
 POINT client_origin_on_screen(const Window& w) {
     const Insets in = nonclient_insets(w.style, w.ex_style);
     const POINT o = parent_origin(w);

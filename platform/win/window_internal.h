@@ -100,6 +100,10 @@ QSize client_size(const Window& w);
 QPoint client_offset_in_widget(const Window& w);
 // The caption's close box in widget coordinates; empty when the window has none.
 QRect close_box(const Window& w);
+// The minimise and maximise boxes left of it: a window that asks for either shows both, the
+// one it did not ask for disabled. Empty when the window has none.
+QRect minimise_box(const Window& w);
+QRect maximise_box(const Window& w);
 // Screen position of the window's client origin.
 POINT client_origin_on_screen(const Window& w);
 // Puts the widget where the record says.

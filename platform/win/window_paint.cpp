@@ -86,6 +86,14 @@ QRect draw_edge(QPainter& p, QRect r, bool sunken) {
     return r;
 }
 
+// A caption box's face and edge; returns the area for its glyph with the pen set to draw it.
+QRect caption_button(QPainter& p, const QRect& box, bool enabled) {
+    p.fillRect(box, sys_colour(COLOR_BTNFACE));
+    const QRect inside = draw_edge(p, box.adjusted(0, 0, -1, -1), false).adjusted(3, 3, -3, -3);
+    p.setPen(QPen(sys_colour(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT), 1.5));
+    return inside;
+}
+
 void paint_caption(const Window& w, QPainter& p, const QRect& bar) {
     const bool active = tracked_active() == w.handle;
     QLinearGradient fill(bar.topLeft(), bar.topRight());
@@ -94,17 +102,22 @@ void paint_caption(const Window& w, QPainter& p, const QRect& bar) {
     p.fillRect(bar, fill);
     const QRect box = close_box(w);
     if (!box.isEmpty()) {
-        p.fillRect(box, sys_colour(COLOR_BTNFACE));
-        const QRect inside = draw_edge(p, box.adjusted(0, 0, -1, -1), false).adjusted(3, 3, -3, -3);
-        p.setPen(QPen(sys_colour(COLOR_BTNTEXT), 1.5));
+        const QRect inside = caption_button(p, box, true);
         p.drawLine(inside.topLeft(), inside.bottomRight());
         p.drawLine(inside.topRight(), inside.bottomLeft());
     }
+    const QRect maximise = maximise_box(w);
+    if (!maximise.isEmpty()) {
+        p.drawRect(caption_button(p, maximise, w.style & WS_MAXIMIZEBOX).adjusted(0, 0, -1, -1));
+        const QRect minimise = caption_button(p, minimise_box(w), w.style & WS_MINIMIZEBOX);
+        p.drawLine(minimise.bottomLeft(), minimise.bottomRight());
+    }
+    const QRect leftmost = maximise.isEmpty() ? box : minimise_box(w);
     QFont font = p.font();
     font.setBold(true);
     p.setFont(font);
     p.setPen(sys_colour(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    const int right = box.isEmpty() ? bar.right() : box.left() - 4;
+    const int right = leftmost.isEmpty() ? bar.right() : leftmost.left() - 4;
     const QRect text_area(bar.left() + 4, bar.top(), std::max(0, right - bar.left() - 4), bar.height());
     const QString title = p.fontMetrics().elidedText(QString::fromLocal8Bit(w.text.c_str()), Qt::ElideRight, text_area.width());
     p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -151,34 +164,40 @@ COLORREF class_background_colour(const Window& w, bool* has_colour) {
     return c;
 }
 
-} // namespace
-
-void resize_surfaces(Window& w) {
-    const QSize s = client_size(w).expandedTo(QSize(1, 1));
-    if (w.is_system()) {
-        for (QImage* image : {&w.under, &w.over}) {
-            if (image->size() == s) continue;
-            QImage next(s, QImage::Format_ARGB32_Premultiplied);
-            next.fill(Qt::transparent);
-            if (!image->isNull()) {
-                QPainter p(&next);
-                p.drawImage(0, 0, *image);
-            }
-            *image = next;
-        }
-        return;
-    }
-    if (w.backing.size() == s) return;
-    QImage next(s, QImage::Format_RGB32);
+QColor backing_colour(const Window& w) {
     bool has = false;
     const COLORREF c = class_background_colour(w, &has);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    next.fill(has ? QColor(GetRValue(c), GetGValue(c), GetBValue(c)) : QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
-    if (!w.backing.isNull()) {
+    const COLORREF shown = has ? c : GetSysColor(COLOR_BTNFACE);
+    return QColor(GetRValue(shown), GetGValue(shown), GetBValue(shown));
+}
+
+// Gives the image the client area's size, keeping what was drawn.
+void fit_surface(const Window& w, QImage& image) {
+    const QSize s = client_size(w).expandedTo(QSize(1, 1));
+    if (image.size() == s) return;
+    QImage next(s, w.is_system() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    next.fill(w.is_system() ? QColor(Qt::transparent) : backing_colour(w));
+    if (!image.isNull()) {
         QPainter p(&next);
-        p.drawImage(0, 0, w.backing);
+        p.drawImage(0, 0, image);
     }
-    w.backing = next;
+    image = next;
+}
+
+// The image drawing goes into now, made when first needed.
+QImage& drawing_surface(Window& w) {
+    QImage& image = !w.is_system() ? w.backing : w.phase == Window::PaintPhase::erase ? w.under : w.over;
+    fit_surface(w, image);
+    return image;
+}
+
+} // namespace
+
+// A surface exists only once something was drawn into it: most windows never draw through a DC,
+// and a window made at the default size would otherwise hold images far larger than it shows.
+void resize_surfaces(Window& w) {
+    for (QImage* image : {&w.backing, &w.under, &w.over})
+        if (!image->isNull()) fit_surface(w, *image);
 }
 
 void invalidate_all(Window& w, bool erase) {
@@ -261,9 +280,7 @@ QImage* window_surface(HWND hwnd) {
     return ui_thread::call([&]() -> QImage* {
         Window* w = find_window(hwnd);
         if (!w) return nullptr;
-        resize_surfaces(*w);
-        if (!w->is_system()) return &w->backing;
-        return w->phase == Window::PaintPhase::erase ? &w->under : &w->over;
+        return &drawing_surface(*w);
     });
 }
 

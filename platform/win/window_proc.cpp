@@ -40,6 +40,9 @@ LRESULT hit_test(const Window& w, LPARAM lparam) {
     if (at.x() < 0 || at.y() < 0 || at.x() >= width || at.y() >= height) return HTNOWHERE;
     if (w.is_child()) return HTBORDER;
     if (close_box(w).contains(at)) return HTCLOSE;
+    // A disabled box is part of the caption.
+    if ((w.style & WS_MINIMIZEBOX) && minimise_box(w).contains(at)) return HTMINBUTTON;
+    if ((w.style & WS_MAXIMIZEBOX) && maximise_box(w).contains(at)) return HTMAXBUTTON;
     if ((w.style & WS_THICKFRAME) && !w.maximized) {
         const int edge = GetSystemMetrics(SM_CXFRAME);
         const bool left = at.x() < edge, right = at.x() >= width - edge;

@@ -82,10 +82,10 @@ std::optional<int> parse_int(std::string_view text) {
 
 }  // namespace
 
-Analyser::Analyser(const Personality& personality, const DeviceSpec& spec)
-    : personality_(personality), serial_(spec.serial.empty() ? std::string(personality.serial) : spec.serial) {
+Analyser::Analyser(const Personality& personality, const DeviceEntry& entry)
+    : personality_(personality), serial_(entry.serial.empty() ? std::string(personality.serial) : entry.serial) {
     state_.personality = std::string(personality.name);
-    set_firmware(spec.firmware);
+    set_firmware(entry.firmware);
     reset_state();
 }
 

@@ -20,7 +20,7 @@ const Personality* find_personality(std::string_view name);
 
 class Analyser final : public Device {
 public:
-    Analyser(const Personality& personality, const DeviceSpec& spec);
+    Analyser(const Personality& personality, const DeviceEntry& entry);
 
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;

@@ -75,9 +75,9 @@ bool is_personality(std::string_view name) {
     return equals_no_case(name, personality_name);
 }
 
-Source::Source(const DeviceSpec& spec) : serial_(spec.serial.empty() ? std::string(default_serial) : spec.serial) {
+Source::Source(const DeviceEntry& entry) : serial_(entry.serial.empty() ? std::string(default_serial) : entry.serial) {
     state_.personality = std::string(personality_name);
-    set_firmware(spec.firmware);
+    set_firmware(entry.firmware);
     reset_state();
 }
 

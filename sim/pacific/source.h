@@ -12,7 +12,7 @@ bool is_personality(std::string_view name);
 
 class Source final : public Device {
 public:
-    explicit Source(const DeviceSpec& spec);
+    explicit Source(const DeviceEntry& entry);
 
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;

@@ -66,12 +66,12 @@ std::optional<int> phase_index(std::string_view name) {
 
 }  // namespace
 
-Source::Source(const Personality& personality, const DeviceSpec& spec)
+Source::Source(const Personality& personality, const DeviceEntry& entry)
     : personality_(personality),
-      serial_(spec.serial.empty() ? std::string(personality.serial) : spec.serial),
-      single_phase_relays_(spec.single_phase_relays == 2 ? 2 : 1) {
+      serial_(entry.serial.empty() ? std::string(personality.serial) : entry.serial),
+      single_phase_relays_(entry.single_phase_relays == 2 ? 2 : 1) {
     state_.personality = std::string(personality.name);
-    set_firmware(spec.firmware);
+    set_firmware(entry.firmware);
     reset_state();
 }
 

@@ -17,7 +17,7 @@ const Personality* find_personality(std::string_view name);
 
 class Source final : public Device {
 public:
-    Source(const Personality& personality, const DeviceSpec& spec);
+    Source(const Personality& personality, const DeviceEntry& entry);
 
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;

@@ -26,6 +26,7 @@
 #include "wizard/wizard.h"
 
 #include "analyser_page_host.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -65,14 +66,13 @@ protected:
         set_comms_ui(saved_ui_);
         destroy(host_);
         g_analyser_link = ConnectionRecord{};
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         std::filesystem::remove_all(dir_);
     }
 
     // The first refresh fills the fixed lists; the search finds nothing here.
     void refresh() {
-        sim::DiscoveryLock lock;
         analyser_panel_refresh();
     }
 
@@ -198,6 +198,21 @@ TEST_F(AnalyserPage, ManualFieldsAreCheckedBeforeUse) {
     EXPECT_STREQ(g_analyser_link.ip_address, "10.0.0.7");
 }
 
+// A refused Test Connection after an earlier connection reports the refusal only, never the
+// earlier success, and leaves the analyser not connected.
+TEST_F(AnalyserPage, ARefusedTestConnectionNeverReportsAnEarlierSuccess) {
+    refresh();
+    set_mode(false);
+    select(ANALYSER_INTERFACE, 1);
+    set_ip(0, 0, 0, 0);
+    g_analyser_link.connected = 1;
+    g_analyser_link.model = MODEL_LMQ55;
+    command(ANALYSER_TEST_CONNECTION);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Test Connect|Enter an IP Address"});
+    EXPECT_EQ(g_analyser_link.connected, 0);
+    EXPECT_EQ(g_analyser_link.model, MODEL_NONE);
+}
+
 TEST_F(AnalyserPage, SaveAsDefaultWritesTheConnectSectionInOrder) {
     const std::string ini = dir_ + "/settings.ini";
     std::strcpy(g_settings_ini_path, ini.c_str());
@@ -249,7 +264,6 @@ TEST_F(AnalyserPage, RefreshWaitsTwoSecondsBeforeItCanBePressedAgain) {
     refresh();
     HWND button = ui_find_control(ANALYSER_REFRESH);
     {
-        sim::DiscoveryLock lock;
         command(ANALYSER_REFRESH);
     }
     EXPECT_FALSE(IsWindowEnabled(button));
@@ -275,7 +289,6 @@ TEST_F(AnalyserPage, SearchWithNothingAnsweringSaysSoAndKeepsTheAddress) {
     select(ANALYSER_INTERFACE, 1);
     set_ip(10, 1, 1, 1);
     {
-        sim::DiscoveryLock lock;
         command(ANALYSER_SEARCH);
     }
     EXPECT_EQ(boxes, std::vector<std::string>{"LAN Find Instrument|No Instruments found on this subnet"});

@@ -2,6 +2,7 @@
 // terminal, firmware warnings, and the failure paths of the bench's scripted faults.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "comms/comms_ui.h"
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ protected:
         set_comms_ui(saved_ui);
         g_lan_timeout_ms = 5000;
         if (bench) bench->stop();
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
     }
 
     void start(sim::Scenario scenario) {
@@ -44,7 +46,7 @@ protected:
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT) {
             seen.boxes.push_back(title + "|" + text);
             return 1;
         };
@@ -105,8 +107,8 @@ class AnalyserIdentify : public BenchTest, public ::testing::WithParamInterface<
 
 TEST_P(AnalyserIdentify, ModelPhasesCalibrationAndFirmware) {
     auto [p, via] = GetParam();
-    sim::DeviceSpec spec(p.name, p.firmware);
-    start(sim::Scenario{{spec}});
+    sim::DeviceEntry entry(p.name, p.firmware);
+    start(sim::Scenario{{entry}});
     ConnectionRecord conn = link_to(0, via);
     ASSERT_TRUE(analyser_identify(nullptr, &conn, true));
     EXPECT_EQ(conn.model, p.model);
@@ -134,7 +136,7 @@ class SourceIdentify : public BenchTest, public ::testing::WithParamInterface<st
 
 TEST_P(SourceIdentify, ModelAndFirmware) {
     auto [p, via] = GetParam();
-    start(sim::Scenario{{sim::DeviceSpec(p.name, p.firmware)}});
+    start(sim::Scenario{{sim::DeviceEntry(p.name, p.firmware)}});
     ConnectionRecord conn = link_to(0, via);
     conn.option_word = 7;
     ASSERT_TRUE(source_identify(nullptr, &conn, false));
@@ -151,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Bench, SourceIdentify,
                          ::testing::Combine(::testing::ValuesIn(kSources), ::testing::Values(Via::Tcp, Via::Pty)));
 
 TEST_F(BenchTest, SourcesWithTheOptionSerialsAreMarked) {
-    sim::DeviceSpec first("TQA100");
+    sim::DeviceEntry first("TQA100");
     first.serial = sim::option99_serials[0];
-    sim::DeviceSpec second("TQA100");
+    sim::DeviceEntry second("TQA100");
     second.serial = "63w-48269";
     start(sim::Scenario{{first, second}});
     for (std::size_t device = 0; device < 2; ++device) {
@@ -204,15 +206,16 @@ TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
     const sim::FaultKind faults[] = {sim::FaultKind::silent, sim::FaultKind::garbage, sim::FaultKind::drop};
     for (sim::FaultKind kind : faults) {
         SCOPED_TRACE(static_cast<int>(kind));
-        sim::DeviceSpec spec("LMQ5531");
+        sim::DeviceEntry entry("LMQ5531");
         sim::Fault fault;
         fault.kind = kind;
         fault.word = "*IDN";
-        spec.faults.push_back(fault);
+        entry.faults.push_back(fault);
         if (bench) bench->stop();
         seen = SeenUi{};
-        start(sim::Scenario{{spec}});
+        start(sim::Scenario{{entry}});
         ConnectionRecord conn = link_to(0, Via::Tcp);
+        conn.model = MODEL_LMQ55;  // left from an earlier identification: no part of this one
         EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
         EXPECT_EQ(conn.model, MODEL_NONE);
         EXPECT_STREQ(conn.id_reply, "");
@@ -224,15 +227,39 @@ TEST_F(BenchTest, FaultsOnIdentificationGiveNoConnection) {
     }
 }
 
+// A device that identifies itself and then hangs up is not connected, and the queries after
+// the identification end at once instead of each waiting its time-out.
+class HangUpAfterIdentification : public BenchTest, public ::testing::WithParamInterface<Via> {};
+
+TEST_P(HangUpAfterIdentification, IsNeverReportedAsConnected) {
+    sim::DeviceEntry entry("LMQ5531");
+    sim::Fault drop;
+    drop.kind = sim::FaultKind::drop;
+    drop.word = "version";
+    entry.faults.push_back(drop);
+    start(sim::Scenario{{entry}});
+    ConnectionRecord conn = link_to(0, GetParam());
+    auto start_time = std::chrono::steady_clock::now();
+    EXPECT_FALSE(analyser_identify(nullptr, &conn, true));
+    auto took = std::chrono::steady_clock::now() - start_time;
+    EXPECT_LT(took, std::chrono::seconds(5));  // one query time-out would already be 5 s
+    EXPECT_EQ(conn.model, MODEL_NONE);
+    EXPECT_STREQ(conn.id_reply, "");
+    ASSERT_FALSE(seen.boxes.empty());
+    EXPECT_EQ(seen.boxes.back(), "Test Connect|No Connection has been established\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HangUpAfterIdentification, ::testing::Values(Via::Tcp, Via::Pty));
+
 // A cut reply is taken as it was read, as far as it goes: the model is known, the firmware is
 // not, so the engineer is told to upgrade from 0_0.
 TEST_F(BenchTest, ACutIdentificationIsKeptAndWarnsOfUnknownFirmware) {
-    sim::DeviceSpec spec("LMQ5531");
+    sim::DeviceEntry entry("LMQ5531");
     sim::Fault cut;
     cut.kind = sim::FaultKind::cut;
     cut.word = "*IDN";
-    spec.faults.push_back(cut);
-    start(sim::Scenario{{spec}});
+    entry.faults.push_back(cut);
+    start(sim::Scenario{{entry}});
     ConnectionRecord conn = link_to(0, Via::Tcp);
     EXPECT_TRUE(analyser_identify(nullptr, &conn, false));
     EXPECT_STREQ(conn.id_reply, "ORVANTA,LMQ5531,");

@@ -45,7 +45,7 @@ protected:
         folder = mkdtemp(pattern);
         path = folder + "/logs/" + kCommsLogFileName;
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT) {
             boxes.push_back(title + "|" + text);
             return 1;
         };

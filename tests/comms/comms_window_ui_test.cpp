@@ -17,7 +17,7 @@ TEST(CommsWindowUi, MessageBoxesReachTheWindowLayer) {
         asked.push_back(request);
         return answer;
     });
-    EXPECT_EQ(ui.message_box(nullptr, "Unable to connect", "Test Connect"), IDOK);
+    EXPECT_EQ(ui.message_box(nullptr, "Unable to connect", "Test Connect", MB_ICONWARNING), IDOK);
     EXPECT_TRUE(ui.ok_cancel_box(nullptr, "Continue?", "Settling"));
     answer = IDCANCEL;
     EXPECT_FALSE(ui.ok_cancel_box(nullptr, "Continue?", "Settling"));
@@ -26,6 +26,7 @@ TEST(CommsWindowUi, MessageBoxesReachTheWindowLayer) {
     EXPECT_EQ(asked[0].caption, "Test Connect");
     EXPECT_EQ(asked[0].text, "Unable to connect");
     EXPECT_EQ(asked[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(asked[0].type & 0xF0, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(asked[1].type & 0xF, static_cast<UINT>(MB_OKCANCEL));
 }
 

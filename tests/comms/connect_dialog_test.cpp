@@ -18,6 +18,7 @@
 #include "comms/connect_dialog.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ protected:
     void TearDown() override {
         platform::set_message_box_handler(nullptr);
         set_comms_ui(saved_ui_);
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
         g_analyser_link = ConnectionRecord{};
         g_source_link = ConnectionRecord{};
         fs::remove_all(folder_);

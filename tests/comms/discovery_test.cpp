@@ -14,6 +14,7 @@
 #include "comms/comms_ui.h"
 #include "sim/bench.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ class Discovery : public ::testing::Test {
 protected:
     void SetUp() override { setenv("CALDRIX_BROADCAST", "127.255.255.255", 1); }
     void TearDown() override {
-        unsetenv("CALDRIX_BROADCAST");
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_broadcast();
+        test_isolation::restore_com_dir();
         set_comms_ui(saved_ui);
     }
     // Under the lock, this bench is the only one that answers the probe.
@@ -45,7 +46,6 @@ protected:
         bench->start();
         return bench;
     }
-    sim::DiscoveryLock lock;
     CommsUi saved_ui = comms_ui();
 };
 
@@ -122,7 +122,7 @@ TEST(ComPorts, OnlyTheLinksOfThePortFolderExist) {
     comms_list_com_ports(nullptr);
     EXPECT_EQ(combo, std::vector<std::string>{"COM9"});
     set_comms_ui(saved);
-    unsetenv("CALDRIX_COM_DIR");
+    test_isolation::restore_com_dir();
     std::filesystem::remove_all(folder);
 }
 

@@ -42,8 +42,9 @@ class ConfigExchange : public ::testing::Test {
 protected:
     void SetUp() override {
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT icon) {
             boxes.push_back(title + "|" + text);
+            icons.push_back(icon);
             return IDOK;
         };
         saved = set_comms_ui(ui);
@@ -67,6 +68,7 @@ protected:
     }
     std::unique_ptr<sim::Bench> bench;
     std::vector<std::string> boxes;
+    std::vector<UINT> icons;
     CommsUi saved;
 };
 
@@ -106,6 +108,7 @@ TEST_F(ConfigExchange, WriteWithoutAnalyserSaysSo) {
     config_block_store(filled);
     EXPECT_EQ(instrument_write_config(nullptr), -1);
     EXPECT_EQ(boxes, std::vector<std::string>{"Write LMQ|Communications with the instrument have failed"});
+    EXPECT_EQ(icons, std::vector<UINT>{MB_ICONWARNING});
     ConfigBlock now{};
     config_block_fetch(now);
     EXPECT_EQ(now, filled);

@@ -95,6 +95,29 @@ TEST_F(LanLink, CommandsCarryTheirNulAndASilentDeviceTimesOut) {
     EXPECT_EQ(peer.commands()[0], "*IDN?");  // split at the NUL, which came last
 }
 
+// A device that closes the connection ends the read at once (no time-out), after the bytes it
+// sent before closing; the link then counts as hung up until it is opened again.
+TEST_F(LanLink, AHangUpEndsTheReadAtOnceAfterTheBytesSentBeforeIt) {
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    comms_set_timeout(10000, &conn);
+    for (auto wait = Clock::now(); peer.connections() == 0 && ms_since(wait) < 5000;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(peer.connections(), 1);  // accepted, so the bytes and the close reach this link
+    peer.send_raw("last\n");
+    peer.drop_client();
+    char buf[32];
+    auto start = Clock::now();
+    EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), 4);
+    EXPECT_STREQ(buf, "last");
+    EXPECT_FALSE(conn.hung_up);
+    EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), -1);
+    EXPECT_LT(ms_since(start), 5000);
+    EXPECT_TRUE(conn.hung_up);
+    comms_open_close(LINK_CLOSE, &conn);
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    EXPECT_FALSE(conn.hung_up);
+}
+
 TEST_F(LanLink, LongRepliesPassTheRingWholeAndInOrder) {
     std::string reply;
     for (int i = 0; reply.size() < 30000; ++i) reply += std::to_string(i % 10);
@@ -249,6 +272,17 @@ TEST_F(SerialLink, ASilentDeviceGivesZeroAfterThePortTimeout) {
     EXPECT_LT(ms_since(start), 2000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(peer.commands(), std::vector<std::string>{"\x14"});  // only the resynchronisation
+}
+
+TEST_F(SerialLink, AHangUpEndsTheReadAtOnceWithAFailure) {
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    comms_set_timeout(10000, &conn);
+    peer.drop_client();
+    char buf[16];
+    auto start = Clock::now();
+    EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), -1);
+    EXPECT_LT(ms_since(start), 5000);
+    EXPECT_TRUE(conn.hung_up);
 }
 
 TEST_F(SerialLink, PortsAreOpenedExclusively) {

@@ -16,6 +16,7 @@
 #include "files/file_services.h"
 #include "tests/support/source_page_window.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         g_source_settings = SourceSettings{};
         g_simulation_mode = false;
         g_test_kind = KIND_NONE;
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
         fs::remove_all(root_);
     }
 

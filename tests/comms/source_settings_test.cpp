@@ -102,7 +102,7 @@ class Validate : public ::testing::TestWithParam<ValidateCase> {
 protected:
     void SetUp() override {
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT) {
             boxes.push_back(title + "|" + text);
             return IDOK;
         };

@@ -19,6 +19,7 @@
 #include "wizard/test_kinds.h"
 
 #include "../comms/analyser_page_host.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -91,17 +92,15 @@ protected:
         g_test_kind = KIND_NONE;
         if (comms_log_is_enabled()) comms_log_toggle();
         if (bench) bench->stop();
-        lock_.reset();
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         std::filesystem::remove_all(log_dir_);
     }
 
-    void start(std::vector<sim::DeviceSpec> devices, bool discovery = false) {
+    void start(std::vector<sim::DeviceEntry> devices, bool discovery = false) {
         sim::BenchOptions options;
         options.discovery = discovery;
         // Every refresh broadcasts, so no test may run it outside the lock.
-        lock_ = std::make_unique<sim::DiscoveryLock>();
         bench = std::make_unique<sim::Bench>(sim::Scenario{std::move(devices)}, options);
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
@@ -183,14 +182,13 @@ protected:
     HWND host_ = nullptr;
 
 private:
-    std::unique_ptr<sim::DiscoveryLock> lock_;
     CommsUi saved_ui_;
     HWND closer_ = nullptr;
     std::string log_dir_;
 };
 
 TEST_F(AnalyserPageBench, AutoDetectListsTheAnalyserOnItsPortAndOnTheLan) {
-    start({sim::DeviceSpec("LMQ5531"), sim::DeviceSpec("TQA30")}, true);
+    start({sim::DeviceEntry("LMQ5531"), sim::DeviceEntry("TQA30")}, true);
     analyser_panel_refresh();
     const std::vector<Row> rows = device_rows();
     ASSERT_EQ(rows.size(), 2u);
@@ -217,7 +215,7 @@ class AnalyserPageConnect : public AnalyserPageBench, public ::testing::WithPara
 
 TEST_P(AnalyserPageConnect, ConnectsTheChosenRowAndLocksThePanelOnlyWhenLogged) {
     const ConnectCase c = GetParam();
-    start({sim::DeviceSpec("LMQ5531")}, true);
+    start({sim::DeviceEntry("LMQ5531")}, true);
     if (c.logged) log_on();
     g_test_kind = KIND_HARM_2014;
     analyser_panel_refresh();
@@ -245,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Links, AnalyserPageConnect,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyserPageBench, SearchPutsTheChosenAnalysersAddressInTheManualField) {
-    start({sim::DeviceSpec("LMQ5521"), sim::DeviceSpec("TQA30")}, true);
+    start({sim::DeviceEntry("LMQ5521"), sim::DeviceEntry("TQA30")}, true);
     analyser_panel_refresh();
     manual(0, true);
     SendMessageA(ui_find_control(ANALYSER_IP_ADDRESS), IPM_CLEARADDRESS, 0, 0);
@@ -261,7 +259,7 @@ TEST_F(AnalyserPageBench, SearchPutsTheChosenAnalysersAddressInTheManualField) {
 }
 
 TEST_F(AnalyserPageBench, RefusesAnInstrumentThatIsNoAnalyser) {
-    start({sim::DeviceSpec("TQA30")});
+    start({sim::DeviceEntry("TQA30")});
     analyser_panel_refresh();
     manual(0, true);
     bench->clear_exchanges();
@@ -276,7 +274,7 @@ TEST_F(AnalyserPageBench, RefusesAnInstrumentThatIsNoAnalyser) {
 }
 
 TEST_F(AnalyserPageBench, AutoDetectConnectReportsNoResultButTestConnectionDoes) {
-    sim::DeviceSpec analyser("LMQ5531");
+    sim::DeviceEntry analyser("LMQ5531");
     analyser.tcp = false;
     sim::Fault silent;
     silent.word = "*IDN?";
@@ -297,7 +295,7 @@ TEST_F(AnalyserPageBench, AutoDetectConnectReportsNoResultButTestConnectionDoes)
 }
 
 TEST_F(AnalyserPageBench, RefusesASinglePhaseAnalyserForAThreePhaseTest) {
-    start({sim::DeviceSpec("LMQ5511")});
+    start({sim::DeviceEntry("LMQ5511")});
     log_on();
     g_test_kind = KIND_HARM_2014_3PH;
     analyser_panel_refresh();
@@ -313,7 +311,7 @@ TEST_F(AnalyserPageBench, RefusesASinglePhaseAnalyserForAThreePhaseTest) {
 }
 
 TEST_F(AnalyserPageBench, OldFirmwareShowsItsDialogAndTestConnectionStillSucceeds) {
-    start({sim::DeviceSpec("LMQ5531", sim::Firmware::old)});
+    start({sim::DeviceEntry("LMQ5531", sim::Firmware::old)});
     analyser_panel_refresh();
     manual(0, true);
     click(ANALYSER_TEST_CONNECTION);
@@ -337,7 +335,7 @@ TEST_F(AnalyserPageBench, ConnectRunsASinglePhaseFlickerTestOnATwoPhaseAnalyserA
         {"LMQ5511-F2", KIND_FLICKER_HC_2000, KIND_FLICKER_HC_2000},
         {"LMQ5531", KIND_FLICKER_2013, KIND_FLICKER_2013},
     };
-    std::vector<sim::DeviceSpec> devices;
+    std::vector<sim::DeviceEntry> devices;
     for (const Case& c : cases) devices.emplace_back(c.personality);
     start(devices);
     analyser_panel_refresh();

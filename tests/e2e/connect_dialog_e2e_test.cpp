@@ -19,6 +19,7 @@
 #include "platform/winapi.h"
 #include "sim/bench.h"
 #include "tests/e2e/source_bench.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -157,12 +158,12 @@ protected:
         g_source_link = ConnectionRecord{};
         g_lan_timeout_ms = 5000;
         g_connect_source_mode = 0;
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         if (bench) bench->stop();
     }
 
-    void start(std::vector<sim::DeviceSpec> devices, sim::BenchOptions options = {}) {
+    void start(std::vector<sim::DeviceEntry> devices, sim::BenchOptions options = {}) {
         bench = std::make_unique<sim::Bench>(sim::Scenario{std::move(devices)}, options);
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
@@ -190,7 +191,7 @@ private:
 class ConnectOver : public ConnectBench, public ::testing::WithParamInterface<Via> {};
 
 TEST_P(ConnectOver, TestConnectionThenConnectIdentifiesTheAnalyser) {
-    start({sim::DeviceSpec("LMQ5531"), sim::DeviceSpec("TQA30")});
+    start({sim::DeviceEntry("LMQ5531"), sim::DeviceEntry("TQA30")});
     aim(g_analyser_link, 0, GetParam());
     bool open_after_test = false;
     int connected_after_test = -1;
@@ -215,7 +216,7 @@ TEST_P(ConnectOver, TestConnectionThenConnectIdentifiesTheAnalyser) {
 }
 
 TEST_P(ConnectOver, SourceModeConnectsTheSourceAndRefusesTheAnalyser) {
-    start({sim::DeviceSpec("LMQ5531"), sim::DeviceSpec("TQA30")});
+    start({sim::DeviceEntry("LMQ5531"), sim::DeviceEntry("TQA30")});
     aim(g_source_link, 1, GetParam());
     EXPECT_EQ(open(104, connect_dlgproc, 1, [](HWND d) { click(d, 1027); }), 1);
     EXPECT_EQ(g_source_link.connected, 1);
@@ -239,7 +240,7 @@ TEST_P(ConnectOver, SourceModeConnectsTheSourceAndRefusesTheAnalyser) {
 }
 
 TEST_P(ConnectOver, AnalyserModeRefusesASource) {
-    start({sim::DeviceSpec("TQA30")});
+    start({sim::DeviceEntry("TQA30")});
     aim(g_analyser_link, 0, GetParam());
     EXPECT_EQ(open(104, connect_dlgproc, 0, [](HWND d) {
                   click(d, 1027);
@@ -258,9 +259,9 @@ INSTANTIATE_TEST_SUITE_P(Bench, ConnectOver, ::testing::Values(Via::Tcp, Via::Pt
 // The chooser probes each row: a device of the wanted kind is listed with its identification,
 // one that stays silent or refuses the connection with why, one of another kind not at all.
 TEST_F(ConnectBench, ChooserListsWhatEachFoundDeviceAnswered) {
-    sim::DeviceSpec silent("LMQ5521");
+    sim::DeviceEntry silent("LMQ5521");
     silent.faults.push_back(sim::Fault{sim::FaultKind::silent, 0, 0, "", -1, ""});
-    start({sim::DeviceSpec("LMQ5531"), sim::DeviceSpec("TQA30"), silent});
+    start({sim::DeviceEntry("LMQ5531"), sim::DeviceEntry("TQA30"), silent});
     // Nothing listens at this loopback address.
     const std::string refused = "127.213.47.91";
     std::vector<LanDiscoveryRow> rows(256);
@@ -311,11 +312,10 @@ TEST_F(ConnectBench, ChooserListsWhatEachFoundDeviceAnswered) {
 // (source mode) and the chosen address goes into the dialog. With nobody answering the dialog
 // says so and keeps its address.
 TEST_F(ConnectBench, SearchFindsTheBenchsDevicesAndFillsTheChosenAddress) {
-    sim::DiscoveryLock lock;
     setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
     sim::BenchOptions options;
     options.discovery = true;
-    start({sim::DeviceSpec("LMQ5531"), sim::DeviceSpec("TQA30")}, options);
+    start({sim::DeviceEntry("LMQ5531"), sim::DeviceEntry("TQA30")}, options);
     g_source_link.interface = LINK_LAN;
     Listed seen;
     std::string chooser_caption, address;
@@ -363,7 +363,7 @@ protected:
 
 TEST_P(SourceSetupDialog, SetupProgramsTheSourceWithTheTypedValues) {
     const Via via = GetParam();
-    start(via, sim::DeviceSpec("TQA30"));
+    start(via, sim::DeviceEntry("TQA30"));
     g_test_kind = KIND_HARM_2014_3PH;
     g_source_settings.settling_ms = -1.0;
     EXPECT_EQ(open(186, source_setup_dlgproc, 0, [](HWND d) {
@@ -385,7 +385,7 @@ TEST_P(SourceSetupDialog, SetupProgramsTheSourceWithTheTypedValues) {
 // A source that does not answer: the failure is told, the dialog stays for another try, and
 // Cancel leaves the settings the test had.
 TEST_F(SourceSetupDialog, FailedProgrammingKeepsTheDialogAndCancelKeepsTheOldSettings) {
-    start(Via::Tcp, sim::DeviceSpec("TQA06"));
+    start(Via::Tcp, sim::DeviceEntry("TQA06"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::silent, 0, 0, "", -1, ""});
     g_test_kind = KIND_FLICKER_2013;
     g_source_settings.settling_ms = -1.0;

@@ -85,7 +85,7 @@ protected:
     }
 
     void start_lab() {
-        start(GetParam(), sim::DeviceSpec("TQA06"), "LMQ5531");
+        start(GetParam(), sim::DeviceEntry("TQA06"), "LMQ5531");
         // The worker's signal must reach the dialog itself.
         comms_ui().send_command = [](HWND window, int command) {
             SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(command), 0);

@@ -17,6 +17,7 @@
 #include "comms/source_setup.h"
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/isolation.h"
 
 namespace source_bench {
 
@@ -47,12 +48,12 @@ protected:
         g_source_settings = SourceSettings{};
         g_test_kind = KIND_NONE;
         if (bench) bench->stop();
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
     }
 
     // Starts the bench; device 0 is the source, device 1 (when given) the analyser.
-    void start(Via via, sim::DeviceSpec source, const char* analyser = nullptr) {
-        std::vector<sim::DeviceSpec> devices{std::move(source)};
+    void start(Via via, sim::DeviceEntry source, const char* analyser = nullptr) {
+        std::vector<sim::DeviceEntry> devices{std::move(source)};
         if (analyser) devices.emplace_back(analyser);
         bench = std::make_unique<sim::Bench>(sim::Scenario{devices});
         bench->start();
@@ -61,7 +62,7 @@ protected:
         saved_pause_ = g_device_pause;
         g_device_pause = short_pause;
         CommsUi ui = comms_ui();
-        ui.message_box = [this](HWND, const std::string& text, const std::string& title) {
+        ui.message_box = [this](HWND, const std::string& text, const std::string& title, UINT) {
             boxes.push_back(title + "|" + text);
             return IDOK;
         };

@@ -34,9 +34,9 @@ class OutputSwitching : public SourceBench, public ::testing::WithParamInterface
 
 TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
     auto [s, via] = GetParam();
-    sim::DeviceSpec spec(s.personality);
-    spec.single_phase_relays = s.relays;
-    start(via, spec);
+    sim::DeviceEntry entry(s.personality);
+    entry.single_phase_relays = s.relays;
+    start(via, entry);
     g_test_kind = s.test_kind;
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
     comms_send((std::string(s.wiring) + "\n").c_str(), &g_source_link);
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Bench, OutputSwitching,
                          });
 
 TEST_F(SourceBench, PacificIsNeverPolled) {
-    start(Via::Tcp, sim::DeviceSpec("PACIFIC"));
+    start(Via::Tcp, sim::DeviceEntry("PACIFIC"));
     g_test_kind = KIND_HARM_2014_3PH;
     g_source_settings.voltage_v = 230.0;
     source_output_on(false);
@@ -88,7 +88,7 @@ TEST_F(SourceBench, PacificIsNeverPolled) {
 }
 
 TEST_F(SourceBench, QuickOffClosesAHeldLink) {
-    start(Via::Tcp, sim::DeviceSpec("TQA06"));
+    start(Via::Tcp, sim::DeviceEntry("TQA06"));
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
     g_source_output_on = true;
     source_output_off_quick();
@@ -99,7 +99,7 @@ TEST_F(SourceBench, QuickOffClosesAHeldLink) {
 }
 
 TEST_F(SourceBench, StatusCaptionShowsTheControlsHint) {
-    start(Via::Tcp, sim::DeviceSpec("TQA06"));
+    start(Via::Tcp, sim::DeviceEntry("TQA06"));
     wizard_set_status_caption(0);
     wizard_set_status_caption(17604);
     ASSERT_EQ(labels.size(), 2u);

@@ -10,6 +10,7 @@
 #include "tests/e2e/source_bench.h"
 #include "tests/support/source_page_window.h"
 #include "wizard/test_settings.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ protected:
 
     // The bench with the source as device 0, the page filled with its address as an engineer
     // would enter it, "AC Source" chosen.
-    void open_page(Via via, sim::DeviceSpec source, int kind) {
+    void open_page(Via via, sim::DeviceEntry source, int kind) {
         start(via, std::move(source), "LMQ5531");
         comms_ui().firmware_dialog = [this](HWND, bool analyser, const std::string& version) {
             boxes.push_back(std::string(analyser ? "analyser" : "source") + " firmware " + version);
@@ -117,7 +118,7 @@ class FamilyOnPage : public SourcePageBench, public ::testing::WithParamInterfac
 
 TEST_P(FamilyOnPage, ConnectsProgramsAndSwitchesTheOutput) {
     const auto [family, via] = GetParam();
-    open_page(via, sim::DeviceSpec(family.personality), family.kind);
+    open_page(via, sim::DeviceEntry(family.personality), family.kind);
     press(SOURCE_PAGE_TEST_CONNECTION);
     ASSERT_EQ(g_source_link.connected, 1) << testing::PrintToString(boxes);
     EXPECT_EQ(g_source_link.model, family.model);
@@ -176,7 +177,7 @@ class SetupOnPage : public SourcePageBench, public ::testing::WithParamInterface
 
 TEST_P(SetupOnPage, SetupProgramsTheSourceAndLeadsToTheInstrumentPage) {
     const auto [walk, via] = GetParam();
-    open_page(via, sim::DeviceSpec(walk.personality), walk.kind);
+    open_page(via, sim::DeviceEntry(walk.personality), walk.kind);
     {
         DialogAnswerer setup("AC Source Setup", walk.buttons);
         press(SOURCE_PAGE_GO_ON);
@@ -229,7 +230,7 @@ class WalkOnPage : public SourcePageBench, public ::testing::WithParamInterface<
 
 TEST_P(WalkOnPage, GoesToTheTestsStepOrRefuses) {
     const Walk& w = GetParam();
-    sim::DeviceSpec source(w.personality);
+    sim::DeviceEntry source(w.personality);
     if (w.serial) source.serial = w.serial;
     open_page(Via::Tcp, source, w.kind);
     g_flicker_simulation_settings.external_unit = w.external_unit ? 1 : 0;
@@ -278,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Bench, WalkOnPage, ::testing::ValuesIn(kWalks),
 // ---- Devices the page does not take ----
 
 TEST_F(SourcePageBench, AnAnalyserIsNoSourceAndOldFirmwareIsShown) {
-    open_page(Via::Tcp, sim::DeviceSpec("LMQ5531"), KIND_DIPS_2004);
+    open_page(Via::Tcp, sim::DeviceEntry("LMQ5531"), KIND_DIPS_2004);
     press(SOURCE_PAGE_TEST_CONNECTION);
     EXPECT_EQ(g_source_link.connected, 0);
     EXPECT_EQ(boxes, std::vector<std::string>{"Test Connect|No Connection has been established\n"});
@@ -288,7 +289,7 @@ TEST_F(SourcePageBench, AnAnalyserIsNoSourceAndOldFirmwareIsShown) {
 
     bench->stop();
     boxes.clear();
-    open_page(Via::Pty, sim::DeviceSpec("TQA06", sim::Firmware::old), KIND_DIPS_2004);
+    open_page(Via::Pty, sim::DeviceEntry("TQA06", sim::Firmware::old), KIND_DIPS_2004);
     press(SOURCE_PAGE_GO_ON);
     EXPECT_EQ(g_source_link.connected, 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"source firmware 1_31"});
@@ -296,9 +297,8 @@ TEST_F(SourcePageBench, AnAnalyserIsNoSourceAndOldFirmwareIsShown) {
 }
 
 TEST_F(SourcePageBench, SearchSaysWhenNothingAnswersAndOffersTheSourcesFound) {
-    sim::DiscoveryLock lock;
     setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
-    open_page(Via::Tcp, sim::DeviceSpec("TQA30"), KIND_HARM_2014);  // this bench does not answer probes
+    open_page(Via::Tcp, sim::DeviceEntry("TQA30"), KIND_HARM_2014);  // this bench does not answer probes
     select(SOURCE_PAGE_INTERFACE, 1);
     SendMessageA(control(SOURCE_PAGE_IP_ADDRESS), IPM_SETADDRESS, 0, 0);
     press(SOURCE_PAGE_SEARCH);
@@ -317,7 +317,7 @@ TEST_F(SourcePageBench, SearchSaysWhenNothingAnswersAndOffersTheSourcesFound) {
     // Only the source is listed, already selected; OK puts its address in the field.
     ASSERT_TRUE(source_panel_read(page()));
     EXPECT_EQ(std::string(g_source_link.ip_address), answering.tcp_address(1));
-    unsetenv("CALDRIX_BROADCAST");
+    test_isolation::restore_broadcast();
 }
 
 } // namespace

@@ -14,7 +14,7 @@ using source_bench::Via;
 class Settling : public SourceBench, public ::testing::WithParamInterface<Via> {
 protected:
     void start_lab() {
-        start(GetParam(), sim::DeviceSpec("TQA06"), "LMQ5531");
+        start(GetParam(), sim::DeviceEntry("TQA06"), "LMQ5531");
         g_source_settings.using_source = 1;
         g_test_kind = KIND_HARM_2014;
     }

@@ -37,7 +37,7 @@ class ProgramFamily : public SourceBench, public ::testing::WithParamInterface<s
 
 TEST_P(ProgramFamily, SourceHoldsTheSettingsWithItsOutputOff) {
     auto [family, via] = GetParam();
-    start(via, sim::DeviceSpec(family.personality));
+    start(via, sim::DeviceEntry(family.personality));
     g_test_kind = family.test_kind;
     g_source_settings.frequency_hz = family.frequency;
     g_source_settings.voltage_v = family.voltage;
@@ -112,7 +112,7 @@ class ReadBack : public SourceBench, public ::testing::WithParamInterface<ReadBa
 
 TEST_P(ReadBack, FailureTextNamesTheLastFailedCheck) {
     const ReadBackCase& c = GetParam();
-    start(Via::Tcp, sim::DeviceSpec(c.personality));
+    start(Via::Tcp, sim::DeviceEntry(c.personality));
     sim::Fault fault;
     fault.kind = sim::FaultKind::replace;
     fault.word = c.word;
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Bench, ReadBack, ::testing::ValuesIn(kReadBacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SourceBench, NoRelayReplyFailsTheOutputCheck) {
-    start(Via::Pty, sim::DeviceSpec("TQA06"));
+    start(Via::Pty, sim::DeviceEntry("TQA06"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::silent, 0, 0, "relay", -1, ""});
     g_source_settings.frequency_hz = 50.0;
     g_source_settings.voltage_v = 230.0;
@@ -154,7 +154,7 @@ TEST_F(SourceBench, NoRelayReplyFailsTheOutputCheck) {
 }
 
 TEST_F(SourceBench, OutputFoundOnIsSwitchedOffAgain) {
-    start(Via::Tcp, sim::DeviceSpec("TQA30"));
+    start(Via::Tcp, sim::DeviceEntry("TQA30"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "relay", 1, "1,1,1"});
     g_test_kind = KIND_HARM_2014_3PH;
     g_source_settings.frequency_hz = 50.0;
@@ -164,7 +164,7 @@ TEST_F(SourceBench, OutputFoundOnIsSwitchedOffAgain) {
 }
 
 TEST_F(SourceBench, SimulationModeSucceedsWithoutAnAnsweringSource) {
-    start(Via::Tcp, sim::DeviceSpec("TQA06"));
+    start(Via::Tcp, sim::DeviceEntry("TQA06"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::silent, 0, 0, "", -1, ""});
     g_simulation_mode = true;
     g_source_settings.frequency_hz = 50.0;
@@ -177,7 +177,7 @@ TEST_F(SourceBench, SimulationModeSucceedsWithoutAnAnsweringSource) {
 
 TEST_F(SourceBench, ComputedVoltageMatchesItsTwoDecimalEcho) {
     // 230 x 1.1 is 253.00000000000003 as a double; the source was sent "253.00".
-    start(Via::Tcp, sim::DeviceSpec("TQA30"));
+    start(Via::Tcp, sim::DeviceEntry("TQA30"));
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
     g_test_kind = KIND_VOLT_FLUCT_3PH;
     SourceApplyRequest request;
@@ -194,7 +194,7 @@ TEST_F(SourceBench, ComputedVoltageMatchesItsTwoDecimalEcho) {
 }
 
 TEST_F(SourceBench, ApplyRetriesThreeTimesThenSaysSo) {
-    start(Via::Pty, sim::DeviceSpec("TQA06"));
+    start(Via::Pty, sim::DeviceEntry("TQA06"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "config", -1, "49.99"});
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
     SourceApplyRequest request;
@@ -207,7 +207,7 @@ TEST_F(SourceBench, ApplyRetriesThreeTimesThenSaysSo) {
 }
 
 TEST_F(SourceBench, ApplyProgrammingTextsByMember) {
-    start(Via::Tcp, sim::DeviceSpec("TQA100"));
+    start(Via::Tcp, sim::DeviceEntry("TQA100"));
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
     g_test_kind = KIND_DC_DIPS_3PH;
     SourceApplyRequest request;
@@ -245,7 +245,7 @@ TEST_F(SourceBench, ApplyProgrammingTextsByMember) {
 // The source chosen must be a source, and an analyser with too few phases is refused before
 // any set-up.
 TEST_F(SourceBench, IdentificationRefusesWrongModelAndTooFewPhases) {
-    start(Via::Tcp, sim::DeviceSpec("LMQ5511"), "LMQ5511");
+    start(Via::Tcp, sim::DeviceEntry("LMQ5511"), "LMQ5511");
     g_test_kind = KIND_HARM_2014_3PH;
     g_source_link.model = MODEL_NONE;
     EXPECT_FALSE(source_identify(nullptr, &g_source_link, false));

@@ -17,6 +17,7 @@
 #include "tests/e2e/wizard_walk.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/setup_page_controls.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ protected:
         // What the program's entry installs before the wizard is made.
         saved_ui_ = set_comms_ui(comms_window_ui());
         // The instrument page broadcasts on every entry.
-        lock_ = std::make_unique<sim::DiscoveryLock>();
-        bench = std::make_unique<sim::Bench>(sim::Scenario{{sim::DeviceSpec("TQA06"), sim::DeviceSpec("LMQ5531")}});
+        bench = std::make_unique<sim::Bench>(sim::Scenario{{sim::DeviceEntry("TQA06"), sim::DeviceEntry("LMQ5531")}});
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
         setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
@@ -69,9 +69,8 @@ protected:
         g_lan_timeout_ms = 5000;
         set_comms_ui(saved_ui_);
         bench->stop();
-        lock_.reset();
-        unsetenv("CALDRIX_COM_DIR");
-        unsetenv("CALDRIX_BROADCAST");
+        test_isolation::restore_com_dir();
+        test_isolation::restore_broadcast();
         WizardFixture::TearDown();
     }
 
@@ -210,7 +209,6 @@ protected:
     ModalDriver driver;
 
 private:
-    std::unique_ptr<sim::DiscoveryLock> lock_;
     CommsUi saved_ui_;
     DevicePauseFn saved_pause_ = nullptr;
 };

@@ -131,6 +131,28 @@ TEST_F(ButtonTest, ParentColoursOwnerDrawingAndSubclassDrawingReachThePixels) {
     DeleteObject(red);
 }
 
+// An image set with BM_SETIMAGE on a button without BS_BITMAP or BS_ICON is drawn beside its
+// caption, left of the text, and the caption stays.
+TEST_F(ButtonTest, AnImageWithoutAnImageStyleGoesBesideTheCaption) {
+    const HWND push = make("Button", BS_PUSHBUTTON, 45, 10, 10, 160, 40, "New Configuration");
+    std::vector<std::uint32_t> red(16 * 16, 0x00FF0000u);
+    const HBITMAP picture = CreateBitmap(16, 16, 1, 32, red.data());
+    SendMessageA(push, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+    const QImage image = render();
+    ASSERT_FALSE(image.isNull());
+    int first_red = -1, first_dark = -1;
+    for (int x = 4; x < 156; ++x) {
+        for (int y = 6; y < 34; ++y) {
+            const QRgb c = pixel(image, push, x, y);
+            if (first_red < 0 && c == kRed) first_red = x;
+            if (first_dark < 0 && qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80) first_dark = x;
+        }
+    }
+    EXPECT_GE(first_red, 0) << "the image is drawn";
+    EXPECT_GT(first_dark, first_red + 15) << "the caption is drawn, right of the image";
+    DeleteObject(picture);
+}
+
 } // namespace
 
 namespace {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <string>
+#include <vector>
 
 #include "platform/win/system_class.h"
 #include "tests/platform/window_test_support.h"
@@ -73,11 +78,22 @@ TEST_F(IpAddressTest, SetGetAndClearTheAddress) {
 }
 
 TEST_F(IpAddressTest, TypedValuesAreClampedToTheFieldRange) {
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+    });
     type(field(0), "999");
+    platform::set_message_box_handler(nullptr);
     EXPECT_EQ(field(0)->text(), "255") << "past 255 becomes 255";
+    ASSERT_EQ(boxes.size(), 1u) << "once, for the value that went past";
+    EXPECT_EQ(boxes[0].text, "999 is not a valid entry. Please specify a value between 0 and 255.");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
     EXPECT_GE(changes(), 1) << "typing tells the parent";
     ASSERT_TRUE(SendMessageA(ip, IPM_SETRANGE, 1, MAKEIPRANGE(10, 20)));
+    platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });
     type(field(1), "77");
+    platform::set_message_box_handler(nullptr);
     EXPECT_EQ(field(1)->text(), "20");
     type(field(2), "x1");
     EXPECT_EQ(field(2)->text(), "1") << "only digits";
@@ -86,6 +102,33 @@ TEST_F(IpAddressTest, TypedValuesAreClampedToTheFieldRange) {
     EXPECT_EQ(value, MAKEIPADDRESS(255, 20, 1, 0));
     EXPECT_FALSE(SendMessageA(ip, IPM_SETRANGE, 4, MAKEIPRANGE(0, 1))) << "no fifth field";
     EXPECT_FALSE(SendMessageA(ip, IPM_SETRANGE, 0, MAKEIPRANGE(9, 3))) << "low above high";
+}
+
+// '.' ends a field that holds a number and selects the next; a click into a field selects it.
+TEST_F(IpAddressTest, DotMovesToTheNextFieldAndAClickSelectsTheField) {
+    SetFocus(ip);
+    auto focused = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+    // The window system activates the window when it gets to it.
+    for (int round = 0; round < 200 && !focused(); ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto type_here = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k) type(focused(), std::string(1, *k).c_str());
+    };
+    ASSERT_EQ(focused(), field(0));
+    type_here(".");
+    EXPECT_EQ(focused(), field(0)) << "an empty field keeps the focus";
+    type_here("10.");
+    EXPECT_EQ(focused(), field(1));
+    type_here("1.2.3");
+    EXPECT_EQ(text(), "10.1.2.3");
+    const QPoint inside = field(0)->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, inside, field(0)->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(field(0), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, field(0)->mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(field(0), &release);
+    EXPECT_EQ(focused(), field(0));
+    EXPECT_EQ(field(0)->selectedText(), "10");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,6 +95,25 @@ TEST(MessageBox, RealBoxShowsTheButtonsAndIconAndReturnsTheChoice) {
         EXPECT_EQ(text, "Text here");
         EXPECT_EQ(parent, platform::detail::window_widget(owner)) << "a child owner gives its top-level window";
     }
+}
+
+// A long caption over a short text still fits on the box's title bar.
+TEST(MessageBox, RealBoxIsWideEnoughForItsCaption) {
+    const char* caption = "Instrument incompatable with test, a caption far longer than its text";
+    int width = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(5);
+    EXPECT_EQ(MessageBoxA(nullptr, "OK", caption, MB_OK), IDOK);
+    // The title bar also holds the window's icon and three buttons.
+    const int title_bar_room = 100;
+    EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(caption) + title_bar_room);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/win/comm.h"
 #include "platform/win/kernel.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         setenv("CALDRIX_COM_DIR", dir_.c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
         ::close(master_);
         ::close(slave_);
         std::filesystem::remove_all(dir_);

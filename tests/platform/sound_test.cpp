@@ -41,7 +41,7 @@ void put16(std::vector<BYTE>& out, WORD v) {
 }
 
 // A RIFF WAVE image; the chunks are written in the order given by data_first.
-struct WaveSpec {
+struct WaveShape {
     WORD format = 1;
     WORD channels = 1;
     DWORD rate = 8000;
@@ -52,7 +52,7 @@ struct WaveSpec {
     bool data_first = false;
 };
 
-std::vector<BYTE> make_wave(const WaveSpec& s) {
+std::vector<BYTE> make_wave(const WaveShape& s) {
     std::vector<BYTE> fmt, data, body;
     put(fmt, "fmt ");
     put32(fmt, 16);
@@ -150,7 +150,7 @@ TEST_F(SoundDevice, ReadsWaveImagesAsTheyComeAndRefusesOtherFormats) {
     use_null_device();
     struct Case {
         const char* what;
-        WaveSpec spec;
+        WaveShape shape;
         BOOL plays;
     };
     const Case cases[] = {
@@ -166,7 +166,7 @@ TEST_F(SoundDevice, ReadsWaveImagesAsTheyComeAndRefusesOtherFormats) {
         {"data before fmt", {.data_first = true}, FALSE},
     };
     for (const auto& c : cases) {
-        const auto wave = make_wave(c.spec);
+        const auto wave = make_wave(c.shape);
         EXPECT_EQ(PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr, SND_MEMORY), c.plays) << c.what;
     }
 }

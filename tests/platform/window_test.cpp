@@ -431,6 +431,49 @@ TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {
     EXPECT_FALSE(platform::render_window_png(child, path)) << "only top-level windows";
 }
 
+// A window that asks for a minimise box gets one beside its close box, and the maximise box
+// it did not ask for is drawn disabled and acts as caption.
+TEST_F(WindowTest, CaptionShowsTheMinimiseBoxItsStyleAsksFor) {
+    const HWND top = make_top_level(kClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 300, 200);
+    ASSERT_TRUE(top);
+    RECT outer{};
+    GetWindowRect(top, &outer);
+    POINT client{0, 0};
+    ClientToScreen(top, &client);
+    const int caption_y = (outer.top + client.y) / 2 + 1;
+    std::vector<LRESULT> hits;
+    for (int x = outer.left; x < outer.right; ++x) {
+        const LRESULT hit = SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(x, caption_y));
+        if (hits.empty() || hits.back() != hit) hits.push_back(hit);
+    }
+    EXPECT_EQ(hits, (std::vector<LRESULT>{HTCAPTION, HTMINBUTTON, HTCAPTION, HTCLOSE, HTCAPTION}));
+    ASSERT_TRUE(platform::render_window_png(top, testing::TempDir() + "caption_minimise_box.png"));
+}
+
+// A window holds no image until something is drawn into it, and then one of its real size: a
+// window made large and shrunk before it is painted never costs its first size.
+TEST_F(WindowTest, SurfacesAreMadeWhenFirstDrawnAtTheWindowsSize) {
+    const HWND top = make_top_level(kClass, WS_POPUP, 0, 0, 1600, 1200);
+    const HWND button = CreateWindowExA(0, "Button", "B", WS_CHILD, 0, 0, 1500, 1100, top, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top && button);
+    using platform::detail::find_window;
+    EXPECT_TRUE(find_window(top)->backing.isNull());
+    EXPECT_TRUE(find_window(button)->under.isNull());
+    EXPECT_TRUE(find_window(button)->over.isNull());
+    SetWindowPos(top, nullptr, 0, 0, 50, 40, SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(button, nullptr, 0, 0, 30, 20, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_TRUE(find_window(top)->backing.isNull()) << "resizing makes no image";
+    for (const HWND hwnd : {top, button}) {
+        const HDC dc = GetDC(hwnd);
+        SetPixel(dc, 1, 1, RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+        ReleaseDC(hwnd, dc);
+    }
+    EXPECT_EQ(find_window(top)->backing.size(), QSize(50, 40));
+    EXPECT_EQ(find_window(button)->over.size(), QSize(30, 20));
+    EXPECT_TRUE(find_window(button)->under.isNull()) << "nothing was erased";
+}
+
 TEST_F(WindowTest, MouseEventsBecomeMessagesInClientCoordinates) {
     register_class("CoreTestDoubleClicks", COLOR_BTNFACE + 1, CS_DBLCLKS);
     const HWND top = make_top_level(kClass);

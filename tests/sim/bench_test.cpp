@@ -12,6 +12,7 @@
 
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -25,37 +26,37 @@ std::string link_path(const sim::Bench& bench, std::size_t device) {
 }
 
 struct Identity {
-    sim::DeviceSpec spec;
+    sim::DeviceEntry entry;
     const char* reply;
 };
 
 TEST(Bench, IdentifiesEveryPersonalityOverTcpAndOverItsComPort) {
     auto with_serial = [](const char* name, const char* serial) {
-        sim::DeviceSpec spec(name);
-        spec.serial = serial;
-        return spec;
+        sim::DeviceEntry entry(name);
+        entry.serial = serial;
+        return entry;
     };
     const Identity table[] = {
-        {sim::DeviceSpec("LMQ5511"), "ORVANTA,LMQ5511,5511-20417,2_170"},
-        {sim::DeviceSpec("LMQ5521"), "ORVANTA,LMQ5521,5521-20533,2_170"},
-        {sim::DeviceSpec("LMQ5531"), "ORVANTA,LMQ5531,5531-20611,2_170"},
-        {sim::DeviceSpec("LMQ5511-F2"), "ORVANTA,LMQ5511-F2,5512-20702,2_170"},
-        {sim::DeviceSpec("LMQ5531", sim::Firmware::old), "ORVANTA,LMQ5531,5531-20611,2_164"},
-        {sim::DeviceSpec("LMQ5521", sim::Firmware::dotted), "ORVANTA,LMQ5521,5521-20533,2.165"},
-        {sim::DeviceSpec("TQA02"), "ORVANTA,TQA02,63W-30218,1_40"},
-        {sim::DeviceSpec("TQA03"), "ORVANTA,TQA03,63W-30342,1_40"},
-        {sim::DeviceSpec("TQA06"), "ORVANTA,TQA06,63W-30655,1_40"},
-        {sim::DeviceSpec("TQA18"), "ORVANTA,TQA18,63W-41807,1_40"},
-        {sim::DeviceSpec("TQA30"), "ORVANTA,TQA30,63W-43011,1_40"},
-        {sim::DeviceSpec("TQA67"), "ORVANTA,TQA67,63W-46703,1_40"},
-        {sim::DeviceSpec("TQA30", sim::Firmware::old), "ORVANTA,TQA30,63W-43011,1_31"},
-        {sim::DeviceSpec("TQA100"), "ORVANTA,TQA100,63W-48301,1_40"},
+        {sim::DeviceEntry("LMQ5511"), "ORVANTA,LMQ5511,5511-20417,2_170"},
+        {sim::DeviceEntry("LMQ5521"), "ORVANTA,LMQ5521,5521-20533,2_170"},
+        {sim::DeviceEntry("LMQ5531"), "ORVANTA,LMQ5531,5531-20611,2_170"},
+        {sim::DeviceEntry("LMQ5511-F2"), "ORVANTA,LMQ5511-F2,5512-20702,2_170"},
+        {sim::DeviceEntry("LMQ5531", sim::Firmware::old), "ORVANTA,LMQ5531,5531-20611,2_164"},
+        {sim::DeviceEntry("LMQ5521", sim::Firmware::dotted), "ORVANTA,LMQ5521,5521-20533,2.165"},
+        {sim::DeviceEntry("TQA02"), "ORVANTA,TQA02,63W-30218,1_40"},
+        {sim::DeviceEntry("TQA03"), "ORVANTA,TQA03,63W-30342,1_40"},
+        {sim::DeviceEntry("TQA06"), "ORVANTA,TQA06,63W-30655,1_40"},
+        {sim::DeviceEntry("TQA18"), "ORVANTA,TQA18,63W-41807,1_40"},
+        {sim::DeviceEntry("TQA30"), "ORVANTA,TQA30,63W-43011,1_40"},
+        {sim::DeviceEntry("TQA67"), "ORVANTA,TQA67,63W-46703,1_40"},
+        {sim::DeviceEntry("TQA30", sim::Firmware::old), "ORVANTA,TQA30,63W-43011,1_31"},
+        {sim::DeviceEntry("TQA100"), "ORVANTA,TQA100,63W-48301,1_40"},
         {with_serial("TQA100", sim::option99_serials[0]), "ORVANTA,TQA100,63W-48270,1_40"},
         {with_serial("TQA100", sim::option99_serials[1]), "ORVANTA,TQA100,63W-48269,1_40"},
-        {sim::DeviceSpec("PACIFIC"), "PACIFIC POWER,UPC-12,4.21,UPC12-07731"},
+        {sim::DeviceEntry("PACIFIC"), "PACIFIC POWER,UPC-12,4.21,UPC12-07731"},
     };
     sim::Scenario scenario;
-    for (const auto& row : table) scenario.devices.push_back(row.spec);
+    for (const auto& row : table) scenario.devices.push_back(row.entry);
     sim::Bench bench(scenario);
     bench.start();
     ASSERT_EQ(bench.device_count(), std::size(table));
@@ -239,7 +240,6 @@ TEST(Bench, LinksComPortsFromTheFirstFreeNameAndRemovesThemAtStop) {
 }
 
 TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
-    sim::DiscoveryLock turn;  // other test processes broadcast and listen on the same ports
     sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", "TQA30", "PACIFIC", "TQA02"});
     scenario.devices[3].tcp = false;  // no network module, no answer
     sim::Bench bench(scenario, {.discovery = true});
@@ -251,11 +251,11 @@ TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
     setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(65534);
+    local.sin_port = htons(static_cast<uint16_t>(std::atoi(std::getenv("CALDRIX_DISCOVERY_REPLY_PORT"))));
     ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     sockaddr_in broadcast{};
     broadcast.sin_family = AF_INET;
-    broadcast.sin_port = htons(sim::discovery_port);
+    broadcast.sin_port = htons(sim::discovery_port_from_environment());
     inet_pton(AF_INET, "127.255.255.255", &broadcast.sin_addr);
     ASSERT_EQ(sendto(probe, "X", 1, 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 1);
 

@@ -20,7 +20,7 @@ std::vector<std::string> send(sim::Device& device, const std::string& text,
 using Replies = std::vector<std::string>;
 
 TEST(Analyser, AnswersQueriesOnlyAndFlagsUnknownCommandsOnce) {
-    auto lmq = sim::make_device(sim::DeviceSpec("LMQ5531"));
+    auto lmq = sim::make_device(sim::DeviceEntry("LMQ5531"));
     EXPECT_EQ(send(*lmq, "keyboa,disable\nAPPLIC,IEC610,HARMON\nSUSPEN,ON\nzero\n*trg\n"), Replies{});
     EXPECT_TRUE(lmq->state().keyboard_locked);
     EXPECT_EQ(lmq->state().application, "IEC610,HARMON");
@@ -35,7 +35,7 @@ TEST(Analyser, AnswersQueriesOnlyAndFlagsUnknownCommandsOnce) {
 }
 
 TEST(Analyser, CommandWordsIgnoreCaseAndKeepState) {
-    auto lmq = sim::make_device(sim::DeviceSpec("lmq5521"));
+    auto lmq = sim::make_device(sim::DeviceEntry("lmq5521"));
     EXPECT_EQ(send(*lmq, "Keyboa,Disable\nsuspen,on\n"), Replies{});
     EXPECT_TRUE(lmq->state().keyboard_locked);
     EXPECT_TRUE(lmq->state().suspended);
@@ -45,7 +45,7 @@ TEST(Analyser, CommandWordsIgnoreCaseAndKeepState) {
 }
 
 TEST(Analyser, IdentifiesWithVersionOptionsAndCalibrationDate) {
-    auto lmq = sim::make_device(sim::DeviceSpec("LMQ5511-F2"));
+    auto lmq = sim::make_device(sim::DeviceEntry("LMQ5511-F2"));
     EXPECT_EQ(send(*lmq, "*IDN?\nversion?\ncalver?\ncalstr?\n"),
               (Replies{"ORVANTA,LMQ5511-F2,5512-20702,2_170", "2_170,0", "", "05_Mar_2021"}));
     lmq->set_firmware(sim::Firmware::old);
@@ -53,7 +53,7 @@ TEST(Analyser, IdentifiesWithVersionOptionsAndCalibrationDate) {
 }
 
 TEST(Analyser, IntegerQueriesStayTextInBinaryResolution) {
-    auto lmq = sim::make_device(sim::DeviceSpec("LMQ5531"));
+    auto lmq = sim::make_device(sim::DeviceEntry("LMQ5531"));
     auto t0 = sim::Clock::now();
     EXPECT_EQ(send(*lmq, "resolu,binary\ndav?\n", t0), Replies{"0"});
     EXPECT_TRUE(lmq->state().binary_resolution);
@@ -65,7 +65,7 @@ TEST(Analyser, IntegerQueriesStayTextInBinaryResolution) {
 }
 
 TEST(TqaSource, ProgrammingIsReadBackAndRelaysFollowWiring) {
-    auto tqa = sim::make_device(sim::DeviceSpec("TQA30"));
+    auto tqa = sim::make_device(sim::DeviceEntry("TQA30"));
     const std::string setup =
         "program,recall,0\nbeep\noutput,off\nAMPLIF,TRANS,OFF\nfrequency,60.00\namplitude,ch1a,120.00\n"
         "amplitude,ch2a,121.00\namplitude,ch3a,122.00\noffset,ph2,120\noffset,ph3,240\nwiring,3phase\n"
@@ -94,14 +94,14 @@ TEST(TqaSource, ProgrammingIsReadBackAndRelaysFollowWiring) {
 }
 
 TEST(TqaSource, SinglePhaseSourceHasOneRelayAndOneChannel) {
-    auto tqa = sim::make_device(sim::DeviceSpec("TQA06"));
+    auto tqa = sim::make_device(sim::DeviceEntry("TQA06"));
     EXPECT_EQ(send(*tqa, "relay?\nOutput,on\nrelay?\n"), (Replies{"0", "1"}));
     EXPECT_EQ(send(*tqa, "Frequency,50.00;amplitude,ch1a,230.00;\namplitude,ch2a,10\n*ESR?;\n"), Replies{"32"});
     EXPECT_EQ(send(*tqa, "wiring,3phase\n*esr?\n"), Replies{"32"});
 }
 
 TEST(PacificSource, ThreePhaseProgramTakesEffectOnExecute) {
-    auto upc = sim::make_device(sim::DeviceSpec("PACIFIC"));
+    auto upc = sim::make_device(sim::DeviceEntry("PACIFIC"));
     EXPECT_EQ(send(*upc, "*RST;\n:SENSE:PATH,1;\n:OUTP?;\n"), Replies{"0"});
     EXPECT_EQ(send(*upc, ":XFMRRATIO?;\n"), Replies{"2.00"});
     send(*upc,
@@ -118,7 +118,7 @@ TEST(PacificSource, ThreePhaseProgramTakesEffectOnExecute) {
 }
 
 TEST(PacificSource, SinglePhaseCommandsSetTheOutputDirectly) {
-    auto upc = sim::make_device(sim::DeviceSpec("pacific"));
+    auto upc = sim::make_device(sim::DeviceEntry("pacific"));
     EXPECT_EQ(send(*upc, ":FORM,2;\n:COUPL,DIRECT;\n:FREQ,50.00;\n:VOLT,230.00;\n:WAVEFORM,1;\nSYST:BEEP;\n*LLO;\n*GTL;\n"),
               Replies{});
     EXPECT_EQ(send(*upc, ":FREQ?;\n:VOLT1?\n*IDN?\n"),
@@ -129,8 +129,8 @@ TEST(PacificSource, SinglePhaseCommandsSetTheOutputDirectly) {
 }
 
 TEST(Devices, UnknownPersonalityIsRefused) {
-    EXPECT_THROW(sim::make_device(sim::DeviceSpec("LMQ5541")), std::invalid_argument);
-    EXPECT_THROW(sim::make_device(sim::DeviceSpec("TQA1000")), std::invalid_argument);
+    EXPECT_THROW(sim::make_device(sim::DeviceEntry("LMQ5541")), std::invalid_argument);
+    EXPECT_THROW(sim::make_device(sim::DeviceEntry("TQA1000")), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The scripted devices of the comms tests, over the host's sockets and pseudo-terminals.
 #include "tests/support/scripted_peer.h"
 
+#include "sim/bench.h"
+#include "tests/support/isolation.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -182,12 +185,17 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~PtyPeerImpl() override {
-        stop();
-        ::close(master_);
+        drop_client();
         ::close(slave_);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
-        unsetenv("CALDRIX_COM_DIR");
+        test_isolation::restore_com_dir();
+    }
+    void drop_client() override {
+        stop();
+        client_fd_ = -1;
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
     }
     std::string com_name() const override { return com_name_; }
     std::string com_dir() const override { return dir_; }
@@ -216,7 +224,7 @@ public:
         setsockopt(listen_fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         sockaddr_in any{};
         any.sin_family = AF_INET;
-        any.sin_port = htons(65535);
+        any.sin_port = htons(sim::discovery_port_from_environment());
         if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
             throw std::runtime_error("cannot listen for discovery probes");
         answer_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

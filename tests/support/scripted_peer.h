@@ -20,16 +20,18 @@ public:
     // Commands received so far, without their terminator; a DC4 shows as "\x14".
     virtual std::vector<std::string> commands() = 0;
     virtual void send_raw(const std::string& bytes) = 0;
+    // The device hangs up: a TCP peer closes the connection, a pseudo-terminal its end of the
+    // line (it then answers nothing more).
+    virtual void drop_client() = 0;
     // TCP peers
     virtual std::string address() const { return std::string(); }
     virtual int connections() const { return 0; }
-    virtual void drop_client() {}
     // Pseudo-terminal peers
     virtual std::string com_name() const { return std::string(); }
     virtual std::string com_dir() const { return std::string(); }
 };
 
-// Answers every discovery probe (UDP port 65535) with the given datagrams, sent from a fresh
+// Answers every discovery probe (on this test process's discovery port) with the given datagrams, sent from a fresh
 // loopback address of its own.
 class DiscoveryAnswerer {
 public:

@@ -716,7 +716,9 @@ TEST_F(SetupPageProc, TotalTestingTimeIsWordedOrUnknown) {
     }
 }
 
-TEST_F(SetupPageProc, MeasureImOpensTheImpedanceWindowOnlyAfterTheChecksPass) {
+// Until the impedance window is built, Measure Im behaves as the other missing test windows:
+// after the settings' checks it says so and the wizard stays shown.
+TEST_F(SetupPageProc, MeasureImChecksTheSettingsThenSaysTheImpedanceWindowIsMissing) {
     HWND wizard = test_windows::make_top(200, 100);
     HWND imped = test_windows::make_top(200, 100);
     ShowWindow(wizard, SW_SHOW);
@@ -732,9 +734,12 @@ TEST_F(SetupPageProc, MeasureImOpensTheImpedanceWindowOnlyAfterTheChecksPass) {
     EXPECT_FALSE(IsWindowVisible(imped));
 
     set_text(17486, "33");
+    boxes_.clear();
     command(17499);
-    EXPECT_FALSE(IsWindowVisible(wizard));
-    EXPECT_TRUE(IsWindowVisible(imped));
+    expect_boxes(boxes_, {{"Caldrix", "This test is not available in this version (the impedance window).",
+                           MB_OK | MB_ICONINFORMATION}});
+    EXPECT_TRUE(IsWindowVisible(wizard));
+    EXPECT_FALSE(IsWindowVisible(imped));
 
     g_wizard_window = saved_wizard;
     g_imped_window = saved_imped;

@@ -124,7 +124,27 @@ private:
         return flags;
     }
 
-    // The picture of BS_BITMAP/BS_ICON, or the caption.
+    // An image given without BS_BITMAP or BS_ICON goes beside the caption, the two placed as one
+    // by the alignment, as common controls 6 draw it.
+    void paint_image_and_caption(QPainter& p, const QRect& area, LONG style, Qt::Alignment fallback) {
+        constexpr int kImageTextGap = 4;
+        const QString caption = caption_lines(text());
+        const Qt::Alignment h = horizontal_alignment(style, fallback);
+        const int caption_flags = (text_flags(style, fallback) & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
+        const int caption_width = caption.isEmpty() ? 0 : p.fontMetrics().boundingRect(area, caption_flags, caption).width();
+        const int total = image.width() + (caption.isEmpty() ? 0 : kImageTextGap + caption_width);
+        const int left = h == Qt::AlignLeft    ? area.left()
+                         : h == Qt::AlignRight ? area.right() + 1 - total
+                                               : area.left() + (area.width() - total) / 2;
+        if (!isEnabled()) p.setOpacity(0.5);
+        p.drawImage(QPoint(left, area.top() + (area.height() - image.height()) / 2), image);
+        p.setOpacity(1.0);
+        const int text_left = left + image.width() + kImageTextGap;
+        p.drawText(QRect(text_left, area.top(), std::max(0, area.right() + 1 - text_left), area.height()), caption_flags,
+                   caption);
+    }
+
+    // The picture of BS_BITMAP/BS_ICON, or the caption (beside an image set without those styles).
     void paint_label(QPainter& p, const QRect& area, LONG style, Qt::Alignment fallback, const QColor& colour) {
         if ((style & (BS_BITMAP | BS_ICON)) && !image.isNull()) {
             QRect at(QPoint(0, 0), image.size());
@@ -138,6 +158,10 @@ private:
             return;
         }
         p.setPen(isEnabled() ? colour : palette().color(QPalette::Disabled, QPalette::WindowText));
+        if (!image.isNull()) {
+            paint_image_and_caption(p, area, style, fallback);
+            return;
+        }
         p.drawText(area, text_flags(style, fallback), caption_lines(text()));
     }
 

@@ -1,12 +1,14 @@
 // "SysIPAddress32": four number fields of an IPv4 address, each kept within its range.
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QWidget>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -39,6 +41,7 @@ public:
             field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), field));
             QObject::connect(field, &QLineEdit::textEdited, this, [this, i] { field_edited(i); });
             QObject::connect(field, &QLineEdit::editingFinished, this, [this, i] { field_left(i); });
+            field->installEventFilter(this);
             row->addWidget(field, 1);
             fields_[static_cast<size_t>(i)] = field;
             if (i < kFields - 1) row->addWidget(new QLabel(QStringLiteral("."), this));
@@ -56,7 +59,37 @@ public:
 
     LRESULT message(UINT msg, WPARAM wp, LPARAM lp);
 
+protected:
+    // '.' moves on to the next field, and a click into a field selects its text, as on Windows.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const int i = index_of(watched);
+        if (i < 0) return QFrame::eventFilter(watched, e);
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->text() == QStringLiteral(".")) {
+            if (!blank(i) && i < kFields - 1 && !field(i)->hasSelectedText()) focus_field(i + 1);
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonPress && !field(i)->hasFocus()) {
+            focus_field(i);
+            return true;
+        }
+        return QFrame::eventFilter(watched, e);
+    }
+
 private:
+    int index_of(QObject* object) const {
+        for (int i = 0; i < kFields; ++i)
+            if (fields_[static_cast<size_t>(i)] == object) return i;
+        return -1;
+    }
+
+    // Windows answers a value outside the field's range with this message, then puts the limit in.
+    void refuse_value(int i, int typed) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%d is not a valid entry. Please specify a value between %d and %d.", typed,
+                      low_[static_cast<size_t>(i)], high_[static_cast<size_t>(i)]);
+        MessageBoxA(hwnd_, text, "Error", MB_OK | MB_ICONEXCLAMATION);
+    }
+
     QLineEdit* field(int i) const { return fields_[static_cast<size_t>(i)]; }
     bool blank(int i) const { return field(i)->text().isEmpty(); }
     int value(int i) const { return blank(i) ? 0 : field(i)->text().toInt(); }
@@ -101,9 +134,13 @@ private:
         return std::clamp(v, static_cast<int>(low_[static_cast<size_t>(i)]), static_cast<int>(high_[static_cast<size_t>(i)]));
     }
 
-    // A typed value past the field's range becomes its limit, and three digits move on.
+    // A typed value past the field's range is refused and becomes its limit; three digits move on.
     void field_edited(int i) {
-        if (!blank(i) && value(i) > high_[static_cast<size_t>(i)]) set_field(i, QString::number(high_[static_cast<size_t>(i)]));
+        if (!blank(i) && value(i) > high_[static_cast<size_t>(i)]) {
+            const int typed = value(i);
+            set_field(i, QString::number(high_[static_cast<size_t>(i)]));
+            refuse_value(i, typed);
+        }
         changed();
         if (field(i)->text().size() == 3 && i < kFields - 1) {
             field(i + 1)->setFocus();

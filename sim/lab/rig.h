@@ -1,0 +1,60 @@
+// The physical lab behind the analyser: per phase a supply (the source's programmed output or
+// the mains), the reference impedance of IEC 60725 and the EUT, computed one window at a time.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "sim/eut/eut.h"
+#include "sim/measure/window.h"
+
+namespace sim::lab {
+
+inline constexpr int samples_per_cycle = 256;
+inline constexpr int max_phases = 3;
+
+struct Supply {
+    bool on = true;
+    double volts = 230.0;       // RMS of the fundamental, line to neutral
+    double frequency = 50.0;
+    double angle_deg = 0.0;     // phase of the fundamental at t = 0
+    std::array<double, measure::max_order + 1> harmonic_percent{};  // background distortion
+};
+
+// The mains a manual supply gives: 230 V 50 Hz, or 120 V 60 Hz, phases 120 degrees apart.
+struct Mains {
+    double volts = 230.0;
+    double frequency = 50.0;
+    std::array<double, measure::max_order + 1> harmonic_percent{};
+    Supply phase(int p) const;
+};
+
+// IEC 60725 reference impedance at 50 Hz; the reactances scale with frequency.
+struct Impedance {
+    double r_phase = 0.24, x_phase = 0.15;
+    double r_neutral = 0.16, x_neutral = 0.10;
+};
+
+class Rig {
+public:
+    // `supply(p)` gives phase p's supply at the moment of asking (the source's state, or mains).
+    Rig(const eut::Spec& eut, std::function<Supply(int)> supply, Impedance impedance = {});
+
+    Supply supply(int phase) const { return supply_(phase); }
+    // One window of phase p starting at t0 seconds after the measurement start: the voltage at
+    // the EUT's terminals and its current. `three_wire`: balanced three-phase, no neutral return.
+    measure::PhaseSamples window(int phase, double t0, bool three_wire);
+    // A fresh EUT state (a new switch-on).
+    void restart();
+
+private:
+    eut::Spec spec_;
+    std::function<Supply(int)> supply_;
+    Impedance impedance_;
+    std::array<std::unique_ptr<eut::Eut>, max_phases> euts_;
+    std::vector<double> source_;
+};
+
+}  // namespace sim::lab

@@ -1,0 +1,289 @@
+// THC, PWHC, POHC and THD of records, tests and series; the reference current and the checks
+// of crest factor and load.
+#include "testrun/harm_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "testrun/harm_limits.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr int FIRST_PWHC_ORDER = 14;
+constexpr int FIRST_POHC_ORDER = 21;
+constexpr int LAST_POHC_ORDER = 39;
+constexpr double COUNTED_FRACTION_OF_IREF = 0.01;  // THC and PWHC leave out orders below 1 % of Iref
+constexpr double SPECIFIED_AMPS_WINDOW = 0.1;
+constexpr double CREST_FACTOR_MIN = 1.40;
+constexpr double CREST_FACTOR_MAX = 1.42;
+
+HarmStoredTestLoader g_loader = nullptr;
+
+double order_amps(const HarmonicSample& r, int n) { return r.values[harm_order_value(n)]; }
+
+// Values whose sign marks over-range are gathered by magnitude.
+bool gathered_by_magnitude(int value) {
+    return value == HV_VOLTAGE_RMS || value == HV_CURRENT_RMS || value == HV_VOLTAGE_CREST || value == HV_CURRENT_CREST;
+}
+
+const HarmonicSample* element(const HarmTestRecord& test, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= test.records.size()) return nullptr;
+    return &test.records[static_cast<std::size_t>(index)];
+}
+
+// Calls f for each record of phase p of the test, in order, with its window index.
+void for_each_phase_record(const HarmTestRecord& test, int phase,
+                           const std::function<void(int, const HarmonicSample&)>& f) {
+    const int c = harm_record_phase_count();
+    for (int k = 0; k < test.record_count; ++k)
+        if (const HarmonicSample* r = harm_record_at(test, c, k, phase)) f(k, *r);
+}
+
+double mean_of(const HarmTestRecord& test, int phase, const std::function<double(const HarmonicSample&)>& q) {
+    if (test.record_count <= 0) return 0.0;
+    double total = 0.0;
+    for_each_phase_record(test, phase, [&](int, const HarmonicSample& r) { total += q(r); });
+    return total / test.record_count;
+}
+
+double max_of(const HarmTestRecord& test, int phase, const std::function<double(const HarmonicSample&)>& q) {
+    double best = 0.0;
+    for_each_phase_record(test, phase, [&](int, const HarmonicSample& r) { best = std::max(best, q(r)); });
+    return best;
+}
+
+// Shows each stored test in turn as the current test, then puts back what was shown.
+class StoredTestWalk {
+public:
+    StoredTestWalk() : index_(g_harm_current_test_index), current_(g_current_test) {}
+    ~StoredTestWalk() {
+        g_current_test = current_;
+        harm_load_stored_test(index_);
+    }
+    const HarmTestRecord& show(int n) {
+        harm_load_stored_test(n);
+        g_current_test = &g_harm_loaded_test;
+        return g_harm_loaded_test;
+    }
+
+private:
+    int index_;
+    HarmTestRecord* current_;
+};
+
+bool stored_test_exists(int n) { return n >= 1 && n <= g_harm_test_count && harm_stored_tests_readable(); }
+
+double over_stored_test(int n, const std::function<double(const HarmTestRecord&)>& q) {
+    if (!stored_test_exists(n)) return -1.0;
+    StoredTestWalk walk;
+    return q(walk.show(n));
+}
+
+double thc_with_test_iref(const HarmTestRecord& t, int phase, bool maximum) {
+    const double iref = harm_reference_current(t, phase);
+    auto q = [iref](const HarmonicSample& r) { return harm_thc_of_record(r, iref); };
+    return maximum ? max_of(t, phase, q) : mean_of(t, phase, q);
+}
+
+double pwhc_with_test_iref(const HarmTestRecord& t, int phase, bool maximum) {
+    const double iref = harm_reference_current(t, phase);
+    auto q = [iref](const HarmonicSample& r) { return harm_pwhc_of_record(r, iref); };
+    return maximum ? max_of(t, phase, q) : mean_of(t, phase, q);
+}
+
+}  // namespace
+
+void harm_set_stored_test_loader(HarmStoredTestLoader loader) { g_loader = loader; }
+bool harm_stored_tests_readable() { return g_loader != nullptr; }
+bool harm_load_stored_test(int n) { return g_loader ? g_loader(n) : false; }
+
+int harm_record_phase_count() { return harm_phase_count(g_test_kind); }
+
+double harm_reference_current(const HarmTestRecord& test, int phase) {
+    double iref = harm_average(test, phase, HV_CURRENT_RMS);
+    const HarmonicsSettings& s = g_harmonics_settings;
+    if (s.Mode == 2) {
+        const bool within = s.Amps >= (1.0 - SPECIFIED_AMPS_WINDOW) * iref && s.Amps <= (1.0 + SPECIFIED_AMPS_WINDOW) * iref;
+        if (within || g_iec60974_override) iref = s.Amps;
+    }
+    return iref;
+}
+
+double harm_thc_of_record(const HarmonicSample& r, double iref) {
+    double squares = 0.0;
+    for (int n = 2; n <= HARM_ORDERS; ++n) {
+        const double h = order_amps(r, n);
+        if (h >= COUNTED_FRACTION_OF_IREF * iref) squares += h * h;
+    }
+    return std::sqrt(squares);
+}
+
+double harm_pwhc_of_record(const HarmonicSample& r, double iref) {
+    double weighted = 0.0;
+    for (int n = FIRST_PWHC_ORDER; n <= HARM_ORDERS; ++n) {
+        const double h = order_amps(r, n);
+        if (h >= COUNTED_FRACTION_OF_IREF * iref) weighted += n * h * h;
+    }
+    return std::sqrt(weighted);
+}
+
+double harm_thd_percent(const HarmonicSample& r) {
+    const double h1 = order_amps(r, 1);
+    if (h1 == 0.0) return 0.0;
+    double squares = 0.0;
+    for (int n = 2; n <= HARM_ORDERS; ++n) squares += order_amps(r, n) * order_amps(r, n);
+    return 100.0 * std::sqrt(squares) / h1;
+}
+
+double harm_pohc_of_record(const HarmonicSample& r) {
+    double squares = 0.0;
+    for (int n = FIRST_POHC_ORDER; n <= LAST_POHC_ORDER; n += 2) squares += order_amps(r, n) * order_amps(r, n);
+    return std::sqrt(squares);
+}
+
+double harm_thc_of_record_at(const HarmTestRecord& test, int index, double iref) {
+    const HarmonicSample* r = element(test, index);
+    return r ? harm_thc_of_record(*r, iref) : 0.0;
+}
+
+double harm_pwhc_of_record_at(const HarmTestRecord& test, int index, double iref) {
+    const HarmonicSample* r = element(test, index);
+    return r ? harm_pwhc_of_record(*r, iref) : 0.0;
+}
+
+double harm_pohc_of_record_at(const HarmTestRecord& test, int index) {
+    const HarmonicSample* r = element(test, index);
+    return r ? harm_pohc_of_record(*r) : 0.0;
+}
+
+double harm_thd_ratio_at(const HarmTestRecord& test, int index) {
+    const HarmonicSample* r = element(test, index);
+    return r ? harm_thd_percent(*r) / 100.0 : 0.0;
+}
+
+double harm_mean_thc_current(int phase) { return harm_mean_thc_of(*g_current_test, phase); }
+double harm_mean_pwhc_current(int phase) { return harm_mean_pwhc_of(*g_current_test, phase); }
+double harm_max_pohc_current(int phase) { return max_of(*g_current_test, phase, harm_pohc_of_record); }
+double harm_mean_thc_of(const HarmTestRecord& test, int phase) { return thc_with_test_iref(test, phase, false); }
+double harm_mean_pwhc_of(const HarmTestRecord& test, int phase) { return pwhc_with_test_iref(test, phase, false); }
+
+double harm_max_thc_of_test(int n, int phase) {
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return thc_with_test_iref(t, phase, true); });
+}
+double harm_mean_thc_of_test(int n, int phase) {
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return thc_with_test_iref(t, phase, false); });
+}
+double harm_max_pwhc_of_test(int n, int phase) {
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return pwhc_with_test_iref(t, phase, true); });
+}
+double harm_mean_pwhc_of_test(int n, int phase) {
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return pwhc_with_test_iref(t, phase, false); });
+}
+double harm_max_pohc_of_test(int n, int phase) {
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return max_of(t, phase, harm_pohc_of_record); });
+}
+double harm_mean_pohc_of_test(int n, int phase) {
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return mean_of(t, phase, harm_pohc_of_record); });
+}
+double harm_pohc_limit_of_test(int n, int phase) {
+    if (phase < 0 || phase >= HARM_PHASES) return -1.0;
+    return over_stored_test(n, [phase](const HarmTestRecord& t) { return harm_pohc_limit_of(t.limit[phase]); });
+}
+
+double harm_pohc_limit_of(const HarmonicSample& limit) { return harm_pohc_of_record(limit); }
+
+// Mean over every record of every test, each THC taken against its own test's Iref, so the
+// "Average THC" the reports print is a true mean of the series.
+double harm_mean_thc_all_tests(int phase) {
+    if (!harm_stored_tests_readable()) return 0.0;
+    double total = 0.0;
+    long records = 0;
+    StoredTestWalk walk;
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        const HarmTestRecord& t = walk.show(n);
+        const double iref = harm_reference_current(t, phase);
+        for_each_phase_record(t, phase, [&](int, const HarmonicSample& r) {
+            total += harm_thc_of_record(r, iref);
+            ++records;
+        });
+    }
+    return records == 0 ? 0.0 : total / static_cast<double>(records);
+}
+
+double harm_max_thd_all_tests(int phase) {
+    if (!harm_stored_tests_readable()) return 0.0;
+    double best = 0.0;
+    StoredTestWalk walk;
+    for (int n = 1; n <= g_harm_test_count; ++n)
+        best = std::max(best, max_of(walk.show(n), phase, harm_thd_percent));
+    return best;
+}
+
+int harm_average_spectrum_all(HarmonicSample& out, int phase) {
+    std::fill(std::begin(out.values), std::end(out.values), 0.0);
+    if (!harm_stored_tests_readable()) return 0;
+    int count = 0;
+    StoredTestWalk walk;
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        const HarmTestRecord& t = walk.show(n);
+        for_each_phase_record(t, phase, [&](int k, const HarmonicSample& r) {
+            if (t.averaging_limit > 0 && k >= t.averaging_limit) return;
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v)
+                out.values[v] += gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
+            ++count;
+        });
+    }
+    return count;
+}
+
+void harm_max_spectrum_all(HarmonicSample& out, int phase, double* power_factor_out) {
+    std::fill(std::begin(out.values), std::end(out.values), 0.0);
+    if (!harm_stored_tests_readable()) return;
+    StoredTestWalk walk;
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        for_each_phase_record(walk.show(n), phase, [&](int, const HarmonicSample& r) {
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                const double x = gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
+                if (x <= out.values[v]) continue;
+                out.values[v] = x;
+                if (v == HV_ACTIVE_POWER && power_factor_out) *power_factor_out = r.values[HV_POWER_FACTOR];
+            }
+        });
+    }
+}
+
+double harm_min_record_value(const HarmTestRecord& test, int first, int last, int value) {
+    if (test.records.empty() || value < 0 || value >= HARM_VALUE_COUNT) return 0.0;
+    const int step = harm_record_phase_count();
+    double least = 0.0;
+    bool any = false;
+    for (int i = std::max(first, 0); i <= last; i += step) {
+        const HarmonicSample* r = element(test, i);
+        if (!r) break;
+        least = any ? std::min(least, r->values[value]) : r->values[value];
+        any = true;
+    }
+    return least;
+}
+
+double harm_phase_summary_mean(const HarmTestRecord& test, int phase) {
+    return harm_average(test, phase, HV_VOLTAGE_CREST);
+}
+
+bool harm_crest_factor_ok(double crest_factor) {
+    const int cls = g_harmonics_settings.Class;
+    if (kind_is_above_16a(g_test_kind) || cls == HARM_CLASS_A || cls == HARM_CLASS_B || cls == HARM_CLASS_A_600W)
+        return true;
+    return crest_factor >= CREST_FACTOR_MIN && crest_factor <= CREST_FACTOR_MAX;
+}
+
+bool harm_dut_detected(const HarmonicSample& r, bool override_set) {
+    if (override_set) return true;
+    const double h1 = order_amps(r, 1);
+    for (int n = 2; n <= HARM_ORDERS; ++n)
+        if (order_amps(r, n) > h1) return false;
+    return true;
+}

@@ -1,0 +1,62 @@
+// Summary quantities of a harmonics test: THC, PWHC, POHC and THD of a record, of a test's
+// records and of every test of a series; the reference current; the crest-factor check; the
+// load check. Pure functions over HarmTestRecord; the walking ones read stored tests.
+#pragma once
+
+#include "testrun/harm_test_record.h"
+
+// Reads stored test n into g_harm_loaded_test (the cache files' loader); true when a file was
+// read. The cache files install it; until then stored tests cannot be walked.
+using HarmStoredTestLoader = bool (*)(int n);
+void harm_set_stored_test_loader(HarmStoredTestLoader loader);
+bool harm_stored_tests_readable();
+// Brings stored test n into g_harm_loaded_test through the installed loader.
+bool harm_load_stored_test(int n);
+
+// Phase count the records of the current kind are stored with.
+int harm_record_phase_count();
+
+// Reference current of phase p: the mean rms current, or the specified Amps under Mode 2 when
+// within 10 % of it or when the IEC 60974 override is ticked.
+double harm_reference_current(const HarmTestRecord& test, int phase);
+
+// One measurement record.
+double harm_thc_of_record(const HarmonicSample& r, double iref);
+double harm_pwhc_of_record(const HarmonicSample& r, double iref);
+double harm_thd_percent(const HarmonicSample& r);
+double harm_pohc_of_record(const HarmonicSample& r);
+// Element index of a test's record list; 0 past the list.
+double harm_thc_of_record_at(const HarmTestRecord& test, int index, double iref);
+double harm_pwhc_of_record_at(const HarmTestRecord& test, int index, double iref);
+double harm_pohc_of_record_at(const HarmTestRecord& test, int index);
+double harm_thd_ratio_at(const HarmTestRecord& test, int index);
+
+// Phase p over one test.
+double harm_mean_thc_current(int phase);
+double harm_mean_pwhc_current(int phase);
+double harm_max_pohc_current(int phase);
+double harm_mean_thc_of(const HarmTestRecord& test, int phase);
+double harm_mean_pwhc_of(const HarmTestRecord& test, int phase);
+// Over stored test n; -1 when n is outside 1..g_harm_test_count.
+double harm_max_thc_of_test(int n, int phase);
+double harm_mean_thc_of_test(int n, int phase);
+double harm_max_pwhc_of_test(int n, int phase);
+double harm_mean_pwhc_of_test(int n, int phase);
+double harm_max_pohc_of_test(int n, int phase);
+double harm_mean_pohc_of_test(int n, int phase);
+double harm_pohc_limit_of_test(int n, int phase);
+// POHC limit of a limit record: root sum of squares of its orders 21, 23 .. 39.
+double harm_pohc_limit_of(const HarmonicSample& limit);
+
+// Over every test of the series.
+double harm_mean_thc_all_tests(int phase);
+double harm_max_thd_all_tests(int phase);
+// Sums of the 47 values over the records inside each test's averaging limit; returns the count.
+int harm_average_spectrum_all(HarmonicSample& out, int phase);
+void harm_max_spectrum_all(HarmonicSample& out, int phase, double* power_factor_out);
+
+double harm_min_record_value(const HarmTestRecord& test, int first, int last, int value);
+double harm_phase_summary_mean(const HarmTestRecord& test, int phase);
+bool harm_crest_factor_ok(double crest_factor);
+// A record shows a real load when no harmonic exceeds its fundamental, or when overridden.
+bool harm_dut_detected(const HarmonicSample& r, bool override_set);

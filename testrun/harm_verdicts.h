@@ -1,0 +1,53 @@
+// Verdicts of a harmonics test: the status word of one order, the verdict words of a phase and
+// of its supply source, and the verdict text the screens and reports print.
+#pragma once
+
+#include <cstdint>
+
+#include "testrun/harm_test_record.h"
+
+// Bits of an order's status word and of a phase verdict word.
+enum HarmStatusBit : int {
+    HARM_STATUS_EVALUATED = 0x01,  // T: the order has a limit
+    HARM_STATUS_MAX_OVER = 0x02,   // M: maximum above 150 % of the limit
+    HARM_STATUS_AVG_OVER = 0x04,   // A: average above the limit
+    HARM_STATUS_STL = 0x08,        // S: short-term exception applied
+    HARM_STATUS_POHC = 0x10,       // P: POHC exception applied
+    HARM_VERDICT_THC = 0x20,       // mean THC above the IEC 61000-3-12 limit
+    HARM_VERDICT_PWHC = 0x40,      // mean PWHC above the IEC 61000-3-12 limit
+    HARM_VERDICT_THD = 0x80,       // "Class C - THD": distortion above 70 %
+};
+
+// The verdicts of the test last finished or loaded, one word per phase. A source word of -1
+// means the source failed on its voltage crest factor alone.
+extern int g_harm_phase_verdicts[HARM_PHASES];
+extern int g_harm_source_verdicts[HARM_PHASES];
+inline constexpr int HARM_SOURCE_FAILED_VCF = -1;
+
+// Phases a test of the current kind is judged over: 3, 2 or 1.
+int harm_verdict_phase_count();
+
+bool harm_order_failed(int status);
+bool harm_flag_over(int word);
+bool harm_status_invalid(int status);
+bool harm_phase_has_failed_order(const HarmTestRecord& test, int phase);
+int harm_phase_verdict_flags(const HarmTestRecord& test, int phase);
+int harm_phase_verdict_ex(int phase);
+int harm_source_flags_or(const HarmTestRecord& test, int phase);
+bool harm_source_failed(const HarmTestRecord& test, int phase);
+void harm_phase_verdicts_update();
+
+// The stored result of order n (1..40) of a phase from the test's own maximum, sum and limit
+// records: [0] status, [1] maximum, [2] average, [3] limit. Order 1 has no limit. Class A
+// orders 21..39 gain the POHC exception exactly where the bar chart and results panel grant it.
+void harm_order_own_result(const HarmTestRecord& test, int phase, int n, double out[4]);
+// The same for every order of a phase, written into the test's results.
+void harm_phase_own_results(HarmTestRecord& test, int phase);
+// True when the POHC exception lets order n's average stand above its limit.
+bool harm_pohc_allowance_applies(const HarmTestRecord& test, int phase, int n, double average, double limit);
+
+inline constexpr int HARM_VERDICT_TEXT_SIZE = 512;
+// Writes the verdict text of a phase (phase -1: no "Phase n: " head) into out, at most 511
+// characters; the source word and the waveform byte are given only when they were judged.
+char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t* waveform_pass, char* out, int phase,
+                        bool short_words);

@@ -1,0 +1,189 @@
+// Repeatability extremes of a harmonics series and the score that chooses the pair of tests.
+#include "testrun/repeatability.h"
+
+#include <algorithm>
+
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
+
+RepeatabilityRecord g_repeatability_extremes[HARM_PHASES];
+double g_repeatability_limit = 0.05;
+
+namespace {
+
+constexpr double EMPTY_LOWER = 2147483647.0;
+constexpr double EMPTY_HIGHER = -1.0;
+constexpr double FLOOR_AMPS = 0.005;
+constexpr double FLOOR_CURRENT_FRACTION = 0.006;
+constexpr int SCORED_ORDER_COUNT = 40;  // the score divides by 40 whatever was summed
+
+double mean_current(const HarmTestRecord& test, int phase) { return harm_average(test, phase, HV_CURRENT_RMS); }
+
+double order_average(const HarmTestRecord& test, int phase, int i) { return test.results[phase][i][HR_AVERAGE]; }
+
+bool phase_passes(const HarmTestRecord& test, int phase) {
+    return !harm_phase_has_failed_order(test, phase) && !harm_source_failed(test, phase);
+}
+
+bool phase_ok(int phase) { return phase >= 0 && phase < HARM_PHASES; }
+
+// Mean current of a stored test's phase, read through the loader.
+double stored_mean_current(int number, int phase) {
+    harm_load_stored_test(number);
+    return mean_current(g_harm_loaded_test, phase);
+}
+
+void one_test_update() {
+    const HarmTestRecord& live = g_harm_live_test;
+    const int phases = harm_verdict_phase_count();
+    for (int p = 0; p < phases; ++p) {
+        RepeatabilityRecord& r = g_repeatability_extremes[p];
+        const double current = mean_current(live, p);
+        for (int i = 0; i < HARM_ORDERS; ++i) {
+            const double v = harm_floored_average(order_average(live, p, i), current);
+            if (v > r.higher[i]) {
+                r.higher[i] = v;
+                r.higher_test[i] = g_harm_current_test_index;
+                r.changed = 1;
+            }
+            if (v < r.lower[i]) {
+                r.lower[i] = v;
+                r.lower_test[i] = g_harm_current_test_index;
+                r.changed = 1;
+            }
+        }
+    }
+}
+
+double pair_score(const RepeatabilityRecord& c, int phase) {
+    double total = 0.0;
+    for (int n = 2; n <= HARM_ORDERS; ++n) {
+        const float allowance = harm_order_value(c, n, REPEAT_ALLOWANCE, phase);
+        if (allowance == 0.0f) continue;
+        total += harm_order_value(c, n, REPEAT_DIFFERENCE, phase) / allowance * 100.0;
+    }
+    return total / SCORED_ORDER_COUNT;
+}
+
+struct ChosenPair {
+    bool found = false;
+    bool both_passed = false;
+    double best = EMPTY_LOWER;
+    int i = 0;
+    int m = 0;
+    HarmTestRecord ti;
+    HarmTestRecord tm;
+};
+
+void score_pairs_of_phase(int phase, ChosenPair& chosen) {
+    for (int i = 1; i < g_harm_test_count; ++i) {
+        harm_load_stored_test(i);
+        const HarmTestRecord ti = g_harm_loaded_test;
+        const bool s = phase_passes(ti, phase);
+        for (int m = i + 1; m <= g_harm_test_count; ++m) {
+            harm_load_stored_test(m);
+            const HarmTestRecord tm = g_harm_loaded_test;
+            if (ti.start_time == tm.start_time) continue;
+            const bool r = phase_passes(tm, phase);
+            RepeatabilityRecord c;
+            harm_repeat_compare(ti, i, tm, m, phase, c);
+            const double score = pair_score(c, phase);
+            if (score < chosen.best && ((s && r) || !chosen.both_passed)) {
+                chosen.found = true;
+                chosen.best = score;
+                chosen.i = i;
+                chosen.m = m;
+                chosen.both_passed = s && r;
+                chosen.ti = ti;
+                chosen.tm = tm;
+            }
+        }
+    }
+}
+
+void several_tests_update() {
+    ChosenPair chosen;
+    const int phases = harm_verdict_phase_count();
+    for (int p = 0; p < phases; ++p) score_pairs_of_phase(p, chosen);
+    // With no pair scored there is nothing to compare: the extremes stay as they were.
+    if (!chosen.found) return;
+    for (int p = 0; p < phases; ++p) {
+        RepeatabilityRecord& r = g_repeatability_extremes[p];
+        harm_repeat_compare(chosen.ti, chosen.i, chosen.tm, chosen.m, p, r);
+        r.pair_passed = chosen.both_passed ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+void harm_repeatability_reset() {
+    for (RepeatabilityRecord& r : g_repeatability_extremes) r = RepeatabilityRecord{};
+    const int phases = harm_verdict_phase_count();
+    for (int p = 0; p < phases; ++p) {
+        std::fill(std::begin(g_repeatability_extremes[p].lower), std::end(g_repeatability_extremes[p].lower), EMPTY_LOWER);
+        std::fill(std::begin(g_repeatability_extremes[p].higher), std::end(g_repeatability_extremes[p].higher), EMPTY_HIGHER);
+    }
+}
+
+double harm_floored_average(double average, double mean_current_amps) {
+    return std::max(FLOOR_CURRENT_FRACTION * mean_current_amps, std::max(average, FLOOR_AMPS));
+}
+
+float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase) {
+    if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return 0.0f;
+    const int i = n - 1;
+    switch (kind) {
+        case REPEAT_ALLOWANCE: {
+            // Whatever test is loaded at the time of the call gives the limit, as the reports expect.
+            const HarmTestRecord& t = g_harm_current_test_index == 1 ? *g_current_test : g_harm_loaded_test;
+            if (t.sum_count[phase] == 0) return 0.0f;
+            return static_cast<float>(g_repeatability_limit * t.limit[phase].values[harm_order_value(n)]);
+        }
+        case REPEAT_DIFFERENCE: {
+            const double lo_current = stored_mean_current(r.lower_test[i], phase);
+            const double hi_current = stored_mean_current(r.higher_test[i], phase);
+            harm_load_stored_test(g_harm_current_test_index);
+            if (r.higher[i] == 0.0) return 0.0f;
+            return static_cast<float>(harm_floored_average(r.higher[i], hi_current) -
+                                      harm_floored_average(r.lower[i], lo_current));
+        }
+        case REPEAT_WITHIN: {
+            const float d = harm_order_value(r, n, REPEAT_DIFFERENCE, phase);
+            const float a = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
+            return (a == 0.0f || a - d >= 0.0f) ? 1.0f : 0.0f;
+        }
+        default: return 0.0f;
+    }
+}
+
+bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase) {
+    for (int n = 1; n <= HARM_ORDERS; ++n)
+        if (harm_order_value(r, n, REPEAT_WITHIN, phase) == 0.0f) return false;
+    return true;
+}
+
+void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
+                         RepeatabilityRecord& out) {
+    if (!phase_ok(phase)) return;
+    for (int i = 0; i < HARM_ORDERS; ++i) {
+        const double va = order_average(a, phase, i);
+        const double vb = order_average(b, phase, i);
+        if (va > vb) {
+            out.higher[i] = va;
+            out.higher_test[i] = number_a;
+            out.lower[i] = vb;
+            out.lower_test[i] = number_b;
+        } else {
+            out.higher[i] = vb;
+            out.higher_test[i] = number_b;
+            out.lower[i] = va;
+            out.lower_test[i] = number_a;
+        }
+    }
+}
+
+void harm_repeatability_update() {
+    if (g_harm_test_count == 1) one_test_update();
+    else several_tests_update();
+    harm_load_stored_test(g_harm_test_count);
+}

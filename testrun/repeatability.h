@@ -1,0 +1,40 @@
+// Repeatability of a harmonics series: per phase and order the lower and higher average of a
+// pair of tests, the allowance their difference must keep within, and the choice of the pair.
+#pragma once
+
+#include <cstdint>
+
+#include "testrun/harm_test_record.h"
+
+struct RepeatabilityRecord {
+    std::uint8_t changed = 0;      // the one-test update moved an extreme
+    std::uint8_t pair_passed = 0;  // both tests of the chosen pair passed
+    double lower[HARM_ORDERS] = {};
+    std::int32_t lower_test[HARM_ORDERS] = {};
+    double higher[HARM_ORDERS] = {};
+    std::int32_t higher_test[HARM_ORDERS] = {};
+};
+
+extern RepeatabilityRecord g_repeatability_extremes[HARM_PHASES];
+// Fraction of an order's limit that two tests may differ by: 0.05 or 0.1.
+extern double g_repeatability_limit;
+
+// Start of a series and Clear: every phase of the test gets empty extremes.
+void harm_repeatability_reset();
+
+// Kinds of harm_order_value.
+enum RepeatabilityValueKind : int {
+    REPEAT_ALLOWANCE = 1,
+    REPEAT_DIFFERENCE = 2,
+    REPEAT_WITHIN = 3,
+};
+
+// An average lifted by the 5 mA and 0.6 %-of-mean-current floors.
+double harm_floored_average(double average, double mean_current);
+// Allowance, difference or within-allowance (1.0 / 0.0) of order n; kinds 2 and 3 read
+// stored tests and leave the current test index's test loaded.
+float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase);
+bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase);
+void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
+                         RepeatabilityRecord& out);
+void harm_repeatability_update();

@@ -1,0 +1,267 @@
+// The in-process spreadsheet server: values and arrays, calls by name, the sheet rules, and a
+// workbook read back with a real reader after SaveAs.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/automation/automation.h"
+#include "tests/platform/automation_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace automation_test;
+
+class AutomationServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("automation_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        platform::reset_spreadsheet_install();
+    }
+    void TearDown() override {
+        platform::reset_spreadsheet_install();
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(AutomationServerTest, ValueArraysHoldTheirElementsByRowAndColumn) {
+    SAFEARRAYBOUND bounds[2] = {{2, 1}, {3, 1}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    ASSERT_NE(array, nullptr);
+    VARIANT v = text("b2");
+    LONG at[2] = {2, 3};
+    EXPECT_EQ(SafeArrayPutElement(array, at, &v), S_OK);
+    LONG outside[2] = {3, 1};
+    EXPECT_EQ(SafeArrayPutElement(array, outside, &v), DISP_E_BADINDEX);
+    VariantClear(&v);
+    VARIANT back;
+    ASSERT_EQ(SafeArrayGetElement(array, at, &back), S_OK);
+    ASSERT_EQ(back.vt, VT_BSTR);
+    EXPECT_EQ(SysStringLen(back.bstrVal), 2u);
+    EXPECT_EQ(std::u16string(back.bstrVal), u"b2");
+    VariantClear(&back);
+    LONG upper = 0;
+    SafeArrayGetUBound(array, 2, &upper);
+    EXPECT_EQ(upper, 3);
+    SafeArrayDestroy(array);
+}
+
+TEST_F(AutomationServerTest, RegistryAnswersTheVersionAndTheSeamChangesIt) {
+    HKEY key = nullptr, curver = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Excel.Application", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(key, "CurVer", 0, KEY_READ, &curver), ERROR_SUCCESS);
+    char buffer[256] = {};
+    DWORD size = 255;
+    ASSERT_EQ(RegQueryValueExA(curver, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(buffer, "Excel.Application.15");
+    RegCloseKey(curver);
+    RegCloseKey(key);
+
+    platform::SpreadsheetInstall install;
+    install.progid_key = false;
+    platform::set_spreadsheet_install(install);
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Excel.Application", 0, KEY_READ, &key), ERROR_SUCCESS);
+    install.progid_key = true;
+    install.registered = false;
+    platform::set_spreadsheet_install(install);
+    CLSID clsid;
+    EXPECT_TRUE(FAILED(CLSIDFromProgID(u"Excel.Application", &clsid)));
+}
+
+TEST_F(AutomationServerTest, UnknownMembersWrongKindsAndBadValuesFailWithTheirCodes) {
+    Excel x;
+    ASSERT_TRUE(x.book);
+    Object sheet = x.active();
+    Object range = get(sheet.get(), "Range", {text("A1")});
+    ASSERT_TRUE(range);
+    EXPECT_EQ(method(x.app.get(), "Quit"), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(invoke(range.get(), DISPATCH_METHOD, "MergeCells", {boolean(true)}), DISP_E_MEMBERNOTFOUND);
+    Object font = get(range.get(), "Font");
+    EXPECT_EQ(put(font.get(), "Size", text("big")), DISP_E_TYPEMISMATCH);
+    Object border = get(range.get(), "Borders", {i4(9)});
+    EXPECT_EQ(put(border.get(), "LineStyle", i4(2)), DISP_E_EXCEPTION);  // xlThin is a weight, not a style
+    EXPECT_FALSE(get(sheet.get(), "Range", {text("A0:B")}));
+    Object shapes = get(sheet.get(), "Shapes");
+    EXPECT_EQ(method(shapes.get(), "AddPicture", {text(path("missing.bmp")), boolean(true), boolean(true), r8(1),
+                                                   r8(1), r8(10), r8(10)}),
+              DISP_E_EXCEPTION);
+}
+
+TEST_F(AutomationServerTest, SheetsAreAddedBeforeTheActiveOneAndTheLastCannotGo) {
+    Excel x;
+    Object first = x.active();
+    EXPECT_EQ(method(first.get(), "Delete"), DISP_E_EXCEPTION);
+    Object sheets = get(x.book.get(), "Worksheets");
+    VARIANT added;
+    ASSERT_EQ(invoke(sheets.get(), DISPATCH_METHOD, "Add", {null()}, &added), S_OK);
+    Object second(added.pdispVal);
+    EXPECT_EQ(put(second.get(), "Name", text("Flicker Results")), S_OK);
+    EXPECT_EQ(put(first.get(), "Name", text("flicker results")), DISP_E_EXCEPTION);  // names are unique
+    EXPECT_EQ(put(first.get(), "Name", text("a:b")), DISP_E_EXCEPTION);
+    EXPECT_EQ(put(first.get(), "Name", text(std::string(32, 'x'))), DISP_E_EXCEPTION);
+    Object active = x.active();
+    EXPECT_EQ(method(active.get(), "Delete"), S_OK);  // the added one; Sheet1 is active again
+    EXPECT_EQ(put(x.active().get(), "Name", text("Caldrix Report")), S_OK);
+    EXPECT_EQ(method(second.get(), "Select"), DISP_E_EXCEPTION);  // a deleted sheet's object is dead
+}
+
+// Everything the reports ask of a workbook, written and read back with openpyxl.
+TEST_F(AutomationServerTest, SavedWorkbookCarriesEveryPropertyThatWasSet) {
+    const std::string logo = path("logo.bmp");
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(qRgb(10, 20, 30));
+    ASSERT_TRUE(image.save(QString::fromStdString(logo), "BMP"));
+
+    Excel x;
+    Object report = x.active();
+    Object sheets = get(x.book.get(), "Worksheets");
+    VARIANT added;
+    ASSERT_EQ(invoke(sheets.get(), DISPATCH_METHOD, "Add", {null()}, &added), S_OK);
+    Object results(added.pdispVal);
+    put(results.get(), "Name", text("Harmonics Results"));
+    method(report.get(), "Select");
+    put(report.get(), "Name", text("Caldrix Report"));
+
+    // Header band: medium frame, no lines inside, merged date cell.
+    Object band = get(report.get(), "Range", {text("A1:D1")});
+    put(get(band.get(), "Interior").get(), "Color", i4(14806254));
+    put(get(band.get(), "Borders").get(), "Weight", i4(-4138));
+    put(get(band.get(), "Borders", {i4(11)}).get(), "LineStyle", i4(-4142));
+    Object date = get(report.get(), "Range", {text("A1:B1")});
+    put(date.get(), "MergeCells", boolean(true));
+    put(date.get(), "Value", cell_array("09th August 2023 - 14:05:33"));
+    put(date.get(), "HorizontalAlignment", i4(-4108));
+    put(date.get(), "VerticalAlignment", i4(-4160));
+    Object date_font = get(date.get(), "Font");
+    put(date_font.get(), "Bold", boolean(true));
+    put(date_font.get(), "Size", vint(15));
+    put(date_font.get(), "Color", i4(255));
+
+    struct Case { const char* cell; const char* format_before; const char* value; };
+    const Case values[] = {
+        {"A2", "@", "00123"},   {"A3", nullptr, "=SUM(A1:A2)"}, {"A4", nullptr, "-8%"},
+        {"A5", nullptr, "'+8%"}, {"A6", nullptr, "1,234.5"},     {"A7", nullptr, "2.5e3"},
+        {"A8", nullptr, "Line1\r\nLine2"}, {"A9", nullptr, "@home"}, {"B2", nullptr, "3.14159"},
+    };
+    for (const Case& c : values) {
+        Object cell = get(report.get(), "Range", {text(c.cell)});
+        if (c.format_before) put(cell.get(), "NumberFormat", text(c.format_before));
+        put(cell.get(), "Value", cell_array(c.value));
+    }
+    put(get(report.get(), "Range", {text("B2")}).get(), "NumberFormat", text("0.000"));
+
+    Object box = get(report.get(), "Range", {text("B4:C5")});
+    put(get(box.get(), "Borders").get(), "Weight", i4(2));
+    put(get(box.get(), "Borders").get(), "LineStyle", i4(-4115));
+
+    Object columns = get(get(get(report.get(), "Range", {text("C1:C1")}).get(), "Cells").get(), "EntireColumn");
+    put(columns.get(), "ColumnWidth", r4((65.0f - 5.0f) / 7.0f));
+    Object hidden = get(get(report.get(), "Range", {text("E1:E1")}).get(), "EntireColumn");
+    put(hidden.get(), "ColumnWidth", r4(0));
+    Object rows = get(get(report.get(), "Range", {text("A1:A1")}).get(), "EntireRow");
+    put(rows.get(), "RowHeight", r4(19.0f / 4 * 3));
+
+    // The picture goes into K2:N5 inset by 1 pt; the file may go before the save.
+    Object target = get(report.get(), "Range", {text("K2:N5")});
+    const double left = number(target.get(), "Left"), top = number(target.get(), "Top");
+    const double width = number(target.get(), "Width"), height = number(target.get(), "Height");
+    EXPECT_DOUBLE_EQ(left, 0.75 * (8 * 64 + 65));  // A..J: 8 of 64 px, C 65 px, E hidden
+    EXPECT_DOUBLE_EQ(top, 14.25);
+    EXPECT_DOUBLE_EQ(width, 4 * 48.0);
+    EXPECT_DOUBLE_EQ(height, 60.0);
+    Object shapes = get(report.get(), "Shapes");
+    EXPECT_EQ(method(shapes.get(), "AddPicture", {text(logo), boolean(true), boolean(true), r8(left + 1), r8(top + 1),
+                                                   r8(width - 2), r8(height - 2)}),
+              S_OK);
+    fs::remove(logo);
+
+    method(results.get(), "Select");
+    put(get(x.app.get(), "ActiveWindow").get(), "View", vint(3));
+    method(results.get(), "Protect", {text("")});
+    method(report.get(), "Select");
+    put(get(x.app.get(), "ActiveWindow").get(), "View", vint(3));
+    method(report.get(), "Protect", {text("secret")});
+
+    const std::string saved = path("report_ph1.xlsx");
+    ASSERT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), S_OK);
+    put(x.app.get(), "DisplayAlerts", boolean(false));
+    ASSERT_EQ(put(x.book.get(), "Final", boolean(true)), S_OK);
+    put(x.app.get(), "DisplayAlerts", boolean(true));
+
+    const std::vector<std::string> lines = read_back(saved);
+    ASSERT_FALSE(lines.empty());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    SCOPED_TRACE(all);
+    // The added sheet went in front of the active one.
+    EXPECT_EQ(line_of(lines, "sheets "), "sheets Harmonics Results|Caldrix Report");
+    EXPECT_EQ(line_of(lines, "active "), "active Caldrix Report");
+    EXPECT_EQ(line_of(lines, "final "), "final yes");
+    EXPECT_NE(line_of(lines, "sheet Caldrix Report protected=1"), "");
+    EXPECT_EQ(line_of(lines, "sheet Caldrix Report protected=1 password=-"), "");  // a password is kept
+    EXPECT_EQ(line_of(lines, "sheet Harmonics Results "),
+              "sheet Harmonics Results protected=1 password=- view=pageLayout");
+    EXPECT_NE(line_of(lines, "sheet Caldrix Report ").find("view=pageLayout"), std::string::npos);
+    EXPECT_EQ(line_of(lines, "merge Caldrix Report "), "merge Caldrix Report A1:B1");
+    // 65 px: 8.57 characters, stored with the file format's padding as 9.29.
+    EXPECT_EQ(line_of(lines, "col Caldrix Report C "), "col Caldrix Report C 9.2852 hidden=0");
+    EXPECT_EQ(line_of(lines, "col Caldrix Report E ").substr(0, 22), "col Caldrix Report E 0");
+    EXPECT_NE(line_of(lines, "col Caldrix Report E ").find("hidden=1"), std::string::npos);
+    EXPECT_EQ(line_of(lines, "row Caldrix Report 1 "), "row Caldrix Report 1 14.25");
+    EXPECT_EQ(line_of(lines, "image Caldrix Report "),
+              "image Caldrix Report from=K2+1,1 to=N5+62,18 pixels=64x64");
+
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!A1 "),
+              "cell Caldrix Report!A1 s '09th August 2023 - 14:05:33' fmt=General bold=1 size=15.0 font=FF0000 "
+              "fill=EEECE1 h=center v=top wrap=0 border=medium,medium,medium,-");
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!D1 ").substr(line_of(lines, "cell Caldrix Report!D1 ").find("fill")),
+              "fill=EEECE1 h=- v=- wrap=0 border=-,medium,medium,medium");
+    const struct { const char* cell; const char* start; } expected[] = {
+        {"A2", "s '00123' fmt=@"},       {"A3", "s '=SUM(A1:A2)' fmt=General"}, {"A4", "n -0.08 fmt=General"},
+        {"A5", "s '+8%' fmt=General"},   {"A6", "s '1,234.5' fmt=General"},     {"A7", "n 2500 fmt=General"},
+        {"A8", "s 'Line1\\nLine2' fmt=General"}, {"A9", "s '@home'"},          {"B2", "n 3.14159 fmt=0.000"},
+    };
+    for (const auto& e : expected) {
+        const std::string line = line_of(lines, std::string("cell Caldrix Report!") + e.cell + " ");
+        EXPECT_EQ(line.find(e.start), std::string("cell Caldrix Report!").size() + std::string(e.cell).size() + 1)
+            << e.cell << ": " << line;
+    }
+    EXPECT_NE(line_of(lines, "cell Caldrix Report!A8 ").find("wrap=1"), std::string::npos);
+    EXPECT_NE(line_of(lines, "cell Caldrix Report!B4 ").find("border=dashed,dashed,dashed,dashed"), std::string::npos);
+}
+
+TEST_F(AutomationServerTest, ShowingAnUnsavedWorkbookKeepsItInTheDocumentsFolder) {
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    std::vector<std::string> logged;
+    platform::set_automation_log_sink([&](const std::string& line) { logged.push_back(line); });
+    {
+        Excel x;
+        put(get(x.active().get(), "Range", {text("A1")}).get(), "Value", cell_array("screen"));
+        fs::create_directories(dir_ / "Documents");
+        std::FILE* taken = std::fopen((dir_ / "Documents" / "Book1.xlsx").c_str(), "w");
+        std::fclose(taken);
+        EXPECT_EQ(put(x.app.get(), "Visible", i4(1)), S_OK);
+    }
+    platform::set_automation_log_sink(nullptr);
+    setenv("HOME", old_home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    const fs::path kept = dir_ / "Documents" / "Book1 (2).xlsx";
+    ASSERT_TRUE(fs::exists(kept));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(kept.string()), std::string::npos);
+    EXPECT_EQ(line_of(read_back(kept.string()), "cell Sheet1!A1 ").substr(0, 25), "cell Sheet1!A1 s 'screen'");
+}
+
+} // namespace

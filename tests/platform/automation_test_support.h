@@ -1,0 +1,137 @@
+// Calls the in-process spreadsheet server by name, as a program does, for the automation tests.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/winapi.h"
+
+namespace automation_test {
+
+inline std::u16string wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+inline VARIANT text(const std::string& value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    const std::u16string w = wide(value);
+    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    return v;
+}
+
+inline VARIANT of_type(VARTYPE vt) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = vt;
+    return v;
+}
+inline VARIANT i4(LONG x) { VARIANT v = of_type(VT_I4); v.lVal = x; return v; }
+inline VARIANT vint(int x) { VARIANT v = of_type(VT_INT); v.intVal = x; return v; }
+inline VARIANT r4(float x) { VARIANT v = of_type(VT_R4); v.fltVal = x; return v; }
+inline VARIANT r8(double x) { VARIANT v = of_type(VT_R8); v.dblVal = x; return v; }
+inline VARIANT boolean(bool x) { VARIANT v = of_type(VT_BOOL); v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return v; }
+inline VARIANT null() { return of_type(VT_NULL); }
+
+struct Releaser {
+    void operator()(IDispatch* p) const { if (p) p->Release(); }
+};
+using Object = std::unique_ptr<IDispatch, Releaser>;
+
+// Calls member `name` of `object` with its parameters in their own order; frees them afterwards.
+inline HRESULT invoke(IDispatch* object, WORD kind, const std::string& name, std::vector<VARIANT> params,
+                      VARIANT* result = nullptr) {
+    std::u16string w = wide(name);
+    LPOLESTR names[] = {w.data()};
+    DISPID id = 0;
+    HRESULT status = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (SUCCEEDED(status)) {
+        std::vector<VARIANT> reversed(params.rbegin(), params.rend());
+        DISPID put = DISPID_PROPERTYPUT;
+        DISPPARAMS dp = {reversed.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                         static_cast<UINT>(reversed.size()), kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
+        if (result) VariantInit(result);
+        status = object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, kind, &dp, result, nullptr, nullptr);
+    }
+    for (VARIANT& v : params) VariantClear(&v);
+    return status;
+}
+
+inline Object get(IDispatch* object, const std::string& name, std::vector<VARIANT> params = {}) {
+    VARIANT result;
+    if (FAILED(invoke(object, DISPATCH_PROPERTYGET, name, std::move(params), &result)) || result.vt != VT_DISPATCH)
+        return Object();
+    return Object(result.pdispVal);
+}
+
+inline double number(IDispatch* object, const std::string& name) {
+    VARIANT result;
+    invoke(object, DISPATCH_PROPERTYGET, name, {}, &result);
+    return result.vt == VT_R8 ? result.dblVal : -1;
+}
+
+inline HRESULT put(IDispatch* object, const std::string& name, VARIANT value) {
+    return invoke(object, DISPATCH_PROPERTYPUT, name, {value});
+}
+
+inline HRESULT method(IDispatch* object, const std::string& name, std::vector<VARIANT> params = {}) {
+    return invoke(object, DISPATCH_METHOD, name, std::move(params));
+}
+
+// A 1 x 1 value array, as the reports write every cell.
+inline VARIANT cell_array(const std::string& value) {
+    SAFEARRAYBOUND bounds[2] = {{1, 1}, {1, 1}};
+    VARIANT v = of_type(VT_ARRAY | VT_VARIANT);
+    v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    VARIANT element = text(value);
+    LONG index[2] = {1, 1};
+    SafeArrayPutElement(v.parray, index, &element);
+    VariantClear(&element);
+    return v;
+}
+
+struct Excel {
+    Object app, books, book;
+    Excel() {
+        CLSID clsid;
+        CLSIDFromProgID(u"Excel.Application", &clsid);
+        IDispatch* a = nullptr;
+        CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&a));
+        app.reset(a);
+        books = get(app.get(), "Workbooks");
+        book = get(books.get(), "Add");
+    }
+    Object active() { return get(app.get(), "ActiveSheet"); }
+};
+
+// Runs the workbook reader over a saved file; its lines, one fact each.
+inline std::vector<std::string> read_back(const std::string& path) {
+    const std::string script = std::string(CALDRIX_SOURCE_DIR) + "/tests/support/xlsx_dump.py";
+    // The system's interpreter carries the distribution's openpyxl.
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string command = python + " '" + script + "' '" + path + "' 2>&1";
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+// The line that starts with `prefix`, or empty.
+inline std::string line_of(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return {};
+}
+
+} // namespace automation_test

@@ -1,0 +1,74 @@
+// The tests' isolation from the machine: see isolation.h.
+#include "tests/support/isolation.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace test_isolation {
+namespace {
+
+constexpr char kLoopbackBroadcast[] = "127.255.255.255";
+// Above the kernel's ephemeral range and below the program's own pair (65534, 65535), so only
+// test processes pick from here.
+constexpr int kFirstPort = 61000;
+constexpr int kPortPairs = 2250;
+constexpr int kPairTries = 200;
+
+std::string g_com_dir;
+
+bool udp_port_free(int port) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A pair of ports starting from one the process id picks, so parallel processes spread out.
+int free_port_pair() {
+    for (int i = 0; i < kPairTries; ++i) {
+        int port = kFirstPort + 2 * ((static_cast<int>(getpid()) + i) % kPortPairs);
+        if (udp_port_free(port) && udp_port_free(port + 1)) return port;
+    }
+    throw std::runtime_error("no free pair of discovery ports for this test process");
+}
+
+void remove_com_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_com_dir, ignored);
+}
+
+} // namespace
+
+void apply() {
+    char folder[] = "/tmp/caldrix-test-com-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("cannot make the private COM folder");
+    g_com_dir = folder;
+    std::atexit(remove_com_dir);
+    restore_com_dir();
+    restore_broadcast();
+    int port = free_port_pair();
+    setenv("CALDRIX_DISCOVERY_PORT", std::to_string(port).c_str(), 1);
+    setenv("CALDRIX_DISCOVERY_REPLY_PORT", std::to_string(port + 1).c_str(), 1);
+}
+
+void restore_com_dir() {
+    setenv("CALDRIX_COM_DIR", g_com_dir.c_str(), 1);
+}
+
+void restore_broadcast() {
+    setenv("CALDRIX_BROADCAST", kLoopbackBroadcast, 1);
+}
+
+} // namespace test_isolation

@@ -1,0 +1,60 @@
+"""Prints what a reader sees in a workbook, one fact a line, for the tests to compare."""
+import sys
+import zipfile
+
+import openpyxl
+from openpyxl.utils import get_column_letter
+
+
+def colour(c):
+    if c is None or c.rgb is None or not isinstance(c.rgb, str):
+        return "-"
+    return c.rgb[-6:]
+
+
+def side(s):
+    return s.style if s is not None and s.style else "-"
+
+
+def main(path):
+    wb = openpyxl.load_workbook(path)
+    print("sheets " + "|".join(wb.sheetnames))
+    print("active " + wb.active.title)
+    with zipfile.ZipFile(path) as z:
+        custom = z.read("docProps/custom.xml").decode() if "docProps/custom.xml" in z.namelist() else ""
+    print("final " + ("yes" if "_MarkAsFinal" in custom else "no"))
+    for ws in wb.worksheets:
+        n = ws.title
+        print(f"sheet {n} protected={int(bool(ws.protection.sheet))} password={ws.protection.password or '-'} "
+              f"view={ws.sheet_view.view or 'normal'}")
+        for m in sorted(str(r) for r in ws.merged_cells.ranges):
+            print(f"merge {n} {m}")
+        for key, dim in sorted(ws.column_dimensions.items()):
+            if dim.customWidth or dim.hidden:
+                print(f"col {n} {key} {dim.width:.4f} hidden={int(bool(dim.hidden))}")
+        for key, dim in sorted(ws.row_dimensions.items()):
+            if dim.ht is not None:
+                print(f"row {n} {key} {dim.ht:.2f}")
+        for img in ws._images:
+            a = img.anchor
+            f = a._from
+            print(f"image {n} from={get_column_letter(f.col + 1)}{f.row + 1}+{f.colOff // 9525},{f.rowOff // 9525} "
+                  f"to={get_column_letter(a.to.col + 1)}{a.to.row + 1}+{a.to.colOff // 9525},{a.to.rowOff // 9525} "
+                  f"pixels={img.width}x{img.height}")
+        for row in ws.iter_rows():
+            for c in row:
+                if c.value is None and not c.has_style:
+                    continue
+                kind = "n" if isinstance(c.value, (int, float)) else ("s" if c.value is not None else "b")
+                value = repr(c.value) if c.value is not None else "-"
+                b = c.border
+                print(f"cell {n}!{c.coordinate} {kind} {value} fmt={c.number_format} bold={int(bool(c.font.b))} "
+                      f"size={c.font.sz} font={colour(c.font.color)} "
+                      f"fill={colour(c.fill.fgColor) if c.fill.fill_type == 'solid' else '-'} "
+                      f"h={c.alignment.horizontal or '-'} v={c.alignment.vertical or '-'} "
+                      f"wrap={int(bool(c.alignment.wrap_text))} "
+                      f"border={side(b.left)},{side(b.top)},{side(b.bottom)},{side(b.right)}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,161 @@
+// THC, PWHC, POHC and THD of records, tests and series; the reference current; crest factor
+// and load checks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "testrun/harm_summary.h"
+#include "tests/testrun/harm_series_fixture.h"
+
+namespace {
+
+HarmonicSample record(double h1, std::initializer_list<std::pair<int, double>> orders) {
+    HarmonicSample s;
+    s.values[harm_order_value(1)] = h1;
+    for (const auto& o : orders) s.values[harm_order_value(o.first)] = o.second;
+    return s;
+}
+
+TEST(RecordQuantities, OrdersBelowOnePercentOfIrefAreLeftOut) {
+    // Iref 10 A: 0.1 A counts, just below does not; THD counts everything.
+    const HarmonicSample r = record(1.0, {{2, 0.1}, {3, 0.0999}, {14, 0.1}, {13, 0.5}});
+    EXPECT_NEAR(harm_thc_of_record(r, 10.0), std::sqrt(0.01 + 0.01 + 0.25), 1e-12);
+    EXPECT_NEAR(harm_pwhc_of_record(r, 10.0), std::sqrt(14 * 0.01), 1e-12);  // H13 ignored, H14 x 14
+    EXPECT_NEAR(harm_thd_percent(r), 100.0 * std::sqrt(0.01 + 0.0999 * 0.0999 + 0.01 + 0.25), 1e-9);
+    EXPECT_EQ(harm_thd_percent(record(0.0, {{3, 1.0}})), 0.0);
+    EXPECT_NEAR(harm_pohc_of_record(record(1.0, {{21, 0.3}, {22, 9.0}, {39, 0.4}})), 0.5, 1e-12);
+}
+
+TEST_F(HarmSeries, ReferenceCurrentTakesSpecifiedAmpsWithinTenPercent) {
+    struct Case {
+        double measured;
+        int mode;
+        bool override_ticked;
+        double expected;
+    } cases[] = {
+        {9.2, 2, false, 10.0}, {8.8, 2, false, 8.8}, {8.8, 2, true, 10.0}, {9.2, 1, false, 9.2}, {11.0, 2, false, 10.0},
+    };
+    for (const Case& c : cases) {
+        HarmTestRecord t;
+        add_window(t, c.measured, 1.0, {});
+        g_harmonics_settings.Mode = c.mode;
+        g_harmonics_settings.Amps = 10.0;
+        g_iec60974_override = c.override_ticked;
+        EXPECT_NEAR(harm_reference_current(t, 0), c.expected, 1e-12) << c.measured;
+    }
+}
+
+TEST_F(HarmSeries, MeansAndMaximaOverOneTest) {
+    add_window(g_harm_live_test, 10.0, 1.0, {{3, 1.0}, {21, 0.3}});
+    add_window(g_harm_live_test, 10.0, 1.0, {{3, 3.0}, {21, 0.4}});
+    EXPECT_NEAR(harm_mean_thc_current(0), (std::sqrt(1.09) + std::sqrt(9.16)) / 2, 1e-12);
+    EXPECT_NEAR(harm_max_pohc_current(0), 0.4, 1e-12);
+    EXPECT_NEAR(harm_mean_pwhc_current(0), (std::sqrt(21 * 0.09) + std::sqrt(21 * 0.16)) / 2, 1e-12);
+    EXPECT_EQ(harm_mean_thc_of(HarmTestRecord{}, 0), 0.0);
+}
+
+TEST_F(HarmSeries, StoredTestOutsideTheSeriesGivesMinusOneAndLoadsNothing) {
+    HarmTestRecord t;
+    add_window(t, 1.0, 1.0, {{3, 0.5}});
+    store()[1] = t;
+    g_harm_test_count = 1;
+    EXPECT_EQ(harm_max_thc_of_test(0, 0), -1.0);
+    EXPECT_EQ(harm_max_thc_of_test(2, 0), -1.0);
+    EXPECT_EQ(loads(), 0);
+    EXPECT_NEAR(harm_max_thc_of_test(1, 0), 0.5, 1e-12);
+}
+
+TEST_F(HarmSeries, WalkingStoredTestsPutsBackWhatWasShown) {
+    HarmTestRecord one, two;
+    add_window(one, 1.0, 1.0, {{3, 0.5}, {21, 0.2}});
+    add_window(two, 1.0, 1.0, {{3, 0.7}, {21, 0.1}});
+    two.limit[0].values[harm_order_value(21)] = 0.3;
+    two.limit[0].values[harm_order_value(23)] = 0.4;
+    store()[1] = one;
+    store()[2] = two;
+    g_harm_test_count = 2;
+    g_harm_current_test_index = 1;
+    harm_load_stored_test(1);
+    g_current_test = &g_harm_live_test;
+
+    EXPECT_NEAR(harm_mean_thc_of_test(2, 0), std::sqrt(0.49 + 0.01), 1e-12);
+    EXPECT_NEAR(harm_mean_pohc_of_test(2, 0), 0.1, 1e-12);
+    EXPECT_NEAR(harm_max_pohc_of_test(1, 0), 0.2, 1e-12);
+    EXPECT_NEAR(harm_pohc_limit_of_test(2, 0), 0.5, 1e-12);
+    EXPECT_EQ(g_current_test, &g_harm_live_test);
+    EXPECT_NEAR(g_harm_loaded_test.records[0].values[harm_order_value(3)], 0.5, 1e-12);
+}
+
+// Reports print this as "Average THC": a true mean over every record of every test.
+TEST_F(HarmSeries, AverageThcOverTheSeriesIsAMean) {
+    HarmTestRecord one, two;
+    add_window(one, 100.0, 1.0, {{3, 1.0}});
+    for (int k = 0; k < 3; ++k) add_window(two, 100.0, 1.0, {{3, 3.0}});
+    store()[1] = one;
+    store()[2] = two;
+    g_harm_test_count = 2;
+    EXPECT_NEAR(harm_mean_thc_all_tests(0), (1.0 + 3 * 3.0) / 4, 1e-12);
+    g_harm_test_count = 1;
+    EXPECT_NEAR(harm_mean_thc_all_tests(0), 1.0, 1e-12);
+}
+
+TEST_F(HarmSeries, SeriesSpectraAndMaxima) {
+    HarmTestRecord one, two;
+    for (int k = 0; k < 150; ++k) add_window(one, -2.0, 1.0, {{3, 0.1}});  // over-range sign: summed by magnitude
+    one.averaging_limit = 120;
+    add_window(two, 1.0, 2.0, {{3, 0.4}, {40, 5.0}});
+    two.records[0].values[HV_ACTIVE_POWER] = 300.0;
+    two.records[0].values[HV_POWER_FACTOR] = 0.9;
+    add_window(two, 1.0, 1.0, {});
+    store()[1] = one;
+    store()[2] = two;
+    g_harm_test_count = 2;
+
+    HarmonicSample sums;
+    EXPECT_EQ(harm_average_spectrum_all(sums, 0), 122);
+    EXPECT_NEAR(sums.values[HV_CURRENT_RMS], 120 * 2.0 + 2.0, 1e-9);
+
+    HarmonicSample maxima;
+    double pf = 0.0;
+    harm_max_spectrum_all(maxima, 0, &pf);
+    EXPECT_EQ(maxima.values[HV_CURRENT_RMS], 2.0);
+    EXPECT_EQ(maxima.values[harm_order_value(40)], 5.0);
+    EXPECT_EQ(pf, 0.9);
+    EXPECT_NEAR(harm_max_thd_all_tests(0), 100.0 * std::sqrt(0.16 + 25.0) / 2.0, 1e-9);
+}
+
+TEST_F(HarmSeries, MinimumOverASpanAndCrestFactorMean) {
+    HarmTestRecord t;
+    EXPECT_EQ(harm_min_record_value(t, 0, 5, HV_CURRENT_RMS), 0.0);
+    for (double a : {3.0, 1.0, 2.0}) add_window(t, a, 1.0, {});
+    EXPECT_EQ(harm_min_record_value(t, 0, 2, HV_CURRENT_RMS), 1.0);
+    EXPECT_EQ(harm_min_record_value(t, 2, 2, HV_CURRENT_RMS), 2.0);
+    t.sum[0].values[HV_VOLTAGE_CREST] = 2.82;
+    EXPECT_NEAR(harm_phase_summary_mean(t, 0), 0.94, 1e-12);
+    EXPECT_EQ(harm_phase_summary_mean(HarmTestRecord{}, 0), 0.0);
+}
+
+TEST_F(HarmSeries, CrestFactorWindowByClassAndKind) {
+    struct Case {
+        int kind, cls;
+        double cf;
+        bool ok;
+    } cases[] = {
+        {KIND_HARM_2018, 4, 1.43, false}, {KIND_HARM_2018, 2, 1.43, true},  {KIND_HARM_2018, 4, 1.40, true},
+        {KIND_HARM_2018, 4, 1.42, true},  {KIND_HARM_2018, 3, 1.39, false}, {KIND_HARM_2018, 1, 1.2, true},
+        {KIND_HARM_2018, 7, 1.2, true},   {KIND_HARM_HC_2011, 3, 1.2, true},
+    };
+    for (const Case& c : cases) {
+        g_test_kind = c.kind;
+        g_harmonics_settings.Class = c.cls;
+        EXPECT_EQ(harm_crest_factor_ok(c.cf), c.ok) << c.cls << " " << c.cf;
+    }
+}
+
+TEST(DutDetection, AHarmonicAboveTheFundamentalIsNoLoad) {
+    EXPECT_TRUE(harm_dut_detected(record(1.0, {{3, 0.9}}), false));
+    EXPECT_FALSE(harm_dut_detected(record(1.0, {{3, 1.1}}), false));
+    EXPECT_TRUE(harm_dut_detected(record(1.0, {{3, 1.1}}), true));
+}
+
+}  // namespace

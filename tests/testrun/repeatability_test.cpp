@@ -1,0 +1,169 @@
+// Repeatability extremes, allowance and difference of an order, and the choice of the pair.
+#include <gtest/gtest.h>
+
+#include "testrun/repeatability.h"
+#include "tests/testrun/harm_series_fixture.h"
+
+namespace {
+
+class Repeatability : public HarmSeries {
+protected:
+    void SetUp() override {
+        HarmSeries::SetUp();
+        saved_limit_ = g_repeatability_limit;
+        g_repeatability_limit = 0.05;
+        harm_repeatability_reset();
+    }
+    void TearDown() override {
+        g_repeatability_limit = saved_limit_;
+        harm_repeatability_reset();
+        HarmSeries::TearDown();
+    }
+
+    // A finished test: one window of the given mean current, every order averaging avg, with
+    // limit 1 A on orders 2..40.
+    static HarmTestRecord finished(double current, double avg, std::uint64_t start) {
+        HarmTestRecord t;
+        add_window(t, current, 1.0, {});
+        for (int i = 0; i < HARM_ORDERS; ++i) t.results[0][i][HR_AVERAGE] = avg;
+        for (int n = 2; n <= HARM_ORDERS; ++n) t.limit[0].values[harm_order_value(n)] = 1.0;
+        t.start_time = start;
+        return t;
+    }
+
+private:
+    double saved_limit_ = 0.0;
+};
+
+TEST_F(Repeatability, ResetLeavesEmptyExtremes) {
+    EXPECT_EQ(g_repeatability_extremes[0].lower[5], 2147483647.0);
+    EXPECT_EQ(g_repeatability_extremes[0].higher[5], -1.0);
+    EXPECT_EQ(g_repeatability_extremes[1].higher[5], 0.0);  // single-phase kind: phase 2 untouched
+}
+
+TEST_F(Repeatability, OneTestSetsBothExtremesToItsFlooredAverage) {
+    g_harm_live_test = finished(2.0, 0.004, 1);
+    store()[1] = g_harm_live_test;
+    g_harm_test_count = 1;
+    g_harm_current_test_index = 1;
+    harm_repeatability_update();
+    const RepeatabilityRecord& r = g_repeatability_extremes[0];
+    EXPECT_EQ(r.changed, 1);
+    EXPECT_DOUBLE_EQ(r.lower[3], 0.012);  // 4 mA lifted to 0.6 % of 2 A
+    EXPECT_DOUBLE_EQ(r.higher[3], 0.012);
+    EXPECT_EQ(r.lower_test[3], 1);
+    EXPECT_EQ(r.higher_test[3], 1);
+    EXPECT_EQ(harm_order_value(r, 4, REPEAT_DIFFERENCE, 0), 0.0f);
+    EXPECT_EQ(harm_order_value(r, 4, REPEAT_WITHIN, 0), 1.0f);
+    EXPECT_TRUE(harm_orders_zero_check(r, 0));
+}
+
+TEST_F(Repeatability, SmallAveragesAreFlooredBeforeComparing) {
+    struct Case {
+        double current;
+        double lo, hi;
+        float difference;
+    } cases[] = {{0.5, 0.002, 0.004, 0.0f}, {2.0, 0.002, 0.004, 0.0f}, {1.0, 0.1, 0.15, 0.05f}};
+    for (const Case& c : cases) {
+        store()[1] = finished(c.current, c.lo, 1);
+        store()[2] = finished(c.current, c.hi, 2);
+        RepeatabilityRecord r;
+        harm_repeat_compare(store()[1], 1, store()[2], 2, 0, r);
+        EXPECT_EQ(r.higher_test[4], 2);
+        EXPECT_EQ(r.lower_test[4], 1);
+        EXPECT_NEAR(harm_order_value(r, 5, REPEAT_DIFFERENCE, 0), c.difference, 1e-6) << c.current;
+    }
+    EXPECT_DOUBLE_EQ(harm_floored_average(0.002, 2.0), 0.012);
+    EXPECT_DOUBLE_EQ(harm_floored_average(0.002, 0.5), 0.005);
+}
+
+TEST_F(Repeatability, AllowanceAndWithinEdges) {
+    RepeatabilityRecord r;
+    r.higher[2] = 0.0;  // a higher average of exactly 0 gives no difference
+    r.lower[2] = 0.0;
+    EXPECT_EQ(harm_order_value(r, 3, REPEAT_DIFFERENCE, 0), 0.0f);
+    // No records in the test: allowance 0, so any difference is within.
+    r.higher[2] = 5.0;
+    r.higher_test[2] = r.lower_test[2] = 1;
+    store()[1] = finished(1.0, 0.1, 1);
+    g_harm_current_test_index = 1;
+    g_current_test = &g_harm_live_test;
+    EXPECT_EQ(harm_order_value(r, 3, REPEAT_ALLOWANCE, 0), 0.0f);
+    EXPECT_EQ(harm_order_value(r, 3, REPEAT_WITHIN, 0), 1.0f);
+    g_harm_live_test = finished(1.0, 0.1, 1);
+    EXPECT_FLOAT_EQ(harm_order_value(r, 3, REPEAT_ALLOWANCE, 0), 0.05f);
+    EXPECT_EQ(harm_order_value(r, 3, REPEAT_WITHIN, 0), 0.0f);
+    EXPECT_FALSE(harm_orders_zero_check(r, 0));
+}
+
+TEST_F(Repeatability, ThePairWithTheLowestScoreIsChosen) {
+    store()[1] = finished(1.0, 0.50, 10);
+    store()[2] = finished(1.0, 0.58, 20);
+    store()[3] = finished(1.0, 0.52, 30);
+    g_harm_test_count = 3;
+    g_harm_current_test_index = 3;
+    harm_repeatability_update();
+    const RepeatabilityRecord& r = g_repeatability_extremes[0];
+    EXPECT_EQ(r.lower_test[7], 1);
+    EXPECT_EQ(r.higher_test[7], 3);
+    EXPECT_EQ(r.pair_passed, 1);
+    EXPECT_EQ(r.changed, 0);
+    EXPECT_EQ(g_harm_loaded_test.start_time, 30u);  // the last test is loaded at the end
+}
+
+TEST_F(Repeatability, APairWithEqualStartTimesIsNotScored) {
+    store()[1] = finished(1.0, 0.50, 10);
+    store()[2] = finished(1.0, 0.58, 20);
+    store()[3] = finished(1.0, 0.52, 10);
+    g_harm_test_count = 3;
+    g_harm_current_test_index = 3;
+    harm_repeatability_update();
+    EXPECT_EQ(g_repeatability_extremes[0].lower_test[7], 3);
+    EXPECT_EQ(g_repeatability_extremes[0].higher_test[7], 2);
+}
+
+TEST_F(Repeatability, AFailingPairNeverReplacesAPassingOne) {
+    store()[1] = finished(1.0, 0.50, 10);
+    store()[2] = finished(1.0, 0.58, 20);
+    HarmTestRecord failing = finished(1.0, 0.52, 30);
+    failing.results[0][4][HR_STATUS] = 0x05;
+    store()[3] = failing;
+    g_harm_test_count = 3;
+    g_harm_current_test_index = 3;
+    harm_repeatability_update();
+    EXPECT_EQ(g_repeatability_extremes[0].lower_test[7], 1);
+    EXPECT_EQ(g_repeatability_extremes[0].higher_test[7], 2);
+    EXPECT_EQ(g_repeatability_extremes[0].pair_passed, 1);
+}
+
+TEST_F(Repeatability, AFailingPairReplacesAnotherFailingOne) {
+    HarmTestRecord failing = finished(1.0, 0.50, 10);
+    failing.results[0][4][HR_STATUS] = 0x05;
+    store()[1] = failing;
+    store()[2] = finished(1.0, 0.58, 20);
+    store()[3] = finished(1.0, 0.52, 30);
+    g_harm_test_count = 3;
+    g_harm_current_test_index = 3;
+    harm_repeatability_update();
+    // (1,2) is chosen first though test 1 failed; (1,3) scores lower and replaces it; (2,3)
+    // passes both but scores higher than (1,3).
+    EXPECT_EQ(g_repeatability_extremes[0].lower_test[7], 1);
+    EXPECT_EQ(g_repeatability_extremes[0].higher_test[7], 3);
+    EXPECT_EQ(g_repeatability_extremes[0].pair_passed, 0);
+}
+
+// 39 orders (2..40) each differing by their whole allowance score 39 x 100 / 40.
+TEST_F(Repeatability, FullAllowanceOnEveryOrderScores97Point5) {
+    store()[1] = finished(1.0, 0.50, 10);
+    store()[2] = finished(1.0, 0.55, 20);
+    g_harm_current_test_index = 2;
+    harm_load_stored_test(2);
+    RepeatabilityRecord c;
+    harm_repeat_compare(store()[1], 1, store()[2], 2, 0, c);
+    double score = 0.0;
+    for (int n = 2; n <= HARM_ORDERS; ++n)
+        score += harm_order_value(c, n, REPEAT_DIFFERENCE, 0) / harm_order_value(c, n, REPEAT_ALLOWANCE, 0) * 100.0;
+    EXPECT_NEAR(score / 40, 97.5, 1e-3);
+}
+
+}  // namespace
