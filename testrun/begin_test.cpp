@@ -19,6 +19,7 @@
 #include "files/file_services.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_setup.h"
+#include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
@@ -173,7 +174,7 @@ void prepare_harmonics_controls() {
     char label[48];
     std::snprintf(label, sizeof label, "[%d] %d/%d", g_harm_current_test_index, g_harm_test_count, s.Repeatability);
     SetWindowTextA(ui_find_control(ID_TEST_COUNT), label);
-    report_missing_service("harm_repeatability_update", "the repeatability evaluation");
+    harm_repeatability_update();
     if (g_analyser_link.connected) {
         enable(ID_HARM_START, true);
         if (g_harm_test_count == s.Repeatability) {

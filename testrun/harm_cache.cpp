@@ -9,7 +9,8 @@
 
 #include "app/comment_table.h"
 #include "app/record_codec.h"
-#include "testrun/harm_evaluation.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 
@@ -167,6 +168,12 @@ void copy_latest_records(const HarmTestRecord& test, int phases) {
     for (int p = 0; p < phases; ++p) g_harm_latest_records[p] = test.records[size - phases + p];
 }
 
+// The evaluation walks the stored tests of a series through these files.
+const bool g_loader_installed = [] {
+    harm_set_stored_test_loader(harm_cache_load_test);
+    return true;
+}();
+
 } // namespace
 
 std::string harm_cache_path(int n) {
@@ -241,7 +248,7 @@ bool harm_cache_load_test(int n) {
     g_test_comments.clear();
     g_test_comments.load(file);
     copy_latest_records(g_harm_loaded_test, phases);
-    if (g_harm_evaluation.phase_verdicts_update) g_harm_evaluation.phase_verdicts_update();
+    harm_phase_verdicts_update();
     std::fclose(file);
     return true;
 }

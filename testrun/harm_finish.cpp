@@ -12,7 +12,9 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
-#include "testrun/harm_evaluation.h"
+#include "testrun/harm_limits.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/repeatability.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
 #include "wizard/multipart_settings.h"
@@ -57,31 +59,11 @@ void log_invalid(int order, int status) {
 // The test's own evaluation of one order from its maxima, sums and limits.
 void own_evaluation(int phase, int order) {
     HarmTestRecord& t = g_harm_live_test;
-    double* r = t.results[phase][order - 1];
-    const int v = harm_order_value(order);
-    r[HR_AVERAGE] = harm_average(t, phase, v);
-    r[HR_MAXIMUM] = t.maximum[phase].values[v];
-    r[HR_LIMIT] = t.limit[phase].values[v];
-    int status = 0;
-    if (r[HR_LIMIT] != 0.0) {
-        status = 0x01;
-        if (r[HR_MAXIMUM] > 1.5 * r[HR_LIMIT]) status |= 0x03;
-        if (r[HR_AVERAGE] > r[HR_LIMIT]) status |= 0x05;
-    }
-    r[HR_STATUS] = status;
-}
-
-void harm_order_result_update(int phase, int order) {
-    own_evaluation(phase, order);
-    if (order == 1) {
-        g_harm_live_test.results[phase][0][HR_LIMIT] = 0.0;
-        g_harm_live_test.results[phase][0][HR_STATUS] = 0.0;
-    }
+    harm_order_own_result(t, phase, order, t.results[phase][order - 1]);
 }
 
 void evaluate_all_orders() {
-    for (int p = 0; p < harm_phase_count(g_test_kind); ++p)
-        for (int n = 1; n <= HARM_ORDERS; ++n) harm_order_result_update(p, n);
+    for (int p = 0; p < harm_phase_count(g_test_kind); ++p) harm_phase_own_results(g_harm_live_test, p);
 }
 
 void harm_download_results(HWND window, double* thd) {
@@ -160,8 +142,7 @@ void evaluate_source() {
         const double voltage = harm_average(t, p, HV_VOLTAGE_RMS);
         for (int n = 1; n <= HARM_ORDERS; ++n) {
             double* r = t.source_results[p][n - 1];
-            auto limit_of = high ? g_harm_evaluation.source_limit_3_12 : g_harm_evaluation.source_limit_3_2;
-            r[HR_LIMIT] = limit_of ? limit_of(n, voltage) : 0.0;
+            r[HR_LIMIT] = high ? harm_source_limit_3_12(n, voltage) : harm_source_limit_3_2(n, voltage);
             if (scaled && p < 2) {
                 r[HR_MAXIMUM] *= SCALED_SOURCE_FACTOR;
                 r[HR_AVERAGE] *= SCALED_SOURCE_FACTOR;
@@ -244,8 +225,13 @@ int harm_cache_refresh_current() {
 void after_evaluation() {
     g_harm_results_final = true;
     harm_cache_refresh_current();
-    if (g_harm_evaluation.phase_verdicts_update) g_harm_evaluation.phase_verdicts_update();
-    if (g_harm_evaluation.repeatability_update) g_harm_evaluation.repeatability_update();
+    harm_phase_verdicts_update();
+    harm_repeatability_update();
+    if (g_repeatability_extremes[0].changed || g_repeatability_extremes[1].changed ||
+        g_repeatability_extremes[2].changed) {
+        for (RepeatabilityRecord& r : g_repeatability_extremes) r.changed = 0;
+        harm_difference_rows();
+    }
 }
 
 int harm_fetch_all_results(HWND window) {

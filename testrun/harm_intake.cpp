@@ -15,7 +15,8 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
-#include "testrun/harm_evaluation.h"
+#include "testrun/harm_limits.h"
+#include "testrun/harm_summary.h"
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
@@ -76,7 +77,7 @@ void stop_running() { g_harm_measure.running = false; }
 bool equipment_present(HWND window, const HarmWindowPost& post, bool three_phase) {
     if (g_harm_live_test.record_count != 0) return true;
     bool present = true;
-    for (int p = 0; p < post.phases; ++p) present = present && harm_dut_detected(post.records[p]);
+    for (int p = 0; p < post.phases; ++p) present = present && harm_dut_detected(post.records[p], g_harm_dut_override);
     if (present) return true;
     stop_running();
     ++g_harm_start_retries;
@@ -213,16 +214,15 @@ void fold_statistics(HarmTestRecord& t, const HarmonicSample* newest, int phases
 }
 
 double order_limit(const HarmTestRecord& t, int phase, int order, int harm_class) {
-    if (!g_harm_evaluation.current_limit) return 0.0;
     const double power = reference_power(t.maximum[phase].values[HV_ACTIVE_POWER]);
     const double iref = harm_reference_current(t, phase);
     const double i1 = harm_average(t, phase, harm_order_value(1));
-    return g_harm_evaluation.current_limit(order, harm_class, iref, i1, reference_pf(t, phase), power, false);
+    return harm_current_limit(order, harm_class, iref, i1, reference_pf(t, phase), power, false);
 }
 
 void track_excursions(HarmTestRecord& t, const HarmonicSample* newest, int phases) {
     const int c = g_harmonics_settings.Class;
-    if ((c != 1 && c != 7) || kind_is_above_16a(g_test_kind) || !g_harm_evaluation.current_limit) return;
+    if ((c != 1 && c != 7) || kind_is_above_16a(g_test_kind)) return;
     for (int p = 0; p < phases; ++p) {
         const std::uint64_t now = newest[p].time_ms;
         for (int h = 1; h <= HARM_ORDERS; ++h) {
@@ -264,10 +264,8 @@ void update_limit_records(HarmTestRecord& t, int phases) {
         for (int h = 1; h <= HARM_ORDERS; ++h) {
             double& slot = t.limit[p].values[harm_order_value(h)];
             if (high) {
-                if (g_harm_evaluation.limit_3_12_interpolate)
-                    slot = g_harm_evaluation.limit_3_12_interpolate(h, g_harmonics_settings.Class,
-                                                                     g_harmonics_settings.Rsce,
-                                                                     harm_reference_current(t, p), 0);
+                slot = harm_3_12_limit_interpolate(h, g_harmonics_settings.Class, g_harmonics_settings.Rsce,
+                                                   harm_reference_current(t, p), 0);
             } else {
                 const double limit = order_limit(t, p, h, g_harmonics_settings.Class);
                 if (limit > slot) slot = limit;
@@ -302,14 +300,6 @@ void follow_data_list(int item) {
 }
 
 } // namespace
-
-bool harm_dut_detected(const HarmonicSample& record) {
-    if (g_harm_dut_override) return true;
-    const double h1 = record.values[harm_order_value(1)];
-    for (int h = 2; h <= HARM_ORDERS; ++h)
-        if (record.values[harm_order_value(h)] > h1) return false;
-    return true;
-}
 
 void harm_take_record(HWND window, LPARAM holder) { take_in(window, holder, false); }
 

@@ -19,6 +19,7 @@
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
+#include "testrun/repeatability.h"
 #include "testrun/run_waits.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
@@ -80,10 +81,6 @@ INT_PTR CALLBACK begin_part_dlgproc(HWND dialog, UINT message, WPARAM wparam, LP
     }
 }
 
-void reset_repeatability_extremes() {
-    report_missing_service("repeatability extremes", "the repeatability evaluation");
-}
-
 } // namespace
 
 void harm_live_test_reset() {
@@ -132,7 +129,7 @@ bool prepare_new_test(HWND window) {
     if (!settle(window)) return false;
     SetWindowTextA(ui_find_control(ID_ELAPSED), "00:00:00.000");
     harm_live_test_reset();
-    if (g_harm_test_count == 0) reset_repeatability_extremes();
+    if (g_harm_test_count == 0) harm_repeatability_reset();
     g_harm_results_final = false;
     g_harm_table_mode = 0;
     if (g_harm_graph_mode > 2) g_harm_graph_mode = 0;

@@ -135,8 +135,6 @@ void harm_replay_toggle();
 void harm_take_record(HWND window, LPARAM holder);
 void harm_take_records_3ph(HWND window, LPARAM holders);
 void harm_refresh_newest(HWND window);
-// True when H1 is not exceeded by any of H2..H40, or the engineer chose to go on without it.
-bool harm_dut_detected(const HarmonicSample& record);
 
 // Result tables.
 void harm_tables_refresh(bool force);

@@ -2,6 +2,7 @@
 // files, and the results, source and difference tables of a finished test.
 #include "testrun/harm_tables.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "files/file_services.h"
-#include "testrun/harm_evaluation.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/repeatability.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -107,23 +110,6 @@ void append(const std::string& row) { listview_append_row(table_list(), row.c_st
 
 void clear_rows() { SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0); }
 
-// Quantities the limits room computes; a field it cannot give yet reads "-".
-std::string quantity(double (*of)(const HarmonicSample&), const HarmonicSample& r) {
-    if (!of) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4lf", of(r));
-    return text;
-}
-
-std::string quantity(double (*of)(const HarmonicSample&, double), const HarmonicSample& r, double iref,
-                     double* value) {
-    if (!of) return "-";
-    *value = of(r, iref);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4lf", *value);
-    return text;
-}
-
 std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4lf", v);
@@ -135,10 +121,7 @@ void load_current_test() {
     g_current_test = &g_harm_loaded_test;
 }
 
-void status_text(int status, char* out, std::size_t size) {
-    if (g_harm_evaluation.verdict_text) std::snprintf(out, size, "%s", g_harm_evaluation.verdict_text(status));
-    else std::snprintf(out, size, "%d", status);
-}
+void status_text(int status, char* out) { harm_verdict_text(status, nullptr, nullptr, out, -1, false); }
 
 void show_read_error() {
     char text[160];
@@ -164,41 +147,20 @@ void harm_table_columns(HWND list) {
     }
 }
 
-double harm_reference_current(const HarmTestRecord& test, int phase) {
-    const double mean = harm_average(test, phase, HV_CURRENT_RMS);
-    const HarmonicsSettings& s = g_harmonics_settings;
-    if (s.Mode == 2 && (g_iec60974_override || (s.Amps >= 0.9 * mean && s.Amps <= 1.1 * mean))) return s.Amps;
-    return mean;
-}
-
 std::string harm_data_row(int row_number, const HarmonicSample& r, int phase, double iref, HarmRowRunning& run) {
     if (r.test_number != run.test_number) run = HarmRowRunning{r.test_number};
     DateTime t{};
     const std::uint64_t stamp = r.time_ms;
     ms_to_datetime(&t, &stamp, true);
-    const HarmEvaluationServices& e = g_harm_evaluation;
     const bool high = kind_is_above_16a(g_test_kind);
-    double thc = 0.0;
-    const std::string thc_text = quantity(e.thc_of_record, r, iref, &thc);
-    double summary = 0.0;
-    std::string summary_text;
-    if (high) {
-        summary_text = quantity(e.pwhc_of_record, r, iref, &summary);
-    } else if (e.pohc_of_record) {
-        summary = e.pohc_of_record(r);
-        summary_text = number(summary);
-    } else {
-        summary_text = "-";
-    }
+    const double thc = harm_thc_of_record(r, iref);
+    const double summary = high ? harm_pwhc_of_record(r, iref) : harm_pohc_of_record(r);
     const int p = phase;
     ++run.count[p];
     run.thc_sum[p] += thc;
     run.summary_sum[p] += summary;
     if (run.count[p] == 1 || summary > run.summary_max[p]) run.summary_max[p] = summary;
-    const std::string thc_avg = e.thc_of_record ? number(run.thc_sum[p] / run.count[p]) : "-";
-    const bool summary_known = high ? e.pwhc_of_record != nullptr : e.pohc_of_record != nullptr;
-    const std::string summary_run =
-        !summary_known ? "-" : number(high ? run.summary_sum[p] / run.count[p] : run.summary_max[p]);
+    const double summary_running = high ? run.summary_sum[p] / run.count[p] : run.summary_max[p];
 
     char head[256];
     std::snprintf(head, sizeof head, "%d\t%d\t%d\t%02d:%02d:%02d.%03d\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf",
@@ -207,8 +169,8 @@ std::string harm_data_row(int row_number, const HarmonicSample& r, int phase, do
                   r.values[HV_ACTIVE_POWER], r.values[HV_POWER_FACTOR], std::fabs(r.values[HV_VOLTAGE_CREST]),
                   std::fabs(r.values[HV_CURRENT_CREST]));
     std::string row = head;
-    row += "\t" + quantity(e.thd_percent, r) + "\t" + thc_text + "\t" + thc_avg + "\t" + summary_text + "\t" +
-           summary_run;
+    for (const double v : {harm_thd_percent(r), thc, run.thc_sum[p] / run.count[p], summary, summary_running})
+        row += "\t" + number(v);
     char value[32];
     for (int order = 1; order <= HARM_ORDERS; ++order) {
         std::snprintf(value, sizeof value, "\t%.4lf", r.values[harm_order_value(order)]);
@@ -258,13 +220,13 @@ void harm_results_rows() {
     clear_rows();
     load_current_test();
     const bool ninth = g_harm_table_column_count == 9;
-    char status[64];
+    char status[HARM_VERDICT_TEXT_SIZE];
     char row[256];
     for (int p = 0; p < phase_count(); ++p) {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const double* r = g_current_test->results[p][n - 1];
             const int s = static_cast<int>(r[HR_STATUS]);
-            status_text(s, status, sizeof status);
+            status_text(s, status);
             const double limit = r[HR_LIMIT];
             if (s == 0)
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf\t%s\t%s\t%s%s", n, p + 1, status,
@@ -284,7 +246,7 @@ void harm_results_rows() {
 void harm_source_rows() {
     clear_rows();
     load_current_test();
-    char status[64];
+    char status[HARM_VERDICT_TEXT_SIZE];
     char row[256];
     for (int p = 0; p < phase_count(); ++p) {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
@@ -294,7 +256,7 @@ void harm_source_rows() {
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%s", n, p + 1, "PASS", r[HR_MAXIMUM],
                               r[HR_AVERAGE], "No Limit");
             } else {
-                status_text(s, status, sizeof status);
+                status_text(s, status);
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%.4E", n, p + 1, status, r[HR_MAXIMUM],
                               r[HR_AVERAGE], r[HR_LIMIT]);
             }
@@ -303,9 +265,72 @@ void harm_source_rows() {
     }
 }
 
+namespace {
+
+constexpr double FLOOR_AMPS = 0.005;
+constexpr double FLOOR_FRACTION = 0.006;
+
+double stored_mean_current(int test, int phase) {
+    harm_cache_load_test(test);
+    return harm_average(g_harm_loaded_test, phase, HV_CURRENT_RMS);
+}
+
+double current_floor(double mean_current) {
+    return FLOOR_FRACTION * mean_current > FLOOR_AMPS ? FLOOR_FRACTION * mean_current : FLOOR_AMPS;
+}
+
+void difference_rows_of_phase(int p) {
+    const RepeatabilityRecord& rec = g_repeatability_extremes[p];
+    const bool fridge = g_harmonics_settings.Class == 8;
+    const double i_low = stored_mean_current(rec.lower_test[0], p);
+    const double i_high = stored_mean_current(rec.higher_test[0], p);
+    char row[256];
+    for (int n = 2; n <= HARM_ORDERS; ++n) {
+        if (g_harm_test_count < 1) {
+            std::snprintf(row, sizeof row, fridge ? "%d\t%d\t0\t0\t0\t0\t0\t0\t0\tPASS" : "%d\t%d\t0\t0\t0\t0\t0\t0\tPASS",
+                          n, p + 1);
+            append(row);
+            continue;
+        }
+        const double lo = rec.lower[n - 1];
+        const double hi = rec.higher[n - 1];
+        const double floor_lo = current_floor(i_low);
+        const double floor_hi = current_floor(i_high);
+        const bool not_applicable = floor_lo > lo && floor_hi > hi;
+        const double difference = not_applicable ? 0.0 : harm_order_value(rec, n, REPEAT_DIFFERENCE, p);
+        const double shown_lo = std::max({lo, FLOOR_AMPS, FLOOR_FRACTION * i_low});
+        const double shown_hi = std::max({hi, FLOOR_AMPS, FLOOR_FRACTION * i_high});
+        const char mark_lo = floor_lo > lo ? '*' : ' ';
+        const char mark_hi = floor_hi > hi ? '*' : ' ';
+        auto status = [&] {
+            if (not_applicable) return "N/A";
+            return harm_order_value(rec, n, REPEAT_WITHIN, p) == 0.0f ? "FAIL" : "PASS";
+        };
+        if (fridge) {
+            g_repeatability_limit = 0.05;
+            const double allow5 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            g_repeatability_limit = 0.1;
+            const double allow10 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%0.6f\t%s", n, p + 1,
+                          shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1], allow5,
+                          allow10, difference, status());
+        } else {
+            const double allowance = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%s", n, p + 1,
+                          shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1],
+                          allowance, difference, status());
+        }
+        append(row);
+    }
+}
+
+} // namespace
+
 void harm_difference_rows() {
     clear_rows();
-    report_missing_service("harm_difference_rows", "the repeatability evaluation");
+    const double limit_in_force = g_repeatability_limit;
+    for (int p = 0; p < phase_count(); ++p) difference_rows_of_phase(p);
+    g_repeatability_limit = limit_in_force;
 }
 
 void harm_tables_refresh(bool force) {

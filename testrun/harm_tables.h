@@ -16,8 +16,6 @@ struct HarmRowRunning {
     double summary_max[HARM_PHASES] = {};
 };
 
-// Mean Arms of a phase over a test, replaced by the specified Amps where the settings say so.
-double harm_reference_current(const HarmTestRecord& test, int phase);
 // The tab-separated text of one data-list row.
 std::string harm_data_row(int row_number, const HarmonicSample& record, int phase, double iref,
                           HarmRowRunning& running);

@@ -9,6 +9,7 @@
 #include "comms/comms.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
+#include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -51,6 +52,7 @@ void harm_test_clear(HWND window, bool confirm) {
         return;
     comms_log_write("*** CLEAR RESULTS ***\n");
     SetWindowTextA(ui_find_control(ID_TIME_LEFT), "00:00:00");
+    harm_repeatability_reset();
     if (g_harm_results_file) {
         std::fclose(g_harm_results_file);
         g_harm_results_file = nullptr;
@@ -58,6 +60,7 @@ void harm_test_clear(HWND window, bool confirm) {
     std::remove(g_harm_results_path);
     for (int n = 0; n <= LAST_CACHE_NUMBER; ++n) std::remove(harm_cache_path(n).c_str());
     g_current_test = &g_harm_live_test;
+    g_repeatability_limit = 0.05;
     g_harm_results_final = false;
     g_harm_results_index = 0;
     g_harm_test_count = 0;
