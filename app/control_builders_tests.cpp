@@ -9,8 +9,9 @@
 #include "app/neighbour_services.h"
 #include "app/subclass_procs.h"
 #include "app/window_records.h"
-#include "testrun/harm_run.h"
 #include "comms/connection_record.h"
+#include "graphs/harm_graph_window.h"
+#include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 
 namespace {

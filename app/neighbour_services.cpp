@@ -15,6 +15,9 @@ void report_missing_service(const char* what, const char* owner) {
 TestDate g_test_date{};
 int g_inrush_shown_phase = 0;
 bool g_inrush_filters_settled = false;
+InrushSummary g_inrush_summary;
+double g_inrush_eval_current = 0.0;
+double g_inrush_eval_ripple = 0.0;
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
 bool g_harm_setup_done = false;
@@ -25,16 +28,6 @@ void harm_pane_create_controls() { report_missing_service("harm_pane_create_cont
 void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
-void harm_graph_reset() { report_missing_service("harm_graph_reset", "the harmonics graph"); }
-int g_harm_graph_mode = 0;
-int g_shown_phase = 0;
-bool g_harm_graph_x_fixed = false;
-bool g_harm_graph_y_fixed = false;
-void harm_graph_set_x_range() { report_missing_service("harm_graph_set_x_range", "the harmonics graph"); }
-void harm_graph_scale_y() { report_missing_service("harm_graph_scale_y", "the harmonics graph"); }
-void harm_graph_clear_hover_cells() { report_missing_service("harm_graph_clear_hover_cells", "the harmonics graph"); }
-void harm_view_mode_from_combo(bool) { report_missing_service("harm_view_mode_from_combo", "the harmonics graph"); }
-void harm_graph_enable_controls() { report_missing_service("harm_graph_enable_controls", "the harmonics graph"); }
 int g_flicker_view = 1;
 void flicker_graph_clear_hover_cells() { report_missing_service("flicker_graph_clear_hover_cells", "the flicker graph"); }
 void results_list_columns14(HWND) { report_missing_service("results_list_columns14", "the flicker result lists"); }
@@ -55,7 +48,6 @@ bool edit_comment(HWND, char*, int) {
 void test_complete_dialog(HWND) { report_missing_service("test_complete_dialog", "the finished-test dialogs"); }
 int g_flicker_row_number = 0;
 bool g_flicker_filter_done = false;
-InrushSummary g_inrush_summary;
 void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }
 void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
 

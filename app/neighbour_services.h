@@ -21,22 +21,23 @@ extern TestDate g_test_date;
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
+// Inrush results of the measurement windows, zero until those windows land: the switching
+// test's count (24 = complete) with per-phase dc and Tmax, and the inrush evaluation's final
+// current and ripple (above 0 when results exist).
+struct InrushSummary {
+    int test_count = 0;
+    double dc[3] = {};
+    double tmax[3] = {};
+};
+extern InrushSummary g_inrush_summary;
+extern double g_inrush_eval_current;
+extern double g_inrush_eval_ripple;
 // The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
 extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
-// Result graphs and tables of the wizard test window.
-void harm_graph_reset();
-extern int g_harm_graph_mode;   // 0 Absolute, 1 Percentage, 2 Individual, 3 Results, 4 Source
-extern int g_shown_phase;       // 0..2
-extern bool g_harm_graph_x_fixed;
-extern bool g_harm_graph_y_fixed;
-void harm_graph_set_x_range();
-void harm_graph_scale_y();
-void harm_graph_clear_hover_cells();
-void harm_view_mode_from_combo(bool restore);
-void harm_graph_enable_controls();
+// Flicker graphs and result lists of the wizard test window.
 extern int g_flicker_view;      // 0 Real Time, 1 IFS Graph, 2 PST Graph, 3 Table, 4 Results
 void flicker_graph_clear_hover_cells();
 void results_list_columns14(HWND list);
@@ -56,11 +57,7 @@ void test_complete_dialog(HWND owner);
 extern int g_flicker_row_number;
 extern bool g_flicker_filter_done;
 
-// The inrush and inrush-evaluation windows.
-struct InrushSummary {
-    int test_count = 0;  // 24 when the switching test is complete
-};
-extern InrushSummary g_inrush_summary;
+// Resets of the inrush and inrush-evaluation windows.
 void inrush_reset(HWND window);
 void inrush_eval_reset();
 

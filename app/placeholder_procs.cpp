@@ -7,7 +7,7 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-// Graph panes that are not built yet say so where their graphs would be.
+// A graph pane that is not built yet says so where its graphs would be.
 #define PLACEHOLDER_PANE_WNDPROC(name, note)                                        \
     LRESULT CALLBACK name(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) { \
         if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wparam, lparam); \
@@ -22,7 +22,6 @@
         return 0;                                                                   \
     }
 
-PLACEHOLDER_PANE_WNDPROC(harm_graph_wndproc, "The harmonics graphs are not built yet")  // result graphs
 PLACEHOLDER_PANE_WNDPROC(flicker_graph_wndproc, "The flicker graphs are not built yet")  // result graphs
 DEFAULT_ONLY_WNDPROC(inrush_wndproc)           // measurement windows
 DEFAULT_ONLY_WNDPROC(waveform_wndproc)         // measurement windows

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/setting_up.h"
 #include "app/startup.h"
 #include "app/app_dialogs.h"
@@ -134,7 +136,7 @@ void scroll_bar_to_test() {
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_POS;
     info.nMax = g_current_test->record_count - 1;
-    SetScrollInfo(ui_find_control(ID_RECORD_SCROLL), SB_CTL, &info, FALSE);
+    SetScrollInfo(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL, &info, FALSE);
 }
 
 void bring_back_stored_test() {
@@ -159,7 +161,7 @@ void set_images() {
     SendMessageA(ui_find_control(ID_PRINT_SCREEN), BM_SETIMAGE, IMAGE_ICON, icon(159, 32, 32));
     SendMessageA(ui_find_control(ID_REPLAY), BM_SETIMAGE, IMAGE_ICON, icon(167, 32, 32));
     SendMessageA(ui_find_control(ID_SHUTDOWN_SOURCE), BM_SETIMAGE, IMAGE_ICON, icon(208, 16, 15));
-    SendMessageA(ui_find_control(ID_COMMENT_MARKER), BM_SETIMAGE, IMAGE_BITMAP,
+    SendMessageA(ui_find_control(ID_HARM_COMMENT_MARKER), BM_SETIMAGE, IMAGE_BITMAP,
                  reinterpret_cast<LPARAM>(LoadBitmapA(g_hinstance, MAKEINTRESOURCEA(116))));
 }
 

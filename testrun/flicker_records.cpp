@@ -9,6 +9,7 @@ FlickerBinsStore g_flicker_bins[FLICKER_PHASES];
 ExportSeriesPair g_flicker_series[FLICKER_PHASES];
 FlickerResultRecord g_flicker_latest[FLICKER_PHASES];
 int g_flicker_phase_verdict[FLICKER_PHASES];
+bool g_flicker_cancelled = false;
 
 namespace {
 

@@ -79,3 +79,6 @@ extern FlickerBinsStore g_flicker_bins[FLICKER_PHASES];
 extern ExportSeriesPair g_flicker_series[FLICKER_PHASES];
 extern FlickerResultRecord g_flicker_latest[FLICKER_PHASES];
 extern int g_flicker_phase_verdict[FLICKER_PHASES];
+// The engineer confirmed the cancellation of the running test, or its results came incomplete:
+// no Plt is judged then.
+extern bool g_flicker_cancelled;

@@ -6,6 +6,8 @@
 #include "app/comment_table.h"
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/ui_fonts.h"
@@ -91,12 +93,12 @@ void export_test(HWND window) {
 }
 
 void add_note(HWND window) {
-    const int n = GetScrollPos(ui_find_control(ID_RECORD_SCROLL), SB_CTL);
+    const int n = GetScrollPos(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL);
     char text[CommentTable::TEXT_SIZE] = {};
     g_test_comments.lookup(n, text);
     if (!edit_comment(window, text, n)) return;
     g_test_comments.set(n, text);
-    HWND marker = ui_find_control(ID_COMMENT_MARKER);
+    HWND marker = ui_find_control(ID_HARM_COMMENT_MARKER);
     ShowWindow(marker, SW_SHOW);
     EnableWindow(marker, TRUE);
     harm_comment_tooltip(n);

@@ -6,6 +6,8 @@
 #include "app/comment_table.h"
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/window_records.h"
@@ -294,7 +296,7 @@ int harm_test_finish(HWND window, std::FILE** results_file) {
     harm_tables_refresh(true);
     ui_show_test_harmonics_view(true);
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    for (const int id : {ID_RECORD_SCROLL, ID_HARM_EXPORT, ID_REPLAY, ID_TEST_PREVIOUS, ID_TEST_NEXT})
+    for (const int id : {ID_HARM_RECORD_SCROLL, ID_HARM_EXPORT, ID_REPLAY, ID_TEST_PREVIOUS, ID_TEST_NEXT})
         EnableWindow(ui_find_control(id), TRUE);
     if (g_show_test_complete) test_complete_dialog(window);
     finishing = false;
@@ -325,7 +327,7 @@ void harm_show_test(int n) {
     std::snprintf(text, sizeof text, "[%d] %d/%d", n, g_harm_test_count, g_harmonics_settings.Repeatability);
     SetWindowTextA(ui_find_control(ID_TEST_COUNT), text);
     g_current_test = &g_harm_loaded_test;
-    HWND bar = ui_find_control(ID_RECORD_SCROLL);
+    HWND bar = ui_find_control(ID_HARM_RECORD_SCROLL);
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_POS;

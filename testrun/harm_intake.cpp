@@ -9,6 +9,8 @@
 
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
@@ -275,7 +277,7 @@ void update_limit_records(HarmTestRecord& t, int phases) {
 }
 
 void follow_record_scroll_bar(const HarmTestRecord& t) {
-    HWND bar = ui_find_control(ID_RECORD_SCROLL);
+    HWND bar = ui_find_control(ID_HARM_RECORD_SCROLL);
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "app/window_records.h"
@@ -13,7 +15,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
-std::atomic<std::int64_t> g_replay_elapsed_ms{0};
+std::atomic<long long> g_replay_elapsed_ms{0};
 
 namespace {
 
@@ -40,8 +42,8 @@ const HarmonicSample* shown_record(int k) {
 }
 
 DWORD WINAPI harm_replay_thread(LPVOID) {
-    HWND record_bar = ui_find_control(ID_RECORD_SCROLL);
-    HWND time_bar = ui_find_control(ID_INDIVIDUAL_SCROLL);
+    HWND record_bar = ui_find_control(ID_HARM_RECORD_SCROLL);
+    HWND time_bar = ui_find_control(ID_HARM_TIME_SCROLL);
     int k_min = 0, k_max = 0, s_min = 0, s_max = 0;
     GetScrollRange(record_bar, SB_CTL, &k_min, &k_max);
     GetScrollRange(time_bar, SB_CTL, &s_min, &s_max);
@@ -53,7 +55,7 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
     const HarmonicSample* first = g_current_test->records.empty() ? nullptr : &g_current_test->records.front();
     while (g_replay_state && first && k <= k_max) {
         const std::uint64_t elapsed = clock_ms() - t0;
-        g_replay_elapsed_ms = static_cast<std::int64_t>(elapsed);
+        g_replay_elapsed_ms = static_cast<long long>(elapsed);
         const HarmonicSample* r = shown_record(k);
         if (!r) break;
         if (elapsed >= r->time_ms - first->time_ms) {

@@ -6,6 +6,8 @@
 #include "app/comment_table.h"
 #include "app/countdown.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "app/ui_fonts.h"

@@ -53,9 +53,9 @@ enum TestWindowControl : int {
     ID_FLICKER_EXPORT = 17646,
     ID_FLICKER_TABLE = 17653,
     ID_FLICKER_RESULTS = 17654,
-    ID_RECORD_SCROLL = 17713,
-    ID_INDIVIDUAL_SCROLL = 17714,
-    ID_COMMENT_MARKER = 17715,
+    ID_HARM_RECORD_SCROLL = 17713,
+    ID_HARM_TIME_SCROLL = 17714,
+    ID_HARM_COMMENT_MARKER = 17715,
     ID_PST_LEFT = 17716,
     ID_PST_RIGHT = 17717,
 };
@@ -78,8 +78,6 @@ struct HarmMeasureControl {
 
 // The shown harmonics view: 0 Data, 1 Graph, 2 Table.
 extern int g_test_view;
-// The shown table: 0 data list, 1 results, 2 difference, 3 source.
-extern int g_harm_table_mode;
 extern bool g_harm_results_final;
 extern bool g_test_exported;
 extern int g_harm_run_state;
@@ -95,6 +93,8 @@ extern int g_harm_row_number;
 // The analyser stopped answering during the run: its end takes no download.
 extern bool g_harm_device_lost;
 extern bool g_harm_replay_running;
+// How far a replay has come, in milliseconds; the time plot draws its cursor there.
+extern std::atomic<long long> g_replay_elapsed_ms;
 
 // The window and its views.
 void ui_show_test_harmonics_view(bool show);

@@ -12,6 +12,8 @@
 #include "app/comment_table.h"
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
@@ -22,8 +24,6 @@
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
-
-int g_harm_table_mode = 0;
 
 namespace {
 

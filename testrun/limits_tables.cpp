@@ -133,4 +133,14 @@ const std::array<double, 41> k_source_fraction_3_12 = source_fractions(
      {10, 0.004}, {11, 0.007}, {12, 0.003}, {13, 0.006}},
     0.003);
 
+const std::array<int, 20> k_single_phase_zref_kinds = {1,  2,  3,  4,  5,  10, 30, 32, 33, 35,
+                                                       36, 37, 80, 82, 84, 86, 88, 90, 95, 97};
+
+const std::array<DmaxRow, 4> k_dmax_limits = {{
+    {0.0, "0%"},  // 1: none
+    {4.0, "4%"},
+    {6.0, "6%"},
+    {7.0, "7%"},
+}};
+
 }  // namespace limits_tables

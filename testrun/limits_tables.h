@@ -80,4 +80,35 @@ extern const std::array<Iec312Table, IEC_3_12_TABLE_COUNT> k_iec_3_12_tables;
 extern const std::array<double, 41> k_source_fraction_3_2;
 extern const std::array<double, 41> k_source_fraction_3_12;
 
+// ---- Flicker (IEC 61000-3-3, IEC 61000-3-11) ----
+
+inline constexpr double PST_LIMIT = 1.0;
+inline constexpr double PLT_LIMIT = 0.65;
+inline constexpr double DC_LIMIT_PERCENT = 3.3;
+inline constexpr double TMAX_LIMIT_SECONDS = 0.5;  // time with d(t) above 3.3 %
+
+// Reference impedance in ohms at 50 Hz and 60 Hz.
+struct ZrefRow {
+    double ohms_50hz;
+    double ohms_60hz;
+};
+inline constexpr ZrefRow ZREF_THREE_PHASE = {0.283, 0.3};
+inline constexpr ZrefRow ZREF_SINGLE_PHASE = {0.47169, 0.49994};  // also the split-phase kinds
+inline constexpr ZrefRow ZREF_OTHER = {1.0, 1.0};
+// Single-phase kinds that have a reference impedance.
+extern const std::array<int, 20> k_single_phase_zref_kinds;
+
+// The dmax limit of each Dmax Testing choice (MeasureMode 1..4 at index mode - 1); 0 = not tested.
+struct DmaxRow {
+    double percent;
+    const char* text;
+};
+extern const std::array<DmaxRow, 4> k_dmax_limits;
+
+// The inrush switching test is complete at 24 tests; an inrush evaluation within these limits
+// keeps the measured dc and Tmax.
+inline constexpr int INRUSH_SWITCHING_TEST_COUNT = 24;
+inline constexpr double INRUSH_CURRENT_LIMIT = 20.0;
+inline constexpr double INRUSH_RIPPLE_LIMIT = 1.5;
+
 }  // namespace limits_tables

@@ -4,6 +4,8 @@
 
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "comms/comms.h"
@@ -78,8 +80,8 @@ void harm_test_clear(HWND window, bool confirm) {
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {
     }
-    zero_scroll_bar(ID_INDIVIDUAL_SCROLL);
-    zero_scroll_bar(ID_RECORD_SCROLL);
+    zero_scroll_bar(ID_HARM_TIME_SCROLL);
+    zero_scroll_bar(ID_HARM_RECORD_SCROLL);
     g_test_comments.clear();
     SetWindowTextA(ui_find_control(ID_ELAPSED), "00:00:00.000");
     g_harm_table_mode = 0;
@@ -89,10 +91,10 @@ void harm_test_clear(HWND window, bool confirm) {
     g_harm_run_state = HARM_IDLE;
     SetWindowTextA(ui_find_control(ID_HARM_START), "Start");
     SendMessageA(ui_find_control(ID_VIEW_MODE), CB_SETCURSEL, 0, 0);
-    HWND marker = ui_find_control(ID_COMMENT_MARKER);
+    HWND marker = ui_find_control(ID_HARM_COMMENT_MARKER);
     EnableWindow(marker, FALSE);
     ShowWindow(marker, SW_HIDE);
-    for (const int id : {ID_RECORD_SCROLL, ID_REPLAY, ID_NOTE, ID_HARM_EXPORT, ID_HARM_CLEAR}) enable(id, false);
+    for (const int id : {ID_HARM_RECORD_SCROLL, ID_REPLAY, ID_NOTE, ID_HARM_EXPORT, ID_HARM_CLEAR}) enable(id, false);
     enable(ID_HARM_START, true);
     harm_tables_refresh(false);
     ui_show_test_harmonics_view(true);

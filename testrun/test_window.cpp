@@ -6,6 +6,8 @@
 #include "app/focus_nav.h"
 #include "app/layout.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/startup.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
@@ -75,7 +77,7 @@ void fill_view_mode_combo() {
 }
 
 bool comment_at_record_position() {
-    const int position = GetScrollPos(ui_find_control(ID_RECORD_SCROLL), SB_CTL);
+    const int position = GetScrollPos(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL);
     return g_test_comments.lookup(position, nullptr);
 }
 
@@ -84,9 +86,9 @@ void show_pane_controls(bool show_graph) {
     for (int id = 17700; id <= 17710; ++id) show(id, show_graph && mode != 2);
     show(17711, show_graph && mode == 2);
     show(17712, show_graph && mode == 2);
-    show(ID_INDIVIDUAL_SCROLL, show_graph && mode == 2);
-    show(ID_RECORD_SCROLL, show_graph && (mode == 0 || mode == 1));
-    show(ID_COMMENT_MARKER, show_graph && (mode == 0 || mode == 1) && comment_at_record_position());
+    show(ID_HARM_TIME_SCROLL, show_graph && mode == 2);
+    show(ID_HARM_RECORD_SCROLL, show_graph && (mode == 0 || mode == 1));
+    show(ID_HARM_COMMENT_MARKER, show_graph && (mode == 0 || mode == 1) && comment_at_record_position());
 }
 
 // Step 1 of the close sequence: a close is ignored while a run or a window that owns the moment is up.
@@ -288,7 +290,7 @@ void ui_show_test_harmonics_view(bool show_it) {
     fill_view_mode_combo();
     harm_graph_set_x_range();
     harm_graph_scale_y();
-    harm_graph_clear_hover_cells();
+    for (auto& cell : g_harm_cells) cell.second.active = false;
     SendMessageA(ui_test_harmonics_pane(), WM_COMMAND, CMD_REFRESH, 1);
 }
 

@@ -5,6 +5,8 @@
 #include "app/comment_table.h"
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
 #include "app/startup.h"
 #include "app/window_records.h"
 #include "testrun/harm_run.h"
@@ -72,7 +74,7 @@ void test_window_family_layout() {
 void harm_comment_tooltip(int data_number) {
     static char text[CommentTable::TEXT_SIZE];
     HWND tooltip = ui_main_tooltip();
-    HWND icon = ui_find_control(ID_COMMENT_MARKER);
+    HWND icon = ui_find_control(ID_HARM_COMMENT_MARKER);
     g_comment_tool.cbSize = sizeof g_comment_tool;
     g_comment_tool.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT | TTF_IDISHWND;
     g_comment_tool.hwnd = g_wizard_test_window;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
 #include "testrun/harm_run.h"
 #include "tests/wizard/wizard_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_F(TestWindowTest, AHarmonicsTestOpensInTheGraphViewWithoutAnAnalyser) {
     EXPECT_EQ(g_test_view, 1);
     EXPECT_EQ(shown({ID_HARM_START, ID_HARM_CLEAR, ID_HARM_EXPORT, ID_TEST_COUNT, ID_TIME_LEFT}), "11111");
     EXPECT_EQ(shown({ID_FLICKER_START, ID_FLICKER_EXPORT, ID_HARM_TABLE, ID_FLICKER_TABLE, ID_FLICKER_RESULTS}), "00000");
-    EXPECT_EQ(shown({17700, 17704, ID_RECORD_SCROLL}), "111") << "the graph view's range groups";
+    EXPECT_EQ(shown({17700, 17704, ID_HARM_RECORD_SCROLL}), "111") << "the graph view's range groups";
     EXPECT_FALSE(enabled(ID_HARM_START)) << "no analyser to measure with";
     EXPECT_FALSE(enabled(ID_PHASE_NEXT)) << "a single-phase kind";
     EXPECT_EQ(text(ID_TEST_COUNT), "[1] 1/2");

@@ -1,0 +1,66 @@
+// What the harmonics graphs show: mode, phase, ranges and series, and the functions that set
+// the ranges. The report writers set the mode and phase here and call the range functions too.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "platform/winapi.h"
+
+enum HarmGraphMode : int {
+    HGM_ABSOLUTE = 0,
+    HGM_PERCENTAGE = 1,
+    HGM_INDIVIDUAL = 2,
+    HGM_RESULTS = 3,
+    HGM_SOURCE = 4,
+};
+
+enum HarmTableMode : int { HTM_ABSOLUTE = 0, HTM_RESULTS = 1, HTM_DIFFERENCE = 2, HTM_SOURCE = 3 };
+
+// The series the bar chart draws in Absolute and Percentage modes.
+enum HarmSeries : int { HS_CURRENT = 0, HS_AVERAGE = 1, HS_MINIMUM = 2, HS_PEAK = 3, HS_COUNT = 4 };
+
+// The harmonics pane's views (the test window's view buttons).
+enum HarmTestView : int { HTV_DATA = 0, HTV_GRAPH = 1, HTV_TABLE = 2 };
+
+extern int g_harm_graph_mode;
+extern int g_harm_table_mode;
+extern int g_shown_phase;
+extern int g_harm_individual_order;
+extern double g_harm_graph_x_min;
+extern double g_harm_graph_x_max;
+extern double g_harm_graph_y_min;
+extern double g_harm_graph_y_max;
+extern double g_harm_db_scale_min;
+extern double g_harm_db_scale_max;
+extern bool g_harm_graph_y_auto;
+extern bool g_harm_graph_x_auto;
+extern bool g_harm_graph_y_fixed;
+extern bool g_harm_graph_x_fixed;
+extern bool g_harm_series_shown[HS_COUNT];
+extern bool g_harm_results_colour;
+extern std::atomic<bool> g_harm_scroll_dragging;
+
+// One hover cell of a pane: its hint, whether it takes part in hit tests, where it lies.
+struct TextCell {
+    std::string text;
+    bool active = false;
+    RECT rect{};
+};
+extern std::map<int, TextCell> g_harm_cells;
+extern int g_harm_last_hint;
+
+// Sets the x range for the current mode and test.
+void harm_graph_set_x_range();
+// Sets the y scale for the current mode, test, phase and x range.
+void harm_graph_scale_y();
+// Sets the loss-factor page's scale.
+void harm_db_scale();
+// Level of a below b in decibels; 0 when either is 0 or a exceeds b.
+double harm_db_ratio(double a, double b);
+
+// The data point the bar chart shows: the position of the record scroll bar, kept within the records.
+int harm_graph_data_point();
+// Elapsed-time text: "1 Hours, 30 Minutes"; with total set each first part reads "Total Elapsed: ...".
+void harm_elapsed_text(std::uint32_t ms, bool total, char* out, std::size_t size);

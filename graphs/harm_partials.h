@@ -1,0 +1,25 @@
+// Sums, maxima and minima of one phase's records up to a data point, and the POHC limit.
+#pragma once
+
+#include "testrun/harm_test_record.h"
+
+// Sums of records 0..n of the phase (stopping at the test's averaging limit when it is set) and
+// their count; nothing is written when n lies outside 0..record count.
+void harm_partial_sum(const HarmTestRecord& test, int n, HarmonicSample* sum, int* count, int phase);
+// Largest value of each slot over the records the sum takes; values below 0 never win.
+void harm_partial_max(const HarmTestRecord& test, int n, HarmonicSample* maximum, int phase);
+// Smallest value of one slot over records 0..n of the phase; 0 without records.
+double harm_partial_min(const HarmTestRecord& test, int n, int phase, int value);
+// Root of the sum of squares of the phase's limit-record H21, H23 ... H39.
+double harm_pohc_limit(const HarmTestRecord& test, int phase);
+
+// Reference values of the live limits, from a phase's maximum and sum records and the settings.
+struct HarmReference {
+    double power = 0.0;
+    double current = 0.0;
+    double power_factor = 0.0;
+    double fundamental = 0.0;
+};
+HarmReference harm_reference_values(const HarmonicSample& maximum, const HarmonicSample& sum, int count);
+// Live limit of order n, raised into the phase's limit record; gives the record's value, the one drawn.
+double harm_raise_limit(HarmTestRecord& test, int phase, int n, const HarmReference& reference);

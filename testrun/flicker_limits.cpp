@@ -1,0 +1,101 @@
+// Flicker limits over the settings and inrush results: dmax limit, Zref, Zmax and the inrush cap.
+#include "testrun/flicker_limits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/neighbour_services.h"
+#include "testrun/limits_tables.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+using namespace limits_tables;
+
+namespace {
+
+constexpr double ZMAX_EXPONENT = 1.5;
+constexpr double INFINITE_OHMS = std::numeric_limits<double>::infinity();
+
+const DmaxRow* dmax_row() {
+    const int mode = g_flicker_settings.MeasureMode;
+    if (mode < 1 || mode > static_cast<int>(k_dmax_limits.size())) return nullptr;
+    return &k_dmax_limits[static_cast<std::size_t>(mode - 1)];
+}
+
+bool has_single_phase_zref(int kind) {
+    return std::find(k_single_phase_zref_kinds.begin(), k_single_phase_zref_kinds.end(), kind) !=
+           k_single_phase_zref_kinds.end();
+}
+
+// Zref x numerator / value; a value of 0 or below makes the candidate never win.
+double ratio_candidate(double zref, double numerator, double value) {
+    return value > 0.0 ? zref * numerator / value : INFINITE_OHMS;
+}
+
+double severity_candidate(double zref, double limit, double value) {
+    return value > 0.0 ? zref * std::pow(limit / value, ZMAX_EXPONENT) : INFINITE_OHMS;
+}
+
+}  // namespace
+
+bool flicker_box_ticked(int value) { return value > 1; }
+
+double flicker_dmax_limit() {
+    const DmaxRow* row = dmax_row();
+    return row ? row->percent : 0.0;
+}
+
+const char* flicker_dmax_limit_text() {
+    const DmaxRow* row = dmax_row();
+    return row ? row->text : k_dmax_limits[0].text;
+}
+
+double flicker_reference_impedance() {
+    const int kind = g_test_kind;
+    ZrefRow row = ZREF_OTHER;
+    if (kind_is_three_phase(kind)) row = ZREF_THREE_PHASE;
+    else if (has_single_phase_zref(kind) || kind_is_two_phase(kind)) row = ZREF_SINGLE_PHASE;
+    return g_ztest_60hz ? row.ohms_60hz : row.ohms_50hz;
+}
+
+double flicker_zref_ratio() { return flicker_reference_impedance() / g_ztest_value; }
+
+bool inrush_eval_has_result() { return g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0; }
+
+bool inrush_eval_within_limits() {
+    return inrush_eval_has_result() && g_inrush_eval_current <= INRUSH_CURRENT_LIMIT &&
+           g_inrush_eval_ripple < INRUSH_RIPPLE_LIMIT;
+}
+
+bool inrush_switching_complete() { return g_inrush_summary.test_count == INRUSH_SWITCHING_TEST_COUNT; }
+
+void flicker_inrush_cap(int phase, double& dc, double& tmax) {
+    if (phase < 0 || phase >= FLICKER_PHASES || kind_is_flicker_2013_or_hc_2000(g_test_kind)) return;
+    if (inrush_eval_within_limits() || !inrush_switching_complete()) return;
+    dc = std::min(dc, g_inrush_summary.dc[phase]);
+    tmax = std::min(tmax, g_inrush_summary.tmax[phase]);
+}
+
+bool flicker_plt_settled(const ExportSeriesPair& series) {
+    const int n = g_flicker_settings.PLT;
+    return n > 0 && series.second.size() >= static_cast<std::size_t>(n);
+}
+
+double flicker_final_plt(const ExportSeriesPair& series) {
+    if (!flicker_plt_settled(series)) return -1.0;
+    return series.second[static_cast<std::size_t>(g_flicker_settings.PLT - 1)];
+}
+
+double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc) {
+    const double zref = flicker_reference_impedance();
+    double zmax = ratio_candidate(zref, DC_LIMIT_PERCENT, dc);
+    if (dmax_limit != 0.0) zmax = std::min(zmax, ratio_candidate(zref, dmax_limit, dmax));
+    if (!flicker_box_ticked(g_flicker_settings.IgnorePST) && !series.first.empty()) {
+        const double pmax = *std::max_element(series.first.begin(), series.first.end());
+        zmax = std::min(zmax, severity_candidate(zref, PST_LIMIT, pmax));
+    }
+    if (!flicker_box_ticked(g_flicker_settings.IgnorePLT) && !g_flicker_cancelled && flicker_plt_settled(series))
+        zmax = std::min(zmax, severity_candidate(zref, PLT_LIMIT, flicker_final_plt(series)));
+    return zmax;
+}

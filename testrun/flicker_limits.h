@@ -1,0 +1,33 @@
+// Flicker limits: the dmax limit of the Dmax Testing choice, the reference impedance, Zmax,
+// and the checks that let the inrush switching test cap dc and Tmax.
+#pragma once
+
+
+#include "testrun/flicker_records.h"
+
+double flicker_dmax_limit();
+// "0%", "4%", "6%" or "7%"; a MeasureMode outside 1..4 has no limit and shows "0%".
+const char* flicker_dmax_limit_text();
+
+// Zref in ohms of the current kind and Ztest frequency, and Zref / ZtestVal.
+double flicker_reference_impedance();
+double flicker_zref_ratio();
+
+bool inrush_eval_has_result();
+bool inrush_eval_within_limits();
+bool inrush_switching_complete();
+// The inrush cap rule: for a kind of the current editions whose inrush evaluation is not within
+// its limits while the switching test is complete, dc and Tmax become no larger than the
+// switching test's values of the phase. Only ever lowers them.
+void flicker_inrush_cap(int phase, double& dc, double& tmax);
+
+// Long-term severity of a phase: settled once the PLT series holds the value of the last
+// period of the PLT period (N values); before that no Plt is read.
+bool flicker_plt_settled(const ExportSeriesPair& series);
+double flicker_final_plt(const ExportSeriesPair& series);  // -1 when not settled
+
+// The maximum permissible supply impedance of a phase in ohms.
+double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc);
+
+// A tick box of the flicker settings is ticked when its value is above 1.
+bool flicker_box_ticked(int value);

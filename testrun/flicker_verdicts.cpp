@@ -1,0 +1,105 @@
+// Pst, Plt, dmax, dc and Tmax judgements of a flicker phase and its periods.
+#include "testrun/flicker_verdicts.h"
+
+#include <algorithm>
+
+#include "app/ui_text.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/limits_tables.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+using namespace limits_tables;
+
+namespace {
+
+constexpr int UI_TEXT_VERDICT_BASE = 970;
+constexpr double NO_MAXIMUM = -1.0;
+
+bool pst_ok(const ExportSeriesPair& series, int period) {
+    return period >= 0 && static_cast<std::size_t>(period) < series.first.size() &&
+           series.first[static_cast<std::size_t>(period)] <= PST_LIMIT;
+}
+
+bool plt_ok(const ExportSeriesPair& series) {
+    if (!flicker_plt_settled(series)) return true;
+    return flicker_final_plt(series) <= PLT_LIMIT;
+}
+
+// The dmax, dc and Tmax checks after the Pst/Plt part passed.
+FlickerVerdictCode limit_rule(double dmax, double dmax_limit, double dc, double tmax) {
+    const bool tested = dmax_limit != 0.0;
+    if (tested && dmax > dmax_limit) return FLICKER_FAIL_DMAX;
+    if (kind_is_flicker_2013_or_hc_2000(g_test_kind)) {
+        if (dc > DC_LIMIT_PERCENT) return FLICKER_FAIL_DC;
+    } else {
+        // Later editions judge neither dc nor Tmax when Dmax Testing is off.
+        if (tested && dc > DC_LIMIT_PERCENT) return FLICKER_FAIL_DC;
+        if (!tested) return FLICKER_PASS;
+    }
+    if (tmax > TMAX_LIMIT_SECONDS) return FLICKER_FAIL_TMAX;
+    return FLICKER_PASS;
+}
+
+double FlickerResultRecord::*const k_dmax = &FlickerResultRecord::dmax;
+double FlickerResultRecord::*const k_dc = &FlickerResultRecord::dc;
+double FlickerResultRecord::*const k_tmax = &FlickerResultRecord::tmax;
+
+double max_over_entries(const FlickerPhaseData& data, std::size_t count, double FlickerResultRecord::*field) {
+    double best = NO_MAXIMUM;
+    bool any = false;
+    for (std::size_t i = 0; i < count && i < data.pst_list.size(); ++i) {
+        const PstEntry& e = data.pst_list[i];
+        if (e.samples.empty()) continue;
+        const double v = e.samples.back().*field;
+        best = any ? std::max(best, v) : v;
+        any = true;
+    }
+    return best;
+}
+
+double max_upto(const FlickerPhaseData& data, int period, double FlickerResultRecord::*field) {
+    if (period < 0 || static_cast<std::size_t>(period) >= data.pst_list.size()) return NO_MAXIMUM;
+    return max_over_entries(data, static_cast<std::size_t>(period) + 1, field);
+}
+
+}  // namespace
+
+const char* flicker_verdict_text(int code) {
+    if (code < FLICKER_NO_RESULTS || code > FLICKER_PASS) return "";
+    return g_ui_text[static_cast<std::size_t>(UI_TEXT_VERDICT_BASE + code)];
+}
+
+bool flicker_pst_plt_ok(const ExportSeriesPair& series, int period) {
+    const bool ignore_plt = flicker_box_ticked(g_flicker_settings.IgnorePLT);
+    const bool ignore_pst = flicker_box_ticked(g_flicker_settings.IgnorePST);
+    if (ignore_plt && ignore_pst) return true;
+    if (ignore_pst) return plt_ok(series);
+    if (ignore_plt || g_flicker_cancelled) return pst_ok(series, period);
+    return pst_ok(series, period) && plt_ok(series);
+}
+
+FlickerVerdictCode flicker_verdict_all(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc,
+                                       double tmax) {
+    if (series.first.empty()) return FLICKER_NO_RESULTS;
+    const std::size_t periods = std::min(series.second.size(), series.first.size());
+    for (std::size_t i = 0; i < periods; ++i)
+        if (!flicker_pst_plt_ok(series, static_cast<int>(i))) return FLICKER_FAIL;
+    return limit_rule(dmax, dmax_limit, dc, tmax);
+}
+
+FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int period, double dmax, double dmax_limit,
+                                         double dc, double tmax) {
+    if (period < 0 || static_cast<std::size_t>(period) > series.second.size() ||
+        static_cast<std::size_t>(period) >= series.first.size())
+        return FLICKER_NO_RESULTS;
+    if (!flicker_pst_plt_ok(series, period)) return FLICKER_FAIL;
+    return limit_rule(dmax, dmax_limit, dc, tmax);
+}
+
+double flicker_max_dmax_all(const FlickerPhaseData& data) { return max_over_entries(data, data.pst_list.size(), k_dmax); }
+double flicker_max_dc_all(const FlickerPhaseData& data) { return max_over_entries(data, data.pst_list.size(), k_dc); }
+double flicker_max_tmax_all(const FlickerPhaseData& data) { return max_over_entries(data, data.pst_list.size(), k_tmax); }
+double flicker_max_dmax_upto(const FlickerPhaseData& data, int period) { return max_upto(data, period, k_dmax); }
+double flicker_max_dc_upto(const FlickerPhaseData& data, int period) { return max_upto(data, period, k_dc); }
+double flicker_max_tmax_upto(const FlickerPhaseData& data, int period) { return max_upto(data, period, k_tmax); }

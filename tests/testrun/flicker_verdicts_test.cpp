@@ -1,0 +1,245 @@
+// Flicker limits and verdicts: every verdict code, the Pst/Plt check, maxima, Zref, Zmax and
+// the inrush cap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/neighbour_services.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/flicker_verdicts.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+class FlickerJudging : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_settings_ = g_flicker_settings;
+        saved_kind_ = g_test_kind;
+        saved_60hz_ = g_ztest_60hz;
+        saved_ztest_ = g_ztest_value;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.PLT = 3;
+        g_flicker_settings.MeasureMode = 2;
+        g_flicker_settings.IgnorePLT = SETTING_CLEAR;
+        g_flicker_settings.IgnorePST = SETTING_CLEAR;
+        g_test_kind = KIND_FLICKER_2013_A1;
+        g_ztest_60hz = 0;
+        g_ztest_value = 1.0;
+        g_flicker_cancelled = false;
+        g_inrush_summary = InrushSummary{};
+        g_inrush_eval_current = 0.0;
+        g_inrush_eval_ripple = 0.0;
+    }
+    void TearDown() override {
+        g_flicker_settings = saved_settings_;
+        g_test_kind = saved_kind_;
+        g_ztest_60hz = saved_60hz_;
+        g_ztest_value = saved_ztest_;
+        g_flicker_cancelled = false;
+        g_inrush_summary = InrushSummary{};
+        g_inrush_eval_current = 0.0;
+        g_inrush_eval_ripple = 0.0;
+    }
+
+    static ExportSeriesPair series(std::vector<double> pst, std::vector<double> plt) { return {std::move(pst), std::move(plt)}; }
+
+private:
+    FlickerSettings saved_settings_{};
+    int saved_kind_ = 0;
+    std::uint8_t saved_60hz_ = 0;
+    double saved_ztest_ = 1.0;
+};
+
+TEST_F(FlickerJudging, VerdictTexts) {
+    EXPECT_STREQ(flicker_verdict_text(FLICKER_NO_RESULTS), "NO RESULTS");
+    EXPECT_STREQ(flicker_verdict_text(FLICKER_FAIL_TMAX), "FAIL TMAX");
+    EXPECT_STREQ(flicker_verdict_text(FLICKER_FAIL_DC), "FAIL DC");
+    EXPECT_STREQ(flicker_verdict_text(FLICKER_FAIL_DMAX), "FAIL DMAX");
+    EXPECT_STREQ(flicker_verdict_text(FLICKER_FAIL), "FAIL");
+    EXPECT_STREQ(flicker_verdict_text(FLICKER_PASS), "PASS");
+    EXPECT_STREQ(flicker_verdict_text(2), "");
+}
+
+struct LimitCase {
+    const char* what;
+    int kind;
+    int measure_mode;
+    double dmax, dc, tmax;
+    FlickerVerdictCode expected;
+};
+
+const LimitCase k_limit_cases[] = {
+    {"all at their limits pass", KIND_FLICKER_2013_A1, 2, 4.0, 3.3, 0.5, FLICKER_PASS},
+    {"dmax above 4 % decides first", KIND_FLICKER_2013_A1, 2, 5.0, 4.0, 0.0, FLICKER_FAIL_DMAX},
+    {"dc above 3.3 %", KIND_FLICKER_2013_A1, 2, 3.0, 3.4, 0.0, FLICKER_FAIL_DC},
+    {"Tmax above 0.5 s", KIND_FLICKER_2013_A1, 3, 5.0, 3.0, 0.6, FLICKER_FAIL_TMAX},
+    {"7 % limit", KIND_FLICKER_2013_A1, 4, 7.5, 0.0, 0.0, FLICKER_FAIL_DMAX},
+    {"no dmax testing on a current kind judges no dc or Tmax", KIND_FLICKER_2013_A1, 1, 9.0, 5.0, 2.0, FLICKER_PASS},
+    {"no dmax testing on kind 2 still judges dc", KIND_FLICKER_2013, 1, 9.0, 5.0, 2.0, FLICKER_FAIL_DC},
+    {"no dmax testing on kind 2 judges Tmax", KIND_FLICKER_2013, 1, 9.0, 1.0, 2.0, FLICKER_FAIL_TMAX},
+    {"unknown mode has no limit", KIND_FLICKER_2013_A1, 5, 9.0, 5.0, 2.0, FLICKER_PASS},
+    {"no readings (-1) pass", KIND_FLICKER_2013_A1, 2, -1.0, -1.0, -1.0, FLICKER_PASS},
+};
+
+TEST_F(FlickerJudging, LimitRuleByKindAndDmaxTesting) {
+    const ExportSeriesPair s = series({0.5, 0.6, 0.7}, {0.1, 0.2, 0.3});
+    for (const LimitCase& c : k_limit_cases) {
+        g_test_kind = c.kind;
+        g_flicker_settings.MeasureMode = c.measure_mode;
+        EXPECT_EQ(flicker_verdict_all(s, c.dmax, flicker_dmax_limit(), c.dc, c.tmax), c.expected) << c.what;
+        EXPECT_EQ(flicker_verdict_phase(s, 1, c.dmax, flicker_dmax_limit(), c.dc, c.tmax), c.expected) << c.what;
+    }
+}
+
+TEST_F(FlickerJudging, PstAndPltChecks) {
+    EXPECT_EQ(flicker_verdict_all(series({1.0, 0.2, 0.3}, {0.1, 0.2, 0.65}), 0, 4, 0, 0), FLICKER_PASS);
+    EXPECT_EQ(flicker_verdict_all(series({1.01, 0.2, 0.3}, {0.1, 0.2, 0.3}), 0, 4, 0, 0), FLICKER_FAIL);
+    EXPECT_EQ(flicker_verdict_all(series({0.5, 0.2, 0.3}, {0.1, 0.2, 0.66}), 0, 4, 0, 0), FLICKER_FAIL);
+    EXPECT_EQ(flicker_verdict_phase(series({1.01, 0.2, 0.3}, {0.1, 0.2, 0.3}), 1, 0, 4, 0, 0), FLICKER_PASS);
+
+    g_flicker_settings.IgnorePST = SETTING_TICKED;
+    EXPECT_TRUE(flicker_pst_plt_ok(series({5.0, 5.0, 5.0}, {0.1, 0.2, 0.3}), 0));
+    EXPECT_FALSE(flicker_pst_plt_ok(series({0.1, 0.1, 0.1}, {0.1, 0.2, 0.9}), 0));
+    g_flicker_settings.IgnorePLT = SETTING_TICKED;
+    EXPECT_EQ(flicker_verdict_all(series({5.0, 5.0, 5.0}, {0.9, 0.9, 0.9}), 5.0, 4, 0, 0), FLICKER_FAIL_DMAX);
+    g_flicker_settings.IgnorePST = SETTING_CLEAR;
+    EXPECT_TRUE(flicker_pst_plt_ok(series({0.5, 0.5, 0.5}, {0.9, 0.9, 0.9}), 2));
+    EXPECT_FALSE(flicker_pst_plt_ok(series({0.5, 0.5, 1.5}, {0.9, 0.9, 0.9}), 2));
+}
+
+TEST_F(FlickerJudging, ACancelledTestJudgesNoPlt) {
+    g_flicker_cancelled = true;
+    EXPECT_EQ(flicker_verdict_all(series({0.5, -1, -1}, {0.9, -1, -1}), 0, 4, 0, 0), FLICKER_PASS);
+}
+
+// Fewer PLT values than the period count: the final Plt does not exist yet, so it is not read
+// and fails nothing; Pst is still judged.
+TEST_F(FlickerJudging, AnUnsettledPltIsNotRead) {
+    const ExportSeriesPair s = series({0.5, 0.6}, {0.9});
+    EXPECT_FALSE(flicker_plt_settled(s));
+    EXPECT_EQ(flicker_final_plt(s), -1.0);
+    EXPECT_TRUE(flicker_pst_plt_ok(s, 0));
+    EXPECT_EQ(flicker_verdict_all(s, 0, 4, 0, 0), FLICKER_PASS);
+    EXPECT_EQ(flicker_verdict_all(series({1.5, 0.6}, {0.9}), 0, 4, 0, 0), FLICKER_FAIL);
+    g_flicker_settings.IgnorePST = SETTING_TICKED;
+    EXPECT_TRUE(flicker_pst_plt_ok(s, 0));
+    g_flicker_settings.PLT = 0;
+    EXPECT_TRUE(flicker_pst_plt_ok(series({0.5}, {}), 0));
+}
+
+TEST_F(FlickerJudging, NoResults) {
+    const ExportSeriesPair s = series({0.5, 0.6, 0.7}, {0.1, 0.2});
+    EXPECT_EQ(flicker_verdict_all(series({}, {}), 0, 4, 0, 0), FLICKER_NO_RESULTS);
+    EXPECT_EQ(flicker_verdict_phase(series({}, {}), 0, 0, 4, 0, 0), FLICKER_NO_RESULTS);
+    EXPECT_EQ(flicker_verdict_phase(s, -1, 0, 4, 0, 0), FLICKER_NO_RESULTS);
+    EXPECT_EQ(flicker_verdict_phase(s, 3, 0, 4, 0, 0), FLICKER_NO_RESULTS);
+    EXPECT_EQ(flicker_verdict_phase(s, 2, 0, 4, 0, 0), FLICKER_PASS);
+    EXPECT_EQ(flicker_verdict_phase(series({0.5}, {0.1, 0.2, 0.3}), 2, 0, 4, 0, 0), FLICKER_NO_RESULTS);
+}
+
+TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachEntrysLastReading) {
+    FlickerPhaseData d;
+    EXPECT_EQ(flicker_max_dc_all(d), -1.0);
+    d.pst_list.resize(3);
+    auto reading = [](double dmax, double dc, double tmax) {
+        FlickerResultRecord r;
+        r.dmax = dmax;
+        r.dc = dc;
+        r.tmax = tmax;
+        return r;
+    };
+    d.pst_list[0].samples = {reading(9, 9, 9), reading(1.0, 2.0, 0.1)};
+    d.pst_list[2].samples = {reading(3.0, 0.5, 0.3)};
+    EXPECT_EQ(flicker_max_dmax_all(d), 3.0);
+    EXPECT_EQ(flicker_max_dc_all(d), 2.0);
+    EXPECT_EQ(flicker_max_tmax_all(d), 0.3);
+    EXPECT_EQ(flicker_max_dc_upto(d, 0), 2.0);
+    EXPECT_EQ(flicker_max_dmax_upto(d, 1), 1.0);
+    EXPECT_EQ(flicker_max_tmax_upto(d, 2), 0.3);
+    EXPECT_EQ(flicker_max_dc_upto(d, 3), -1.0);
+    EXPECT_EQ(flicker_max_dc_upto(d, -1), -1.0);
+}
+
+TEST_F(FlickerJudging, DmaxLimitAndText) {
+    const struct {
+        int mode;
+        double limit;
+        const char* text;
+    } cases[] = {{1, 0, "0%"}, {2, 4, "4%"}, {3, 6, "6%"}, {4, 7, "7%"}, {0, 0, "0%"}, {5, 0, "0%"}};
+    for (const auto& c : cases) {
+        g_flicker_settings.MeasureMode = c.mode;
+        EXPECT_EQ(flicker_dmax_limit(), c.limit) << c.mode;
+        EXPECT_STREQ(flicker_dmax_limit_text(), c.text) << c.mode;
+    }
+}
+
+TEST_F(FlickerJudging, ReferenceImpedanceByKindAndFrequency) {
+    const struct {
+        int kind;
+        std::uint8_t at_60hz;
+        double ohms;
+    } cases[] = {
+        {KIND_FLICKER_2013_3PH, 1, 0.3},      {KIND_FLICKER_2013_3PH, 0, 0.283}, {KIND_FLICKER_SIMULATION, 0, 1.0},
+        {KIND_HARM_2014_2PH, 0, 0.47169},     {KIND_HARM_2014_2PH, 1, 0.49994},  {KIND_FLICKER_2013, 0, 0.47169},
+        {KIND_FLICKER_2013_A2, 1, 0.49994},   {KIND_FLICKER_HC_2000_2PH, 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        g_test_kind = c.kind;
+        g_ztest_60hz = c.at_60hz;
+        EXPECT_DOUBLE_EQ(flicker_reference_impedance(), c.ohms) << c.kind;
+    }
+    g_test_kind = KIND_FLICKER_2013;
+    g_ztest_60hz = 0;
+    g_ztest_value = 0.5;
+    EXPECT_DOUBLE_EQ(flicker_zref_ratio(), 0.47169 / 0.5);
+}
+
+TEST_F(FlickerJudging, ZmaxIsTheSmallestCandidate) {
+    g_test_kind = KIND_FLICKER_2013;  // Zref 0.47169 at 50 Hz
+    const ExportSeriesPair s = series({0.3, 0.5, 0.4}, {0.2, 0.3, 0.4});
+    EXPECT_NEAR(flicker_zmax_compute(s, 3.0, 4.0, 2.0), 0.6289, 5e-5);
+    EXPECT_NEAR(flicker_zmax_compute(s, 3.0, 0.0, 2.0), 0.7783, 5e-5);
+    // Only the Pst and Plt candidates: 1.3341 and 0.9771.
+    EXPECT_NEAR(flicker_zmax_compute(s, 0.0, 4.0, 0.0), 0.9771, 5e-5);
+    g_flicker_settings.IgnorePLT = SETTING_TICKED;
+    EXPECT_NEAR(flicker_zmax_compute(s, 0.0, 4.0, 0.0), 1.3341, 5e-5);
+    g_flicker_settings.IgnorePST = SETTING_TICKED;
+    EXPECT_TRUE(std::isinf(flicker_zmax_compute(s, 0.0, 4.0, 0.0)));
+    g_flicker_settings.IgnorePLT = SETTING_CLEAR;
+    EXPECT_TRUE(std::isinf(flicker_zmax_compute(series({0.5}, {0.4}), 0.0, 4.0, 0.0)));  // Plt not settled
+    g_flicker_cancelled = true;
+    EXPECT_TRUE(std::isinf(flicker_zmax_compute(s, 0.0, 4.0, 0.0)));
+}
+
+TEST_F(FlickerJudging, InrushCapOnlyLowersAndOnlyWhereAllowed) {
+    EXPECT_FALSE(inrush_eval_has_result());
+    g_inrush_eval_ripple = 0.1;
+    EXPECT_TRUE(inrush_eval_has_result());
+    EXPECT_TRUE(inrush_eval_within_limits());
+    g_inrush_eval_current = 21.0;
+    EXPECT_FALSE(inrush_eval_within_limits());
+    g_inrush_eval_current = 20.0;
+    g_inrush_eval_ripple = 1.5;
+    EXPECT_FALSE(inrush_eval_within_limits());
+
+    g_inrush_summary.dc[1] = 1.0;
+    g_inrush_summary.tmax[1] = 0.9;
+    double dc = 4.0, tmax = 0.2;
+    g_inrush_summary.test_count = 23;
+    flicker_inrush_cap(1, dc, tmax);
+    EXPECT_EQ(dc, 4.0);
+    g_inrush_summary.test_count = 24;
+    EXPECT_TRUE(inrush_switching_complete());
+    flicker_inrush_cap(1, dc, tmax);
+    EXPECT_EQ(dc, 1.0);
+    EXPECT_EQ(tmax, 0.2);
+    dc = 4.0;
+    g_test_kind = KIND_FLICKER_2013;  // earlier edition: never capped
+    flicker_inrush_cap(1, dc, tmax);
+    EXPECT_EQ(dc, 4.0);
+}
+
+}  // namespace
