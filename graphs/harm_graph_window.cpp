@@ -15,6 +15,7 @@
 #include "testrun/harm_run.h"
 #include "graphs/harm_bars.h"
 #include "graphs/harm_graph_state.h"
+#include "graphs/harm_results_panel.h"
 #include "graphs/harm_time_plot.h"
 #include "testrun/harm_test_record.h"
 
@@ -228,7 +229,10 @@ void harm_paint_screen(HWND window, HDC dc, const RECT* rect) {
         wc.hbrBackground)
         colour = static_cast<int>(reinterpret_cast<INT_PTR>(wc.hbrBackground)) - 1;
     FillRect(dc, &area, GetSysColorBrush(colour));
-    if (g_test_view != HTV_GRAPH) return;
+    if (g_test_view != HTV_GRAPH) {
+        harm_results_panel_draw(dc, &area);
+        return;
+    }
     if (g_harm_graph_mode == HGM_INDIVIDUAL)
         harm_time_plot_draw(dc, &area);
     else
@@ -236,7 +240,10 @@ void harm_paint_screen(HWND window, HDC dc, const RECT* rect) {
 }
 
 void harm_paint_for_print(HDC dc, const RECT* rect) {
-    if (g_test_view != HTV_GRAPH) return;
+    if (g_test_view != HTV_GRAPH) {
+        harm_results_panel_draw(dc, rect);
+        return;
+    }
     if (g_harm_graph_mode == HGM_INDIVIDUAL)
         harm_time_plot_print(dc, rect);
     else

@@ -1,4 +1,6 @@
 // Private-profile (INI) files: reading with the usual profile rules, atomic whole-file writes.
+// A file is parsed once and kept while its identity, size and modification time stay the same,
+// so reading many keys of a large file does not read and parse it again for each key.
 #include "platform/win/profile.h"
 
 #include <fcntl.h>
@@ -9,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/kernel.h"
@@ -32,6 +36,11 @@ struct Profile {
     std::vector<Line> lines;
     std::string eol = "\n";
     bool exists = false;
+    // For reading a kept file: the first header of each section and the first line of each of
+    // its keys, by lower-case name. Empty (and unused) in a copy that is being changed.
+    bool indexed = false;
+    std::unordered_map<std::string, std::size_t> section_heads;
+    std::unordered_map<std::string, std::size_t> key_lines;  // "section\nkey"
 };
 
 // Serialises writers so two threads never lose each other's changes.
@@ -117,8 +126,34 @@ Profile load(const char* path) {
     return p;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void build_index(Profile& p) {
+    p.section_heads.clear();
+    p.key_lines.clear();
+    std::string section;
+    bool first_of_its_name = false;
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        const Line& line = p.lines[i];
+        if (line.kind == LineKind::section) {
+            section = lower(line.name);
+            first_of_its_name = p.section_heads.emplace(section, i).second;
+        } else if (line.kind == LineKind::key && first_of_its_name) {
+            p.key_lines.emplace(section + "\n" + lower(line.name), i);
+        }
+    }
+    p.indexed = true;
+}
+
 // Index of the first line of the named section's header, or npos.
 std::size_t find_section(const Profile& p, const char* section) {
+    if (p.indexed) {
+        const auto at = p.section_heads.find(lower(trim(section)));
+        return at == p.section_heads.end() ? std::string::npos : at->second;
+    }
     for (std::size_t i = 0; i < p.lines.size(); ++i)
         if (p.lines[i].kind == LineKind::section && same_name(p.lines[i].name, section)) return i;
     return std::string::npos;
@@ -132,6 +167,10 @@ std::size_t section_end(const Profile& p, std::size_t head) {
 }
 
 const Line* find_key(const Profile& p, const char* section, const char* key) {
+    if (p.indexed) {
+        const auto at = p.key_lines.find(lower(trim(section)) + "\n" + lower(trim(key)));
+        return at == p.key_lines.end() ? nullptr : &p.lines[at->second];
+    }
     const std::size_t head = find_section(p, section);
     if (head == std::string::npos) return nullptr;
     const std::size_t end = section_end(p, head);
@@ -245,6 +284,76 @@ bool save(const char* path, const Profile& p) {
     return true;
 }
 
+// What tells one state of a file from another.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool stamp_of(const char* path, FileStamp& stamp) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return false;
+    stamp = FileStamp{st.st_dev, st.st_ino, st.st_size,
+                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    return true;
+}
+
+struct KeptProfile {
+    FileStamp stamp;
+    std::shared_ptr<const Profile> profile;
+};
+
+// A program reads a handful of settings files; past this many, the kept ones are dropped.
+constexpr std::size_t kKeptFiles = 16;
+std::mutex g_kept_lock;
+std::unordered_map<std::string, KeptProfile> g_kept;
+
+std::shared_ptr<const Profile> keep(const std::string& path, const FileStamp& stamp, Profile p) {
+    build_index(p);
+    auto kept = std::make_shared<const Profile>(std::move(p));
+    std::lock_guard<std::mutex> hold(g_kept_lock);
+    if (g_kept.size() >= kKeptFiles && !g_kept.count(path)) g_kept.clear();
+    g_kept[path] = KeptProfile{stamp, kept};
+    return kept;
+}
+
+// The file's parsed lines: kept from an earlier read while the file is unchanged.
+std::shared_ptr<const Profile> read_profile(const char* path) {
+    FileStamp stamp;
+    if (!path || !stamp_of(path, stamp)) return std::make_shared<const Profile>(load(path));
+    {
+        std::lock_guard<std::mutex> hold(g_kept_lock);
+        const auto at = g_kept.find(path);
+        if (at != g_kept.end() && at->second.stamp == stamp) return at->second.profile;
+    }
+    Profile p = load(path);
+    FileStamp after;
+    // A file changed while it was read is not kept: the stamp would not describe what was read.
+    if (!stamp_of(path, after) || !(after == stamp)) return std::make_shared<const Profile>(std::move(p));
+    return keep(path, stamp, std::move(p));
+}
+
+// A copy to change: without the index, which the change would make wrong.
+Profile editable_profile(const char* path) {
+    Profile p = *read_profile(path);
+    p.indexed = false;
+    p.section_heads.clear();
+    p.key_lines.clear();
+    return p;
+}
+
+// Saves and keeps what was saved as the file's new state.
+bool save_and_keep(const char* path, Profile p) {
+    if (!save(path, p)) return false;
+    p.exists = true;
+    FileStamp stamp;
+    if (stamp_of(path, stamp)) keep(path, stamp, std::move(p));
+    return true;
+}
+
 std::string first_line_of(const char* value) {
     std::string v = value;
     const std::size_t cut = v.find_first_of("\r\n");
@@ -295,7 +404,8 @@ void set_key(Profile& p, const char* section, const char* key, const char* value
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size,
                                       LPCSTR file) {
-    const Profile p = load(file);
+    const auto kept = read_profile(file);
+    const Profile& p = *kept;
     if (!section) return copy_list(section_names(p), buffer, size);
     if (!key) return copy_list(section_lines(p, section, true), buffer, size);
     if (const Line* line = find_key(p, section, key)) return copy_text(line->value, buffer, size);
@@ -305,7 +415,8 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file) {
-    const Profile p = load(file);
+    const auto kept = read_profile(file);
+    const Profile& p = *kept;
     const Line* line = section && key ? find_key(p, section, key) : nullptr;
     if (!line || line->value.empty()) return static_cast<UINT>(default_value);
     const std::string& v = line->value;
@@ -318,12 +429,12 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value,
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR file) {
-    return copy_list(section_names(load(file)), buffer, size);
+    return copy_list(section_names(*read_profile(file)), buffer, size);
 }
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR file) {
     if (!section) return copy_list({}, buffer, size);
-    return copy_list(section_lines(load(file), section, false), buffer, size);
+    return copy_list(section_lines(*read_profile(file), section, false), buffer, size);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
@@ -333,7 +444,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
         return FALSE;
     }
     std::lock_guard<std::mutex> hold(g_write_lock);
-    Profile p = load(file);
+    Profile p = editable_profile(file);
     if (!key) {
         if (!p.exists) return TRUE;
         erase_section(p, section);
@@ -341,7 +452,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
         if (!value && !find_key(p, section, key)) return TRUE;
         set_key(p, section, key, value);
     }
-    return save(file, p) ? TRUE : FALSE;
+    return save_and_keep(file, p) ? TRUE : FALSE;
 }
 
 BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR file) {
@@ -350,11 +461,11 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fil
         return FALSE;
     }
     std::lock_guard<std::mutex> hold(g_write_lock);
-    Profile p = load(file);
+    Profile p = editable_profile(file);
     if (!lines) {
         if (!p.exists) return TRUE;
         erase_section(p, section);
-        return save(file, p) ? TRUE : FALSE;
+        return save_and_keep(file, p) ? TRUE : FALSE;
     }
     std::vector<Line> body;
     for (const char* item = lines; *item; item += std::strlen(item) + 1) body.push_back(classify(first_line_of(item)));
@@ -367,5 +478,5 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fil
                       p.lines.begin() + static_cast<std::ptrdiff_t>(key_insert_point(p, head)));
     }
     p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(head) + 1, body.begin(), body.end());
-    return save(file, p) ? TRUE : FALSE;
+    return save_and_keep(file, p) ? TRUE : FALSE;
 }

@@ -15,7 +15,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
-std::atomic<long long> g_replay_elapsed_ms{0};
+std::atomic<std::int64_t> g_replay_elapsed_ms{0};
 
 namespace {
 
@@ -55,7 +55,7 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
     const HarmonicSample* first = g_current_test->records.empty() ? nullptr : &g_current_test->records.front();
     while (g_replay_state && first && k <= k_max) {
         const std::uint64_t elapsed = clock_ms() - t0;
-        g_replay_elapsed_ms = static_cast<long long>(elapsed);
+        g_replay_elapsed_ms = static_cast<std::int64_t>(elapsed);
         const HarmonicSample* r = shown_record(k);
         if (!r) break;
         if (elapsed >= r->time_ms - first->time_ms) {

@@ -94,7 +94,7 @@ extern int g_harm_row_number;
 extern bool g_harm_device_lost;
 extern bool g_harm_replay_running;
 // How far a replay has come, in milliseconds; the time plot draws its cursor there.
-extern std::atomic<long long> g_replay_elapsed_ms;
+extern std::atomic<std::int64_t> g_replay_elapsed_ms;
 
 // The window and its views.
 void ui_show_test_harmonics_view(bool show);

@@ -52,16 +52,16 @@ private:
 
 class Inrush : public Resistive {
 public:
-    explicit Inrush(const Spec& s) : Resistive(s.watts), spec_(s) {}
+    explicit Inrush(const Description& s) : Resistive(s.watts), description_(s) {}
 
 protected:
     double factor(double t) const override {
-        if (t < spec_.on_seconds || (spec_.off_seconds > 0.0 && t >= spec_.off_seconds)) return 0.0;
-        return 1.0 + (spec_.inrush_ratio - 1.0) * std::exp(-(t - spec_.on_seconds) / (spec_.decay_ms / 1000.0));
+        if (t < description_.on_seconds || (description_.off_seconds > 0.0 && t >= description_.off_seconds)) return 0.0;
+        return 1.0 + (description_.inrush_ratio - 1.0) * std::exp(-(t - description_.on_seconds) / (description_.decay_ms / 1000.0));
     }
 
 private:
-    Spec spec_;
+    Description description_;
 };
 
 // A current source with a fixed spectrum relative to the supply's fundamental:
@@ -111,7 +111,7 @@ std::unique_ptr<Eut> six_pulse(double total_watts) {
     return std::make_unique<Spectral>(amplitudes);
 }
 
-std::unique_ptr<Eut> over_limit(const Spec& s) {
+std::unique_ptr<Eut> over_limit(const Description& s) {
     double i1_rms = s.watts / nominal_volts;
     measure::LimitBasis basis{s.limit_class, s.watts, i1_rms, 1.0};
     auto limits = measure::harmonic_limits(basis);
@@ -128,7 +128,7 @@ std::unique_ptr<Eut> over_limit(const Spec& s) {
 // from window to window, and the load is set on the first window so that it takes `watts`.
 class Rectifier : public Eut {
 public:
-    explicit Rectifier(const Spec& s)
+    explicit Rectifier(const Description& s)
         : watts_(s.watts), choke_(s.choke_mh / 1000.0),
           capacitance_((s.capacitance_uf > 0.0 ? s.capacitance_uf : 1.5 * s.watts) * 1e-6) {}
 
@@ -201,7 +201,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Eut> make_eut(const Spec& s) {
+std::unique_ptr<Eut> make_eut(const Description& s) {
     switch (s.kind) {
     case Kind::resistive: return std::make_unique<Resistive>(s.watts);
     case Kind::rectifier: return std::make_unique<Rectifier>(s);

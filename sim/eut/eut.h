@@ -20,7 +20,7 @@ enum class Kind {
     off,         // switched off: no current
 };
 
-struct Spec {
+struct Description {
     Kind kind = Kind::resistive;
     double watts = 1000.0;           // steady power (per phase for single-phase kinds, total for six_pulse)
     double choke_mh = 0.0;           // rectifier: series choke
@@ -58,7 +58,7 @@ public:
 };
 
 // Builds one phase's EUT (each phase of a three-phase EUT keeps its own state).
-std::unique_ptr<Eut> make_eut(const Spec& spec);
+std::unique_ptr<Eut> make_eut(const Description& description);
 
 // "resistive", "rectifier", ...; false for a name that is none of them.
 bool kind_of(const std::string& name, Kind& out);

@@ -20,13 +20,13 @@ Supply Mains::phase(int p) const {
     return s;
 }
 
-Rig::Rig(const eut::Spec& eut, std::function<Supply(int)> supply, Impedance impedance)
-    : spec_(eut), supply_(std::move(supply)), impedance_(impedance) {
+Rig::Rig(const eut::Description& eut, std::function<Supply(int)> supply, Impedance impedance)
+    : description_(eut), supply_(std::move(supply)), impedance_(impedance) {
     restart();
 }
 
 void Rig::restart() {
-    for (auto& e : euts_) e = eut::make_eut(spec_);
+    for (auto& e : euts_) e = eut::make_eut(description_);
 }
 
 measure::PhaseSamples Rig::window(int phase, double t0, bool three_wire) {

@@ -40,7 +40,7 @@ struct Impedance {
 class Rig {
 public:
     // `supply(p)` gives phase p's supply at the moment of asking (the source's state, or mains).
-    Rig(const eut::Spec& eut, std::function<Supply(int)> supply, Impedance impedance = {});
+    Rig(const eut::Description& eut, std::function<Supply(int)> supply, Impedance impedance = {});
 
     Supply supply(int phase) const { return supply_(phase); }
     // One window of phase p starting at t0 seconds after the measurement start: the voltage at
@@ -50,7 +50,7 @@ public:
     void restart();
 
 private:
-    eut::Spec spec_;
+    eut::Description description_;
     std::function<Supply(int)> supply_;
     Impedance impedance_;
     std::array<std::unique_ptr<eut::Eut>, max_phases> euts_;

@@ -221,4 +221,26 @@ TEST_F(ProfileTest, OddLineEndsKeepTheirValuesAcrossAWrite) {
     EXPECT_EQ(get("B", "y"), "3");
 }
 
+// A read file is kept for the next reads, but a file replaced or rewritten since is read again,
+// and writes go to the file at once.
+TEST_F(ProfileTest, ReadsSeeTheFileAsItIsNowAfterAnyChange) {
+    write_file("[A]\nk=1\nother=x\n");
+    EXPECT_EQ(get("A", "k"), "1");
+    EXPECT_EQ(get("A", "other"), "x");
+    const std::string replacement = path_ + ".new";
+    std::ofstream(replacement, std::ios::binary) << "[A]\nk=2\nother=y\n";  // same size, new file
+    fs::rename(replacement, path_);
+    EXPECT_EQ(get("A", "k"), "2");
+    write_file("[A]\nk=three\n");  // rewritten in place
+    EXPECT_EQ(get("A", "k"), "three");
+    EXPECT_EQ(get("A", "other"), "dflt");
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "k", "4", path_.c_str()));
+    EXPECT_EQ(get("A", "k"), "4");
+    EXPECT_EQ(read_file(), "[A]\nk=4\n");
+    EXPECT_TRUE(WritePrivateProfileStringA("a", "K", nullptr, path_.c_str()));
+    EXPECT_EQ(get("A", "k"), "dflt") << "names match without regard to case";
+    fs::remove(path_);
+    EXPECT_EQ(get("A", "k"), "dflt");
+}
+
 } // namespace

@@ -83,11 +83,11 @@ double class_d_limit(int n, double watts) {
 }
 
 measure::WindowResult rectifier_window(double watts, double choke_mh) {
-    eut::Spec spec;
-    spec.kind = eut::Kind::rectifier;
-    spec.watts = watts;
-    spec.choke_mh = choke_mh;
-    lab::Rig rig(spec, [](int p) { return lab::Mains{}.phase(p); });
+    eut::Description description;
+    description.kind = eut::Kind::rectifier;
+    description.watts = watts;
+    description.choke_mh = choke_mh;
+    lab::Rig rig(description, [](int p) { return lab::Mains{}.phase(p); });
     rig.window(0, 0.0, false);
     return measure::measure_window(rig.window(0, 0.2, false));
 }
