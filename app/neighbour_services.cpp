@@ -18,6 +18,10 @@ bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
+ExportOptions g_export_options;
+char g_export_path[EXPORT_PATH_SIZE] = {};
+
+bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
 bool g_harm_setup_done = false;
@@ -45,7 +49,6 @@ bool edit_comment(HWND, char*, int) {
     report_missing_service("edit_comment", "the Add Comment dialog");
     return false;
 }
-void test_complete_dialog(HWND) { report_missing_service("test_complete_dialog", "the finished-test dialogs"); }
 int g_flicker_row_number = 0;
 bool g_flicker_filter_done = false;
 void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }

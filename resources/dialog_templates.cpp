@@ -25,7 +25,10 @@ constexpr DWORD ss_icon = 0x3;
 constexpr DWORD ss_bitmap = 0xE;
 constexpr DWORD ss_notify = 0x100;
 constexpr DWORD ss_centerimage = 0x200;
+constexpr DWORD es_multiline = 0x4;
+constexpr DWORD es_autovscroll = 0x40;
 constexpr DWORD es_autohscroll = 0x80;
+constexpr DWORD es_wantreturn = 0x1000;
 constexpr DWORD cbs_dropdownlist = 0x3;
 constexpr DWORD lvs_report = 0x1;
 constexpr DWORD lvs_singlesel = 0x4;
@@ -43,6 +46,7 @@ constexpr DWORD group_box = control | bs_groupbox;
 constexpr DWORD edit = control | WS_TABSTOP | WS_BORDER | es_autohscroll;
 constexpr DWORD drop_list = control | WS_TABSTOP | WS_VSCROLL | cbs_dropdownlist;
 constexpr DWORD hint_icon = control | ss_icon | ss_notify;
+constexpr DWORD notes_edit = control | WS_TABSTOP | WS_BORDER | WS_VSCROLL | es_multiline | es_autovscroll | es_wantreturn;
 
 constexpr DWORD modal = WS_POPUP | WS_CAPTION | ds_modalframe | ds_setfont;
 constexpr DWORD modal_with_close = modal | WS_SYSMENU;
@@ -195,6 +199,108 @@ constexpr DialogItemTemplate begin_part_items[] = {
     {"Button", "Continue", 11, default_push, 0, 75, 46, 50, 14, 0},
 };
 
+// 130: the two location rows share one place; the dialog shows the row of the chosen export.
+constexpr DialogItemTemplate export_items[] = {
+    {"Button", "Export to", -1, group_box, 0, 7, 4, 246, 28, 0},
+    {"Button", "Excel", 1104, first_radio, 0, 15, 16, 50, 10, 0},
+    {"Button", "PDF", 1387, radio, 0, 72, 16, 50, 10, 0},
+    {"Button", "CSV", 1105, radio, 0, 129, 16, 50, 10, 0},
+    {"Button", "VAVozo", 1149, radio, 0, 186, 16, 60, 10, 0},
+    {"Button", "Settings", -1, group_box, 0, 7, 36, 246, 114, 0},
+    {"Button", "Phase 1", 1151, tick_box | WS_GROUP, 0, 15, 48, 50, 10, 0},
+    {"Button", "Phase 2", 1152, tick_box, 0, 72, 48, 50, 10, 0},
+    {"Button", "Phase 3", 1153, tick_box, 0, 129, 48, 50, 10, 0},
+    {"Button", "Single worksheet", 1146, tick_box, 0, 15, 62, 100, 10, 0},
+    {"Button", "Add dB graphs?", 1179, tick_box, 0, 129, 62, 100, 10, 0},
+    {"Button", "Make Excel document read-only?", 1157, tick_box, 0, 15, 76, 150, 10, 0},
+    {"Button", "Invalid test data", 1197, group_box, 0, 15, 90, 120, 26, 0},
+    {"Button", "Show", 1198, first_radio, 0, 23, 101, 40, 10, 0},
+    {"Button", "Hide", 1199, radio, 0, 72, 101, 40, 10, 0},
+    {"Static", "File Location:", 1159, label, 0, 15, 129, 46, 8, 0},
+    {"Edit", "", 1158, edit | WS_GROUP, 0, 62, 127, 118, 12, 0},
+    {"Button", "Browse", 1160, push, 0, 183, 126, 32, 14, 0},
+    {"Button", "Clear", 1416, push, 0, 217, 126, 32, 14, 0},
+    {"Static", "File Location:", 1110, label, 0, 15, 129, 46, 8, 0},
+    {"Edit", "", 1109, edit, 0, 62, 127, 153, 12, 0},
+    {"Button", "Browse", 1111, push, 0, 217, 126, 32, 14, 0},
+    {"Button", "Settings", 1148, push, 0, 7, 158, 50, 14, 0},
+    {"Button", "Edit DUT", 1161, push, 0, 61, 158, 50, 14, 0},
+    {"Button", "OK", 1, default_push, 0, 149, 158, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 203, 158, 50, 14, 0},
+};
+
+// 136: the notes take several lines; 1168 counts the characters left.
+constexpr DialogItemTemplate dut_details_items[] = {
+    {"Button", "Device Details", 1113, group_box, 0, 7, 4, 226, 122, 0},
+    {"Static", "Brand: ", -1, label, 0, 15, 18, 88, 8, 0},
+    {"Edit", "", 1115, edit, 0, 105, 16, 120, 12, 0},
+    {"Static", "Model:", -1, label, 0, 15, 31, 88, 8, 0},
+    {"Edit", "", 1117, edit, 0, 105, 29, 120, 12, 0},
+    {"Static", "Serial: ", -1, label, 0, 15, 44, 88, 8, 0},
+    {"Edit", "", 1119, edit, 0, 105, 42, 120, 12, 0},
+    {"Static", "Rated Voltage (V): ", -1, label, 0, 15, 57, 88, 8, 0},
+    {"Edit", "", 1121, edit, 0, 105, 55, 120, 12, 0},
+    {"Static", "Rated Current (A): ", -1, label, 0, 15, 70, 88, 8, 0},
+    {"Edit", "", 1123, edit, 0, 105, 68, 120, 12, 0},
+    {"Static", "Rated Frequency (Hz): ", -1, label, 0, 15, 83, 88, 8, 0},
+    {"Edit", "", 1125, edit, 0, 105, 81, 120, 12, 0},
+    {"Static", "Rated Power (W): ", -1, label, 0, 15, 96, 88, 8, 0},
+    {"Edit", "", 1127, edit, 0, 105, 94, 120, 12, 0},
+    {"Static", "Impedance ID: ", -1, label, 0, 15, 109, 88, 8, 0},
+    {"Edit", "", 1167, edit, 0, 105, 107, 120, 12, 0},
+    {"Button", "Test Details", 1128, group_box, 0, 7, 130, 226, 112, 0},
+    {"Static", "Lab Name: ", -1, label, 0, 15, 144, 88, 8, 0},
+    {"Edit", "", 1130, edit, 0, 105, 142, 120, 12, 0},
+    {"Static", "Location: ", -1, label, 0, 15, 157, 88, 8, 0},
+    {"Edit", "", 1132, edit, 0, 105, 155, 120, 12, 0},
+    {"Static", "Operator: ", -1, label, 0, 15, 170, 88, 8, 0},
+    {"Edit", "", 1134, edit, 0, 105, 168, 120, 12, 0},
+    {"Static", "Notes: ", -1, label, 0, 15, 183, 88, 8, 0},
+    {"Edit", "", 1136, notes_edit, 0, 105, 181, 120, 44, 0},
+    {"Static", "", 1168, label, 0, 105, 229, 120, 8, 0},
+    {"Button", "OK", 1169, default_push, 0, 129, 248, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 183, 248, 50, 14, 0},
+};
+
+constexpr DialogItemTemplate test_complete_items[] = {
+    {"Static", "The test has been completed", 1172, centred_label, 0, 7, 10, 166, 10, 0},
+    {"Button", "Don't show this message again", 1173, tick_box, 0, 30, 28, 130, 10, 0},
+    {"Button", "OK", 1, default_push, 0, 65, 46, 50, 14, 0},
+};
+
+// 185 and 222 share the page-size radios; 222 adds the number format below them.
+#define PAGE_SIZE_RADIOS(caption)                                                         \
+    {"Button", caption, 1177, group_box, 0, 7, 4, 216, 50, 0},                            \
+        {"Button", "A4", 1174, first_radio, 0, 15, 16, 100, 10, 0},                        \
+        {"Button", "Japanese A4 Option 1", 1175, radio, 0, 15, 28, 100, 10, 0},           \
+        {"Button", "Japanese A4 Option 2", 1176, radio, 0, 15, 40, 100, 10, 0},           \
+        {"Button", "Korean A4", 1328, radio, 0, 120, 16, 90, 10, 0},                       \
+        {"Button", "Letter", 1147, radio, 0, 120, 28, 90, 10, 0}
+
+constexpr DialogItemTemplate print_screen_format_items[] = {
+    PAGE_SIZE_RADIOS("Page Size"),
+    {"Button", "Set Logo", 1148, push | WS_GROUP, 0, 7, 62, 50, 14, 0},
+    {"Button", "OK", 1, default_push, 0, 119, 62, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 173, 62, 50, 14, 0},
+};
+
+constexpr DialogItemTemplate export_settings_items[] = {
+    PAGE_SIZE_RADIOS("Excel Page Size"),
+    {"Button", "Export Number Format", 1374, group_box, 0, 7, 58, 216, 76, 0},
+    {"Static", "Locale: ", -1, label, 0, 15, 72, 60, 8, 0},
+    {"ComboBox", "", 1376, drop_list | WS_GROUP, 0, 90, 70, 125, 80, 0},
+    {"Static", "Decimal Seperator", -1, label, 0, 15, 90, 70, 8, 0},
+    {"Edit", "", 1379, edit, 0, 90, 88, 20, 12, 0},
+    {"Static", "Thousand Seperator", -1, label, 0, 118, 90, 70, 8, 0},
+    {"Edit", "", 1380, edit, 0, 195, 88, 20, 12, 0},
+    {"Static", "Example: ", -1, label, 0, 15, 112, 40, 8, 0},
+    {"Static", "", 1382, label, 0, 60, 112, 155, 8, 0},
+    {"Button", "Set Logo", 1148, push, 0, 7, 142, 50, 14, 0},
+    {"Button", "OK", 1, default_push, 0, 119, 142, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 173, 142, 50, 14, 0},
+};
+#undef PAGE_SIZE_RADIOS
+
 constexpr DialogTemplate connect_dialog{
     104, "Connect", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 223, 111, connect_items};
 constexpr DialogTemplate about_dialog{
@@ -220,9 +326,21 @@ constexpr DialogTemplate shunt_dialog{
 constexpr DialogTemplate source_output_dialog{
     225, "AC Source Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 106, source_output_items};
 
+constexpr DialogTemplate export_dialog{
+    130, "Export", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 260, 179, export_items};
+constexpr DialogTemplate dut_details_dialog{
+    136, "Additional Details", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 240, 269, dut_details_items};
+constexpr DialogTemplate test_complete_dialog{
+    184, "Test Complete", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 180, 67, test_complete_items};
+constexpr DialogTemplate print_screen_format_dialog{
+    185, "Print Screen Format", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 83, print_screen_format_items};
+constexpr DialogTemplate export_settings_dialog{
+    222, "Export Settings", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 163, export_settings_items};
+
 constexpr const DialogTemplate* all_templates[] = {
     &connect_dialog, &about_dialog, &chooser_dialog, &import_logo_dialog, &firmware_dialog, &setting_up_dialog,
     &source_setup_dialog, &settling_dialog, &multipart_dialog, &begin_part_dialog, &shunt_dialog, &source_output_dialog,
+    &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
 };
 
 } // namespace

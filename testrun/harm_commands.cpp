@@ -15,6 +15,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "files/file_services.h"
+#include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
 #include "wizard/test_settings.h"
@@ -80,10 +81,10 @@ void export_test(HWND window) {
         return;
     }
     for (const int id : {ID_HARM_START, ID_HARM_CLEAR, ID_HARM_WFA, ID_HARM_EXPORT, ID_REPLAY}) enable(id, false);
-    // The Export dialog and the report launchers come with the export subsystems.
-    report_missing_service("harmonics export", "the Export dialog and the report launchers");
-    MessageBoxA(window, "Exporting harmonics tests is not available in this version.", "Export Error",
-                MB_OK | MB_ICONINFORMATION);
+    const auto target = static_cast<int>(
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_DIALOG), window, dlg_test_export, 0));
+    // The launchers say themselves what they cannot do yet; nothing written is not an export.
+    test_export_harmonics(window, target);
     enable(ID_HARM_EXPORT, true);
     enable(ID_REPLAY, true);
     const bool connected = g_analyser_link.connected != 0;

@@ -14,6 +14,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "testrun/finished_test_dialogs.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
@@ -298,7 +299,8 @@ int harm_test_finish(HWND window, std::FILE** results_file) {
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     for (const int id : {ID_HARM_RECORD_SCROLL, ID_HARM_EXPORT, ID_REPLAY, ID_TEST_PREVIOUS, ID_TEST_NEXT})
         EnableWindow(ui_find_control(id), TRUE);
-    if (g_show_test_complete) test_complete_dialog(window);
+    if (g_show_test_complete)
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(TEST_COMPLETE_DIALOG), window, dlg_test_complete, 0);
     finishing = false;
     return 1;
 }

@@ -17,7 +17,7 @@ namespace {
 using resources::DialogItemTemplate;
 using resources::DialogTemplate;
 
-constexpr int program_dialogs[] = {104, 105, 114, 138, 169, 177, 186, 187, 220, 224, 225};
+constexpr int program_dialogs[] = {104, 105, 114, 130, 136, 138, 169, 177, 184, 185, 186, 187, 220, 222, 224, 225};
 
 constexpr DWORD type_bits = 0xF;
 constexpr DWORD group_box = 0x7;
@@ -51,7 +51,7 @@ TEST(DialogTemplates, EveryDialogOfTheProgramIsThere) {
     }
     EXPECT_EQ(ids.size(), resources::dialog_templates().size());  // no id twice
     EXPECT_EQ(resources::find_dialog_template(0), nullptr);
-    EXPECT_EQ(resources::find_dialog_template(184), nullptr);
+    EXPECT_EQ(resources::find_dialog_template(183), nullptr);
 }
 
 TEST(DialogTemplates, SizesFontsAndFramesTheProgramReliesOn) {
@@ -79,8 +79,10 @@ TEST(DialogTemplates, SizesFontsAndFramesTheProgramReliesOn) {
 }
 
 TEST(DialogTemplates, ControlsLieInsideTheirDialogApartAndWithDistinctIds) {
-    // The IP-address control takes the COM port box's place when the interface is LAN.
-    const std::set<std::pair<int, int>> shared_places = {{1024, 1026}};
+    // The IP-address control takes the COM port box's place when the interface is LAN; the
+    // Export dialog shows either its Excel location row or the plain one.
+    const std::set<std::pair<int, int>> shared_places = {
+        {1024, 1026}, {1159, 1110}, {1158, 1109}, {1160, 1109}, {1416, 1111}};
     for (const DialogTemplate* t : resources::dialog_templates()) {
         SCOPED_TRACE(t->id);
         const QRect dialog(0, 0, t->cx, t->cy);
