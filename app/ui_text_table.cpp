@@ -1,6 +1,7 @@
 // Assembles the text table from the rooms' blocks at compile time; a number given twice fails the build.
 #include "app/ui_text.h"
 
+#include "app/ui_tables/ui_texts_export.h"
 #include "app/ui_tables/ui_texts_graphs.h"
 #include "app/ui_tables/ui_texts_instpage.h"
 #include "app/ui_tables/ui_texts_kind_titles.h"
@@ -34,7 +35,7 @@ constexpr Built build() {
     b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles) &&
            place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
            place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
-           place_block(b.table, k_ui_texts_verdicts);
+           place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export);
     return b;
 }
 

@@ -175,3 +175,12 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM access
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD data_size);
 LONG WINAPI RegCloseKey(HKEY key);
+
+// ---- Text conversions (the program's 8-bit texts are UTF-8, whatever the code page says) -------
+#define CP_ACP 0
+#define CP_UTF8 65001
+
+// Lengths of -1 mean "up to and including the NUL". A zero output size asks for the size needed.
+int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int out_size);
+int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int out_size,
+                               LPCSTR default_char, LPBOOL used_default);

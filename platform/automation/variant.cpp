@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/automation/ole.h"
+#include "platform/automation/server.h"
 
 namespace {
 
@@ -166,4 +166,27 @@ HRESULT WINAPI SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound) {
     const SAFEARRAYBOUND& b = array->rgsabound[dim - 1];
     *bound = b.lLbound + static_cast<LONG>(b.cElements) - 1;
     return S_OK;
+}
+
+int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR text, int length, LPWSTR out, int out_size) {
+    if (!text) return 0;
+    const std::size_t n = length < 0 ? std::strlen(text) + 1 : static_cast<std::size_t>(length);
+    const std::u16string wide = automation::to_utf16(std::string_view(text, n));
+    if (out_size == 0) return static_cast<int>(wide.size());
+    if (!out || static_cast<std::size_t>(out_size) < wide.size()) return 0;
+    std::memcpy(out, wide.data(), wide.size() * sizeof(WCHAR));
+    return static_cast<int>(wide.size());
+}
+
+int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR text, int length, LPSTR out, int out_size, LPCSTR,
+                               LPBOOL used_default) {
+    if (!text) return 0;
+    if (used_default) *used_default = FALSE;
+    const std::size_t n =
+        length < 0 ? std::char_traits<char16_t>::length(text) + 1 : static_cast<std::size_t>(length);
+    const std::string narrow = automation::to_utf8(text, n);
+    if (out_size == 0) return static_cast<int>(narrow.size());
+    if (!out || static_cast<std::size_t>(out_size) < narrow.size()) return 0;
+    std::memcpy(out, narrow.data(), narrow.size());
+    return static_cast<int>(narrow.size());
 }
