@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "export/export_job.h"
 #include "files/file_services.h"
 #include "platform/winapi.h"
 #include "wizard/wizard.h"
@@ -18,6 +19,7 @@ bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
+// The export framework declares its choices record and path but does not define them yet.
 ExportOptions g_export_options;
 char g_export_path[EXPORT_PATH_SIZE] = {};
 

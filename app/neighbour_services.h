@@ -37,22 +37,6 @@ extern double g_inrush_eval_ripple;
 // Whether the waveform window holds a completed waveform analysis; none until that window lands.
 bool waveform_analysis_held();
 
-// The export choices the Export dialogs leave for the export framework, which is not built yet:
-// this record and the path give way to the framework's own when it lands.
-inline constexpr int EXPORT_PATH_SIZE = 260;
-struct ExportOptions {
-    std::uint8_t single_worksheet = 0;
-    std::int32_t page_format = 0;
-    std::int32_t phases = 0;  // bit 0 phase 1, bit 1 phase 2, bit 2 phase 3
-    std::uint8_t read_only = 0;
-    char16_t excel_save_path[EXPORT_PATH_SIZE] = {};
-    std::uint8_t add_db_graphs = 0;
-    std::uint8_t show_invalid = 0;
-    char report_title[256] = {};
-};
-extern ExportOptions g_export_options;
-extern char g_export_path[EXPORT_PATH_SIZE];
-
 // The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
 extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 namespace {
 

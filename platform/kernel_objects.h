@@ -5,7 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/win/kernel.h"
+#include "platform/handle_table.h"
+#include "platform/kernel.h"
 
 namespace platform::kernel {
 
@@ -13,9 +14,8 @@ namespace platform::kernel {
 // and take an object in one step.
 std::mutex& state_lock();
 
-class Waitable {
+class Waitable : public HandleObject {
 public:
-    virtual ~Waitable() = default;
     // Called with state_lock held: true when the wait is satisfied (and the object taken, for a
     // mutex). Sets *abandoned when a mutex is taken over from an owner that ended.
     virtual bool try_take(std::thread::id me, bool* abandoned) = 0;
@@ -24,7 +24,7 @@ public:
 // Wakes every waiter to look at its object again. Call after a state change, lock released.
 void notify_changed();
 
-// Makes a handle for an object; the handle keeps it alive until CloseHandle.
+// Makes a handle for an object in the one kernel table; the handle keeps it alive until CloseHandle.
 HANDLE make_handle(std::shared_ptr<Waitable> object);
 
 // The object of a handle, or null when the handle is not a live waitable handle.

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 namespace {
 

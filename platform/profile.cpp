@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ struct Profile {
     std::unordered_map<std::string, std::size_t> key_lines;  // "section\nkey"
 };
 
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
 // Serialises writers so two threads never lose each other's changes.
-std::mutex g_write_lock;
+std::mutex& g_write_lock = *new std::mutex;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';

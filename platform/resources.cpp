@@ -92,9 +92,10 @@ struct IconRecord {
     bool shared = false;
 };
 
-std::mutex g_icon_lock;
-std::set<const IconRecord*> g_live_icons;
-std::map<std::tuple<int, int, int>, IconRecord*> g_shared_icons;  // (id, cx, cy) -> icon
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::mutex& g_icon_lock = *new std::mutex;
+std::set<const IconRecord*>& g_live_icons = *new std::set<const IconRecord*>;
+std::map<std::tuple<int, int, int>, IconRecord*>& g_shared_icons = *new std::map<std::tuple<int, int, int>, IconRecord*>;  // (id, cx, cy) -> icon
 
 HICON register_icon(QImage image, bool shared) {
     auto* record = new IconRecord{std::move(image), shared};
@@ -135,8 +136,8 @@ struct FoundResource {
     std::span<const BYTE> bytes;
 };
 
-std::mutex g_found_lock;
-std::map<std::pair<std::string, int>, std::unique_ptr<FoundResource>> g_found;
+std::mutex& g_found_lock = *new std::mutex;
+std::map<std::pair<std::string, int>, std::unique_ptr<FoundResource>>& g_found = *new std::map<std::pair<std::string, int>, std::unique_ptr<FoundResource>>;
 
 std::span<const BYTE> bitmap_resource_bytes(int id) {
     static std::mutex lock;

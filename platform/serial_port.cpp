@@ -19,7 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/handles.h"
+#include "platform/handle_table.h"
 #include "platform/win/comm.h"
 
 namespace platform {

@@ -3,28 +3,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/handles.h"
+#include "platform/forever.h"
+#include "platform/handle_table.h"
 #include "platform/kernel_objects.h"
 #include "platform/win/ui_thread.h"
 
 namespace platform::kernel {
 namespace {
 
-std::condition_variable g_changed;
-
-struct HandleRecord {
-    std::shared_ptr<Waitable> object;
-};
-
-// Live handles; a handle is looked up here before use, so a stale or foreign one is refused.
-std::mutex g_handles_lock;
-std::unordered_map<HandleRecord*, std::unique_ptr<HandleRecord>> g_handles;
-
 class Mutex : public Waitable {
 public:
+    HandleKind kind() const override { return HandleKind::Mutex; }
     std::thread::id owner;
     unsigned depth = 0;
     bool abandoned = false;
@@ -43,6 +34,7 @@ public:
 
 class Event : public Waitable {
 public:
+    HandleKind kind() const override { return HandleKind::Event; }
     bool manual_reset = false;
     bool signalled = false;
 
@@ -53,48 +45,48 @@ public:
     }
 };
 
-// Mutexes known to the process, so those a finished thread still owns can be marked abandoned.
-std::vector<std::weak_ptr<Mutex>> g_mutexes;
+struct WaitState {
+    std::mutex lock;
+    std::condition_variable changed;
+    // Mutexes known to the process, so those a finished thread still owns can be marked abandoned.
+    std::vector<std::weak_ptr<Mutex>> mutexes;
+};
+
+WaitState& waits() {
+    return platform::forever<WaitState>();
+}
 
 } // namespace
 
 std::mutex& state_lock() {
-    static std::mutex lock;
-    return lock;
+    return waits().lock;
 }
 
 void notify_changed() {
-    g_changed.notify_all();
+    waits().changed.notify_all();
     ui_thread::wake_waiters();
 }
 
 HANDLE make_handle(std::shared_ptr<Waitable> object) {
-    auto record = std::make_unique<HandleRecord>();
-    record->object = std::move(object);
-    HandleRecord* key = record.get();
-    std::lock_guard<std::mutex> hold(g_handles_lock);
-    g_handles.emplace(key, std::move(record));
-    return key;
+    return handle_register(std::move(object));
 }
 
 std::shared_ptr<Waitable> object_of(HANDLE handle) {
-    std::lock_guard<std::mutex> hold(g_handles_lock);
-    const auto it = g_handles.find(static_cast<HandleRecord*>(handle));
-    return it == g_handles.end() ? nullptr : it->second->object;
+    return std::dynamic_pointer_cast<Waitable>(handle_lookup(handle));
 }
 
 void thread_ending(std::thread::id id) {
     bool changed = false;
     {
         std::lock_guard<std::mutex> hold(state_lock());
-        for (const auto& weak : g_mutexes) {
+        for (const auto& weak : waits().mutexes) {
             const auto m = weak.lock();
             if (!m || m->depth == 0 || m->owner != id) continue;
             m->depth = 0;
             m->abandoned = true;
             changed = true;
         }
-        std::erase_if(g_mutexes, [](const std::weak_ptr<Mutex>& w) { return w.expired(); });
+        std::erase_if(waits().mutexes, [](const std::weak_ptr<Mutex>& w) { return w.expired(); });
     }
     if (changed) notify_changed();
 }
@@ -121,10 +113,10 @@ DWORD wait_for(HANDLE handle, DWORD timeout_ms) {
     } else {
         std::unique_lock<std::mutex> hold(state_lock());
         if (timeout_ms == INFINITE) {
-            g_changed.wait(hold, take);
+            waits().changed.wait(hold, take);
             taken = true;
         } else {
-            taken = g_changed.wait_for(hold, std::chrono::milliseconds(timeout_ms), take);
+            taken = waits().changed.wait_for(hold, std::chrono::milliseconds(timeout_ms), take);
         }
     }
     if (!taken) return WAIT_TIMEOUT;
@@ -149,18 +141,7 @@ void WINAPI SetLastError(DWORD code) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-    std::unique_ptr<HandleRecord> record;
-    {
-        std::lock_guard<std::mutex> hold(g_handles_lock);
-        const auto it = g_handles.find(static_cast<HandleRecord*>(handle));
-        if (it != g_handles.end()) {
-            record = std::move(it->second);
-            g_handles.erase(it);
-        }
-    }
-    // Serial ports and files are kept in the table of handles opened by name.
-    if (!record) return platform::handle_close(handle);
-    return TRUE;
+    return platform::handle_close(handle);
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD timeout_ms) {
@@ -184,7 +165,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR nam
     }
     {
         std::lock_guard<std::mutex> hold(state_lock());
-        g_mutexes.push_back(mutex);
+        waits().mutexes.push_back(mutex);
     }
     return make_handle(mutex);
 }

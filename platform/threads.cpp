@@ -9,6 +9,7 @@ namespace {
 
 class ThreadObject : public platform::kernel::Waitable {
 public:
+    platform::HandleKind kind() const override { return platform::HandleKind::Thread; }
     bool finished = false;
     DWORD exit_code = STILL_ACTIVE;
     DWORD id = 0;

@@ -16,10 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
+#include "platform/slot_table.h"
 
 namespace {
 
+using platform::HandleTag;
+using platform::SlotTable;
 using Clock = std::chrono::steady_clock;
 
 struct Timer {
@@ -171,11 +174,15 @@ Scheduler& scheduler() {
     return *s;
 }
 
-// Handles of queues and timers: looked up before use, so a stale handle fails instead of crashing.
+struct QueueRecord {
+    int unused = 0;
+};
+
+// Handles of queues and timers carry a generation: a deleted timer's or queue's handle fails
+// instead of reaching one made later. Never destroyed, as the scheduler.
 struct Registry {
-    std::mutex lock;
-    std::set<void*> queues;
-    std::unordered_map<Timer*, std::shared_ptr<Timer>> timers;
+    SlotTable<Timer> timers{HandleTag::timer};
+    SlotTable<QueueRecord> queues{HandleTag::timer_queue};
 };
 
 Registry& registry() {
@@ -183,14 +190,8 @@ Registry& registry() {
     return *r;
 }
 
-struct QueueRecord {
-    int unused = 0;
-};
-
 bool known_queue(HANDLE queue) {
-    if (!queue) return true; // the default queue
-    std::lock_guard<std::mutex> hold(registry().lock);
-    return registry().queues.count(queue) != 0;
+    return !queue || registry().queues.find(queue) != nullptr;  // null: the default queue
 }
 
 // Signals the event once the timers' callbacks have ended, without blocking the caller.
@@ -220,10 +221,7 @@ BOOL delete_timers(std::vector<std::shared_ptr<Timer>> timers, HANDLE completion
 } // namespace
 
 HANDLE WINAPI CreateTimerQueue() {
-    auto* queue = new QueueRecord;
-    std::lock_guard<std::mutex> hold(registry().lock);
-    registry().queues.insert(queue);
-    return queue;
+    return registry().queues.add(std::make_shared<QueueRecord>());
 }
 
 BOOL WINAPI CreateTimerQueueTimer(PHANDLE new_timer, HANDLE queue, WAITORTIMERCALLBACK callback, PVOID parameter,
@@ -237,48 +235,28 @@ BOOL WINAPI CreateTimerQueueTimer(PHANDLE new_timer, HANDLE queue, WAITORTIMERCA
     timer->parameter = parameter;
     timer->period = std::chrono::milliseconds(period_ms);
     timer->queue = queue;
-    {
-        std::lock_guard<std::mutex> hold(registry().lock);
-        registry().timers.emplace(timer.get(), timer);
-    }
-    *new_timer = timer.get();
+    *new_timer = registry().timers.add(timer);
     scheduler().add(timer, Clock::now() + std::chrono::milliseconds(due_ms));
     return TRUE;
 }
 
 BOOL WINAPI DeleteTimerQueueTimer(HANDLE queue, HANDLE timer_handle, HANDLE completion_event) {
-    std::shared_ptr<Timer> timer;
-    {
-        std::lock_guard<std::mutex> hold(registry().lock);
-        const auto it = registry().timers.find(static_cast<Timer*>(timer_handle));
-        if (it == registry().timers.end() || it->second->queue != queue) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        timer = it->second;
-        registry().timers.erase(it);
+    const auto found = registry().timers.find(timer_handle);
+    // Taken only when still registered: two deletions racing leave exactly one to succeed.
+    const auto timer = found && found->queue == queue ? registry().timers.take(timer_handle) : nullptr;
+    if (!timer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
     return delete_timers({timer}, completion_event);
 }
 
 BOOL WINAPI DeleteTimerQueueEx(HANDLE queue, HANDLE completion_event) {
-    std::vector<std::shared_ptr<Timer>> timers;
-    {
-        std::lock_guard<std::mutex> hold(registry().lock);
-        if (!queue || !registry().queues.erase(queue)) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        for (auto it = registry().timers.begin(); it != registry().timers.end();) {
-            if (it->second->queue == queue) {
-                timers.push_back(it->second);
-                it = registry().timers.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    if (!queue || !registry().queues.take(queue)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
-    delete static_cast<QueueRecord*>(queue);
+    auto timers = registry().timers.take_if([queue](const Timer& t) { return t.queue == queue; });
     delete_timers(std::move(timers), completion_event);
     return TRUE;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/win/types.h"
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 #include "platform/win/files.h"
 #include "platform/win/profile.h"
 #include "platform/win/user.h"

@@ -16,6 +16,7 @@
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
+#include "export/export_job.h"
 #include "testrun/finished_test_dialogs.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_test_record.h"
@@ -80,8 +81,8 @@ struct PageRadio {
     int code;
 };
 constexpr PageRadio PAGE_RADIOS[] = {
-    {1174, PAGE_FORMAT_A4},           {1176, PAGE_FORMAT_JAPANESE_A4_2}, {1175, PAGE_FORMAT_JAPANESE_A4_1},
-    {1147, PAGE_FORMAT_LETTER},       {1328, PAGE_FORMAT_KOREAN_A4},
+    {1174, PAGE_A4},           {1176, PAGE_JAPANESE_A4_OPTION_2}, {1175, PAGE_JAPANESE_A4_OPTION_1},
+    {1147, PAGE_LETTER},       {1328, PAGE_KOREAN_A4},
 };
 constexpr int SETTINGS_DIALOG_IDS[] = {ID_PAGE_GROUP, 1174, 1175, 1176, 1328, 1147, 1374, ID_LOCALE_COMBO, ID_DECIMAL,
                                        ID_THOUSANDS, ID_EXAMPLE, ID_SETTINGS, IDOK, IDCANCEL};
@@ -432,7 +433,7 @@ void page_format_select(HWND dialog, int page_format) {
 int page_format_selected(HWND dialog) {
     for (const PageRadio& r : PAGE_RADIOS)
         if (ticked(dialog, r.id)) return r.code;
-    return PAGE_FORMAT_A4;
+    return PAGE_A4;
 }
 
 bool export_path_with_extension(const char* path, const char* extension, char (&out)[260]) {

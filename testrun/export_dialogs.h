@@ -16,15 +16,6 @@ enum ExportTarget : int {
 inline constexpr int EXPORT_DIALOG = 130;
 inline constexpr int EXPORT_SETTINGS_DIALOG = 222;
 
-// Page format codes (INI "PageFormat").
-enum PageFormatCode : int {
-    PAGE_FORMAT_A4 = 0,
-    PAGE_FORMAT_JAPANESE_A4_2 = 1,
-    PAGE_FORMAT_JAPANESE_A4_1 = 2,
-    PAGE_FORMAT_LETTER = 3,
-    PAGE_FORMAT_KOREAN_A4 = 4,
-};
-
 // The dialog's edited paths and the time it opened, kept for the program's life.
 extern char g_export_dialog_path[260];
 extern WCHAR g_export_excel_path[260];

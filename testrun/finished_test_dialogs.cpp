@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/ui_fonts.h"
 #include "app/window_utils.h"
+#include "export/export_job.h"
 #include "testrun/export_dialogs.h"
 #include "wizard/eut_details.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/automation/automation.h"
 #include "platform/automation/server.h"
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 namespace automation {
 

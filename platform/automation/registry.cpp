@@ -5,7 +5,7 @@
 
 #include "platform/automation/automation.h"
 #include "platform/automation/ole.h"
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 namespace {
 

@@ -15,9 +15,10 @@ struct AcceleratorTable {
     std::vector<ACCEL> entries;
 };
 
-std::mutex g_lock;
-std::map<const AcceleratorTable*, std::unique_ptr<AcceleratorTable>> g_tables;
-std::map<WORD, HACCEL> g_loaded;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::mutex& g_lock = *new std::mutex;
+std::map<const AcceleratorTable*, std::unique_ptr<AcceleratorTable>>& g_tables = *new std::map<const AcceleratorTable*, std::unique_ptr<AcceleratorTable>>;
+std::map<WORD, HACCEL>& g_loaded = *new std::map<WORD, HACCEL>;
 
 HACCEL make_table(std::vector<ACCEL> entries) {
     auto table = std::make_unique<AcceleratorTable>(AcceleratorTable{std::move(entries)});

@@ -157,6 +157,7 @@ QImage cut_source(Dc& dc, int x, int y, int width, int height, bool* mirror_x, b
         y += height;
         height = -height;
     }
+    SurfaceLock hold(dc);
     QImage* image = dc.surface();
     if (!image) return QImage();
     if (auto bitmap = dc.surface_bitmap()) bitmap->pull();

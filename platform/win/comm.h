@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/win/types.h"
-#include "platform/win/handles.h"
+#include "platform/file_handles.h"
 
 #define CBR_110 110
 #define CBR_300 300

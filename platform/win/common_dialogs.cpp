@@ -27,8 +27,9 @@ namespace {
 
 using Kind = FileDialogRequest::Kind;
 
-std::mutex g_handler_lock;
-std::function<FileDialogAnswer(const FileDialogRequest&)> g_handler;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::mutex& g_handler_lock = *new std::mutex;
+std::function<FileDialogAnswer(const FileDialogRequest&)>& g_handler = *new std::function<FileDialogAnswer(const FileDialogRequest&)>;
 thread_local DWORD g_last_error = 0;
 
 constexpr std::uint32_t kItemMagic = 0x4C444950;  // "PIDL"

@@ -1,8 +1,28 @@
 // Device contexts: creation, drawing state, object selection, saved states, origins and clipping.
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi_records.h"
+#include "platform/win/surface.h"
+
+namespace platform::detail {
+
+std::recursive_mutex& window_surface_lock() {
+    static auto* lock = new std::recursive_mutex;  // never destroyed (platform/forever.h)
+    return *lock;
+}
+
+} // namespace platform::detail
 
 namespace platform::gdi {
+
+std::shared_ptr<Dc> find_dc(HDC hdc) {
+    auto dc = find<Dc>(hdc, Kind::dc);
+    if (dc && dc->owner && !detail::window_is_live(dc->owner)) return nullptr;
+    return dc;
+}
+
+SurfaceLock::SurfaceLock(const Dc& dc) {
+    if (dc.window_image) hold_ = std::unique_lock<std::recursive_mutex>(detail::window_surface_lock());
+}
 
 QImage* Dc::surface() {
     if (window_image) return window_image->isNull() ? nullptr : window_image;
@@ -19,7 +39,7 @@ QPoint Dc::offset() const {
     return QPoint(state.viewport_origin.x - state.window_origin.x, state.viewport_origin.y - state.window_origin.y);
 }
 
-Canvas::Canvas(Dc& dc) {
+Canvas::Canvas(Dc& dc) : surface_lock_(dc) {
     QImage* image = dc.surface();
     if (!image) return;
     bitmap_ = dc.surface_bitmap();
@@ -90,6 +110,7 @@ QRect device_rect(const Dc& dc, int left, int top, int right, int bottom) {
 
 QRegion current_clip(Dc& dc) {
     if (dc.state.clip) return *dc.state.clip;
+    SurfaceLock hold(dc);
     QImage* image = dc.surface();
     return image ? QRegion(image->rect()) : QRegion();
 }
@@ -160,23 +181,24 @@ BOOL DeleteDC(HDC hdc) {
 
 namespace platform::detail {
 
-HDC dc_create_for_image(QImage* image, HWND owner) {
+HDC dc_create_for_image(QImage* image, HWND owner, std::shared_ptr<void> keep_alive) {
     auto dc = std::make_shared<Dc>();
     dc->window_image = image;
     dc->owner = owner;
+    dc->owner_record = std::move(keep_alive);
     reset_dc_state(dc->state);
     return register_dc(std::move(dc));
 }
 
 void dc_destroy(HDC hdc) {
-    auto dc = find_dc(hdc);
+    auto dc = find<Dc>(hdc, Kind::dc);
     if (!dc) return;
     release_bitmap(*dc);
     unregister_object(hdc);
 }
 
 HWND dc_owner(HDC hdc) {
-    auto dc = find_dc(hdc);
+    auto dc = find<Dc>(hdc, Kind::dc);
     return dc ? dc->owner : nullptr;
 }
 
@@ -191,23 +213,23 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     DcState& s = dc->state;
     switch (found->kind) {
     case Kind::pen: {
-        HGDIOBJ old = s.pen.get();
+        HGDIOBJ old = handle_of(s.pen);
         s.pen = std::static_pointer_cast<Pen>(found);
         return old;
     }
     case Kind::brush: {
-        HGDIOBJ old = s.brush.get();
+        HGDIOBJ old = handle_of(s.brush);
         s.brush = std::static_pointer_cast<Brush>(found);
         return old;
     }
     case Kind::font: {
-        HGDIOBJ old = s.font.get();
+        HGDIOBJ old = handle_of(s.font);
         s.font = std::static_pointer_cast<Font>(found);
         return old;
     }
     case Kind::bitmap: {
         if (!dc->memory) return nullptr;
-        HGDIOBJ old = s.bitmap.get();
+        HGDIOBJ old = handle_of(s.bitmap);
         return select_bitmap(*dc, std::static_pointer_cast<Bitmap>(found)) ? old : nullptr;
     }
     case Kind::region: {
@@ -225,10 +247,10 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     auto dc = find_dc(hdc);
     if (!dc) return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->state.pen.get();
-    case OBJ_BRUSH: return dc->state.brush.get();
-    case OBJ_FONT: return dc->state.font.get();
-    case OBJ_BITMAP: return dc->memory ? dc->state.bitmap.get() : nullptr;
+    case OBJ_PEN: return handle_of(dc->state.pen);
+    case OBJ_BRUSH: return handle_of(dc->state.brush);
+    case OBJ_FONT: return handle_of(dc->state.font);
+    case OBJ_BITMAP: return dc->memory ? handle_of(dc->state.bitmap) : nullptr;
     default: return nullptr;
     }
 }
@@ -259,6 +281,7 @@ BOOL RestoreDC(HDC hdc, int saved) {
 int GetDeviceCaps(HDC hdc, int index) {
     auto dc = find_dc(hdc);
     if (!dc) return 0;
+    SurfaceLock hold(*dc);
     QImage* image = dc->surface();
     switch (index) {
     case HORZRES: return image ? image->width() : 1;

@@ -2,6 +2,9 @@
 // Implemented by the device-context code; used by the window core and the control classes.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "platform/win/types.h"
 
 class QImage;
@@ -11,10 +14,16 @@ namespace platform::detail {
 
 // A device context drawing into image, which stays owned by the caller. owner is the window
 // the DC belongs to (null for memory DCs); its font, colours and objects start at the defaults.
-HDC dc_create_for_image(QImage* image, HWND owner);
+// A DC with an owner serves only while the owner lives; keep_alive (the owner's record) keeps the
+// image valid for calls already under way when the window goes.
+HDC dc_create_for_image(QImage* image, HWND owner, std::shared_ptr<void> keep_alive = nullptr);
 
-// Frees a DC made by dc_create_for_image (the image is left alone).
+// Frees a DC made by dc_create_for_image (the image is left alone), also after its window went.
 void dc_destroy(HDC dc);
+
+// Held while window surfaces are drawn on, read, resized or shown: a window DC may draw from any
+// thread while the user-interface thread resizes and paints the window.
+std::recursive_mutex& window_surface_lock();
 
 // The window a DC was made for, or null.
 HWND dc_owner(HDC dc);

@@ -18,7 +18,8 @@
 namespace platform::dialog {
 namespace {
 
-std::map<HWND, DialogState> g_dialogs;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::map<HWND, DialogState>& g_dialogs = *new std::map<HWND, DialogState>;
 
 // The procedure and parameter of the dialog being created: its procedure sees the creation
 // messages (WM_CREATE included) as on Windows.

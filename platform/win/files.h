@@ -1,7 +1,7 @@
 // Files, folders, the temporary folder and the shell folders.
 #pragma once
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 // Shell folder ids and path kinds.
 #define CSIDL_PERSONAL 0x0005

@@ -3,23 +3,18 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/win/dc_internal.h"
+#include "platform/slot_table.h"
 #include "platform/win/gdi_records.h"
 
 namespace platform::gdi {
 namespace {
 
-// Handles are the records' addresses; a handle is only dereferenced after it is found here,
-// so a stale or made-up handle is refused instead of crashing.
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<const void*, std::shared_ptr<Object>> objects;
-};
-
-Registry& registry() {
-    static Registry* r = new Registry;  // outlives every static destructor that may free a handle
+// Handles carry a generation, so a deleted object's handle is refused even once its slot holds
+// a new object. Never destroyed: static destructors and threads still running may free handles.
+SlotTable<Object>& registry() {
+    static auto* r = new SlotTable<Object>(HandleTag::gdi);
     return *r;
 }
 
@@ -155,29 +150,18 @@ Qt::BrushStyle hatch_style(int hatch) {
 // ---- Registry ----
 
 void* register_object(std::shared_ptr<Object> object) {
-    Registry& r = registry();
-    void* handle = object.get();
-    std::lock_guard lock(r.mutex);
-    r.objects.emplace(handle, std::move(object));
+    Object& record = *object;
+    void* handle = registry().add(std::move(object));
+    record.handle.store(handle);
     return handle;
 }
 
 std::shared_ptr<Object> find_object(const void* handle) {
-    if (!handle) return nullptr;
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.objects.find(handle);
-    return it == r.objects.end() ? nullptr : it->second;
+    return registry().find(handle);
 }
 
 std::shared_ptr<Object> unregister_object(const void* handle) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.objects.find(handle);
-    if (it == r.objects.end()) return nullptr;
-    auto object = std::move(it->second);
-    r.objects.erase(it);
-    return object;
+    return registry().take(handle);
 }
 
 std::shared_ptr<Pen> stock_pen(int index) {
@@ -235,7 +219,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 HGDIOBJ GetStockObject(int index) {
     if (index < 0 || index > DC_PEN) return nullptr;
-    return stock().objects[static_cast<std::size_t>(index)].get();
+    return handle_of(stock().objects[static_cast<std::size_t>(index)]);
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
@@ -320,7 +304,7 @@ HBRUSH GetSysColorBrush(int index) {
         for (std::size_t i = 0; i < all->size(); ++i) (*all)[i] = make_stock(make_brush(BS_SOLID, k_sys_colours[i]));
         return all;
     }();
-    return reinterpret_cast<HBRUSH>((*brushes)[static_cast<std::size_t>(index)].get());
+    return static_cast<HBRUSH>(handle_of((*brushes)[static_cast<std::size_t>(index)]));
 }
 
 // ---- Pens and brushes ----

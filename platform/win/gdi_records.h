@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,11 @@ struct Object {
     virtual ~Object() = default;
     const Kind kind;
     bool stock = false;
+    std::atomic<void*> handle{nullptr};  // set once, when the object is registered
 };
+
+// The handle an object was registered under (null for none).
+inline void* handle_of(const std::shared_ptr<Object>& object) { return object ? object->handle.load() : nullptr; }
 
 struct Pen : Object {
     Pen() : Object(Kind::pen) {}
@@ -100,6 +105,7 @@ struct Dc : Object {
     Dc() : Object(Kind::dc) {}
     QImage* window_image = nullptr;   // the surface of a window DC (owned by the window core)
     HWND owner = nullptr;
+    std::shared_ptr<void> owner_record;  // keeps window_image valid after the window went
     bool memory = false;
     DcState state;
     std::vector<DcState> saved;
@@ -123,7 +129,17 @@ std::shared_ptr<T> find(const void* handle, Kind kind) {
     return std::static_pointer_cast<T>(object);
 }
 std::shared_ptr<Object> unregister_object(const void* handle);
-inline std::shared_ptr<Dc> find_dc(HDC hdc) { return find<Dc>(hdc, Kind::dc); }
+// The DC of a handle; null for a window DC whose window has gone, so every call on it fails.
+std::shared_ptr<Dc> find_dc(HDC hdc);
+
+// Held by every call that reads or draws a window DC's surface (see window_surface_lock).
+class SurfaceLock {
+public:
+    explicit SurfaceLock(const Dc& dc);
+
+private:
+    std::unique_lock<std::recursive_mutex> hold_;
+};
 
 std::shared_ptr<Pen> stock_pen(int index);
 std::shared_ptr<Brush> stock_brush(int index);
@@ -160,6 +176,7 @@ public:
     QPainter& painter() { return *painter_; }
 
 private:
+    SurfaceLock surface_lock_;
     std::shared_ptr<Bitmap> bitmap_;
     std::unique_ptr<QPainter> painter_;
 };

@@ -29,10 +29,11 @@ struct Menu {
     std::vector<Item> items;
 };
 
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
 // Menus are reached from any thread; one lock keeps the records whole.
-std::recursive_mutex g_lock;
-std::map<HMENU, std::unique_ptr<Menu>> g_menus;
-std::map<HWND, HMENU> g_window_menus;
+std::recursive_mutex& g_lock = *new std::recursive_mutex;
+std::map<HMENU, std::unique_ptr<Menu>>& g_menus = *new std::map<HMENU, std::unique_ptr<Menu>>;
+std::map<HWND, HMENU>& g_window_menus = *new std::map<HWND, HMENU>;
 ULONG_PTR g_next_menu = 0x20010;
 
 constexpr UINT kStateBits = MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_HILITE | MF_DEFAULT;

@@ -18,8 +18,9 @@
 namespace platform {
 namespace {
 
-std::mutex g_handler_lock;
-std::function<int(const MessageBoxRequest&)> g_handler;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::mutex& g_handler_lock = *new std::mutex;
+std::function<int(const MessageBoxRequest&)>& g_handler = *new std::function<int(const MessageBoxRequest&)>;
 
 struct ButtonChoice {
     QMessageBox::StandardButton button;

@@ -21,19 +21,20 @@ struct Queued {
     KeyOrigin origin;
 };
 
-std::mutex g_lock;
-std::deque<Queued> g_queue;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::mutex& g_lock = *new std::mutex;
+std::deque<Queued>& g_queue = *new std::deque<Queued>;
 bool g_quit = false;
 int g_quit_code = 0;
 std::atomic<bool> g_wake_pending{false};
 
 // The loop levels of the GetMessageA calls waiting right now, innermost last.
-std::vector<int> g_wait_levels;
-std::vector<QEventLoop*> g_wait_loops;
+std::vector<int>& g_wait_levels = *new std::vector<int>;
+std::vector<QEventLoop*>& g_wait_loops = *new std::vector<QEventLoop*>;
 
 // Key messages recently taken from the queue, so DispatchMessageA and TranslateMessage find the
 // Qt key event behind the MSG the program hands them back.
-std::deque<Queued> g_retrieved;
+std::deque<Queued>& g_retrieved = *new std::deque<Queued>;
 constexpr size_t kRetrievedKept = 32;
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());

@@ -411,8 +411,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     auto dc = find_dc(hdc);
+    if (!dc) return CLR_INVALID;
+    SurfaceLock hold(*dc);
     QPoint device;
-    if (!dc || !visible_device_point(*dc, x, y, &device)) return CLR_INVALID;
+    if (!visible_device_point(*dc, x, y, &device)) return CLR_INVALID;
     Canvas canvas(*dc);
     canvas.painter().fillRect(QRect(x, y, 1, 1), to_qcolor(colour));
     return colour & 0xFFFFFF;
@@ -424,8 +426,10 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour) {
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     auto dc = find_dc(hdc);
+    if (!dc) return CLR_INVALID;
+    SurfaceLock hold(*dc);
     QPoint device;
-    if (!dc || !visible_device_point(*dc, x, y, &device)) return CLR_INVALID;
+    if (!visible_device_point(*dc, x, y, &device)) return CLR_INVALID;
     if (auto bitmap = dc->surface_bitmap()) bitmap->pull();
     return from_qrgb(dc->surface()->pixel(device));
 }

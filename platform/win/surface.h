@@ -13,6 +13,9 @@ namespace platform::detail {
 // Null for a null or destroyed window.
 QImage* window_surface(HWND hwnd);
 
+// True while hwnd is a live window. Safe from any thread.
+bool window_is_live(HWND hwnd);
+
 // Shows what was drawn into the window's surface in rect (null: the whole client area).
 // Safe from any thread: the repaint happens on the user-interface thread.
 void window_surface_changed(HWND hwnd, const RECT* rect);

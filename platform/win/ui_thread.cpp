@@ -23,9 +23,10 @@ struct SentCall {
     std::exception_ptr error;
 };
 
-std::mutex g_lock;
-std::condition_variable g_changed;
-std::deque<std::shared_ptr<SentCall>> g_queue;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::mutex& g_lock = *new std::mutex;
+std::condition_variable& g_changed = *new std::condition_variable;
+std::deque<std::shared_ptr<SentCall>>& g_queue = *new std::deque<std::shared_ptr<SentCall>>;
 std::thread::id g_ui_thread_id;
 
 const QEvent::Type kServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());

@@ -13,9 +13,10 @@
 namespace platform::detail {
 namespace {
 
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
 // Handles are numbers never given twice, so a stale handle can never reach a newer window.
-std::mutex g_table_lock;
-std::unordered_map<HWND, std::shared_ptr<Window>> g_windows;
+std::mutex& g_table_lock = *new std::mutex;
+std::unordered_map<HWND, std::shared_ptr<Window>>& g_windows = *new std::unordered_map<HWND, std::shared_ptr<Window>>;
 ULONG_PTR g_next_handle = 0x10010;
 
 HWND new_handle() {

@@ -21,8 +21,9 @@ struct NoCase {
     }
 };
 
-std::map<std::string, std::shared_ptr<WindowClass>, NoCase> g_program_classes;
-std::map<std::string, std::shared_ptr<WindowClass>, NoCase> g_system_classes;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::map<std::string, std::shared_ptr<WindowClass>, NoCase>& g_program_classes = *new std::map<std::string, std::shared_ptr<WindowClass>, NoCase>;
+std::map<std::string, std::shared_ptr<WindowClass>, NoCase>& g_system_classes = *new std::map<std::string, std::shared_ptr<WindowClass>, NoCase>;
 ATOM g_next_atom = 0xC000;  // the range the system gives registered classes
 // A bound on the extra window bytes a class may ask for.
 constexpr int kMaxWindowExtra = 4096;

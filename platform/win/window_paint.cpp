@@ -21,7 +21,8 @@ struct OpenDc {
     HWND hwnd;
     std::unique_ptr<QImage> own_image;  // screen DCs draw into an image of their own
 };
-std::unordered_map<HDC, OpenDc> g_open_dcs;
+// Never destroyed (platform/forever.h): threads still running at exit may use it.
+std::unordered_map<HDC, OpenDc>& g_open_dcs = *new std::unordered_map<HDC, OpenDc>;
 
 QRect client_rect(const Window& w) {
     return QRect(QPoint(0, 0), client_size(w));
@@ -38,7 +39,7 @@ RECT to_rect(const QRect& r) {
 HDC open_dc(HWND hwnd) {
     QImage* surface = window_surface(hwnd);
     if (!surface) return nullptr;
-    HDC dc = dc_create_for_image(surface, hwnd);
+    HDC dc = dc_create_for_image(surface, hwnd, hold_window(hwnd));
     if (dc) g_open_dcs[dc] = OpenDc{hwnd, nullptr};
     return dc;
 }
@@ -55,7 +56,10 @@ LRESULT send_erase(Window& w) {
     w.erase_pending = false;
     const auto previous = w.phase;
     w.phase = Window::PaintPhase::erase;
-    if (w.is_system()) w.under.fill(Qt::transparent);
+    if (w.is_system()) {
+        std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
+        w.under.fill(Qt::transparent);
+    }
     LRESULT erased = 0;
     if (HDC dc = open_dc(hwnd)) {
         erased = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -173,6 +177,7 @@ QColor backing_colour(const Window& w) {
 
 // Gives the image the client area's size, keeping what was drawn.
 void fit_surface(const Window& w, QImage& image) {
+    std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
     const QSize s = client_size(w).expandedTo(QSize(1, 1));
     if (image.size() == s) return;
     QImage next(s, w.is_system() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -241,6 +246,7 @@ void paint_class_widget(HWND hwnd, QWidget* widget) {
     if (!w) return;
     QPainter p(widget);
     paint_frame(*w, p, widget->size());
+    std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
     p.drawImage(client_offset_in_widget(*w), w->backing);
 }
 
@@ -249,12 +255,16 @@ bool paint_control_widget(HWND hwnd, QWidget* widget, QEvent* e) {
     Window& w = *hold;
     const QPoint offset = client_offset_in_widget(w);
     const bool send_paint = !w.update.isEmpty();
-    if (send_paint && !w.over_drawn_outside_paint) w.over.fill(Qt::transparent);
+    if (send_paint && !w.over_drawn_outside_paint) {
+        std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
+        w.over.fill(Qt::transparent);
+    }
     w.over_drawn_outside_paint = false;
     if (w.erase_pending) send_erase(w);
     if (!find_window(hwnd)) return true;
     {
         QPainter p(widget);
+        std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
         p.drawImage(offset, w.under);
     }
     w.phase = Window::PaintPhase::paint;
@@ -271,6 +281,7 @@ bool paint_control_widget(HWND hwnd, QWidget* widget, QEvent* e) {
     w.phase = Window::PaintPhase::none;
     if (!find_window(hwnd)) return true;
     QPainter p(widget);
+    std::lock_guard<std::recursive_mutex> hold_surface(window_surface_lock());
     p.drawImage(offset, w.over);
     return true;
 }

@@ -331,7 +331,9 @@ TEST(GdiObjects, GetObjectDescribesPensBrushesAndFonts) {
 TEST(GdiObjects, WindowDcsDrawIntoTheCallersImage) {
     QImage overlay(10, 10, QImage::Format_ARGB32_Premultiplied);
     overlay.fill(Qt::transparent);
-    HWND owner = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x1234));
+    // A DC with an owner serves while the owner lives.
+    HWND owner = CreateWindowExA(0, "BUTTON", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
     HDC dc = platform::detail::dc_create_for_image(&overlay, owner);
     EXPECT_EQ(platform::detail::dc_owner(dc), owner);
     EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_DC));
@@ -344,6 +346,7 @@ TEST(GdiObjects, WindowDcsDrawIntoTheCallersImage) {
     platform::detail::dc_destroy(dc);
     EXPECT_EQ(GetObjectType(dc), 0u);
     EXPECT_EQ(platform::detail::dc_owner(dc), nullptr);
+    DestroyWindow(owner);
 }
 
 TEST(GdiRects, ArithmeticFollowsExclusiveEdges) {

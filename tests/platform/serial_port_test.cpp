@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/win/comm.h"
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 #include "tests/support/isolation.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/ui_fonts.h"
+#include "export/export_job.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_test_record.h"
 #include "tests/testrun/dialog_driver.h"
@@ -153,7 +154,7 @@ TEST_F(ExportDialog, PdfStoresTheTickedPhases) {
 }
 
 TEST_F(ExportDialog, ExcelWithoutReadOnlyNeedsNoLocation) {
-    g_page_format = PAGE_FORMAT_LETTER;
+    g_page_format = PAGE_LETTER;
     Answers answers;
     EXPECT_EQ(run(EXPORT_DIALOG, dlg_test_export, [](HWND d) {
                   click(d, 1104);
@@ -171,7 +172,7 @@ TEST_F(ExportDialog, ExcelWithoutReadOnlyNeedsNoLocation) {
     EXPECT_EQ(g_export_options.single_worksheet, 1);
     EXPECT_EQ(g_export_options.add_db_graphs, 1);
     EXPECT_EQ(g_export_options.phases, 7);
-    EXPECT_EQ(g_export_options.page_format, PAGE_FORMAT_LETTER);
+    EXPECT_EQ(g_export_options.page_format, PAGE_LETTER);
 }
 
 TEST_F(ExportDialog, ReadOnlyExcelAsksForALocationAndStaysOpen) {
@@ -267,7 +268,7 @@ TEST_F(ExportDialog, ChosenExportsSayWhatIsMissing) {
 
 TEST_F(ExportDialog, SettingsOpenOnTheFormatInForceAndRender) {
     g_num_format_type = NUM_FORMAT_UK;
-    g_page_format = PAGE_FORMAT_JAPANESE_A4_2;
+    g_page_format = PAGE_JAPANESE_A4_OPTION_2;
     std::string example, decimal, thousands;
     bool custom_fields = true, japanese2 = false, rendered = false;
     EXPECT_EQ(run(EXPORT_SETTINGS_DIALOG, dlg_export_settings, [&](HWND d) {
@@ -324,7 +325,7 @@ TEST_F(ExportDialog, SettingsOkWritesTheExportSettingsSection) {
               }),
               IDOK);
     EXPECT_EQ(g_num_format_type.load(), NUM_FORMAT_CUSTOM);
-    EXPECT_EQ(g_page_format, PAGE_FORMAT_A4);
+    EXPECT_EQ(g_page_format, PAGE_A4);
     EXPECT_EQ(ini_value("ExportSettings", "NumFormatType"), "999");
     EXPECT_EQ(ini_value("ExportSettings", "PageFormat"), "0");
     EXPECT_EQ(ini_value("ExportSettings", "NumFormatDecimal"), std::string(1, g_decimal_char.load()));

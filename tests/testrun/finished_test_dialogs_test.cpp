@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "app/ui_fonts.h"
+#include "export/export_job.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/finished_test_dialogs.h"
 #include "tests/testrun/dialog_driver.h"
@@ -119,7 +120,7 @@ TEST_F(FinishedTestDialogs, TestCompleteTickedStopsItForGood) {
 }
 
 TEST_F(FinishedTestDialogs, PrintScreenFormatStoresThePageSize) {
-    g_page_format = PAGE_FORMAT_KOREAN_A4;
+    g_page_format = PAGE_KOREAN_A4;
     bool korean = false, rendered = false;
     EXPECT_EQ(run(PRINT_SCREEN_FORMAT_DIALOG, dlg_print_screen_format, [&](HWND d) {
                   korean = ticked(d, 1328);
@@ -130,7 +131,7 @@ TEST_F(FinishedTestDialogs, PrintScreenFormatStoresThePageSize) {
               1);
     EXPECT_TRUE(korean);
     EXPECT_TRUE(rendered);
-    EXPECT_EQ(g_page_format, PAGE_FORMAT_LETTER);
+    EXPECT_EQ(g_page_format, PAGE_LETTER);
     EXPECT_EQ(ini_value("ExportSettings", "PageFormat"), "3");
 
     EXPECT_EQ(run(PRINT_SCREEN_FORMAT_DIALOG, dlg_print_screen_format, [](HWND d) {
@@ -138,7 +139,7 @@ TEST_F(FinishedTestDialogs, PrintScreenFormatStoresThePageSize) {
                   click(d, IDCANCEL);
               }),
               2);
-    EXPECT_EQ(g_page_format, PAGE_FORMAT_LETTER);
+    EXPECT_EQ(g_page_format, PAGE_LETTER);
 }
 
 }  // namespace

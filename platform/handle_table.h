@@ -1,12 +1,13 @@
-// The layer's table of kernel object handles. Each kind of object (serial port, file, thread,
-// event ...) derives from HandleObject; CloseHandle, ReadFile and WriteFile find the object by
-// its handle and let its kind do the work.
+// The layer's one table of kernel object handles. Each kind of object (serial port, file, thread,
+// event, mutex) derives from HandleObject; CloseHandle, ReadFile, WriteFile and the waits find the
+// object by its handle and let its kind do the work. Handles carry a generation (slot_table.h).
 #pragma once
 
 #include <memory>
 
 #include "platform/win/types.h"
-#include "platform/win/handles.h"
+#include "platform/file_handles.h"
+#include "platform/kernel.h"
 
 namespace platform {
 
@@ -37,7 +38,8 @@ std::shared_ptr<T> handle_lookup_as(HANDLE handle, HandleKind kind) {
     return std::static_pointer_cast<T>(object);
 }
 
-// Takes the handle out of the table and closes its object; FALSE for an unknown handle.
+// Takes the handle out of the table and closes its object; FALSE with ERROR_INVALID_HANDLE for a
+// handle that is not open (never opened, or already closed).
 BOOL handle_close(HANDLE handle);
 
 // CreateFileA hands names that are no device name to this opener; the file layer installs it.

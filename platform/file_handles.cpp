@@ -1,63 +1,14 @@
-// The table of handles opened by name, CreateFileA's dispatch by name, and ReadFile/WriteFile
-// by kind; CloseHandle (platform/sync.cpp) hands the handles it does not know to handle_close.
-#include "platform/handles.h"
-
+// CreateFileA's dispatch by name, and ReadFile/WriteFile by the kind of the handle's object.
 #include <atomic>
-#include <cstdint>
-#include <mutex>
-#include <unordered_map>
+
+#include "platform/handle_table.h"
 
 namespace platform {
 namespace {
 
-std::mutex g_table_lock;
-std::unordered_map<std::uintptr_t, std::shared_ptr<HandleObject>> g_table;
-// Handle values count up in steps of 4 from a base that is no small integer or pointer-like value.
-std::uintptr_t g_next_handle = 0x10000;
 std::atomic<FileOpener> g_file_opener{nullptr};
 
 } // namespace
-
-BOOL HandleObject::read(void*, DWORD, DWORD* done) {
-    if (done) *done = 0;
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-}
-
-BOOL HandleObject::write(const void*, DWORD, DWORD* done) {
-    if (done) *done = 0;
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-}
-
-HANDLE handle_register(std::shared_ptr<HandleObject> object) {
-    std::lock_guard<std::mutex> lock(g_table_lock);
-    std::uintptr_t value = g_next_handle;
-    g_next_handle += 4;
-    g_table.emplace(value, std::move(object));
-    return reinterpret_cast<HANDLE>(value);
-}
-
-std::shared_ptr<HandleObject> handle_lookup(HANDLE handle) {
-    std::lock_guard<std::mutex> lock(g_table_lock);
-    auto it = g_table.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == g_table.end() ? nullptr : it->second;
-}
-
-BOOL handle_close(HANDLE handle) {
-    std::shared_ptr<HandleObject> object;
-    {
-        std::lock_guard<std::mutex> lock(g_table_lock);
-        auto it = g_table.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (it == g_table.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        object = std::move(it->second);
-        g_table.erase(it);
-    }
-    return object->close();
-}
 
 void set_file_opener(FileOpener opener) {
     g_file_opener.store(opener);

@@ -1,8 +1,8 @@
 // Handles opened by name (serial ports, and files through the file layer): open, read, write.
-// CloseHandle and the last error are the kernel's (platform/win/kernel.h).
+// CloseHandle and the last error are the kernel's (platform/kernel.h).
 #pragma once
 
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 #include "platform/win/types.h"
 
 struct OVERLAPPED;
