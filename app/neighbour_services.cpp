@@ -17,7 +17,6 @@ void report_missing_service(const char* what, const char* owner) {
     OutputDebugStringA(text.c_str());
 }
 
-TestDate g_test_date{};
 int g_inrush_shown_phase = 0;
 bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
@@ -117,51 +116,3 @@ int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};
 
 
-namespace {
-
-// The tests of the series by number, with their comments in the table's text form. Held in
-// memory until the test window keeps them in cache files of its own.
-struct CachedTest {
-    HarmTestRecord test;
-    std::string comments;
-};
-std::map<int, CachedTest> g_cached_tests;
-
-std::string comments_text(const CommentTable& table) {
-    std::string text;
-    if (std::FILE* scratch = std::tmpfile()) {
-        table.save(scratch);
-        std::rewind(scratch);
-        char chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, scratch)) > 0) text.append(chunk, n);
-        std::fclose(scratch);
-    }
-    return text;
-}
-
-void load_comments_text(CommentTable& table, const std::string& text) {
-    table.clear();
-    if (std::FILE* scratch = std::tmpfile()) {
-        std::fwrite(text.data(), 1, text.size(), scratch);
-        std::rewind(scratch);
-        table.load(scratch);
-        std::fclose(scratch);
-    }
-}
-
-} // namespace
-
-bool harm_cache_load_test(int n) {
-    const auto found = g_cached_tests.find(n);
-    if (found == g_cached_tests.end()) return false;
-    harm_test_record_assign(&g_harm_loaded_test, &found->second.test);
-    load_comments_text(g_test_comments, found->second.comments);
-    return true;
-}
-
-void harm_cache_save_test() {
-    CachedTest& slot = g_cached_tests[g_harm_test_count];
-    harm_test_record_assign(&slot.test, &g_harm_live_test);
-    slot.comments = comments_text(g_test_comments);
-}

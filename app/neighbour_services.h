@@ -17,9 +17,6 @@ void harm_pane_create_controls();
 void harm_results_create_controls();
 void ui_show_flicker_view(bool show);
 void ui_show_harmonics_view(bool show);
-// The date and time of the current test.
-extern TestDate g_test_date;
-
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
@@ -87,12 +84,7 @@ bool imped_page_reset();
 void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);
 
-// Harmonics test runs: the cache of the tests of a series (kept in memory until the test
-// window's cache files land), and the run's single values that test files store.
-// Brings stored test n into g_harm_loaded_test and its comments into g_test_comments.
-bool harm_cache_load_test(int n);
-// Keeps g_harm_live_test and g_test_comments as test number g_harm_test_count.
-void harm_cache_save_test();
+// Harmonics test runs: the run's single values that test files store.
 extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
 extern double g_loaded_repeatability_limit;   // that of the loaded test
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0
