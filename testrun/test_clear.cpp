@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "comms/comms.h"
+#include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
 #include "testrun/repeatability.h"
@@ -109,9 +110,13 @@ bool flicker_test_clear(HWND window, bool confirm) {
     EnableWindow(ui_find_control(17722), FALSE);
     flicker_show_times(nullptr);
     comms_log_write("*** CLEAR RESULTS ***\n");
-    // The flicker records themselves belong to the flicker run, which clears its own data.
-    report_missing_service("flicker_test_clear (flicker records)", "the flicker run");
-    g_flicker_row_number = 0;
+    std::string reason;
+    if (!flicker_records_clear(&reason)) {
+        comms_log_write(("Flicker results file not deleted: " + reason + "\n").c_str());
+        MessageBoxA(window, ("The flicker results file could not be deleted (" + reason +
+                             "). Its old readings stay on disk until the program starts again.").c_str(),
+                    "Caldrix", MB_OK | MB_ICONWARNING);
+    }
     g_test_exported = false;
     for (const int id : {ID_PST_LEFT, ID_PST_RIGHT}) {
         HWND combo = ui_find_control(id);
