@@ -1,11 +1,15 @@
 // Stand-ins for services of subsystems not built yet; each says what is missing.
 #include "app/neighbour_services.h"
 
+#include <cstdio>
+#include <map>
 #include <string>
 
+#include "app/comment_table.h"
 #include "export/export_job.h"
 #include "files/file_services.h"
 #include "platform/winapi.h"
+#include "testrun/harm_test_record.h"
 #include "wizard/wizard.h"
 
 void report_missing_service(const char* what, const char* owner) {
@@ -84,3 +88,60 @@ bool fvar_open() { return close_missing_window("fvar_open", "the frequency varia
 bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
 void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
+
+unsigned char g_dut_not_detected = 0;
+double g_loaded_repeatability_limit = 0.05;
+int g_flicker_shown_period = 0;
+unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE] = {};
+int g_inrush_eval_minutes = 2;
+TestDate g_test_date = {};
+
+
+namespace {
+
+// The tests of the series by number, with their comments in the table's text form. Held in
+// memory until the test window keeps them in cache files of its own.
+struct CachedTest {
+    HarmTestRecord test;
+    std::string comments;
+};
+std::map<int, CachedTest> g_cached_tests;
+
+std::string comments_text(const CommentTable& table) {
+    std::string text;
+    if (std::FILE* scratch = std::tmpfile()) {
+        table.save(scratch);
+        std::rewind(scratch);
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, scratch)) > 0) text.append(chunk, n);
+        std::fclose(scratch);
+    }
+    return text;
+}
+
+void load_comments_text(CommentTable& table, const std::string& text) {
+    table.clear();
+    if (std::FILE* scratch = std::tmpfile()) {
+        std::fwrite(text.data(), 1, text.size(), scratch);
+        std::rewind(scratch);
+        table.load(scratch);
+        std::fclose(scratch);
+    }
+}
+
+} // namespace
+
+bool harm_cache_load_test(int n) {
+    const auto found = g_cached_tests.find(n);
+    if (found == g_cached_tests.end()) return false;
+    harm_test_record_assign(&g_harm_loaded_test, &found->second.test);
+    load_comments_text(g_test_comments, found->second.comments);
+    return true;
+}
+
+void harm_cache_save_test() {
+    CachedTest& slot = g_cached_tests[g_harm_test_count];
+    harm_test_record_assign(&slot.test, &g_harm_live_test);
+    slot.comments = comments_text(g_test_comments);
+}
