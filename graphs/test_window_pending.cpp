@@ -11,3 +11,6 @@ bool g_harm_replay_running = false;
 std::atomic<std::int64_t> g_replay_elapsed_ms{0};
 bool g_harm_results_final = false;
 HarmonicSample g_harm_latest_records[HARM_PHASES] = {};
+
+bool g_flicker_test_running = false;
+bool g_flicker_invalid = false;

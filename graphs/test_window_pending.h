@@ -22,3 +22,7 @@ extern std::atomic<std::int64_t> g_replay_elapsed_ms;
 extern bool g_harm_results_final;
 // The newest measurement record of each phase.
 extern HarmonicSample g_harm_latest_records[HARM_PHASES];
+
+// A flicker run is going on; the filter processing was skipped (the results are invalid).
+extern bool g_flicker_test_running;
+extern bool g_flicker_invalid;
