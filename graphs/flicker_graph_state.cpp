@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/ui_fonts.h"
-#include "graphs/test_window_pending.h"
+#include "graphs/flicker_run_pending.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_settings.h"
@@ -35,6 +35,10 @@ const PstEntry* selected_period(int selection) {
 }
 
 } // namespace
+
+void flicker_graph_clear_hover_cells() {
+    for (auto& [key, cell] : g_flicker_cells) cell.active = false;
+}
 
 void flicker_graph_time_range() {
     const PstEntry* periods[2] = {selected_period(g_flicker_pst_selection[0]), selected_period(g_flicker_pst_selection[1])};

@@ -20,6 +20,9 @@ extern double g_flicker_value_min[2];
 extern std::map<int, TextCell> g_flicker_cells;
 extern int g_flicker_last_hint;
 
+// Takes every hover cell out of the hit tests (the test window changed the view).
+void flicker_graph_clear_hover_cells();
+
 void flicker_graph_time_range();
 void flicker_graph_value_range();
 void flicker_graph_reset_ranges();

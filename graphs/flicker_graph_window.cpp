@@ -10,7 +10,7 @@
 #include "app/window_records.h"
 #include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
-#include "graphs/test_window_pending.h"
+#include "graphs/flicker_run_pending.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_settings.h"
 

@@ -9,7 +9,7 @@
 #include "app/window_utils.h"
 #include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
-#include "graphs/test_window_pending.h"
+#include "graphs/flicker_run_pending.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_kinds.h"
