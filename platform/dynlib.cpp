@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/dynlib.h"
-#include "platform/win/kernel.h"
+#include "platform/kernel.h"
 
 HMODULE WINAPI LoadLibraryA(LPCSTR name) {
     if (!name || !*name) {
