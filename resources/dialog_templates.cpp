@@ -192,6 +192,13 @@ constexpr DialogItemTemplate source_output_items[] = {
     {"Button", "Cancel", 2, push, 0, 173, 86, 50, 14, 0},
 };
 
+// 221: opens every part of a multi-part harmonics test; Continue is the only way out.
+constexpr DialogItemTemplate begin_part_items[] = {
+    {"Static", "Begin the next part:", 1372, centred_label, 0, 10, 10, 180, 10, 0},
+    {"Static", "", 1373, centred_label, 0, 10, 26, 180, 10, 0},
+    {"Button", "Continue", 11, default_push, 0, 75, 46, 50, 14, 0},
+};
+
 // 130: the two location rows share one place; the dialog shows the row of the chosen export.
 constexpr DialogItemTemplate export_items[] = {
     {"Button", "Export to", -1, group_box, 0, 7, 4, 246, 28, 0},
@@ -312,6 +319,8 @@ constexpr DialogTemplate settling_dialog{
     187, "AC Source Settling", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 217, 65, settling_items};
 constexpr DialogTemplate multipart_dialog{
     220, "Multi-part Settings", modal | ds_center, 0, shell_font, 8, 0, 0, 320, 164, multipart_items};
+constexpr DialogTemplate begin_part_dialog{
+    221, "Begin Part", modal | ds_center, 0, shell_font, 8, 0, 0, 200, 68, begin_part_items};
 constexpr DialogTemplate shunt_dialog{
     224, "Shunt", modal_with_close | ds_center, 0, sans_font, 8, 0, 0, 171, 76, shunt_items};
 constexpr DialogTemplate source_output_dialog{
@@ -330,7 +339,7 @@ constexpr DialogTemplate export_settings_dialog{
 
 constexpr const DialogTemplate* all_templates[] = {
     &connect_dialog, &about_dialog, &chooser_dialog, &import_logo_dialog, &firmware_dialog, &setting_up_dialog,
-    &source_setup_dialog, &settling_dialog, &multipart_dialog, &shunt_dialog, &source_output_dialog,
+    &source_setup_dialog, &settling_dialog, &multipart_dialog, &begin_part_dialog, &shunt_dialog, &source_output_dialog,
     &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
 };
 
