@@ -131,6 +131,7 @@ bool flicker_records_clear(std::string* reason) {
         g_flicker_measure.last_pst[p] = 0.0;
     }
     g_flicker_shown_period = 0;
+    g_flicker_shown_pst = 0;
     g_flicker_measure.pst_index = 0;
     g_flicker_measure.newest_entry = 0;
     g_flicker_row_number = 0;

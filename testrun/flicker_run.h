@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "graphs/flicker_graph_state.h"
+#include "graphs/flicker_run_pending.h"
 #include "platform/winapi.h"
 #include "testrun/flicker_records.h"
 
@@ -53,10 +55,7 @@ extern FlickerMeasureControl g_flicker_measure;
 extern std::atomic<bool> g_flicker_pst_change;
 extern bool g_flicker_end_requested;
 extern bool g_flicker_start_guard;
-extern bool g_flicker_invalid;
 extern std::atomic<bool> g_flicker_stop_wait;
-extern std::atomic<bool> g_flicker_test_running;
-extern int g_flicker_pst_selection[2];
 extern std::int64_t g_flicker_first_time;
 extern double g_flicker_zmax[FLICKER_PHASES];
 extern bool g_flicker_zmax_done[FLICKER_PHASES];

@@ -1,14 +1,11 @@
-// The flicker run's shared state.
+// The flicker run's shared state (the graphs keep what they read of it beside their own).
 #include "testrun/flicker_run.h"
 
 FlickerMeasureControl g_flicker_measure;
 std::atomic<bool> g_flicker_pst_change{false};
 bool g_flicker_end_requested = false;
 bool g_flicker_start_guard = false;
-bool g_flicker_invalid = false;
 std::atomic<bool> g_flicker_stop_wait{false};
-std::atomic<bool> g_flicker_test_running{false};
-int g_flicker_pst_selection[2] = {0, 0};
 std::int64_t g_flicker_first_time = 0;
 double g_flicker_zmax[FLICKER_PHASES] = {};
 bool g_flicker_zmax_done[FLICKER_PHASES] = {};
