@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/comment_table.h"
-#include "export/export_job.h"
 #include "files/file_services.h"
 #include "platform/winapi.h"
 #include "testrun/harm_test_record.h"
@@ -22,9 +21,6 @@ bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
-// The export framework declares its choices record and path but does not define them yet.
-ExportOptions g_export_options;
-char g_export_path[EXPORT_PATH_SIZE] = {};
 
 bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
@@ -37,7 +33,27 @@ void harm_pane_create_controls() { report_missing_service("harm_pane_create_cont
 void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
-void ui_show_test_harmonics_view(bool) { report_missing_service("ui_show_test_harmonics_view", "the wizard test window"); }
+int g_flicker_view = 1;
+void flicker_graph_clear_hover_cells() { report_missing_service("flicker_graph_clear_hover_cells", "the flicker graph"); }
+void results_list_columns14(HWND) { report_missing_service("results_list_columns14", "the flicker result lists"); }
+void results_list_columns5(HWND) { report_missing_service("results_list_columns5", "the flicker result lists"); }
+LRESULT results_list_customdraw(LPARAM) {
+    report_missing_service("results_list_customdraw", "the flicker result lists");
+    return CDRF_DODEFAULT;
+}
+LRESULT results_list_customdraw_difference(LPARAM) {
+    report_missing_service("results_list_customdraw_difference", "the harmonics result lists");
+    return CDRF_DODEFAULT;
+}
+void print_screen_start(HWND, int) { report_missing_service("print_screen_start", "Print Screen"); }
+bool edit_comment(HWND, char*, int) {
+    report_missing_service("edit_comment", "the Add Comment dialog");
+    return false;
+}
+int g_flicker_row_number = 0;
+bool g_flicker_filter_done = false;
+void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }
+void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
 
 namespace {
 
@@ -77,7 +93,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool wizard_begin_test(bool) { return tell_test_missing("wizard_begin_test", "the harmonics and flicker test window"); }
 bool dips_open() { return close_missing_window("dips_open", "the voltage dips window"); }
 bool dcdips_open() { return close_missing_window("dcdips_open", "the DC dips window"); }
 bool dcripple_open() { return close_missing_window("dcripple_open", "the DC ripple window"); }
@@ -97,51 +112,3 @@ int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};
 
 
-namespace {
-
-// The tests of the series by number, with their comments in the table's text form. Held in
-// memory until the test window keeps them in cache files of its own.
-struct CachedTest {
-    HarmTestRecord test;
-    std::string comments;
-};
-std::map<int, CachedTest> g_cached_tests;
-
-std::string comments_text(const CommentTable& table) {
-    std::string text;
-    if (std::FILE* scratch = std::tmpfile()) {
-        table.save(scratch);
-        std::rewind(scratch);
-        char chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, scratch)) > 0) text.append(chunk, n);
-        std::fclose(scratch);
-    }
-    return text;
-}
-
-void load_comments_text(CommentTable& table, const std::string& text) {
-    table.clear();
-    if (std::FILE* scratch = std::tmpfile()) {
-        std::fwrite(text.data(), 1, text.size(), scratch);
-        std::rewind(scratch);
-        table.load(scratch);
-        std::fclose(scratch);
-    }
-}
-
-} // namespace
-
-bool harm_cache_load_test(int n) {
-    const auto found = g_cached_tests.find(n);
-    if (found == g_cached_tests.end()) return false;
-    harm_test_record_assign(&g_harm_loaded_test, &found->second.test);
-    load_comments_text(g_test_comments, found->second.comments);
-    return true;
-}
-
-void harm_cache_save_test() {
-    CachedTest& slot = g_cached_tests[g_harm_test_count];
-    harm_test_record_assign(&slot.test, &g_harm_live_test);
-    slot.comments = comments_text(g_test_comments);
-}

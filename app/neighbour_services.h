@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/dates.h"
+#include "platform/winapi.h"
 
 // Writes "<what>: <owner> is not built yet" to the debugger output.
 void report_missing_service(const char* what, const char* owner);
@@ -46,12 +47,29 @@ extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
-// Harmonics and flicker test runs, result graphs.
-void ui_show_test_harmonics_view(bool show);
+// Flicker graphs and result lists of the wizard test window.
+extern int g_flicker_view;      // 0 Real Time, 1 IFS Graph, 2 PST Graph, 3 Table, 4 Results
+void flicker_graph_clear_hover_cells();
+void results_list_columns14(HWND list);
+void results_list_columns5(HWND list);
+LRESULT results_list_customdraw(LPARAM notification);
+LRESULT results_list_customdraw_difference(LPARAM notification);
+
+// Print Screen of the wizard test window (family 1 harmonics, 2 flicker).
+void print_screen_start(HWND window, int family);
+// The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
+bool edit_comment(HWND owner, char* text, int n);
+
+// The flicker run of the wizard test window.
+extern int g_flicker_row_number;
+extern bool g_flicker_filter_done;
+
+// Resets of the inrush and inrush-evaluation windows.
+void inrush_reset(HWND window);
+void inrush_eval_reset();
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
-bool wizard_begin_test(bool reconnect);
 bool dips_open();
 bool dcdips_open();
 bool dcripple_open();
@@ -66,12 +84,7 @@ bool imped_page_reset();
 void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);
 
-// Harmonics test runs: the cache of the tests of a series (kept in memory until the test
-// window's cache files land), and the run's single values that test files store.
-// Brings stored test n into g_harm_loaded_test and its comments into g_test_comments.
-bool harm_cache_load_test(int n);
-// Keeps g_harm_live_test and g_test_comments as test number g_harm_test_count.
-void harm_cache_save_test();
+// Harmonics test runs: the run's single values that test files store.
 extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
 extern double g_loaded_repeatability_limit;   // that of the loaded test
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0

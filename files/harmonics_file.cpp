@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "comms/source_page.h"
+#include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
 

@@ -6,6 +6,7 @@
 
 #include "app/file_utils.h"
 #include "app/neighbour_services.h"
+#include "testrun/harm_run.h"
 #include "app/record_codec.h"
 #include "app/window_records.h"
 #include "files/file_services.h"

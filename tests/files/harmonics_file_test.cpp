@@ -8,6 +8,7 @@
 #include "file_fixture.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
+#include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 
 namespace {
