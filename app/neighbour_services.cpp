@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/comment_table.h"
-#include "export/export_job.h"
 #include "files/file_services.h"
 #include "platform/winapi.h"
 #include "testrun/harm_test_record.h"
@@ -22,9 +21,6 @@ bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
-// The export framework declares its choices record and path but does not define them yet.
-ExportOptions g_export_options;
-char g_export_path[EXPORT_PATH_SIZE] = {};
 
 bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
