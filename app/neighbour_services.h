@@ -47,9 +47,7 @@ extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
-// Flicker graphs and result lists of the wizard test window.
-extern int g_flicker_view;      // 0 Real Time, 1 IFS Graph, 2 PST Graph, 3 Table, 4 Results
-void flicker_graph_clear_hover_cells();
+// Flicker result lists of the wizard test window.
 void results_list_columns14(HWND list);
 void results_list_columns5(HWND list);
 LRESULT results_list_customdraw(LPARAM notification);

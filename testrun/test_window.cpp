@@ -6,6 +6,7 @@
 #include "app/focus_nav.h"
 #include "app/layout.h"
 #include "app/neighbour_services.h"
+#include "graphs/flicker_graph_state.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "app/startup.h"
