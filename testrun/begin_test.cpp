@@ -19,6 +19,7 @@
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "files/file_services.h"
+#include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_setup.h"
 #include "testrun/repeatability.h"
@@ -119,17 +120,19 @@ void select_harmonics_application() {
 }
 
 // The set-up under "Setting Up"; false when it was cancelled or failed.
-bool run_harmonics_setup() {
+bool run_setup(LPTHREAD_START_ROUTINE work) {
     static std::atomic<std::int32_t> status{0};
     status = 0;
     SettingUpTask task{};
-    task.work = harm_setup_thread;
+    task.work = work;
     task.cancel = cancel_setup;
     task.status = &status;
     DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTING_UP_DIALOG), g_wizard_test_window, setting_up_dlgproc,
                     reinterpret_cast<LPARAM>(&task));
     return status != -1;
 }
+
+bool run_harmonics_setup() { return run_setup(harm_setup_thread); }
 
 void scroll_bar_to_test() {
     SCROLLINFO info{};
@@ -213,9 +216,7 @@ bool wizard_begin_test(bool reconnect) {
     if (g_analyser_link.connected) {
         comms_open_close(LINK_OPEN, &g_analyser_link);
         if (reconnect && !flicker) select_harmonics_application();
-        if (flicker) {
-            report_missing_service("flicker set-up", "the flicker test run");
-        } else if (!run_harmonics_setup()) {
+        if (flicker ? !run_setup(flicker_setup_thread) : !run_harmonics_setup()) {
             comms_open_close(LINK_CLOSE, &g_analyser_link);
             return false;
         }

@@ -91,6 +91,14 @@ DWORD WINAPI flicker_load_thread(LPVOID task);
 // The measurement command of the set-up, by firmware version.
 std::string flicker_measure_command(int major, int minor);
 
+// The "Processing Filters" step of a start: 0 passed, 1 cancelled, 2 skipped (test invalid).
+using FlickerFilterStep = int (*)(HWND window);
+extern FlickerFilterStep g_flicker_filter_step;
+
+// The run's timers: the tick's handle cell (null when none) and the period countdown.
+extern HANDLE* g_flicker_tick_timer;
+extern HANDLE g_flicker_countdown_timer;
+
 // The run.
 void flicker_test_start_stop(HWND window, bool forced);
 DWORD WINAPI flicker_measure_thread(LPVOID control);
@@ -103,6 +111,11 @@ void flicker_take_readings(HWND window, int command, LPARAM lparam);
 void flicker_take_bins(HWND window, int command, LPARAM lparam);
 void flicker_refresh(HWND window);
 void flicker_rows(HWND window);
+// Lists "PST<n>" in both selectors for each period from the first while it holds readings;
+// the index of the first empty period, -1 when every period holds readings.
+int flicker_fill_pst_selectors();
+void flicker_select_pst_items();
+void flicker_append_row(int phase, const FlickerResultRecord& r);
 std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, bool first, std::int64_t shown_ms);
 
 // End of the test.

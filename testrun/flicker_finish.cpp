@@ -1,0 +1,225 @@
+// The end of a flicker test: the thread is stopped (with a bound), the source switched off, the
+// Pst values fetched or rebuilt from the stored periods, every phase and period judged and listed.
+#include <cstdio>
+#include <string>
+
+#include "app/neighbour_services.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/window_utils.h"
+#include "app/window_records.h"
+#include "comms/comms.h"
+#include "comms/source_output.h"
+#include "comms/source_settings.h"
+#include "testrun/finished_test_dialogs.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
+#include "testrun/harm_run.h"
+#include "testrun/run_waits.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
+
+void send(const char* command) { comms_send(command, &g_analyser_link); }
+
+bool entry_has_readings(int phase, int period) {
+    const auto& list = g_flicker_phase_data[phase].pst_list;
+    return period >= 0 && period < static_cast<int>(list.size()) &&
+           list[static_cast<std::size_t>(period)].sample_count > 0;
+}
+
+double series_value(const std::vector<double>& v, int i) {
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : -1.0;
+}
+
+void judge_and_list(const SCROLLINFO* scroll) {
+    const int phases = flicker_phase_count(g_test_kind);
+    const int n = g_flicker_settings.PLT;
+    const double limit = flicker_dmax_limit();
+    HWND list = ui_find_control(ID_FLICKER_RESULTS);
+    for (int p = 0; p < phases; ++p) {
+        const FlickerPhaseData& d = g_flicker_phase_data[p];
+        const double dmax = flicker_max_dmax_all(d);
+        double dc = flicker_max_dc_all(d);
+        double tmax = flicker_max_tmax_all(d);
+        flicker_inrush_cap(p, dc, tmax);
+        g_flicker_phase_verdict[p] = flicker_verdict_all(g_flicker_series[p], dmax, limit, dc, tmax);
+        for (int s = 0; s < n; ++s) {
+            if (g_flicker_cancelled && !entry_has_readings(p, s)) break;
+            const int code = flicker_verdict_phase(g_flicker_series[p], s, dmax, limit, dc, tmax);
+            const double plt = series_value(g_flicker_series[p].second, s);
+            const bool plt_missing = flicker_box_ticked(g_flicker_settings.IgnorePLT) || (g_flicker_cancelled && plt == -1.0);
+            const std::string row = flicker_pst_row(s, p, code, series_value(g_flicker_series[p].first, s), plt,
+                                                    flicker_box_ticked(g_flicker_settings.IgnorePST), plt_missing);
+            listview_append_row(list, row.c_str(), 0, false);
+            if (scroll && scroll->nPos >= scroll->nMax - static_cast<int>(1.2 * scroll->nPage)) {
+                const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+                SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(count - 1), FALSE);
+            }
+        }
+    }
+}
+
+void offer_zmax(HWND window) {
+    if (!kind_is_above_16a(g_test_kind)) return;
+    const double limit = flicker_dmax_limit();
+    for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
+        if (g_flicker_phase_verdict[p] >= 1) continue;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Testing on phase %d has failed, would you like to calculate Zmax for this phase?", p + 1);
+        if (MessageBoxA(window, text, "Calculate Zmax?", MB_YESNO) != IDYES) continue;
+        g_flicker_zmax_done[p] = true;
+        g_flicker_zmax[p] = flicker_zmax_compute(g_flicker_series[p], g_flicker_latest[p].dmax, limit, g_flicker_latest[p].dc);
+        std::snprintf(text, sizeof text, "Zmax has been calculated as: %0.3f Ohms", g_flicker_zmax[p]);
+        MessageBoxA(window, text, "Zmax", MB_OK);
+    }
+}
+
+// Stops the measurement thread within a bound; false when it is still busy with the analyser.
+bool stop_thread(HWND window) {
+    FlickerMeasureControl& c = g_flicker_measure;
+    c.running = false;
+    bool ended = wait_thread_answering(c.thread, FLICKER_THREAD_JOIN_MS);
+    if (!ended) {
+        g_flicker_stop_wait = true;
+        ended = wait_thread_answering(c.thread, FLICKER_THREAD_JOIN_MS);
+    }
+    if (ended) {
+        CloseHandle(c.thread);
+        c.thread = nullptr;
+    } else {
+        comms_log_write("The flicker measurement thread did not end in time\n");
+        MessageBoxA(window,
+                    "The instrument did not end the flicker measurement in time. The test has been ended with "
+                    "the readings taken so far.",
+                    "Caldrix", MB_OK | MB_ICONERROR);
+    }
+    return ended;
+}
+
+} // namespace
+
+std::string flicker_pst_row(int period, int phase, int code, double pst, double plt, bool pst_missing,
+                            bool plt_missing) {
+    std::string status = flicker_verdict_text(code);
+    if (g_flicker_invalid) status = "INVALID - " + status;
+    char row[160];
+    if (pst_missing && plt_missing)
+        std::snprintf(row, sizeof row, "%d\t%d\t%s\tN/A\tN/A", period + 1, phase + 1, status.c_str());
+    else if (pst_missing)
+        std::snprintf(row, sizeof row, "%d\t%d\t%s\tN/A\t%.4lf", period + 1, phase + 1, status.c_str(), plt);
+    else if (plt_missing)
+        std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\tN/A", period + 1, phase + 1, status.c_str(), pst);
+    else
+        std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf", period + 1, phase + 1, status.c_str(), pst, plt);
+    return row;
+}
+
+int flicker_download_pst(HWND window, bool ok[FLICKER_PHASES]) {
+    const int phases = flicker_phase_count(g_test_kind);
+    const int n = g_flicker_settings.PLT > 0 ? g_flicker_settings.PLT : 1;
+    comms_set_timeout(1000, &g_analyser_link);
+    comms_open_close(LINK_OPEN, &g_analyser_link);
+    send("resolu,normal\n");
+    send("IEC61000?\n");
+    for (auto& s : g_flicker_series) s.first.assign(static_cast<std::size_t>(n), 0.0);
+    for (int p = 0; p < phases; ++p) {
+        std::vector<double>& pst = g_flicker_series[p].first;
+        for (;;) {
+            const int k = comms_read_values(pst.data(), n, &g_analyser_link, 0);
+            if (k == n) {
+                ok[p] = true;
+                break;
+            }
+            if (pst[0] != 0.0) {
+                std::vector<double>& plt = g_flicker_series[p].second;
+                while (static_cast<int>(plt.size()) < n) plt.push_back(-1.0);
+                g_flicker_cancelled = true;
+                ok[p] = true;
+                break;
+            }
+            if (MessageBoxA(window, "Error Fetching results", "Caldrix", MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY) {
+                for (double& v : pst)
+                    if (v == 0.0) v = -1.0;
+                return comms_open_close(LINK_CLOSE, &g_analyser_link);
+            }
+            send(kDc4Command);
+            comms_drain(&g_analyser_link, 100);
+            Sleep(200);
+            send("IEC61000?\n");
+        }
+    }
+    return comms_open_close(LINK_CLOSE, &g_analyser_link);
+}
+
+int flicker_pst_from_periods(HWND, bool ok[FLICKER_PHASES]) {
+    const int phases = flicker_phase_count(g_test_kind);
+    const int n = g_flicker_settings.PLT;
+    send("resolu,normal\n");
+    send("IEC61000?\n");
+    for (int p = 0; p < phases; ++p) {
+        const FlickerPhaseData& d = g_flicker_phase_data[p];
+        if (d.current_period != 0)
+            for (int j = 0; j < n && j <= d.current_period; ++j)
+                if (entry_has_readings(p, j))
+                    g_flicker_series[p].first.push_back(d.pst_list[static_cast<std::size_t>(j)].samples.back().pst0);
+        ok[p] = true;
+        g_flicker_series[p].second.push_back(-1.0);
+    }
+    return 0;
+}
+
+void flicker_test_finish(HWND window, LPARAM lparam, const SCROLLINFO* scroll) {
+    FlickerMeasureControl& c = g_flicker_measure;
+    if (!c.thread) return;
+    const bool thread_ended = stop_thread(window);
+    enable(ID_FLICKER_EXPORT, false);
+    enable(ID_FLICKER_INRUSH, true);
+    const FlickerClock clock{c.start, c.period_start, c.elapsed, c.period_changes};
+    flicker_show_times(&clock);
+    if (g_flicker_tick_timer) {
+        if (*g_flicker_tick_timer) DeleteTimerQueueTimer(nullptr, *g_flicker_tick_timer, nullptr);
+        *g_flicker_tick_timer = nullptr;
+        g_flicker_tick_timer = nullptr;
+    }
+    if (g_source_settings.using_source && g_source_link.connected && !g_source_settings.output_on_after_test)
+        source_output_off(false);
+    flicker_fill_pst_selectors();
+    flicker_select_pst_items();
+    g_flicker_test_running = false;
+    bool ok[FLICKER_PHASES] = {false, flicker_phase_count(g_test_kind) < 2, flicker_phase_count(g_test_kind) < 3};
+    // An analyser that never reported its results, or a thread still busy with it, gives no
+    // download: the test ends as cancelled, judged on the readings taken.
+    if (!thread_ended || c.end_unreported || c.read_result != 0) {
+        if (c.end_unreported && thread_ended)
+            MessageBoxA(window,
+                        "The instrument never reported the end of the flicker test. The test has been ended with "
+                        "the readings taken so far.",
+                        "Caldrix", MB_OK | MB_ICONERROR);
+        g_flicker_cancelled = true;
+    }
+    if (g_flicker_cancelled)
+        flicker_pst_from_periods(window, ok);
+    else
+        flicker_download_pst(window, ok);
+    bool all = true;
+    for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) all = all && ok[p];
+    if (all) {
+        judge_and_list(scroll);
+        offer_zmax(window);
+    }
+    SetWindowTextA(ui_find_control(ID_FLICKER_START), "Clear");
+    if (thread_ended) comms_open_close(LINK_CLOSE, &g_analyser_link);
+    if (lparam == 0) SendMessageA(window, WM_COMMAND, ID_FLICKER_START, 1);
+    enable(ID_FLICKER_VIEW_RESULTS, true);
+    SendMessageA(window, WM_COMMAND, ID_FLICKER_VIEW_RESULTS, 0);
+    enable(ID_FLICKER_EXPORT, !g_flicker_series[0].first.empty());
+    enable(ID_FLICKER_INRUSH, true);
+    if (g_show_test_complete)
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(TEST_COMPLETE_DIALOG), window, dlg_test_complete, 0);
+}

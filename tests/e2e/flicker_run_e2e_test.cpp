@@ -1,0 +1,180 @@
+// Flicker tests run through the wizard test window against the bench's analyser: set-up, a short
+// two-period run to its verdict, and the runs that end early.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/neighbour_services.h"
+#include "app/settings.h"
+#include "app/timer_services.h"
+#include "comms/comms.h"
+#include "comms/source_settings.h"
+#include "platform/platform.h"
+#include "sim/bench.h"
+#include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
+#include "testrun/harm_run.h"
+#include "tests/wizard/wizard_fixture.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
+
+int filters_passed(HWND) { return 0; }
+
+class FlickerRun : public wizard_test::WizardFixture {
+protected:
+    void TearDown() override {
+        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
+        flicker_test_clear(g_wizard_test_window, false);
+        g_flicker_run_state = FLICKER_IDLE;
+        g_flicker_filter_done = false;
+        g_flicker_filter_step = nullptr;
+        g_test_exported = true;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        g_analyser_link = ConnectionRecord{};
+        if (bench) bench->stop();
+        WizardFixture::TearDown();
+    }
+
+    void start_bench(const std::string& lab) {
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
+        bench->start();
+        g_analyser_link = ConnectionRecord{};
+        g_analyser_link.interface = LINK_LAN;
+        std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
+        g_analyser_link.model = MODEL_LMQ55;
+        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ5531,1,2_170");
+        g_analyser_link.connected = 1;
+    }
+
+    // Two ten-second Pst periods (firmware 2.107 and later take the length in tens of seconds).
+    static void settings(int kind) {
+        g_test_kind = kind;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.PLT = 2;
+        g_flicker_settings.Minutes = 1.0f / 6.0f;
+        g_flicker_settings.MeasureType = 1;
+        g_flicker_settings.MeasureMode = 2;
+        g_flicker_settings.Current = 5;
+        g_flicker_settings.LowCurrent = 2;
+        g_flicker_settings.IgnorePLT = 1;
+        g_flicker_settings.IgnorePST = 1;
+        g_source_settings = SourceSettings{};
+        g_show_test_complete = false;
+        g_flicker_filter_step = filters_passed;
+    }
+
+    void begin() {
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
+    }
+
+    static bool finished() { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; }
+
+    template <typename Condition>
+    static void wait_until(Condition done) {
+        const std::uint64_t end = clock_ms() + RUN_DEADLINE_MS;
+        while (!done()) {
+            ASSERT_LT(clock_ms(), end) << "the run did not get there in time";
+            deliver_posted();
+            Sleep(10);
+        }
+        deliver_posted();
+    }
+
+    static int readings_kept(int phase) {
+        int n = 0;
+        for (const PstEntry& e : g_flicker_phase_data[phase].pst_list) n += e.sample_count;
+        return n;
+    }
+
+    static int list_rows(int id) {
+        return static_cast<int>(SendMessageA(ui_find_control(id), LVM_GETITEMCOUNT, 0, 0));
+    }
+
+    bool sent(const std::string& command) const {
+        const std::vector<std::string> all = bench->commands(0);
+        return std::find(all.begin(), all.end(), command) != all.end();
+    }
+
+    std::unique_ptr<sim::Bench> bench;
+};
+
+TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
+    struct Case { const char* eut; bool passes; };
+    for (const Case c : {Case{"eut switching power=1000 step=100 rate=1\n", true},
+                         Case{"eut switching power=1000 step=7000 rate=120\n", false}}) {
+        SCOPED_TRACE(c.eut);
+        start_bench(std::string("supply mains\n") + c.eut);
+        settings(KIND_FLICKER_2013);
+        begin();
+        wait_until(finished);
+        EXPECT_TRUE(sent("IEC610,VOLTAG,NORMAL,33,2"));
+        EXPECT_FALSE(g_flicker_cancelled);
+        ASSERT_EQ(g_flicker_series[0].first.size(), 2u);
+        EXPECT_GT(g_flicker_series[0].first[0], 0.0);
+        EXPECT_EQ(g_flicker_phase_verdict[0] == FLICKER_PASS, c.passes) << g_flicker_phase_verdict[0];
+        EXPECT_EQ(list_rows(ID_FLICKER_RESULTS), 2);
+        const int kept = readings_kept(0);
+        EXPECT_GE(kept, 20);
+        EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
+        EXPECT_EQ(flicker_cache_entry_count(), kept);
+        char caption[16] = {};
+        GetWindowTextA(ui_find_control(ID_FLICKER_START), caption, sizeof caption);
+        EXPECT_STREQ(caption, "Clear");
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);  // nothing more to end
+        flicker_test_clear(g_wizard_test_window, false);
+        g_flicker_run_state = FLICKER_IDLE;
+        g_flicker_filter_done = false;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        bench->stop();
+    }
+}
+
+TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
+    start_bench("supply mains\neut switching power=1000 step=100 rate=6\n");
+    settings(KIND_FLICKER_2013);
+    begin();
+    wait_until([] { return readings_kept(0) >= 5; });
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+    });
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    EXPECT_TRUE(g_flicker_cancelled);
+    const int kept = readings_kept(0);
+    EXPECT_GE(kept, 5);
+    EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
+    EXPECT_EQ(flicker_cache_entry_count(), kept);
+}
+
+TEST_F(FlickerRun, AnAnalyserThatStopsAnsweringEndsTheRunWithAMessage) {
+    start_bench("supply mains\neut switching power=1000 step=100 rate=6\n");
+    settings(KIND_FLICKER_2013);
+    begin();
+    wait_until([] { return readings_kept(0) >= 5; });
+    sim::Fault silent;
+    silent.kind = sim::FaultKind::silent;
+    bench->set_fault(0, silent);
+    boxes.clear();
+    wait_until(finished);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.front().text.find("Communications with Instrument have been interrupted"), std::string::npos)
+        << boxes.front().text;
+    const int kept = readings_kept(0);
+    EXPECT_GE(kept, 5);
+    EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
+    EXPECT_EQ(flicker_cache_entry_count(), kept);
+}
+
+} // namespace
