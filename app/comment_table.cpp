@@ -89,13 +89,34 @@ void CommentTable::clear() {
     max_id_ = 0;
 }
 
+namespace {
+
+// A comment is one text line of the file: its line breaks travel as two control bytes that the
+// comment dialog cannot produce, so the line after it is still the next id.
+constexpr char k_stored_cr = '\x1e';
+constexpr char k_stored_lf = '\x1f';
+
+void put_comment_line(const char* text, std::FILE* file) {
+    for (const char* c = text; *c; ++c)
+        std::fputc(*c == '\r' ? k_stored_cr : *c == '\n' ? k_stored_lf : *c, file);
+    std::fputc('\n', file);
+}
+
+void restore_line_breaks(char* text) {
+    for (char* c = text; *c; ++c) {
+        if (*c == k_stored_cr) *c = '\r';
+        else if (*c == k_stored_lf) *c = '\n';
+    }
+}
+
+} // namespace
+
 void CommentTable::save(std::FILE* file) const {
     std::fprintf(file, "%d\n%d\n%d\n%d\n", count_, max_id_, min_id_, capacity_);
     if (capacity_ < count_) return;
     for (std::int32_t i = 0; i < count_; ++i) {
         std::fprintf(file, "%d\n", rows_[i].id);
-        std::fputs(rows_[i].text, file);
-        std::fputc('\n', file);
+        put_comment_line(rows_[i].text, file);
     }
 }
 
@@ -115,6 +136,7 @@ void CommentTable::load(std::FILE* file) {
         char line[k_line_size] = "";
         if (!std::fgets(line, sizeof line, file)) line[0] = '\0';
         if (char* lf = std::strchr(line, '\n')) *lf = '\0';
+        restore_line_breaks(line);
         set(id, line);
     }
 }

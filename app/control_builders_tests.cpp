@@ -11,6 +11,7 @@
 #include "app/window_records.h"
 #include "comms/connection_record.h"
 #include "graphs/harm_graph_window.h"
+#include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 
 namespace {

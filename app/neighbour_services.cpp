@@ -1,11 +1,14 @@
 // Stand-ins for services of subsystems not built yet; each says what is missing.
 #include "app/neighbour_services.h"
 
+#include <cstdio>
+#include <map>
 #include <string>
 
-#include "export/export_job.h"
+#include "app/comment_table.h"
 #include "files/file_services.h"
 #include "platform/winapi.h"
+#include "testrun/harm_test_record.h"
 #include "wizard/wizard.h"
 
 void report_missing_service(const char* what, const char* owner) {
@@ -18,9 +21,6 @@ bool g_inrush_filters_settled = false;
 InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
-// The export framework declares its choices record and path but does not define them yet.
-ExportOptions g_export_options;
-char g_export_path[EXPORT_PATH_SIZE] = {};
 
 bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
@@ -33,7 +33,15 @@ void harm_pane_create_controls() { report_missing_service("harm_pane_create_cont
 void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
-void ui_show_test_harmonics_view(bool) { report_missing_service("ui_show_test_harmonics_view", "the wizard test window"); }
+void print_screen_start(HWND, int) { report_missing_service("print_screen_start", "Print Screen"); }
+bool edit_comment(HWND, char*, int) {
+    report_missing_service("edit_comment", "the Add Comment dialog");
+    return false;
+}
+int g_flicker_row_number = 0;
+bool g_flicker_filter_done = false;
+void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }
+void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
 
 namespace {
 
@@ -73,7 +81,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool wizard_begin_test(bool) { return tell_test_missing("wizard_begin_test", "the harmonics and flicker test window"); }
 bool dips_open() { return close_missing_window("dips_open", "the voltage dips window"); }
 bool dcdips_open() { return close_missing_window("dcdips_open", "the DC dips window"); }
 bool dcripple_open() { return close_missing_window("dcripple_open", "the DC ripple window"); }
@@ -84,3 +91,12 @@ bool fvar_open() { return close_missing_window("fvar_open", "the frequency varia
 bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
 void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
+
+unsigned char g_dut_not_detected = 0;
+double g_loaded_repeatability_limit = 0.05;
+int g_flicker_shown_period = 0;
+unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE] = {};
+int g_inrush_eval_minutes = 2;
+TestDate g_test_date = {};
+
+

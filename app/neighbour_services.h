@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "app/dates.h"
+#include "platform/winapi.h"
+
 // Writes "<what>: <owner> is not built yet" to the debugger output.
 void report_missing_service(const char* what, const char* owner);
 
@@ -17,15 +20,23 @@ void ui_show_harmonics_view(bool show);
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
-// Inrush results of the measurement windows, zero until those windows land: the switching
-// test's count (24 = complete) with per-phase dc and Tmax, and the inrush evaluation's final
-// current and ripple (above 0 when results exist).
+// Inrush results of the measurement windows, zero until those windows land: the summary of
+// the 24 switching tests (24 = complete) with per-phase highest dc and Tmax, and the inrush
+// evaluation's duration (minutes) and final current and ripple (A; above 0 when results exist).
+inline constexpr int INRUSH_TESTS = 24;
 struct InrushSummary {
     int test_count = 0;
+    double dmax[3][INRUSH_TESTS] = {};
+    int lowest_dmax_test[3] = {};
+    int highest_dmax_test[3] = {};
+    double frequency_sum[3] = {};
+    double vrms_sum[3] = {};
+    int reading_count = 0;
     double dc[3] = {};
     double tmax[3] = {};
 };
 extern InrushSummary g_inrush_summary;
+extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
 // Whether the waveform window holds a completed waveform analysis; none until that window lands.
@@ -36,12 +47,22 @@ extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
-// Harmonics and flicker test runs, result graphs.
-void ui_show_test_harmonics_view(bool show);
+
+// Print Screen of the wizard test window (family 1 harmonics, 2 flicker).
+void print_screen_start(HWND window, int family);
+// The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
+bool edit_comment(HWND owner, char* text, int n);
+
+// The flicker run of the wizard test window.
+extern int g_flicker_row_number;
+extern bool g_flicker_filter_done;
+
+// Resets of the inrush and inrush-evaluation windows.
+void inrush_reset(HWND window);
+void inrush_eval_reset();
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
-bool wizard_begin_test(bool reconnect);
 bool dips_open();
 bool dcdips_open();
 bool dcripple_open();
@@ -55,3 +76,15 @@ bool imped_page_reset();
 // The saved set-up names of the flicker and harmonics panes.
 void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);
+
+// Harmonics test runs: the run's single values that test files store.
+extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
+extern double g_loaded_repeatability_limit;   // that of the loaded test
+extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0
+
+// Measurement windows: the waveform analysis of the current harmonics test, stored raw.
+inline constexpr int WAVEFORM_BLOCK_SIZE = 6576;
+extern unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE];
+
+// The date and time at which the current test began.
+extern TestDate g_test_date;

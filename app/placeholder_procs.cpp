@@ -7,8 +7,6 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(wizard_test_wndproc)      // harmonics and flicker test runs
-DEFAULT_ONLY_WNDPROC(flicker_graph_wndproc)    // result graphs and tables
 DEFAULT_ONLY_WNDPROC(inrush_wndproc)           // measurement windows
 DEFAULT_ONLY_WNDPROC(waveform_wndproc)         // measurement windows
 DEFAULT_ONLY_WNDPROC(flicker_pane_wndproc)     // measurement windows

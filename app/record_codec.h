@@ -1,9 +1,13 @@
 // Little-endian field codecs shared by every stored record (file formats of a 32-bit program).
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 namespace record_codec {
 
@@ -117,5 +121,127 @@ struct FieldReader {
     void operator()(std::size_t at, float& v) const { v = read_f32_le(in + at); }
     void operator()(std::size_t at, double& v) const { v = read_f64_le(in + at); }
 };
+
+// Reads a stored file front to back and never past its end: every block and every count is
+// checked against the bytes the file still holds, so a damaged or hostile file cannot drive a
+// read or an allocation beyond its own size.
+class BoundedReader {
+public:
+    // Lines of the text parts are at most this long; longer ones are read as several lines.
+    static constexpr std::size_t kLineChars = 1022;
+
+    explicit BoundedReader(std::FILE* file) : file_(file)
+    {
+        const long start = std::ftell(file);
+        if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+            const long end = std::ftell(file);
+            if (end >= start) remaining_ = static_cast<std::uint64_t>(end - start);
+            std::fseek(file, start, SEEK_SET);
+        }
+    }
+
+    std::uint64_t remaining() const { return remaining_; }
+
+    // True when count items of at least item_bytes each can still be in the file.
+    bool fits(long long count, std::uint64_t item_bytes) const
+    {
+        if (count < 0) return false;
+        if (item_bytes == 0) return true;
+        return static_cast<std::uint64_t>(count) <= remaining_ / item_bytes;
+    }
+
+    bool block(void* out, std::size_t size)
+    {
+        if (size > remaining_) return false;
+        if (size && std::fread(out, 1, size, file_) != size) return false;
+        remaining_ -= size;
+        return true;
+    }
+
+    bool skip(std::uint64_t size)
+    {
+        if (size > remaining_) return false;
+        if (std::fseek(file_, static_cast<long>(size), SEEK_CUR) != 0) return false;
+        remaining_ -= size;
+        return true;
+    }
+
+    // One line of at most max_chars characters without its line feed; false at the end.
+    bool line(std::string& out, std::size_t max_chars = kLineChars)
+    {
+        out.clear();
+        if (remaining_ == 0) return false;
+        while (remaining_ > 0 && out.size() < max_chars) {
+            const int c = std::getc(file_);
+            if (c == EOF) {
+                remaining_ = 0;
+                break;
+            }
+            --remaining_;
+            if (c == '\n') return true;
+            out.push_back(static_cast<char>(c));
+        }
+        return true;
+    }
+
+    // A whole line however long, of which only the first keep characters are kept.
+    bool whole_line(std::string& out, std::size_t keep)
+    {
+        out.clear();
+        if (remaining_ == 0) return false;
+        while (remaining_ > 0) {
+            const int c = std::getc(file_);
+            if (c == EOF) {
+                remaining_ = 0;
+                break;
+            }
+            --remaining_;
+            if (c == '\n') break;
+            if (out.size() < keep) out.push_back(static_cast<char>(c));
+        }
+        return true;
+    }
+
+    // Seeks to size bytes before the end; false when the file is shorter.
+    bool from_end(std::uint64_t size)
+    {
+        const long here = std::ftell(file_);
+        if (here < 0) return false;
+        const std::uint64_t total = static_cast<std::uint64_t>(here) + remaining_;
+        if (size > total) return false;
+        if (std::fseek(file_, static_cast<long>(total - size), SEEK_SET) != 0) return false;
+        remaining_ = size;
+        return true;
+    }
+
+private:
+    std::FILE* file_;
+    std::uint64_t remaining_ = 0;
+};
+
+// Decimal numbers of the text lines, independent of the process locale. Leading blanks and a
+// sign are allowed; parsing stops at the first other character.
+template <typename Number>
+bool parse_number(const std::string& text, Number& value)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end && *p == '+') ++p;
+    const auto result = std::from_chars(p, end, value);
+    return result.ec == std::errc();
+}
+
+inline bool parse_int64(const std::string& text, long long& value) { return parse_number(text, value); }
+inline bool parse_double(const std::string& text, double& value) { return parse_number(text, value); }
+
+// "%f": fixed notation with six decimals, "." as the decimal point whatever the locale.
+inline std::string format_fixed6(double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (result.ec != std::errc()) return "0.000000";
+    return std::string(buffer, result.ptr);
+}
 
 } // namespace record_codec

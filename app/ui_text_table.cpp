@@ -7,6 +7,7 @@
 #include "app/ui_tables/ui_texts_kind_titles.h"
 #include "app/ui_tables/ui_texts_shell.h"
 #include "app/ui_tables/ui_texts_setupview.h"
+#include "app/ui_tables/ui_texts_test_window.h"
 #include "app/ui_tables/ui_texts_verdicts.h"
 
 namespace {
@@ -33,8 +34,8 @@ constexpr Built build() {
     b.table.fill(k_empty);
     b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles) &&
            place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
-           place_block(b.table, k_ui_texts_graphs) && place_block(b.table, k_ui_texts_verdicts) &&
-           place_block(b.table, k_ui_texts_export);
+           place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
+           place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export);
     return b;
 }
 

@@ -79,6 +79,9 @@ std::string private_environment() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's debug output (the communications log, the missing services) would drown
+    // the figures.
+    if (!std::freopen("/dev/null", "w", stderr)) return 1;
     const std::string home = private_environment();
     platform::init(argc, argv);
     set_comms_ui(comms_window_ui());

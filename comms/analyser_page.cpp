@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "testrun/harm_run.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/timer_services.h"

@@ -13,6 +13,7 @@
 #include "platform/automation/automation.h"
 
 int g_excel_error_count = 0;
+std::uint64_t g_excel_call_count = 0;
 
 DispatchPtr& DispatchPtr::reset(IDispatch* adopted) {
     release();
@@ -108,6 +109,7 @@ int excel_start(IDispatch** app, IDispatch** workbooks, IDispatch** workbook, in
 HRESULT excel_invoke(int kind, VARIANT* result, IDispatch* object, const WCHAR* name,
                      std::initializer_list<VARIANT> args) {
     if (!object) return S_OK;
+    ++g_excel_call_count;
     DISPID id = 0;
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
     HRESULT status = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);

@@ -2,6 +2,7 @@
 // every call by member name with the failure count, value arrays, and interface holders.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -32,6 +33,8 @@ public:
 
 // Calls the application rejected in the current report; the fifth throws.
 extern int g_excel_error_count;
+// Calls made on an object since the program started (for the cost figures of the benchmarks).
+extern std::uint64_t g_excel_call_count;
 inline constexpr int kExcelErrorLimit = 5;
 
 // Call kinds of excel_invoke.

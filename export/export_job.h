@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "app/dates.h"
 #include "platform/winapi.h"
+#include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series as the tests keep them
+#include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series an export copies
 
 // The report to build: 0-9 Excel reports, 10-18 PDF reports.
 enum ExportKind : int {
@@ -31,11 +32,6 @@ enum ExportKind : int {
     EXPORT_FLICKER_SIM_PDF = 18,
 };
 
-// A flicker phase's Pst of each period (-1.0 where missing) and the Plt when each period ended.
-struct ExportSeriesPair {
-    std::vector<double> first;
-    std::vector<double> second;
-};
 
 // Excel page formats.
 enum ExcelPageFormat : std::int32_t {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/record_codec.h"
+#include "comms/source_settings.h"
+#include "wizard/test_kinds.h"
 
 namespace {
 
@@ -43,5 +45,37 @@ void test_header_from_bytes(const unsigned char (&bytes)[TEST_HEADER_SIZE], Test
     for (int i = 0; i < 3; ++i) {
         header.shunt_scales[i] = read_f64_le(bytes + kScalesAt + 8 * i);
         header.shunt_values[i] = read_f64_le(bytes + kValuesAt + 8 * i);
+    }
+}
+
+TestHeaderRecord test_header_from_live(int test_kind, const EutDetails& eut, const HarmonicsSettings& harmonics,
+                                       const FlickerSettings& flicker, int standard_set) {
+    TestHeaderRecord header;
+    header.magic = TEST_HEADER_MAGIC;
+    header.test_kind = test_kind;
+    header.eut = eut;
+    header.harmonics = harmonics;
+    header.flicker = flicker;
+    header.standard_set = standard_set;
+    header.settling_ms = g_source_settings.settling_ms;
+    header.current_meas_kind = g_current_meas_kind;
+    for (int phase = 0; phase < 3; ++phase) {
+        header.shunt_scales[phase] = g_shunt_scales[phase];
+        header.shunt_values[phase] = g_shunt_values[phase];
+    }
+    return header;
+}
+
+void test_header_apply_to_live(const TestHeaderRecord& header) {
+    g_eut_details = header.eut;
+    g_flicker_settings = header.flicker;
+    g_harmonics_settings = header.harmonics;
+    g_test_kind = header.test_kind;
+    g_standard_set = header.standard_set;
+    g_source_settings.settling_ms = header.settling_ms;
+    g_current_meas_kind = header.current_meas_kind;
+    for (int phase = 0; phase < 3; ++phase) {
+        g_shunt_scales[phase] = header.shunt_scales[phase];
+        g_shunt_values[phase] = header.shunt_values[phase];
     }
 }

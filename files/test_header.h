@@ -26,3 +26,12 @@ struct TestHeaderRecord {
 
 void test_header_to_bytes(const TestHeaderRecord& header, unsigned char (&out)[TEST_HEADER_SIZE]);
 void test_header_from_bytes(const unsigned char (&bytes)[TEST_HEADER_SIZE], TestHeaderRecord& header);
+
+// The head as every writer builds it: the magic, the arguments, and the settling time,
+// current input and shunt calibration of the live settings.
+TestHeaderRecord test_header_from_live(int test_kind, const EutDetails& eut, const HarmonicsSettings& harmonics,
+                                       const FlickerSettings& flicker, int standard_set);
+
+// Takes a loaded head over into the live settings: equipment details, flicker and harmonics
+// settings, test kind, standard set, settling time, current input, shunt scales and values.
+void test_header_apply_to_live(const TestHeaderRecord& header);

@@ -11,7 +11,7 @@
 #include "app/ui_fonts.h"
 #include "app/ui_text.h"
 #include "app/window_utils.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"
@@ -217,11 +217,7 @@ void paint_point_texts(Chart& c) {
     }
     std::uint32_t ms = 0;
     if (c.variant == Variant::Page) {
-        ms = static_cast<std::uint32_t>(t.records.back().time_ms - t.start_time);
-        const float nominal_f = g_harmonics_settings.Duration * 60.0f * 1000.0f;
-        const double nominal = static_cast<double>(static_cast<std::uint32_t>(nominal_f));
-        if (g_harmonics_settings.Timed != SETTING_CLEAR && 0.99 * nominal <= ms && ms <= 1.01 * nominal)
-            ms = static_cast<std::uint32_t>(nominal);
+        ms = harm_page_elapsed_ms(t);
     } else {
         ms = c.elapsed;
     }

@@ -54,10 +54,10 @@ void warn_unknown_status(const char* what, int status, int order) {
 
 } // namespace
 
-HarmBarFamilies harm_status_families(int status, int order) {
+HarmBarFamilies harm_status_families(int status, int order, bool warn_always) {
     for (const StatusFamilies& entry : k_status_families)
         if (entry.status == status) return entry.families;
-    if (status & 0x01) warn_unknown_status("Result", status, order);
+    if (warn_always || (status & 0x01)) warn_unknown_status("Result", status, order);
     return k_plain;
 }
 

@@ -27,8 +27,8 @@ struct HarmBarFamilies {
     int peak;
 };
 
-// Result status of order n; an unlisted word gives the plain families and, with bit T, a warning box.
-HarmBarFamilies harm_status_families(int status, int order);
+// Result status of order n; an unlisted word gives the plain families and, with bit T (or always), a warning box.
+HarmBarFamilies harm_status_families(int status, int order, bool warn_always = false);
 // Source status of order n; every unlisted word gives the plain families and a warning box.
 HarmBarFamilies harm_source_status_families(int status, int order);
 

@@ -12,7 +12,7 @@
 #include "app/ui_text.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 #include "graphs/harm_bars.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_results_panel.h"

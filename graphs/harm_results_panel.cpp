@@ -14,7 +14,7 @@
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_partials.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"

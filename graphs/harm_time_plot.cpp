@@ -14,7 +14,7 @@
 #include "graphs/harm_colours.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_partials.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"

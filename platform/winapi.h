@@ -15,4 +15,5 @@
 #include "platform/win/comm.h"
 #include "platform/win/winsock.h"
 #include "platform/win/ole.h"
+#include "platform/dynlib.h"
 #include "platform/platform.h"

@@ -30,6 +30,7 @@ constexpr DWORD es_autovscroll = 0x40;
 constexpr DWORD es_autohscroll = 0x80;
 constexpr DWORD es_wantreturn = 0x1000;
 constexpr DWORD cbs_dropdownlist = 0x3;
+constexpr DWORD pbs_smooth = 0x1;
 constexpr DWORD lvs_report = 0x1;
 constexpr DWORD lvs_singlesel = 0x4;
 constexpr DWORD lvs_showselalways = 0x8;
@@ -192,6 +193,13 @@ constexpr DialogItemTemplate source_output_items[] = {
     {"Button", "Cancel", 2, push, 0, 173, 86, 50, 14, 0},
 };
 
+// 221: opens every part of a multi-part harmonics test; Continue is the only way out.
+constexpr DialogItemTemplate begin_part_items[] = {
+    {"Static", "Begin the next part:", 1372, centred_label, 0, 10, 10, 180, 10, 0},
+    {"Static", "", 1373, centred_label, 0, 10, 26, 180, 10, 0},
+    {"Button", "Continue", 11, default_push, 0, 75, 46, 50, 14, 0},
+};
+
 // 130: the two location rows share one place; the dialog shows the row of the chosen export.
 constexpr DialogItemTemplate export_items[] = {
     {"Button", "Export to", -1, group_box, 0, 7, 4, 246, 28, 0},
@@ -294,12 +302,22 @@ constexpr DialogItemTemplate export_settings_items[] = {
 };
 #undef PAGE_SIZE_RADIOS
 
+// 137: the export's progress; the Close button shares the bar's place and shows only at the end.
+constexpr DialogItemTemplate export_progress_items[] = {
+    {"msctls_progress32", "", 1138, control | WS_BORDER | pbs_smooth, 0, 18, 35, 148, 14, 0},
+    {"Static", "Exporting...", 1140, centred_label, 0, 15, 11, 148, 11, 0},
+    {"Static", "", 1139, centred_label, 0, 15, 23, 148, 10, 0},
+    {"Button", "Close", 1389, push, 0, 55, 30, 68, 14, 0},
+};
+
 constexpr DialogTemplate connect_dialog{
     104, "Connect", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 223, 111, connect_items};
 constexpr DialogTemplate about_dialog{
     105, "About Caldrix", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 200, 76, about_items};
 constexpr DialogTemplate chooser_dialog{
     114, "Please Choose Instrument", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 231, 95, chooser_items};
+constexpr DialogTemplate export_progress_dialog{
+    137, "Export Progress", modal, 0, sans_font, 8, 0, 0, 180, 55, export_progress_items};
 constexpr DialogTemplate import_logo_dialog{
     138, "Import User Logo", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 186, 152, import_logo_items};
 constexpr DialogTemplate firmware_dialog{
@@ -312,6 +330,8 @@ constexpr DialogTemplate settling_dialog{
     187, "AC Source Settling", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 217, 65, settling_items};
 constexpr DialogTemplate multipart_dialog{
     220, "Multi-part Settings", modal | ds_center, 0, shell_font, 8, 0, 0, 320, 164, multipart_items};
+constexpr DialogTemplate begin_part_dialog{
+    221, "Begin Part", modal | ds_center, 0, shell_font, 8, 0, 0, 200, 68, begin_part_items};
 constexpr DialogTemplate shunt_dialog{
     224, "Shunt", modal_with_close | ds_center, 0, sans_font, 8, 0, 0, 171, 76, shunt_items};
 constexpr DialogTemplate source_output_dialog{
@@ -330,7 +350,8 @@ constexpr DialogTemplate export_settings_dialog{
 
 constexpr const DialogTemplate* all_templates[] = {
     &connect_dialog, &about_dialog, &chooser_dialog, &import_logo_dialog, &firmware_dialog, &setting_up_dialog,
-    &source_setup_dialog, &settling_dialog, &multipart_dialog, &shunt_dialog, &source_output_dialog,
+    &source_setup_dialog, &settling_dialog, &multipart_dialog, &begin_part_dialog, &shunt_dialog, &source_output_dialog,
+    &export_progress_dialog,
     &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
 };
 

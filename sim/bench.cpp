@@ -59,12 +59,40 @@ struct Slot {
     Clock::time_point pty_quiet_until{};
 };
 
-bool fault_matches(Fault& fault, std::uint64_t index, const Command& cmd) {
+// `block` is the command's place among the device's block queries, 0 for other commands.
+bool fault_matches(Fault& fault, std::uint64_t index, std::uint64_t block, const Command& cmd) {
     if (fault.times == 0) return false;
     if (fault.at_command && index < fault.at_command) return false;
+    if (fault.at_block && (block == 0 || block < fault.at_block)) return false;
     if (!fault.word.empty() && command_word(std::string_view(fault.word)) != command_word(cmd)) return false;
     if (fault.times > 0) --fault.times;
     return true;
+}
+
+// A block of values with `count` values: packed numbers cut or padded in 5-byte steps,
+// text fields at commas.
+std::string with_value_count(const std::string& reply, int count) {
+    const bool packed = !reply.empty() && (static_cast<unsigned char>(reply[0]) & 0x80);
+    if (packed) {
+        std::string out = reply.substr(0, std::min(reply.size(), static_cast<std::size_t>(count) * 5));
+        while (out.size() < static_cast<std::size_t>(count) * 5) {
+            auto zero = encode_packed(0.0);
+            out.append(reinterpret_cast<const char*>(zero.data()), zero.size());
+        }
+        return out;
+    }
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (from <= reply.size() && !reply.empty()) {
+        auto comma = reply.find(',', from);
+        fields.push_back(reply.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    fields.resize(static_cast<std::size_t>(count), "+0.0000E+00");
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
+    return out;
 }
 
 void close_fd(int& fd) {
@@ -96,7 +124,7 @@ struct Bench::Impl {
     int poll_timeout(Clock::time_point now) const;
     void read_channel(Channel& ch, Clock::time_point now);
     void run_piece(Channel& ch, const CommandSplitter::Piece& piece, Clock::time_point now);
-    void queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
+    void queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index, std::uint64_t block,
                      Clock::time_point now);
     void drop(Channel& ch);
     void flush(Channel& ch, Clock::time_point now);
@@ -259,26 +287,29 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
     std::uint64_t index = ++device.state().commands;
     record(ch.device, Exchange::Direction::received, ch.transport, piece.text);
     Command cmd = parse_command(piece.text);
+    std::uint64_t block = device.is_block_query(cmd) ? ++device.state().blocks : 0;
     for (auto& fault : slots[ch.device].entry.faults)
-        if (fault.kind == FaultKind::drop && fault_matches(fault, index, cmd)) {
+        if (fault.kind == FaultKind::drop && fault_matches(fault, index, block, cmd)) {
             drop(ch);
             return;
         }
-    if (auto reply = device.handle(cmd, now)) queue_reply(ch, std::move(*reply), cmd, index, now);
+    if (auto reply = device.handle(cmd, now)) queue_reply(ch, std::move(*reply), cmd, index, block, now);
 }
 
 void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
-                              Clock::time_point now) {
+                              std::uint64_t block, Clock::time_point now) {
     std::string bytes = reply + "\n";
-    auto due = now;
+    // The analyser holds its replies until the window a NEWLOCK waits for.
+    auto due = std::max(now, lab->device(ch.device).hold_replies_until());
     for (auto& fault : slots[ch.device].entry.faults) {
-        if (fault.kind == FaultKind::drop || !fault_matches(fault, index, cmd)) continue;
+        if (fault.kind == FaultKind::drop || !fault_matches(fault, index, block, cmd)) continue;
         switch (fault.kind) {
         case FaultKind::silent: return;
         case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;
         case FaultKind::cut: bytes = reply.substr(0, (reply.size() + 1) / 2); break;
         case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
         case FaultKind::replace: bytes = fault.text + "\n"; break;
+        case FaultKind::miscount: bytes = with_value_count(reply, fault.values) + "\n"; break;
         case FaultKind::drop: break;
         }
     }

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/eut/eut.h"
+#include "sim/lab/rig.h"
+
 namespace sim {
 
 // Every device listens here on its own loopback address.
@@ -37,12 +40,15 @@ enum class FaultKind {
     cut,      // only the first half of the reply, without its line end
     drop,     // the connection is closed instead of answering
     replace,  // `text` and a line end are sent instead of the reply (empty text: an empty line)
+    miscount, // a block of measured values with `values` values instead of its own count
 };
 
 // A fault fires on the commands it matches: from the at_command-th command the device
 // received (1-based, 0 = from the first), only those whose word equals `word` (compared
 // without case; the '?' may be left out) when word is set, at most `times` times (-1 = always).
-// Drop acts on any matching command; the other kinds act on replies only.
+// Drop acts on any matching command; the other kinds act on replies only. With at_block set
+// the fault counts the device's block queries instead (the analyser's FLUCTU and FLICKER
+// queries, 1-based) and fires only on those, from the at_block-th on.
 struct Fault {
     FaultKind kind = FaultKind::silent;
     int delay_ms = 0;
@@ -50,6 +56,8 @@ struct Fault {
     std::string word{};
     int times = -1;
     std::string text{};  // the bytes a replace fault sends
+    std::uint64_t at_block = 0;
+    int values = 0;  // miscount: the values the block keeps (fewer) or gets (more, zeros)
 };
 
 struct DeviceEntry {
@@ -70,14 +78,28 @@ struct DeviceEntry {
     std::vector<Fault> faults{};
 };
 
+// Where the lab's power comes from: the source among the devices (when there is one and
+// `mains` is off), or the mains.
+struct SupplyChoice {
+    bool mains = false;
+    lab::Mains mains_model{};
+};
+
 struct Scenario {
     std::vector<DeviceEntry> devices{};
+    eut::Description eut{};
+    SupplyChoice supply{};
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]
-    //   fault KIND [delay=MS] [at=N] [word=WORD] [times=N] [text=TEXT]   (for the device above it)
-    // KIND is silent, late, garbage, cut, drop, replace or old-firmware. TEXT takes the
-    // escapes \n, \r, \\ and \xNN (\x20 for a blank).
+    //   fault KIND [delay=MS] [at=N] [block=N] [values=N] [word=WORD] [times=N] [text=TEXT]
+    //                                                         (for the device above it)
+    //   eut KIND [power=W] [choke=MH] [capacitance=UF] [class=A|B|C|D] [order=N] [margin=PCT]
+    //            [step=W] [rate=PER_MINUTE] [peak=RATIO] [decay=MS] [on=S] [off=S]
+    //   supply source|mains [volts=V] [frequency=50|60] [hN=PERCENT ...]
+    // KIND is silent, late, garbage, cut, drop, replace, miscount or old-firmware. TEXT takes the
+    // escapes \n, \r, \\ and \xNN (\x20 for a blank). EUT kinds: resistive, rectifier,
+    // lighting, six-pulse, over-limit, switching, inrush, off.
     // Throws std::invalid_argument naming the line on a mistake.
     static Scenario parse(const std::string& text);
     // One analyser LMQ5531 and one TQA30 source.
@@ -103,6 +125,7 @@ struct DeviceState {
     std::string personality{};
     std::string id_reply{};       // the identification reply without its line end
     std::uint64_t commands = 0; // commands received (resynchronisations not counted)
+    std::uint64_t blocks = 0;   // block queries received (the analyser's measured values)
     int connections = 0;        // TCP connections accepted
     int esr = 0;                // event status bits, cleared by reading them
     // Analyser

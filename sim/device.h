@@ -27,6 +27,11 @@ public:
     // Rebuilds the identification for another firmware.
     virtual void set_firmware(Firmware firmware) = 0;
 
+    // Replies wait until this time (the analyser holds them until its next window).
+    Clock::time_point hold_replies_until() const { return hold_until_; }
+    // A query for a block of measured values: the unit that block faults count.
+    virtual bool is_block_query(const Command&) const { return false; }
+
     const DeviceState& state() const { return state_; }
     DeviceState& state() { return state_; }
 
@@ -51,6 +56,7 @@ protected:
                                               std::string_view off_text, bool& flag);
 
     DeviceState state_;
+    Clock::time_point hold_until_{};
 };
 
 inline void flag_command_error(Device& device) {

@@ -1,6 +1,7 @@
 // The virtual lab: the devices a scenario asks for.
 #include "sim/lab.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "sim/lmq55/analyser.h"
@@ -8,6 +9,12 @@
 #include "sim/tqa/source.h"
 
 namespace sim {
+
+namespace {
+constexpr double max_source_volts = 1000.0;
+constexpr double min_source_hz = 1.0;
+constexpr double max_source_hz = 1000.0;
+}  // namespace
 
 std::unique_ptr<Device> make_device(const DeviceEntry& entry) {
     if (const auto* p = lmq55::find_personality(entry.personality)) return std::make_unique<lmq55::Analyser>(*p, entry);
@@ -20,8 +27,31 @@ bool is_known_personality(std::string_view name) {
     return lmq55::find_personality(name) || tqa::find_personality(name) || pacific::is_personality(name);
 }
 
-Lab::Lab(const Scenario& scenario) {
-    for (const auto& entry : scenario.devices) devices_.push_back(make_device(entry));
+// The source drives the lab unless the scenario asks for the mains; the analysers measure it.
+Lab::Lab(const Scenario& scenario) : supply_(scenario.supply) {
+    for (const auto& entry : scenario.devices) {
+        devices_.push_back(make_device(entry));
+        bool is_source = tqa::find_personality(entry.personality) || pacific::is_personality(entry.personality);
+        if (is_source && !source_) source_ = devices_.back().get();
+    }
+    rig_ = std::make_unique<lab::Rig>(scenario.eut, [this](int phase) { return supply_of(phase); });
+    for (auto& device : devices_)
+        if (auto* analyser = dynamic_cast<lmq55::Analyser*>(device.get())) analyser->attach(rig_.get());
+}
+
+lab::Supply Lab::supply_of(int phase) const {
+    if (supply_.mains || !source_) return supply_.mains_model.phase(phase);
+    const DeviceState& s = source_->state();
+    lab::Supply supply;
+    // Whatever the source was told, the lab runs on numbers it can compute with.
+    auto sane = [](double v, double low, double high, double otherwise) {
+        return std::isfinite(v) && v >= low && v <= high ? v : otherwise;
+    };
+    supply.on = s.output_on;
+    supply.volts = sane(s.amplitude[phase], 0.0, max_source_volts, 0.0);
+    supply.frequency = sane(s.frequency, min_source_hz, max_source_hz, 50.0);
+    supply.angle_deg = -sane(s.offset[phase], -360.0, 360.0, 0.0);
+    return supply;
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/lab/rig.h"
 
 namespace sim {
 
@@ -18,8 +19,15 @@ public:
     Device& device(std::size_t i) { return *devices_.at(i); }
     const Device& device(std::size_t i) const { return *devices_.at(i); }
 
+    lab::Rig& rig() { return *rig_; }
+
 private:
+    lab::Supply supply_of(int phase) const;
+
     std::vector<std::unique_ptr<Device>> devices_;
+    SupplyChoice supply_;
+    const Device* source_ = nullptr;
+    std::unique_ptr<lab::Rig> rig_;
 };
 
 }  // namespace sim

@@ -1,4 +1,6 @@
 // What a test or a user asks of the bench: which devices, and how they misbehave.
+#include <cctype>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -118,18 +120,102 @@ void parse_fault(int line, std::istringstream& words, DeviceEntry& device) {
     else if (equals_no_case(kind, "cut")) fault.kind = FaultKind::cut;
     else if (equals_no_case(kind, "drop")) fault.kind = FaultKind::drop;
     else if (equals_no_case(kind, "replace")) fault.kind = FaultKind::replace;
+    else if (equals_no_case(kind, "miscount")) fault.kind = FaultKind::miscount;
     else fail(line, "unknown fault \"" + kind + "\"");
     for (std::string token; words >> token;) {
         auto [key, value] = split_option(line, token);
         if (key == "delay") fault.delay_ms = static_cast<int>(parse_count(line, value));
         else if (key == "at") fault.at_command = static_cast<std::uint64_t>(parse_count(line, value));
+        else if (key == "block") fault.at_block = static_cast<std::uint64_t>(parse_count(line, value));
+        else if (key == "values") fault.values = static_cast<int>(parse_count(line, value));
         else if (key == "word") fault.word = value;
         else if (key == "times") fault.times = static_cast<int>(parse_count(line, value));
         else if (key == "text") fault.text = unescape(line, value);
         else fail(line, "unknown fault option \"" + key + "\"");
     }
     if (fault.kind == FaultKind::late && fault.delay_ms <= 0) fail(line, "a late fault needs delay=MS");
+    if (fault.kind == FaultKind::miscount && fault.values < 0) fail(line, "a miscount fault needs values=N");
     device.faults.push_back(fault);
+}
+
+double parse_amount(int line, const std::string& key, const std::string& value) {
+    std::optional<double> number = parse_number(value);
+    if (!number || !std::isfinite(*number)) fail(line, key + " is not a number: \"" + value + "\"");
+    if (*number < 0.0) fail(line, key + " cannot be negative: " + value);
+    return *number;
+}
+
+measure::LimitClass parse_class(int line, const std::string& value) {
+    if (value.size() == 1) {
+        switch (std::toupper(static_cast<unsigned char>(value[0]))) {
+        case 'A': return measure::LimitClass::a;
+        case 'B': return measure::LimitClass::b;
+        case 'C': return measure::LimitClass::c;
+        case 'D': return measure::LimitClass::d;
+        default: break;
+        }
+    }
+    fail(line, "unknown class \"" + value + "\" (A, B, C or D)");
+}
+
+eut::Description parse_eut(int line, std::istringstream& words) {
+    eut::Description eut;
+    std::string kind;
+    if (!(words >> kind)) fail(line, "eut needs a kind");
+    if (!eut::kind_of(kind, eut.kind)) fail(line, "unknown EUT \"" + kind + "\"");
+    for (std::string token; words >> token;) {
+        auto [key, value] = split_option(line, token);
+        if (key == "class") {
+            eut.limit_class = parse_class(line, value);
+            continue;
+        }
+        double n = parse_amount(line, key, value);
+        if (key == "power") eut.watts = n;
+        else if (key == "choke") eut.choke_mh = n;
+        else if (key == "capacitance") eut.capacitance_uf = n;
+        else if (key == "order") {
+            if (n != std::floor(n) || n < 2 || n > measure::max_order)
+                fail(line, "order must be a whole number from 2 to 40, got " + value);
+            eut.order = static_cast<int>(n);
+        } else if (key == "margin") eut.margin_percent = n;
+        else if (key == "step") eut.step_watts = n;
+        else if (key == "rate") eut.changes_per_minute = n;
+        else if (key == "peak") eut.inrush_ratio = n;
+        else if (key == "decay") eut.decay_ms = n;
+        else if (key == "on") eut.on_seconds = n;
+        else if (key == "off") eut.off_seconds = n;
+        else fail(line, "unknown eut option \"" + key + "\"");
+    }
+    if (eut.kind == eut::Kind::switching && eut.changes_per_minute <= 0.0) fail(line, "rate must be above 0");
+    if (eut.kind == eut::Kind::inrush && eut.decay_ms <= 0.0) fail(line, "decay must be above 0");
+    if (eut.kind == eut::Kind::over_limit &&
+        measure::harmonic_limits({eut.limit_class, eut.watts, eut.watts / 230.0, 1.0})[eut.order] <= 0.0)
+        fail(line, "class has no limit at order " + std::to_string(eut.order));
+    return eut;
+}
+
+SupplyChoice parse_supply(int line, std::istringstream& words) {
+    SupplyChoice supply;
+    std::string kind;
+    if (!(words >> kind)) fail(line, "supply needs source or mains");
+    if (equals_no_case(kind, "mains")) supply.mains = true;
+    else if (!equals_no_case(kind, "source")) fail(line, "unknown supply \"" + kind + "\"");
+    for (std::string token; words >> token;) {
+        auto [key, value] = split_option(line, token);
+        double n = parse_amount(line, key, value);
+        if (key == "volts") supply.mains_model.volts = n;
+        else if (key == "frequency") {
+            if (n != 50.0 && n != 60.0) fail(line, "frequency must be 50 or 60");
+            supply.mains_model.frequency = n;
+            if (n == 60.0 && supply.mains_model.volts == 230.0) supply.mains_model.volts = 120.0;
+        } else if (key.size() > 1 && key[0] == 'h') {
+            auto order = parse_number(key.substr(1));
+            if (!order || *order != std::floor(*order) || *order < 2 || *order > measure::max_order)
+                fail(line, "no harmonic order \"" + key + "\" (h2 to h40)");
+            supply.mains_model.harmonic_percent[static_cast<int>(*order)] = n;
+        } else fail(line, "unknown supply option \"" + key + "\"");
+    }
+    return supply;
 }
 
 }  // namespace
@@ -146,6 +232,10 @@ Scenario Scenario::parse(const std::string& text) {
         if (!(words >> statement)) continue;
         if (statement == "device") {
             scenario.devices.push_back(parse_device(line_number, words));
+        } else if (statement == "eut") {
+            scenario.eut = parse_eut(line_number, words);
+        } else if (statement == "supply") {
+            scenario.supply = parse_supply(line_number, words);
         } else if (statement == "fault") {
             if (scenario.devices.empty()) fail(line_number, "fault before any device");
             parse_fault(line_number, words, scenario.devices.back());

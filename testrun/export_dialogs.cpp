@@ -17,9 +17,12 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "export/export_job.h"
+#include "files/flicker_file.h"
+#include "files/harmonics_file.h"
 #include "testrun/finished_test_dialogs.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_test_record.h"
+#include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -476,7 +479,7 @@ INT_PTR CALLBACK dlg_export_settings(HWND dialog, UINT message, WPARAM wparam, L
 
 namespace {
 
-// Until the export framework and the test files land, a chosen export says what is missing
+// Until the export framework's launchers land, a chosen report or text export says what is missing
 // instead of pretending to write a file.
 void export_missing(HWND window, const char* what, const char* owner) {
     report_missing_service(what, owner);
@@ -485,7 +488,6 @@ void export_missing(HWND window, const char* what, const char* owner) {
 }
 
 constexpr const char* EXPORT_FRAMEWORK = "the export framework";
-constexpr const char* TEST_FILES = "the test files";
 
 }  // namespace
 
@@ -494,7 +496,10 @@ void test_export_harmonics(HWND window, int target) {
     switch (target) {
         case EXPORT_TEXT: export_missing(window, "The harmonics text export", EXPORT_FRAMEWORK); break;
         case EXPORT_EXCEL: export_missing(window, "The harmonics Excel report", EXPORT_FRAMEWORK); break;
-        case EXPORT_TEST_FILE: export_missing(window, "Saving the harmonics test file", TEST_FILES); break;
+        case EXPORT_TEST_FILE:
+            testfile_save_harmonics(g_export_path, g_test_kind, &g_eut_details, &g_harmonics_settings,
+                                    &g_flicker_settings, g_standard_set);
+            break;
         case EXPORT_PDF: export_missing(window, "The harmonics PDF report", EXPORT_FRAMEWORK); break;
         default: break;
     }
@@ -504,7 +509,10 @@ void test_export_flicker(HWND window, int target) {
     switch (target) {
         case EXPORT_TEXT: export_missing(window, "The flicker text export", EXPORT_FRAMEWORK); break;
         case EXPORT_EXCEL: export_missing(window, "The flicker Excel report", EXPORT_FRAMEWORK); break;
-        case EXPORT_TEST_FILE: export_missing(window, "Saving the flicker test file", TEST_FILES); break;
+        case EXPORT_TEST_FILE:
+            testfile_save_flicker(g_export_path, g_test_kind, &g_eut_details, &g_harmonics_settings,
+                                  &g_flicker_settings, g_standard_set);
+            break;
         case EXPORT_PDF: export_missing(window, "The flicker PDF report", EXPORT_FRAMEWORK); break;
         default: break;
     }

@@ -163,18 +163,8 @@ LRESULT on_command(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
 } // namespace
 
 void welcome_take_over_configuration(const TestHeaderRecord& header, const MultiPartSettings& multi_part) {
-    g_test_kind = header.test_kind;
-    g_standard_set = header.standard_set;
-    g_eut_details = header.eut;
-    g_flicker_settings = header.flicker;
-    g_harmonics_settings = header.harmonics;
-    g_source_settings.settling_ms = header.settling_ms;
+    test_header_apply_to_live(header);
     g_multi_part_settings = multi_part;
-    g_current_meas_kind = header.current_meas_kind;
-    for (int phase = 0; phase < 3; ++phase) {
-        g_shunt_scales[phase] = header.shunt_scales[phase];
-        g_shunt_values[phase] = header.shunt_values[phase];
-    }
 }
 
 int welcome_step_for_loaded_test(int kind) {

@@ -8,6 +8,7 @@
 #include "app/control_builders.h"
 #include "app/focus_nav.h"
 #include "app/neighbour_services.h"
+#include "testrun/harm_run.h"
 #include "app/startup.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"

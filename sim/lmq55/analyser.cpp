@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "sim/lab/rig.h"
+
 namespace sim::lmq55 {
 
 namespace {
@@ -33,6 +35,10 @@ constexpr std::string_view config_unset = "0";
 constexpr std::chrono::milliseconds measurement_time{50};
 constexpr std::chrono::milliseconds zeroing_time{100};
 constexpr int dav_data_ready = 1;
+constexpr int dav_flicker_results = 0x20;  // after "suspend,off": the run's results are ready
+constexpr int dav_period_end = 0x40;       // a Pst period ended (once per period)
+// An application change starts a fresh measurement: data after one window.
+constexpr std::chrono::milliseconds application_settle{200};
 
 using A = Analyser;
 constexpr CommandEntry<A> commands[] = {
@@ -50,10 +56,20 @@ constexpr CommandEntry<A> commands[] = {
     {"DAV", &A::data_available},
     {"*ESR", &A::event_status},
     {"*RST", &A::reset},
+    {"TRIGGE", &A::trigger},
+    {"IEC610", &A::iec},  // also "IEC61000,..."
+    {"FLUCTU", &A::fluctuating},
+    {"NEWLOC", &A::new_lock},
+    {"START", &A::start},
+    {"STOP", &A::stop},
+    {"FLICKE", &A::flicker},
+    {"RANGE", &A::range},
+    {"WIRING", &A::wiring},
+    {"*WAI", &A::wait},
+    {"MULTIL", &A::multilog},
+    {"FSD", &A::full_scales},
+    {"SCOPE#", &A::scope_trace},
     // Settings the program sends and reads nothing back from: remembered as sent.
-    {"IEC610", &A::setting},
-    {"RANGE", &A::setting},
-    {"WIRING", &A::setting},
     {"FQLOCK", &A::setting},
     {"INPUT", &A::setting},
     {"SHUNT", &A::setting},
@@ -102,6 +118,7 @@ void Analyser::reset_state() {
     config_.clear();
     for (const auto& d : config_defaults) config_[d.item] = std::string(d.text);
     data_ready_at_.reset();
+    reset_measuring();
 }
 
 std::optional<std::string> Analyser::handle(const Command& cmd, Clock::time_point now) {
@@ -144,14 +161,27 @@ std::optional<std::string> Analyser::keyboard(const Command& cmd, Clock::time_po
     return switch_setting(cmd, "disable", "enable", state_.keyboard_locked);
 }
 
-std::optional<std::string> Analyser::application(const Command& cmd, Clock::time_point) {
+std::optional<std::string> Analyser::application(const Command& cmd, Clock::time_point now) {
     if (cmd.query || cmd.fields.size() < 2) return reject(cmd);
     state_.application = join_fields(cmd, 1);
+    std::string app = cmd.fields.size() > 2 ? command_word(std::string_view(cmd.fields[2])) : std::string();
+    Application next = app == "HARMON" ? Application::harmonics : app == "FLICKE" ? Application::flicker
+                                                                                   : Application::none;
+    if (next != application_ || !session_ || !session_->running()) {
+        application_ = next;
+        if (rig_) rig_->use_reference_impedance(next != Application::harmonics);
+        if (session_) session_->stop();
+        data_ready_at_ = now + application_settle;
+    }
     return remember("APPLIC", cmd);
 }
 
-std::optional<std::string> Analyser::suspend(const Command& cmd, Clock::time_point) {
-    return switch_setting(cmd, "on", "off", state_.suspended);
+// "suspend,off" at the end of a flicker run: the results are ready a window later.
+std::optional<std::string> Analyser::suspend(const Command& cmd, Clock::time_point now) {
+    auto reply = switch_setting(cmd, "on", "off", state_.suspended);
+    if (!state_.suspended && flicker_application() && session_ && session_->running())
+        results_ready_at_ = now + measure::window_length;
+    return reply;
 }
 
 std::optional<std::string> Analyser::resolution(const Command& cmd, Clock::time_point) {
@@ -173,8 +203,18 @@ std::optional<std::string> Analyser::zero(const Command& cmd, Clock::time_point 
 // Integer replies stay text in either resolution: a packed one would lose its bits.
 std::optional<std::string> Analyser::data_available(const Command& cmd, Clock::time_point now) {
     if (!cmd.query) return reject(cmd);
+    return std::to_string(data_available_bits(now));
+}
+
+int Analyser::data_available_bits(Clock::time_point now) {
+    if (flicker_application() && session_ && session_->running()) {
+        if (results_ready_at_) return now >= *results_ready_at_ ? dav_flicker_results | dav_data_ready : 0;
+        // After NEWLOC the status is that of the window it waits for, as the reply is.
+        session_->advance(lock_until_ ? *lock_until_ : now);
+        return session_->take_period_end() ? dav_period_end : 0;
+    }
     bool ready = data_ready_at_ && now >= *data_ready_at_;
-    return std::to_string(ready ? dav_data_ready : 0);
+    return ready ? dav_data_ready : 0;
 }
 
 std::optional<std::string> Analyser::reset(const Command& cmd, Clock::time_point) {

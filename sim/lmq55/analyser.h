@@ -2,9 +2,15 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "sim/device.h"
+#include "sim/measure/session.h"
+
+namespace sim::lab {
+class Rig;
+}
 
 namespace sim::lmq55 {
 
@@ -24,6 +30,10 @@ public:
 
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;
+    bool is_block_query(const Command& cmd) const override;
+
+    // The lab the analyser's inputs are wired to; without one it measures nothing.
+    void attach(lab::Rig* rig);
 
     // The handlers of the command table.
     std::optional<std::string> version(const Command&, Clock::time_point);
@@ -38,15 +48,50 @@ public:
     std::optional<std::string> zero(const Command&, Clock::time_point);
     std::optional<std::string> data_available(const Command&, Clock::time_point);
     std::optional<std::string> reset(const Command&, Clock::time_point);
+    // Measuring (sim/lmq55/measuring.cpp).
+    std::optional<std::string> iec(const Command&, Clock::time_point);
+    std::optional<std::string> fluctuating(const Command&, Clock::time_point);
+    std::optional<std::string> new_lock(const Command&, Clock::time_point);
+    std::optional<std::string> start(const Command&, Clock::time_point);
+    std::optional<std::string> stop(const Command&, Clock::time_point);
+    std::optional<std::string> flicker(const Command&, Clock::time_point);
+    std::optional<std::string> range(const Command&, Clock::time_point);
+    std::optional<std::string> wiring(const Command&, Clock::time_point);
+    std::optional<std::string> wait(const Command&, Clock::time_point);
+    std::optional<std::string> multilog(const Command&, Clock::time_point);
+    std::optional<std::string> full_scales(const Command&, Clock::time_point);
+    std::optional<std::string> scope_trace(const Command&, Clock::time_point);
 
 private:
+    enum class Application { none, harmonics, flicker };
+
     void reset_state();
+    void reset_measuring();
+    bool flicker_application() const { return application_ == Application::flicker; }
+    // The block a query answers: waits for the window NEWLOCK asked for, else the newest.
+    const measure::WindowResult& block_window(int phase, Clock::time_point now);
+    std::string results_download(bool voltage) const;
+    std::string pst_download() const;
+    int data_available_bits(Clock::time_point now);
 
     const Personality& personality_;
     std::string firmware_text_;
     std::string serial_;
     std::map<int, std::string> config_;
     std::optional<Clock::time_point> data_ready_at_;
+    // Measuring state.
+    lab::Rig* rig_ = nullptr;
+    std::unique_ptr<measure::Session> session_;
+    Application application_ = Application::none;
+    measure::ClassRequest class_request_;
+    double pst_seconds_ = 600.0;
+    int pst_count_ = 12;
+    int phases_ = 1;
+    double volts_full_scale_ = 0.0;  // peak; 0 = not checked
+    double amps_full_scale_ = 0.0;
+    bool external_current_input_ = false;
+    std::optional<Clock::time_point> lock_until_;        // NEWLOCK: the window the next block waits for
+    std::optional<Clock::time_point> results_ready_at_;  // flicker results after "suspend,off"
 };
 
 }  // namespace sim::lmq55

@@ -1,5 +1,5 @@
 // Discovery: COM ports from the port folder, the UDP broadcast and its answer rules, and the
-// analyser search over both. Tests that use the discovery ports hold the machine-wide lock.
+// analyser search over both. Each test process searches on discovery ports of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ protected:
         test_isolation::restore_com_dir();
         set_comms_ui(saved_ui);
     }
-    // Under the lock, this bench is the only one that answers the probe.
+    // On this process's discovery port, this bench is the only one that answers the probe.
     std::unique_ptr<sim::Bench> answering_bench(std::initializer_list<std::string> names) {
         sim::BenchOptions options;
         options.discovery = true;
@@ -48,6 +48,29 @@ protected:
     }
     CommsUi saved_ui = comms_ui();
 };
+
+// The tests' shared main isolates every process: an empty COM folder of its own, broadcasts
+// on loopback, and discovery ports apart from the program's own, so a search finds nothing
+// unless a test puts it there, even while the program and its bench run on this machine.
+TEST_F(Discovery, EveryTestProcessSearchesInIsolation) {
+    test_isolation::restore_com_dir();
+    const char* folder = std::getenv("CALDRIX_COM_DIR");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_STREQ(std::getenv("CALDRIX_BROADCAST"), "127.255.255.255");
+    const int probe_port = std::atoi(std::getenv("CALDRIX_DISCOVERY_PORT"));
+    const int reply_port = std::atoi(std::getenv("CALDRIX_DISCOVERY_REPLY_PORT"));
+    EXPECT_NE(probe_port, static_cast<int>(sim::discovery_port));
+    EXPECT_NE(reply_port, 65534);
+    EXPECT_EQ(sim::discovery_port_from_environment(), probe_port);
+    EXPECT_TRUE(found_addresses().empty());
+    std::vector<std::string> ports = {"stale"};
+    CommsUi ui = comms_ui();
+    ui.combo_fill = [&](HWND, const std::vector<std::string>& items) { ports = items; };
+    set_comms_ui(ui);
+    comms_list_com_ports(nullptr);
+    EXPECT_TRUE(ports.empty());
+}
 
 TEST_F(Discovery, AnswersMustBeLongEnoughBeginWithANameAndNameTheDevicePort) {
     const std::string tail = "/10001 ORVANTA";

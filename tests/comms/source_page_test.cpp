@@ -249,11 +249,18 @@ TEST_F(SourcePage, DemoModeStandsInForTheSource) {
     press(SOURCE_PAGE_TEST_CONNECTION);
     EXPECT_EQ(g_source_link.connected, 0);
 
-    // An immunity test offers a test file instead; nothing is loaded here.
+    // An immunity test offers a test file instead; cancelled here, so nothing is loaded.
+    int file_dialogs = 0;
+    platform::set_file_dialog_handler([&](const platform::FileDialogRequest&) {
+        ++file_dialogs;
+        return platform::FileDialogAnswer{};
+    });
     g_test_kind = KIND_DIPS_2004;
     enter(LINK_LAN, true);
     g_test_from_file = false;
     press(SOURCE_PAGE_GO_ON);
+    platform::set_file_dialog_handler({});
+    EXPECT_EQ(file_dialogs, 1);
     EXPECT_EQ(g_source_link.connected, 0);
     EXPECT_FALSE(g_test_from_file);
     EXPECT_TRUE(steps().empty());

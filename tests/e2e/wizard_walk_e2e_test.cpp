@@ -168,9 +168,13 @@ protected:
         EXPECT_EQ(g_analyser_link.connected, 1);
         EXPECT_EQ(g_analyser_link.model, MODEL_LMQ55);
         EXPECT_EQ(g_analyser_link.interface, LINK_USB);
-        // The test window is not built yet: its stand-in says so and the wizard stays here.
-        ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(box_texts());
-        EXPECT_NE(boxes[0].text.find("the harmonics and flicker test window"), std::string::npos) << boxes[0].text;
+        // The analyser is set up and the test window opens in place of the wizard; closing it
+        // resets the analyser and brings the wizard back on this page.
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(box_texts());
+        EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+        EXPECT_FALSE(IsWindowVisible(g_wizard_window));
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindowVisible(g_wizard_window));
     }
 
     // The way back through the pages' Back buttons, from the instrument page to the Welcome page.

@@ -13,7 +13,7 @@
 
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"

@@ -4,7 +4,7 @@
 #include "graph_fixtures.h"
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_results_panel.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 
 namespace {
 

@@ -257,11 +257,11 @@ TEST(ExportPaths, ExtensionRules) {
 TEST_F(ExportDialog, ChosenExportsSayWhatIsMissing) {
     Answers answers;
     test_export_harmonics(nullptr, EXPORT_PDF);
-    test_export_flicker(nullptr, EXPORT_TEST_FILE);
+    test_export_flicker(nullptr, EXPORT_TEXT);
     test_export_harmonics(nullptr, EXPORT_CANCELLED);
     ASSERT_EQ(answers.boxes.size(), 2u);
     EXPECT_NE(answers.boxes[0].text.find("harmonics PDF report"), std::string::npos);
-    EXPECT_NE(answers.boxes[1].text.find("flicker test file"), std::string::npos);
+    EXPECT_NE(answers.boxes[1].text.find("flicker text export"), std::string::npos);
 }
 
 // ---- Export Settings

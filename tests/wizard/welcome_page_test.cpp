@@ -75,7 +75,7 @@ TEST_F(WelcomePageTest, NewConfigurationForgetsTheLastTestAndOpensTheEquipmentPa
 }
 
 TEST_F(WelcomePageTest, FailedOrCancelledLoadsLeaveTheWizardAsItWas) {
-    // The file services report their own failures; the page adds nothing and stays.
+    // A cancelled dialog and a missing file are no failures: nobody speaks and the page stays.
     const std::string missing = wizard_test::program_start().home + "/missing.vavozo";
     struct Case {
         int command;
@@ -93,8 +93,7 @@ TEST_F(WelcomePageTest, FailedOrCancelledLoadsLeaveTheWizardAsItWas) {
         g_test_kind = KIND_FLICKER_2013;  // left from an earlier selection
         boxes.clear();
         page_command(c.command, c.path);
-        // Only the loader speaks; a command without a path reaches no loader.
-        EXPECT_EQ(boxes.size(), c.command == WELCOME_OPEN_TEST_FILE && !c.path ? 0u : 1u) << c.command;
+        EXPECT_EQ(boxes.size(), 0u) << c.command;
         EXPECT_EQ(g_wizard_step, WIZARD_STEP_WELCOME) << c.command;
         EXPECT_EQ(g_test_kind, KIND_FLICKER_2013) << c.command;
         EXPECT_FALSE(g_test_from_file) << c.command;

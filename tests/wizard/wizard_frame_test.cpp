@@ -147,32 +147,32 @@ TEST_F(WizardFrameTest, TheTestSetupButtonFollowsTheTestKind) {
     }
 }
 
-TEST_F(WizardFrameTest, ARefusedTestLeavesTheWizardOnThePageItCameFrom) {
+TEST_F(WizardFrameTest, TheTestStepOpensTheTestWindowInPlaceOfTheWizard) {
     g_test_kind = KIND_HARM_2018;
     wizard_set_step(WIZARD_STEP_INSTRUMENT);
     boxes.clear();
     wizard_set_step(WIZARD_STEP_HARMONICS_FLICKER_TEST);
-    EXPECT_EQ(g_wizard_step, WIZARD_STEP_INSTRUMENT);
-    EXPECT_EQ(g_wizard_last_step, WIZARD_STEP_INSTRUMENT);
-    EXPECT_EQ(enabled_of(STEP_BUTTONS), "1111111");
-    EXPECT_EQ(boxes.size(), 1u) << "the test window says why";
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_HARMONICS_FLICKER_TEST);
+    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+    EXPECT_FALSE(IsWindowVisible(g_wizard_window));
+    EXPECT_TRUE(boxes.empty()) << "without an analyser nothing is asked";
 
-    // The stored step is that page again, so -2 re-enters it rather than asking for the test.
-    boxes.clear();
-    wizard_set_step(WIZARD_STEP_LAST);
-    EXPECT_EQ(g_wizard_step, WIZARD_STEP_INSTRUMENT);
-    EXPECT_TRUE(boxes.empty());
+    // Closing the test window brings the wizard back.
+    SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(g_wizard_test_window));
+    EXPECT_TRUE(IsWindowVisible(g_wizard_window));
 }
 
-TEST_F(WizardFrameTest, ReturningToAStoredTestStepAsksForTheTestAgain) {
+TEST_F(WizardFrameTest, ReturningToAStoredTestStepOpensTheTestAgain) {
     g_test_kind = KIND_HARM_2018;
     g_wizard_step = WIZARD_STEP_HARMONICS_FLICKER_TEST;  // as a test window that opened leaves it
     g_wizard_last_step = WIZARD_STEP_HARMONICS_FLICKER_TEST;
     boxes.clear();
     wizard_set_step(WIZARD_STEP_LAST);
-    EXPECT_EQ(boxes.size(), 1u) << "the test window was asked again";
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_HARMONICS_FLICKER_TEST);
+    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window)) << "the test window was asked again";
     EXPECT_FALSE(visible(WELCOME_NEW_CONFIG));
+    SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
 }
 
 TEST_F(WizardFrameTest, StepBarCommandsRebuildStepFlagsForTheTestSetupPage) {

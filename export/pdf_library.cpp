@@ -1,0 +1,158 @@
+// The PDF library at run time, its error handler and the shared text operations.
+#include "export/pdf_library.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comms/comms.h"
+
+HpdfFunctions g_hpdf = {};
+
+namespace {
+
+// The development package's link name first, then the run-time file of the 2.3.0 release.
+constexpr const char* kLibraryNames[] = {"libhpdf.so", "libhpdf-2.3.0.so"};
+
+struct RecordedError {
+    bool set = false;
+    unsigned long error_no = 0, detail_no = 0;
+};
+thread_local RecordedError t_error;
+
+template <class F>
+bool bind(HMODULE module, F& slot, const char* name) {
+    // Through void (*)(), the generic function pointer, as the platform hands symbols out untyped.
+    slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    return slot != nullptr;
+}
+
+bool bind_all(HMODULE module, HpdfFunctions& f) {
+    return bind(module, f.New, "HPDF_New") && bind(module, f.Free, "HPDF_Free") &&
+           bind(module, f.SetCompressionMode, "HPDF_SetCompressionMode") &&
+           bind(module, f.SetPageMode, "HPDF_SetPageMode") && bind(module, f.GetFont, "HPDF_GetFont") &&
+           bind(module, f.AddPage, "HPDF_AddPage") && bind(module, f.SaveToFile, "HPDF_SaveToFile") &&
+           bind(module, f.LoadRawImageFromMem, "HPDF_LoadRawImageFromMem") &&
+           bind(module, f.Page_DrawImage, "HPDF_Page_DrawImage") &&
+           bind(module, f.Page_GetWidth, "HPDF_Page_GetWidth") &&
+           bind(module, f.Page_GetHeight, "HPDF_Page_GetHeight") &&
+           bind(module, f.Page_SetLineWidth, "HPDF_Page_SetLineWidth") &&
+           bind(module, f.Page_Rectangle, "HPDF_Page_Rectangle") && bind(module, f.Page_MoveTo, "HPDF_Page_MoveTo") &&
+           bind(module, f.Page_LineTo, "HPDF_Page_LineTo") && bind(module, f.Page_Stroke, "HPDF_Page_Stroke") &&
+           bind(module, f.Page_FillStroke, "HPDF_Page_FillStroke") &&
+           bind(module, f.Page_SetGrayFill, "HPDF_Page_SetGrayFill") &&
+           bind(module, f.Page_SetGrayStroke, "HPDF_Page_SetGrayStroke") &&
+           bind(module, f.Page_SetRGBFill, "HPDF_Page_SetRGBFill") && bind(module, f.Page_GSave, "HPDF_Page_GSave") &&
+           bind(module, f.Page_GRestore, "HPDF_Page_GRestore") &&
+           bind(module, f.Page_SetFontAndSize, "HPDF_Page_SetFontAndSize") &&
+           bind(module, f.Page_GetCurrentFontSize, "HPDF_Page_GetCurrentFontSize") &&
+           bind(module, f.Page_BeginText, "HPDF_Page_BeginText") &&
+           bind(module, f.Page_EndText, "HPDF_Page_EndText") && bind(module, f.Page_TextOut, "HPDF_Page_TextOut") &&
+           bind(module, f.Page_TextWidth, "HPDF_Page_TextWidth") &&
+           bind(module, f.Page_TextRect, "HPDF_Page_TextRect") && bind(module, f.Page_SetSize, "HPDF_Page_SetSize") &&
+           bind(module, f.GetError, "HPDF_GetError") && bind(module, f.ResetError, "HPDF_ResetError");
+}
+
+float aligned_x(float text_width, int alignment, float width, int x) {
+    if (alignment == 0) return static_cast<float>(x);
+    if (alignment == 2) return width - text_width - static_cast<float>(x);
+    return static_cast<float>(x) + (width - text_width) / 2;
+}
+
+} // namespace
+
+int fmt_message_512(char* buffer, const char* format, ...) {
+    constexpr std::size_t kSize = 512;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, kSize, format, args);
+    va_end(args);
+    return n;
+}
+
+bool pdf_library_check(HMODULE& module) {
+    comms_log_write("PDF: Load Library\n");
+    HMODULE loaded = nullptr;
+    for (const char* name : kLibraryNames)
+        if ((loaded = LoadLibraryA(name))) break;
+    HpdfFunctions bound = {};
+    if (loaded && !bind_all(loaded, bound)) {
+        FreeLibrary(loaded);
+        loaded = nullptr;
+    }
+    if (!loaded) {
+        char line[512] = {};
+        fmt_message_512(line, "PDF: Not Loaded: %d\n", static_cast<int>(GetLastError()));
+        comms_log_write(line);
+        module = nullptr;
+        return false;
+    }
+    g_hpdf = bound;
+    comms_log_write("PDF: Loaded\n");
+    module = loaded;
+    return true;
+}
+
+void pdf_library_release(HMODULE module) {
+    if (module) FreeLibrary(module);
+}
+
+void pdf_error_handler(HPDF_STATUS error_no, HPDF_STATUS detail_no, void*) {
+    char line[1024] = {};
+    std::snprintf(line, sizeof line, "PDF ERROR: error_no=%04lX, detail_no=%d\n", static_cast<unsigned long>(error_no),
+                  static_cast<int>(detail_no));
+    comms_log_write(line);
+    if (!t_error.set) t_error = {true, error_no, detail_no};
+}
+
+void pdf_check() {
+    if (!t_error.set) return;
+    const RecordedError e = t_error;
+    t_error = {};
+    throw PdfError(e.error_no, e.detail_no);
+}
+
+void pdf_clear_error() {
+    t_error = {};
+}
+
+HPDF_Page pdf_add_a4_page(HPDF_Doc doc) {
+    HPDF_Page page = g_hpdf.AddPage(doc);
+    if (page) g_hpdf.Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+    pdf_check();
+    return page;
+}
+
+void pdf_text_aligned(HPDF_Page page, const char* text, int alignment, float width, int x, int y) {
+    const float text_width = g_hpdf.Page_TextWidth(page, text);
+    g_hpdf.Page_TextOut(page, aligned_x(text_width, alignment, width, x), static_cast<float>(y), text);
+    if (alignment != 0 && alignment != 2) {
+        g_hpdf.Page_EndText(page);
+        g_hpdf.Page_BeginText(page);
+    }
+    pdf_check();
+}
+
+void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int top, float width, float height) {
+    std::vector<std::string> lines;
+    std::string rest(text);
+    for (std::size_t start = 0; start < rest.size();) {
+        const std::size_t cr = rest.find('\r', start);
+        lines.push_back(rest.substr(start, cr == std::string::npos ? std::string::npos : cr - start));
+        if (cr == std::string::npos) break;
+        start = cr + 1;
+    }
+    if (!lines.empty()) {
+        const float step = height / static_cast<float>(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const float line_width = g_hpdf.Page_TextWidth(page, lines[i].c_str());
+            const float y = static_cast<float>(top) - static_cast<float>(i + 1) * step;
+            g_hpdf.Page_TextOut(page, aligned_x(line_width, alignment, width, x), y, lines[i].c_str());
+        }
+    }
+    g_hpdf.Page_EndText(page);
+    g_hpdf.Page_BeginText(page);
+    pdf_check();
+}

@@ -1,0 +1,50 @@
+// Stand-ins for the report generators of subsystems not built yet: each says which report is
+// missing, on the debugger output and as the export's failure, and produces nothing.
+#include <string>
+
+#include "export/export_outcome.h"
+#include "export/report_generators.h"
+
+namespace {
+
+void missing(const char* report) {
+    const std::string line = std::string(report) + " is not built yet";
+    OutputDebugStringA((line + "\n").c_str());
+    export_outcome_fail(line);
+}
+
+} // namespace
+
+void harm_export_excel(ExportJob*, int, TestDate, ExportOptions, std::uint8_t, HWND, int) {
+    missing("the harmonics Excel report");
+}
+void flicker_export_excel(ExportJob*, int, ExportSeriesPair, TestDate, ExportOptions, std::uint8_t, HWND, int) {
+    missing("the flicker Excel report");
+}
+void dips_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the voltage dips Excel report"); }
+void dcdips_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the DC dips Excel report"); }
+void ih_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 Excel report"); }
+void flicker_sim_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
+    missing("the flicker simulation Excel report");
+}
+void inrush_eval_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
+    missing("the inrush evaluation Excel report");
+}
+void dcripple_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the DC ripple Excel report"); }
+void vfluct_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
+    missing("the voltage fluctuation Excel report");
+}
+void fvar_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
+    missing("the frequency variation Excel report");
+}
+void harm_export_pdf(ExportJob*, TestDate, ExportOptions, HWND, int) { missing("the harmonics PDF report"); }
+void flicker_export_pdf(ExportJob*, TestDate, ExportOptions, HWND, int) { missing("the flicker PDF report"); }
+void dips_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage dips PDF report"); }
+void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 PDF report"); }
+void fvar_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the frequency variation PDF report"); }
+void vfluct_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage fluctuation PDF report"); }
+void dcdips_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC dips PDF report"); }
+void dcripple_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC ripple PDF report"); }
+void flicker_sim_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) {
+    missing("the flicker simulation PDF report");
+}

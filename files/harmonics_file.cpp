@@ -1,0 +1,239 @@
+// Harmonics test files: every test of the series, its records and results, after the head.
+#include "files/harmonics_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comms/source_page.h"
+#include "testrun/harm_run.h"
+#include "wizard/multipart_settings.h"
+#include "wizard/test_kinds.h"
+
+using namespace record_codec;
+
+namespace {
+
+// Records are encoded and decoded through a staging buffer of this many at a time.
+constexpr std::size_t kRecordsPerChunk = 2048;
+
+void write_samples(SafeFileWriter& out, const HarmonicSample* samples, std::size_t count) {
+    std::vector<unsigned char> chunk(std::min(count, kRecordsPerChunk) * HARMONIC_SAMPLE_SIZE);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, kRecordsPerChunk);
+        for (std::size_t i = 0; i < n; ++i) harmonic_sample_to_bytes(samples[done + i], chunk.data() + i * HARMONIC_SAMPLE_SIZE);
+        out.block(chunk.data(), n * HARMONIC_SAMPLE_SIZE);
+        done += n;
+    }
+}
+
+bool read_samples(BoundedReader& in, HarmonicSample* samples, std::size_t count) {
+    std::vector<unsigned char> chunk(std::min(count, kRecordsPerChunk) * HARMONIC_SAMPLE_SIZE);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, kRecordsPerChunk);
+        if (!in.block(chunk.data(), n * HARMONIC_SAMPLE_SIZE)) return false;
+        for (std::size_t i = 0; i < n; ++i) harmonic_sample_from_bytes(chunk.data() + i * HARMONIC_SAMPLE_SIZE, samples[done + i]);
+        done += n;
+    }
+    return true;
+}
+
+void order_table_to_bytes(const double (&table)[HARM_ORDERS][4], unsigned char* out) {
+    for (int order = 0; order < HARM_ORDERS; ++order)
+        for (int slot = 0; slot < 4; ++slot) write_f64_le(out + (order * 4 + slot) * 8, table[order][slot]);
+}
+
+void order_table_from_bytes(const unsigned char* in, double (&table)[HARM_ORDERS][4]) {
+    for (int order = 0; order < HARM_ORDERS; ++order)
+        for (int slot = 0; slot < 4; ++slot) table[order][slot] = read_f64_le(in + (order * 4 + slot) * 8);
+}
+
+void excursion_to_bytes(const HarmExcursion& e, unsigned char* out) {
+    std::memset(out, 0, EXCURSION_SIZE);
+    out[0] = e.above;
+    write_u64_le(out + 8, e.start);
+    write_u64_le(out + 16, e.accumulated);
+    write_u64_le(out + 24, e.total);
+}
+
+void excursion_from_bytes(const unsigned char* in, HarmExcursion& e) {
+    e.above = in[0];
+    e.start = read_u64_le(in + 8);
+    e.accumulated = read_u64_le(in + 16);
+    e.total = read_u64_le(in + 24);
+}
+
+void write_order_tables(SafeFileWriter& out, const double (&tables)[HARM_PHASES][HARM_ORDERS][4]) {
+    unsigned char image[ORDER_TABLE_SIZE];
+    for (int phase = 0; phase < HARM_PHASES; ++phase) {
+        order_table_to_bytes(tables[phase], image);
+        out.block(image, sizeof image);
+    }
+}
+
+bool read_order_tables(BoundedReader& in, double (&tables)[HARM_PHASES][HARM_ORDERS][4]) {
+    unsigned char image[ORDER_TABLE_SIZE];
+    for (int phase = 0; phase < HARM_PHASES; ++phase) {
+        if (!in.block(image, sizeof image)) return false;
+        order_table_from_bytes(image, tables[phase]);
+    }
+    return true;
+}
+
+bool read_doubles(BoundedReader& in, double (&values)[HARM_PHASES]) {
+    for (double& v : values)
+        if (!read_double_line(in, v)) return false;
+    return true;
+}
+
+} // namespace
+
+void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int phase_count, double repeatability_limit,
+                           const CommentTable& comments) {
+    for (int phase = 0; phase < HARM_PHASES; ++phase) out.int_line(test.sum_count[phase]);
+    write_samples(out, test.sum, HARM_PHASES);
+    // The count written is the one the list holds, so a reader always finds every record.
+    const std::size_t windows = test.records.size() / static_cast<std::size_t>(phase_count);
+    out.int_line(static_cast<long long>(windows));
+    write_samples(out, test.records.data(), windows * static_cast<std::size_t>(phase_count));
+    write_samples(out, test.maximum, HARM_PHASES);
+    write_samples(out, test.limit, HARM_PHASES);
+    write_order_tables(out, test.results);
+    for (double thd : test.current_thd) out.double_line(thd);
+    write_order_tables(out, test.source_results);
+    for (double thd : test.voltage_thd) out.double_line(thd);
+    out.uint_line(test.start_time);
+    unsigned char date[TEST_DATE_SIZE];
+    test_date_to_bytes(test.test_date, date);
+    out.block(date, sizeof date);
+    unsigned char excursion[EXCURSION_SIZE];
+    for (int phase = 0; phase < HARM_PHASES; ++phase)
+        for (int order = 0; order < HARM_ORDERS; ++order) {
+            excursion_to_bytes(test.excursions[phase][order], excursion);
+            out.block(excursion, sizeof excursion);
+        }
+    out.double_line(repeatability_limit);
+    if (std::FILE* file = out.file()) comments.save(file);
+}
+
+bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& stored) {
+    HarmTestRecord& test = stored.test;
+    for (std::int32_t& count : test.sum_count)
+        if (!read_int32_line(in, count)) return false;
+    if (!read_samples(in, test.sum, HARM_PHASES)) return false;
+    for (HarmonicSample& sum : test.sum) sum.time_ms = 0, sum.test_number = 0;
+    long long windows = 0;
+    if (!read_int_line(in, windows) || windows > INT32_MAX) return false;
+    if (!in.fits(windows, HARMONIC_SAMPLE_SIZE * static_cast<std::uint64_t>(phase_count))) return false;
+    test.record_count = static_cast<std::int32_t>(windows);
+    test.records.resize(static_cast<std::size_t>(windows) * static_cast<std::size_t>(phase_count));
+    if (!read_samples(in, test.records.data(), test.records.size())) return false;
+    if (!read_samples(in, test.maximum, HARM_PHASES) || !read_samples(in, test.limit, HARM_PHASES)) return false;
+    if (!read_order_tables(in, test.results) || !read_doubles(in, test.current_thd)) return false;
+    if (!read_order_tables(in, test.source_results) || !read_doubles(in, test.voltage_thd)) return false;
+    std::string line;
+    if (!in.line(line)) return false;
+    long long start = 0;
+    // "%llu": a value above the signed range still reads whole.
+    const unsigned long long unsigned_start = std::strtoull(line.c_str(), nullptr, 10);
+    test.start_time = parse_int64(line, start) && start >= 0 ? static_cast<std::uint64_t>(start) : unsigned_start;
+    unsigned char date[TEST_DATE_SIZE];
+    if (!in.block(date, sizeof date)) return false;
+    test_date_from_bytes(date, test.test_date);
+    unsigned char excursion[EXCURSION_SIZE];
+    for (int phase = 0; phase < HARM_PHASES; ++phase)
+        for (int order = 0; order < HARM_ORDERS; ++order) {
+            if (!in.block(excursion, sizeof excursion)) return false;
+            excursion_from_bytes(excursion, test.excursions[phase][order]);
+        }
+    if (!read_double_line(in, stored.repeatability_limit)) return false;
+    return read_stored_comments(in, stored.comments);
+}
+
+bool harmonics_file_write(const std::string& path, int test_kind, const EutDetails& eut,
+                          const HarmonicsSettings& harmonics, const FlickerSettings& flicker, int standard_set) {
+    const TestHeaderRecord header = test_header_from_live(test_kind, eut, harmonics, flicker, standard_set);
+    SafeFileWriter out(path);
+    if (!out.is_open()) return false;
+    vavozo_write_head(out, header, g_multi_part_settings, 1, 0);
+    vavozo_write_links(out);
+    unsigned char word[4];
+    write_i32_le(word, g_source_voltage_range);
+    out.block(word, sizeof word);
+    write_i32_le(word, g_source_frequency_mode);
+    out.block(word, sizeof word);
+    const unsigned char flags[2] = {g_dut_not_detected, static_cast<unsigned char>(g_source_transformer ? 1 : 0)};
+    out.block(flags, sizeof flags);
+    const int test_count = g_harm_test_count;
+    out.int_line(test_count);
+    const int phase_count = harm_phase_count(g_test_kind);
+    for (int n = 1; n <= test_count; ++n) {
+        harm_cache_load_test(n);
+        harm_test_block_write(out, g_harm_loaded_test, phase_count, g_repeatability_limit, g_test_comments);
+    }
+    out.block(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE);
+    return out.commit();
+}
+
+void testfile_save_harmonics(const char* path, int test_kind, const EutDetails* eut, const HarmonicsSettings* harmonics,
+                             const FlickerSettings* flicker, int standard_set) {
+    if (!harmonics_file_write(path, test_kind, *eut, *harmonics, *flicker, standard_set))
+        testfile_report_save_failure(nullptr, path);
+}
+
+bool harmonics_body_read(BoundedReader& in, int test_kind, HarmonicsBody& body) {
+    if (!vavozo_read_links(in, body.links)) return false;
+    unsigned char singles[10];
+    if (!in.block(singles, sizeof singles)) return false;
+    body.source_voltage_range = read_i32_le(singles);
+    body.source_frequency_mode = read_i32_le(singles + 4);
+    body.dut_not_detected = singles[8];
+    body.source_transformer = singles[9];
+    long long test_count = 0;
+    if (!read_int_line(in, test_count)) return false;
+    // Each test holds at least its fixed blocks, and the waveform trailer follows them all.
+    constexpr std::uint64_t kMinTestBytes = 9 * HARMONIC_SAMPLE_SIZE + 6 * ORDER_TABLE_SIZE + TEST_DATE_SIZE +
+                                            HARM_PHASES * HARM_ORDERS * EXCURSION_SIZE;
+    if (!in.fits(test_count, kMinTestBytes)) return false;
+    const int phase_count = harm_phase_count(test_kind);
+    body.tests.clear();
+    body.tests.reserve(static_cast<std::size_t>(test_count));
+    for (long long n = 0; n < test_count; ++n) {
+        body.tests.emplace_back();
+        if (!harm_test_block_read(in, phase_count, body.tests.back())) return false;
+    }
+    // The trailer follows the last test; a file that ends sooner has lost it.
+    if (in.remaining() < WAVEFORM_BLOCK_SIZE) return false;
+    body.waveform.assign(WAVEFORM_BLOCK_SIZE, 0);
+    return in.from_end(WAVEFORM_BLOCK_SIZE) && in.block(body.waveform.data(), WAVEFORM_BLOCK_SIZE);
+}
+
+void harmonics_body_apply(HarmonicsBody& body) {
+    vavozo_apply_links(body.links);
+    g_source_voltage_range = body.source_voltage_range;
+    g_source_frequency_mode = body.source_frequency_mode;
+    g_dut_not_detected = body.dut_not_detected;
+    g_source_transformer = body.source_transformer != 0;
+    for (std::size_t i = 0; i < body.tests.size(); ++i) {
+        StoredHarmTest& stored = body.tests[i];
+        g_harm_test_count = static_cast<std::int32_t>(i + 1);
+        g_harm_live_test = std::move(stored.test);
+        g_repeatability_limit = stored.repeatability_limit;
+        g_loaded_repeatability_limit = stored.repeatability_limit;
+        apply_stored_comments(stored.comments, g_test_comments);
+        harm_cache_save_test();
+    }
+    std::memcpy(g_waveform_analysis_block, body.waveform.data(), WAVEFORM_BLOCK_SIZE);
+    // A file without tests leaves nothing loaded, rather than a test of an earlier series.
+    if (body.tests.empty())
+        g_harm_loaded_test = HarmTestRecord{};
+    else
+        harm_cache_load_test(g_harm_test_count);
+}
+
+bool testfile_read_harmonics_data(std::FILE* file) {
+    BoundedReader in(file);
+    HarmonicsBody body;
+    if (!harmonics_body_read(in, g_test_kind, body)) return false;
+    harmonics_body_apply(body);
+    return true;
+}

@@ -1,0 +1,50 @@
+// Writing test and configuration files safely, and the text lines they mix with raw blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/winapi.h"
+
+// Writes under a temporary name in the target's folder and renames over the target only when
+// every byte went out, so a failed save leaves the previous file as it was.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::string& path);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    std::FILE* file() { return file_; }
+
+    void text(const std::string& line);        // written as it stands
+    void int_line(long long value);            // "%d\n", "%ld\n", "%lld\n"
+    void uint_line(unsigned long long value);  // "%llu\n"
+    void double_line(double value);            // "%f\n"
+    void version_line(int major, int minor);   // "%d.%d\n"
+    void block(const void* data, std::size_t size);
+
+    // Puts the file in place; false when anything failed (the target is then untouched).
+    bool commit();
+
+private:
+    std::string path_;
+    std::string temp_path_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+// A version line "%d.%d"; a number that is missing stays -1.
+struct FileVersion {
+    int major = -1;
+    int minor = -1;
+};
+FileVersion parse_version_line(const std::string& line);
+// a.b above m.n
+bool version_above(FileVersion v, int major, int minor);
+
+// Tells the engineer that a file could not be saved (the target is left as it was).
+void testfile_report_save_failure(HWND owner, const std::string& path);

@@ -1,0 +1,333 @@
+// The LMQ55's measuring commands: harmonics and flicker runs, their downloads, the inrush
+// polls and the scope. Each handler asks the run (sim/measure/session) for its numbers.
+#include <algorithm>
+#include <cmath>
+
+#include "sim/lab/rig.h"
+#include "sim/lmq55/analyser.h"
+
+namespace sim::lmq55 {
+
+namespace {
+
+// Peak full scales of the manual ranges: voltage range n (1-based) and internal current range n.
+constexpr double voltage_ranges[] = {0.3, 1, 3, 10, 30, 100, 300, 1000, 3000};
+constexpr double current_ranges[] = {0.003, 0.01, 0.03, 0.1, 0.3, 1, 3, 10, 30, 100, 300, 1000};
+constexpr int current_range_first = 3;   // internal range 1 is current_ranges[3] (100 mA)
+constexpr int voltage_range_offset = 1;  // the scope's range index counts from voltage_ranges[1]
+constexpr int scope_samples = 250;
+constexpr double scope_counts = 32768.0;
+constexpr double scope_divisions = 10.0;
+constexpr int config_time_base = 106;
+constexpr double default_time_base = 2.1e-3;
+constexpr std::string_view multilog_reply = "3.000000E-01";
+// Flicker period field: at or above 32 it counts ten seconds above 32, below it minutes.
+constexpr int period_field_tens = 32;
+
+std::optional<int> field_int(const Command& cmd, std::size_t i) {
+    if (i >= cmd.fields.size()) return std::nullopt;
+    auto v = parse_number(cmd.fields[i]);
+    if (!v || *v != std::floor(*v) || std::abs(*v) > 1e6) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+// "PHASE2" -> 1; nothing for any other text.
+std::optional<int> phase_of(std::string_view field) {
+    if (field.size() == 6 && equals_no_case(field.substr(0, 5), "PHASE") && field[5] >= '1' && field[5] <= '3')
+        return field[5] - '1';
+    return std::nullopt;
+}
+
+// The smallest range holding `peak` with a margin; the largest when none does.
+double range_above(const double* table, std::size_t n, double peak) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (table[i] >= peak * 1.1) return table[i];
+    return table[n - 1];
+}
+
+int index_in(const double* table, std::size_t n, double value) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (table[i] == value) return static_cast<int>(i);
+    return 0;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+void Analyser::attach(lab::Rig* rig) {
+    rig_ = rig;
+    session_ = rig ? std::make_unique<measure::Session>(*rig) : nullptr;
+}
+
+void Analyser::reset_measuring() {
+    if (session_) session_->stop();
+    application_ = Application::none;
+    class_request_ = {};
+    pst_seconds_ = 600.0;
+    pst_count_ = 12;
+    phases_ = 1;
+    volts_full_scale_ = amps_full_scale_ = 0.0;
+    lock_until_.reset();
+    results_ready_at_.reset();
+    hold_until_ = {};
+}
+
+bool Analyser::is_block_query(const Command& cmd) const {
+    if (!cmd.query || cmd.fields.empty()) return false;
+    std::string word = command_word(std::string_view(cmd.fields.front()));
+    return word == "FLUCTU" || word == "FLICKE";
+}
+
+const measure::WindowResult& Analyser::block_window(int phase, Clock::time_point now) {
+    if (!session_->running()) {
+        lab::Supply s = rig_->supply(0);
+        session_->start(now, phases_, pst_seconds_,
+                        s.frequency > 55.0 ? measure::Lamp::v120_60hz : measure::Lamp::v230_50hz);
+    }
+    auto target = now;
+    if (lock_until_) target = *lock_until_;
+    else if (session_->windows() == 0) target = session_->next_window_end(now);  // nothing measured yet
+    lock_until_.reset();
+    session_->advance(target);
+    hold_until_ = std::max(hold_until_, target);
+    return session_->serve(phase);
+}
+
+// "IEC610,<class>,MEASUR|SPECIF,..." and "IEC610,VOLTAG|CURREN|INPUT,<mode>,<period>,<count>[,Z]"
+// set up a test; "IEC61000?" and "IEC61000,VOLTAG?" download its results.
+std::optional<std::string> Analyser::iec(const Command& cmd, Clock::time_point) {
+    const bool long_word = equals_no_case(cmd.fields.front(), "IEC61000");
+    if (cmd.query) {
+        if (!long_word || !session_) return reject(cmd);
+        if (cmd.fields.size() == 1) return flicker_application() ? pst_download() : results_download(false);
+        if (cmd.fields.size() == 2 && equals_no_case(cmd.fields[1], "VOLTAG")) return results_download(true);
+        return reject(cmd);
+    }
+    if (cmd.fields.size() < 2) return reject(cmd);
+    if (long_word) return remember("IEC61000," + command_word(std::string_view(cmd.fields[1])), cmd);
+    measure::LimitClass limit_class;
+    if (measure::limit_class_of(cmd.fields[1], limit_class)) {
+        measure::ClassRequest request;
+        request.limit_class = limit_class;
+        if (cmd.fields.size() > 2 && equals_no_case(cmd.fields[2], "SPECIF")) {
+            // SPECIF,W or SPECIF,W,A,PF: each a finite number, none negative.
+            if (cmd.fields.size() != 4 && cmd.fields.size() != 6) return reject(cmd);
+            std::vector<double> numbers;
+            for (std::size_t i = 3; i < cmd.fields.size(); ++i) {
+                auto v = parse_number(cmd.fields[i]);
+                if (!v || !std::isfinite(*v) || *v < 0.0) return reject(cmd);
+                numbers.push_back(*v);
+            }
+            request.watts = numbers[0];
+            if (numbers.size() == 3) {
+                request.amps = numbers[1];
+                request.power_factor = numbers[2];
+            }
+        } else if (cmd.fields.size() != 3 || !equals_no_case(cmd.fields[2], "MEASUR")) {
+            return reject(cmd);
+        }
+        class_request_ = request;
+        return remember("IEC610", cmd);
+    }
+    std::string type = command_word(std::string_view(cmd.fields[1]));
+    if (type != "VOLTAG" && type != "CURREN" && type != "INPUT") return reject(cmd);
+    auto period = field_int(cmd, 3);
+    auto count = field_int(cmd, 4);
+    if (!period || *period <= 0 || *period == period_field_tens || !count || *count == 0) return reject(cmd);
+    pst_seconds_ = *period > period_field_tens ? 10.0 * (*period - period_field_tens) : 60.0 * *period;
+    pst_count_ = std::abs(*count);
+    return remember("IEC610", cmd);
+}
+
+// "FLUCTU,CURRCF?", "FLUCTU,PHASEn,CURRCF?": the 47 values of the window; "FLUCTU,CURRENT?"
+// waits for the next window itself.
+std::optional<std::string> Analyser::fluctuating(const Command& cmd, Clock::time_point now) {
+    if (!cmd.query || !session_) return reject(cmd);
+    int phase = 0;
+    std::size_t what = 1;
+    if (cmd.fields.size() == 3) {
+        auto p = phase_of(cmd.fields[1]);
+        if (!p) return reject(cmd);
+        phase = *p;
+        what = 2;
+    }
+    if (cmd.fields.size() != what + 1) return reject(cmd);
+    std::string quantity = command_word(std::string_view(cmd.fields[what]));
+    if (quantity == "CURREN") lock_until_ = session_->next_window_end(now);
+    else if (quantity != "CURRCF") return reject(cmd);
+    const auto& w = block_window(phase, now);
+    bool external = state_.last.count("INPUT") && state_.last.at("INPUT").find("EXTSHU") != std::string::npos;
+    measure::FullScale scale{volts_full_scale_, external ? 0.0 : amps_full_scale_};
+    return format_values(measure::harmonics_block(w, scale), state_.binary_resolution);
+}
+
+// The next block waits for the next complete window.
+std::optional<std::string> Analyser::new_lock(const Command& cmd, Clock::time_point now) {
+    if (cmd.query || !session_) return reject(cmd);
+    if (session_->running()) {
+        lock_until_ = session_->next_window_end(now);
+        hold_until_ = std::max(hold_until_, *lock_until_);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Analyser::start(const Command& cmd, Clock::time_point now) {
+    if (cmd.query || !session_) return reject(cmd);
+    lab::Supply s = rig_->supply(0);
+    auto lamp = s.frequency > 55.0 ? measure::Lamp::v120_60hz : measure::Lamp::v230_50hz;
+    session_->start(now, phases_, pst_seconds_, lamp);
+    lock_until_.reset();
+    results_ready_at_.reset();
+    return remember("START", cmd);
+}
+
+std::optional<std::string> Analyser::stop(const Command& cmd, Clock::time_point) {
+    if (cmd.query) return reject(cmd);
+    if (session_) session_->stop();
+    lock_until_.reset();
+    results_ready_at_.reset();
+    return remember("STOP", cmd);
+}
+
+// "flicker" readies the flicker application; "FLICKER?", "FLICKER,PHASEn?" give the eleven
+// readings and "FLICKER[,PHASEn],TBINS?" the 146 time bins.
+std::optional<std::string> Analyser::flicker(const Command& cmd, Clock::time_point now) {
+    if (!cmd.query) {
+        if (cmd.fields.size() != 1) return reject(cmd);
+        return remember("FLICKE", cmd);
+    }
+    if (!session_) return reject(cmd);
+    int phase = 0;
+    std::size_t next = 1;
+    if (cmd.fields.size() > 1) {
+        if (auto p = phase_of(cmd.fields[1])) {
+            phase = *p;
+            next = 2;
+        }
+    }
+    bool bins = false;
+    if (cmd.fields.size() == next + 1 && equals_no_case(cmd.fields[next], "TBINS")) bins = true;
+    else if (cmd.fields.size() != next) return reject(cmd);
+    block_window(phase, now);
+    auto values = bins ? session_->time_bins(phase) : session_->flicker_readings(phase);
+    return format_values(values, state_.binary_resolution);
+}
+
+std::optional<std::string> Analyser::range(const Command& cmd, Clock::time_point) {
+    if (cmd.query || cmd.fields.size() != 4) return reject(cmd);
+    bool voltage = equals_no_case(cmd.fields[1], "CH1");
+    if (!voltage && !equals_no_case(cmd.fields[1], "CH2")) return reject(cmd);
+    double full_scale = 0.0;  // automatic ranging never over-ranges
+    if (equals_no_case(cmd.fields[2], "MANUAL")) {
+        auto n = field_int(cmd, 3);
+        if (!n || *n < 1 || *n > 9) return reject(cmd);
+        full_scale = voltage ? voltage_ranges[*n - 1] : current_ranges[current_range_first + *n - 1];
+    } else if (!equals_no_case(cmd.fields[2], "UPAUTO") && !equals_no_case(cmd.fields[2], "AUTO")) {
+        return reject(cmd);
+    }
+    (voltage ? volts_full_scale_ : amps_full_scale_) = full_scale;
+    return remember("RANGE," + command_word(std::string_view(cmd.fields[1])), cmd);
+}
+
+std::optional<std::string> Analyser::wiring(const Command& cmd, Clock::time_point) {
+    if (cmd.query || cmd.fields.size() != 2) return reject(cmd);
+    std::string w = command_word(std::string_view(cmd.fields[1]));
+    if (w == "SINGLE") phases_ = 1;
+    else if (w == "2PHASE") phases_ = 2;
+    else if (w.rfind("3PH", 0) == 0) phases_ = 3;
+    else return reject(cmd);
+    return remember("WIRING", cmd);
+}
+
+std::optional<std::string> Analyser::wait(const Command& cmd, Clock::time_point) {
+    if (cmd.query) return reject(cmd);
+    return std::nullopt;
+}
+
+std::optional<std::string> Analyser::multilog(const Command& cmd, Clock::time_point) {
+    if (cmd.query) return std::string(multilog_reply);
+    return remember("MULTIL", cmd);
+}
+
+// "fsd?": voltage and current full scales of each phase, peak.
+std::optional<std::string> Analyser::full_scales(const Command& cmd, Clock::time_point now) {
+    if (!cmd.query || !session_) return reject(cmd);
+    std::vector<double> scales;
+    for (int p = 0; p < 3; ++p) {
+        measure::WindowResult w = measure::measure_window(rig_->window(p, 0.0, phases_ == 3));
+        double v = volts_full_scale_ > 0.0 ? volts_full_scale_ : range_above(voltage_ranges, 9, w.v_peak);
+        double i = amps_full_scale_ > 0.0 ? amps_full_scale_ : range_above(current_ranges, 12, w.i_peak);
+        scales.push_back(v);
+        scales.push_back(i);
+    }
+    (void)now;
+    return format_values(scales, false);
+}
+
+// "SCOPE#,PHASEn,VOLTAGE|CURRENT?": the range index, a stored field and 250 samples in
+// counts of the full scale, over ten divisions of the time base.
+std::optional<std::string> Analyser::scope_trace(const Command& cmd, Clock::time_point) {
+    if (!cmd.query || cmd.fields.size() != 3 || !session_) return reject(cmd);
+    auto phase = phase_of(cmd.fields[1]);
+    bool voltage = equals_no_case(cmd.fields[2], "VOLTAGE");
+    if (!phase || (!voltage && !equals_no_case(cmd.fields[2], "CURRENT"))) return reject(cmd);
+    measure::PhaseSamples s = rig_->window(*phase, 0.0, phases_ == 3);
+    const auto& trace = voltage ? s.voltage : s.current;
+    double peak = 0.0;
+    for (double x : trace) peak = std::max(peak, std::abs(x));
+    double full_scale = voltage ? (volts_full_scale_ > 0.0 ? volts_full_scale_ : range_above(voltage_ranges, 9, peak))
+                                : (amps_full_scale_ > 0.0 ? amps_full_scale_ : range_above(current_ranges, 12, peak));
+    int range_index = voltage ? index_in(voltage_ranges, 9, full_scale) - voltage_range_offset
+                              : index_in(current_ranges, 12, full_scale) - current_range_first;
+    auto base = config_.count(config_time_base) ? parse_number(config_.at(config_time_base)) : std::nullopt;
+    double span = scope_divisions * (base && *base > 0.0 ? *base : default_time_base);
+    double rate = s.frequency * lab::samples_per_cycle;
+    std::string out = std::to_string(std::max(range_index, 0) & 0x1F) + ",0";
+    for (int j = 0; j < scope_samples; ++j) {
+        double position = std::fmod(span * j / scope_samples * rate, static_cast<double>(trace.size() - 1));
+        std::size_t k = static_cast<std::size_t>(position);
+        double value = trace[k] + (trace[k + 1] - trace[k]) * (position - static_cast<double>(k));
+        long counts = std::lround(std::clamp(value / full_scale * scope_counts, -scope_counts + 1, scope_counts - 1));
+        out += "," + std::to_string(counts);
+    }
+    return out;
+}
+
+// Per phase 40 lines "status,max,avg,limit" (orders 1 to 40) and a line with the THD.
+std::string Analyser::results_download(bool voltage) const {
+    std::vector<std::string> lines;
+    for (int p = 0; p < phases_; ++p) {
+        auto r = voltage ? session_->voltage_results(p) : session_->current_results(p, class_request_);
+        for (int n = 1; n <= measure::max_order; ++n) {
+            const auto& o = r.orders[n];
+            lines.push_back(format_values({static_cast<double>(o.status), o.maximum, o.average, o.limit}, false));
+        }
+        lines.push_back(format_values({r.thd}, false));
+    }
+    return join_lines(lines);
+}
+
+// Per phase one line: the Pst of each completed period; a run ended early adds its running
+// Pst, so the line is short.
+std::string Analyser::pst_download() const {
+    std::vector<std::string> lines;
+    for (int p = 0; p < phases_; ++p) {
+        auto values = session_->pst_values(p);
+        if (static_cast<int>(values.size()) > pst_count_) values.resize(static_cast<std::size_t>(pst_count_));
+        if (static_cast<int>(values.size()) < pst_count_) {
+            if (const auto* f = session_->flickermeter(p)) values.push_back(f->pst_running());
+        }
+        lines.push_back(format_values(values, false));
+    }
+    return join_lines(lines);
+}
+
+}  // namespace sim::lmq55

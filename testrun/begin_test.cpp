@@ -1,0 +1,239 @@
+// Wizard step 5: from the wizard to the wizard test window, with the analyser set up for the test
+// (or a stored test brought back), the window's controls prepared and its title set.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
+#include "app/setting_up.h"
+#include "app/startup.h"
+#include "app/app_dialogs.h"
+#include "app/window_records.h"
+#include "app/window_utils.h"
+#include "comms/comms.h"
+#include "comms/connect_dialog.h"
+#include "comms/source_settings.h"
+#include "comms/source_setup.h"
+#include "files/file_services.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_setup.h"
+#include "testrun/repeatability.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+#include "wizard/wizard.h"
+
+namespace {
+
+constexpr int CONNECT_DIALOG = 104;
+constexpr INT_PTR CONNECT_CANCELLED = 2;
+constexpr int SETTING_UP_DIALOG = 177;
+constexpr int ESR_COMMAND_ERROR = 0x20;
+
+void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
+void show(int id, bool on) { ShowWindow(ui_find_control(id), on ? SW_SHOW : SW_HIDE); }
+
+// The "Setting Up" dialog's cancel routine: the set-up thread sees -1 and ends.
+DWORD WINAPI cancel_setup(LPVOID task) {
+    static_cast<SettingUpTask*>(task)->status->store(-1);
+    return 0;
+}
+
+bool refuse() {
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    return false;
+}
+
+INT_PTR run_connect(LPARAM mode) {
+    return DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(CONNECT_DIALOG), g_wizard_window, connect_dlgproc, mode);
+}
+
+// Step 1: offers to reconnect the devices of a stored test; false when the engineer gave up.
+bool reconnect_devices() {
+    if (MessageBoxA(g_wizard_window, "Would you like to connect to an Instrument and continue this test?",
+                    "Continue?", MB_YESNO) != IDYES) {
+        g_analyser_link.connected = 0;
+        return true;
+    }
+    const ConnectionRecord stored = g_analyser_link;
+    INT_PTR result = run_connect(0);
+    if (result != CONNECT_CANCELLED && stored.phase_count == 2 && g_analyser_link.phase_count != stored.phase_count) {
+        const std::string text = std::string("To continue this test, you must connect to the same model of LMQ "
+                                             "instrument.\nPrevious test instrument:\"") +
+                                 stored.id_reply + "\"";
+        MessageBoxA(g_wizard_window, text.c_str(), "Instrument Mismatch", MB_OK);
+        result = CONNECT_CANCELLED;
+    }
+    if (result == CONNECT_CANCELLED) return refuse();
+    if (!g_analyser_link.connected || !g_source_settings.using_source) return true;
+    if (MessageBoxA(g_wizard_window, "Would you also like to connect to an AC Source?", "Source", MB_YESNO) != IDYES) {
+        g_source_link.connected = 0;
+        return true;
+    }
+    if (run_connect(1) == CONNECT_CANCELLED) return refuse();
+    if (g_source_link.model == MODEL_PACIFIC_UPC) {
+        char error[512] = {};
+        if (!source_setup(error)) {
+            MessageBoxA(g_wizard_window,
+                        error[0] ? error : "Source setup failed, please ensure the source is ready to accept commands",
+                        "Source setup failure", MB_OK | MB_ICONINFORMATION);
+            return refuse();
+        }
+    }
+    return true;
+}
+
+void reset_selectors() {
+    g_shown_phase = 0;
+    SetWindowTextA(ui_find_control(ID_FLICKER_PHASE_LABEL), "Phase 1");
+    SetWindowTextA(ui_find_control(ID_PHASE_LABEL), "Phase 1");
+    for (const int id : {ID_PST_LEFT, ID_PST_RIGHT}) {
+        HWND combo = ui_find_control(id);
+        SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("PST1"));
+        SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    }
+}
+
+bool esr_ok() {
+    comms_send("*esr?\n", &g_analyser_link);
+    char reply[128] = {};
+    comms_read_line(reply, sizeof reply, &g_analyser_link);
+    return reply[0] != '\0' && (std::atoi(reply) & ESR_COMMAND_ERROR) == 0;
+}
+
+// A continued test's application is chosen here; a new test's by its set-up.
+void select_harmonics_application() {
+    comms_set_timeout(10000, &g_analyser_link);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        comms_send(kDc4Command, &g_analyser_link);
+        comms_send("APPLIC,IEC610,HARMON\n", &g_analyser_link);
+        Sleep(1000);
+        const bool ok = esr_ok();
+        Sleep(200);
+        if (ok) return;
+    }
+}
+
+// The set-up under "Setting Up"; false when it was cancelled or failed.
+bool run_harmonics_setup() {
+    static std::atomic<std::int32_t> status{0};
+    status = 0;
+    SettingUpTask task{};
+    task.work = harm_setup_thread;
+    task.cancel = cancel_setup;
+    task.status = &status;
+    DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTING_UP_DIALOG), g_wizard_test_window, setting_up_dlgproc,
+                    reinterpret_cast<LPARAM>(&task));
+    return status != -1;
+}
+
+void scroll_bar_to_test() {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_POS;
+    info.nMax = g_current_test->record_count - 1;
+    SetScrollInfo(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL, &info, FALSE);
+}
+
+void bring_back_stored_test() {
+    g_current_test = &g_harm_loaded_test;
+    g_test_date = g_harm_loaded_test.test_date;
+    g_harm_results_final = true;
+    g_harm_current_test_index = 1;
+    int k = 0;
+    while (k + 1 < g_harmonics_settings.Repeatability && k + 1 < g_harm_test_count && harm_cache_load_test(k + 1)) ++k;
+    if (k != 0) g_harm_test_count = k + 1;
+    scroll_bar_to_test();
+    harm_graph_set_x_range();
+    harm_graph_scale_y();
+    ui_show_test_harmonics_view(true);
+}
+
+void set_images() {
+    auto icon = [](int id, int size_x, int size_y) {
+        return reinterpret_cast<LPARAM>(
+            LoadImageA(g_hinstance, MAKEINTRESOURCEA(id), IMAGE_ICON, size_x, size_y, LR_DEFAULTCOLOR));
+    };
+    SendMessageA(ui_find_control(ID_PRINT_SCREEN), BM_SETIMAGE, IMAGE_ICON, icon(159, 32, 32));
+    SendMessageA(ui_find_control(ID_REPLAY), BM_SETIMAGE, IMAGE_ICON, icon(167, 32, 32));
+    SendMessageA(ui_find_control(ID_SHUTDOWN_SOURCE), BM_SETIMAGE, IMAGE_ICON, icon(208, 16, 15));
+    SendMessageA(ui_find_control(ID_HARM_COMMENT_MARKER), BM_SETIMAGE, IMAGE_BITMAP,
+                 reinterpret_cast<LPARAM>(LoadBitmapA(g_hinstance, MAKEINTRESOURCEA(116))));
+}
+
+void prepare_harmonics_controls() {
+    const HarmonicsSettings& s = g_harmonics_settings;
+    g_harm_part = 0;
+    show(ID_TIME_LEFT, s.Timed != 1);
+    show(ID_TIME_LEFT_CAPTION, s.Timed != 1);
+    const bool three = kind_is_three_phase(g_test_kind);
+    for (const int id : {ID_PHASE_LABEL, ID_PHASE_PREVIOUS, ID_PHASE_NEXT}) enable(id, three);
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_GRAPH, 0);
+    char label[48];
+    std::snprintf(label, sizeof label, "[%d] %d/%d", g_harm_current_test_index, g_harm_test_count, s.Repeatability);
+    SetWindowTextA(ui_find_control(ID_TEST_COUNT), label);
+    harm_repeatability_update();
+    if (g_analyser_link.connected) {
+        enable(ID_HARM_START, true);
+        if (g_harm_test_count == s.Repeatability) {
+            SetWindowTextA(ui_find_control(ID_HARM_START), "Add Test");
+            g_harm_run_state = HARM_TESTS_DONE;
+        }
+    } else {
+        enable(ID_HARM_START, false);
+    }
+    enable(ID_HARM_WFA, s.Class == 6);
+}
+
+void append_link(std::string& title, const ConnectionRecord& link) {
+    title += "     ";
+    title += link.interface == LINK_LAN ? "LAN" : link.interface == LINK_USB ? "USB" : "SER";
+    const char* comma = std::strchr(link.id_reply, ',');
+    title += comma ? comma : ",Unknown Connection";
+}
+
+void set_title() {
+    std::string title = app_title();
+    if (g_analyser_link.connected) append_link(title, g_analyser_link);
+    if (g_source_link.connected) append_link(title, g_source_link);
+    SetWindowTextA(g_wizard_test_window, title.c_str());
+}
+
+} // namespace
+
+bool wizard_begin_test(bool reconnect) {
+    if (reconnect && !reconnect_devices()) return false;
+    const bool flicker = kind_is_flicker(g_test_kind);
+    center_window_on_monitor(g_wizard_test_window, g_wizard_window);
+    reset_selectors();
+    if (g_analyser_link.connected) {
+        comms_open_close(LINK_OPEN, &g_analyser_link);
+        if (reconnect && !flicker) select_harmonics_application();
+        if (flicker) {
+            report_missing_service("flicker set-up", "the flicker test run");
+        } else if (!run_harmonics_setup()) {
+            comms_open_close(LINK_CLOSE, &g_analyser_link);
+            return false;
+        }
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+    } else {
+        enable(ID_FLICKER_START, false);
+        enable(ID_FLICKER_EXPORT, true);
+    }
+    if (reconnect && !flicker) {
+        bring_back_stored_test();
+        ShowWindow(g_wizard_test_window, SW_SHOW);
+        ShowWindow(g_wizard_window, SW_HIDE);
+    }
+    set_images();
+    ShowWindow(g_wizard_test_window, SW_SHOW);
+    ShowWindow(g_wizard_window, SW_HIDE);
+    if (!flicker) prepare_harmonics_controls();
+    else flicker_show_times(nullptr);
+    set_title();
+    return true;
+}

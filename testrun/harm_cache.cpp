@@ -1,0 +1,283 @@
+// Cache files of a harmonics series: every finished test in "harmonfile<n>.dat" of the temporary
+// folder, text lines for counts and scalars between little-endian blocks; and the older layout.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/comment_table.h"
+#include "app/record_codec.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/harm_run.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+constexpr int CACHE_MAGIC = 165648231;
+constexpr std::size_t RESULTS_BLOCK_SIZE = HARM_ORDERS * 4 * 8;  // 1280
+constexpr std::size_t TEST_DATE_SIZE = 36;
+constexpr std::size_t EXCURSION_SIZE = 32;
+constexpr int LINE_SIZE = 1024;
+static_assert(RESULTS_BLOCK_SIZE == 1280);
+
+// ---- writing ----
+
+void write_sample(std::FILE* file, const HarmonicSample& sample) {
+    unsigned char bytes[HARMONIC_SAMPLE_SIZE];
+    harmonic_sample_to_bytes(sample, bytes);
+    std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+void write_results(std::FILE* file, const double (&results)[HARM_ORDERS][4]) {
+    unsigned char bytes[RESULTS_BLOCK_SIZE];
+    for (int n = 0; n < HARM_ORDERS; ++n)
+        for (int k = 0; k < 4; ++k) record_codec::write_f64_le(bytes + (n * 4 + k) * 8, results[n][k]);
+    std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+void write_test_date(std::FILE* file, const TestDate& date) {
+    const std::int32_t fields[9] = {date.tm_sec, date.tm_min, date.tm_hour, date.tm_mday, date.tm_mon,
+                                    date.tm_year, date.tm_wday, date.tm_yday, date.tm_isdst};
+    unsigned char bytes[TEST_DATE_SIZE];
+    for (int i = 0; i < 9; ++i) record_codec::write_i32_le(bytes + 4 * i, fields[i]);
+    std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+void write_excursion(std::FILE* file, const HarmExcursion& e) {
+    unsigned char bytes[EXCURSION_SIZE] = {};
+    bytes[0] = e.above ? 1 : 0;
+    record_codec::write_u64_le(bytes + 8, e.start);
+    record_codec::write_u64_le(bytes + 16, e.accumulated);
+    record_codec::write_u64_le(bytes + 24, e.total);
+    std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+// ---- reading ----
+
+// Reads a file written by either layout; every count is checked against what the file still holds.
+struct CacheReader {
+    std::FILE* file;
+    long size;
+    bool damaged = false;
+
+    long remaining() const { return size - std::ftell(file); }
+
+    bool line(char* out) {
+        if (!std::fgets(out, LINE_SIZE, file)) {
+            out[0] = '\0';
+            return false;
+        }
+        return true;
+    }
+    std::int32_t int_line() {
+        char text[LINE_SIZE];
+        line(text);
+        return static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
+    }
+    double double_line() {
+        char text[LINE_SIZE];
+        line(text);
+        return std::strtod(text, nullptr);
+    }
+    std::uint64_t u64_line() {
+        char text[LINE_SIZE];
+        line(text);
+        return std::strtoull(text, nullptr, 10);
+    }
+    bool block(unsigned char* out, std::size_t n) {
+        if (std::fread(out, 1, n, file) == n) return true;
+        std::memset(out, 0, n);
+        return false;
+    }
+    void sample(HarmonicSample& out) {
+        unsigned char bytes[HARMONIC_SAMPLE_SIZE];
+        if (block(bytes, sizeof bytes)) harmonic_sample_from_bytes(bytes, out);
+    }
+    void results(double (&out)[HARM_ORDERS][4]) {
+        unsigned char bytes[RESULTS_BLOCK_SIZE];
+        if (!block(bytes, sizeof bytes)) return;
+        for (int n = 0; n < HARM_ORDERS; ++n)
+            for (int k = 0; k < 4; ++k) out[n][k] = record_codec::read_f64_le(bytes + (n * 4 + k) * 8);
+    }
+    void test_date(TestDate& out) {
+        unsigned char bytes[TEST_DATE_SIZE];
+        if (!block(bytes, sizeof bytes)) return;
+        std::int32_t* fields[9] = {&out.tm_sec, &out.tm_min, &out.tm_hour, &out.tm_mday, &out.tm_mon,
+                                   &out.tm_year, &out.tm_wday, &out.tm_yday, &out.tm_isdst};
+        for (int i = 0; i < 9; ++i) *fields[i] = record_codec::read_i32_le(bytes + 4 * i);
+    }
+    void excursion(HarmExcursion& out) {
+        unsigned char bytes[EXCURSION_SIZE];
+        if (!block(bytes, sizeof bytes)) return;
+        out.above = bytes[0] ? 1 : 0;
+        out.start = record_codec::read_u64_le(bytes + 8);
+        out.accumulated = record_codec::read_u64_le(bytes + 16);
+        out.total = record_codec::read_u64_le(bytes + 24);
+    }
+    // The measurement records: a count the file cannot hold marks it damaged.
+    bool records(HarmTestRecord& test, int phases) {
+        test.record_count = int_line();
+        const long long wanted = static_cast<long long>(test.record_count) * phases;
+        if (test.record_count < 0 || wanted * static_cast<long long>(HARMONIC_SAMPLE_SIZE) > remaining()) {
+            damaged = true;
+            return false;
+        }
+        test.records.resize(static_cast<std::size_t>(wanted));
+        for (HarmonicSample& r : test.records) sample(r);
+        return true;
+    }
+};
+
+long file_size(std::FILE* file) {
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    return size;
+}
+
+bool already_loaded(int n) {
+    return !g_harm_loaded_test.records.empty() && g_harm_loaded_test.records.front().test_number == n;
+}
+
+// Open for reading; a missing file is silent (null, *error false), any other failure is reported.
+std::FILE* open_cache(int n, bool* error) {
+    *error = false;
+    std::FILE* file = std::fopen(harm_cache_path(n).c_str(), "rb");
+    if (file) return file;
+    if (errno != ENOENT) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Error opening file: %s.\n", std::strerror(errno));
+        MessageBoxA(nullptr, text, "Error", MB_OK);
+        *error = true;
+    }
+    return nullptr;
+}
+
+void report_damaged(int n) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The cache file of test %d is damaged and was not loaded.", n);
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+}
+
+void copy_latest_records(const HarmTestRecord& test, int phases) {
+    const std::size_t size = test.records.size();
+    if (size < static_cast<std::size_t>(phases)) return;
+    for (int p = 0; p < phases; ++p) g_harm_latest_records[p] = test.records[size - phases + p];
+}
+
+// The evaluation walks the stored tests of a series through these files.
+const bool g_loader_installed = [] {
+    harm_set_stored_test_loader(harm_cache_load_test);
+    return true;
+}();
+
+} // namespace
+
+std::string harm_cache_path(int n) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    char name[32];
+    std::snprintf(name, sizeof name, "harmonfile%d.dat", n);
+    return std::string(folder) + name;
+}
+
+void harm_cache_save_test() {
+    const HarmTestRecord& t = g_harm_live_test;
+    if (t.record_count == 0) return;
+    std::FILE* file = std::fopen(harm_cache_path(g_harm_test_count).c_str(), "wb");
+    if (!file) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Error opening file: %s.\n", std::strerror(errno));
+        MessageBoxA(nullptr, text, "Error", MB_OK);
+        return;
+    }
+    std::fprintf(file, "%d\n", CACHE_MAGIC);
+    for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%d\n", t.sum_count[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.sum[p]);
+    std::fprintf(file, "%d\n", t.record_count);
+    for (const HarmonicSample& r : t.records) write_sample(file, r);
+    for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.maximum[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.limit[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) write_results(file, t.results[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%f\n", t.current_thd[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) write_results(file, t.source_results[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%f\n", t.voltage_thd[p]);
+    std::fprintf(file, "%" PRIu64 "\n", t.start_time);
+    write_test_date(file, t.test_date);
+    for (int p = 0; p < HARM_PHASES; ++p)
+        for (int n = 0; n < HARM_ORDERS; ++n) write_excursion(file, t.excursions[p][n]);
+    g_test_comments.save(file);
+    std::fclose(file);
+}
+
+bool harm_cache_load_test(int n) {
+    if (already_loaded(n)) return false;
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return error;
+    CacheReader in{file, file_size(file)};
+    if (in.int_line() != CACHE_MAGIC) {
+        std::fclose(file);
+        harm_cache_load_test_old(n);
+        return true;
+    }
+    const int phases = harm_phase_count(g_test_kind);
+    HarmTestRecord local;
+    for (int p = 0; p < HARM_PHASES; ++p) local.sum_count[p] = in.int_line();
+    for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.sum[p]);
+    if (!in.records(local, phases)) {
+        std::fclose(file);
+        report_damaged(n);
+        return true;
+    }
+    for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.maximum[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.limit[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) in.results(local.results[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) local.current_thd[p] = in.double_line();
+    for (int p = 0; p < HARM_PHASES; ++p) in.results(local.source_results[p]);
+    for (int p = 0; p < HARM_PHASES; ++p) local.voltage_thd[p] = in.double_line();
+    local.start_time = in.u64_line();
+    in.test_date(local.test_date);
+    for (int p = 0; p < HARM_PHASES; ++p)
+        for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[p][o]);
+    g_harm_loaded_test.records.clear();
+    harm_test_record_assign(&g_harm_loaded_test, &local);
+    g_test_comments.clear();
+    g_test_comments.load(file);
+    copy_latest_records(g_harm_loaded_test, phases);
+    harm_phase_verdicts_update();
+    std::fclose(file);
+    return true;
+}
+
+bool harm_cache_load_test_old(int n) {
+    if (already_loaded(n)) return false;
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return error;
+    CacheReader in{file, file_size(file)};
+    HarmTestRecord local;
+    local.sum_count[0] = in.int_line();
+    in.sample(local.sum[0]);
+    if (!in.records(local, 1)) {
+        std::fclose(file);
+        report_damaged(n);
+        return true;
+    }
+    in.sample(local.maximum[0]);
+    in.sample(local.limit[0]);
+    in.results(local.results[0]);
+    in.results(local.source_results[0]);
+    local.start_time = in.u64_line();
+    in.test_date(local.test_date);
+    for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[0][o]);
+    g_harm_loaded_test.records.clear();
+    harm_test_record_assign(&g_harm_loaded_test, &local);
+    // The trailing comment bytes of this layout have no known form: they are skipped, bounded
+    // by what the file holds.
+    std::fclose(file);
+    return true;
+}

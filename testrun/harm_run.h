@@ -1,0 +1,147 @@
+// What other rooms use of a harmonics run in the wizard test window: its state, its steps and
+// the files it keeps.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/winapi.h"
+#include "testrun/harm_test_record.h"
+
+// Commands of the wizard test window that workers, timers and other windows send or post.
+inline constexpr int CMD_RUN_ENDED = 1036;
+inline constexpr int CMD_REFRESH = 1043;
+inline constexpr int CMD_ELAPSED_TICK = 1046;
+inline constexpr int CMD_SAMPLE_1PH = 1068;
+inline constexpr int CMD_RUN_TIME_UP = 1069;
+inline constexpr int CMD_SAMPLES_3PH = 1150;
+// The measurement thread's word that the analyser stopped answering.
+inline constexpr int CMD_DEVICE_LOST = 1071;
+// Windows in a row without a complete block before the run is ended as lost.
+inline constexpr int HARM_SILENT_WINDOW_LIMIT = 10;
+
+// Controls of the harmonics family (and shared ones) that several steps touch.
+enum TestWindowControl : int {
+    ID_PRINT_SCREEN = 17600,
+    ID_STATUS_LINE = 17602,
+    ID_SOURCE_STATUS = 17604,
+    ID_SHUTDOWN_SOURCE = 17605,
+    ID_HARM_START = 17607,
+    ID_HARM_CLEAR = 17608,
+    ID_HARM_WFA = 17609,
+    ID_VIEW_DATA = 17611,
+    ID_VIEW_GRAPH = 17612,
+    ID_VIEW_TABLE = 17613,
+    ID_VIEW_MODE = 17615,
+    ID_PHASE_LABEL = 17616,
+    ID_PHASE_PREVIOUS = 17617,
+    ID_PHASE_NEXT = 17618,
+    ID_HARM_EXPORT = 17620,
+    ID_NOTE = 17621,
+    ID_REPLAY = 17622,
+    ID_TIME_LEFT_CAPTION = 17623,
+    ID_TIME_LEFT = 17624,
+    ID_ELAPSED = 17625,
+    ID_TEST_COUNT = 17627,
+    ID_TEST_PREVIOUS = 17629,
+    ID_TEST_NEXT = 17630,
+    ID_HARM_TABLE = 17631,
+    ID_FLICKER_START = 17634,
+    ID_FLICKER_PHASE_LABEL = 17642,
+    ID_FLICKER_EXPORT = 17646,
+    ID_FLICKER_TABLE = 17653,
+    ID_FLICKER_RESULTS = 17654,
+    ID_HARM_RECORD_SCROLL = 17713,
+    ID_HARM_TIME_SCROLL = 17714,
+    ID_HARM_COMMENT_MARKER = 17715,
+    ID_PST_LEFT = 17716,
+    ID_PST_RIGHT = 17717,
+};
+
+enum HarmRunState : int {
+    HARM_IDLE = 0,
+    HARM_RUNNING = 1,
+    HARM_TESTS_DONE = 2,
+    HARM_BETWEEN_PARTS = 3,
+};
+
+// The measurement thread's control block; the window fills it before the thread starts.
+struct HarmMeasureControl {
+    HWND parent = nullptr;
+    HWND window = nullptr;
+    HANDLE thread = nullptr;
+    std::atomic<bool> running{false};
+    std::atomic<std::int32_t> timer_entry{0};
+};
+
+// The shown harmonics view: 0 Data, 1 Graph, 2 Table.
+extern int g_test_view;
+extern bool g_harm_results_final;
+extern bool g_test_exported;
+extern int g_harm_run_state;
+extern int g_harm_start_retries;   // 1..4 restarting for a missing EUT, 5 after a refusal
+extern int g_harm_part;            // parts begun in a multi-part test
+extern std::int64_t g_harm_part_time_offset;
+extern bool g_harm_dut_override;
+extern HarmMeasureControl g_harm_measure;
+extern std::FILE* g_harm_results_file;
+extern int g_harm_results_index;
+extern HarmonicSample g_harm_latest_records[HARM_PHASES];
+extern int g_harm_row_number;
+// The analyser stopped answering during the run: its end takes no download.
+extern bool g_harm_device_lost;
+extern bool g_harm_replay_running;
+// How far a replay has come, in milliseconds; the time plot draws its cursor there.
+extern std::atomic<std::int64_t> g_replay_elapsed_ms;
+
+// The window and its views.
+void ui_show_test_harmonics_view(bool show);
+void ui_show_test_flicker_view(bool show);
+void test_window_family_layout();
+void harm_comment_tooltip(int data_number);
+void test_show_elapsed_time(const DateTime& elapsed);
+// The flicker run's clock as the labels read it; null shows zero times.
+struct FlickerClock {
+    std::int64_t start;
+    std::int64_t period_start;
+    std::int64_t elapsed;
+    int period_changes;
+};
+void flicker_show_times(const FlickerClock* clock);
+
+// Step 5 of the wizard: prepares and shows the test window; false leaves the wizard where it was.
+bool wizard_begin_test(bool reconnect);
+
+// The harmonics command handler and the run's steps.
+LRESULT harm_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT flicker_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void harm_test_start_stop(HWND window, bool silent);
+bool harm_measure_thread_join();
+bool harm_part_finished();
+void harm_test_clear(HWND window, bool confirm);
+bool flicker_test_clear(HWND window, bool confirm);
+int harm_test_finish(HWND window, std::FILE** results_file);
+void harm_discard_run();
+// Empties the live test's records, summaries, excursions and comments for a new run.
+void harm_live_test_reset();
+void harm_show_test(int n);
+
+// Starts or stops the replay of the shown test.
+void harm_replay_toggle();
+
+// Intake of measurement windows.
+void harm_take_record(HWND window, LPARAM holder);
+void harm_take_records_3ph(HWND window, LPARAM holders);
+void harm_refresh_newest(HWND window);
+
+// Result tables.
+void harm_tables_refresh(bool force);
+void harm_table_columns(HWND list);
+
+// Cache files: test n of the series in "harmonfile<n>.dat" of the temporary folder.
+void harm_cache_save_test();
+bool harm_cache_load_test(int n);
+bool harm_cache_load_test_old(int n);
+std::string harm_cache_path(int n);

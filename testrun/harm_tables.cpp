@@ -1,0 +1,364 @@
+// The harmonics table list: columns per table, data rows from the results file or the cache
+// files, and the results, source and difference tables of a finished test.
+#include "testrun/harm_tables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/comment_table.h"
+#include "app/dates.h"
+#include "app/neighbour_services.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/harm_graph_window.h"
+#include "app/settings.h"
+#include "app/window_records.h"
+#include "app/window_utils.h"
+#include "files/file_services.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/repeatability.h"
+#include "testrun/harm_run.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+int g_harm_table_column_count = 0;
+
+HWND table_list() { return ui_find_control(ID_HARM_TABLE); }
+
+int phase_count() { return harm_phase_count(g_test_kind); }
+
+bool class_a_up_to_16a() {
+    const int c = g_harmonics_settings.Class;
+    return (c == 1 || c == 7) && !kind_is_above_16a(g_test_kind);
+}
+
+int column_count(int mode) {
+    switch (mode) {
+    case 0: return 56;
+    case 1: return class_a_up_to_16a() ? 9 : 8;
+    case 2: return g_harmonics_settings.Class == 8 ? 10 : 9;
+    default: return 6;
+    }
+}
+
+void insert_column(HWND list, int index, const char* text, int width) {
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = const_cast<char*>(text);
+    column.iSubItem = index;
+    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
+
+struct DataColumn {
+    const char* name;
+    const char* unit;  // null: the name alone
+    int divisor;       // width is W / (N / divisor)
+};
+
+void data_columns(HWND list, int w) {
+    const bool high = kind_is_above_16a(g_test_kind);
+    const DataColumn head[16] = {
+        {" ", nullptr, 2}, {"Test No.", nullptr, 2}, {"Phase", nullptr, 2}, {"Time", nullptr, 4},
+        {"Frequency", "Hz", 5}, {"Vrms", "V", 4}, {"Arms", "A", 4}, {"Watts", "W", 4},
+        {"Power Factor", nullptr, 5}, {"Voltage CF", nullptr, 5}, {"Current CF", nullptr, 5},
+        {"Current THD", "%", 5}, {"THC", "A", 4}, {"THC Avg", "A", 4},
+        {high ? "PWHC" : "POHC", "A", 4}, {high ? "PWHC Avg" : "POHC Max", "A", 4},
+    };
+    constexpr int n = 56;
+    char text[64];
+    for (int i = 0; i < 16; ++i) {
+        if (head[i].unit) std::snprintf(text, sizeof text, "%s (%s)", head[i].name, head[i].unit);
+        else std::snprintf(text, sizeof text, "%s", head[i].name);
+        insert_column(list, i, text, w / (n / head[i].divisor));
+    }
+    for (int order = 1; order <= HARM_ORDERS; ++order) {
+        std::snprintf(text, sizeof text, "H %d (A)", order);
+        insert_column(list, 15 + order, text, w / (n / 3));
+    }
+}
+
+void result_columns(HWND list, int w, int n) {
+    static const char* const names[] = {"Harmonic", "Phase", "Status", "Peak", "Average",
+                                        "Limit 1.0", "Limit 0.9", "Limit 1.5", "Limit 2.0"};
+    for (int i = 0; i < n; ++i) insert_column(list, i, names[i], w / n);
+}
+
+void difference_columns(HWND list, int w, int n) {
+    static const char* const fridge[] = {"Harmonic", "Phase", "Lowest (A)", "Test Number", "Highest (A)",
+                                         "Test Number", "Allowance 5% (A)", "Allowance 10% (A)",
+                                         "Difference (A)", "Status"};
+    static const char* const others[] = {"Harmonic", "Phase", "Lowest (A)", "Test Number", "Highest (A)",
+                                         "Test Number", "Allowance (A)", "Difference (A)", "Status"};
+    const char* const* names = n == 10 ? fridge : others;
+    for (int i = 0; i < n; ++i) {
+        int width = w / n;
+        if (i == 0 || i == 1 || i == 3 || i == 5) width -= 5;
+        if (i == 6 || i == 7) width += 15;
+        insert_column(list, i, names[i], width);
+    }
+}
+
+void append(const std::string& row) { listview_append_row(table_list(), row.c_str(), 0, false); }
+
+void clear_rows() { SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0); }
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4lf", v);
+    return text;
+}
+
+void load_current_test() {
+    harm_cache_load_test(g_harm_current_test_index);
+    g_current_test = &g_harm_loaded_test;
+}
+
+void status_text(int status, char* out) { harm_verdict_text(status, nullptr, nullptr, out, -1, false); }
+
+void show_read_error() {
+    char text[160];
+    std::snprintf(text, sizeof text, "While reading the data, the following error occured:\nError No.:%s",
+                  std::strerror(errno));
+    MessageBoxA(nullptr, text, "Caldrix", MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+void harm_table_columns(HWND list) {
+    while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    const int w = (client.right - client.left) - GetSystemMetrics(SM_CXVSCROLL);
+    const int n = column_count(g_harm_table_mode);
+    g_harm_table_column_count = n;
+    switch (g_harm_table_mode) {
+    case 0: data_columns(list, w); break;
+    case 2: difference_columns(list, w, n); break;
+    default: result_columns(list, w, n); break;
+    }
+}
+
+std::string harm_data_row(int row_number, const HarmonicSample& r, int phase, double iref, HarmRowRunning& run) {
+    if (r.test_number != run.test_number) run = HarmRowRunning{r.test_number};
+    DateTime t{};
+    const std::uint64_t stamp = r.time_ms;
+    ms_to_datetime(&t, &stamp, true);
+    const bool high = kind_is_above_16a(g_test_kind);
+    const double thc = harm_thc_of_record(r, iref);
+    const double summary = high ? harm_pwhc_of_record(r, iref) : harm_pohc_of_record(r);
+    const int p = phase;
+    ++run.count[p];
+    run.thc_sum[p] += thc;
+    run.summary_sum[p] += summary;
+    if (run.count[p] == 1 || summary > run.summary_max[p]) run.summary_max[p] = summary;
+    const double summary_running = high ? run.summary_sum[p] / run.count[p] : run.summary_max[p];
+
+    char head[256];
+    std::snprintf(head, sizeof head, "%d\t%d\t%d\t%02d:%02d:%02d.%03d\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf",
+                  row_number, r.test_number, phase + 1, t.hour, t.minute, t.second, t.millisecond,
+                  r.values[HV_FREQUENCY], std::fabs(r.values[HV_VOLTAGE_RMS]), std::fabs(r.values[HV_CURRENT_RMS]),
+                  r.values[HV_ACTIVE_POWER], r.values[HV_POWER_FACTOR], std::fabs(r.values[HV_VOLTAGE_CREST]),
+                  std::fabs(r.values[HV_CURRENT_CREST]));
+    std::string row = head;
+    for (const double v : {harm_thd_percent(r), thc, run.thc_sum[p] / run.count[p], summary, summary_running})
+        row += "\t" + number(v);
+    char value[32];
+    for (int order = 1; order <= HARM_ORDERS; ++order) {
+        std::snprintf(value, sizeof value, "\t%.4lf", r.values[harm_order_value(order)]);
+        row += value;
+    }
+    return row;
+}
+
+void harm_data_rows_from_file() {
+    clear_rows();
+    std::FILE* file = std::fopen(g_harm_results_path, "rb");
+    if (!file) return;
+    const int phases = phase_count();
+    HarmRowRunning running;
+    unsigned char bytes[HARMONIC_SAMPLE_SIZE];
+    for (long k = 0;; ++k) {
+        if (std::fseek(file, k * static_cast<long>(HARMONIC_SAMPLE_SIZE), SEEK_SET) != 0) break;
+        if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) break;
+        HarmonicSample record;
+        harmonic_sample_from_bytes(bytes, record);
+        const int phase = static_cast<int>(k % phases);
+        append(harm_data_row(static_cast<int>(k + 1), record, phase,
+                             harm_reference_current(*g_current_test, phase), running));
+    }
+    if (std::ferror(file)) show_read_error();
+    std::fclose(file);
+}
+
+void harm_data_rows_from_cache() {
+    clear_rows();
+    const int phases = phase_count();
+    int row = 0;
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        harm_cache_load_test(n);
+        g_current_test = &g_harm_loaded_test;
+        HarmRowRunning running;
+        const std::vector<HarmonicSample>& records = g_harm_loaded_test.records;
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const int phase = static_cast<int>(k % phases);
+            append(harm_data_row(++row, records[k], phase, harm_reference_current(g_harm_loaded_test, phase),
+                                 running));
+        }
+    }
+}
+
+void harm_results_rows() {
+    clear_rows();
+    load_current_test();
+    const bool ninth = g_harm_table_column_count == 9;
+    char status[HARM_VERDICT_TEXT_SIZE];
+    char row[256];
+    for (int p = 0; p < phase_count(); ++p) {
+        for (int n = 2; n <= HARM_ORDERS; ++n) {
+            const double* r = g_current_test->results[p][n - 1];
+            const int s = static_cast<int>(r[HR_STATUS]);
+            status_text(s, status);
+            const double limit = r[HR_LIMIT];
+            if (s == 0)
+                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf\t%s\t%s\t%s%s", n, p + 1, status,
+                              r[HR_MAXIMUM], r[HR_AVERAGE], "No Limit", "No Limit", "No Limit",
+                              ninth ? "\tNo Limit" : "");
+            else if (ninth)
+                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf", n, p + 1,
+                              status, r[HR_MAXIMUM], r[HR_AVERAGE], limit, 0.9 * limit, 1.5 * limit, 2 * limit);
+            else
+                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf\t%.4lf\t%.4lf\t%.4lf", n, p + 1, status,
+                              r[HR_MAXIMUM], r[HR_AVERAGE], limit, 0.9 * limit, 1.5 * limit);
+            append(row);
+        }
+    }
+}
+
+void harm_source_rows() {
+    clear_rows();
+    load_current_test();
+    char status[HARM_VERDICT_TEXT_SIZE];
+    char row[256];
+    for (int p = 0; p < phase_count(); ++p) {
+        for (int n = 2; n <= HARM_ORDERS; ++n) {
+            const double* r = g_current_test->source_results[p][n - 1];
+            const int s = static_cast<int>(r[HR_STATUS]);
+            if (s == 0) {
+                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%s", n, p + 1, "PASS", r[HR_MAXIMUM],
+                              r[HR_AVERAGE], "No Limit");
+            } else {
+                status_text(s, status);
+                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%.4E", n, p + 1, status, r[HR_MAXIMUM],
+                              r[HR_AVERAGE], r[HR_LIMIT]);
+            }
+            append(row);
+        }
+    }
+}
+
+namespace {
+
+constexpr double FLOOR_AMPS = 0.005;
+constexpr double FLOOR_FRACTION = 0.006;
+
+double stored_mean_current(int test, int phase) {
+    harm_cache_load_test(test);
+    return harm_average(g_harm_loaded_test, phase, HV_CURRENT_RMS);
+}
+
+double current_floor(double mean_current) {
+    return FLOOR_FRACTION * mean_current > FLOOR_AMPS ? FLOOR_FRACTION * mean_current : FLOOR_AMPS;
+}
+
+void difference_rows_of_phase(int p) {
+    const RepeatabilityRecord& rec = g_repeatability_extremes[p];
+    const bool fridge = g_harmonics_settings.Class == 8;
+    const double i_low = stored_mean_current(rec.lower_test[0], p);
+    const double i_high = stored_mean_current(rec.higher_test[0], p);
+    char row[256];
+    for (int n = 2; n <= HARM_ORDERS; ++n) {
+        if (g_harm_test_count < 1) {
+            std::snprintf(row, sizeof row, fridge ? "%d\t%d\t0\t0\t0\t0\t0\t0\t0\tPASS" : "%d\t%d\t0\t0\t0\t0\t0\t0\tPASS",
+                          n, p + 1);
+            append(row);
+            continue;
+        }
+        const double lo = rec.lower[n - 1];
+        const double hi = rec.higher[n - 1];
+        const double floor_lo = current_floor(i_low);
+        const double floor_hi = current_floor(i_high);
+        const bool not_applicable = floor_lo > lo && floor_hi > hi;
+        const double difference = not_applicable ? 0.0 : harm_order_value(rec, n, REPEAT_DIFFERENCE, p);
+        const double shown_lo = std::max({lo, FLOOR_AMPS, FLOOR_FRACTION * i_low});
+        const double shown_hi = std::max({hi, FLOOR_AMPS, FLOOR_FRACTION * i_high});
+        const char mark_lo = floor_lo > lo ? '*' : ' ';
+        const char mark_hi = floor_hi > hi ? '*' : ' ';
+        auto status = [&] {
+            if (not_applicable) return "N/A";
+            return harm_order_value(rec, n, REPEAT_WITHIN, p) == 0.0f ? "FAIL" : "PASS";
+        };
+        if (fridge) {
+            g_repeatability_limit = 0.05;
+            const double allow5 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            g_repeatability_limit = 0.1;
+            const double allow10 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%0.6f\t%s", n, p + 1,
+                          shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1], allow5,
+                          allow10, difference, status());
+        } else {
+            const double allowance = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%s", n, p + 1,
+                          shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1],
+                          allowance, difference, status());
+        }
+        append(row);
+    }
+}
+
+} // namespace
+
+void harm_difference_rows() {
+    clear_rows();
+    const double limit_in_force = g_repeatability_limit;
+    for (int p = 0; p < phase_count(); ++p) difference_rows_of_phase(p);
+    g_repeatability_limit = limit_in_force;
+}
+
+void harm_tables_refresh(bool force) {
+    CursorGuard wait;
+    if (g_test_view == 1) harm_view_mode_from_combo(false);
+    if (g_test_view == 2) {
+        const int before = g_harm_table_mode;
+        harm_view_mode_from_combo(false);
+        if (force || before != g_harm_table_mode) {
+            HWND list = table_list();
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+            if (g_harm_results_final || g_current_test->records.empty()) {
+                clear_rows();
+                harm_table_columns(list);
+            }
+            switch (g_harm_table_mode) {
+            case 0:
+                if (g_test_from_file) harm_data_rows_from_cache();
+                else harm_data_rows_from_file();
+                break;
+            case 1: harm_results_rows(); break;
+            case 3: harm_source_rows(); break;
+            default: harm_difference_rows(); break;
+            }
+            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        }
+    }
+    EnableWindow(ui_find_control(ID_NOTE),
+                 g_test_view == 1 && g_harm_graph_mode <= 1 && g_harm_results_final ? TRUE : FALSE);
+    harm_graph_enable_controls();
+}

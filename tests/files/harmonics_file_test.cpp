@@ -1,0 +1,272 @@
+#include <cstring>
+
+#include "app/comment_table.h"
+#include "app/neighbour_services.h"
+#include "comms/connection_record.h"
+#include "comms/source_page.h"
+#include "comms/source_settings.h"
+#include "file_fixture.h"
+#include "files/file_services.h"
+#include "files/harmonics_file.h"
+#include "testrun/harm_run.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+HarmTestRecord make_test(int number, int windows, int phases) {
+    HarmTestRecord t;
+    for (int w = 0; w < windows; ++w)
+        for (int p = 0; p < phases; ++p) {
+            HarmonicSample s;
+            s.time_ms = 86'400'000ull + static_cast<std::uint64_t>(w) * 200;
+            s.test_number = number;
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) s.values[v] = number * 1000.0 + w + p * 0.25 + v * 0.001;
+            t.records.push_back(s);
+        }
+    t.record_count = windows;
+    for (int p = 0; p < HARM_PHASES; ++p) {
+        t.sum_count[p] = windows;
+        t.sum[p].values[2] = 10.5 * (p + 1);
+        t.maximum[p].values[9] = 1.25 + p;
+        t.maximum[p].time_ms = 5;
+        t.limit[p].values[9] = 2.3;
+        t.results[p][0][HR_LIMIT] = 2.3;
+        t.results[p][39][HR_AVERAGE] = 0.125 * number;
+        t.source_results[p][2][HR_MAXIMUM] = 0.5;
+        t.current_thd[p] = 12.5 + p;
+        t.voltage_thd[p] = 0.75;
+        t.excursions[p][4] = {1, 100, 2000, 3000};
+    }
+    t.start_time = 86'400'000ull * 3650 + number;
+    t.test_date = {1, 2, 3, 4, 5, 126, 1, 100, 0};
+    return t;
+}
+
+void expect_same_test(const HarmTestRecord& a, const HarmTestRecord& b) {
+    ASSERT_EQ(a.records.size(), b.records.size());
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        EXPECT_EQ(a.records[i].time_ms, b.records[i].time_ms);
+        EXPECT_EQ(a.records[i].test_number, b.records[i].test_number);
+        EXPECT_EQ(std::memcmp(a.records[i].values, b.records[i].values, sizeof a.records[i].values), 0);
+    }
+    EXPECT_EQ(a.record_count, b.record_count);
+    EXPECT_EQ(std::memcmp(a.results, b.results, sizeof a.results), 0);
+    EXPECT_EQ(std::memcmp(a.source_results, b.source_results, sizeof a.source_results), 0);
+    for (int p = 0; p < HARM_PHASES; ++p) {
+        EXPECT_EQ(a.sum_count[p], b.sum_count[p]);
+        EXPECT_EQ(a.sum[p].values[2], b.sum[p].values[2]);
+        EXPECT_EQ(a.maximum[p].values[9], b.maximum[p].values[9]);
+        EXPECT_EQ(a.maximum[p].time_ms, b.maximum[p].time_ms);
+        EXPECT_EQ(a.limit[p].values[9], b.limit[p].values[9]);
+        EXPECT_EQ(a.current_thd[p], b.current_thd[p]);
+        EXPECT_EQ(a.voltage_thd[p], b.voltage_thd[p]);
+        for (int o = 0; o < HARM_ORDERS; ++o) {
+            EXPECT_EQ(a.excursions[p][o].above, b.excursions[p][o].above);
+            EXPECT_EQ(a.excursions[p][o].total, b.excursions[p][o].total);
+        }
+    }
+    EXPECT_EQ(a.start_time, b.start_time);
+    EXPECT_EQ(std::memcmp(&a.test_date, &b.test_date, sizeof a.test_date), 0);
+}
+
+class HarmonicsFile : public FileFixture {
+protected:
+    void SetUp() override {
+        FileFixture::SetUp();
+        g_test_kind = KIND_HARM_2018_3PH;
+        g_standard_set = STANDARD_IEC;
+        g_harmonics_settings = {};
+        g_harmonics_settings.Class = 4;
+        g_harmonics_settings.Repeatability = 5;
+        std::strcpy(g_eut_details.brand, "ACME");
+        std::strcpy(g_analyser_link.id_reply, "ORV,LMQ55,1234,2.1");
+        std::strcpy(g_analyser_link.cal_text, "12_JAN_2023");
+        std::strcpy(g_analyser_link.ip_address, "10.0.0.9");
+        g_analyser_link.option_word = 2;
+        g_analyser_link.connected = 1;
+        std::strcpy(g_source_link.id_reply, "ORV,TQA30,77,1.0");
+        g_source_settings = {};
+        g_source_settings.using_source = 1;
+        g_source_settings.voltage_v = 230.0;
+        g_source_settings.settling_ms = 5000.0;
+        g_source_voltage_range = 8;
+        g_source_frequency_mode = 2;
+        g_dut_not_detected = 1;
+        g_source_transformer = true;
+        for (int i = 0; i < WAVEFORM_BLOCK_SIZE; ++i) g_waveform_analysis_block[i] = static_cast<unsigned char>(i * 7);
+        // A series of three tests in the cache, with comments on the second.
+        for (int n = 1; n <= 3; ++n) {
+            g_harm_test_count = n;
+            g_harm_live_test = make_test(n, 10 + n, 3);
+            g_test_comments.clear();
+            if (n == 2) {
+                g_test_comments.set(4, "50% load, fan on");
+                g_test_comments.set(9, "second");
+            }
+            harm_cache_save_test();
+        }
+        g_repeatability_limit = 0.1;
+    }
+
+    // What a load must bring back is changed in memory first.
+    void scramble_live_state() {
+        g_test_kind = KIND_NONE;
+        g_harmonics_settings = {};
+        std::memset(g_eut_details.brand, 0, sizeof g_eut_details.brand);
+        std::memset(g_waveform_analysis_block, 0, WAVEFORM_BLOCK_SIZE);
+        std::strcpy(g_analyser_link.id_reply, "other");
+        g_source_voltage_range = 7;
+        g_source_frequency_mode = 1;
+        g_dut_not_detected = 0;
+        g_source_transformer = false;
+        g_source_settings = {};
+        g_repeatability_limit = 0.05;
+        g_harm_test_count = 1;
+        g_harm_loaded_test = HarmTestRecord{};
+        g_test_comments.clear();
+    }
+};
+
+TEST_F(HarmonicsFile, ThreeTestsRoundTripWithEveryField) {
+    const std::string file = path("series.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    scramble_live_state();
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(g_test_kind, KIND_HARM_2018_3PH);
+    EXPECT_EQ(g_harmonics_settings.Class, 4);
+    EXPECT_STREQ(g_eut_details.brand, "ACME");
+    EXPECT_EQ(g_harm_test_count, 3);
+    EXPECT_STREQ(g_analyser_link.id_reply, "ORV,LMQ55,1234,2.1");
+    EXPECT_STREQ(g_analyser_link.cal_text, "12_JAN_2023");
+    EXPECT_EQ(g_analyser_link.option_word, 2);
+    EXPECT_STREQ(g_analyser_link.ip_address, "10.0.0.9");  // the live connection stays
+    EXPECT_EQ(g_analyser_link.connected, 0);               // the refresh marks it so
+    EXPECT_STREQ(g_source_link.id_reply, "ORV,TQA30,77,1.0");
+    EXPECT_EQ(g_source_settings.voltage_v, 230.0);
+    EXPECT_EQ(g_source_settings.using_source, 1);
+    EXPECT_EQ(g_source_voltage_range, 8);
+    EXPECT_EQ(g_source_frequency_mode, 2);
+    EXPECT_EQ(g_dut_not_detected, 1);
+    EXPECT_TRUE(g_source_transformer);
+    EXPECT_EQ(g_repeatability_limit, 0.1);
+    EXPECT_EQ(g_loaded_repeatability_limit, 0.1);
+    for (int i = 0; i < WAVEFORM_BLOCK_SIZE; ++i)
+        ASSERT_EQ(g_waveform_analysis_block[i], static_cast<unsigned char>(i * 7)) << i;
+    EXPECT_EQ(g_current_test, &g_harm_loaded_test);
+    EXPECT_EQ(g_harm_current_test_index, 1);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(harm_cache_load_test(n));
+        expect_same_test(g_harm_loaded_test, make_test(n, 10 + n, 3));
+    }
+    harm_cache_load_test(2);
+    char text[CommentTable::TEXT_SIZE];
+    ASSERT_TRUE(g_test_comments.lookup(4, text));
+    EXPECT_STREQ(text, "50% load, fan on");
+    EXPECT_TRUE(g_test_comments.lookup(9, nullptr));
+}
+
+TEST_F(HarmonicsFile, SinglePhaseKindStoresOneRecordPerWindow) {
+    g_test_kind = KIND_HARM_2018;
+    g_harm_test_count = 1;
+    g_harm_live_test = make_test(1, 4, 1);
+    harm_cache_save_test();
+    const std::string file = path("one.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    scramble_live_state();
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    expect_same_test(g_harm_loaded_test, make_test(1, 4, 1));
+}
+
+struct VersionCase {
+    const char* lines;   // the head's first lines, replacing the file's own
+    const char* message;
+};
+
+TEST_F(HarmonicsFile, VersionsAboveTheNewestAreRefusedWithTheirMessage) {
+    const VersionCase cases[] = {
+        {"2.0\n", "Error loading test. Invalid file version (2.0)"},
+        {"1.1\n", "Error loading test. Invalid file version (1.1)"},
+        {"1.0\n1.2\n", "Error loading config data. Invalid file version (1.2)"},
+    };
+    const std::string file = path("v.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    const auto original = bytes_of(file);
+    for (const VersionCase& c : cases) {
+        std::vector<unsigned char> bytes(original);
+        const std::string lines = c.lines;
+        const std::size_t replaced = lines.size() == 4 ? 4 : 8;
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(replaced));
+        bytes.insert(bytes.begin(), lines.begin(), lines.end());
+        write_bytes(file, bytes);
+        boxes_.clear();
+        g_test_kind = KIND_NONE;
+        EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, c.message);
+        EXPECT_EQ(boxes_[0].caption, "Error loading file");
+        EXPECT_EQ(g_test_kind, KIND_NONE);
+    }
+}
+
+TEST_F(HarmonicsFile, DataVersionAboveOneZeroIsRefused) {
+    const std::string file = path("d.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    auto bytes = bytes_of(file);
+    const std::size_t data_line = 8 + 5 + TEST_HEADER_SIZE + 4 + MULTIPART_SETTINGS_SIZE;
+    ASSERT_EQ(bytes[data_line], '1');
+    bytes[data_line + 2] = '1';
+    write_bytes(file, bytes);
+    EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Error loading test data. Invalid file version (1.1)");
+}
+
+TEST_F(HarmonicsFile, TruncatedFileIsRefusedAndLeavesTheTestsInMemory) {
+    const std::string file = path("cut.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    const auto whole = bytes_of(file);
+    g_harm_loaded_test = make_test(7, 2, 3);
+    g_harm_test_count = 3;
+    std::strcpy(g_eut_details.brand, "KEEP");
+    for (std::size_t keep : {std::size_t{20}, std::size_t{3000}, whole.size() / 2, whole.size() - 10}) {
+        std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<long>(keep));
+        write_bytes(file, cut);
+        boxes_.clear();
+        EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0) << keep;
+        EXPECT_EQ(boxes_.size(), 1u) << keep;
+        EXPECT_STREQ(g_eut_details.brand, "KEEP") << keep;
+        EXPECT_EQ(g_harm_loaded_test.records.size(), 6u) << keep;
+    }
+}
+
+TEST_F(HarmonicsFile, HugeCountsInAFileAreRefusedBeforeAnyAllocation) {
+    const std::string file = path("huge.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    auto bytes = bytes_of(file);
+    // The test count line follows the ten bytes of single values: range 8, mode 2, both flags set.
+    const std::string singles("\x08\0\0\0\x02\0\0\0\x01\x01" "3\n", 12);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t count_at = text.find(singles);
+    ASSERT_NE(count_at, std::string::npos);
+    const std::string huge = "2000000000\n";
+    bytes.erase(bytes.begin() + static_cast<long>(count_at + 10), bytes.begin() + static_cast<long>(count_at + 12));
+    bytes.insert(bytes.begin() + static_cast<long>(count_at + 10), huge.begin(), huge.end());
+    write_bytes(file, bytes);
+    EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0);
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(HarmonicsFile, MissingFileSaysNothingAndOtherNamesReachNoLoader) {
+    EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, path("none.vavozo").c_str()), 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The analyser's measuring exchanges over TCP as the program's harmonics, flicker, inrush and
+// scope code sends them, measured on the bench's lab.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "sim/bench.h"
+#include "sim/framing.h"
+#include "tests/sim/clients.h"
+
+namespace {
+
+using simtest::Ms;
+using simtest::TcpClient;
+using Steady = std::chrono::steady_clock;
+
+std::vector<double> text_values(const std::string& line) {
+    std::vector<double> out;
+    std::stringstream in(line.substr(0, line.find('\n')));
+    for (std::string field; std::getline(in, field, ',');)
+        if (auto v = sim::parse_number(field)) out.push_back(*v);
+    return out;
+}
+
+std::vector<double> packed_values(const std::string& line) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i + 5 <= line.size() && line[i] != '\n'; i += 5)
+        out.push_back(sim::decode_packed(reinterpret_cast<const std::uint8_t*>(line.data() + i)));
+    return out;
+}
+
+struct Lab {
+    explicit Lab(const std::string& scenario_text)
+        : bench(sim::Scenario::parse("device LMQ5531\n" + scenario_text)),
+          client((bench.start(), bench.tcp_address(0)), bench.tcp_port()) {}
+    std::string ask(const std::string& command, Ms timeout = Ms(2000)) {
+        client.send(command);
+        return client.read_line(timeout);
+    }
+    sim::Bench bench;
+    TcpClient client;
+};
+
+void set_up_harmonics(Lab& lab, const char* class_command, const char* wiring) {
+    for (const char* c : {"APPLIC,IEC610,HARMON\n", class_command, wiring, "RANGE,CH1,MANUAL,8\n", "RANGE,CH2,MANUAL,7\n",
+                          "*trg\n"})
+        lab.client.send(c);
+    EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
+    auto until = Steady::now() + Ms(3000);
+    while (lab.ask("dav?\n") != "1\n" && Steady::now() < until) {
+    }
+    for (const char* c : {"resolu,binary\n", "IEC61000,FLUCTU,MAGNITUDE\n", "IEC61000,FLUCTU,THDS\n", "START\n", "fast,on\n"})
+        lab.client.send(c);
+}
+
+TEST(AnalyserHarmonics, BlocksComeOncePerWindowAndTheDownloadJudgesTheClassLimits) {
+    Lab lab("supply mains\neut rectifier power=300\n");
+    set_up_harmonics(lab, "IEC610,CLASSD,MEASUR\n", "WIRING,SINGLE\n");
+    std::vector<double> block;
+    auto first = Steady::now();
+    for (int i = 0; i < 5; ++i) {
+        lab.client.send("NEWLOCK\n");
+        block = packed_values(lab.ask("FLUCTU,CURRCF?\n"));
+        ASSERT_EQ(block.size(), 47u);
+    }
+    // Five new windows take at least four window lengths.
+    EXPECT_GE(Steady::now() - first, Ms(4 * 200 - 20));
+    EXPECT_NEAR(block[0], 50.0, 1e-6);
+    EXPECT_NEAR(block[1], 230.0, 3.0);
+    EXPECT_NEAR(block[3], 300.0, 15.0);
+    EXPECT_GT(block[6], 2.0);  // a rectifier's current is peaky
+    // A stiff supply for harmonics: the voltage stays a sine, as the source check wants.
+    EXPECT_GE(block[5], 1.40);
+    EXPECT_LE(block[5], 1.42);
+    for (int n = 2; n <= 40; ++n) EXPECT_GT(block[7], block[6 + n]) << "H1 above H" << n;
+    for (const char* c : {"HOLD,OFF\n", "stop\n", "\x14", "stop\n", "stop\n", "fast,off\n", "resolu,normal\n"})
+        lab.client.send(c);
+    lab.client.send("IEC61000?; *wai;\n");
+    int failing = 0;
+    for (int n = 1; n <= 40; ++n) {
+        auto line = text_values(lab.client.read_line(Ms(2000)));
+        ASSERT_EQ(line.size(), 4u) << "order " << n;
+        int status = static_cast<int>(line[0]);
+        EXPECT_EQ(status & ~0x07, 0);
+        if (status & 0x04) ++failing;
+        if (n == 3) EXPECT_EQ(status & 0x05, 0x05) << "H3 of a bare rectifier is above the Class D limit";
+        if (n % 2 == 0) EXPECT_EQ(status, 0) << "Class D has no even limits";
+    }
+    EXPECT_GT(failing, 3);
+    EXPECT_GT(text_values(lab.client.read_line(Ms(1000))).at(0), 80.0);  // current THD, percent
+    lab.client.send("IEC61000,VOLTAG?\n");
+    for (int n = 1; n <= 40; ++n) {
+        auto line = text_values(lab.client.read_line(Ms(2000)));
+        ASSERT_EQ(line.size(), 4u) << n;
+        EXPECT_EQ(static_cast<int>(line[0]) & 0x04, 0) << "source harmonic " << n << " within its limit";
+    }
+    EXPECT_LT(text_values(lab.client.read_line(Ms(1000))).at(0), 1.0);  // voltage THD, percent
+    EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
+}
+
+TEST(AnalyserHarmonics, ThreePhaseBlocksAnswerInTheOrderAsked) {
+    Lab lab("supply mains\neut six-pulse power=18000\n");
+    set_up_harmonics(lab, "IEC610,CLASSA,MEASUR\n", "WIRING,3PH3WA\n");
+    lab.client.send("NEWLOCK\n");
+    lab.client.send("FLUCTU,PHASE1,CURRCF?;FLUCTU,PHASE3,CURRCF?;FLUCTU,PHASE2,CURRCF?\n");
+    for (int p = 0; p < 3; ++p) {
+        auto block = packed_values(lab.client.read_line(Ms(2000)));
+        ASSERT_EQ(block.size(), 47u);
+        EXPECT_GT(block[2], 16.0);                     // above 16 A per phase
+        EXPECT_NEAR(block[7 + 4] / block[7], 0.133, 0.01);  // H5 of six pulses with overlap
+        EXPECT_LT(block[7 + 2], 1e-3);                 // no triplen or even orders
+    }
+}
+
+TEST(AnalyserHarmonics, PeaksAboveTheRangeSetComeNegative) {
+    Lab lab("supply mains\neut resistive power=2300\n");
+    set_up_harmonics(lab, "IEC610,CLASSA,MEASUR\n", "WIRING,SINGLE\n");
+    lab.client.send("RANGE,CH2,MANUAL,4\nresolu,normal\n");  // 3 A peak for a 10 A load
+    auto block = text_values(lab.ask("FLUCTU,CURRCF?\n"));
+    ASSERT_EQ(block.size(), 47u);
+    EXPECT_GT(block[1], 0.0);
+    EXPECT_NEAR(block[2], -10.0, 0.2);
+    EXPECT_LT(block[6], 0.0);
+}
+
+struct BlockFaultCase {
+    const char* fault;
+    // What the third block query gives: values read, and whether anything came at all.
+    std::size_t third_values;
+    bool third_arrives;
+};
+
+TEST(AnalyserFaults, BlockFaultsActFromTheirBlock) {
+    const BlockFaultCase cases[] = {
+        {"fault silent block=3", 0, false},
+        {"fault miscount block=3 values=46", 46, true},
+        {"fault miscount block=3 values=48", 48, true},
+        {"fault garbage block=3 times=1", 0, true},
+        {"fault drop block=3", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Lab lab(std::string("supply mains\n") + c.fault + "\n");
+        lab.client.send("APPLIC,IEC610,HARMON\nSTART\n");
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(text_values(lab.ask("FLUCTU,CURRCF?\n")).size(), 47u);
+        std::string third = lab.ask("FLUCTU,CURRCF?\n", Ms(600));
+        EXPECT_EQ(!third.empty(), c.third_arrives);
+        EXPECT_EQ(text_values(third).size(), c.third_values);
+        if (std::strstr(c.fault, "drop")) EXPECT_TRUE(lab.client.wait_peer_closed(Ms(1000)));
+    }
+}
+
+TEST(AnalyserFaults, LateBlocksAndMidTestFaults) {
+    Lab lab("supply mains\n");
+    lab.client.send("APPLIC,IEC610,HARMON\nSTART\n");
+    EXPECT_EQ(text_values(lab.ask("FLUCTU,CURRCF?\n")).size(), 47u);
+    sim::Fault late;
+    late.kind = sim::FaultKind::late;
+    late.delay_ms = 700;
+    late.at_block = 1;
+    late.times = 1;
+    lab.bench.set_fault(0, late);
+    auto asked = Steady::now();
+    EXPECT_EQ(text_values(lab.ask("FLUCTU,CURRCF?\n")).size(), 47u);
+    EXPECT_GE(Steady::now() - asked, Ms(690));
+}
+
+TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
+    // 2000 W switched every 2 s through the reference impedance: 230 * 0.4 / 26.85 = 3.43 V.
+    Lab lab("supply mains\neut switching power=0 step=2000 rate=30\n");
+    for (const char* c : {"\x14", "APPLIC,IEC610,FLICKE\n", "flicker\n", "IEC610,VOLTAG,NORMAL,33,2\n", "WIRING,SINGLE\n",
+                          "resolu,normal\n", "START;START\n", "START\nSTART\n"})
+        lab.client.send(c);
+    EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
+    EXPECT_EQ(lab.ask("dav?\n"), "0\n");
+    std::vector<double> readings, bins, previous_bins;
+    bool period_ended = false;
+    auto until = Steady::now() + Ms(15000);
+    while (!period_ended && Steady::now() < until) {
+        lab.client.send("NEWLOC\n");
+        period_ended = (std::stoi(lab.ask("dav?\n")) & 0x40) != 0;
+        readings = text_values(lab.ask("FLICKER?\n"));
+        previous_bins = bins;
+        bins = text_values(lab.ask("FLICKER,TBINS?\n"));
+        ASSERT_EQ(readings.size(), 11u);
+        ASSERT_EQ(bins.size(), 146u);
+        for (int k = 2; k < 146; ++k) ASSERT_LE(bins[k], bins[k - 1]);
+    }
+    ASSERT_TRUE(period_ended);
+    EXPECT_NEAR(readings[0], 50.0, 1e-6);
+    EXPECT_NEAR(readings[1], 228.5, 2.5);  // 230 V less the drop with the load off or on
+    EXPECT_GT(readings[4], 0.1);                    // PST0: the period just ended
+    EXPECT_NEAR(readings[6], readings[4], 1e-9);    // PLT of one period is its Pst
+    EXPECT_LT(bins[0], previous_bins[0]);           // the bins start again
+    lab.client.send("suspend,off\n");
+    until = Steady::now() + Ms(2000);
+    int dav = 0;
+    while (!(dav & 0x20) && Steady::now() < until) dav = std::stoi(lab.ask("dav?\n"));
+    EXPECT_TRUE(dav & 0x20);
+    for (const char* c : {"stop\n", "\x14", "stop\n", "stop\n", "resolu,normal\n"}) lab.client.send(c);
+    auto psts = text_values(lab.ask("IEC61000?\n"));
+    ASSERT_EQ(psts.size(), 2u);  // the finished period and the running one of a stopped run
+    EXPECT_NEAR(psts[0], readings[4], 1e-4);
+}
+
+TEST(AnalyserFlicker, VoltageChangesOfASwitchedLoadMatchTheImpedance) {
+    Lab lab("supply mains\neut switching power=0 step=2000 rate=20\n");
+    lab.client.send("APPLIC,IEC610,FLICKE\nIEC610,VOLTAG,NORMAL,38,1\nresolu,normal\nSTART\n");
+    std::vector<double> readings;
+    auto until = Steady::now() + Ms(7500);  // the load switches on at 3 s and off at 6 s
+    while (Steady::now() < until) {
+        lab.client.send("NEWLOC\n");
+        readings = text_values(lab.ask("FLICKER?\n"));
+        ASSERT_EQ(readings.size(), 11u);
+    }
+    double expected = 100.0 * 0.4 / (26.45 + 0.4);  // percent of 230 V
+    EXPECT_NEAR(readings[9], expected, 0.05 * expected);  // dc
+    EXPECT_NEAR(readings[8], expected, 0.05 * expected);  // dmax
+    EXPECT_EQ(readings[10], 0.0);                         // never above 3.3 %
+}
+
+TEST(AnalyserInrush, PollsShowTheSwitchOnDip) {
+    Lab lab("supply mains\neut inrush power=1000 peak=8 decay=150 on=1.5 off=0\n");
+    lab.client.send("APPLIC,IEC610,FLICKE\nresolu,normal\nstart\nstart\nstart\n");
+    std::vector<double> readings;
+    auto until = Steady::now() + Ms(3500);
+    while (Steady::now() < until) {
+        readings = text_values(lab.ask("FLICKER?\n"));
+        ASSERT_EQ(readings.size(), 11u);
+        std::this_thread::sleep_for(Ms(100));
+    }
+    double steady = 100.0 * 0.4 * (1000.0 / 230.0) / 230.0;
+    EXPECT_GT(readings[8], 5.0 * steady);  // dmax: the inrush's first cycles
+    EXPECT_GT(readings[10], 0.0);          // Tmax: above 3.3 % for a while
+    lab.client.send("SUSPEND,OFF\n\x14stop\n");
+}
+
+TEST(AnalyserScope, CaptureGivesFullScalesAndTracesInCounts) {
+    Lab lab("supply mains\neut resistive power=2300\n");
+    for (const char* c : {"MODE,POWER\n", "multil,0;\n", "multil,1,1,50;\n"}) lab.client.send(c);
+    EXPECT_EQ(text_values(lab.ask("multil?\n")).size(), 1u);
+    lab.client.send("noisef,on,9000;config,108,0;config,1,7;config,106,2.100E-3;RANGE,CH2,UPAUTO,1;MODE,SCOPE;*TRG\n");
+    EXPECT_EQ(lab.ask("DAV?\n", Ms(1000)).empty(), false);
+    auto fsd = text_values(lab.ask("fsd?\n"));
+    ASSERT_EQ(fsd.size(), 6u);
+    EXPECT_EQ(fsd[0], 1000.0);  // 325 V peak
+    EXPECT_EQ(fsd[1], 30.0);    // 14 A peak
+    EXPECT_EQ(lab.ask("config,106?\n"), "2.100E-3\n");
+    for (const char* q : {"SCOPE#,PHASE1,VOLTAGE?\n", "SCOPE#,PHASE1,CURRENT?\n"}) {
+        auto trace = text_values(lab.ask(q));
+        ASSERT_EQ(trace.size(), 252u);
+        double peak = 0.0;
+        for (std::size_t i = 2; i < trace.size(); ++i) peak = std::max(peak, std::abs(trace[i]));
+        double expected = std::string(q).find("VOLTAGE") != std::string::npos ? 323.0 / 1000.0 : 14.1 / 30.0;
+        EXPECT_NEAR(peak / 32768.0, expected, 0.02) << q;
+    }
+}
+
+TEST(AnalyserInput, NothingMalformedStopsTheAnalyser) {
+    Lab lab("supply mains\n");
+    const char* junk[] = {"FLUCTU?\n", "FLUCTU,PHASE9,CURRCF?\n", "FLUCTU,PHASE1,CURRCF,X?\n", "FLICKER,PHASE1,TBINS,9?\n",
+                          "IEC610,VOLTAG,NORMAL,-3,0\n", "IEC610,CLASSD,SPECIF,-1\n", "IEC610\n", "IEC61000,VOLTAG,X?\n",
+                          "RANGE,CH2,MANUAL,99\n", "RANGE\n", "WIRING,7PH\n", "SCOPE#,PHASE4,VOLTAGE?\n", "SCOPE#?\n",
+                          "NEWLOCK?\n", "START?\n", "IEC610,VOLTAG,NORMAL,99999999999,1\n", "IEC610,CLASSC,SPECIF,1e308,nan,x\n"};
+    for (const char* j : junk) {
+        SCOPED_TRACE(j);
+        lab.client.send(j);
+        EXPECT_EQ(lab.ask("*esr?\n"), "32\n");
+    }
+    EXPECT_EQ(lab.ask("*IDN?\n"), "ORVANTA,LMQ5531,5531-20611,2_170\n");
+}
+
+}  // namespace
