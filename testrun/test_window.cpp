@@ -9,6 +9,7 @@
 #include "graphs/flicker_graph_state.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
+#include "graphs/result_lists.h"
 #include "app/startup.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
