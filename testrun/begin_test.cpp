@@ -220,10 +220,19 @@ bool wizard_begin_test(bool reconnect) {
             comms_open_close(LINK_CLOSE, &g_analyser_link);
             return false;
         }
+        if (flicker) {
+            g_flicker_invalid = false;
+            enable(ID_FLICKER_START, true);
+            if (!reconnect) flicker_test_clear(nullptr, false);
+        }
         comms_open_close(LINK_CLOSE, &g_analyser_link);
     } else {
         enable(ID_FLICKER_START, false);
         enable(ID_FLICKER_EXPORT, true);
+    }
+    if (reconnect && flicker && !run_setup(flicker_load_thread)) {
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        return false;
     }
     if (reconnect && !flicker) {
         bring_back_stored_test();

@@ -8,6 +8,7 @@
 #include "app/ui_fonts.h"
 #include "graphs/harm_graph_state.h"
 #include "app/window_records.h"
+#include "graphs/print_screen.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "testrun/export_dialogs.h"

@@ -206,7 +206,8 @@ void flicker_select_pst_items() {
     SendMessageA(ui_find_control(ID_PST_RIGHT), CB_SETCURSEL, static_cast<WPARAM>(g_flicker_pst_selection[1]), 0);
 }
 
-std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, bool first, std::int64_t shown_ms) {
+std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, bool first, std::int64_t shown_ms,
+                             bool whole_hours) {
     unsigned h = 0, m = 0, s = 0, ms = 0;
     if (first) {
         DateTime t{};
@@ -218,7 +219,7 @@ std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, b
         ms = t.millisecond;
     } else {
         const std::uint64_t d = shown_ms > 0 ? static_cast<std::uint64_t>(shown_ms) : 0;
-        h = static_cast<unsigned>(d / 3600000 % 24);
+        h = static_cast<unsigned>(whole_hours ? d / 3600000 : d / 3600000 % 24);
         m = static_cast<unsigned>(d / 60000 % 60);
         s = static_cast<unsigned>(d / 1000 % 60);
         ms = static_cast<unsigned>(d % 1000);

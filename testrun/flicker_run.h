@@ -116,7 +116,10 @@ void flicker_rows(HWND window);
 int flicker_fill_pst_selectors();
 void flicker_select_pst_items();
 void flicker_append_row(int phase, const FlickerResultRecord& r);
-std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, bool first, std::int64_t shown_ms);
+// A data-list row; a later row shows the time since the first, its hours within a day unless
+// whole_hours (a stored test's list counts them on).
+std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, bool first, std::int64_t shown_ms,
+                             bool whole_hours = false);
 
 // End of the test.
 void flicker_test_finish(HWND window, LPARAM lparam, const SCROLLINFO* scroll);

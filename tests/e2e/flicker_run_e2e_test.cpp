@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/neighbour_services.h"
+#include "app/setting_up.h"
 #include "app/settings.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
@@ -156,6 +157,20 @@ TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
     EXPECT_GE(kept, 5);
     EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
     EXPECT_EQ(flicker_cache_entry_count(), kept);
+
+    // Shown again as a stored test: the same rows and verdict.
+    const int pst_rows = list_rows(ID_FLICKER_RESULTS);
+    const int verdict = g_flicker_phase_verdict[0];
+    EXPECT_GE(pst_rows, 1);
+    g_flicker_phase_verdict[0] = FLICKER_NO_RESULTS - 1;
+    std::atomic<std::int32_t> status{0};
+    SettingUpTask task{};
+    task.status = &status;
+    flicker_load_thread(&task);
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
+    EXPECT_EQ(list_rows(ID_FLICKER_RESULTS), pst_rows);
+    EXPECT_EQ(g_flicker_phase_verdict[0], verdict);
 }
 
 TEST_F(FlickerRun, AnAnalyserThatStopsAnsweringEndsTheRunWithAMessage) {

@@ -1,0 +1,119 @@
+// Showing a stored flicker test in the wizard test window: the data list rebuilt from the Pst
+// lists, every phase and period judged again and the Pst results listed, under "Setting Up".
+#include <algorithm>
+#include <cstdio>
+
+#include "app/neighbour_services.h"
+#include "app/setting_up.h"
+#include "app/window_records.h"
+#include "app/window_utils.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
+#include "testrun/harm_run.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+void post(const SettingUpTask* task, int command, LPARAM value) {
+    PostMessageA(task->dialog, WM_COMMAND, static_cast<WPARAM>(command), value);
+}
+
+bool cancelled(const SettingUpTask* task) { return task->status->load() == -1; }
+
+double value_at(const std::vector<double>& v, int i) {
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : -1.0;
+}
+
+// The periods to list: those taken in, and the running period of a run that ended early, whose
+// readings are kept as well.
+int periods_with_readings() {
+    const FlickerPhaseData& d = g_flicker_phase_data[0];
+    int periods = d.current_period;
+    while (periods < static_cast<int>(d.pst_list.size()) && d.pst_list[static_cast<std::size_t>(periods)].sample_count > 0)
+        ++periods;
+    return periods;
+}
+
+void data_rows(const SettingUpTask* task, int phases) {
+    HWND list = ui_find_control(ID_FLICKER_TABLE);
+    const int periods = periods_with_readings();
+    for (int i = 0; i < periods && !cancelled(task); ++i) {
+        std::size_t steps = SIZE_MAX;
+        for (int p = 0; p < phases; ++p) {
+            const auto& entries = g_flicker_phase_data[p].pst_list;
+            steps = i < static_cast<int>(entries.size())
+                        ? std::min(steps, entries[static_cast<std::size_t>(i)].samples.size())
+                        : 0;
+        }
+        for (std::size_t k = 0; k < steps && !cancelled(task); ++k)
+            for (int p = 0; p < phases && !cancelled(task); ++p) {
+                const FlickerResultRecord& r = g_flicker_phase_data[p].pst_list[static_cast<std::size_t>(i)].samples[k];
+                ++g_flicker_row_number;
+                const bool first = g_flicker_first_time == 0;
+                const std::int64_t shown = first ? r.time_ms : r.time_ms - g_flicker_first_time;
+                if (first) g_flicker_first_time = r.time_ms;
+                listview_append_row(list, flicker_data_row(g_flicker_row_number, p, r, first, shown, true).c_str(), 0,
+                                    false);
+            }
+        post(task, CMD_SETUP_TASK_DONE, 0);
+    }
+}
+
+// dc and Tmax capped by the inrush switching test where it applies.
+void cap(int kind, int phase, double& dc, double& tmax) {
+    if (kind == 2 || kind == 10 || kind == 11 || kind == 13 || kind == 14) return;
+    flicker_inrush_cap(phase, dc, tmax);
+}
+
+} // namespace
+
+DWORD WINAPI flicker_load_thread(LPVOID parameter) {
+    auto* task = static_cast<SettingUpTask*>(parameter);
+    const int phases = flicker_phase_count(g_test_kind);
+    post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Loading flicker test data..."));
+    post(task, CMD_SETUP_TASK_COUNT, periods_with_readings());
+    SendMessageA(ui_find_control(ID_FLICKER_TABLE), LVM_DELETEALLITEMS, 0, 0);
+    g_flicker_row_number = 0;
+    g_flicker_first_time = 0;
+    data_rows(task, phases);
+    const double limit = flicker_dmax_limit();
+    if (!cancelled(task) && !g_flicker_series[0].second.empty()) {
+        for (int p = 0; p < phases; ++p) {
+            const FlickerPhaseData& d = g_flicker_phase_data[p];
+            double dc = flicker_max_dc_all(d);
+            double tmax = flicker_max_tmax_all(d);
+            cap(g_test_kind, p, dc, tmax);
+            g_flicker_phase_verdict[p] = flicker_verdict_all(g_flicker_series[p], flicker_max_dmax_all(d), limit, dc, tmax);
+        }
+        HWND list = ui_find_control(ID_FLICKER_RESULTS);
+        SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+        const bool ignore_plt = flicker_box_ticked(g_flicker_settings.IgnorePLT);
+        const bool ignore_pst = flicker_box_ticked(g_flicker_settings.IgnorePST);
+        for (int l = 0; l < g_flicker_settings.PLT && !cancelled(task); ++l) {
+            if (l >= static_cast<int>(g_flicker_series[0].first.size()) &&
+                l >= static_cast<int>(g_flicker_series[0].second.size()))
+                break;
+            for (int m = 0; m < phases; ++m) {
+                const FlickerPhaseData& d = g_flicker_phase_data[m];
+                double dc = flicker_max_dc_upto(d, l);
+                double tmax = flicker_max_tmax_upto(d, l);
+                cap(g_test_kind, m, dc, tmax);
+                const int code =
+                    flicker_verdict_phase(g_flicker_series[m], l, flicker_max_dmax_upto(d, l), limit, dc, tmax);
+                const double plt = value_at(g_flicker_series[m].second, l);
+                const bool plt_missing = ignore_plt || (g_flicker_cancelled && plt == -1.0);
+                listview_append_row(list,
+                                    flicker_pst_row(l, m, code, value_at(g_flicker_series[m].first, l), plt, ignore_pst,
+                                                    plt_missing)
+                                        .c_str(),
+                                    0, false);
+            }
+        }
+    }
+    post(task, CMD_SETUP_TASK_DONE, 0);
+    if (!cancelled(task)) task->status->store(1);
+    post(task, CMD_SETUP_ENDED, 0);
+    return 0;
+}
