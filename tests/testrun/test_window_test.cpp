@@ -79,12 +79,8 @@ TEST_F(TestWindowTest, AFlickerKindShowsTheFlickerControlsOnly) {
     EXPECT_EQ(text(17652), "0 / " + std::to_string(g_flicker_settings.PLT));
     const std::string png = (std::filesystem::temp_directory_path() / "test_window_flicker.png").string();
     EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));
-    // Its buttons say the flicker run is not there yet, rather than doing nothing.
-    boxes.clear();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, MAKEWPARAM(ID_FLICKER_START, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(control(ID_FLICKER_START)));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("not available"), std::string::npos);
+    // Without an analyser there is nothing to start.
+    EXPECT_FALSE(IsWindowEnabled(control(ID_FLICKER_START)));
 }
 
 TEST_F(TestWindowTest, TheMouseOverAControlShowsItsHintInTheStatusLine) {
