@@ -33,18 +33,6 @@ void harm_pane_create_controls() { report_missing_service("harm_pane_create_cont
 void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
-int g_flicker_view = 1;
-void flicker_graph_clear_hover_cells() { report_missing_service("flicker_graph_clear_hover_cells", "the flicker graph"); }
-void results_list_columns14(HWND) { report_missing_service("results_list_columns14", "the flicker result lists"); }
-void results_list_columns5(HWND) { report_missing_service("results_list_columns5", "the flicker result lists"); }
-LRESULT results_list_customdraw(LPARAM) {
-    report_missing_service("results_list_customdraw", "the flicker result lists");
-    return CDRF_DODEFAULT;
-}
-LRESULT results_list_customdraw_difference(LPARAM) {
-    report_missing_service("results_list_customdraw_difference", "the harmonics result lists");
-    return CDRF_DODEFAULT;
-}
 void print_screen_start(HWND, int) { report_missing_service("print_screen_start", "Print Screen"); }
 bool edit_comment(HWND, char*, int) {
     report_missing_service("edit_comment", "the Add Comment dialog");

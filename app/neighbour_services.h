@@ -47,13 +47,6 @@ extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
-// Flicker graphs and result lists of the wizard test window.
-extern int g_flicker_view;      // 0 Real Time, 1 IFS Graph, 2 PST Graph, 3 Table, 4 Results
-void flicker_graph_clear_hover_cells();
-void results_list_columns14(HWND list);
-void results_list_columns5(HWND list);
-LRESULT results_list_customdraw(LPARAM notification);
-LRESULT results_list_customdraw_difference(LPARAM notification);
 
 // Print Screen of the wizard test window (family 1 harmonics, 2 flicker).
 void print_screen_start(HWND window, int family);

@@ -7,22 +7,6 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-// A graph pane that is not built yet says so where its graphs would be.
-#define PLACEHOLDER_PANE_WNDPROC(name, note)                                        \
-    LRESULT CALLBACK name(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) { \
-        if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wparam, lparam); \
-        PAINTSTRUCT paint{};                                                        \
-        HDC dc = BeginPaint(hwnd, &paint);                                          \
-        RECT client{};                                                              \
-        GetClientRect(hwnd, &client);                                               \
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));                     \
-        SetBkMode(dc, TRANSPARENT);                                                 \
-        DrawTextA(dc, note, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);   \
-        EndPaint(hwnd, &paint);                                                     \
-        return 0;                                                                   \
-    }
-
-PLACEHOLDER_PANE_WNDPROC(flicker_graph_wndproc, "The flicker graphs are not built yet")  // result graphs
 DEFAULT_ONLY_WNDPROC(inrush_wndproc)           // measurement windows
 DEFAULT_ONLY_WNDPROC(waveform_wndproc)         // measurement windows
 DEFAULT_ONLY_WNDPROC(flicker_pane_wndproc)     // measurement windows

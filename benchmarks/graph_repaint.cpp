@@ -16,7 +16,7 @@
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_results_panel.h"
 #include "graphs/harm_time_plot.h"
-#include "graphs/test_window_pending.h"
+#include "testrun/harm_run.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
 #include "testrun/harm_test_record.h"

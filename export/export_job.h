@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "app/dates.h"
 #include "platform/winapi.h"
+#include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series as the tests keep them
 #include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series an export copies
 
 // The report to build: 0-9 Excel reports, 10-18 PDF reports.

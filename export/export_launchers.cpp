@@ -45,35 +45,35 @@ void launch_excel(HWND parent, int integer, TestDate date, const ExportOptions& 
     run_dialog(parent, job);
 }
 
-} // namespace
-
-void export_start_harmonics_excel(HWND parent, const char* results_path, int integer, TestDate date,
-                                  ExportOptions options, std::uint8_t option_byte, int phase) {
+// The harmonics and flicker Excel reports need the test's results file to start.
+void launch_per_phase_excel(HWND parent, const char* results_path, int integer, ExportSeriesPair series,
+                            TestDate date, const ExportOptions& options, std::uint8_t option_byte, int kind,
+                            int phase) {
     ExportJob job;
     if (!results_path || !*results_path) return;
     copy_path(job, results_path);
     job.integer = integer;
     job.test_date = date;
     job.option_byte = option_byte;
-    job.kind = EXPORT_HARMONICS_EXCEL;
+    job.kind = kind;
+    job.series = std::move(series);
     job.options = options;
     job.phase = phase;
     run_dialog(parent, job);
 }
 
+} // namespace
+
+void export_start_harmonics_excel(HWND parent, const char* results_path, int integer, TestDate date,
+                                  ExportOptions options, std::uint8_t option_byte, int phase) {
+    launch_per_phase_excel(parent, results_path, integer, {}, date, options, option_byte, EXPORT_HARMONICS_EXCEL,
+                           phase);
+}
+
 void export_start_flicker_excel(HWND parent, const char* results_path, int integer, ExportSeriesPair series,
                                 TestDate date, ExportOptions options, std::uint8_t option_byte, int phase) {
-    ExportJob job;
-    if (!results_path || !*results_path) return;
-    copy_path(job, results_path);
-    job.integer = integer;
-    job.test_date = date;
-    job.option_byte = option_byte;
-    job.kind = EXPORT_FLICKER_EXCEL;
-    job.series = std::move(series);
-    job.options = options;
-    job.phase = phase;
-    run_dialog(parent, job);
+    launch_per_phase_excel(parent, results_path, integer, std::move(series), date, options, option_byte,
+                           EXPORT_FLICKER_EXCEL, phase);
 }
 
 void export_start_harmonics_pdf(HWND parent, const char* path, TestDate date, ExportOptions options, int phase) {

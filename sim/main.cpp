@@ -19,8 +19,10 @@ void on_signal(int) {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--fault \"KIND ...\"] [--log FILE|-] [--no-discovery]\n"
-                 "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n",
+                 "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--fault \"KIND ...\"]\n"
+                 "          [--eut \"KIND [key=value ...]\"] [--supply \"source|mains [key=value ...]\"] [--log FILE|-] [--no-discovery]\n"
+                 "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n"
+                 "EUTs: resistive rectifier lighting six-pulse over-limit switching inrush off\n",
                  program);
     return 2;
 }
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         else if (arg == "--log" && has_value) options.log_path = argv[++i];
         else if (arg == "--no-discovery") options.discovery = false;
         else if (arg == "--fault" && has_value) option_lines += "fault " + std::string(argv[++i]) + "\n";
+        else if (arg == "--eut" && has_value) option_lines += "eut " + std::string(argv[++i]) + "\n";
+        else if (arg == "--supply" && has_value) option_lines += "supply " + std::string(argv[++i]) + "\n";
         else if (arg == "--device" && has_value) {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
                 option_lines += "device " + std::string(argv[++i]) + "\n";
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
         std::string text = scenario_path.empty() ? std::string() : read_file(scenario_path);
         if (!text.empty() && text.back() != '\n') text += '\n';
         sim::Scenario scenario = sim::Scenario::parse(text + option_lines);
-        if (scenario.devices.empty()) scenario = sim::Scenario::default_lab();
+        if (scenario.devices.empty()) scenario.devices = sim::Scenario::default_lab().devices;
 
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);

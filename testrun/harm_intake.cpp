@@ -125,7 +125,8 @@ bool class_requirements_met(HWND window, const HarmWindowPost& post) {
     stop_running();
     if (source_in_use()) source_output_off(false);
     g_harm_start_retries = RESTART_LIMIT;
-    PostMessageA(window, WM_COMMAND, ID_HARM_START, 1);
+    // The stop runs before the message, not inside its loop, so it always sees the refusal.
+    SendMessageA(window, WM_COMMAND, ID_HARM_START, 1);
     const std::string text = std::string("Test stopped.\n") + requirement +
                              "\nthe following phases fail to meet this requirement: \n" + phases;
     const int c = g_harmonics_settings.Class;

@@ -4,6 +4,7 @@
 
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
+#include "graphs/flicker_graph_state.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "app/settings.h"

@@ -74,19 +74,25 @@ public:
         current.assign(n, 0.0);
         // Scaled with the voltage, so a source that is off draws nothing.
         double scale = d.rms / nominal_rms_;
+        const std::size_t top = amplitudes_.size();
         for (std::size_t k = 0; k < n; ++k) {
             double theta = two_pi * d.frequency * (d.t0 + d.dt * static_cast<double>(k)) + d.angle;
-            double i = 0.0;
-            for (std::size_t order = 1; order < amplitudes_.size(); ++order)
-                if (amplitudes_[order] != 0.0) i += amplitudes_[order] * std::sin(static_cast<double>(order) * theta);
+            // sin(n theta) by the recurrence sin((n+1)x) = 2 cos x sin(nx) - sin((n-1)x).
+            double s1 = std::sin(theta), c2 = 2.0 * std::cos(theta);
+            double previous = 0.0, now = s1, i = 0.0;
+            for (std::size_t order = 1; order < top; ++order) {
+                i += amplitudes_[order] * now;
+                double next = c2 * now - previous;
+                previous = now;
+                now = next;
+            }
             current[k] = scale * i;
         }
     }
-    void set_nominal(double rms) { nominal_rms_ = rms; }
 
 private:
     std::vector<double> amplitudes_;
-    double nominal_rms_ = 230.0;
+    static constexpr double nominal_rms_ = 230.0;
 };
 
 constexpr double nominal_volts = 230.0;

@@ -123,3 +123,22 @@ TEST(Rectifier, ClassDVerdictsFollowTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OverLimitLoad, ExceedsItsClassLimitAtTheChosenOrderByTheMargin) {
+    sim::eut::Description description;
+    description.kind = sim::eut::Kind::over_limit;
+    description.watts = 2000.0;
+    description.limit_class = sim::measure::LimitClass::a;
+    description.order = 7;
+    description.margin_percent = 25.0;
+    sim::lab::Rig rig(description, [](int p) { return sim::lab::Mains{}.phase(p); });
+    auto w = sim::measure::measure_window(rig.window(0, 0.0, false));
+    EXPECT_NEAR(w.i_harmonic[7], 0.77 * 1.25, 0.001);  // Class A limit of order 7: 0.77 A
+    auto limits = sim::measure::harmonic_limits({sim::measure::LimitClass::a, w.watts, w.i_harmonic[1], 1.0});
+    for (int n = 2; n <= 40; ++n)
+        EXPECT_EQ(sim::measure::harmonic_status(w.i_harmonic[n], w.i_harmonic[n], limits[n]) & 0x04, n == 7 ? 0x04 : 0) << n;
+}
+
+}  // namespace

@@ -37,6 +37,21 @@ TEST(Scenario, ReadsDevicesOptionsAndFaults) {
     EXPECT_EQ(s.devices[2].faults.at(1).text, "\x81\xB0" "a b\\\n");
 }
 
+TEST(Scenario, ReadsTheEutAndTheSupply) {
+    auto scenario = sim::Scenario::parse(
+        "device LMQ5531\n# a failing lighting load\neut over-limit power=60 class=C order=5 margin=30\n"
+        "supply mains frequency=60 h3=1.5\n");
+    EXPECT_EQ(scenario.eut.kind, sim::eut::Kind::over_limit);
+    EXPECT_EQ(scenario.eut.limit_class, sim::measure::LimitClass::c);
+    EXPECT_EQ(scenario.eut.order, 5);
+    EXPECT_DOUBLE_EQ(scenario.eut.margin_percent, 30.0);
+    EXPECT_TRUE(scenario.supply.mains);
+    EXPECT_DOUBLE_EQ(scenario.supply.mains_model.volts, 120.0);
+    EXPECT_DOUBLE_EQ(scenario.supply.mains_model.harmonic_percent[3], 1.5);
+    auto failing = sim::Scenario::parse("eut over-limit power=2000 class=A order=7 margin=25\n");
+    EXPECT_EQ(failing.eut.order, 7);
+}
+
 TEST(Scenario, NamesTheLineOfAMistake) {
     const char* bad[] = {
         "device LMQ9999\n",
@@ -49,6 +64,17 @@ TEST(Scenario, NamesTheLineOfAMistake) {
         "devices TQA30\n",
         "device TQA30\nfault replace text=ab\\\n",
         "device TQA30\nfault replace text=\\x4\n",
+        "eut toaster\n",
+        "eut rectifier power=-300\n",
+        "eut over-limit class=A order=41\n",
+        "eut over-limit class=A order=1\n",
+        "eut over-limit class=C order=4\n",
+        "eut over-limit class=E\n",
+        "eut switching rate=0\n",
+        "eut resistive power=lots\n",
+        "supply grid\n",
+        "supply mains frequency=55\n",
+        "supply mains h41=1\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -56,7 +82,7 @@ TEST(Scenario, NamesTheLineOfAMistake) {
             sim::Scenario::parse(text);
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& e) {
-            EXPECT_NE(std::string(e.what()).find("line "), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("line "), std::string::npos) << e.what();
         }
     }
 }

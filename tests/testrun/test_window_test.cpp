@@ -20,6 +20,9 @@ protected:
         g_harmonics_settings.Timed = 2;
         g_harmonics_settings.Duration = 1.0f;
         g_harmonics_settings.Class = 1;
+        // As after a clear: no test of a series taken yet.
+        g_harm_test_count = 0;
+        g_harm_current_test_index = 0;
     }
     void TearDown() override {
         g_harm_measure.running = false;
@@ -63,7 +66,7 @@ TEST_F(TestWindowTest, AHarmonicsTestOpensInTheGraphViewWithoutAnAnalyser) {
     EXPECT_EQ(shown({17700, 17704, ID_HARM_RECORD_SCROLL}), "111") << "the graph view's range groups";
     EXPECT_FALSE(enabled(ID_HARM_START)) << "no analyser to measure with";
     EXPECT_FALSE(enabled(ID_PHASE_NEXT)) << "a single-phase kind";
-    EXPECT_EQ(text(ID_TEST_COUNT), "[1] 1/2");
+    EXPECT_EQ(text(ID_TEST_COUNT), "[0] 0/2");
     EXPECT_EQ(combo_items(ID_VIEW_MODE), (std::vector<std::string>{"Absolute", "Percentage", "Individual"}));
     const std::string png = (std::filesystem::temp_directory_path() / "test_window_harmonics.png").string();
     EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));

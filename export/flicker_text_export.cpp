@@ -1,0 +1,151 @@
+// The flicker text export: every reading of every completed Pst period, the results of each phase
+// and, when inrush tests ran, their block.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/dates.h"
+#include "app/neighbour_services.h"
+#include "app/number_format.h"
+#include "app/settings.h"
+#include "app/ui_text.h"
+#include "export/text_exports.h"
+#include "files/flicker_file.h"
+#include "platform/winapi.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/flicker_records.h"
+#include "testrun/flicker_verdicts.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+constexpr char kCounterGap10[] = "          \t";
+constexpr char kCounterGap9[] = "         \t";
+constexpr double kPstLimit = 1.0;
+constexpr double kPltLimit = 0.65;
+constexpr double kExemptInrushCurrent = 20.0;
+constexpr double kExemptRipple = 1.5;
+constexpr int kStatusWidth = 10;
+
+// Completed periods of a phase, never more than it holds readings for.
+int completed_periods(int phase) {
+    const FlickerPhaseData& d = g_flicker_phase_data[phase];
+    return std::clamp(d.current_period, 0, static_cast<int>(d.pst_list.size()));
+}
+
+std::string time_of_day(std::int64_t ms) {
+    DateTime t{};
+    const std::uint64_t value = static_cast<std::uint64_t>(ms);
+    ms_to_datetime(&t, &value, false);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%03u", t.hour, t.minute, t.second, t.millisecond);
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+void write_data_block(std::ostream& out, int phases) {
+    out << g_ui_text[987];
+    for (int s = 0; s < completed_periods(0); ++s) {
+        for (int p = 0; p < phases; ++p) {
+            if (s >= static_cast<int>(g_flicker_phase_data[p].pst_list.size())) continue;  // a phase that fell short
+            int number = 1;
+            for (const FlickerResultRecord& r : g_flicker_phase_data[p].pst_list[s].samples) {
+                out << number++ << kCounterGap10 << s + 1 << kCounterGap9 << p + 1 << kCounterGap9
+                    << time_of_day(r.time_ms);
+                for (int v = 0; v < FLICKER_VALUE_COUNT; ++v) out << '\t' << r.value(v);
+                out << '\n';
+            }
+        }
+    }
+}
+
+// The inrush test's own dc and Tmax count only for kinds that judge them, when the evaluation did not
+// exempt the equipment and all 24 switchings ran.
+bool inrush_results_apply() {
+    static constexpr int kKindsWithoutInrush[] = {2, 10, 11, 13, 14};
+    if (std::find(std::begin(kKindsWithoutInrush), std::end(kKindsWithoutInrush), g_test_kind) !=
+        std::end(kKindsWithoutInrush))
+        return false;
+    const bool exempt = g_inrush_eval_current > 0 && g_inrush_eval_current <= kExemptInrushCurrent &&
+                        g_inrush_eval_ripple < kExemptRipple;
+    return !exempt && g_inrush_summary.test_count == INRUSH_TESTS;
+}
+
+void write_results_block(std::ostream& out, int phases) {
+    out << g_ui_text[989];
+    for (int p = 0; p < phases; ++p) {
+        const FlickerPhaseData& data = g_flicker_phase_data[p];
+        const double dmax = flicker_max_dmax_all(data);
+        double dc = flicker_max_dc_all(data);
+        double tmax = flicker_max_tmax_all(data);
+        if (inrush_results_apply()) {
+            dc = std::min(dc, g_inrush_summary.dc[p]);
+            tmax = std::min(tmax, g_inrush_summary.tmax[p]);
+        }
+        const ExportSeriesPair& series = g_flicker_series[p];
+        const char* verdict = flicker_verdict_text(flicker_verdict_all(series, dmax, flicker_dmax_limit(), dc, tmax));
+        const std::string status = g_flicker_test_invalid ? std::string("\"INVALID - ") + verdict + "\""
+                                                          : std::string("\"") + verdict + "\"";
+        const std::size_t periods = std::min(series.first.size(), series.second.size());
+        for (std::size_t i = 0; i < periods; ++i) {
+            out << i + 1 << kCounterGap10 << p + 1 << kCounterGap10 << padded(status, kStatusWidth) << '\t'
+                << series.first[i] << '\t' << kPstLimit << '\t' << series.second[i] << '\t' << kPltLimit << '\n';
+        }
+    }
+}
+
+void write_inrush_block(std::ostream& out, int phases) {
+    out << g_ui_text[1570];
+    for (int p = 0; p < phases; ++p) {
+        double sum = 0;
+        int count = 0;
+        for (int t = 0; t < INRUSH_TESTS; ++t) {
+            const double dmax = g_inrush_summary.dmax[p][t];
+            const bool skipped = t == g_inrush_summary.highest_dmax_test[p] || t == g_inrush_summary.lowest_dmax_test[p];
+            if (!skipped) {
+                sum += dmax;
+                ++count;
+            }
+            const float average = count ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f;
+            out << t + 1 << kCounterGap10 << p + 1 << kCounterGap10 << dmax << '\t'
+                << (skipped ? "\"Skipped\"  " : "\"Used\"    ") << '\t' << average << '\n';
+        }
+    }
+}
+
+} // namespace
+
+void export_flicker_text(const char* path) {
+    if (!path || !*path) {
+        MessageBoxA(nullptr, "Invalid export location", "Export Error", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const bool inrush = g_inrush_summary.test_count > 0;
+    const bool inrush_only = inrush && completed_periods(0) == 0;
+    const int phases = flicker_phase_count(g_test_kind);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    imbue_number_format(out, g_num_format_type);
+    out.setf(std::ios::scientific, std::ios::floatfield);
+    out.precision(5);
+    if (inrush_only) {
+        out << "\"LIMIT\"\n" << flicker_dmax_limit_text() << "\n";
+        write_inrush_block(out, phases);
+        return;
+    }
+    write_data_block(out, phases);
+    out << "\n";
+    write_results_block(out, phases);
+    if (inrush) {
+        out << "\n\"LIMIT\"\n" << flicker_dmax_limit_text() << "\n\n";
+        write_inrush_block(out, phases);
+    }
+}
+
+void export_flicker_text_entry(const char* path, const char*, int) {
+    export_flicker_text(path);
+}

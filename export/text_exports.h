@@ -1,0 +1,7 @@
+// The tab-separated text exports of the harmonics and flicker tests.
+#pragma once
+
+// Writes the flicker test's data, results and inrush block; an empty path is refused with a box.
+void export_flicker_text(const char* path);
+// The main window's entry: the other two arguments are not used.
+void export_flicker_text_entry(const char* path, const char* results_path, int flag);

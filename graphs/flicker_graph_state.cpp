@@ -1,0 +1,145 @@
+// The flicker pane's view state, its ranges and the verdict boxes of its graphs.
+#include "graphs/flicker_graph_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/ui_fonts.h"
+#include "graphs/flicker_run_pending.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/flicker_records.h"
+#include "wizard/test_settings.h"
+
+int g_flicker_view = FV_IFS;
+int g_flicker_pst_selection[2] = {0, 0};
+int g_flicker_shown_pst = 0;
+bool g_flicker_scrolling = false;
+double g_flicker_time_max = 0.0;
+double g_flicker_time_min = 0.0;
+double g_flicker_value_max[2] = {0.0, 0.0};
+double g_flicker_value_min[2] = {0.0, 0.0};
+std::map<int, TextCell> g_flicker_cells;
+int g_flicker_last_hint = 0;
+
+namespace {
+
+constexpr double FLAT_VALUE = 1e-10;
+constexpr COLORREF k_frame = RGB(250, 0, 0);
+
+// The period a selection names, or null when it is outside the list or has no samples.
+const PstEntry* selected_period(int selection) {
+    const auto& list = g_flicker_phase_data[g_shown_phase].pst_list;
+    if (selection < 0 || selection >= static_cast<int>(list.size())) return nullptr;
+    const PstEntry& entry = list[static_cast<std::size_t>(selection)];
+    return entry.samples.empty() ? nullptr : &entry;
+}
+
+} // namespace
+
+void flicker_graph_clear_hover_cells() {
+    for (auto& [key, cell] : g_flicker_cells) cell.active = false;
+}
+
+void flicker_graph_time_range() {
+    const PstEntry* periods[2] = {selected_period(g_flicker_pst_selection[0]), selected_period(g_flicker_pst_selection[1])};
+    if (!periods[0] || !periods[1]) return;
+    double span = 0.0;
+    for (const PstEntry* p : periods) {
+        const double d = static_cast<double>(static_cast<std::uint64_t>(p->samples.back().time_ms - p->samples.front().time_ms));
+        if (d > span) span = d;
+    }
+    if (span < 1.0) span = 1.0;
+    if (span > g_flicker_time_max) g_flicker_time_max = span;
+    g_flicker_time_min = 0.0;
+}
+
+void flicker_graph_value_range() {
+    for (int s = 0; s < 2; ++s) {
+        g_flicker_value_min[s] = 0.0;
+        const PstEntry* period = selected_period(g_flicker_pst_selection[s]);
+        double m = 0.0;
+        if (period)
+            for (const FlickerResultRecord& r : period->samples)
+                if (r.pinst > m) m = r.pinst;
+        g_flicker_value_max[s] = m < FLAT_VALUE ? FLAT_VALUE : m;
+    }
+}
+
+void flicker_graph_reset_ranges() {
+    g_flicker_time_max = g_flicker_time_min = 0.0;
+    g_flicker_value_max[0] = g_flicker_value_max[1] = FLAT_VALUE;
+    g_flicker_value_min[0] = g_flicker_value_min[1] = 0.0;
+}
+
+const char* flicker_verdict_word(int code) {
+    switch (code) {
+    case -4: return "NO RESULTS";
+    case -3: return "FAIL TMAX";
+    case -2: return "FAIL DC";
+    case -1: return "FAIL DMAX";
+    case 1: return "PASS";
+    default: return "FAIL";
+    }
+}
+
+void flicker_verdict_hint(int code, char* out, std::size_t size, const char* dmax_format) {
+    switch (code) {
+    case 1: std::snprintf(out, size, "Pass"); break;
+    case 0: std::snprintf(out, size, "PST/PLT Failed"); break;
+    case -1: std::snprintf(out, size, dmax_format, "DMax exceeded its limit of", flicker_dmax_limit(), '%'); break;
+    case -2: std::snprintf(out, size, dmax_format, "DC exceeded its limit of", 3.3, '%'); break;
+    case -3: std::snprintf(out, size, dmax_format, "Tmax exceeded its limit of", 0.5, 's'); break;
+    default: std::snprintf(out, size, "Unable to gather results"); break;
+    }
+}
+
+bool flicker_phase_complete() {
+    return g_flicker_phase_data[g_shown_phase].current_period == g_flicker_settings.PLT && !g_flicker_test_running;
+}
+
+namespace {
+
+RECT framed_box(HDC dc, const char* text, int left, int right, COLORREF colour) {
+    RECT measured{0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &measured, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    const int width = measured.right - measured.left;
+    const int height = measured.bottom - measured.top;
+    if (right < 0) right = left + width + 10;
+    else left = right - width - 10;
+    const RECT box{left, 35, right, 35 + height + 5};
+    HPEN pen = CreatePen(PS_SOLID, 1, k_frame);
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    SetTextColor(dc, colour);
+    TextOutA(dc, left + 4, 37, text, static_cast<int>(std::strlen(text)));
+    SelectObject(dc, old_brush);
+    SelectObject(dc, old_pen);
+    DeleteObject(pen);
+    return box;
+}
+
+} // namespace
+
+void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key) {
+    HGDIOBJ old_font = SelectObject(dc, g_fonts[4]);
+    if (flicker_phase_complete()) {
+        const int code = g_flicker_phase_verdict[g_shown_phase];
+        char words[128];
+        std::snprintf(words, sizeof words, g_flicker_invalid ? "Phase%d: INVALID - %s" : "Phase%d: %s", g_shown_phase + 1,
+                      flicker_verdict_word(code));
+        RECT box = framed_box(dc, words, 0, verdict_right, text);
+        if (cell_key) {
+            if (*cell_key < 0) *cell_key = static_cast<int>(g_flicker_cells.size());
+            char hint[128];
+            flicker_verdict_hint(code, hint, sizeof hint, "%s %0.2f%c");
+            TextCell& cell = g_flicker_cells[*cell_key];
+            OffsetRect(&box, 6, 6);
+            cell.rect = box;
+            cell.text = hint;
+            cell.active = true;
+        }
+    }
+    if (g_flicker_cancelled) framed_box(dc, "Incomplete Test", incomplete_left, -1, text);
+    SelectObject(dc, old_font);
+}

@@ -1,0 +1,306 @@
+#include <cstring>
+
+#include "app/neighbour_services.h"
+#include "app/record_codec.h"
+#include "comms/connection_record.h"
+#include "file_fixture.h"
+#include "files/file_services.h"
+#include "files/immunity_file.h"
+#include "immunity/immunity_records.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+class ImmunityFile : public FileFixture {
+protected:
+    void SetUp() override {
+        FileFixture::SetUp();
+        g_standard_set = STANDARD_JIS;
+        std::strcpy(g_eut_details.model, "PSU-9");
+        std::strcpy(g_source_link.id_reply, "ORV,TQA30,5,1.0");
+        g_source_link.connected = 1;
+        g_test_date = {1, 2, 3, 4, 5, 126, 0, 0, 0};
+    }
+    // A loaded file must bring back what the test held; the live state is changed first.
+    void forget_head() {
+        std::memset(&g_eut_details, 0, sizeof g_eut_details);
+        std::strcpy(g_source_link.id_reply, "other");
+        g_test_date = {};
+        g_test_kind = KIND_NONE;
+        g_standard_set = STANDARD_BSEN;
+    }
+    void expect_head(int kind) {
+        EXPECT_EQ(g_test_kind, kind);
+        EXPECT_EQ(g_standard_set, STANDARD_JIS);
+        EXPECT_STREQ(g_eut_details.model, "PSU-9");
+        EXPECT_STREQ(g_source_link.id_reply, "ORV,TQA30,5,1.0");
+        EXPECT_EQ(g_source_link.connected, 1);  // the live connection stays
+        EXPECT_EQ(g_test_date.tm_year, 126);
+    }
+};
+
+TEST_F(ImmunityFile, VoltageDipsRoundTripWithTextsOnTheirOwnLines) {
+    g_test_kind = KIND_DIPS_2004_3PH;
+    DipsConfig c;
+    c.nominal_voltage = 230.0;
+    c.frequency = 60.0;
+    c.class_index = 3;
+    c.event_count = 2;
+    c.testing_series = 1;
+    std::strcpy(c.description.eut_type, "Drive");
+    std::strcpy(c.description.input_port, "AC in");
+    std::strcpy(c.description.operation_mode, "Full load");
+    std::strcpy(c.description.setup_notes, "line one\nline two");
+    std::memset(c.description.general_notes, 'g', 127);
+    std::strcpy(c.row_label[0], "Class 3 (50%)");
+    c.events[0] = {1, 0.123456789, 0.5, 1, 2, 100, 90};
+    c.verdict[0] = 2;
+    std::strcpy(c.event_notes[8], "ok");
+    g_dips_configs.assign(2, c);
+    ASSERT_TRUE(testfile_save_dips(path("dips.vovava").c_str()));
+    forget_head();
+    g_dips_configs.clear();
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("dips.vovava").c_str()), IMMUNITY_LOADED_DIPS);
+    expect_head(KIND_DIPS_2004_3PH);
+    ASSERT_EQ(g_dips_configs.size(), 2u);
+    const DipsConfig& b = g_dips_configs[1];
+    EXPECT_EQ(b.frequency, 60.0);
+    EXPECT_EQ(b.class_index, 3);
+    EXPECT_EQ(b.testing_series, 1);
+    EXPECT_STREQ(b.description.input_port, "AC in");
+    EXPECT_STREQ(b.description.operation_mode, "Full load");
+    EXPECT_STREQ(b.description.setup_notes, "line one\nline two");
+    EXPECT_EQ(std::strlen(b.description.general_notes), 127u);
+    EXPECT_STREQ(b.row_label[0], "Class 3 (50%)");
+    EXPECT_EQ(b.events[0].level, 0.123457);  // six decimals
+    EXPECT_EQ(b.events[0].second_level, 0.0);  // neither stored ...
+    EXPECT_EQ(b.events[0].pause, 0);           // ... nor read back
+    EXPECT_EQ(b.events[0].start_angle, 90);
+    EXPECT_EQ(b.verdict[0], 2);
+    EXPECT_STREQ(b.event_notes[8], "ok");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ImmunityFile, DcDipsRoundTripWithNotesAndDurations) {
+    g_test_kind = KIND_DC_DIPS;
+    g_dcdips_setup.dc_voltage = 48.0;
+    DcDipRow row;
+    row.type = 3;
+    row.level = 0.7;
+    row.second_level = 0.4;
+    row.duration_ms = 59999;
+    row.result = 3;
+    std::strcpy(row.notes, "first\nsecond");
+    g_dcdips_setup.rows.assign(3, row);
+    ASSERT_TRUE(testfile_save_dc_dips(path("dc.vovava").c_str()));
+    const auto bytes = bytes_of(path("dc.vovava"));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("\n59999\nfirst\rsecond\n3\n"), std::string::npos);
+    forget_head();
+    g_dcdips_setup = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("dc.vovava").c_str()), IMMUNITY_LOADED_DC_DIPS);
+    expect_head(KIND_DC_DIPS);
+    EXPECT_EQ(g_dcdips_setup.dc_voltage, 48.0);
+    ASSERT_EQ(g_dcdips_setup.rows.size(), 3u);
+    EXPECT_EQ(g_dcdips_setup.rows[2].duration_ms, 59999u);
+    EXPECT_EQ(g_dcdips_setup.rows[2].second_level, 0.4);
+    EXPECT_STREQ(g_dcdips_setup.rows[2].notes, "first\nsecond");
+}
+
+TEST_F(ImmunityFile, RecordFamiliesRoundTripEveryField) {
+    g_test_kind = KIND_HARM_IMMUNITY;
+    ih_settings_defaults();
+    g_immunity_settings.individual_levels[23] = 7.5;
+    g_immunity_settings.meister.verdict = 3;
+    std::strcpy(g_immunity_settings.meister.notes, "meister notes");
+    std::strcpy(g_immunity_settings.description.cables, "2 m");
+    const ImmunitySettings ih = g_immunity_settings;
+    ASSERT_TRUE(testfile_save_ih(path("ih.vovava").c_str()));
+    g_immunity_settings = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("ih.vovava").c_str()), IMMUNITY_LOADED_HARMONICS_IMMUNITY);
+    unsigned char a[IMMUNITY_SETTINGS_SIZE], b[IMMUNITY_SETTINGS_SIZE];
+    immunity_settings_to_bytes(ih, a);
+    immunity_settings_to_bytes(g_immunity_settings, b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+    EXPECT_EQ(g_immunity_settings.individual_levels[23], 7.5);
+    EXPECT_STREQ(g_immunity_settings.meister.notes, "meister notes");
+
+    g_test_kind = KIND_DC_RIPPLE;
+    g_dcripple_type = 2;
+    g_dcripple_settings = {};
+    g_dcripple_settings.duration_ms = 1ull << 40;
+    g_dcripple_settings.ripple_frequency = 100.0;
+    std::strcpy(g_dcripple_settings.notes, "ripple");
+    ASSERT_TRUE(testfile_save_dc_ripple(path("r.vovava").c_str()));
+    g_dcripple_type = 0;
+    g_dcripple_settings = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("r.vovava").c_str()), IMMUNITY_LOADED_DC_RIPPLE);
+    EXPECT_EQ(g_dcripple_type, 2);
+    EXPECT_EQ(g_dcripple_settings.duration_ms, 1ull << 40);
+    EXPECT_STREQ(g_dcripple_settings.notes, "ripple");
+
+    g_test_kind = KIND_VOLT_FLUCT;
+    vfluct_settings_defaults();
+    g_vfluct_settings.sequence_level[2] = 12.0;
+    g_vfluct_settings.verdict = 2;
+    ASSERT_TRUE(testfile_save_vfluct(path("v.vovava").c_str()));
+    g_vfluct_settings = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("v.vovava").c_str()), IMMUNITY_LOADED_VOLTAGE_FLUCTUATION);
+    EXPECT_EQ(g_vfluct_settings.sequence_level[2], 12.0);
+    EXPECT_EQ(g_vfluct_settings.sequence_enabled[1], 1);
+    EXPECT_STREQ(g_vfluct_settings.description.peripherals, "N/A");
+
+    g_test_kind = KIND_FREQ_VAR_3PH;
+    fvar_settings_defaults();
+    g_fvar_settings.transition_s = 25;
+    ASSERT_TRUE(testfile_save_fvar(path("f.vovava").c_str()));
+    g_fvar_settings = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("f.vovava").c_str()), IMMUNITY_LOADED_FREQUENCY_VARIATION);
+    EXPECT_EQ(g_fvar_settings.transition_s, 25);
+    EXPECT_EQ(g_fvar_settings.upper_limit, 3.0);
+    expect_head(KIND_FREQ_VAR_3PH);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
+    g_test_kind = KIND_DC_RIPPLE;
+    ASSERT_TRUE(testfile_save_dc_ripple(path("r.vovava").c_str()));
+    const auto bytes = bytes_of(path("r.vovava"));
+    const std::string file(bytes.begin(), bytes.end());
+    struct Case {
+        std::string content;
+        int result;
+        const char* message;  // empty: none
+        int kind_after;
+    };
+    std::string other_kind = file;
+    other_kind[4] = 1;  // a harmonics kind
+    const Case cases[] = {
+        {replaced(file, "1.1\n", "1.2\n"), 0, "Error loading test. Invalid file version (1.2)", KIND_NONE},
+        {replaced(file, "1.1\n", "2.0\n"), 0, "Error loading test. Invalid file version (2.0)", KIND_NONE},
+        {replaced(file, "2.0\n800", "2.1\n800"), 0, "Error loading test data. Invalid file version (2.1)",
+         KIND_DC_RIPPLE},
+        {replaced(file, "2.0\n800", "1.5\n800"), -2, "", KIND_DC_RIPPLE},
+        {other_kind, -2, "", 1},
+        {replaced(file, "\n800\n", "\n4294968096\n"), 5, "", KIND_DC_RIPPLE},  // 800 + 2^32
+        {replaced(file, "\n800\n", "\n801\n"), 0, "Error loading test data. The file is damaged or incomplete",
+         KIND_DC_RIPPLE},
+        {file.substr(0, file.size() - 20), 0, "Error loading test data. The file is damaged or incomplete",
+         KIND_DC_RIPPLE},
+        {"260677810\n", -1, "That is not a valid test file", KIND_NONE},
+        {"4555645105\n", -1, "That is not a valid test file", KIND_NONE},  // 260677809 + 2^32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 12));
+        write_text(path("case.vovava"), c.content);
+        g_test_kind = KIND_NONE;
+        g_dcripple_settings.ripple_frequency = 7.0;
+        boxes_.clear();
+        EXPECT_EQ(testfile_load_immunity(nullptr, path("case.vovava").c_str()), c.result);
+        ASSERT_EQ(boxes_.size(), *c.message ? 1u : 0u);
+        if (*c.message) EXPECT_EQ(boxes_[0].text, c.message);
+        EXPECT_EQ(g_test_kind, c.kind_after);
+        if (c.result != 5) EXPECT_EQ(g_dcripple_settings.ripple_frequency, 7.0);  // untouched
+    }
+}
+
+TEST_F(ImmunityFile, FileVersionOneZeroHasNoStandardSet) {
+    g_test_kind = KIND_VOLT_FLUCT;
+    ASSERT_TRUE(testfile_save_vfluct(path("v.vovava").c_str()));
+    auto bytes = bytes_of(path("v.vovava"));
+    bytes.erase(bytes.begin() + 8, bytes.begin() + 12);
+    bytes[2] = '0';
+    write_bytes(path("v10.vovava"), bytes);
+    g_standard_set = STANDARD_BSEN;
+    EXPECT_EQ(testfile_load_immunity(nullptr, path("v10.vovava").c_str()), IMMUNITY_LOADED_VOLTAGE_FLUCTUATION);
+    EXPECT_EQ(g_standard_set, STANDARD_IEC);
+}
+
+// An older layout by hand: magic line, the kind where stored, EUT, link block, date, body.
+std::string older_file(long long magic, bool with_kind, int kind, const std::string& body) {
+    std::string f = std::to_string(magic) + "\n";
+    if (with_kind) {
+        unsigned char word[4];
+        record_codec::write_i32_le(word, kind);
+        f.append(reinterpret_cast<char*>(word), 4);
+    }
+    std::string eut(EUT_DETAILS_SIZE, '\0');
+    eut.replace(50, 5, "OLD-1");
+    std::string link(kConnectionRecordSize, '\0');
+    link.replace(12, 7, "ORV,OLD");
+    return f + eut + link + std::string(36, '\0') + body;
+}
+
+std::string dips_v10_body() {
+    std::string b = "1\n230.000000\n50.000000\n1\n3\n";
+    for (int i = 0; i < 8; ++i) b += i == 6 ? "a\rb\n" : "N/A\n";
+    for (int row = 0; row < 9; ++row) b += "Class 2\n1\n0.700000\n25\n30\n0\n\n";
+    return b;
+}
+
+TEST_F(ImmunityFile, OlderLayoutsOfEveryFamilyLoad) {
+    unsigned char ih[IMMUNITY_SETTINGS_SIZE] = {};
+    record_codec::write_f64_le(ih + 8, 120.0);
+    unsigned char ripple[DC_RIPPLE_SETTINGS_SIZE] = {};
+    record_codec::write_f64_le(ripple, 24.0);
+    unsigned char vf[VFLUCT_SETTINGS_SIZE] = {};
+    record_codec::write_f64_le(vf + 32, 115.0);
+    unsigned char fv[FVAR_SETTINGS_SIZE] = {};
+    record_codec::write_f64_le(fv + 24, 100.0);
+    auto raw = [](const unsigned char* p, std::size_t n) { return std::string(reinterpret_cast<const char*>(p), n); };
+    struct Case {
+        long long magic;
+        bool with_kind;
+        int kind;
+        std::string body;
+        int result;
+    };
+    const Case cases[] = {
+        {2693919294, true, KIND_DIPS_2020, dips_v10_body(), 2},
+        {260677809, false, 0, dips_v10_body(), 2},
+        {288420881, true, KIND_DC_DIPS_3PH, "48.000000\n1\n1\n0.500000\n0.000000\n1000\nn\n2\n", 3},
+        {3768756534, false, 0, "48.000000\n0\n", 3},
+        {168431617, true, KIND_HARM_IMMUNITY, raw(ih, sizeof ih), 4},
+        {268345345, false, 0, raw(ih, sizeof ih), 4},
+        {3940675585, true, KIND_DC_RIPPLE, raw(ripple, sizeof ripple), 5},
+        {4059098530, true, KIND_VOLT_FLUCT, raw(vf, sizeof vf), 6},
+        {2739691982, true, KIND_FREQ_VAR, raw(fv, sizeof fv), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magic);
+        write_text(path("old.vovava"), older_file(c.magic, c.with_kind, c.kind, c.body));
+        g_test_kind = KIND_DIPS_2004;
+        g_standard_set = STANDARD_JIS;
+        ASSERT_EQ(testfile_load_immunity(nullptr, path("old.vovava").c_str()), c.result);
+        EXPECT_EQ(g_test_kind, c.with_kind ? c.kind : KIND_DIPS_2004);
+        EXPECT_EQ(g_standard_set, STANDARD_JIS);
+        EXPECT_STREQ(g_eut_details.model, "OLD-1");
+        EXPECT_STREQ(g_source_link.id_reply, "ORV,OLD");
+    }
+    EXPECT_TRUE(boxes_.empty());
+    ASSERT_EQ(g_dips_configs.size(), 1u);  // the last dips case
+    EXPECT_STREQ(g_dips_configs[0].description.setup_notes, "a\nb");
+    EXPECT_EQ(g_dips_configs[0].events[8].half_cycles_60hz, 30);
+    EXPECT_EQ(g_immunity_settings.nominal_voltage, 120.0);
+    EXPECT_EQ(g_dcripple_settings.dc_voltage, 24.0);
+    EXPECT_EQ(g_vfluct_settings.nominal_voltage, 115.0);
+    EXPECT_EQ(g_fvar_settings.nominal_voltage, 100.0);
+}
+
+TEST_F(ImmunityFile, DipsFileThatEndsEarlyIsRefusedAndKeepsTheConfigurations) {
+    std::string f = older_file(260677809, false, 0, dips_v10_body());
+    f = replaced(f, std::string(36, '\0') + "1\n", std::string(36, '\0') + "5\n");  // announces five, holds one
+    write_text(path("short.vovava"), f);
+    g_dips_configs.assign(3, DipsConfig{});
+    EXPECT_EQ(testfile_load_immunity(nullptr, path("short.vovava").c_str()), 0);
+    EXPECT_EQ(g_dips_configs.size(), 3u);
+    ASSERT_EQ(boxes_.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// Cache files of a harmonics series: both layouts, comments that hold line breaks, and files
+// whose counts do not fit what they hold.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/comment_table.h"
+#include "app/record_codec.h"
+#include "testrun/harm_run.h"
+#include "tests/wizard/wizard_fixture.h"
+
+namespace {
+
+class HarmCacheTest : public wizard_test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        g_test_kind = KIND_HARM_2014;
+        for (int n = 0; n <= 5; ++n) std::remove(harm_cache_path(n).c_str());
+        g_harm_loaded_test = HarmTestRecord{};
+        g_harm_live_test = HarmTestRecord{};
+        g_test_comments.clear();
+        g_harm_test_count = 1;
+    }
+    void TearDown() override {
+        for (int n = 0; n <= 5; ++n) std::remove(harm_cache_path(n).c_str());
+        g_harm_loaded_test = HarmTestRecord{};
+        g_harm_live_test = HarmTestRecord{};
+        g_test_comments.clear();
+        WizardFixture::TearDown();
+    }
+
+    // A live test of windows x phases records with recognisable values.
+    static void fill_live_test(int windows, int phases, int test_number) {
+        HarmTestRecord& t = g_harm_live_test;
+        for (int w = 0; w < windows; ++w)
+            for (int p = 0; p < phases; ++p) {
+                HarmonicSample r;
+                r.time_ms = 86'400'000ULL + 1000ULL * w;
+                r.test_number = test_number;
+                for (int v = 0; v < HARM_VALUE_COUNT; ++v) r.values[v] = w * 100 + p * 10 + v * 0.5;
+                t.records.push_back(r);
+            }
+        t.record_count = windows;
+        t.start_time = 86'400'000ULL;
+        for (int p = 0; p < HARM_PHASES; ++p) {
+            t.sum_count[p] = windows;
+            t.sum[p].values[2] = 3.5 + p;
+            t.maximum[p].values[7] = 1.25 + p;
+            t.limit[p].values[9] = 2.3;
+            t.results[p][2][HR_STATUS] = 5;
+            t.results[p][2][HR_LIMIT] = 2.3;
+            t.source_results[p][4][HR_MAXIMUM] = 0.75;
+            t.current_thd[p] = 12.5 + p;
+            t.voltage_thd[p] = 1.5;
+            t.excursions[p][2] = HarmExcursion{1, 86'401'000ULL, 2000, 3000};
+        }
+        t.test_date = TestDate{1, 2, 3, 4, 5, 126, 6, 7, 0};
+    }
+};
+
+TEST_F(HarmCacheTest, AThreePhaseTestRoundTripsWithItsCommentsWhole) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    fill_live_test(5, 3, 1);
+    g_test_comments.set(2, "first line\r\nsecond line");
+    g_test_comments.set(4, "plain");
+    harm_cache_save_test();
+    g_test_comments.clear();
+
+    ASSERT_TRUE(harm_cache_load_test(1));
+    const HarmTestRecord& t = g_harm_loaded_test;
+    ASSERT_EQ(t.records.size(), 15u) << "five windows of three phases";
+    EXPECT_EQ(t.record_count, 5);
+    EXPECT_EQ(t.records[14].values[46], g_harm_live_test.records[14].values[46]);
+    EXPECT_EQ(t.records[14].time_ms, g_harm_live_test.records[14].time_ms);
+    EXPECT_EQ(t.sum_count[2], 5);
+    EXPECT_EQ(t.sum[1].values[2], 4.5);
+    EXPECT_EQ(t.maximum[2].values[7], 3.25);
+    EXPECT_EQ(t.limit[0].values[9], 2.3);
+    EXPECT_EQ(t.results[1][2][HR_STATUS], 5);
+    EXPECT_EQ(t.source_results[2][4][HR_MAXIMUM], 0.75);
+    EXPECT_DOUBLE_EQ(t.current_thd[2], 14.5);
+    EXPECT_EQ(t.start_time, 86'400'000ULL);
+    EXPECT_EQ(t.test_date.tm_min, 2);
+    EXPECT_EQ(t.test_date.tm_year, 126);
+    EXPECT_EQ(t.excursions[2][2].accumulated, 2000u);
+    EXPECT_EQ(t.excursions[2][2].above, 1);
+    char text[CommentTable::TEXT_SIZE] = {};
+    ASSERT_TRUE(g_test_comments.lookup(2, text));
+    EXPECT_STREQ(text, "first line\r\nsecond line");
+    ASSERT_TRUE(g_test_comments.lookup(4, text)) << "the comment after a broken line is still read";
+    EXPECT_STREQ(text, "plain");
+    EXPECT_EQ(g_harm_latest_records[2].values[0], g_harm_live_test.records[14].values[0]);
+
+    EXPECT_FALSE(harm_cache_load_test(1)) << "test 1 is loaded already";
+}
+
+TEST_F(HarmCacheTest, NothingIsWrittenForATestWithoutRecordsAndAMissingFileIsSilent) {
+    harm_cache_save_test();
+    EXPECT_FALSE(std::ifstream(harm_cache_path(1)).good());
+    EXPECT_FALSE(harm_cache_load_test(1));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The older layout: phase 1 only, no magic line and no THD lines.
+std::string older_layout_file(int windows) {
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+    auto sample = [&](double value0) {
+        HarmonicSample s;
+        s.test_number = 2;
+        s.values[0] = value0;
+        unsigned char bytes[HARMONIC_SAMPLE_SIZE];
+        harmonic_sample_to_bytes(s, bytes);
+        out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    };
+    line("3");
+    sample(30.0);
+    line(std::to_string(windows));
+    for (int w = 0; w < windows; ++w) sample(50.0 + w);
+    sample(99.0);
+    sample(1.0);
+    out.append(2 * 1280, '\0');
+    line("123456");
+    out.append(36, '\0');
+    out.append(40 * 32, '\0');
+    line("5");
+    out += "notes";
+    return out;
+}
+
+TEST_F(HarmCacheTest, AFileOfTheOlderLayoutLoads) {
+    std::ofstream(harm_cache_path(2), std::ios::binary) << older_layout_file(4);
+    ASSERT_TRUE(harm_cache_load_test(2));
+    const HarmTestRecord& t = g_harm_loaded_test;
+    EXPECT_EQ(t.sum_count[0], 3);
+    EXPECT_EQ(t.sum[0].values[0], 30.0);
+    ASSERT_EQ(t.records.size(), 4u);
+    EXPECT_EQ(t.records[3].values[0], 53.0);
+    EXPECT_EQ(t.maximum[0].values[0], 99.0);
+    EXPECT_EQ(t.start_time, 123456u);
+    EXPECT_EQ(t.current_thd[0], 0.0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(HarmCacheTest, ACountTheFileCannotHoldGivesAMessageAndLeavesTheLoadedTest) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string current = "165648231\n0\n0\n0\n";
+    current.append(3 * HARMONIC_SAMPLE_SIZE, '\0');
+    current += "2000000000\n";
+    const Case cases[] = {
+        {"current layout, huge record count", current},
+        {"older layout, huge record count", "1\n" + std::string(HARMONIC_SAMPLE_SIZE, '\0') + "999999999\n"},
+        {"older layout, negative record count", "1\n" + std::string(HARMONIC_SAMPLE_SIZE, '\0') + "-5\n"},
+    };
+    for (const Case& c : cases) {
+        g_harm_loaded_test = HarmTestRecord{};
+        g_harm_loaded_test.record_count = 7;
+        std::ofstream(harm_cache_path(3), std::ios::binary) << c.bytes;
+        boxes.clear();
+        EXPECT_TRUE(harm_cache_load_test(3)) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_NE(boxes[0].text.find("damaged"), std::string::npos) << c.what;
+        EXPECT_EQ(g_harm_loaded_test.record_count, 7) << c.what;
+    }
+}
+
+TEST_F(HarmCacheTest, AShortFileKeepsWhatItHeld) {
+    fill_live_test(3, 1, 1);
+    harm_cache_save_test();
+    std::ifstream in(harm_cache_path(1), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // Cut inside the results blocks: the records and summaries before them still load.
+    const std::size_t head = std::string("165648231\n3\n3\n3\n").size();
+    const std::size_t cut = head + 3 * HARMONIC_SAMPLE_SIZE + 2 + 9 * HARMONIC_SAMPLE_SIZE + 100;
+    std::ofstream(harm_cache_path(1), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    ASSERT_TRUE(harm_cache_load_test(1));
+    EXPECT_EQ(g_harm_loaded_test.records.size(), 3u);
+    EXPECT_EQ(g_harm_loaded_test.limit[0].values[9], 2.3);
+    EXPECT_EQ(g_harm_loaded_test.start_time, 0u);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// Intake of measurement windows in the test window: the results file, the running test, a
+// results file that fails, and a missing equipment under test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/settings.h"
+#include "graphs/harm_graph_state.h"
+#include "testrun/harm_measure.h"
+#include "testrun/harm_run.h"
+#include "tests/wizard/wizard_fixture.h"
+
+namespace {
+
+class HarmIntakeTest : public wizard_test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        g_harmonics_settings.Class = 1;
+        g_harmonics_settings.Mode = 1;
+        g_harmonics_settings.Timed = 1;
+        g_harmonics_settings.Repeatability = 1;
+        g_harmonics_settings.VerifySource = 1;
+        g_source_settings.settling_ms = 0;
+        g_show_test_complete = false;
+        saved_path_ = g_harm_results_path;
+        results_ = (std::filesystem::path(wizard_test::program_start().temp_folder) / "HarmonicResults.DAT").string();
+        std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", results_.c_str());
+        g_test_kind = KIND_HARM_2014;
+        ASSERT_TRUE(wizard_begin_test(false));
+        harm_test_clear(g_wizard_test_window, false);
+        deliver_posted();
+    }
+    void TearDown() override {
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(g_wizard_test_window, false);
+        g_harm_results_final = false;
+        g_test_exported = true;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", saved_path_.c_str());
+        WizardFixture::TearDown();
+    }
+
+    static void press_start() {
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 1);
+        deliver_posted();
+    }
+
+    // One single-phase window as the measurement thread posts it.
+    static void send_window(double h1, double h3, std::uint64_t time_ms) {
+        auto post = std::make_unique<HarmWindowPost>();
+        post->phases = 1;
+        HarmonicSample& r = post->records[0];
+        r.time_ms = time_ms;
+        r.values[HV_FREQUENCY] = 50.0;
+        r.values[HV_VOLTAGE_RMS] = 230.0;
+        r.values[HV_CURRENT_RMS] = 1.0;
+        r.values[HV_ACTIVE_POWER] = 200.0;
+        r.values[HV_POWER_FACTOR] = 0.9;
+        r.values[harm_order_value(1)] = h1;
+        r.values[harm_order_value(3)] = h3;
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
+        deliver_posted();
+    }
+
+    static std::uintmax_t results_file_size(const std::string& path) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        return error ? 0 : size;
+    }
+
+    std::string saved_path_;
+    std::string results_;
+};
+
+TEST_F(HarmIntakeTest, WindowsGoToTheResultsFileTheRunningTestAndTheDataList) {
+    press_start();
+    ASSERT_EQ(g_harm_run_state, HARM_RUNNING);
+    for (int w = 0; w < 3; ++w) send_window(1.0 + w, 0.1 * (w + 1), 86'400'000ULL + 200ULL * w);
+    EXPECT_EQ(results_file_size(results_), 3 * HARMONIC_SAMPLE_SIZE);
+    EXPECT_EQ(g_harm_live_test.record_count, 3);
+    EXPECT_EQ(g_harm_live_test.records.size(), 3u);
+    EXPECT_EQ(g_harm_live_test.records[2].test_number, 1);
+    EXPECT_EQ(g_harm_live_test.maximum[0].values[harm_order_value(1)], 3.0);
+    EXPECT_DOUBLE_EQ(harm_average(g_harm_live_test, 0, harm_order_value(3)), 0.2);
+    EXPECT_EQ(g_harm_live_test.start_time, 86'400'000ULL);
+    EXPECT_GT(g_harm_live_test.limit[0].values[harm_order_value(3)], 0.0) << "Class A limit of order 3";
+    EXPECT_EQ(SendMessageA(ui_find_control(ID_HARM_TABLE), LVM_GETITEMCOUNT, 0, 0), 3);
+}
+
+TEST_F(HarmIntakeTest, AResultsFileThatFailsEndsTheRunKeepingEveryRecordTaken) {
+    press_start();
+    for (int w = 0; w < 3; ++w) send_window(1.0, 0.1, 86'400'000ULL + 200ULL * w);
+    // The file goes away under the run: the next window cannot be written.
+    std::fclose(g_harm_results_file);
+    g_harm_results_file = nullptr;
+    const std::string kept = results_;
+    std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", "/nonexistent-folder/HarmonicResults.DAT");
+    boxes.clear();
+    send_window(1.0, 0.1, 86'400'600ULL);
+    deliver_posted();
+
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].text.find("While writing the data"), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(g_harm_measure.running);
+    EXPECT_NE(g_harm_run_state, HARM_RUNNING);
+    EXPECT_EQ(g_harm_live_test.record_count, 3) << "nothing was folded in from the failed window";
+    EXPECT_EQ(results_file_size(kept), 3 * HARMONIC_SAMPLE_SIZE);
+    EXPECT_TRUE(g_harm_results_final);
+    ASSERT_EQ(g_current_test, &g_harm_loaded_test);
+    EXPECT_EQ(g_harm_loaded_test.records.size(), 3u) << "the cache file holds the records taken";
+}
+
+TEST_F(HarmIntakeTest, AMissingEutRestartsFourTimesSilentlyThenAsks) {
+    press_start();
+    boxes.clear();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << attempt;
+        send_window(0.1, 0.5, 86'400'000ULL);  // H3 above H1: nothing is connected
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Unable to start test");
+    EXPECT_NE(boxes[0].text.find("Unable to detect DUT."), std::string::npos);
+    // The box's answer was not Yes: the run is dropped.
+    EXPECT_EQ(g_harm_run_state, HARM_IDLE);
+    EXPECT_EQ(g_harm_start_retries, 0);
+    EXPECT_EQ(g_harm_test_count, 0);
+    EXPECT_EQ(g_harm_live_test.record_count, 0);
+}
+
+TEST_F(HarmIntakeTest, AClassRequirementNotMetStopsTheRunWithTheFailingPhase) {
+    g_harmonics_settings.Class = 5;  // C - Dimmer needs more than 25 W
+    press_start();
+    boxes.clear();
+    auto post = std::make_unique<HarmWindowPost>();
+    post->records[0].values[HV_ACTIVE_POWER] = 25.0;
+    post->records[0].values[harm_order_value(1)] = 1.0;
+    SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
+    deliver_posted();
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
+    EXPECT_EQ(boxes[0].caption, "Test requirements not met");
+    EXPECT_EQ(boxes[0].text,
+              "Test stopped.\nC-Dimmer is for incandescent lighting equipment with built-in dimmers >25W\n"
+              "the following phases fail to meet this requirement: \nPhase 1");
+    EXPECT_EQ(g_harm_live_test.record_count, 0);
+    EXPECT_EQ(g_harm_run_state, HARM_IDLE);
+}
+
+} // namespace
