@@ -1,7 +1,6 @@
 // The flicker text export: every reading of every completed Pst period, the results of each phase
 // and, when inrush tests ran, their block.
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/ui_text.h"
+#include "export/text_export_common.h"
 #include "export/text_exports.h"
 #include "files/flicker_file.h"
 #include "platform/winapi.h"
@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kCounterGap10[] = "          \t";
-constexpr char kCounterGap9[] = "         \t";
 constexpr double kPstLimit = 1.0;
 constexpr double kPltLimit = 0.65;
 constexpr double kExemptInrushCurrent = 20.0;
@@ -34,19 +32,6 @@ int completed_periods(int phase) {
     return std::clamp(d.current_period, 0, static_cast<int>(d.pst_list.size()));
 }
 
-std::string time_of_day(std::int64_t ms) {
-    DateTime t{};
-    const std::uint64_t value = static_cast<std::uint64_t>(ms);
-    ms_to_datetime(&t, &value, false);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%03u", t.hour, t.minute, t.second, t.millisecond);
-    return text;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 void write_data_block(std::ostream& out, int phases) {
     out << g_ui_text[987];
     for (int s = 0; s < completed_periods(0); ++s) {
@@ -54,8 +39,8 @@ void write_data_block(std::ostream& out, int phases) {
             if (s >= static_cast<int>(g_flicker_phase_data[p].pst_list.size())) continue;  // a phase that fell short
             int number = 1;
             for (const FlickerResultRecord& r : g_flicker_phase_data[p].pst_list[s].samples) {
-                out << number++ << kCounterGap10 << s + 1 << kCounterGap9 << p + 1 << kCounterGap9
-                    << time_of_day(r.time_ms);
+                out << number++ << kTextGap10 << s + 1 << kTextGap9 << p + 1 << kTextGap9
+                    << text_time_of_day(static_cast<std::uint64_t>(r.time_ms));
                 for (int v = 0; v < FLICKER_VALUE_COUNT; ++v) out << '\t' << r.value(v);
                 out << '\n';
             }
@@ -92,7 +77,7 @@ void write_results_block(std::ostream& out, int phases) {
                                                           : std::string("\"") + verdict + "\"";
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
-            out << i + 1 << kCounterGap10 << p + 1 << kCounterGap10 << padded(status, kStatusWidth) << '\t'
+            out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded(status, kStatusWidth) << '\t'
                 << series.first[i] << '\t' << kPstLimit << '\t' << series.second[i] << '\t' << kPltLimit << '\n';
         }
     }
@@ -111,7 +96,7 @@ void write_inrush_block(std::ostream& out, int phases) {
                 ++count;
             }
             const float average = count ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f;
-            out << t + 1 << kCounterGap10 << p + 1 << kCounterGap10 << dmax << '\t'
+            out << t + 1 << kTextGap10 << p + 1 << kTextGap10 << dmax << '\t'
                 << (skipped ? "\"Skipped\"  " : "\"Used\"    ") << '\t' << average << '\n';
         }
     }

@@ -5,3 +5,7 @@
 void export_flicker_text(const char* path);
 // The main window's entry: the other two arguments are not used.
 void export_flicker_text_entry(const char* path, const char* results_path, int flag);
+
+// Writes every stored harmonics test's records, results and source results. Nothing is written
+// (and nothing said) without a path or a results file.
+void export_harmonics_text(const char* path, const char* results_path, int flag);

@@ -1,6 +1,7 @@
 // The virtual lab: the devices a scenario asks for.
 #include "sim/lab.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "sim/lmq55/analyser.h"
@@ -8,6 +9,12 @@
 #include "sim/tqa/source.h"
 
 namespace sim {
+
+namespace {
+constexpr double max_source_volts = 1000.0;
+constexpr double min_source_hz = 1.0;
+constexpr double max_source_hz = 1000.0;
+}  // namespace
 
 std::unique_ptr<Device> make_device(const DeviceEntry& entry) {
     if (const auto* p = lmq55::find_personality(entry.personality)) return std::make_unique<lmq55::Analyser>(*p, entry);
@@ -36,10 +43,14 @@ lab::Supply Lab::supply_of(int phase) const {
     if (supply_.mains || !source_) return supply_.mains_model.phase(phase);
     const DeviceState& s = source_->state();
     lab::Supply supply;
+    // Whatever the source was told, the lab runs on numbers it can compute with.
+    auto sane = [](double v, double low, double high, double otherwise) {
+        return std::isfinite(v) && v >= low && v <= high ? v : otherwise;
+    };
     supply.on = s.output_on;
-    supply.volts = s.amplitude[phase];
-    supply.frequency = s.frequency;
-    supply.angle_deg = -s.offset[phase];
+    supply.volts = sane(s.amplitude[phase], 0.0, max_source_volts, 0.0);
+    supply.frequency = sane(s.frequency, min_source_hz, max_source_hz, 50.0);
+    supply.angle_deg = -sane(s.offset[phase], -360.0, 360.0, 0.0);
     return supply;
 }
 

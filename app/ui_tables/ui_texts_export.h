@@ -5,6 +5,39 @@
 #include "app/ui_tables/ui_text_entry.h"
 
 inline constexpr UiTextEntry k_ui_texts_export[] = {
+    // Heads of the harmonics text export.
+    {712 + 1, "CLASSA"},
+    {712 + 2, "CLASSB"},
+    {712 + 3, "CLASSC"},
+    {712 + 4, "CLASSD"},
+    {712 + 5, "CLCDIM"},
+    {712 + 6, "CLCWVF"},
+    {712 + 7, "CLAAIR"},
+    {712 + 8, "CLDFRI"},
+    {712 + 9, "CLASSC"},
+    {978, "\"RESULTS\"\n"},
+    {979, "\"SOURCE TEST\"\n"},
+    {988, "\"DATA NO\"\t\"TEST NO\"\t\"PHASE\"   \t\"TIME\"    \t\"FREQUENCY\"\t\"VRMS\"    \t\"ARMS\"    \t\"W"
+          "ATTS\"    \t\"POWER FACTOR\"\t\"VOLTAGE CREST FACTOR\"\t\"CURRENT CREST FACTOR\"\t\"THC\"     \t\"PO"
+          "HC\"    \t\"HARMONIC 1\"\t\"HARMONIC 2\"\t\"HARMONIC 3\"\t\"HARMONIC 4\"\t\"HARMONIC 5\"\t\"HARMONIC"
+          " 6\"\t\"HARMONIC 7\"\t\"HARMONIC 8\"\t\"HARMONIC 9\"\t\"HARMONIC 10\"\t\"HARMONIC 11\"\t\"HARMONIC 1"
+          "2\"\t\"HARMONIC 13\"\t\"HARMONIC 14\"\t\"HARMONIC 15\"\t\"HARMONIC 16\"\t\"HARMONIC 17\"\t\"HARMONIC"
+          " 18\"\t\"HARMONIC 19\"\t\"HARMONIC 20\"\t\"HARMONIC 21\"\t\"HARMONIC 22\"\t\"HARMONIC 23\"\t\"HARMON"
+          "IC 24\"\t\"HARMONIC 25\"\t\"HARMONIC 26\"\t\"HARMONIC 27\"\t\"HARMONIC 28\"\t\"HARMONIC 29\"\t\"HARM"
+          "ONIC 30\"\t\"HARMONIC 31\"\t\"HARMONIC 32\"\t\"HARMONIC 33\"\t\"HARMONIC 34\"\t\"HARMONIC 35\"\t\"HA"
+          "RMONIC 36\"\t\"HARMONIC 37\"\t\"HARMONIC 38\"\t\"HARMONIC 39\"\t\"HARMONIC 40\"\t\"COMMENTS\"\n"},
+    {990, "\"HARMONIC\"\t\"TEST NO\"\t\"PHASE\"   \t\"STATUS\"\t\"PEAK\"    \t\"AVERAGE\"\t\"LIMIT\"\n"},
+    {1004, "\"DATA NO\"\t\"TEST NO\"\t\"PHASE\"\t\"TIME\"\t\"FREQUENCY\"\t\"VRMS\"\t\"ARMS\"\t\"WATTS\"\t\"POWER"
+          " FACTOR\"\t\"VOLTAGE CREST FACTOR\"\t\"CURRENT CREST FACTOR\"\t\"THC\"\t\"PWHC\"\t\"HARMONIC 1\"\t\""
+          "HARMONIC 2\"\t\"HARMONIC 3\"\t\"HARMONIC 4\"\t\"HARMONIC 5\"\t\"HARMONIC 6\"\t\"HARMONIC 7\"\t\"HARM"
+          "ONIC 8\"\t\"HARMONIC 9\"\t\"HARMONIC 10\"\t\"HARMONIC 11\"\t\"HARMONIC 12\"\t\"HARMONIC 13\"\t\"HARM"
+          "ONIC 14\"\t\"HARMONIC 15\"\t\"HARMONIC 16\"\t\"HARMONIC 17\"\t\"HARMONIC 18\"\t\"HARMONIC 19\"\t\"HA"
+          "RMONIC 20\"\t\"HARMONIC 21\"\t\"HARMONIC 22\"\t\"HARMONIC 23\"\t\"HARMONIC 24\"\t\"HARMONIC 25\"\t\""
+          "HARMONIC 26\"\t\"HARMONIC 27\"\t\"HARMONIC 28\"\t\"HARMONIC 29\"\t\"HARMONIC 30\"\t\"HARMONIC 31\"\t"
+          "\"HARMONIC 32\"\t\"HARMONIC 33\"\t\"HARMONIC 34\"\t\"HARMONIC 35\"\t\"HARMONIC 36\"\t\"HARMONIC 37\""
+          "\t\"HARMONIC 38\"\t\"HARMONIC 39\"\t\"HARMONIC 40\"\t\"COMMENTS\"\n"},
+    {1520, "\"WAVEFORM DATA\"\n"},
+    {1522, "\"TIME(MS)\"\t\"PHASE\"   \t\"VOLTAGE\"\t\"CURRENT\"\n"},
     // Heads of the flicker text export: data, results and the inrush block.
     {987, "\"DATA NO\"\t\"PST NO\"\t\"PHASE\"  \t\"TIME\"   \t\"FREQUENCY\"\t\"VRMS\"   \t\"PINST\"  \t\"PINST MAX\"\t"
           "\"PST 0\" \t\"PST\"    \t\"PLT\"    \t\"D\"      \t\"D MAX\"  \t\"DC\"      \t\"T MAX\"\n"},

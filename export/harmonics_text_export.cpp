@@ -1,0 +1,130 @@
+// The harmonics text export: the records of every stored test, brought in from its cache file in
+// turn, then the results and the source results of every order.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "app/number_format.h"
+#include "app/settings.h"
+#include "app/ui_text.h"
+#include "export/text_export_common.h"
+#include "export/text_exports.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_test_record.h"
+#include "testrun/harm_verdicts.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr int kSpecifiedLimits = 2;
+constexpr double kSpecifiedLow = 0.9, kSpecifiedHigh = 1.1;
+constexpr double kNotApplicableBelowWatts = 75.0;
+constexpr int kStatusWidth = 10;
+constexpr int kDataDecimals = 15;
+constexpr int kClassWordBase = 712;
+
+bool above_16a(int kind) {
+    static constexpr int kKinds[] = {5, 9, 10, 14, 33, 34, 37, 38, 82, 83, 88, 89};
+    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+}
+
+bool within_specified(double specified, double measured) {
+    return specified >= kSpecifiedLow * measured && specified <= kSpecifiedHigh * measured;
+}
+
+// The phase's average current, or the specified Amps where the settings allow them.
+double reference_current(const HarmTestRecord& test, int phase) {
+    const int count = test.sum_count[phase];
+    const double measured = count > 0 ? test.sum[phase].values[HV_CURRENT_RMS] / count : 0.0;
+    const HarmonicsSettings& s = g_harmonics_settings;
+    if (s.Mode == kSpecifiedLimits && (g_iec60974_override || within_specified(s.Amps, measured))) return s.Amps;
+    return measured;
+}
+
+void write_records(std::ostream& out, int test_number, int phases, bool big) {
+    const HarmTestRecord& test = *g_current_test;
+    for (std::size_t i = 0; i < test.records.size(); ++i) {
+        const int phase = static_cast<int>(i % static_cast<std::size_t>(phases));
+        const double iref = reference_current(test, phase);
+        out.setf(std::ios::fixed, std::ios::floatfield);
+        out.precision(kDataDecimals);
+        const HarmonicSample& r = test.records[i];
+        const int index = static_cast<int>(i);
+        out << i + 1 << kTextGap10 << test_number << kTextGap10 << phase + 1 << kTextGap10
+            << text_time_of_day(r.time_ms) << '\t' << r.values[HV_FREQUENCY] << '\t'
+            << std::fabs(r.values[HV_VOLTAGE_RMS]) << '\t' << std::fabs(r.values[HV_CURRENT_RMS]) << '\t'
+            << r.values[HV_ACTIVE_POWER] << '\t' << r.values[HV_POWER_FACTOR] << '\t'
+            << std::fabs(r.values[HV_VOLTAGE_CREST]) << kTextGap10 << std::fabs(r.values[HV_CURRENT_CREST])
+            << kTextGap10 << harm_thc_of_record_at(test, index, iref) << '\t'
+            << (big ? harm_pwhc_of_record_at(test, index, iref) : harm_pohc_of_record_at(test, index));
+        for (int order = 1; order <= HARM_ORDERS; ++order) out << '\t' << r.values[harm_order_value(order)];
+        out << '\n';
+    }
+    out << '\n';
+}
+
+// Whether a phase's results are reported as not applicable: a low reference power outside the
+// classes that are judged whatever the power.
+bool not_applicable(const HarmTestRecord& test, int phase) {
+    const HarmonicsSettings& s = g_harmonics_settings;
+    if (s.Class == 3 || s.Class == 5 || s.Class == 6 || s.Class == 9) return false;
+    double watts = test.maximum[phase].values[HV_ACTIVE_POWER];
+    if (s.Mode == kSpecifiedLimits && within_specified(s.Watts, watts)) watts = s.Watts;
+    return watts < kNotApplicableBelowWatts;
+}
+
+void write_results(std::ostream& out, int test_number, int phases, bool source) {
+    const HarmTestRecord& test = *g_current_test;
+    for (int p = 0; p < phases; ++p) {
+        const bool marked = !source && not_applicable(test, p);
+        const auto& table = source ? test.source_results[p] : test.results[p];
+        for (int k = 0; k < HARM_ORDERS; ++k) {
+            char verdict[512] = {};
+            harm_verdict_text(static_cast<int>(table[k][HR_STATUS]), nullptr, nullptr, verdict, -1, false);
+            const std::string status = marked ? std::string("N/A - ") + verdict : verdict;
+            out << k + 1 << kTextGap10 << test_number << kTextGap10 << p + 1 << kTextGap10
+                << text_padded(status, kStatusWidth) << '\t' << table[k][HR_MAXIMUM] << '\t' << table[k][HR_AVERAGE]
+                << '\t';
+            if (table[k][HR_LIMIT] <= 0) out << "No Limit";
+            else out << table[k][HR_LIMIT];
+            out << '\n';
+        }
+        out << '\n';
+    }
+    out << '\n';
+}
+
+} // namespace
+
+void export_harmonics_text(const char* path, const char* results_path, int) {
+    if (!path || !*path || !results_path || !*results_path) return;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    imbue_number_format(out, g_num_format_type);
+    out.setf(std::ios::scientific, std::ios::floatfield);
+    out.precision(5);
+    const int phases = harm_phase_count(g_test_kind);
+    const bool big = above_16a(g_test_kind);
+    out << g_ui_text[big ? 1004 : 988];
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        harm_cache_load_test(n);
+        g_current_test = &g_harm_loaded_test;
+        write_records(out, n, phases, big);
+    }
+    const int word = kClassWordBase + std::clamp(g_harmonics_settings.Class, 0, 9);
+    out << "\n\"TEST CLASS\"\n" << g_ui_text[word] << "\n\n" << g_ui_text[978] << g_ui_text[990];
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        harm_cache_load_test(n);
+        g_current_test = &g_harm_loaded_test;
+        write_results(out, n, phases, false);
+    }
+    out << '\n' << g_ui_text[979] << g_ui_text[990];
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        harm_cache_load_test(n);
+        g_current_test = &g_harm_loaded_test;
+        write_results(out, n, phases, true);
+    }
+}

@@ -1,0 +1,18 @@
+// Shared pieces of the text and CSV exports.
+#include "export/text_export_common.h"
+
+#include <cstdio>
+
+#include "app/dates.h"
+
+std::string text_time_of_day(std::uint64_t ms) {
+    DateTime t{};
+    ms_to_datetime(&t, &ms, false);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u:%03u", t.hour, t.minute, t.second, t.millisecond);
+    return text;
+}
+
+std::string text_padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}

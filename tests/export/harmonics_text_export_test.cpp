@@ -1,0 +1,119 @@
+// The harmonics text export over a stored test: records, class, results with their not-applicable
+// marking and "No Limit", and the source results.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/settings.h"
+#include "export/text_exports.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_test_record.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HarmonicsTextExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("harm_text_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "run");
+        // The cache files live in the temporary folder: a private one for this test.
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        old_runtime_ = old ? old : "";
+        setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+        saved_kind_ = g_test_kind;
+        g_test_kind = 1;
+        saved_format_ = g_num_format_type;
+        g_num_format_type = 1;
+        g_harmonics_settings = {};
+        g_harmonics_settings.Class = 4;
+        g_harmonics_settings.Mode = 1;
+
+        HarmTestRecord& t = g_harm_live_test;
+        t = HarmTestRecord{};
+        for (int i = 0; i < 2; ++i) {
+            HarmonicSample s;
+            s.time_ms = ((9 * 60 + 30) * 60 + 1) * 1000ULL + 5;
+            s.values[HV_FREQUENCY] = 50;
+            s.values[HV_VOLTAGE_RMS] = -230;
+            s.values[HV_CURRENT_RMS] = 0.5;
+            s.values[HV_ACTIVE_POWER] = 60;
+            s.values[harm_order_value(3)] = 0.125;
+            t.records.push_back(s);
+        }
+        t.record_count = 2;
+        t.sum[0].values[HV_CURRENT_RMS] = 1.0;
+        t.sum_count[0] = 2;
+        t.maximum[0].values[HV_ACTIVE_POWER] = 60;  // below 75 W: Class D results are not applicable
+        for (int k = 0; k < HARM_ORDERS; ++k) {
+            t.results[0][k][HR_MAXIMUM] = 0.5;
+            t.results[0][k][HR_AVERAGE] = 0.25;
+            t.results[0][k][HR_LIMIT] = k == 0 ? 0.0 : 2.0;
+            t.source_results[0][k][HR_LIMIT] = 1.0;
+        }
+        g_harm_test_count = 1;
+        harm_cache_save_test();
+        path_ = (dir_ / "harm.txt").string();
+    }
+    void TearDown() override {
+        g_test_kind = saved_kind_;
+        g_num_format_type = saved_format_;
+        g_harm_live_test = HarmTestRecord{};
+        g_harmonics_settings = {};
+        if (old_runtime_.empty()) unsetenv("XDG_RUNTIME_DIR");
+        else setenv("XDG_RUNTIME_DIR", old_runtime_.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+    std::vector<std::string> lines() const {
+        std::ifstream in(path_);
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+    fs::path dir_;
+    std::string path_, old_runtime_;
+    int saved_kind_ = 0;
+    std::int32_t saved_format_ = 0;
+};
+
+TEST_F(HarmonicsTextExportTest, RecordsResultsAndSourceResultsOfEveryStoredTest) {
+    export_harmonics_text(path_.c_str(), "results", 1);
+    const auto l = lines();
+    ASSERT_GE(l.size(), 92u);
+    EXPECT_EQ(l[0].rfind("\"DATA NO\"\t\"TEST NO\"\t\"PHASE\"   \t", 0), 0u);
+    EXPECT_NE(l[0].find("\"HARMONIC 40\"\t\"COMMENTS\""), std::string::npos);
+    EXPECT_EQ(l[1].rfind("1          \t1          \t1          \t09:30:01:005\t50.000000000000000\t"
+                         "230.000000000000000\t0.500000000000000\t60.000000000000000\t",
+                         0),
+              0u)
+        << l[1];
+    EXPECT_EQ(l[2].rfind("2          \t1", 0), 0u);
+    EXPECT_EQ(l[3], "");
+    EXPECT_EQ(l[4], "");
+    EXPECT_EQ(l[5], "\"TEST CLASS\"");
+    EXPECT_EQ(l[6], "CLASSD");
+    EXPECT_EQ(l[8], "\"RESULTS\"");
+    EXPECT_EQ(l[9].rfind("\"HARMONIC\"", 0), 0u);
+    EXPECT_EQ(l[10].rfind("1          \t1          \t1          \tN/A - ", 0), 0u) << l[10];
+    EXPECT_NE(l[10].find("\t0.500000000000000\t0.250000000000000\tNo Limit"), std::string::npos) << l[10];
+    EXPECT_NE(l[11].find("\t2.000000000000000"), std::string::npos) << l[11];
+    EXPECT_EQ(l[50], "");
+    const auto source = std::find(l.begin(), l.end(), "\"SOURCE TEST\"");
+    ASSERT_NE(source, l.end());
+    EXPECT_EQ((source + 2)->find("N/A"), std::string::npos) << *(source + 2);
+}
+
+TEST_F(HarmonicsTextExportTest, NoPathOrNoResultsFileWritesNothing) {
+    export_harmonics_text(path_.c_str(), "", 1);
+    export_harmonics_text("", "results", 1);
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+} // namespace
