@@ -7,8 +7,8 @@
 HarmTestRecord g_harm_live_test;
 HarmTestRecord g_harm_loaded_test;
 HarmTestRecord* g_current_test = &g_harm_live_test;
-std::int32_t g_harm_test_count = 1;
-std::int32_t g_harm_current_test_index = 1;
+std::int32_t g_harm_test_count = 0;
+std::int32_t g_harm_current_test_index = 0;
 
 namespace {
 

@@ -1,0 +1,193 @@
+// Harmonics tests run through the wizard test window against the bench's analyser: set-up,
+// a timed run, the download and the verdict, and the faults of a run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/settings.h"
+#include "app/timer_services.h"
+#include "comms/comms.h"
+#include "sim/bench.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_verdicts.h"
+#include "tests/wizard/wizard_fixture.h"
+
+namespace {
+
+constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+
+class HarmonicsRun : public wizard_test::WizardFixture {
+protected:
+    void TearDown() override {
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(g_wizard_test_window, false);
+        g_harm_results_final = false;
+        g_test_exported = true;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        g_analyser_link = ConnectionRecord{};
+        if (bench) bench->stop();
+        WizardFixture::TearDown();
+    }
+
+    // The bench's analyser on the analyser link over TCP, with the lab the scenario describes.
+    void start_bench(const std::string& lab) {
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
+        bench->start();
+        g_analyser_link = ConnectionRecord{};
+        g_analyser_link.interface = LINK_LAN;
+        std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
+        g_analyser_link.model = MODEL_LMQ55;
+        g_analyser_link.connected = 1;
+    }
+
+    void settings(int kind, double minutes) {
+        g_test_kind = kind;
+        g_harmonics_settings = HarmonicsSettings{};
+        g_harmonics_settings.Class = 1;
+        g_harmonics_settings.Mode = 1;
+        g_harmonics_settings.Timed = 2;
+        g_harmonics_settings.Duration = static_cast<float>(minutes);
+        g_harmonics_settings.Repeatability = 1;
+        g_harmonics_settings.VerifySource = 1;
+        g_harmonics_settings.CurrentRange = 5;
+        g_harmonics_settings.LowCurrent = 2;
+        g_harmonics_settings.Rsce = 33;
+        g_harmonics_settings.VNom = 230;
+        g_source_settings = SourceSettings{};
+        g_show_test_complete = false;
+        g_multi_part_settings = MultiPartSettings{};
+    }
+
+    // Opens the window (set-up under "Setting Up"), presses Start and lets the run go to its end.
+    void run_to_end() {
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        ASSERT_EQ(g_harm_run_state, HARM_RUNNING);
+        wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; });
+    }
+
+    template <typename Condition>
+    static void wait_until(Condition done) {
+        const std::uint64_t end = clock_ms() + RUN_DEADLINE_MS;
+        while (!done()) {
+            ASSERT_LT(clock_ms(), end) << "the run did not end in time";
+            deliver_posted();
+            Sleep(10);
+        }
+        deliver_posted();
+    }
+
+    static bool phase_fails(int phase) {
+        const int w = g_harm_phase_verdicts[phase];
+        return (w & (HARM_STATUS_MAX_OVER | HARM_STATUS_AVG_OVER | HARM_VERDICT_THC | HARM_VERDICT_PWHC |
+                     HARM_VERDICT_THD)) != 0;
+    }
+
+    std::unique_ptr<sim::Bench> bench;
+};
+
+TEST_F(HarmonicsRun, APassingSinglePhaseClassATestRunsToItsVerdict) {
+    start_bench("supply mains\neut resistive power=500\n");
+    settings(KIND_HARM_2014, 0.05);  // three seconds
+    run_to_end();
+    const HarmTestRecord& t = *g_current_test;
+    EXPECT_GE(t.record_count, 5);
+    EXPECT_EQ(t.records.size(), static_cast<std::size_t>(t.record_count));
+    EXPECT_NEAR(t.maximum[0].values[HV_VOLTAGE_RMS], 230.0, 10.0);
+    EXPECT_EQ(t.results[0][2][HR_STATUS], 1) << "order 3 evaluated and within its limit";
+    EXPECT_FALSE(phase_fails(0));
+    EXPECT_EQ(std::filesystem::file_size(g_harm_results_path) / HARMONIC_SAMPLE_SIZE,
+              static_cast<std::uintmax_t>(t.record_count));
+    EXPECT_TRUE(std::filesystem::exists(harm_cache_path(1)));
+    EXPECT_EQ(GetWindowTextA(ui_find_control(ID_HARM_START), nullptr, 0) >= 0, true);
+    const std::vector<std::string> sent = bench->commands(0);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "IEC610,CLASSA,MEASUR"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "NEWLOCK"), sent.end());
+}
+
+TEST_F(HarmonicsRun, AFailingClassATestFailsTheOrderAboveItsLimit) {
+    start_bench("supply mains\neut over-limit class=A order=5 margin=60\n");
+    settings(KIND_HARM_2014, 0.05);
+    run_to_end();
+    const double* fifth = g_current_test->results[0][4];
+    EXPECT_NE(static_cast<int>(fifth[HR_STATUS]) & HARM_STATUS_AVG_OVER, 0) << fifth[HR_AVERAGE] << " vs " << fifth[HR_LIMIT];
+    EXPECT_TRUE(phase_fails(0));
+    EXPECT_EQ(static_cast<int>(g_current_test->results[0][2][HR_STATUS]) & HARM_STATUS_AVG_OVER, 0)
+        << "order 3 stays within its limit";
+}
+
+TEST_F(HarmonicsRun, AThreePhaseTestTakesThreeRecordsAWindow) {
+    start_bench("supply mains\neut resistive power=3000\n");
+    settings(KIND_HARM_2014_3PH, 0.05);
+    run_to_end();
+    const HarmTestRecord& t = *g_current_test;
+    EXPECT_GE(t.record_count, 5);
+    EXPECT_EQ(t.records.size(), static_cast<std::size_t>(3 * t.record_count));
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_GT(t.maximum[p].values[HV_CURRENT_RMS], 1.0) << p;
+        EXPECT_FALSE(phase_fails(p)) << p;
+    }
+}
+
+TEST_F(HarmonicsRun, AnAnalyserThatGoesSilentEndsTheRunKeepingEveryRecord) {
+    start_bench("supply mains\neut resistive power=500\n");
+    settings(KIND_HARM_2014, 1.0);  // would run a minute
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    wait_until([] { return g_harm_live_test.record_count >= 5; });
+    sim::Fault silent;
+    silent.kind = sim::FaultKind::silent;
+    bench->set_fault(0, silent);
+    boxes.clear();
+    wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; });
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Instrument not responding");
+    const int taken = g_harm_live_test.record_count;
+    EXPECT_GE(taken, 5);
+    EXPECT_EQ(g_current_test->record_count, taken) << "the cache file holds every record";
+    EXPECT_EQ(std::filesystem::file_size(g_harm_results_path) / HARMONIC_SAMPLE_SIZE,
+              static_cast<std::uintmax_t>(taken));
+}
+
+// A block with no fundamental to speak of: H3 above H1, as noise on an idle input gives.
+std::string idle_input_block() {
+    std::string text;
+    char field[16];
+    for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+        double value = 0.0;
+        if (v == HV_FREQUENCY) value = 50.0;
+        if (v == HV_VOLTAGE_RMS) value = 230.0;
+        if (v == harm_order_value(1)) value = 1e-4;
+        if (v == harm_order_value(3)) value = 5e-4;
+        std::snprintf(field, sizeof field, "%+.4E", value);
+        text += (v ? "," : "") + std::string(field);
+    }
+    return text;
+}
+
+TEST_F(HarmonicsRun, NoEutRestartsSilentlyThenAsks) {
+    start_bench("supply mains\neut off\n");
+    sim::Fault idle;
+    idle.kind = sim::FaultKind::replace;
+    idle.word = "FLUCTU";
+    idle.text = idle_input_block();
+    bench->set_fault(0, idle);
+    settings(KIND_HARM_2014, 0.05);
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    boxes.clear();
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    wait_until([this] { return boxes.size() >= 2; });  // the stability check, then the question
+    EXPECT_EQ(boxes.back().caption, "Unable to start test");
+    wait_until([] { return g_harm_run_state == HARM_IDLE && !g_harm_measure.thread; });
+    EXPECT_EQ(g_harm_test_count, 0);
+}
+
+} // namespace
