@@ -26,11 +26,6 @@ constexpr int kStatusWidth = 10;
 constexpr int kDataDecimals = 15;
 constexpr int kClassWordBase = 712;
 
-bool above_16a(int kind) {
-    static constexpr int kKinds[] = {5, 9, 10, 14, 33, 34, 37, 38, 82, 83, 88, 89};
-    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
-}
-
 bool within_specified(double specified, double measured) {
     return specified >= kSpecifiedLow * measured && specified <= kSpecifiedHigh * measured;
 }
@@ -107,7 +102,7 @@ void export_harmonics_text(const char* path, const char* results_path, int) {
     out.setf(std::ios::scientific, std::ios::floatfield);
     out.precision(5);
     const int phases = harm_phase_count(g_test_kind);
-    const bool big = above_16a(g_test_kind);
+    const bool big = kind_is_above_16a(g_test_kind);
     out << g_ui_text[big ? 1004 : 988];
     for (int n = 1; n <= g_harm_test_count; ++n) {
         harm_cache_load_test(n);

@@ -9,3 +9,9 @@ void export_flicker_text_entry(const char* path, const char* results_path, int f
 // Writes every stored harmonics test's records, results and source results. Nothing is written
 // (and nothing said) without a path or a results file.
 void export_harmonics_text(const char* path, const char* results_path, int flag);
+
+// The immunity tests' tab-separated files of labelled lines. An empty path or a file that cannot
+// be created is said in a box.
+void export_dips_csv(const char* path);
+void export_dc_dips_csv(const char* path);
+void export_ih_csv(const char* path);

@@ -224,10 +224,11 @@ void harmonics_body_apply(HarmonicsBody& body) {
     }
     std::memcpy(g_waveform_analysis_block, body.waveform.data(), WAVEFORM_BLOCK_SIZE);
     // A file without tests leaves nothing loaded, rather than a test of an earlier series.
+    // The last test is the loaded one; it is in memory already, so its cache file is not read back.
     if (body.tests.empty())
         g_harm_loaded_test = HarmTestRecord{};
     else
-        harm_cache_load_test(g_harm_test_count);
+        harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
 }
 
 bool testfile_read_harmonics_data(std::FILE* file) {

@@ -21,7 +21,7 @@ Supply Mains::phase(int p) const {
 }
 
 Rig::Rig(const eut::Description& eut, std::function<Supply(int)> supply, Impedance impedance)
-    : description_(eut), supply_(std::move(supply)), impedance_(impedance) {
+    : description_(eut), supply_(std::move(supply)), reference_(impedance), impedance_(impedance) {
     restart();
 }
 

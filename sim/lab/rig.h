@@ -37,6 +37,10 @@ struct Impedance {
     double r_neutral = 0.16, x_neutral = 0.10;
 };
 
+// A harmonics test wants a stiff supply (IEC 61000-3-2): the source's own small output
+// impedance, split between phase and neutral as the reference impedance is.
+inline constexpr Impedance stiff_source = {0.012, 0.008, 0.008, 0.005};
+
 class Rig {
 public:
     // `supply(p)` gives phase p's supply at the moment of asking (the source's state, or mains).
@@ -48,10 +52,13 @@ public:
     measure::PhaseSamples window(int phase, double t0, bool three_wire);
     // A fresh EUT state (a new switch-on).
     void restart();
+    // The reference impedance for voltage changes and flicker; a stiff source for harmonics.
+    void use_reference_impedance(bool on) { impedance_ = on ? reference_ : stiff_source; }
 
 private:
     eut::Description description_;
     std::function<Supply(int)> supply_;
+    Impedance reference_;
     Impedance impedance_;
     std::array<std::unique_ptr<eut::Eut>, max_phases> euts_;
     std::vector<double> source_;

@@ -169,6 +169,7 @@ std::optional<std::string> Analyser::application(const Command& cmd, Clock::time
                                                                                    : Application::none;
     if (next != application_ || !session_ || !session_->running()) {
         application_ = next;
+        if (rig_) rig_->use_reference_impedance(next != Application::harmonics);
         if (session_) session_->stop();
         data_ready_at_ = now + application_settle;
     }

@@ -71,6 +71,9 @@ TEST(AnalyserHarmonics, BlocksComeOncePerWindowAndTheDownloadJudgesTheClassLimit
     EXPECT_NEAR(block[1], 230.0, 3.0);
     EXPECT_NEAR(block[3], 300.0, 15.0);
     EXPECT_GT(block[6], 2.0);  // a rectifier's current is peaky
+    // A stiff supply for harmonics: the voltage stays a sine, as the source check wants.
+    EXPECT_GE(block[5], 1.40);
+    EXPECT_LE(block[5], 1.42);
     for (int n = 2; n <= 40; ++n) EXPECT_GT(block[7], block[6 + n]) << "H1 above H" << n;
     for (const char* c : {"HOLD,OFF\n", "stop\n", "\x14", "stop\n", "stop\n", "fast,off\n", "resolu,normal\n"})
         lab.client.send(c);
@@ -88,7 +91,12 @@ TEST(AnalyserHarmonics, BlocksComeOncePerWindowAndTheDownloadJudgesTheClassLimit
     EXPECT_GT(failing, 3);
     EXPECT_GT(text_values(lab.client.read_line(Ms(1000))).at(0), 80.0);  // current THD, percent
     lab.client.send("IEC61000,VOLTAG?\n");
-    for (int n = 1; n <= 41; ++n) ASSERT_FALSE(text_values(lab.client.read_line(Ms(2000))).empty()) << n;
+    for (int n = 1; n <= 40; ++n) {
+        auto line = text_values(lab.client.read_line(Ms(2000)));
+        ASSERT_EQ(line.size(), 4u) << n;
+        EXPECT_EQ(static_cast<int>(line[0]) & 0x04, 0) << "source harmonic " << n << " within its limit";
+    }
+    EXPECT_LT(text_values(lab.client.read_line(Ms(1000))).at(0), 1.0);  // voltage THD, percent
     EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
 }
 

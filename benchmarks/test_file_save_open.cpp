@@ -1,0 +1,75 @@
+// Save and open time of a harmonics test file holding a 24-hour three-phase test (5 records a
+// second a phase). Goal: under 0.5 s each. Opening includes rebuilding the test's cache file,
+// as every open does.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/neighbour_services.h"
+#include "files/file_services.h"
+#include "files/harmonics_file.h"
+#include "platform/platform.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_test_record.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecordsPerSecond = 5;
+constexpr int kHours = 24;
+constexpr int kWindows = kRecordsPerSecond * 3600 * kHours;
+constexpr int kPhases = 3;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+HarmTestRecord day_long_test() {
+    HarmTestRecord t;
+    t.records.resize(static_cast<std::size_t>(kWindows) * kPhases);
+    for (std::size_t i = 0; i < t.records.size(); ++i) {
+        HarmonicSample& s = t.records[i];
+        s.time_ms = 86'400'000ull + (i / kPhases) * 200;
+        s.test_number = 1;
+        for (int v = 0; v < HARM_VALUE_COUNT; ++v) s.values[v] = static_cast<double>(i % 977) * 0.01 + v;
+    }
+    t.record_count = kWindows;
+    for (int p = 0; p < HARM_PHASES; ++p) t.sum_count[p] = kWindows;
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::init(argc, argv);
+    g_test_kind = KIND_HARM_2014_3PH;
+    g_harm_test_count = 1;
+    g_harm_live_test = day_long_test();
+    harm_cache_save_test();
+    const std::string path = (std::filesystem::temp_directory_path() / "caldrix_bench_day.vavozo").string();
+
+    const Clock::time_point save_start = Clock::now();
+    const bool saved = harmonics_file_write(path, g_test_kind, g_eut_details, g_harmonics_settings,
+                                            g_flicker_settings, g_standard_set);
+    const double save_s = seconds_since(save_start);
+    const auto size = saved ? std::filesystem::file_size(path) : 0;
+
+    g_harm_loaded_test = HarmTestRecord{};
+    g_harm_live_test = HarmTestRecord{};
+    const Clock::time_point open_start = Clock::now();
+    const int opened = testfile_load_harmonics_flicker(nullptr, path.c_str());
+    const double open_s = seconds_since(open_start);
+
+    std::printf("24-hour three-phase harmonics test: %d windows, file %.1f MB\n", kWindows, size / 1e6);
+    std::printf("save: %.3f s%s\n", save_s, saved ? "" : " (failed)");
+    std::printf("open: %.3f s%s (records loaded: %zu)\n", open_s, opened == 1 ? "" : " (failed)",
+                g_harm_loaded_test.records.size());
+    std::printf("goal: under 0.500 s each\n");
+    std::filesystem::remove(path);
+    return saved && opened == 1 ? 0 : 1;
+}
