@@ -33,7 +33,7 @@ void harm_pane_create_controls() { report_missing_service("harm_pane_create_cont
 void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
-void print_screen_start(HWND, int) { report_missing_service("print_screen_start", "Print Screen"); }
+void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
 bool edit_comment(HWND, char*, int) {
     report_missing_service("edit_comment", "the Add Comment dialog");
     return false;

@@ -48,8 +48,9 @@ extern bool g_flicker_setup_done;
 extern bool g_harm_setup_done;
 
 
-// Print Screen of the wizard test window (family 1 harmonics, 2 flicker).
-void print_screen_start(HWND window, int family);
+// The Excel Print Screen export: a worksheet with the picture of the given bitmap file.
+struct ExportOptions;
+void excel_print_screen(const char* bitmap_path, const ExportOptions& options);
 // The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
 bool edit_comment(HWND owner, char* text, int n);
 

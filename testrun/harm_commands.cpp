@@ -8,6 +8,7 @@
 #include "app/neighbour_services.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
+#include "graphs/print_screen.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/ui_fonts.h"

@@ -1,0 +1,22 @@
+// Graphs rendered off screen for the reports: .bmp files for the Excel reports, raw RGB buffers for
+// the PDF reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Every caller asks for the turned picture; `overlay` draws "SIMULATION" over an Excel graph.
+void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay);
+void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay);
+void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay);
+void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay);
+
+// 533 x 732 pixels, red, green, blue, rows from the top (1,170,468 bytes) for a turned picture;
+// 600 x 800 when not turned.
+std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn);
+std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn);
+std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn);
+
+// A fixed-name picture of the reports lives in the user's private temporary folder.
+std::string graph_bitmap_temp_path(const char* name);
