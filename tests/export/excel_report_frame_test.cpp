@@ -202,3 +202,37 @@ TEST_F(ExcelReportFrameTest, PerPhaseFailureTextNamesThePhase) {
 }
 
 } // namespace
+
+namespace {
+
+// The immunity reports' page head: the AC source's rows, "Page n/N" and the test's own title.
+TEST_F(ExcelReportFrameTest, ImmunityPageHeadDescribesTheSourceAndCountsThePage) {
+    std::strcpy(g_source_link.id_reply, "ORVANTA,TQA30,S-77,2.04");
+    ExportOptions o = options("Dips.xlsx", false);
+    std::strcpy(o.report_title, "not shown");
+    int counter = 2;
+    ExcelReportFrame frame(EXPORT_DIPS_EXCEL, o, nullptr, 0);
+    ASSERT_TRUE(frame.run({}, [&](ExcelReportFrame& f) {
+        const int total = 5, column = 14, row = 1;
+        char version[8];
+        excel_column_layout_b(f.report_sheet(), column, PAGE_KOREAN_A4);
+        excel_page_header_immunity(f.report_sheet(), TestDate{}, counter, total, version, column, row);
+    }));
+    EXPECT_EQ(counter, 3);
+    const auto lines = read_back((dir_ / "Dips.xlsx").string());
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    SCOPED_TRACE(all);
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!N1 ").substr(0, 30), "cell Caldrix Report!N1 s ' - '");
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!S1 ").substr(0, 35), "cell Caldrix Report!S1 s 'Page 2/5'");
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!N4 ").substr(0, 39), "cell Caldrix Report!N4 s 'Source Model'");
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!Q4 ").substr(0, 32), "cell Caldrix Report!Q4 s 'TQA30'");
+    EXPECT_EQ(line_of(lines, "cell Caldrix Report!Q6 ").substr(0, 31), "cell Caldrix Report!Q6 s '2.04'");
+    EXPECT_EQ(all.find("not shown"), std::string::npos);
+    // Layout B on Korean A4: 46 px value columns; the 9 px gap column is below one character, which
+    // the file stores as 1.0 (7 px, as the application rounds it).
+    EXPECT_EQ(line_of(lines, "col Caldrix Report P "), "col Caldrix Report P 6.5703 hidden=0");
+    EXPECT_EQ(line_of(lines, "col Caldrix Report T "), "col Caldrix Report T 1.0000 hidden=0");
+}
+
+} // namespace
