@@ -15,9 +15,6 @@ void missing(const char* report) {
 
 } // namespace
 
-void harm_export_excel(ExportJob*, int, TestDate, ExportOptions, std::uint8_t, HWND, int) {
-    missing("the harmonics Excel report");
-}
 void flicker_export_excel(ExportJob*, int, ExportSeriesPair, TestDate, ExportOptions, std::uint8_t, HWND, int) {
     missing("the flicker Excel report");
 }

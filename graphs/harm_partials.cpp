@@ -14,8 +14,6 @@ namespace {
 
 struct PartialCache {
     const HarmTestRecord* test = nullptr;
-    const HarmonicSample* data = nullptr;
-    std::uint64_t first_time = 0;
     int phase = -1;
     int stride = 0;
     int averaging_limit = 0;
@@ -35,9 +33,9 @@ bool same_record(const HarmonicSample& a, const HarmonicSample& b) {
 }
 
 // A test cleared and filled again may sit at the same address with the same first time stamp,
-// so the first and the last record summed are compared too.
+// so the first and the last record summed are compared; the list's storage may move as it grows.
 bool cache_fits(const PartialCache& c, const HarmTestRecord& test, int n, int phase, int stride) {
-    if (c.test != &test || c.data != test.records.data() || c.phase != phase || c.stride != stride ||
+    if (c.test != &test || c.phase != phase || c.stride != stride ||
         c.averaging_limit != test.averaging_limit || c.last < 0 || c.last > n)
         return false;
     const std::size_t last_index = static_cast<std::size_t>(c.last * stride + phase);
@@ -53,8 +51,6 @@ bool fold_up_to(const HarmTestRecord& test, int n, int phase) {
     if (!cache_fits(c, test, n, phase, stride)) {
         c = PartialCache{};
         c.test = &test;
-        c.data = test.records.data();
-        c.first_time = test.records.front().time_ms;
         if (static_cast<std::size_t>(phase) < test.records.size()) c.first_record = test.records[static_cast<std::size_t>(phase)];
         c.phase = phase;
         c.stride = stride;

@@ -1,0 +1,826 @@
+// The harmonics Excel report: one workbook per exported phase with the report page, the
+// repeatability page, per test a results page and its graph pages, per test a source page,
+// run inside the Excel report frame, which finishes, saves, shows and fails the workbook.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/eng_number.h"
+#include "app/neighbour_services.h"
+#include "app/test_kind_title.h"
+#include "app/ui_text.h"
+#include "comms/comms.h"
+#include "comms/connection_record.h"
+#include "comms/source_settings.h"
+#include "export/excel_blocks.h"
+#include "export/excel_operations.h"
+#include "export/excel_report_frame.h"
+#include "export/report_generators.h"
+#include "graphs/harm_graph_state.h"
+#include "reports/current_range_label.h"
+#include "reports/harm_excel_writers.h"
+#include "testrun/harm_limits.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/repeatability.h"
+#include "wizard/eut_details.h"
+#include "wizard/multipart_settings.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr int kPageRows = 59;
+constexpr int kPageRowsJapanese2 = 63;
+constexpr int kBand = 13;
+constexpr int kSingleSheetFirstColumn = 16;
+constexpr double kLowPowerWatts = 75.0;
+constexpr int kVerdictSize = 24, kVerdictTextSize = 18;
+
+// Sheet names, in the order they are added (the first added ends up the last tab).
+constexpr char kWaveformSheet[] = "Waveform Analysis Sheet";
+constexpr char kSourceSheet[] = "Source Sheet";
+constexpr char kResultsSheet[] = "Harmonics Results";
+constexpr char kRepeatSheet[] = "Repeatability Results";
+
+// A value that is there, and one that is not.
+constexpr int kPresentFill = HX_WHITE, kPresentFont = HX_BLACK;
+constexpr int kRed = hx_rgb(215, 83, 73), kGreen = hx_rgb(146, 208, 80), kPurple = hx_rgb(112, 48, 160);
+constexpr int kStatusFailFill = hx_rgb(251, 147, 147);
+
+bool is_na(const char* text) {
+    return text[0] && (text[0] | 0x20) == 'n' && text[1] == '/' && (text[2] | 0x20) == 'a' && text[3] == '\0';
+}
+
+std::string field(const char* text, std::size_t size) {
+    return std::string(text, strnlen(text, size));
+}
+
+bool class_c_variant(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
+
+// The waveform analysis comes with the measurement windows, which are not built yet: until
+// then no report has one, and its page and sheet are left out as when none was taken.
+bool waveform_captured() { return false; }
+
+struct HarmReport {
+    ExcelReportFrame& f;
+    int phase;
+    TestDate date;
+    ExportOptions options;
+    int P = kPageRows;
+    int tests = 0;
+    bool repeat = false, source = false, waveform = false, waveform_only = false, jis = false;
+    bool exempt = false;
+    HarmonicSample average{}, maximum{};
+    int average_count = 0;
+    std::string title{};
+    int block = 0;
+    // Further sheets in the order the frame added them.
+    IDispatch* waveform_sheet = nullptr;
+    IDispatch* source_sheet = nullptr;
+    IDispatch* results_sheet = nullptr;
+    IDispatch* repeat_sheet = nullptr;
+
+    std::ostringstream& s() { return f.stream; }
+    std::string text() { return f.stream.str(); }
+    void clear() { f.stream.str(""); }
+    bool single() const { return options.single_worksheet != 0; }
+
+    double mean_slot(int value) const { return average_count > 0 ? average.values[value] / average_count : 0.0; }
+
+    void write();
+    void report_page();
+    void instrument_rows();
+    void source_and_settings();
+    void eut_and_conditions();
+    void additional_information();
+    void details_and_verdict();
+    int open_page(IDispatch* sheet, int c, int r0, bool first_of_band, bool heights, int widths_kind, bool test_page);
+    void repeatability_page();
+    void results_page(int i);
+    void graph_page(IDispatch* sheet, int c, int r0, const char* title_text);
+    void source_page(int j);
+};
+
+void load_test(int n) {
+    harm_cache_load_test(n);
+    g_harm_current_test_index = n;
+    g_current_test = &g_harm_loaded_test;
+}
+
+void HarmReport::write() {
+    P = options.page_format == PAGE_JAPANESE_A4_OPTION_2 ? kPageRowsJapanese2 : kPageRows;
+    f.rows_per_page = P;
+    tests = g_harm_test_count;
+    repeat = tests > 1;
+    source = g_harmonics_settings.VerifySource > 1;
+    waveform = waveform_captured();
+    waveform_only = tests == 0 && waveform;
+    jis = g_standard_set == 1;
+    g_shown_phase = phase;
+    g_harm_graph_y_auto = true;
+
+    std::size_t k = 0;
+    if (!single()) {
+        if (waveform && phase == 0) waveform_sheet = f.further_sheet(k++);
+        if (!waveform_only) {
+            if (source) source_sheet = f.further_sheet(k++);
+            results_sheet = f.further_sheet(k++);
+            if (repeat) repeat_sheet = f.further_sheet(k++);
+        }
+    } else {
+        waveform_sheet = source_sheet = results_sheet = repeat_sheet = f.report_sheet();
+    }
+
+    int total = 2;
+    if (!waveform_only)
+        total = 1 + (repeat ? 1 : 0) + 2 * tests + (options.add_db_graphs ? tests : 0) + (source ? 2 * tests : 0) +
+                (waveform && phase == 0 ? 1 : 0);
+    f.progress_total(total);
+    f.page_counter = 1;
+    f.progress_step();
+
+    double power = 0.0;
+    if (!waveform_only) {
+        load_test(tests);
+        average_count = harm_average_spectrum_all(average, phase);
+        harm_max_spectrum_all(maximum, phase, nullptr);
+        power = maximum.values[HV_ACTIVE_POWER];
+    }
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    if (hs.Mode == 2 && hs.Watts >= 0.9 * power && hs.Watts <= 1.1 * power) power = hs.Watts;
+    else if (hs.Class == 8) power = hs.Watts;
+    exempt = power < kLowPowerWatts && !class_c_variant(hs.Class);
+    title = test_kind_title(g_standard_set, g_test_kind);
+
+    report_page();
+
+    if (repeat) repeatability_page();
+    if (!waveform_only) {
+        g_harm_graph_mode = HGM_RESULTS;
+        for (int i = 1; i <= tests; ++i) {
+            load_test(i);
+            const int c = single() ? kBand * block + kSingleSheetFirstColumn : kBand * (i - 1) + 1;
+            results_page(i);
+            graph_page(results_sheet, c, P + 1, "Harmonics Graph");
+            if (options.add_db_graphs) graph_page(results_sheet, c, 2 * P + 1, "Harmonics Graph (dB)");
+            ++block;
+        }
+    }
+    if (source && !waveform_only) {
+        g_harm_graph_mode = HGM_SOURCE;
+        for (int j = 1; j <= tests; ++j) {
+            load_test(j);
+            source_page(j);
+            ++block;
+        }
+    }
+}
+
+void HarmReport::report_page() {
+    IDispatch* sheet = f.report_sheet();
+    excel_row_heights_header(sheet, options, P, 1);
+    excel_harm_table_column_widths(sheet, options, 1);
+    f.current_row = 1;
+    excel_harm_page_header(sheet, f.stream, phase, f.current_row, 1, f.page_counter, f.page_total, date);
+    excel_harm_title_block(sheet, f.current_row, 1, title.c_str());
+    excel_harm_section_title(sheet, f.current_row, 1, 13, "Instrument Details");
+    instrument_rows();
+    source_and_settings();
+    eut_and_conditions();
+    additional_information();
+    details_and_verdict();
+}
+
+// Identification items of a device; a device without a stored identification gives empty texts.
+std::string conn_item(int item, const ConnectionRecord& link) {
+    char out[512] = {};
+    try {
+        conn_info(out, item, &link);
+    } catch (const std::exception&) {
+        out[0] = '\0';
+    }
+    return out;
+}
+
+void HarmReport::instrument_rows() {
+    IDispatch* sheet = f.report_sheet();
+    int& row = f.current_row;
+    excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Instrument Model", conn_item(1, g_analyser_link).c_str());
+    excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Serial Number", conn_item(2, g_analyser_link).c_str());
+    const std::string firmware = conn_item(3, g_analyser_link);
+    excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Firmware Version",
+                                 firmware.empty() ? "" : ("'" + firmware).c_str());
+    const std::string cal = field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
+    if (cal.empty()) {
+        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", "N/A", HX_NA_FILL, HX_NA_FONT);
+    } else if (cal[0] == '\x01') {
+        std::string lab = cal.substr(1);
+        std::replace(lab.begin(), lab.end(), '_', ' ');
+        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", lab.c_str(), kPresentFill,
+                                           kPresentFont);
+    } else {
+        char out[256] = {};
+        format_date_code(cal.c_str(), out);
+        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "ZOR Calibration Date", out, kPresentFill,
+                                           kPresentFont);
+    }
+    char option[256] = {};
+    try {
+        analyser_option_text(option, &g_analyser_link);
+    } catch (const std::exception&) {
+        option[0] = '\0';
+    }
+    excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Instrument Version", option);
+}
+
+void HarmReport::source_and_settings() {
+    IDispatch* sheet = f.report_sheet();
+    int& row = f.current_row;
+    const bool three = kind_is_three_phase(g_test_kind);
+    const bool above16 = kind_is_above_16a(g_test_kind);
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    if (g_source_settings.using_source) {
+        excel_harm_section_title(sheet, row, 1, 13, "Source Details");
+        excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Source Model", conn_item(1, g_source_link).c_str());
+        excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Source Serial", conn_item(2, g_source_link).c_str());
+        auto quantity = [&](const char* label, double v, const char* unit) {
+            clear();
+            if (v > 0) {
+                s() << EngValue(v) << unit;
+                excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, label, text().c_str(), kPresentFill,
+                                                   kPresentFont);
+            } else {
+                excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, label, "N/A", HX_NA_FILL, HX_NA_FONT);
+            }
+        };
+        quantity("Source Frequency", g_source_settings.frequency_hz, "Hz");
+        quantity(three ? "Source L-N Voltage RMS" : "Source Voltage RMS", g_source_settings.voltage_v, "V");
+        clear();
+        s().precision(1);
+        s() << g_source_settings.settling_ms / 1000.0 << " s";
+        s().precision(5);
+        excel_harm_row_label_value(sheet, row, 1, 5, 13, "Source Settling Time", text().c_str());
+    }
+    excel_harm_section_title(sheet, row, 1, 13, "Test Settings");
+    if (above16)
+        excel_harm_row_label_value(sheet, row, 1, 5, 13, "Table Used", g_ui_text[1419 + hs.Class]);
+    else
+        excel_harm_row_label_value(sheet, row, 1, 5, 13, "Class", g_ui_text[1505 + hs.Class]);
+    excel_harm_row_label_value(sheet, row, 1, 5, 13, "Mode", hs.Mode == 2 ? "Specified" : "Measured");
+    const int nominal = three ? 400 : 230;
+    if (!waveform_only && (jis || hs.VNom != nominal) && hs.VNom > 0) {
+        int base = nominal;
+        if (hs.Class == 5 || hs.Class == 8) base = 230;
+        if (hs.Class == 2 && g_test_kind != 1 && g_test_kind != 6 && g_test_kind != 8) base = 230;
+        clear();
+        s().precision(2);
+        s() << static_cast<double>(base) / hs.VNom;
+        s().precision(5);
+        excel_harm_row_label_number(sheet, row, 1, 5, 13, "Vnom Ratio", text().c_str(), "0.00", kPresentFill,
+                                    kPresentFont);
+    }
+    if (above16 && !waveform_only) {
+        excel_harm_row_label_value(sheet, row, 1, 5, 13, "Short Circuit Ratio (Rsce)", std::to_string(hs.Rsce).c_str());
+        const double minimum = harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, 0.0, IEC312_SEL_ROW_RSCE);
+        excel_harm_row_label_value(sheet, row, 1, 5, 13, "Minimum Required Rsce",
+                                   std::to_string(static_cast<long>(minimum)).c_str());
+    }
+}
+
+void HarmReport::eut_and_conditions() {
+    IDispatch* sheet = f.report_sheet();
+    int& row = f.current_row;
+    const EutDetails& e = g_eut_details;
+    excel_harm_section_title(sheet, row, 1, 13, "Equipment Under Test");
+    struct Line {
+        const char* label;
+        const char* text;
+        bool literal;
+    };
+    const std::string brand = field(e.brand, EUT_FIELD_SIZE), model = field(e.model, EUT_FIELD_SIZE),
+                      serial = field(e.serial, EUT_FIELD_SIZE), imp = field(e.impedance_id, EUT_FIELD_SIZE);
+    const Line lines[] = {{"Brand", brand.c_str(), false},
+                          {"Model", model.c_str(), true},
+                          {"Serial", serial.c_str(), true},
+                          {"Impedance Network ID", imp.c_str(), true}};
+    for (const Line& l : lines) {
+        const int fill = is_na(l.text) ? HX_NA_FILL : kPresentFill, font = is_na(l.text) ? HX_NA_FONT : kPresentFont;
+        if (l.literal) excel_harm_row_label_literal_colored(sheet, row, 1, 5, 13, l.label, l.text, fill, font);
+        else excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, l.label, l.text, fill, font);
+    }
+
+    excel_harm_section_title(sheet, row, 1, 13, "Test Conditions");
+    excel_harm_value_cell(sheet, row, 1, 5, "");
+    excel_harm_label_cell(sheet, row, 6, 4, "User Entered");
+    excel_harm_label_cell(sheet, row, 10, 5, "Measured");
+    ++row;
+    struct Condition {
+        const char* label;
+        std::string typed;
+        const char* unit;
+        int value;
+    };
+    const Condition conditions[] = {
+        {"Rated Voltage", field(e.rated_voltage, EUT_FIELD_SIZE), "V", HV_VOLTAGE_RMS},
+        {"Rated Current", field(e.rated_current, EUT_FIELD_SIZE), "A", HV_CURRENT_RMS},
+        {"Rated Frequency", field(e.rated_frequency, EUT_FIELD_SIZE), "Hz", HV_FREQUENCY},
+        {"Rated Power", field(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
+    };
+    for (const Condition& c : conditions) {
+        excel_harm_value_cell(sheet, row, 1, 5, c.label);
+        if (is_na(c.typed.c_str())) {
+            excel_harm_text_cell(sheet, row, 6, 4, c.typed.c_str(), HX_NA_FILL, HX_NA_FONT);
+        } else {
+            const EngText typed(c.typed, 3);
+            clear();
+            if (typed.value() != 0.0 || eng_text_is_valid(c.typed)) s() << typed << c.unit;
+            else s() << c.typed;
+            excel_harm_text_cell(sheet, row, 6, 4, text().c_str(), kPresentFill, kPresentFont);
+        }
+        if (waveform_only) {
+            excel_harm_text_cell(sheet, row, 10, 5, "N/A", HX_NA_FILL, HX_NA_FONT);
+        } else {
+            clear();
+            s() << EngValue(mean_slot(c.value)) << c.unit;
+            excel_harm_text_cell(sheet, row, 10, 5, text().c_str(), kPresentFill, kPresentFont);
+        }
+        ++row;
+    }
+}
+
+void HarmReport::additional_information() {
+    IDispatch* sheet = f.report_sheet();
+    int& row = f.current_row;
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    const bool above16 = kind_is_above_16a(g_test_kind);
+    excel_harm_section_title(sheet, row, 1, 13, "Additional Test Information");
+    auto measured = [&](const char* label, auto&& build) {
+        if (waveform_only) {
+            excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, label, "N/A", HX_NA_FILL, HX_NA_FONT);
+            return;
+        }
+        clear();
+        build();
+        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, label, text().c_str(), kPresentFill, kPresentFont);
+    };
+    if (waveform_only) {
+        excel_harm_row_label_number(sheet, row, 1, 5, 13, "Measured Power Factor", "N/A", "0.000", HX_NA_FILL,
+                                    HX_NA_FONT);
+    } else {
+        clear();
+        s().precision(4);
+        s() << mean_slot(HV_POWER_FACTOR);
+        s().precision(5);
+        excel_harm_row_label_number(sheet, row, 1, 5, 13, "Measured Power Factor", text().c_str(), "0.000",
+                                    kPresentFill, kPresentFont);
+    }
+    if (waveform_only) {
+        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Max Current THD", "N/A", HX_NA_FILL, HX_NA_FONT);
+    } else {
+        const double thd = harm_max_thd_all_tests(phase);
+        clear();
+        s() << EngValue(thd) << "%";
+        int font = kPresentFont;
+        const int k = g_test_kind;
+        if ((k == 80 || k == 81 || k == 90 || k == 91 || k == 93 || k == 94) && hs.Class == 9) {
+            s() << " / " << EngValue(70.0) << "%";
+            font = thd > 70.0 ? kRed : kGreen;
+        }
+        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Max Current THD", text().c_str(), kPresentFill,
+                                           font);
+    }
+    measured("Average THC", [&] { s() << EngValue(harm_mean_thc_all_tests(phase)) << "A"; });
+    if (hs.Mode == 2) {
+        clear();
+        if (!above16) {
+            s() << EngValue(hs.Watts) << "W";
+            excel_harm_row_label_value(sheet, row, 1, 5, 13, "Specified Power", text().c_str());
+            if (class_c_variant(hs.Class)) {
+                clear();
+                s().precision(4);
+                s() << hs.PowerFactor;
+                s().precision(5);
+                excel_harm_row_label_value(sheet, row, 1, 5, 13, "Specified Power Factor", text().c_str());
+                clear();
+                s() << EngValue(hs.Amps) << "A";
+                excel_harm_row_label_value(sheet, row, 1, 5, 13, "Specified Current", text().c_str());
+            }
+        } else {
+            s() << EngValue(hs.Amps) << "A";
+            excel_harm_row_label_value(sheet, row, 1, 5, 13, "Specified IREF", text().c_str());
+        }
+    }
+    measured("Max Power", [&] { s() << EngValue(maximum.values[HV_ACTIVE_POWER]) << "W"; });
+    measured("Max F.Current", [&] { s() << EngValue(maximum.values[harm_order_value(1)]) << "A"; });
+    measured("Average F.Current", [&] { s() << EngValue(mean_slot(harm_order_value(1))) << "A"; });
+    char range[64] = {};
+    const int p = std::clamp(phase, 0, 2);
+    fmt_current_range_label(hs.CurrentRange - 1, g_current_meas_kind, g_shunt_scales[p], g_shunt_values[p],
+                            hs.LowCurrent == 2, range);
+    excel_harm_row_label_value(sheet, row, 1, 5, 13, "Peak Current Range", range);
+    if (hs.Timed > 1) {
+        clear();
+        s().precision(1);
+        const double d = hs.Duration;
+        if (g_multi_part_settings.multi_part) {
+            const int parts = g_multi_part_settings.fourth_part ? 4 : 3;
+            s() << parts * d << " minutes (" << parts << " parts, " << d << (d == 1.0 ? " minute each)" : " minutes each)");
+        } else {
+            s() << d << (d == 1.0 ? " minute" : " minutes ");
+        }
+        s().precision(5);
+        excel_harm_row_label_value(sheet, row, 1, 5, 13, "Test Duration", text().c_str());
+    }
+}
+
+void HarmReport::details_and_verdict() {
+    IDispatch* sheet = f.report_sheet();
+    int& row = f.current_row;
+    const EutDetails& e = g_eut_details;
+    excel_harm_section_title(sheet, row, 1, 13, "Additional Test Details");
+    auto style = [](const std::string& t, int& fill, int& font) {
+        fill = is_na(t.c_str()) ? HX_NA_FILL : kPresentFill;
+        font = is_na(t.c_str()) ? HX_NA_FONT : kPresentFont;
+    };
+    int fill = 0, font = 0;
+    const std::string op = field(e.operator_name, EUT_FIELD_SIZE), lab = field(e.lab_name, EUT_FIELD_SIZE),
+                      loc = field(e.location, EUT_FIELD_SIZE), notes = field(e.notes, EUT_NOTES_SIZE);
+    style(op, fill, font);
+    excel_harm_row_label_literal_colored(sheet, row, 1, 5, 13, "Operator", op.c_str(), fill, font);
+    style(lab, fill, font);
+    excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Lab Name", lab.c_str(), fill, font);
+    style(loc, fill, font);
+    excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Location", loc.c_str(), fill, font);
+    style(notes, fill, font);
+    excel_harm_row_label_note_colored(sheet, row, 1, 5, 13, "Notes", notes.c_str(), fill, font);
+    excel_harm_row_label_note(sheet, row, 1, 5, 13, "Signature", "");
+
+    // The verdict of the phase.
+    std::string verdict;
+    int colour = kGreen;
+    bool repeat_failed = false;
+    if (exempt) {
+        verdict = "Test - N/A. Rated Power < 75W";
+        colour = kPurple;
+    } else {
+        if (repeat) repeat_failed = !harm_orders_zero_check(g_repeatability_extremes[phase], phase);
+        int source_word = 0;
+        bool source_pass = true;
+        if (source) {
+            bool any_failed = false;
+            for (int n = 1; n <= tests; ++n) {
+                load_test(n);
+                source_word |= harm_source_flags_or(*g_current_test, 0);
+                any_failed |= harm_source_failed(*g_current_test, phase);
+            }
+            if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
+            source_pass = !any_failed;
+        }
+        int word = 0;
+        for (int n = 1; n <= tests; ++n) {
+            load_test(n);
+            word |= harm_phase_verdict_flags(*g_current_test, phase);
+        }
+        if (!harm_order_failed(word) && source_pass) {
+            verdict = "Phase " + std::to_string(phase + 1) + ": PASS";
+        } else {
+            char out[HARM_VERDICT_TEXT_SIZE];
+            harm_verdict_text(word, source ? &source_word : nullptr, nullptr, out, phase, false);
+            verdict = out;
+            const std::size_t first = verdict.find('&');
+            const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
+            if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
+            colour = kRed;
+        }
+        if (repeat && repeat_failed) verdict += " *";
+    }
+    if (g_dut_not_detected) {
+        verdict = "Test - N/A. Invalid DUT";
+        colour = kPurple;
+    }
+    {
+        DispatchPtr label(excel_range(sheet, 1, row, 5, row + 2));
+        excel_set_merge_cells(label.get());
+        excel_set_interior_color(label.get(), HX_TITLE_FILL);
+        excel_set_alignment(label.get(), xl::kCenter, xl::kCenter);
+        excel_set_border_weight(label.get(), xl::kMedium);
+        excel_set_value(label.get(), 1, 1, "Results");
+        excel_set_font_size(label.get(), kVerdictSize);
+        excel_set_bold(label.get());
+        DispatchPtr area(excel_range(sheet, 6, row, 14, row + 2));
+        excel_set_merge_cells(area.get());
+        excel_set_alignment(area.get(), xl::kCenter, xl::kCenter);
+        excel_set_border_weight(area.get(), xl::kMedium);
+        excel_set_font_size(area.get(), kVerdictTextSize);
+        excel_set_bold(area.get());
+        excel_set_font_color(area.get(), colour);
+        excel_set_value(area.get(), 1, 1, verdict.c_str());
+    }
+    row += 3;
+
+    std::string note;
+    if (exempt) {
+        note = "Test not applicable \rWith the exception of lighting equipment section 7 of the " +
+               title.substr(0, title.find('\r')) +
+               " standard declares that no Harmonic current limits are specified for equipment with a rated power "
+               "of 75W or less.";
+    } else {
+        if (repeat && repeat_failed)
+            note = kind_is_above_16a(g_test_kind)
+                       ? "* The test failed to pass the repeatability limits according to section 4.2.3 of the "
+                         "IEC61000-3-12 standard."
+                       : "* The test failed to pass the repeatability limits according to section 6.2.3.1 of the "
+                         "IEC61000-3-2 standard.";
+        if (g_iec60974_override)
+            note += "\rIREF has been overrided and set to a user specified value; This test may not be compliant";
+    }
+    const int first_note_row = row;
+    excel_harm_table_header_cell(sheet, row, 1, 14, note.c_str());
+    excel_harm_plain_cell(sheet, 1, 1, first_note_row - 1, 14);
+    row = first_note_row;
+}
+
+// Steps 1 to 7 of opening a later page; returns the row after its section title's row.
+int HarmReport::open_page(IDispatch* sheet, int c, int r0, bool first_of_band, bool heights, int widths_kind,
+                          bool test_page) {
+    f.progress_step();
+    if (first_of_band) {
+        if (widths_kind == 1) excel_harm_column_widths(sheet, c, options.page_format);
+        else excel_column_layout_a(sheet, c, options.page_format);
+    }
+    if (heights) excel_row_heights_header(sheet, options, P, r0);
+    char version[16] = {};
+    excel_write_instrument_block(sheet, options, date, f.page_counter, f.page_total, version, c, r0, phase);
+    if (test_page) {
+        DispatchPtr page_cell(excel_range(sheet, c + 5, r0, c + 8, r0));
+        excel_set_horizontal_alignment(page_cell.get(), xl::kCenter);
+    }
+    f.current_row = r0 + 10;
+    return f.current_row;
+}
+
+void HarmReport::repeatability_page() {
+    const int c = single() ? kSingleSheetFirstColumn : 1;
+    IDispatch* sheet = repeat_sheet;
+    open_page(sheet, c, 1, true, !single(), 0, false);
+    int& row = f.current_row;
+    excel_harm_section_title(sheet, row, c, 11, "Harmonic Difference");
+    excel_harm_value_area(sheet, 12, c, 1, 2, "Harmonic");
+    excel_harm_value_area(sheet, 12, c + 11, 1, 2, "Status");
+    excel_harm_value_cell(sheet, 12, c + 1, 3, "Lowest");
+    excel_harm_value_cell(sheet, 12, c + 4, 3, "Highest");
+    excel_harm_value_cell(sheet, 12, c + 7, 4, "Limit");
+    excel_harm_value_cell(sheet, 13, c + 1, 2, "Average (A)");
+    excel_harm_value_cell(sheet, 13, c + 3, 1, "Test #");
+    excel_harm_value_cell(sheet, 13, c + 4, 2, "Average (A)");
+    excel_harm_value_cell(sheet, 13, c + 6, 1, "Test #");
+    excel_harm_value_cell(sheet, 13, c + 7, 2, "Allowance (A)");
+    excel_harm_value_cell(sheet, 13, c + 9, 2, "Difference (A)");
+    row = 14;
+
+    const RepeatabilityRecord& r = g_repeatability_extremes[phase];
+    auto mean_fundamental = [&](int test) {
+        load_test(test);
+        const HarmTestRecord& t = *g_current_test;
+        return t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
+    };
+    const double m_low = std::max(0.006 * mean_fundamental(r.lower_test[0]), 0.005);
+    const double m_high = std::max(0.006 * mean_fundamental(r.higher_test[0]), 0.005);
+    static const int spans[] = {1, 2, 1, 2, 1, 2, 2, 1};
+    for (int n = 2; n <= HARM_ORDERS; ++n) {
+        const double low = r.lower[n - 1], high = r.higher[n - 1];
+        const bool ignored = m_low > low && m_high > high;
+        const double a = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
+        double d = harm_order_value(r, n, REPEAT_DIFFERENCE, phase);
+        if (ignored) d = 0.0;
+        clear();
+        s() << n << "\t";
+        auto extreme = [&](double v, double m) {
+            if (v >= m) s() << EngValue(v);
+            else s() << EngValue(options.show_invalid ? v : m) << "*";
+        };
+        extreme(low, m_low);
+        s() << "\t" << r.lower_test[n - 1] << "\t";
+        extreme(high, m_high);
+        s() << "\t" << r.higher_test[n - 1] << "\t" << a << "\t" << d << "\t";
+        if (ignored) s() << "N/A";
+        else s() << (harm_order_value(r, n, REPEAT_WITHIN, phase) != 0.0f ? "PASS" : "FAIL");
+        CellColours colours[8] = {};
+        int fill = HX_FAIL;
+        if (ignored) fill = HX_IGNORED;
+        else if (a == 0.0 || a - d >= a / 2) fill = HX_GOOD;
+        else if (a - d >= a / 4) fill = HX_OK;
+        else if (a - d >= 0) fill = HX_POOR;
+        colours[6] = {ignored ? HX_WHITE : HX_BLACK, 1, fill, 1};
+        excel_harm_table_row(sheet, row, c, 8, 12, spans, text().c_str(), colours);
+        ++row;
+    }
+    excel_harm_plain_cell(sheet, 1, c, row - 1, c + 11);
+    excel_harm_repeatability_key(sheet, row, c);
+    ++row;
+    ++block;
+}
+
+void HarmReport::results_page(int i) {
+    const int c = single() ? kBand * block + kSingleSheetFirstColumn : kBand * (i - 1) + 1;
+    IDispatch* sheet = results_sheet;
+    open_page(sheet, c, 1, true, !single(), 1, true);
+    int& row = f.current_row;
+    const HarmTestRecord& t = *g_current_test;
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    const bool above16 = kind_is_above_16a(g_test_kind);
+    excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
+
+    double iref = t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
+    if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
+    clear();
+    s().precision(3);
+    s() << t.current_thd[phase] << "%";
+    s().precision(5);
+    const std::string thdg = text();
+    if (above16) {
+        int r = row;
+        excel_harm_row_label_value(sheet, r, c, 2, 6, "Current THDG", thdg.c_str());
+        clear();
+        s() << EngValue(iref) << "A";
+        excel_harm_row_label_value(sheet, row, c + 7, 2, 4, "IREF used", text().c_str());
+    } else {
+        excel_harm_row_label_value(sheet, row, c, 3, 11, "Current THDG", thdg.c_str());
+    }
+    excel_harm_value_cell(sheet, row, c, 3, "");
+    excel_harm_value_cell(sheet, row, c + 3, 4, "Average");
+    excel_harm_value_cell(sheet, row, c + 7, 3, "Peak");
+    excel_harm_value_cell(sheet, row, c + 10, 2, "Limit");
+    ++row;
+
+    auto eng = [&](double v, const char* unit) {
+        clear();
+        s() << EngValue(v) << unit;
+        return text();
+    };
+    struct Quantity {
+        std::string label, average, peak, limit;
+    };
+    std::vector<Quantity> q;
+    const int k = g_test_kind;
+    if (above16) {
+        q.push_back({"THC", eng(harm_mean_thc_of_test(i, phase), "A"), eng(harm_max_thc_of_test(i, phase), "A"),
+                     eng(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_THC), "A")});
+        q.push_back({"PWHC", eng(harm_mean_pwhc_of_test(i, phase), "A"), eng(harm_max_pwhc_of_test(i, phase), "A"),
+                     eng(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_PWHC), "A")});
+    } else {
+        q.push_back({"THC", eng(harm_mean_thc_of_test(i, phase), "A"), eng(harm_max_thc_of_test(i, phase), "A"), ""});
+        q.push_back({(k == 90 || k == 91 || k == 93) ? "POHC (Clause C.2)" : "POHC",
+                     eng(harm_mean_pohc_of_test(i, phase), "A"), eng(harm_max_pohc_of_test(i, phase), "A"),
+                     eng(harm_pohc_limit_of_test(i, phase), "A")});
+    }
+    load_test(i);  // the summary walks above may have brought in other tests
+    const HarmTestRecord& u = *g_current_test;
+    std::string vcf_limit;
+    if (source && !above16 && hs.Class != 1 && hs.Class != 2 && hs.Class != 7) {
+        clear();
+        s().precision(2);
+        s() << 1.4 << " to " << 1.42;
+        s().precision(5);
+        vcf_limit = text();
+    }
+    q.push_back({"Voltage Crest Factor", eng(harm_phase_summary_mean(u, phase), ""),
+                 eng(u.maximum[phase].values[HV_VOLTAGE_CREST], ""), vcf_limit});
+    const double icf = u.sum_count[phase] > 0 ? u.sum[phase].values[HV_CURRENT_CREST] / u.sum_count[phase] : 0.0;
+    q.push_back({"Current Crest Factor", eng(icf, ""), eng(u.maximum[phase].values[HV_CURRENT_CREST], ""), ""});
+    for (const Quantity& x : q) {
+        excel_harm_value_cell(sheet, row, c, 3, x.label.c_str());
+        excel_harm_text_cell(sheet, row, c + 3, 4, x.average.c_str(), kPresentFill, kPresentFont);
+        excel_harm_text_cell(sheet, row, c + 7, 3, x.peak.c_str(), kPresentFill, kPresentFont);
+        if (x.limit.empty()) excel_harm_text_cell(sheet, row, c + 10, 2, "N/A", HX_NA_FILL, HX_NA_FONT);
+        else excel_harm_text_cell(sheet, row, c + 10, 2, x.limit.c_str(), kPresentFill, kPresentFont);
+        ++row;
+    }
+
+    clear();
+    s() << "Harmonics Results " << i << "/" << tests;
+    excel_harm_section_title(sheet, row, c, 11, text().c_str());
+    static const int spans[] = {1, 5, 1, 1, 1, 1, 1, 1};
+    static const char* heads[] = {"Harmonic", "Status", "Avg (A)", "Avg L(A)", "Avg %ofL", "Peak (A)", "Peak L(A) ",
+                                  "Peak %ofL "};
+    for (int h = 0, col = c; h < 8; col += spans[h], ++h) excel_harm_value_cell(sheet, row, col, spans[h], heads[h]);
+    ++row;
+    const bool hide = exempt && !options.show_invalid;
+    for (int n = 1; n <= HARM_ORDERS; ++n) {
+        const double* res = u.results[phase][n - 1];
+        const double avg = res[HR_AVERAGE], peak = res[HR_MAXIMUM], limit = res[HR_LIMIT];
+        clear();
+        s() << n << "\t";
+        if (hide) {
+            s() << "N/A";
+        } else {
+            char status[HARM_VERDICT_TEXT_SIZE];
+            harm_verdict_text(static_cast<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
+            s() << status;
+        }
+        s() << "\t" << avg << "\t";
+        if (hide) s() << "N/A";
+        else if (limit <= 0) s() << "No Limit";
+        else s() << limit;
+        s() << "\t";
+        if (hide || limit <= 0) s() << "N/A";
+        else s() << static_cast<float>(avg) / static_cast<float>(limit) * 100.0f;
+        s() << "\t" << peak << "\t";
+        if (hide) s() << "N/A";
+        else if (limit <= 0) s() << "No Limit";
+        else s() << 1.5f * static_cast<float>(limit);
+        s() << "\t";
+        if (hide || limit <= 0) s() << "N/A";
+        else s() << static_cast<float>(peak) / (1.5f * static_cast<float>(limit)) * 100.0f;
+        excel_harm_table_row(sheet, row, c, 8, 12, spans, text().c_str(), nullptr);
+        ++row;
+    }
+    excel_harm_plain_cell(sheet, 1, c, row - 1, c + 11);
+}
+
+// The graph pictures come from the report graph bitmaps, which are not built yet: the page is
+// laid out with its picture area and frame, and the picture is left out.
+void HarmReport::graph_page(IDispatch* sheet, int c, int r0, const char* title_text) {
+    open_page(sheet, c, r0, false, true, 0, sheet == results_sheet);
+    excel_harm_section_title(sheet, f.current_row, c, 11, title_text);
+    DispatchPtr area(excel_range(sheet, c, r0 + 11, c + 11, r0 + P - 1));
+    excel_set_merge_cells(area.get());
+    excel_harm_plain_cell(sheet, r0, c, r0 + P - 1, c + 11);
+    f.current_row = r0 + P;
+}
+
+void HarmReport::source_page(int j) {
+    const int c = single() ? kBand * block + kSingleSheetFirstColumn : kBand * (j - 1) + 1;
+    IDispatch* sheet = source_sheet;
+    open_page(sheet, c, 1, true, !single(), 0, false);
+    int& row = f.current_row;
+    const HarmTestRecord& t = *g_current_test;
+    excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
+    clear();
+    s().precision(3);
+    s() << t.voltage_thd[phase] << "%";
+    excel_harm_row_label_value(sheet, row, c, 3, 11, "Voltage THDS", text().c_str());
+    clear();
+    s() << "Source Results " << j << "/" << tests;
+    excel_harm_section_title(sheet, row, c, 11, text().c_str());
+    excel_harm_value_cell(sheet, row, c, 1, "Harmonic");
+    excel_harm_value_cell(sheet, row, c + 1, 5, "Status");
+    excel_harm_value_cell(sheet, row, c + 6, 2, "Peak (V)");
+    excel_harm_value_cell(sheet, row, c + 8, 2, "Average (V)");
+    excel_harm_value_cell(sheet, row, c + 10, 2, "Limit (V)");
+    ++row;
+    static const int spans[] = {1, 5, 2, 2, 2};
+    for (int n = 1; n <= HARM_ORDERS; ++n) {
+        const double* res = t.source_results[phase][n - 1];
+        char status[HARM_VERDICT_TEXT_SIZE];
+        harm_verdict_text(static_cast<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
+        clear();
+        s() << n << "\t" << status << "\t" << res[HR_MAXIMUM] << "\t" << res[HR_AVERAGE] << "\t";
+        if (res[HR_LIMIT] <= 0) s() << "No Limit";
+        else s() << res[HR_LIMIT];
+        CellColours colours[5] = {};
+        colours[1] = {0, 0, std::strstr(status, "FAIL") ? kStatusFailFill : HX_WHITE, 1};
+        excel_harm_table_row(sheet, row, c, 5, 12, spans, text().c_str(), colours);
+        ++row;
+    }
+    s().precision(5);
+    excel_harm_plain_cell(sheet, 1, c, row - 1, c + 11);
+    graph_page(sheet, c, P + 1, "Source Graph");
+}
+
+} // namespace
+
+void harm_export_excel(ExportJob*, int, TestDate date, ExportOptions options, std::uint8_t, HWND dialog, int phase) {
+    const int saved_mode = g_harm_graph_mode;
+    const int saved_phase = g_shown_phase;
+    const bool saved_auto = g_harm_graph_y_auto;
+    const int tests = g_harm_test_count;
+    std::vector<const char*> sheets;
+    const bool waveform = waveform_captured();
+    if (waveform && phase == 0) sheets.push_back(kWaveformSheet);
+    if (!(tests == 0 && waveform)) {
+        if (g_harmonics_settings.VerifySource > 1) sheets.push_back(kSourceSheet);
+        sheets.push_back(kResultsSheet);
+        if (tests > 1) sheets.push_back(kRepeatSheet);
+    }
+    bool touched = false;
+    {
+        ExcelReportFrame frame(EXPORT_HARMONICS_EXCEL, options, dialog, phase);
+        frame.run(sheets, [&](ExcelReportFrame& f) {
+            touched = true;
+            HarmReport report{f, phase, date, f.options()};
+            report.write();
+        });
+    }
+    if (!touched) return;
+    g_harm_graph_mode = saved_mode;
+    g_shown_phase = saved_phase;
+    g_harm_graph_y_auto = saved_auto;
+    harm_graph_set_x_range();
+    harm_graph_scale_y();
+}

@@ -1,0 +1,425 @@
+// The harmonics Excel report built from finished tests held in the cache files, exported per
+// phase and read back with a real workbook reader.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/main_window.h"
+#include "app/neighbour_services.h"
+#include "comms/connection_record.h"
+#include "comms/source_settings.h"
+#include "export/export_outcome.h"
+#include "export/report_generators.h"
+#include "graphs/harm_graph_state.h"
+#include "platform/automation/automation.h"
+#include "platform/platform.h"
+#include "reports/current_range_label.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_test_record.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/repeatability.h"
+#include "tests/platform/automation_test_support.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation_test::line_of;
+using automation_test::read_back;
+
+constexpr int kFailingOrder = 5;
+
+class HarmExcelReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("harm_excel_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        // The cache files go to this process's own runtime folder.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        saved_runtime_ = runtime ? runtime : "";
+        had_runtime_ = runtime != nullptr;
+        setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+
+        platform::reset_spreadsheet_install();
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes_.push_back(r);
+            return IDOK;
+        });
+        export_outcome_reset();
+        saved_settings_ = g_harmonics_settings;
+        saved_kind_ = g_test_kind;
+        saved_eut_ = g_eut_details;
+        saved_link_ = g_analyser_link;
+        saved_source_ = g_source_settings;
+        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
+
+        const std::string logo = (dir_ / "zor_logo.bmp").string();
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(qRgb(10, 10, 200));
+        image.save(QString::fromStdString(logo), "BMP");
+        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
+        std::snprintf(g_user_logo_path, sizeof g_user_logo_path, "%s", (dir_ / "user_logo.bmp").c_str());
+
+        g_harmonics_settings = HarmonicsSettings{};
+        g_harmonics_settings.Class = 4;  // class D: its limits apply from 75 W
+        g_harmonics_settings.Mode = 1;
+        g_harmonics_settings.CurrentRange = 3;
+        g_harmonics_settings.LowCurrent = 1;
+        g_harmonics_settings.VerifySource = 1;
+        g_harmonics_settings.VNom = 230;
+        g_current_meas_kind = CURRENT_MEAS_INTERNAL;
+        g_test_kind = KIND_HARM_2018;
+        g_eut_details = {};
+        std::strcpy(g_eut_details.brand, "=HYPERLINK(\"http://x\")");
+        std::strcpy(g_eut_details.model, "n/a");
+        std::strcpy(g_eut_details.serial, "00123");
+        std::strcpy(g_eut_details.rated_voltage, "230");
+        std::strcpy(g_eut_details.rated_power, "lots");
+        std::strcpy(g_eut_details.notes, "+1 line\rsecond");
+        g_analyser_link = ConnectionRecord{};
+        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ55,A1234,v3.10");
+        g_source_settings = SourceSettings{};
+        g_dut_not_detected = 0;
+        harm_repeatability_reset();
+    }
+
+    void TearDown() override {
+        platform::set_message_box_handler(nullptr);
+        platform::reset_spreadsheet_install();
+        for (int n = 1; n <= 3; ++n) std::remove(harm_cache_path(n).c_str());
+        g_harmonics_settings = saved_settings_;
+        g_test_kind = saved_kind_;
+        g_eut_details = saved_eut_;
+        g_analyser_link = saved_link_;
+        g_source_settings = saved_source_;
+        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
+        g_user_logo_path[0] = '\0';
+        g_harm_test_count = 0;
+        g_harm_live_test = HarmTestRecord{};
+        g_harm_loaded_test = HarmTestRecord{};
+        g_current_test = &g_harm_live_test;
+        if (had_runtime_) setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+        fs::remove_all(dir_);
+    }
+
+    // Stores test n as a finished run leaves it: windows of every phase, sums, maxima, limits and
+    // the downloaded results; `fail` puts order 5 of every phase above its limit.
+    static void store_test(int n, int phases, double fundamental, bool fail, bool source_fail = false) {
+        HarmTestRecord t;
+        for (int w = 0; w < 4; ++w) {
+            for (int p = 0; p < phases; ++p) {
+                HarmonicSample s;
+                s.test_number = n;
+                s.time_ms = 1000u * static_cast<unsigned>(w);
+                s.values[HV_FREQUENCY] = 50.0;
+                s.values[HV_VOLTAGE_RMS] = 230.0;
+                s.values[HV_CURRENT_RMS] = fundamental * 1.1;
+                s.values[HV_ACTIVE_POWER] = 230.0 * fundamental * 0.9;
+                s.values[HV_POWER_FACTOR] = 0.9;
+                s.values[HV_VOLTAGE_CREST] = 1.41;
+                s.values[HV_CURRENT_CREST] = 2.0;
+                s.values[harm_order_value(1)] = fundamental;
+                s.values[harm_order_value(3)] = 0.3 * fundamental;
+                s.values[harm_order_value(kFailingOrder)] = fail ? 0.5 : 0.05;
+                t.records.push_back(s);
+                for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                    t.sum[p].values[v] += s.values[v];
+                    t.maximum[p].values[v] = std::max(t.maximum[p].values[v], s.values[v]);
+                }
+                ++t.sum_count[p];
+            }
+            ++t.record_count;
+        }
+        for (int p = 0; p < phases; ++p) {
+            for (int o = 1; o <= HARM_ORDERS; ++o) {
+                const double avg = t.sum[p].values[harm_order_value(o)] / t.sum_count[p];
+                const double limit = o == 1 || o % 2 == 0 ? 0.0 : 0.4;
+                int status = limit > 0 ? HARM_STATUS_EVALUATED : 0;
+                if (limit > 0 && avg > limit) status |= HARM_STATUS_AVG_OVER;
+                t.results[p][o - 1][HR_STATUS] = status;
+                t.results[p][o - 1][HR_MAXIMUM] = t.maximum[p].values[harm_order_value(o)];
+                t.results[p][o - 1][HR_AVERAGE] = avg;
+                t.results[p][o - 1][HR_LIMIT] = limit;
+                t.limit[p].values[harm_order_value(o)] = limit;
+                const bool over = source_fail && o == 3;
+                t.source_results[p][o - 1][HR_STATUS] = over ? HARM_STATUS_EVALUATED | HARM_STATUS_MAX_OVER : 0;
+                t.source_results[p][o - 1][HR_MAXIMUM] = o == 1 ? 230.0 : 0.5;
+                t.source_results[p][o - 1][HR_AVERAGE] = o == 1 ? 229.9 : 0.4;
+                t.source_results[p][o - 1][HR_LIMIT] = o == 1 ? 0.0 : 0.46;
+            }
+            t.current_thd[p] = 31.25;
+            t.voltage_thd[p] = 0.5;
+        }
+        t.test_date = TestDate{5, 7, 9, 14, 8, 123, 0, 0, 0};
+        g_harm_live_test = t;
+        g_harm_test_count = n;
+        harm_cache_save_test();
+    }
+
+    ExportOptions options(const std::string& name, bool read_only = false) const {
+        ExportOptions o;
+        o.read_only = read_only;
+        const std::u16string path = (dir_ / name).u16string();
+        std::copy(path.begin(), path.end(), o.excel_save_path);
+        return o;
+    }
+
+    std::vector<std::string> export_phase(const ExportOptions& o, int phase, const std::string& saved_name) {
+        const TestDate date{5, 7, 9, 14, 8, 123, 0, 0, 0};
+        harm_export_excel(nullptr, 0, date, o, 0, nullptr, phase);
+        const fs::path saved = dir_ / saved_name;
+        EXPECT_TRUE(fs::exists(saved)) << saved;
+        auto lines = read_back(saved.string());
+        std::string all;
+        for (const auto& l : lines) all += l + "\n";
+        dump_ = all;
+        return lines;
+    }
+
+    fs::path dir_;
+    std::string dump_;
+    std::vector<platform::MessageBoxRequest> boxes_;
+    std::string saved_runtime_;
+    bool had_runtime_ = false;
+    HarmonicsSettings saved_settings_;
+    int saved_kind_ = 0;
+    EutDetails saved_eut_;
+    ConnectionRecord saved_link_;
+    SourceSettings saved_source_;
+    char saved_logo_[MAX_PATH] = {};
+};
+
+// The line of a cell, starting with its sheet, address and value.
+std::string cell(const std::vector<std::string>& lines, const std::string& sheet, const std::string& address) {
+    return line_of(lines, "cell " + sheet + "!" + address + " ");
+}
+bool has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+TEST_F(HarmExcelReportTest, PassingSinglePhaseTestGivesReportAndResultsPages) {
+    store_test(1, 1, 1.0, false);
+    const auto lines = export_phase(options("Test.xlsx"), 0, "Test_ph1.xlsx");
+    SCOPED_TRACE(dump_);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(export_outcome_failure(), "");
+    EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Harmonics Results");
+    EXPECT_EQ(line_of(lines, "active "), "active Caldrix Report");
+
+    const std::string R = "Caldrix Report";
+    // Page header, title block with both logos (no user logo: the default one twice).
+    EXPECT_TRUE(has(cell(lines, R, "A1"), "'14th September 2023 - 09:07:05'"));
+    EXPECT_TRUE(has(cell(lines, R, "G1"), "'          Ph:1  Page 1/3'"));
+    EXPECT_TRUE(has(cell(lines, R, "J1"), "'Caldrix v2_7'"));
+    EXPECT_TRUE(has(cell(lines, R, "E2"), "fill=800020"));
+    EXPECT_TRUE(has(cell(lines, R, "E2"), "font=FFFFFF"));
+    int logos = 0;
+    for (const auto& l : lines) logos += l.rfind("image " + R + " ", 0) == 0;
+    EXPECT_EQ(logos, 2);
+    EXPECT_TRUE(has(cell(lines, R, "A6"), "'Instrument Details'"));
+    EXPECT_TRUE(has(cell(lines, R, "F7"), "'LMQ55' fmt=@"));
+    EXPECT_TRUE(has(cell(lines, R, "F9"), "'v3.10' fmt=@"));  // the leading quote keeps it text
+    EXPECT_TRUE(has(cell(lines, R, "F10"), "'N/A'"));
+    EXPECT_TRUE(has(cell(lines, R, "F10"), "fill=EBEBEB"));
+
+    // Find the rows by their labels; the blocks follow each other.
+    std::map<std::string, std::string> by_label;
+    for (const auto& l : lines) {
+        if (l.rfind("cell " + R + "!A", 0) != 0) continue;
+        const auto q = l.find('\'');
+        const auto e = l.find('\'', q + 1);
+        if (q == std::string::npos || e == std::string::npos) continue;
+        const std::string address = l.substr(5 + R.size() + 1, l.find(' ', 5 + R.size() + 1) - (5 + R.size() + 1));
+        by_label[l.substr(q + 1, e - q - 1)] = address.substr(1);
+    }
+    auto value = [&](const std::string& label, const char* column = "F") {
+        EXPECT_TRUE(by_label.count(label)) << label;
+        return cell(lines, R, column + by_label[label]);
+    };
+    EXPECT_TRUE(has(value("Class"), "'Class D'"));
+    EXPECT_TRUE(has(value("Mode"), "'Measured'"));
+    EXPECT_EQ(by_label.count("Source Details"), 0u);
+    EXPECT_EQ(by_label.count("Vnom Ratio"), 0u);
+    // EUT texts are written as text: a formula stays a text, a serial keeps its zeros.
+    EXPECT_TRUE(has(value("Brand"), "s '=HYPERLINK(\"http://x\")'"));
+    EXPECT_TRUE(has(value("Model"), "'n/a' fmt=@"));
+    EXPECT_TRUE(has(value("Model"), "fill=EBEBEB"));
+    EXPECT_TRUE(has(value("Serial"), "'00123' fmt=@"));
+    EXPECT_TRUE(has(value("Rated Voltage"), "'230.000V'"));
+    EXPECT_TRUE(has(value("Rated Power"), "'lots'"));
+    EXPECT_TRUE(has(value("Rated Power", "J"), "'207.000W'"));
+    EXPECT_TRUE(has(value("Measured Power Factor"), "fmt=0.000"));
+    EXPECT_TRUE(has(value("Max Current THD"), " n 0.3"));  // read as a percentage
+    EXPECT_TRUE(has(value("Peak Current Range"), "'1A'"));
+    EXPECT_TRUE(has(value("Notes"), "'+1 line\\nsecond'") || has(value("Notes"), "'+1 line\\r\\nsecond'"));
+    // The verdict in green.
+    const std::string verdict = value("Results");
+    EXPECT_TRUE(has(verdict, "'Phase 1: PASS'"));
+    EXPECT_TRUE(has(verdict, "font=92D050"));
+
+    // The results page of test 1.
+    const std::string H = "Harmonics Results";
+    EXPECT_TRUE(has(cell(lines, H, "F1"), "Page 2/3"));
+    EXPECT_TRUE(has(cell(lines, H, "A11"), "'Extra Test Information'"));
+    EXPECT_TRUE(has(cell(lines, H, "A12"), "'Current THDG'"));
+    EXPECT_TRUE(has(cell(lines, H, "D12"), "n 0.3125"));
+    EXPECT_TRUE(has(cell(lines, H, "A14"), "'THC'"));
+    EXPECT_TRUE(has(cell(lines, H, "A15"), "'POHC'"));
+    EXPECT_TRUE(has(cell(lines, H, "K14"), "'N/A'"));
+    EXPECT_TRUE(has(cell(lines, H, "A18"), "'Harmonics Results 1/1'"));
+    EXPECT_TRUE(has(cell(lines, H, "K19"), "'Peak L(A) '"));
+    EXPECT_TRUE(has(cell(lines, H, "A20"), " n 1 "));
+    EXPECT_TRUE(has(cell(lines, H, "H20"), "'No Limit'"));
+    EXPECT_TRUE(has(cell(lines, H, "B24"), "'PASS'"));
+    EXPECT_TRUE(has(cell(lines, H, "H24"), " n 0.4 "));
+    EXPECT_TRUE(has(cell(lines, H, "I24"), " n 12.5 "));
+    EXPECT_TRUE(has(cell(lines, H, "A59"), " n 40 "));
+    // The graph page below it: its title and merged picture area.
+    EXPECT_TRUE(has(cell(lines, H, "A70"), "'Harmonics Graph'"));
+    EXPECT_FALSE(line_of(lines, "merge " + H + " A71:L118").empty());
+}
+
+TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThePhase) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    g_harmonics_settings.VerifySource = 2;
+    g_source_settings.using_source = 1;
+    g_source_settings.frequency_hz = 0.0;
+    g_source_settings.voltage_v = 230.0;
+    g_source_settings.settling_ms = 2000.0;
+    store_test(1, 3, 1.0, true, true);
+    store_test(2, 3, 1.4, true, true);
+    // The repeatability figures of the series as the run keeps them.
+    RepeatabilityRecord& r = g_repeatability_extremes[1];
+    for (int o = 1; o <= HARM_ORDERS; ++o) {
+        r.lower[o - 1] = o == 1 ? 1.0 : 0.004;
+        r.lower_test[o - 1] = 1;
+        r.higher[o - 1] = o == 1 ? 1.4 : 0.004;
+        r.higher_test[o - 1] = 2;
+    }
+    r.lower[2] = 0.3;
+    r.higher[2] = 0.42;
+    ExportOptions o = options("Series.xlsx", true);
+    const auto lines = export_phase(o, 1, "Series_ph2.xlsx");
+    SCOPED_TRACE(dump_);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Repeatability Results|Harmonics Results|Source Sheet");
+    EXPECT_EQ(line_of(lines, "final "), "final yes");
+    EXPECT_EQ(line_of(lines, "sheet Caldrix Report "), "sheet Caldrix Report protected=1 password=- view=pageLayout");
+
+    const std::string R = "Caldrix Report";
+    bool source_block = false, l_n = false, settling = false, verdict = false;
+    for (const auto& l : lines) {
+        source_block |= has(l, "'Source Details'");
+        l_n |= has(l, "'Source L-N Voltage RMS'");
+        settling |= has(l, "'2.0 s'");
+        if (has(l, "'Phase 2: FAIL - AVG")) verdict = has(l, "font=D75349");
+    }
+    EXPECT_TRUE(source_block && l_n && settling);
+    EXPECT_TRUE(verdict);
+    EXPECT_TRUE(has(cell(lines, R, "G1"), "Ph:2  Page 1/10"));
+
+    // Repeatability page: the table against its key.
+    const std::string P = "Repeatability Results";
+    EXPECT_TRUE(has(cell(lines, P, "A11"), "'Harmonic Difference'"));
+    EXPECT_TRUE(has(cell(lines, P, "A14"), " n 2 "));
+    EXPECT_TRUE(has(cell(lines, P, "B14"), "*'"));                 // below its minimum limit
+    EXPECT_TRUE(has(cell(lines, P, "J14"), "fill=7030A0"));       // ignored
+    EXPECT_TRUE(has(cell(lines, P, "L14"), "'N/A'"));
+    EXPECT_TRUE(has(cell(lines, P, "A52"), " n 40 "));
+    EXPECT_TRUE(has(cell(lines, P, "A53"), "'Key: '"));
+    EXPECT_TRUE(has(cell(lines, P, "A55"), "'Ignored' ") && has(cell(lines, P, "A55"), "fill=7030A0"));
+    EXPECT_TRUE(has(cell(lines, P, "A59"), "'Fail'") && has(cell(lines, P, "A59"), "fill=D75349"));
+    const std::string third = cell(lines, P, "L15");  // order 3 is compared
+    EXPECT_TRUE(has(third, "'PASS'") || has(third, "'FAIL'"));
+    EXPECT_FALSE(has(cell(lines, P, "J15"), "fill=7030A0"));
+
+    // Results pages of both tests side by side; the failing order is reported.
+    const std::string H = "Harmonics Results";
+    EXPECT_TRUE(has(cell(lines, H, "A18"), "'Harmonics Results 1/2'"));
+    EXPECT_TRUE(has(cell(lines, H, "N18"), "'Harmonics Results 2/2'"));
+    EXPECT_TRUE(has(cell(lines, H, "B24"), "FAIL"));
+    EXPECT_TRUE(has(cell(lines, H, "B22"), "'PASS'"));
+
+    // Source pages: the failing order's status in light red, the others white.
+    const std::string S = "Source Sheet";
+    EXPECT_TRUE(has(cell(lines, S, "A13"), "'Source Results 1/2'"));
+    EXPECT_TRUE(has(cell(lines, S, "N13"), "'Source Results 2/2'"));
+    EXPECT_TRUE(has(cell(lines, S, "D12"), " n 0.005 "));
+    EXPECT_TRUE(has(cell(lines, S, "B17"), "FAIL") && has(cell(lines, S, "B17"), "fill=FB9393"));
+    EXPECT_TRUE(has(cell(lines, S, "B16"), "fill=FFFFFF"));
+    EXPECT_TRUE(has(cell(lines, S, "K15"), "'No Limit'"));
+    EXPECT_TRUE(has(cell(lines, S, "A70"), "'Source Graph'"));
+}
+
+TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {
+    g_harmonics_settings.Class = 1;
+    store_test(1, 1, 0.2, true);  // 41 W
+    const auto lines = export_phase(options("Low.xlsx"), 0, "Low_ph1.xlsx");
+    SCOPED_TRACE(dump_);
+    bool verdict = false, note = false, hidden = false;
+    for (const auto& l : lines) {
+        if (has(l, "'Test - N/A. Rated Power < 75W'")) verdict = has(l, "font=7030A0");
+        note |= has(l, "Test not applicable");
+        hidden |= l.rfind("cell Harmonics Results!B24 ", 0) == 0 && has(l, "'N/A'");
+    }
+    EXPECT_TRUE(verdict);
+    EXPECT_TRUE(note);
+    EXPECT_TRUE(hidden);
+}
+
+TEST_F(HarmExcelReportTest, NamesTakenUpToAHundredAreRefusedAndNothingIsWritten) {
+    store_test(1, 1, 1.0, false);
+    std::ofstream(dir_ / "Full_ph1.xlsx") << "taken";
+    for (int k = 2; k <= 100; ++k) std::ofstream(dir_ / ("Full_ph1(" + std::to_string(k) + ").xlsx")) << "taken";
+    const TestDate date{};
+    harm_export_excel(nullptr, 0, date, options("Full.xlsx"), 0, nullptr, 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "Invalid Path");
+    EXPECT_EQ(boxes_[0].text, "Unable to save Excel document: Too many files with the same name");
+    EXPECT_FALSE(fs::exists(dir_ / "Full_ph1(101).xlsx"));
+    std::ifstream first(dir_ / "Full_ph1.xlsx");
+    std::string content;
+    first >> content;
+    EXPECT_EQ(content, "taken");
+}
+
+TEST_F(HarmExcelReportTest, AnUnwritableFolderLeavesNoFileAndSaysTheExportFailed) {
+    store_test(1, 1, 1.0, false);
+    std::ofstream(dir_ / "plain_file") << "x";
+    const TestDate date{};
+    harm_export_excel(nullptr, 0, date, options("plain_file/Report.xlsx"), 0, nullptr, 0);
+    EXPECT_NE(export_outcome_failure(), "");
+    EXPECT_FALSE(fs::exists(dir_ / "plain_file" / "Report_ph1.xlsx"));
+    EXPECT_EQ(fs::file_size(dir_ / "plain_file"), 1u);
+}
+
+TEST(CurrentRangeLabel, NamesTheRangeOfEachInput) {
+    const struct {
+        int index, kind;
+        double scale, shunt;
+        bool low;
+        const char* label;
+    } cases[] = {
+        {0, 1, 1, 1, true, "30mA"},         {0, 1, 1, 1, false, "100mA"},
+        {8, 1, 1, 1, true, "300A"},         {8, 1, 1, 1, false, "1kA"},
+        {0, 3, 1, 1, false, "300.0mA  [300uV]"}, {8, 4, 1, 1, false, "6.0kA    [3V]"},
+        {6, 2, 1, 0.01, false, "30.0A  [300mV]"}, {6, 2, 1, 0.0, false, "300.0mA  [300mV]"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        fmt_current_range_label(c.index, c.kind, c.scale, c.shunt, c.low, out);
+        EXPECT_STREQ(out, c.label) << c.index << " " << c.kind;
+    }
+}
+
+} // namespace
