@@ -2,12 +2,14 @@
 // repeatability page, per test a results page and its graph pages, per test a source page,
 // run inside the Excel report frame, which finishes, saves, shows and fails the workbook.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "app/dates.h"
 #include "app/eng_number.h"
 #include "app/neighbour_services.h"
 #include "app/test_kind_title.h"
@@ -18,6 +20,8 @@
 #include "export/excel_blocks.h"
 #include "export/excel_operations.h"
 #include "export/excel_report_frame.h"
+#include "export/graph_bitmaps.h"
+#include "export/text16.h"
 #include "export/report_generators.h"
 #include "graphs/harm_graph_state.h"
 #include "reports/current_range_label.h"
@@ -40,6 +44,9 @@ constexpr int kBand = 13;
 constexpr int kSingleSheetFirstColumn = 16;
 constexpr double kLowPowerWatts = 75.0;
 constexpr int kVerdictSize = 24, kVerdictTextSize = 18;
+constexpr int kPictureInset = 5;
+// The graph bitmaps' folder under the pictures folder, with this platform's separator.
+constexpr char kGraphFolder[] = "/ZOR/Caldrix/";
 
 // Sheet names, in the order they are added (the first added ends up the last tab).
 constexpr char kWaveformSheet[] = "Waveform Analysis Sheet";
@@ -66,6 +73,15 @@ bool class_c_variant(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
 // then no report has one, and its page and sheet are left out as when none was taken.
 bool waveform_captured() { return false; }
 
+enum GraphKind : int { GRAPH_RESULTS = 0, GRAPH_DB = 1, GRAPH_SOURCE = 2 };
+
+// The user's pictures folder, where the graph bitmaps stay; empty when it cannot be read.
+std::string pictures_folder() {
+    WCHAR wide[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_MYPICTURES, nullptr, 0, wide))) return "";
+    return text16_to_ansi(wide);
+}
+
 struct HarmReport {
     ExcelReportFrame& f;
     int phase;
@@ -78,6 +94,7 @@ struct HarmReport {
     HarmonicSample average{}, maximum{};
     int average_count = 0;
     std::string title{};
+    std::string pictures{};
     int block = 0;
     // Further sheets in the order the frame added them.
     IDispatch* waveform_sheet = nullptr;
@@ -102,7 +119,7 @@ struct HarmReport {
     int open_page(IDispatch* sheet, int c, int r0, bool first_of_band, bool heights, int widths_kind, bool test_page);
     void repeatability_page();
     void results_page(int i);
-    void graph_page(IDispatch* sheet, int c, int r0, const char* title_text);
+    void graph_page(IDispatch* sheet, int c, int r0, GraphKind kind, int number);
     void source_page(int j);
 };
 
@@ -160,14 +177,15 @@ void HarmReport::write() {
     report_page();
 
     if (repeat) repeatability_page();
+    pictures = pictures_folder();
     if (!waveform_only) {
         g_harm_graph_mode = HGM_RESULTS;
         for (int i = 1; i <= tests; ++i) {
             load_test(i);
             const int c = single() ? kBand * block + kSingleSheetFirstColumn : kBand * (i - 1) + 1;
             results_page(i);
-            graph_page(results_sheet, c, P + 1, "Harmonics Graph");
-            if (options.add_db_graphs) graph_page(results_sheet, c, 2 * P + 1, "Harmonics Graph (dB)");
+            graph_page(results_sheet, c, P + 1, GRAPH_RESULTS, i);
+            if (options.add_db_graphs) graph_page(results_sheet, c, 2 * P + 1, GRAPH_DB, i);
             ++block;
         }
     }
@@ -743,13 +761,33 @@ void HarmReport::results_page(int i) {
     excel_harm_plain_cell(sheet, 1, c, row - 1, c + 11);
 }
 
-// The graph pictures come from the report graph bitmaps, which are not built yet: the page is
-// laid out with its picture area and frame, and the picture is left out.
-void HarmReport::graph_page(IDispatch* sheet, int c, int r0, const char* title_text) {
-    open_page(sheet, c, r0, false, true, 0, sheet == results_sheet);
-    excel_harm_section_title(sheet, f.current_row, c, 11, title_text);
+// The graph pages: the graph of the loaded test drawn off screen into a .bmp under the user's
+// pictures folder (kept after the export) and inserted into the page's merged picture area.
+void HarmReport::graph_page(IDispatch* sheet, int c, int r0, GraphKind kind, int number) {
+    open_page(sheet, c, r0, false, kind != GRAPH_SOURCE || !single(), 0, kind != GRAPH_SOURCE);
+    static const char* const titles[] = {"Harmonics Results Graph ", "Harmonics dB Graph ", "Source Results Graph "};
+    static const char* const names[] = {"zor_graph_@", "zor_graph_db@", "zor_graph_s_@"};
+    clear();
+    s() << titles[kind] << number << "/" << tests;
+    excel_harm_section_title(sheet, f.current_row, c, 11, text().c_str());
     DispatchPtr area(excel_range(sheet, c, r0 + 11, c + 11, r0 + P - 1));
     excel_set_merge_cells(area.get());
+
+    char day[64] = {}, time[64] = {};
+    format_tm_date_time(day, time, g_current_test->test_date, false);
+    std::string day_text = day, time_text = time;
+    std::replace(day_text.begin(), day_text.end(), '/', '-');
+    std::replace(time_text.begin(), time_text.end(), ':', '-');
+    char name[EXPORT_PATH_SIZE];
+    std::snprintf(name, sizeof name, "%s%s%s_#%s_test%d_ph%d.bmp", kGraphFolder, names[kind], day_text.c_str(),
+                  time_text.c_str(), number, phase + 1);
+    const std::string path = pictures + name;
+    harm_graph_set_x_range();
+    harm_graph_scale_y();
+    if (kind == GRAPH_DB) graph_bitmap_harmonics2_excel(path.c_str(), true, g_simulation_mode);
+    else graph_bitmap_harmonics_excel(path.c_str(), true, g_simulation_mode);
+    const std::u16string wide = text16_from_ansi(path);
+    excel_add_picture_sized(sheet, area.get(), kPictureInset, wide.c_str());
     excel_harm_plain_cell(sheet, r0, c, r0 + P - 1, c + 11);
     f.current_row = r0 + P;
 }
@@ -790,7 +828,7 @@ void HarmReport::source_page(int j) {
     }
     s().precision(5);
     excel_harm_plain_cell(sheet, 1, c, row - 1, c + 11);
-    graph_page(sheet, c, P + 1, "Source Graph");
+    graph_page(sheet, c, P + 1, GRAPH_SOURCE, j);
 }
 
 } // namespace

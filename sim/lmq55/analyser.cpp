@@ -32,6 +32,8 @@ constexpr ConfigDefault config_defaults[] = {
     {106, "2.000000E-03"},  // scope time base in seconds
 };
 constexpr std::string_view config_unset = "0";
+constexpr int config_pst_period = 126;
+constexpr int config_pst_count = 127;
 constexpr std::chrono::milliseconds measurement_time{50};
 constexpr std::chrono::milliseconds zeroing_time{100};
 constexpr int dav_data_ready = 1;
@@ -154,6 +156,11 @@ std::optional<std::string> Analyser::config(const Command& cmd, Clock::time_poin
     if (cmd.fields.size() < 3) return reject(cmd);
     config_[*item] = join_fields(cmd, 2);
     state_.last["CONFIG," + std::to_string(*item)] = cmd.text;
+    // The inrush window sets the flicker period and count through these two items.
+    if (*item == config_pst_period || *item == config_pst_count) {
+        auto value = parse_int(cmd.fields[2]);
+        if (value) set_flicker_period(*item == config_pst_period ? *value : 0, *item == config_pst_count ? *value : 0);
+    }
     return std::nullopt;
 }
 

@@ -72,6 +72,9 @@ private:
     const measure::WindowResult& block_window(int phase, Clock::time_point now);
     std::string results_download(bool voltage) const;
     std::string pst_download() const;
+    // A period field as the program sends it (0 keeps the period) and a count (0 keeps it);
+    // false when either is no period or count.
+    bool set_flicker_period(int period_field, int count);
     int data_available_bits(Clock::time_point now);
 
     const Personality& personality_;

@@ -141,10 +141,16 @@ std::optional<std::string> Analyser::iec(const Command& cmd, Clock::time_point) 
     if (type != "VOLTAG" && type != "CURREN" && type != "INPUT") return reject(cmd);
     auto period = field_int(cmd, 3);
     auto count = field_int(cmd, 4);
-    if (!period || *period <= 0 || *period == period_field_tens || !count || *count == 0) return reject(cmd);
-    pst_seconds_ = *period > period_field_tens ? 10.0 * (*period - period_field_tens) : 60.0 * *period;
-    pst_count_ = std::abs(*count);
+    if (!period || !count || *period == 0 || *count == 0 || !set_flicker_period(*period, *count)) return reject(cmd);
     return remember("IEC610", cmd);
+}
+
+bool Analyser::set_flicker_period(int period_field, int count) {
+    if (period_field < 0 || period_field == period_field_tens) return false;
+    if (period_field > 0)
+        pst_seconds_ = period_field > period_field_tens ? 10.0 * (period_field - period_field_tens) : 60.0 * period_field;
+    if (count != 0) pst_count_ = std::abs(count);
+    return true;
 }
 
 // "FLUCTU,CURRCF?", "FLUCTU,PHASEn,CURRCF?": the 47 values of the window; "FLUCTU,CURRENT?"

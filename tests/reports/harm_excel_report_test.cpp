@@ -50,6 +50,10 @@ protected:
         saved_runtime_ = runtime ? runtime : "";
         had_runtime_ = runtime != nullptr;
         setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+        // The graph bitmaps go to this test's own pictures folder.
+        const char* home = std::getenv("HOME");
+        saved_home_ = home ? home : "";
+        setenv("HOME", dir_.c_str(), 1);
 
         platform::reset_spreadsheet_install();
         platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
@@ -109,6 +113,7 @@ protected:
         g_harm_live_test = HarmTestRecord{};
         g_harm_loaded_test = HarmTestRecord{};
         g_current_test = &g_harm_live_test;
+        setenv("HOME", saved_home_.c_str(), 1);
         if (had_runtime_) setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
         else unsetenv("XDG_RUNTIME_DIR");
         fs::remove_all(dir_);
@@ -191,7 +196,7 @@ protected:
     fs::path dir_;
     std::string dump_;
     std::vector<platform::MessageBoxRequest> boxes_;
-    std::string saved_runtime_;
+    std::string saved_runtime_, saved_home_;
     bool had_runtime_ = false;
     HarmonicsSettings saved_settings_;
     int saved_kind_ = 0;
@@ -285,8 +290,12 @@ TEST_F(HarmExcelReportTest, PassingSinglePhaseTestGivesReportAndResultsPages) {
     EXPECT_TRUE(has(cell(lines, H, "I24"), " n 12.5 "));
     EXPECT_TRUE(has(cell(lines, H, "A59"), " n 40 "));
     // The graph page below it: its title and merged picture area.
-    EXPECT_TRUE(has(cell(lines, H, "A70"), "'Harmonics Graph'"));
+    EXPECT_TRUE(has(cell(lines, H, "A70"), "'Harmonics Results Graph 1/1'"));
     EXPECT_FALSE(line_of(lines, "merge " + H + " A71:L118").empty());
+    // The graph picture stands 5 points (7 pixels) inside the area; its bitmap stays in the pictures folder.
+    EXPECT_TRUE(has(line_of(lines, "image " + H + " "), "from=A71+7,7"));
+    EXPECT_TRUE(has(line_of(lines, "image " + H + " "), "pixels=612x1008"));
+    EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_graph_@14-09-2023_#09-07_test1_ph1.bmp"));
 }
 
 TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThePhase) {
@@ -358,7 +367,13 @@ TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThe
     EXPECT_TRUE(has(cell(lines, S, "B17"), "FAIL") && has(cell(lines, S, "B17"), "fill=FB9393"));
     EXPECT_TRUE(has(cell(lines, S, "B16"), "fill=FFFFFF"));
     EXPECT_TRUE(has(cell(lines, S, "K15"), "'No Limit'"));
-    EXPECT_TRUE(has(cell(lines, S, "A70"), "'Source Graph'"));
+    EXPECT_TRUE(has(cell(lines, S, "A70"), "'Source Results Graph 1/2'"));
+    EXPECT_TRUE(has(cell(lines, H, "A70"), "'Harmonics Results Graph 1/2'"));
+    EXPECT_TRUE(has(cell(lines, H, "N70"), "'Harmonics Results Graph 2/2'"));
+    int pictures = 0;
+    for (const auto& l : lines) pictures += l.rfind("image " + S + " ", 0) == 0;
+    EXPECT_EQ(pictures, 2);
+    EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_graph_s_@14-09-2023_#09-07_test2_ph2.bmp"));
 }
 
 TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {

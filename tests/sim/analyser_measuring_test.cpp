@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "sim/bench.h"
+#include "sim/lab.h"
 #include "sim/framing.h"
 #include "tests/sim/clients.h"
 
@@ -219,6 +220,25 @@ TEST(AnalyserFlicker, VoltageChangesOfASwitchedLoadMatchTheImpedance) {
     EXPECT_NEAR(readings[9], expected, 0.05 * expected);  // dc
     EXPECT_NEAR(readings[8], expected, 0.05 * expected);  // dmax
     EXPECT_EQ(readings[10], 0.0);                         // never above 3.3 %
+}
+
+TEST(AnalyserFlicker, TheInrushWindowsConfigItemsSetThePeriod) {
+    auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\n"));
+    auto& lmq = lab.device(0);
+    auto now = sim::Clock::now();
+    auto run = [&](const char* text) { return lmq.handle(sim::parse_command(text), now); };
+    run("APPLIC,IEC610,FLICKE");
+    run("config,126,34");  // 20 s
+    run("config,127,1");
+    run("START");
+    EXPECT_EQ(run("dav?"), "0");
+    for (int second = 1; second <= 19; ++second) {
+        now += Ms(1000);
+        EXPECT_EQ(run("dav?"), "0") << second;
+    }
+    now += Ms(1000);
+    EXPECT_EQ(run("dav?"), "64");
+    EXPECT_EQ(run("dav?"), "0");
 }
 
 TEST(AnalyserInrush, PollsShowTheSwitchOnDip) {
