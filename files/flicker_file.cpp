@@ -124,7 +124,7 @@ bool read_series(BoundedReader& in, std::int32_t pairs, ExportSeriesPair& series
 
 bool valid_test_index(std::int32_t index) { return index >= 0 && index < INRUSH_TESTS; }
 
-bool read_inrush(BoundedReader& in, int phases, FlickerBodyVersion version, FlickerBody& body) {
+bool read_inrush(BoundedReader& in, int phases, FlickerBodyVersion version, bool eval_items, FlickerBody& body) {
     InrushSummary& inrush = body.inrush;
     if (!read_int32_line(in, inrush.sample_count) || !read_int32_line(in, inrush.test_count)) return false;
     if (inrush.test_count < 0 || inrush.test_count > INRUSH_TESTS) return false;
@@ -139,9 +139,10 @@ bool read_inrush(BoundedReader& in, int phases, FlickerBodyVersion version, Flic
     for (int p = 0; p < phases; ++p)
         for (double& dmax : inrush.dmax[p])
             if (!read_double_line(in, dmax)) return false;
+    // Without the evaluation's items (older layouts) its values read 0.
     std::int32_t minutes = 0;
-    if (!read_int32_line(in, minutes) || !read_double_line(in, body.eval_current) ||
-        !read_double_line(in, body.eval_ripple))
+    if (eval_items && (!read_int32_line(in, minutes) || !read_double_line(in, body.eval_current) ||
+                       !read_double_line(in, body.eval_ripple)))
         return false;
     body.eval_minutes = minutes;
     body.has_inrush_maxima = version != FlickerBodyVersion::v1_0;
@@ -179,9 +180,12 @@ void testfile_save_flicker(const char* path, int test_kind, const EutDetails* eu
 }
 
 bool flicker_body_read(BoundedReader& in, int test_kind, FlickerBodyVersion version, FlickerBody& body) {
-    const int phases = flicker_phase_count(test_kind);
+    return vavozo_read_links(in, body.links) &&
+           flicker_items_read(in, flicker_phase_count(test_kind), version, true, body);
+}
+
+bool flicker_items_read(BoundedReader& in, int phases, FlickerBodyVersion version, bool eval_items, FlickerBody& body) {
     body.phase_count = phases;
-    if (!vavozo_read_links(in, body.links)) return false;
     std::int32_t invalid = 0;
     if (!read_int32_line(in, invalid)) return false;
     body.invalid = invalid != 0 ? 1 : 0;
@@ -223,7 +227,7 @@ bool flicker_body_read(BoundedReader& in, int test_kind, FlickerBodyVersion vers
         if (counted && !read_int32_line(in, pairs)) return false;
         if (!read_series(in, pairs, body.phases[p].series)) return false;
     }
-    return read_inrush(in, phases, version, body);
+    return read_inrush(in, phases, version, eval_items, body);
 }
 
 void flicker_body_apply(FlickerBody& body) {

@@ -51,6 +51,10 @@ void testfile_save_flicker(const char* path, int test_kind, const EutDetails* eu
 
 // Reads a body of the version (the file after the data-version line) into body; nothing live changes.
 bool flicker_body_read(record_codec::BoundedReader& in, int test_kind, FlickerBodyVersion version, FlickerBody& body);
+// Items 4 on of a body (after the link blocks), for the given phase count; eval_items: the
+// inrush evaluation's three items are present.
+bool flicker_items_read(record_codec::BoundedReader& in, int phases, FlickerBodyVersion version, bool eval_items,
+                        FlickerBody& body);
 // Puts a read body into the flicker run's records, the inrush summary and the links.
 void flicker_body_apply(FlickerBody& body);
 

@@ -27,12 +27,29 @@ void write_samples(SafeFileWriter& out, const HarmonicSample* samples, std::size
     }
 }
 
-bool read_samples(BoundedReader& in, HarmonicSample* samples, std::size_t count) {
-    std::vector<unsigned char> chunk(std::min(count, kRecordsPerChunk) * HARMONIC_SAMPLE_SIZE);
+// The older record: no crest factors, orders 1 to 40 right after the power factor.
+void older_sample_from_bytes(const unsigned char* in, HarmonicSample& sample) {
+    sample = HarmonicSample{};
+    sample.time_ms = read_u64_le(in);
+    sample.test_number = read_i32_le(in + 8);
+    constexpr int kLeadingValues = 5;  // frequency, Vrms, Arms, watts, power factor
+    for (int v = 0; v < kLeadingValues; ++v) sample.values[v] = read_f64_le(in + 16 + 8 * v);
+    for (int order = 0; order < HARM_ORDERS; ++order)
+        sample.values[HARM_FIRST_ORDER_VALUE + order] = read_f64_le(in + 16 + 8 * (kLeadingValues + order));
+}
+
+bool read_samples(BoundedReader& in, HarmonicSample* samples, std::size_t count, bool older = false) {
+    const std::size_t size = older ? OLDER_SAMPLE_SIZE : HARMONIC_SAMPLE_SIZE;
+    std::vector<unsigned char> chunk(std::min(count, kRecordsPerChunk) * size);
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kRecordsPerChunk);
-        if (!in.block(chunk.data(), n * HARMONIC_SAMPLE_SIZE)) return false;
-        for (std::size_t i = 0; i < n; ++i) harmonic_sample_from_bytes(chunk.data() + i * HARMONIC_SAMPLE_SIZE, samples[done + i]);
+        if (!in.block(chunk.data(), n * size)) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (older)
+                older_sample_from_bytes(chunk.data() + i * size, samples[done + i]);
+            else
+                harmonic_sample_from_bytes(chunk.data() + i * size, samples[done + i]);
+        }
         done += n;
     }
     return true;
@@ -71,18 +88,18 @@ void write_order_tables(SafeFileWriter& out, const double (&tables)[HARM_PHASES]
     }
 }
 
-bool read_order_tables(BoundedReader& in, double (&tables)[HARM_PHASES][HARM_ORDERS][4]) {
+bool read_order_tables(BoundedReader& in, double (&tables)[HARM_PHASES][HARM_ORDERS][4], int phases) {
     unsigned char image[ORDER_TABLE_SIZE];
-    for (int phase = 0; phase < HARM_PHASES; ++phase) {
+    for (int phase = 0; phase < phases; ++phase) {
         if (!in.block(image, sizeof image)) return false;
         order_table_from_bytes(image, tables[phase]);
     }
     return true;
 }
 
-bool read_doubles(BoundedReader& in, double (&values)[HARM_PHASES]) {
-    for (double& v : values)
-        if (!read_double_line(in, v)) return false;
+bool read_doubles(BoundedReader& in, double (&values)[HARM_PHASES], int phases) {
+    for (int p = 0; p < phases; ++p)
+        if (!read_double_line(in, values[p])) return false;
     return true;
 }
 
@@ -116,21 +133,28 @@ void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int 
     if (std::FILE* file = out.file()) comments.save(file);
 }
 
-bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& stored) {
+bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& stored, const HarmBlockForm& form) {
     HarmTestRecord& test = stored.test;
-    for (std::int32_t& count : test.sum_count)
-        if (!read_int32_line(in, count)) return false;
-    if (!read_samples(in, test.sum, HARM_PHASES)) return false;
+    const int phases = form.one_phase ? 1 : HARM_PHASES;
+    const int per_window = form.one_phase ? 1 : phase_count;
+    const std::size_t record_size = form.older_records ? OLDER_SAMPLE_SIZE : HARMONIC_SAMPLE_SIZE;
+    for (int p = 0; p < phases; ++p)
+        if (!read_int32_line(in, test.sum_count[p])) return false;
+    if (!read_samples(in, test.sum, static_cast<std::size_t>(phases), form.older_records)) return false;
     for (HarmonicSample& sum : test.sum) sum.time_ms = 0, sum.test_number = 0;
     long long windows = 0;
     if (!read_int_line(in, windows) || windows > INT32_MAX) return false;
-    if (!in.fits(windows, HARMONIC_SAMPLE_SIZE * static_cast<std::uint64_t>(phase_count))) return false;
+    if (!in.fits(windows, record_size * static_cast<std::uint64_t>(per_window))) return false;
     test.record_count = static_cast<std::int32_t>(windows);
-    test.records.resize(static_cast<std::size_t>(windows) * static_cast<std::size_t>(phase_count));
-    if (!read_samples(in, test.records.data(), test.records.size())) return false;
-    if (!read_samples(in, test.maximum, HARM_PHASES) || !read_samples(in, test.limit, HARM_PHASES)) return false;
-    if (!read_order_tables(in, test.results) || !read_doubles(in, test.current_thd)) return false;
-    if (!read_order_tables(in, test.source_results) || !read_doubles(in, test.voltage_thd)) return false;
+    test.records.resize(static_cast<std::size_t>(windows) * static_cast<std::size_t>(per_window));
+    if (!read_samples(in, test.records.data(), test.records.size(), form.older_records)) return false;
+    if (!read_samples(in, test.maximum, static_cast<std::size_t>(phases), form.older_records) ||
+        !read_samples(in, test.limit, static_cast<std::size_t>(phases), form.older_records))
+        return false;
+    if (!read_order_tables(in, test.results, phases)) return false;
+    if (form.thd_and_limit_lines && !read_doubles(in, test.current_thd, phases)) return false;
+    if (!read_order_tables(in, test.source_results, phases)) return false;
+    if (form.thd_and_limit_lines && !read_doubles(in, test.voltage_thd, phases)) return false;
     std::string line;
     if (!in.line(line)) return false;
     long long start = 0;
@@ -141,12 +165,21 @@ bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& st
     if (!in.block(date, sizeof date)) return false;
     test_date_from_bytes(date, test.test_date);
     unsigned char excursion[EXCURSION_SIZE];
-    for (int phase = 0; phase < HARM_PHASES; ++phase)
+    for (int phase = 0; phase < phases; ++phase)
         for (int order = 0; order < HARM_ORDERS; ++order) {
             if (!in.block(excursion, sizeof excursion)) return false;
             excursion_from_bytes(excursion, test.excursions[phase][order]);
         }
-    if (!read_double_line(in, stored.repeatability_limit)) return false;
+    if (!form.thd_and_limit_lines) {
+        stored.repeatability_limit = OLDER_REPEATABILITY_LIMIT;
+    } else if (!read_double_line(in, stored.repeatability_limit)) {
+        return false;
+    }
+    if (form.raw_comments) {
+        // An older comment form of its own: passed over, the test has no comments.
+        long long bytes = 0;
+        return read_int_line(in, bytes) && bytes >= 0 && in.skip(static_cast<std::uint64_t>(bytes));
+    }
     return read_stored_comments(in, stored.comments);
 }
 
@@ -200,7 +233,7 @@ bool harmonics_body_read(BoundedReader& in, int test_kind, HarmonicsBody& body) 
     body.tests.reserve(static_cast<std::size_t>(test_count));
     for (long long n = 0; n < test_count; ++n) {
         body.tests.emplace_back();
-        if (!harm_test_block_read(in, phase_count, body.tests.back())) return false;
+        if (!harm_test_block_read(in, phase_count, body.tests.back(), HarmBlockForm{})) return false;
     }
     // The trailer follows the last test; a file that ends sooner has lost it.
     if (in.remaining() < WAVEFORM_BLOCK_SIZE) return false;

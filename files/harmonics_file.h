@@ -48,7 +48,17 @@ void harmonics_body_apply(HarmonicsBody& body);
 // The stored test block (items a to o): the block's own parts, and both halves.
 void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int phase_count, double repeatability_limit,
                            const CommentTable& comments);
-bool harm_test_block_read(record_codec::BoundedReader& in, int phase_count, StoredHarmTest& stored);
+// How a stored test block is laid out: the current form, or one of the older ones.
+struct HarmBlockForm {
+    bool thd_and_limit_lines = true;  // items h, j and n
+    bool older_records = false;       // 376-byte records
+    bool raw_comments = false;        // a byte count and bytes in place of the comment table
+    bool one_phase = false;           // one entry in every per-phase item
+};
+inline constexpr std::size_t OLDER_SAMPLE_SIZE = 376;
+inline constexpr double OLDER_REPEATABILITY_LIMIT = 0.05;
+bool harm_test_block_read(record_codec::BoundedReader& in, int phase_count, StoredHarmTest& stored,
+                          const HarmBlockForm& form);
 
 // Reads the body and, when all of it was read, puts it into the live state.
 bool testfile_read_harmonics_data(std::FILE* file);

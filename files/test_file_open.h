@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/winapi.h"
 
@@ -14,3 +15,10 @@ int testfile_load_legacy(HWND owner, const char* path, long long magic, std::FIL
 // The wizard test window after a harmonics or a flicker test was loaded.
 void testfile_refresh_after_harmonics();
 void testfile_refresh_after_flicker();
+
+// The older-layout file remembered in demo mode; the demo's on-demand readers serve from it.
+extern std::string g_sim_test_path;
+
+// Reads an older-layout file into locals without changing anything live: 1 when all of it
+// was read, 0 when not, -1 for a magic that is no test file's. For the fuzz target.
+int legacy_test_file_check(std::FILE* file);

@@ -107,6 +107,8 @@ protected:
             harm_cache_save_test();
         }
         g_repeatability_limit = 0.1;
+        // The cache takes a loaded test of the same number for the stored one.
+        g_harm_loaded_test = HarmTestRecord{};
     }
 
     // What a load must bring back is changed in memory first.
