@@ -1,6 +1,8 @@
 // Save and open time of a harmonics test file holding a 24-hour three-phase test (5 records a
 // second a phase). Goal: under 0.5 s each. Opening includes rebuilding the test's cache file,
 // as every open does.
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "app/neighbour_services.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
+#include "wizard/multipart_settings.h"
 #include "platform/platform.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
@@ -46,6 +49,10 @@ HarmTestRecord day_long_test() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A temporary folder of its own: the cache files of tests running meanwhile never meet these.
+    std::string run = (std::filesystem::temp_directory_path() / "caldrix_bench_XXXXXX").string();
+    if (!mkdtemp(run.data())) return 1;
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     platform::init(argc, argv);
     g_test_kind = KIND_HARM_2014_3PH;
     g_harm_test_count = 1;
@@ -53,6 +60,11 @@ int main(int argc, char** argv) {
     harm_cache_save_test();
     const std::string path = (std::filesystem::temp_directory_path() / "caldrix_bench_day.vavozo").string();
 
+    // The writer visits every test through the cache; the reload of the test is timed apart.
+    const Clock::time_point reload_start = Clock::now();
+    g_harm_loaded_test = HarmTestRecord{};
+    harm_cache_load_test(1);
+    const double reload_s = seconds_since(reload_start);
     const Clock::time_point save_start = Clock::now();
     const bool saved = harmonics_file_write(path, g_test_kind, g_eut_details, g_harmonics_settings,
                                             g_flicker_settings, g_standard_set);
@@ -65,11 +77,36 @@ int main(int argc, char** argv) {
     const int opened = testfile_load_harmonics_flicker(nullptr, path.c_str());
     const double open_s = seconds_since(open_start);
 
+    // Where the open goes: reading the file into memory, and rebuilding the test's cache file.
+    double read_s = 0.0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        record_codec::BoundedReader in(file);
+        std::string line;
+        for (int i = 0; i < 2; ++i) in.line(line);
+        unsigned char skip[TEST_HEADER_SIZE];
+        for (std::size_t size : {TEST_HEADER_SIZE, MULTIPART_SETTINGS_SIZE}) {
+            in.line(line);
+            in.block(skip, size);
+        }
+        in.line(line);
+        HarmonicsBody body;
+        const Clock::time_point read_start = Clock::now();
+        harmonics_body_read(in, g_test_kind, body);
+        read_s = seconds_since(read_start);
+        std::fclose(file);
+    }
+    const Clock::time_point cache_start = Clock::now();
+    harm_cache_save_test();
+    const double cache_s = seconds_since(cache_start);
+
     std::printf("24-hour three-phase harmonics test: %d windows, file %.1f MB\n", kWindows, size / 1e6);
-    std::printf("save: %.3f s%s\n", save_s, saved ? "" : " (failed)");
+    std::printf("save: %.3f s%s (after reading the test back from its cache file: %.3f s)\n", save_s,
+                saved ? "" : " (failed)", reload_s);
     std::printf("open: %.3f s%s (records loaded: %zu)\n", open_s, opened == 1 ? "" : " (failed)",
                 g_harm_loaded_test.records.size());
+    std::printf("  of the open: reading the file %.3f s, writing the cache file %.3f s\n", read_s, cache_s);
     std::printf("goal: under 0.500 s each\n");
     std::filesystem::remove(path);
+    std::filesystem::remove_all(run);
     return saved && opened == 1 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // a timed run, the download and the verdict, and the faults of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_verdicts.h"
+#include "tests/e2e/wizard_walk.h"
 #include "tests/wizard/wizard_fixture.h"
+#include "wizard/multipart_settings.h"
 
 namespace {
 
@@ -188,6 +191,48 @@ TEST_F(HarmonicsRun, NoEutRestartsSilentlyThenAsks) {
     EXPECT_EQ(boxes.back().caption, "Unable to start test");
     wait_until([] { return g_harm_run_state == HARM_IDLE && !g_harm_measure.thread; });
     EXPECT_EQ(g_harm_test_count, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HarmonicsRun, AMultiPartTestRunsItsThreePartsAsOneTest) {
+    start_bench("supply mains\neut resistive power=500\n");
+    settings(KIND_HARM_2014, 0.05);
+    multipart_settings_reset(g_multi_part_settings);
+    g_multi_part_settings.multi_part = 1;
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    wizard_walk::ModalDriver driver;
+    std::vector<std::string> parts;
+    for (int part = 1; part <= 3; ++part) {
+        driver.expect(
+            1373,
+            [&](HWND dialog) {
+                char text[300] = {};
+                GetDlgItemTextA(dialog, 1373, text, sizeof text);
+                parts.emplace_back(text);
+            },
+            11);
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << part;
+        wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread; });
+        if (part < 3) EXPECT_EQ(g_harm_run_state, HARM_BETWEEN_PARTS) << part;
+    }
+    wait_until([] { return g_harm_results_final; });
+    EXPECT_EQ(parts, (std::vector<std::string>{"Part 1 \"Maximum Input\"", "Part 2 \"50% Input\"",
+                                               "Part 3 \"Minimum Input\""}));
+    EXPECT_EQ(g_harm_test_count, 1) << "the parts count as one test";
+    const HarmTestRecord& t = *g_current_test;
+    EXPECT_GE(t.record_count, 15);
+    // The pauses between the parts are not on the time axis: windows come 200 ms apart.
+    const std::uint64_t span = t.records.back().time_ms - t.records.front().time_ms;
+    EXPECT_LT(span, static_cast<std::uint64_t>(t.record_count) * 200 + 2000);
+    const std::vector<std::string> sent = bench->commands(0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "START"), 1) << "later parts go on without a new start";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "IEC61000,FLUCTU,NONE"), 6);
+    g_multi_part_settings = MultiPartSettings{};
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,11 +17,17 @@
 class FileFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("caldrix_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        // A folder of this test's own, also as the program's temporary folder, so the cache files
+        // of tests running at the same time never meet.
+        std::string pattern = (std::filesystem::temp_directory_path() / "caldrix_files_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        std::filesystem::create_directories(folder_ / "run");
+        std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        saved_runtime_ = runtime ? runtime : "";
+        had_runtime_ = runtime != nullptr;
+        setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
         platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
             boxes_.push_back(request);
             return IDOK;
@@ -28,6 +36,10 @@ protected:
     void TearDown() override {
         platform::set_message_box_handler({});
         platform::set_file_dialog_handler({});
+        if (had_runtime_)
+            setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         std::filesystem::remove_all(folder_);
     }
 
@@ -46,5 +58,7 @@ protected:
     }
 
     std::filesystem::path folder_;
+    std::string saved_runtime_;
+    bool had_runtime_ = false;
     std::vector<platform::MessageBoxRequest> boxes_;
 };

@@ -1,0 +1,149 @@
+// Intake rate of a three-phase harmonics run through the wizard test window (take-in, results
+// file, read-back, running statistics, limits and the data list's rows), and the memory the
+// test holds per hour of records. Goals: at least 100 times the analyser's rate (5 windows a
+// second), and under 10 MB for an hour of a three-phase test.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/settings.h"
+#include "app/startup.h"
+#include "comms/comms_ui.h"
+#include "comms/source_settings.h"
+#include "platform/platform.h"
+#include "platform/winapi.h"
+#include "testrun/harm_measure.h"
+#include "testrun/harm_run.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindows = 6000;               // twenty minutes of a run
+constexpr int kTableWindows = 300;          // then with the data list on screen
+constexpr double kAnalyserWindowsPerSecond = 5;
+constexpr double kRateGoalFactor = 100;
+constexpr double kHourGoalMb = 10;
+constexpr double kWindowsPerHour = kAnalyserWindowsPerSecond * 3600;
+
+double status_mb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0) return std::atof(line.c_str() + key.size()) / 1024.0;
+    return 0;
+}
+
+void deliver_posted() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+std::string private_environment() {
+    char pattern[] = "/tmp/caldrix-bench-intake-XXXXXX";
+    const std::string home = mkdtemp(pattern);
+    std::filesystem::create_directories(home + "/com");
+    std::filesystem::create_directories(home + "/run");
+    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+    setenv("CALDRIX_COM_DIR", (home + "/com").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return home;
+}
+
+// A three-phase window as the measurement thread posts it: a small rectifier-like spectrum.
+HarmWindowPost* make_window(int w) {
+    auto* post = new HarmWindowPost;
+    post->phases = 3;
+    for (int p = 0; p < 3; ++p) {
+        HarmonicSample& r = post->records[p];
+        r.time_ms = 86'400'000ULL + 200ULL * w;
+        r.values[HV_FREQUENCY] = 50.0;
+        r.values[HV_VOLTAGE_RMS] = 230.0;
+        r.values[HV_CURRENT_RMS] = 4.0 + 0.01 * (w % 7);
+        r.values[HV_ACTIVE_POWER] = 850.0;
+        r.values[HV_POWER_FACTOR] = 0.92;
+        r.values[HV_VOLTAGE_CREST] = 1.41;
+        r.values[HV_CURRENT_CREST] = 1.9;
+        for (int n = 1; n <= HARM_ORDERS; ++n) r.values[harm_order_value(n)] = n % 2 ? 3.5 / (n * n) : 0.001;
+    }
+    return post;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::freopen("/dev/null", "w", stderr)) return 1;
+    const std::string home = private_environment();
+    platform::init(argc, argv);
+    set_comms_ui(comms_window_ui());
+    platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });
+    g_hinstance = GetModuleHandleA(nullptr);
+    register_window_classes(g_hinstance);
+    if (!init_instance(g_hinstance, SW_SHOWNORMAL)) return 1;
+    std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s/HarmonicResults.DAT", home.c_str());
+
+    g_test_kind = KIND_HARM_2014_3PH;
+    g_harmonics_settings.Class = 1;
+    g_harmonics_settings.Mode = 1;
+    g_harmonics_settings.Timed = 1;
+    g_harmonics_settings.Repeatability = 1;
+    g_source_settings.settling_ms = 0;
+    wizard_begin_test(false);
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    deliver_posted();
+    const double before = status_mb("VmRSS");
+
+    const auto start = Clock::now();
+    for (int w = 0; w < kWindows; ++w) {
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(make_window(w)));
+        deliver_posted();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double after = status_mb("VmRSS");
+
+    // The same with the data list shown: every window's rows are painted before the next.
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_TABLE, 0);
+    deliver_posted();
+    const auto table_start = Clock::now();
+    for (int w = kWindows; w < kWindows + kTableWindows; ++w) {
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(make_window(w)));
+        deliver_posted();
+    }
+    const double table_rate =
+        kTableWindows / std::chrono::duration<double>(Clock::now() - table_start).count();
+
+    const double rate = kWindows / seconds;
+    const double goal_rate = kRateGoalFactor * kAnalyserWindowsPerSecond;
+    const double records_mb = static_cast<double>(3 * kWindows * sizeof(HarmonicSample)) / (1024.0 * 1024.0) *
+                              (kWindowsPerHour / kWindows);
+    const double resident_mb = (after - before) * (kWindowsPerHour / kWindows);
+    std::printf("windows taken in                   %d (three phases, %d records)\n", kWindows,
+                3 * kWindows);
+    std::printf("intake rate, graph view            %8.0f windows/s  (goal at least %.0f: %s)\n", rate, goal_rate,
+                rate >= goal_rate ? "met" : "NOT MET");
+    std::printf("intake rate, data list painted     %8.0f windows/s  (goal at least %.0f: %s)\n", table_rate,
+                goal_rate, table_rate >= goal_rate ? "met" : "NOT MET");
+    std::printf("test records per hour              %8.1f MB  (goal under %.0f MB: %s)\n", records_mb, kHourGoalMb,
+                records_mb < kHourGoalMb ? "met" : "NOT MET");
+    std::printf("resident growth per hour (records and data list) %8.1f MB\n", resident_mb);
+    g_harm_measure.running = false;
+    harm_measure_thread_join();
+    std::filesystem::remove_all(home);
+    std::fflush(stdout);
+    _exit(0);
+}
