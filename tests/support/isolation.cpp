@@ -22,6 +22,7 @@ constexpr int kPortPairs = 2250;
 constexpr int kPairTries = 200;
 
 std::string g_com_dir;
+std::string g_home_dir;
 
 bool udp_port_free(int port) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -44,9 +45,28 @@ int free_port_pair() {
     throw std::runtime_error("no free pair of discovery ports for this test process");
 }
 
-void remove_com_dir() {
+void remove_private_folders() {
     std::error_code ignored;
     std::filesystem::remove_all(g_com_dir, ignored);
+    std::filesystem::remove_all(g_home_dir, ignored);
+}
+
+// The program's folders all derive from these; the runtime folder must be private to the user.
+void use_private_home() {
+    char folder[] = "/tmp/caldrix-test-home-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("cannot make the private home folder");
+    g_home_dir = folder;
+    const std::filesystem::path home = g_home_dir;
+    for (const char* sub : {"home", "run", "tmp"}) {
+        std::filesystem::create_directory(home / sub);
+        std::filesystem::permissions(home / sub, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+    setenv("HOME", (home / "home").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    setenv("TMPDIR", (home / "tmp").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
@@ -55,7 +75,8 @@ void apply() {
     char folder[] = "/tmp/caldrix-test-com-XXXXXX";
     if (!mkdtemp(folder)) throw std::runtime_error("cannot make the private COM folder");
     g_com_dir = folder;
-    std::atexit(remove_com_dir);
+    use_private_home();
+    std::atexit(remove_private_folders);
     restore_com_dir();
     restore_broadcast();
     int port = free_port_pair();

@@ -1,6 +1,8 @@
 // What every test process starts with, set by the tests' shared main: an empty COM folder of
 // its own (no machine serial port is ever opened), discovery broadcasts that stay on loopback,
-// and a pair of discovery ports no other test process uses. Tests that point these elsewhere
+// a pair of discovery ports no other test process uses, and a home, data and temporary folder
+// of its own, so files at fixed names (settings, cache and results files) are never shared with
+// a test running beside it or with the user's program. Tests that point these elsewhere
 // for a while put them back with the restore calls.
 #pragma once
 
