@@ -18,11 +18,9 @@ void report_missing_service(const char* what, const char* owner) {
 
 int g_inrush_shown_phase = 0;
 bool g_inrush_filters_settled = false;
-InrushSummary g_inrush_summary;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
 
-bool waveform_analysis_held() { return false; }
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
 bool g_harm_setup_done = false;
@@ -95,7 +93,6 @@ void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_na
 unsigned char g_dut_not_detected = 0;
 double g_loaded_repeatability_limit = 0.05;
 int g_flicker_shown_period = 0;
-unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE] = {};
 int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};
 

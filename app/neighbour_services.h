@@ -20,27 +20,11 @@ void ui_show_harmonics_view(bool show);
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
-// Inrush results of the measurement windows, zero until those windows land: the summary of
-// the 24 switching tests (24 = complete) with per-phase highest dc and Tmax, and the inrush
-// evaluation's duration (minutes) and final current and ripple (A; above 0 when results exist).
-inline constexpr int INRUSH_TESTS = 24;
-struct InrushSummary {
-    int test_count = 0;
-    double dmax[3][INRUSH_TESTS] = {};
-    int lowest_dmax_test[3] = {};
-    int highest_dmax_test[3] = {};
-    double frequency_sum[3] = {};
-    double vrms_sum[3] = {};
-    int reading_count = 0;
-    double dc[3] = {};
-    double tmax[3] = {};
-};
-extern InrushSummary g_inrush_summary;
+// The inrush evaluation's duration (minutes) and final current and ripple (A; above 0 when
+// results exist).
 extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
-// Whether the waveform window holds a completed waveform analysis; none until that window lands.
-bool waveform_analysis_held();
 
 // The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
 extern int g_flicker_run_state;
@@ -83,9 +67,6 @@ extern unsigned char g_dut_not_detected;      // the test went on without a dete
 extern double g_loaded_repeatability_limit;   // that of the loaded test
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0
 
-// Measurement windows: the waveform analysis of the current harmonics test, stored raw.
-inline constexpr int WAVEFORM_BLOCK_SIZE = 6576;
-extern unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE];
 
 // The date and time at which the current test began.
 extern TestDate g_test_date;

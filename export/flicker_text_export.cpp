@@ -17,6 +17,7 @@
 #include "testrun/flicker_records.h"
 #include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
+#include "panes/inrush_data.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ void write_results_block(std::ostream& out, int phases) {
         double dc = flicker_max_dc_all(data);
         double tmax = flicker_max_tmax_all(data);
         if (inrush_results_apply()) {
-            dc = std::min(dc, g_inrush_summary.dc[p]);
-            tmax = std::min(tmax, g_inrush_summary.tmax[p]);
+            dc = std::min(dc, g_inrush_summary.peak_dc[p]);
+            tmax = std::min(tmax, g_inrush_summary.peak_tmax[p]);
         }
         const ExportSeriesPair& series = g_flicker_series[p];
         const char* verdict = flicker_verdict_text(flicker_verdict_all(series, dmax, flicker_dmax_limit(), dc, tmax));
@@ -90,7 +91,7 @@ void write_inrush_block(std::ostream& out, int phases) {
         int count = 0;
         for (int t = 0; t < INRUSH_TESTS; ++t) {
             const double dmax = g_inrush_summary.dmax[p][t];
-            const bool skipped = t == g_inrush_summary.highest_dmax_test[p] || t == g_inrush_summary.lowest_dmax_test[p];
+            const bool skipped = t == g_inrush_summary.highest_test[p] || t == g_inrush_summary.lowest_test[p];
             if (!skipped) {
                 sum += dmax;
                 ++count;

@@ -6,6 +6,7 @@
 
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
+#include "panes/inrush_data.h"
 
 using namespace record_codec;
 
@@ -69,21 +70,21 @@ void write_body(SafeFileWriter& out, int phases) {
         }
     }
     const InrushSummary& inrush = g_inrush_summary;
-    out.int_line(inrush.reading_count);
+    out.int_line(inrush.sample_count);
     out.int_line(inrush.test_count);
-    for (int p = 0; p < phases; ++p) out.int_line(inrush.highest_dmax_test[p]);
-    for (int p = 0; p < phases; ++p) out.int_line(inrush.lowest_dmax_test[p]);
+    for (int p = 0; p < phases; ++p) out.int_line(inrush.highest_test[p]);
+    for (int p = 0; p < phases; ++p) out.int_line(inrush.lowest_test[p]);
     for (int p = 0; p < phases; ++p) {
-        out.double_line(inrush.frequency_sum[p]);
-        out.double_line(inrush.vrms_sum[p]);
+        out.double_line(inrush.sums[p].frequency_sum);
+        out.double_line(inrush.sums[p].vrms_sum);
     }
     for (int p = 0; p < phases; ++p)
         for (double dmax : inrush.dmax[p]) out.double_line(dmax);
     out.int_line(g_inrush_eval_minutes);
     out.double_line(g_inrush_eval_current);
     out.double_line(g_inrush_eval_ripple);
-    for (int p = 0; p < phases; ++p) out.double_line(inrush.dc[p]);
-    for (int p = 0; p < phases; ++p) out.double_line(inrush.tmax[p]);
+    for (int p = 0; p < phases; ++p) out.double_line(inrush.peak_dc[p]);
+    for (int p = 0; p < phases; ++p) out.double_line(inrush.peak_tmax[p]);
     out.int_line(g_flicker_test_incomplete);
 }
 
@@ -125,16 +126,16 @@ bool valid_test_index(std::int32_t index) { return index >= 0 && index < INRUSH_
 
 bool read_inrush(BoundedReader& in, int phases, FlickerBodyVersion version, bool eval_items, FlickerBody& body) {
     InrushSummary& inrush = body.inrush;
-    if (!read_int32_line(in, inrush.reading_count) || !read_int32_line(in, inrush.test_count)) return false;
+    if (!read_int32_line(in, inrush.sample_count) || !read_int32_line(in, inrush.test_count)) return false;
     if (inrush.test_count < 0 || inrush.test_count > INRUSH_TESTS) return false;
     for (int p = 0; p < phases; ++p)
-        if (!read_int32_line(in, inrush.highest_dmax_test[p]) || !valid_test_index(inrush.highest_dmax_test[p]))
+        if (!read_int32_line(in, inrush.highest_test[p]) || !valid_test_index(inrush.highest_test[p]))
             return false;
     for (int p = 0; p < phases; ++p)
-        if (!read_int32_line(in, inrush.lowest_dmax_test[p]) || !valid_test_index(inrush.lowest_dmax_test[p]))
+        if (!read_int32_line(in, inrush.lowest_test[p]) || !valid_test_index(inrush.lowest_test[p]))
             return false;
     for (int p = 0; p < phases; ++p)
-        if (!read_double_line(in, inrush.frequency_sum[p]) || !read_double_line(in, inrush.vrms_sum[p])) return false;
+        if (!read_double_line(in, inrush.sums[p].frequency_sum) || !read_double_line(in, inrush.sums[p].vrms_sum)) return false;
     for (int p = 0; p < phases; ++p)
         for (double& dmax : inrush.dmax[p])
             if (!read_double_line(in, dmax)) return false;
@@ -147,9 +148,9 @@ bool read_inrush(BoundedReader& in, int phases, FlickerBodyVersion version, bool
     body.has_inrush_maxima = version != FlickerBodyVersion::v1_0;
     if (body.has_inrush_maxima) {
         for (int p = 0; p < phases; ++p)
-            if (!read_double_line(in, inrush.dc[p])) return false;
+            if (!read_double_line(in, inrush.peak_dc[p])) return false;
         for (int p = 0; p < phases; ++p)
-            if (!read_double_line(in, inrush.tmax[p])) return false;
+            if (!read_double_line(in, inrush.peak_tmax[p])) return false;
     }
     body.has_incomplete = version == FlickerBodyVersion::v1_2;
     if (body.has_incomplete) {
@@ -249,17 +250,17 @@ void flicker_body_apply(FlickerBody& body) {
         g_flicker_series[p] = std::move(phase.series);
     }
     InrushSummary& inrush = g_inrush_summary;
-    inrush.reading_count = body.inrush.reading_count;
+    inrush.sample_count = body.inrush.sample_count;
     inrush.test_count = body.inrush.test_count;
     for (int p = 0; p < body.phase_count; ++p) {
-        inrush.highest_dmax_test[p] = body.inrush.highest_dmax_test[p];
-        inrush.lowest_dmax_test[p] = body.inrush.lowest_dmax_test[p];
-        inrush.frequency_sum[p] = body.inrush.frequency_sum[p];
-        inrush.vrms_sum[p] = body.inrush.vrms_sum[p];
+        inrush.highest_test[p] = body.inrush.highest_test[p];
+        inrush.lowest_test[p] = body.inrush.lowest_test[p];
+        inrush.sums[p].frequency_sum = body.inrush.sums[p].frequency_sum;
+        inrush.sums[p].vrms_sum = body.inrush.sums[p].vrms_sum;
         std::copy(std::begin(body.inrush.dmax[p]), std::end(body.inrush.dmax[p]), std::begin(inrush.dmax[p]));
         if (body.has_inrush_maxima) {
-            inrush.dc[p] = body.inrush.dc[p];
-            inrush.tmax[p] = body.inrush.tmax[p];
+            inrush.peak_dc[p] = body.inrush.peak_dc[p];
+            inrush.peak_tmax[p] = body.inrush.peak_tmax[p];
         }
     }
     g_inrush_eval_minutes = body.eval_minutes;

@@ -10,6 +10,7 @@
 #include "testrun/flicker_records.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_settings.h"
+#include "panes/inrush_data.h"
 
 inline constexpr std::size_t FLICKER_BINS_SIZE = FLICKER_BIN_COUNT * 8;
 

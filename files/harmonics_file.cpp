@@ -8,6 +8,7 @@
 #include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
+#include "panes/waveform_block.h"
 
 using namespace record_codec;
 

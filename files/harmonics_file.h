@@ -11,6 +11,7 @@
 #include "testrun/repeatability.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_settings.h"
+#include "panes/waveform_block.h"
 
 inline constexpr std::size_t ORDER_TABLE_SIZE = HARM_ORDERS * 4 * 8;  // 40 orders of four doubles
 inline constexpr std::size_t EXCURSION_SIZE = 32;

@@ -25,6 +25,7 @@
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
+#include "panes/waveform_block.h"
 
 char g_export_dialog_path[260] = {};
 WCHAR g_export_excel_path[260] = {};

@@ -9,6 +9,7 @@
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
+#include "panes/inrush_data.h"
 
 using namespace limits_tables;
 
@@ -73,8 +74,8 @@ bool inrush_switching_complete() { return g_inrush_summary.test_count == INRUSH_
 void flicker_inrush_cap(int phase, double& dc, double& tmax) {
     if (phase < 0 || phase >= FLICKER_PHASES || kind_is_flicker_2013_or_hc_2000(g_test_kind)) return;
     if (inrush_eval_within_limits() || !inrush_switching_complete()) return;
-    dc = std::min(dc, g_inrush_summary.dc[phase]);
-    tmax = std::min(tmax, g_inrush_summary.tmax[phase]);
+    dc = std::min(dc, g_inrush_summary.peak_dc[phase]);
+    tmax = std::min(tmax, g_inrush_summary.peak_tmax[phase]);
 }
 
 bool flicker_plt_settled(const ExportSeriesPair& series) {

@@ -16,6 +16,7 @@
 #include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
+#include "panes/inrush_data.h"
 
 namespace {
 

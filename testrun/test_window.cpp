@@ -25,6 +25,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
+#include "panes/inrush_data.h"
 
 int g_test_view = 2;
 

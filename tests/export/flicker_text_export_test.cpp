@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_kinds.h"
+#include "panes/inrush_data.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ protected:
     static void inrush_tests() {
         g_inrush_summary.test_count = 24;
         for (int t = 0; t < 24; ++t) g_inrush_summary.dmax[0][t] = t + 1;
-        g_inrush_summary.highest_dmax_test[0] = 23;
-        g_inrush_summary.lowest_dmax_test[0] = 0;
+        g_inrush_summary.highest_test[0] = 23;
+        g_inrush_summary.lowest_test[0] = 0;
     }
     std::vector<std::string> lines() const {
         std::ifstream in(path_);

@@ -9,6 +9,7 @@
 #include "files/vavozo_file.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
+#include "panes/inrush_data.h"
 
 namespace {
 
@@ -65,15 +66,15 @@ protected:
         g_test_date = {10, 20, 9, 14, 11, 126, 1, 347, 0};
         g_inrush_summary = {};
         g_inrush_summary.test_count = 24;
-        g_inrush_summary.reading_count = 480;
+        g_inrush_summary.sample_count = 480;
         for (int p = 0; p < 3; ++p) {
             for (int t = 0; t < INRUSH_TESTS; ++t) g_inrush_summary.dmax[p][t] = 1.5 + t * 0.25 + p;
-            g_inrush_summary.highest_dmax_test[p] = 23;
-            g_inrush_summary.lowest_dmax_test[p] = p;
-            g_inrush_summary.frequency_sum[p] = 24000.5;
-            g_inrush_summary.vrms_sum[p] = 110400.25;
-            g_inrush_summary.dc[p] = 2.75;
-            g_inrush_summary.tmax[p] = 0.125;
+            g_inrush_summary.highest_test[p] = 23;
+            g_inrush_summary.lowest_test[p] = p;
+            g_inrush_summary.sums[p].frequency_sum = 24000.5;
+            g_inrush_summary.sums[p].vrms_sum = 110400.25;
+            g_inrush_summary.peak_dc[p] = 2.75;
+            g_inrush_summary.peak_tmax[p] = 0.125;
         }
         g_inrush_eval_minutes = 3;
         g_inrush_eval_current = 12.5;
@@ -134,14 +135,14 @@ TEST_F(FlickerFile, ThreePhaseTestRoundTripsEveryRecord) {
         EXPECT_EQ(g_flicker_series[p].second[4], 0.5);
         EXPECT_EQ(g_flicker_series[p].second[11], -1.0);
         EXPECT_EQ(g_inrush_summary.dmax[p][23], 7.25 + p);
-        EXPECT_EQ(g_inrush_summary.lowest_dmax_test[p], p);
-        EXPECT_EQ(g_inrush_summary.tmax[p], 0.125);
+        EXPECT_EQ(g_inrush_summary.lowest_test[p], p);
+        EXPECT_EQ(g_inrush_summary.peak_tmax[p], 0.125);
         // The refresh shows the last reading of the last completed period.
         EXPECT_EQ(g_flicker_latest[p].time_ms, reading(p, 4, 2).time_ms);
     }
     EXPECT_EQ(g_flicker_bins[0].current.values[0], 42);  // the period under way is no file's business
     EXPECT_EQ(g_inrush_summary.test_count, 24);
-    EXPECT_EQ(g_inrush_summary.reading_count, 480);
+    EXPECT_EQ(g_inrush_summary.sample_count, 480);
     EXPECT_EQ(g_inrush_eval_minutes, 3);
     EXPECT_EQ(g_inrush_eval_current, 12.5);
     EXPECT_EQ(g_inrush_eval_ripple, 0.625);
@@ -188,7 +189,7 @@ TEST_F(FlickerFile, OlderDataVersionsLoadFromHandBuiltFiles) {
     for (bool v11 : {true, false}) {
         SCOPED_TRACE(v11 ? "1.1" : "1.0");
         clear_live();
-        g_inrush_summary.dc[0] = 9.0;
+        g_inrush_summary.peak_dc[0] = 9.0;
         g_flicker_test_incomplete = 1;
         write_text(path("old.vavozo"), older_flicker_file(v11));
         ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, path("old.vavozo").c_str()), 1);
@@ -200,7 +201,7 @@ TEST_F(FlickerFile, OlderDataVersionsLoadFromHandBuiltFiles) {
         EXPECT_EQ(g_flicker_series[0].first[1], 0.61);
         EXPECT_EQ(g_flicker_series[0].second[1], 0.31);
         EXPECT_EQ(g_flicker_test_incomplete, 0);  // cleared by the loader, kept so by older bodies
-        EXPECT_EQ(g_inrush_summary.dc[0], v11 ? 1.5 : 9.0);
+        EXPECT_EQ(g_inrush_summary.peak_dc[0], v11 ? 1.5 : 9.0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "files/harmonics_file.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
+#include "panes/waveform_block.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "files/file_services.h"
 #include "files/test_file_open.h"
 #include "files/test_header.h"
+#include "panes/inrush_data.h"
+#include "panes/waveform_block.h"
 #include "testrun/harm_test_record.h"
 #include "testrun/flicker_records.h"
 #include "wizard/multipart_settings.h"

@@ -10,6 +10,7 @@
 #include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
+#include "panes/inrush_data.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ TEST_F(FlickerJudging, InrushCapOnlyLowersAndOnlyWhereAllowed) {
     g_inrush_eval_ripple = 1.5;
     EXPECT_FALSE(inrush_eval_within_limits());
 
-    g_inrush_summary.dc[1] = 1.0;
-    g_inrush_summary.tmax[1] = 0.9;
+    g_inrush_summary.peak_dc[1] = 1.0;
+    g_inrush_summary.peak_tmax[1] = 0.9;
     double dc = 4.0, tmax = 0.2;
     g_inrush_summary.test_count = 23;
     flicker_inrush_cap(1, dc, tmax);
