@@ -19,7 +19,7 @@
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
-#include "tests/wizard/wizard_fixture.h"
+#include "tests/e2e/test_window_bench.h"
 #include "wizard/test_settings.h"
 
 namespace {
@@ -28,7 +28,7 @@ constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
 
 int filters_passed(HWND) { return 0; }
 
-class FlickerRun : public wizard_test::WizardFixture {
+class FlickerRun : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
         if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
@@ -38,22 +38,11 @@ protected:
         g_flicker_filter_step = nullptr;
         g_test_exported = true;
         SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-        comms_open_close(LINK_CLOSE, &g_analyser_link);
-        g_analyser_link = ConnectionRecord{};
-        if (bench) bench->stop();
+        stop_bench();
         WizardFixture::TearDown();
     }
 
-    void start_bench(const std::string& lab) {
-        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
-        bench->start();
-        g_analyser_link = ConnectionRecord{};
-        g_analyser_link.interface = LINK_LAN;
-        std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
-        g_analyser_link.model = MODEL_LMQ55;
-        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ5531,1,2_170");
-        g_analyser_link.connected = 1;
-    }
+    void start_bench(const std::string& lab) { Fixture::start_bench(lab, "ORVANTA,LMQ5531,1,2_170"); }
 
     // Two ten-second Pst periods (firmware 2.107 and later take the length in tens of seconds).
     static void settings(int kind) {
@@ -82,15 +71,7 @@ protected:
     static bool finished() { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; }
 
     template <typename Condition>
-    static void wait_until(Condition done) {
-        const std::uint64_t end = clock_ms() + RUN_DEADLINE_MS;
-        while (!done()) {
-            ASSERT_LT(clock_ms(), end) << "the run did not get there in time";
-            deliver_posted();
-            Sleep(10);
-        }
-        deliver_posted();
-    }
+    static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
 
     static int readings_kept(int phase) {
         int n = 0;
@@ -107,7 +88,6 @@ protected:
         return std::find(all.begin(), all.end(), command) != all.end();
     }
 
-    std::unique_ptr<sim::Bench> bench;
 };
 
 TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {

@@ -15,7 +15,7 @@
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "tests/platform/automation_test_support.h"
-#include "tests/wizard/wizard_fixture.h"
+#include "tests/e2e/test_window_bench.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using automation_test::read_back;
 
 constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
 
-class HarmExcelExport : public wizard_test::WizardFixture {
+class HarmExcelExport : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
         g_harm_measure.running = false;
@@ -34,47 +34,21 @@ protected:
         g_harm_results_final = false;
         g_test_exported = true;
         SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-        comms_open_close(LINK_CLOSE, &g_analyser_link);
-        g_analyser_link = ConnectionRecord{};
-        if (bench) bench->stop();
+        stop_bench();
         fs::remove_all(out_);
         WizardFixture::TearDown();
     }
 
     // Runs a three-second class A test of `kind` on the bench's lab to its verdict.
     void run(const std::string& lab, int kind) {
-        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
-        bench->start();
-        g_analyser_link = ConnectionRecord{};
-        g_analyser_link.interface = LINK_LAN;
-        std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
-        g_analyser_link.model = MODEL_LMQ55;
-        g_analyser_link.connected = 1;
-        g_test_kind = kind;
-        g_harmonics_settings = HarmonicsSettings{};
-        g_harmonics_settings.Class = 1;
-        g_harmonics_settings.Mode = 1;
-        g_harmonics_settings.Timed = 2;
-        g_harmonics_settings.Duration = 0.05f;
-        g_harmonics_settings.Repeatability = 1;
-        g_harmonics_settings.VerifySource = 1;
-        g_harmonics_settings.CurrentRange = 5;
-        g_harmonics_settings.LowCurrent = 2;
-        g_harmonics_settings.VNom = 230;
-        g_source_settings = SourceSettings{};
-        g_show_test_complete = false;
-        g_multi_part_settings = MultiPartSettings{};
+        start_bench(lab);
+        harmonics_settings(kind, 0.05);
         std::strcpy(g_eut_details.brand, "=1+1");
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
-        const std::uint64_t end = clock_ms() + RUN_DEADLINE_MS;
-        while (g_harm_run_state == HARM_RUNNING || g_harm_measure.thread || !g_harm_results_final) {
-            ASSERT_LT(clock_ms(), end) << "the run did not end in time";
-            deliver_posted();
-            Sleep(10);
-        }
-        deliver_posted();
+        wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
+                   RUN_DEADLINE_MS);
     }
 
     // Exports phase index `phase` and reads the workbook back.
@@ -98,7 +72,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<sim::Bench> bench;
     fs::path out_;
 };
 

@@ -15,14 +15,14 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_verdicts.h"
 #include "tests/e2e/wizard_walk.h"
-#include "tests/wizard/wizard_fixture.h"
+#include "tests/e2e/test_window_bench.h"
 #include "wizard/multipart_settings.h"
 
 namespace {
 
 constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
 
-class HarmonicsRun : public wizard_test::WizardFixture {
+class HarmonicsRun : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
         g_harm_measure.running = false;
@@ -31,40 +31,11 @@ protected:
         g_harm_results_final = false;
         g_test_exported = true;
         SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-        comms_open_close(LINK_CLOSE, &g_analyser_link);
-        g_analyser_link = ConnectionRecord{};
-        if (bench) bench->stop();
+        stop_bench();
         WizardFixture::TearDown();
     }
 
-    // The bench's analyser on the analyser link over TCP, with the lab the scenario describes.
-    void start_bench(const std::string& lab) {
-        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
-        bench->start();
-        g_analyser_link = ConnectionRecord{};
-        g_analyser_link.interface = LINK_LAN;
-        std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
-        g_analyser_link.model = MODEL_LMQ55;
-        g_analyser_link.connected = 1;
-    }
-
-    void settings(int kind, double minutes) {
-        g_test_kind = kind;
-        g_harmonics_settings = HarmonicsSettings{};
-        g_harmonics_settings.Class = 1;
-        g_harmonics_settings.Mode = 1;
-        g_harmonics_settings.Timed = 2;
-        g_harmonics_settings.Duration = static_cast<float>(minutes);
-        g_harmonics_settings.Repeatability = 1;
-        g_harmonics_settings.VerifySource = 1;
-        g_harmonics_settings.CurrentRange = 5;
-        g_harmonics_settings.LowCurrent = 2;
-        g_harmonics_settings.Rsce = 33;
-        g_harmonics_settings.VNom = 230;
-        g_source_settings = SourceSettings{};
-        g_show_test_complete = false;
-        g_multi_part_settings = MultiPartSettings{};
-    }
+    static void settings(int kind, double minutes) { harmonics_settings(kind, minutes); }
 
     // Opens the window (set-up under "Setting Up"), presses Start and lets the run go to its end.
     void run_to_end() {
@@ -76,15 +47,7 @@ protected:
     }
 
     template <typename Condition>
-    static void wait_until(Condition done) {
-        const std::uint64_t end = clock_ms() + RUN_DEADLINE_MS;
-        while (!done()) {
-            ASSERT_LT(clock_ms(), end) << "the run did not end in time";
-            deliver_posted();
-            Sleep(10);
-        }
-        deliver_posted();
-    }
+    static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
 
     static bool phase_fails(int phase) {
         const int w = g_harm_phase_verdicts[phase];
@@ -92,7 +55,6 @@ protected:
                      HARM_VERDICT_THD)) != 0;
     }
 
-    std::unique_ptr<sim::Bench> bench;
 };
 
 TEST_F(HarmonicsRun, APassingSinglePhaseClassATestRunsToItsVerdict) {
@@ -218,7 +180,9 @@ TEST_F(HarmonicsRun, AMultiPartTestRunsItsThreePartsAsOneTest) {
         SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
         ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << part;
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread; });
-        if (part < 3) EXPECT_EQ(g_harm_run_state, HARM_BETWEEN_PARTS) << part;
+        if (part < 3) {
+            EXPECT_EQ(g_harm_run_state, HARM_BETWEEN_PARTS) << part;
+        }
     }
     wait_until([] { return g_harm_results_final; });
     EXPECT_EQ(parts, (std::vector<std::string>{"Part 1 \"Maximum Input\"", "Part 2 \"50% Input\"",

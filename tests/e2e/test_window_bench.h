@@ -1,0 +1,76 @@
+// What the test-window end-to-end tests share: the bench's analyser on the analyser link, the
+// harmonics settings of a short Class A test, and waiting for a run while its messages arrive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/timer_services.h"
+#include "comms/comms.h"
+#include "comms/source_settings.h"
+#include "sim/bench.h"
+#include "tests/wizard/wizard_fixture.h"
+#include "wizard/multipart_settings.h"
+#include "wizard/test_settings.h"
+
+namespace test_window_bench {
+
+class Fixture : public wizard_test::WizardFixture {
+protected:
+    // Closes the analyser link and stops the bench; the window's own clean-up comes first.
+    void stop_bench() {
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        g_analyser_link = ConnectionRecord{};
+        if (bench) bench->stop();
+    }
+
+    // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP.
+    void start_bench(const std::string& lab, const char* id_reply = nullptr) {
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
+        bench->start();
+        g_analyser_link = ConnectionRecord{};
+        g_analyser_link.interface = LINK_LAN;
+        std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
+        g_analyser_link.model = MODEL_LMQ55;
+        if (id_reply) std::strcpy(g_analyser_link.id_reply, id_reply);
+        g_analyser_link.connected = 1;
+    }
+
+    // A timed Class A harmonics test of `minutes` with the source checked.
+    static void harmonics_settings(int kind, double minutes) {
+        g_test_kind = kind;
+        g_harmonics_settings = HarmonicsSettings{};
+        g_harmonics_settings.Class = 1;
+        g_harmonics_settings.Mode = 1;
+        g_harmonics_settings.Timed = 2;
+        g_harmonics_settings.Duration = static_cast<float>(minutes);
+        g_harmonics_settings.Repeatability = 1;
+        g_harmonics_settings.VerifySource = 1;
+        g_harmonics_settings.CurrentRange = 5;
+        g_harmonics_settings.LowCurrent = 2;
+        g_harmonics_settings.Rsce = 33;
+        g_harmonics_settings.VNom = 230;
+        g_source_settings = SourceSettings{};
+        g_show_test_complete = false;
+        g_multi_part_settings = MultiPartSettings{};
+    }
+
+    // Delivers the window's posted messages until `done`, failing after `deadline_ms`.
+    template <typename Condition>
+    static void wait_until(Condition done, std::uint64_t deadline_ms) {
+        const std::uint64_t end = clock_ms() + deadline_ms;
+        while (!done()) {
+            ASSERT_LT(clock_ms(), end) << "the run did not get there in time";
+            deliver_posted();
+            Sleep(10);
+        }
+        deliver_posted();
+    }
+
+    std::unique_ptr<sim::Bench> bench;
+};
+
+} // namespace test_window_bench
