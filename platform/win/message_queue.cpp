@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/win/ui_thread.h"
@@ -130,7 +131,9 @@ class QueueWaker : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() != kWakeEvent) return QObject::event(e);
-        g_wake_pending = false;
+        // An exchange, not a store: reading the raised flag orders this delivery after the
+        // event was made on the waking thread.
+        g_wake_pending.exchange(false);
         if (!g_wait_levels.empty() && loop_level() == g_wait_levels.back()) g_wait_loops.back()->quit();
         else if (foreign_loop_running()) dispatch_in_modal_loop();
         return true;
@@ -140,8 +143,10 @@ public:
 QueueWaker* g_waker = nullptr;
 
 void wake() {
-    if (!g_waker) return;
-    if (!g_wake_pending.exchange(true)) QCoreApplication::postEvent(g_waker, new QEvent(kWakeEvent));
+    if (!g_waker || g_wake_pending.load()) return;
+    // Made before the flag is raised, so whoever lowers the flag sees the event whole.
+    auto event = std::make_unique<QEvent>(kWakeEvent);
+    if (!g_wake_pending.exchange(true)) QCoreApplication::postEvent(g_waker, event.release());
 }
 
 void enqueue(const MSG& msg, const KeyOrigin& origin, bool front) {
