@@ -185,6 +185,10 @@ bool flicker_body_read(BoundedReader& in, int test_kind, FlickerBodyVersion vers
 }
 
 bool flicker_items_read(BoundedReader& in, int phases, FlickerBodyVersion version, bool eval_items, FlickerBody& body) {
+    return flicker_phase_items_read(in, phases, version, body) && read_inrush(in, phases, version, eval_items, body);
+}
+
+bool flicker_phase_items_read(BoundedReader& in, int phases, FlickerBodyVersion version, FlickerBody& body) {
     body.phase_count = phases;
     std::int32_t invalid = 0;
     if (!read_int32_line(in, invalid)) return false;
@@ -227,7 +231,7 @@ bool flicker_items_read(BoundedReader& in, int phases, FlickerBodyVersion versio
         if (counted && !read_int32_line(in, pairs)) return false;
         if (!read_series(in, pairs, body.phases[p].series)) return false;
     }
-    return read_inrush(in, phases, version, eval_items, body);
+    return true;
 }
 
 void flicker_body_apply(FlickerBody& body) {

@@ -55,6 +55,9 @@ bool flicker_body_read(record_codec::BoundedReader& in, int test_kind, FlickerBo
 // inrush evaluation's three items are present.
 bool flicker_items_read(record_codec::BoundedReader& in, int phases, FlickerBodyVersion version, bool eval_items,
                         FlickerBody& body);
+// Items 4 to 15 only: the per-phase state, readings, time bins and series, without the inrush items.
+bool flicker_phase_items_read(record_codec::BoundedReader& in, int phases, FlickerBodyVersion version,
+                              FlickerBody& body);
 // Puts a read body into the flicker run's records, the inrush summary and the links.
 void flicker_body_apply(FlickerBody& body);
 

@@ -1,10 +1,12 @@
 // Older ".vavozo" layouts: told by the magic on their first line, an older head, and the
 // harmonics and flicker bodies that earlier releases wrote.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/record_codec.h"
 #include "comms/source_page.h"
+#include "files/demo_test_file.h"
 #include "files/file_services.h"
 #include "files/flicker_file.h"
 #include "files/harmonics_file.h"
@@ -17,6 +19,11 @@
 using namespace record_codec;
 
 std::string g_sim_test_path;
+HarmTestRecord g_sim_source_test;
+FlickerPhaseData g_sim_flicker_phase[FLICKER_PHASES];
+FlickerBinsStore g_sim_flicker_bins[FLICKER_PHASES];
+ExportSeriesPair g_sim_flicker_series[FLICKER_PHASES];
+unsigned char g_waveform_window_block[WAVEFORM_BLOCK_SIZE];
 
 namespace {
 
@@ -258,8 +265,9 @@ struct OlderHarmonics {
     HarmonicsBody body;
 };
 
-bool read_older_harmonics(BoundedReader& in, std::FILE* file, const HarmLayoutRow& row, int kind,
-                          OlderHarmonics& read) {
+// The links, items 9 and 10 where the layout has them, and the test count.
+bool read_older_harmonics_start(BoundedReader& in, std::FILE* file, const HarmLayoutRow& row, OlderHarmonics& read,
+                                long long& test_count) {
     if (!read_links(in, file, row.links, read.links)) return false;
     if (row.items_9_10) {
         unsigned char words[8];
@@ -267,19 +275,28 @@ bool read_older_harmonics(BoundedReader& in, std::FILE* file, const HarmLayoutRo
         read.body.source_voltage_range = read_i32_le(words);
         read.body.source_frequency_mode = read_i32_le(words + 4);
     }
-    long long test_count = 0;
     constexpr std::uint64_t kMinTestBytes = 4 * OLDER_SAMPLE_SIZE + 2 * ORDER_TABLE_SIZE + TEST_DATE_SIZE +
                                             HARM_ORDERS * EXCURSION_SIZE;
-    if (!read_int_line(in, test_count) || !in.fits(test_count, kMinTestBytes)) return false;
+    return read_int_line(in, test_count) && in.fits(test_count, kMinTestBytes);
+}
+
+// The trailer, found by its place at the end of the file.
+bool read_trailer(BoundedReader& in, std::vector<unsigned char>& waveform) {
+    if (in.remaining() < WAVEFORM_BLOCK_SIZE) return false;
+    waveform.assign(WAVEFORM_BLOCK_SIZE, 0);
+    return in.from_end(WAVEFORM_BLOCK_SIZE) && in.block(waveform.data(), WAVEFORM_BLOCK_SIZE);
+}
+
+bool read_older_harmonics(BoundedReader& in, std::FILE* file, const HarmLayoutRow& row, int kind,
+                          OlderHarmonics& read) {
+    long long test_count = 0;
+    if (!read_older_harmonics_start(in, file, row, read, test_count)) return false;
     const int phase_count = harm_phase_count(kind);
     for (long long n = 0; n < test_count; ++n) {
         read.body.tests.emplace_back();
         if (!harm_test_block_read(in, phase_count, read.body.tests.back(), row.block)) return false;
     }
-    if (!row.trailer) return true;
-    if (in.remaining() < WAVEFORM_BLOCK_SIZE) return false;
-    read.body.waveform.assign(WAVEFORM_BLOCK_SIZE, 0);
-    return in.from_end(WAVEFORM_BLOCK_SIZE) && in.block(read.body.waveform.data(), WAVEFORM_BLOCK_SIZE);
+    return !row.trailer || read_trailer(in, read.body.waveform);
 }
 
 void apply_older_harmonics(OlderHarmonics& read, const HarmLayoutRow& row) {
@@ -320,6 +337,50 @@ struct OlderFlicker {
     FlickerBody body;
 };
 
+const LegacyMagic* legacy_magic(long long magic) {
+    for (const LegacyMagic& m : kMagics)
+        if (m.magic == magic) return &m;
+    return nullptr;
+}
+
+// The file remembered in demo mode, opened and read to the end of its head: its body is then
+// read by the layout that its magic names, as opening it outside demo mode would.
+class RememberedFile {
+public:
+    RememberedFile() {
+        if (g_sim_test_path.empty()) return;
+        file_ = std::fopen(g_sim_test_path.c_str(), "rb");
+        if (!file_) return;
+        in_.emplace(file_);
+        std::string line;
+        long long magic = 0;
+        if (!in_->line(line) || !parse_int64(line, magic) || !(entry_ = legacy_magic(magic))) return;
+        if (!read_head(*in_, file_, entry_->head, head_)) return;
+        kind_ = head_.header.test_kind;
+        if (entry_->kind_raised && kind_ > 2) kind_ += 2;
+        ok_ = true;
+    }
+    ~RememberedFile() {
+        if (file_) std::fclose(file_);
+    }
+    RememberedFile(const RememberedFile&) = delete;
+    RememberedFile& operator=(const RememberedFile&) = delete;
+
+    bool ok() const { return ok_; }
+    BoundedReader& in() { return *in_; }
+    std::FILE* file() { return file_; }
+    const LegacyMagic& entry() const { return *entry_; }
+    int kind() const { return kind_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::optional<BoundedReader> in_;
+    const LegacyMagic* entry_ = nullptr;
+    OlderHead head_;
+    int kind_ = 0;
+    bool ok_ = false;
+};
+
 constexpr const char* kDamagedText = "Error loading test data. The file is damaged or incomplete";
 
 int refuse_damaged(HWND owner) {
@@ -335,9 +396,7 @@ void take_over_head(const OlderHead& head) {
 } // namespace
 
 int testfile_load_legacy(HWND owner, const char* path, long long magic, std::FILE* file) {
-    const LegacyMagic* entry = nullptr;
-    for (const LegacyMagic& m : kMagics)
-        if (m.magic == magic) entry = &m;
+    const LegacyMagic* entry = legacy_magic(magic);
     if (!entry) {
         std::fclose(file);
         MessageBoxA(owner, "That is not a valid test file", "Error", MB_OK | MB_ICONERROR);
@@ -407,9 +466,7 @@ int legacy_test_file_check(std::FILE* file) {
     in.line(line);
     long long magic = 0;
     parse_int64(line, magic);
-    const LegacyMagic* entry = nullptr;
-    for (const LegacyMagic& m : kMagics)
-        if (m.magic == magic) entry = &m;
+    const LegacyMagic* entry = legacy_magic(magic);
     if (!entry) return -1;
     OlderHead head;
     if (!read_head(in, file, entry->head, head)) return 0;
@@ -429,4 +486,87 @@ int legacy_test_file_check(std::FILE* file) {
                    : 0;
     }
     return 0;
+}
+
+bool demo_harmonics_read(int n, bool keep_test, DemoHarmonicsRead& out) {
+    out = DemoHarmonicsRead{};
+    RememberedFile remembered;
+    if (!remembered.ok() || !kind_is_harmonics(remembered.kind())) return false;
+    const HarmLayoutRow& row = harm_row(remembered.entry().harmonics);
+    BoundedReader& in = remembered.in();
+    OlderHarmonics start;
+    long long test_count = 0;
+    if (!read_older_harmonics_start(in, remembered.file(), row, start, test_count)) return false;
+    const int phase_count = harm_phase_count(remembered.kind());
+    for (long long i = 1; i <= test_count; ++i) {
+        StoredHarmTest scratch;
+        if (!harm_test_block_read(in, phase_count, scratch, row.block)) return false;
+        out.last_read = static_cast<int>(i);
+        out.comments = std::move(scratch.comments);
+        if (keep_test && (i == n || i == test_count)) {
+            out.test = std::move(scratch.test);
+            out.has_test = true;
+        }
+        if (i == n) return true;
+    }
+    // A number outside the file's tests: the trailer too, where the layout has one.
+    return !row.trailer || read_trailer(in, out.waveform);
+}
+
+namespace {
+
+void apply_demo_read(DemoHarmonicsRead& read) {
+    if (read.last_read == 0) return;
+    g_harm_test_count = read.last_read;
+    apply_stored_comments(read.comments, g_test_comments);
+}
+
+} // namespace
+
+void testfile_read_harmonics_test(int n) {
+    DemoHarmonicsRead read;
+    if (!demo_harmonics_read(n, true, read)) return;
+    apply_demo_read(read);
+    if (read.has_test) g_sim_source_test = std::move(read.test);
+    if (read.waveform.size() == WAVEFORM_BLOCK_SIZE)
+        std::memcpy(g_waveform_analysis_block, read.waveform.data(), WAVEFORM_BLOCK_SIZE);
+}
+
+void testfile_read_harmonics_test_waveform() {
+    DemoHarmonicsRead read;
+    if (!demo_harmonics_read(0, false, read)) return;
+    apply_demo_read(read);
+    if (read.waveform.size() == WAVEFORM_BLOCK_SIZE)
+        std::memcpy(g_waveform_window_block, read.waveform.data(), WAVEFORM_BLOCK_SIZE);
+}
+
+void testfile_read_flicker_test() {
+    RememberedFile remembered;
+    if (!remembered.ok() || !kind_is_flicker(remembered.kind())) return;
+    const FlickerLayoutRow& row = flicker_row(remembered.entry().flicker);
+    OlderLinks links;
+    FlickerBody body;
+    // The inrush items that follow are not the demo's to read.
+    if (!read_links(remembered.in(), remembered.file(), row.links, links) ||
+        !flicker_phase_items_read(remembered.in(), flicker_phases(row, remembered.kind()), FlickerBodyVersion::v1_0,
+                                  body))
+        return;
+    g_flicker_test_invalid = 0;
+    for (int p = 0; p < FLICKER_PHASES; ++p) {
+        if (p >= body.phase_count) {
+            // Phases the test does not have read as empty.
+            g_sim_flicker_phase[p] = FlickerPhaseData{};
+            g_sim_flicker_phase[p].period_count = 0;
+            g_sim_flicker_bins[p] = FlickerBinsStore{};
+            g_sim_flicker_series[p] = ExportSeriesPair{};
+            continue;
+        }
+        FlickerPhaseBody& phase = body.phases[p];
+        g_sim_flicker_phase[p] = std::move(phase.data);
+        g_sim_flicker_bins[p] = FlickerBinsStore{};
+        g_sim_flicker_bins[p].reserved = phase.bins_held;
+        g_sim_flicker_bins[p].archived_count = phase.bins_archived;
+        g_sim_flicker_bins[p].archive = std::move(phase.bins);
+        g_sim_flicker_series[p] = std::move(phase.series);
+    }
 }

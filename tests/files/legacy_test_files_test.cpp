@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include "app/neighbour_services.h"
 #include "app/record_codec.h"
@@ -6,7 +7,9 @@
 #include "comms/source_page.h"
 #include "comms/source_settings.h"
 #include "file_fixture.h"
+#include "files/demo_test_file.h"
 #include "files/file_services.h"
+#include "files/flicker_file.h"
 #include "files/test_file_open.h"
 #include "files/test_header.h"
 #include "panes/inrush_data.h"
@@ -67,10 +70,10 @@ std::string links(Links form) {
 }
 
 // A measurement record with 50 Hz and an order-1 current of 1.5 A, in the 392- or 376-byte form.
-std::string record(bool older) {
+std::string record(bool older, double frequency = 50.0) {
     std::string r = zeros(older ? 376 : 392);
     unsigned char value[8];
-    record_codec::write_f64_le(value, 50.0);
+    record_codec::write_f64_le(value, frequency);
     r.replace(16, 8, reinterpret_cast<char*>(value), 8);
     record_codec::write_f64_le(value, 1.5);
     r.replace(older ? 56 : 72, 8, reinterpret_cast<char*>(value), 8);
@@ -91,23 +94,48 @@ struct HarmLayout {
     bool one_phase;
 };
 
-std::string harmonics_file(const HarmLayout& l) {
+// Every older harmonics layout, as a small file of it is built.
+const HarmLayout kHarmLayouts[] = {
+    {"A", 79344126, 1296, true, Links::current, true, true, false, false, true, false},
+    {"B", 266398625, 1296, true, Links::current, false, true, false, false, true, false},
+    {"C", 260677809, 1296, true, Links::current, false, false, false, false, true, false},
+    {"D", 4020240407, 1240, false, Links::probe_older, false, false, false, false, true, false},
+    {"E", 251730622, 1240, false, Links::split_8420, false, false, false, false, true, false},
+    {"F", 5829718661818, 1232, false, Links::split_2276, false, false, false, false, true, false},
+    {"G", 1361141689, 1296, true, Links::older_8432, false, false, true, false, true, false},
+    {"H", 1361076199, 1296, true, Links::older_8432, false, false, true, true, true, false},
+    {"I", 51466790, 1296, true, Links::older_8432, false, false, true, true, false, false},
+    {"J", 4619885056, 1232, false, Links::older_8432, false, false, true, true, false, true},
+};
+
+const HarmLayout& harm_layout(const char* name) {
+    for (const HarmLayout& l : kHarmLayouts)
+        if (std::string(l.name) == name) return l;
+    return kHarmLayouts[0];
+}
+
+// Test t of the file measures 49 + t Hz and has the comment "old note" (test 1) or "note t".
+std::string harmonics_file(const HarmLayout& l, int tests = 1) {
     const int phases = l.one_phase ? 1 : 3;
     std::string f = std::to_string(l.magic) + "\n" + head(l.head_bytes, l.multi_part, KIND_HARM_2014, 1) +
                     links(l.links);
     if (l.items_9_10) f += std::string("\x07\0\0\0\x03\0\0\0", 8);
-    f += "1\n";
-    for (int p = 0; p < phases; ++p) f += "2\n";
-    for (int p = 0; p < phases; ++p) f += record(l.older_records);
-    f += "2\n" + record(l.older_records) + record(l.older_records);
-    for (int p = 0; p < 2 * phases; ++p) f += record(l.older_records);
-    f += zeros(phases * 1280u);
-    if (l.thd_lines) for (int p = 0; p < phases; ++p) f += "1.500000\n";
-    f += zeros(phases * 1280u);
-    if (l.thd_lines) for (int p = 0; p < phases; ++p) f += "0.500000\n";
-    f += "86400000\n" + zeros(36) + zeros(phases * 40u * 32u);
-    if (l.thd_lines) f += "0.100000\n";
-    f += l.raw_comments ? "5\nabcde" : "1\n7\n7\n100\n7\nold note\n";
+    f += std::to_string(tests) + "\n";
+    for (int t = 1; t <= tests; ++t) {
+        const double frequency = 49.0 + t;
+        for (int p = 0; p < phases; ++p) f += "2\n";
+        for (int p = 0; p < phases; ++p) f += record(l.older_records);
+        f += "2\n" + record(l.older_records, frequency) + record(l.older_records, frequency);
+        for (int p = 0; p < 2 * phases; ++p) f += record(l.older_records);
+        f += zeros(phases * 1280u);
+        if (l.thd_lines) for (int p = 0; p < phases; ++p) f += "1.500000\n";
+        f += zeros(phases * 1280u);
+        if (l.thd_lines) for (int p = 0; p < phases; ++p) f += "0.500000\n";
+        f += "86400000\n" + zeros(36) + zeros(phases * 40u * 32u);
+        if (l.thd_lines) f += "0.100000\n";
+        const std::string note = t == 1 ? "old note" : "note " + std::to_string(t);
+        f += l.raw_comments ? "5\nabcde" : "1\n7\n7\n100\n7\n" + note + "\n";
+    }
     if (l.trailer) f += std::string(WAVEFORM_BLOCK_SIZE, '\x5A');
     return f;
 }
@@ -127,19 +155,7 @@ protected:
 };
 
 TEST_F(LegacyTestFiles, EveryOlderHarmonicsLayoutLoadsItsHandBuiltFixture) {
-    const HarmLayout layouts[] = {
-        {"A", 79344126, 1296, true, Links::current, true, true, false, false, true, false},
-        {"B", 266398625, 1296, true, Links::current, false, true, false, false, true, false},
-        {"C", 260677809, 1296, true, Links::current, false, false, false, false, true, false},
-        {"D", 4020240407, 1240, false, Links::probe_older, false, false, false, false, true, false},
-        {"E", 251730622, 1240, false, Links::split_8420, false, false, false, false, true, false},
-        {"F", 5829718661818, 1232, false, Links::split_2276, false, false, false, false, true, false},
-        {"G", 1361141689, 1296, true, Links::older_8432, false, false, true, false, true, false},
-        {"H", 1361076199, 1296, true, Links::older_8432, false, false, true, true, true, false},
-        {"I", 51466790, 1296, true, Links::older_8432, false, false, true, true, false, false},
-        {"J", 4619885056, 1232, false, Links::older_8432, false, false, true, true, false, true},
-    };
-    for (const HarmLayout& l : layouts) {
+    for (const HarmLayout& l : kHarmLayouts) {
         SCOPED_TRACE(l.name);
         SetUp();
         write_text(path("old.vavozo"), harmonics_file(l));
@@ -261,6 +277,112 @@ TEST_F(LegacyTestFiles, TruncatedOlderFileIsRefusedAndKeepsTheLoadedTest) {
     EXPECT_EQ(g_harm_loaded_test.records.size(), 9u);
     EXPECT_EQ(g_test_kind, KIND_NONE);
     EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// Demo mode remembers an older file; the on-demand readers fetch from it by its own layout.
+class DemoTestFile : public LegacyTestFiles {
+protected:
+    void remember(const std::string& bytes) {
+        write_text(path("demo.vavozo"), bytes);
+        g_simulation_mode = true;
+        ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, path("demo.vavozo").c_str()), 1);
+        g_simulation_mode = false;
+        ASSERT_EQ(g_sim_test_path, path("demo.vavozo"));
+    }
+    void TearDown() override {
+        g_sim_test_path.clear();
+        g_sim_source_test = HarmTestRecord{};
+        LegacyTestFiles::TearDown();
+    }
+};
+
+TEST_F(DemoTestFile, StoredHarmonicsTestsAreReadOnDemandInEveryLayoutForm) {
+    for (const char* name : {"A", "C", "H", "I"}) {
+        const HarmLayout& l = harm_layout(name);
+        SCOPED_TRACE(l.name);
+        remember(harmonics_file(l, 3));
+        const int kind = g_test_kind;
+        std::memset(g_waveform_analysis_block, 0, WAVEFORM_BLOCK_SIZE);
+        g_harm_test_count = 9;
+
+        testfile_read_harmonics_test(2);
+        ASSERT_EQ(g_sim_source_test.records.size(), 2u);
+        EXPECT_EQ(g_sim_source_test.records[0].values[HV_FREQUENCY], 51.0);
+        EXPECT_EQ(g_harm_test_count, 2);
+        EXPECT_EQ(g_waveform_analysis_block[0], 0) << "a test within the file leaves the waveform block";
+        EXPECT_EQ(g_test_comments.lookup(7, nullptr), !l.raw_comments);
+        EXPECT_EQ(g_test_kind, kind) << "nothing else of the live state changes";
+
+        testfile_read_harmonics_test(5);
+        EXPECT_EQ(g_sim_source_test.records[0].values[HV_FREQUENCY], 52.0) << "past the end: the last test";
+        EXPECT_EQ(g_harm_test_count, 3);
+        EXPECT_EQ(g_waveform_analysis_block[0], l.trailer ? 0x5A : 0);
+
+        g_harm_test_count = 9;
+        std::memset(g_waveform_window_block, 0, WAVEFORM_BLOCK_SIZE);
+        testfile_read_harmonics_test_waveform();
+        EXPECT_EQ(g_harm_test_count, 3);
+        EXPECT_EQ(g_waveform_window_block[WAVEFORM_BLOCK_SIZE - 1], l.trailer ? 0x5A : 0);
+        EXPECT_TRUE(boxes_.empty());
+    }
+}
+
+TEST_F(DemoTestFile, WithoutAReadableRememberedFileNothingChanges) {
+    const std::string whole = harmonics_file(harm_layout("C"), 3);
+    g_sim_source_test.records.resize(4);
+    g_harm_test_count = 7;
+    testfile_read_harmonics_test(1);  // nothing remembered
+    EXPECT_EQ(g_sim_source_test.records.size(), 4u);
+
+    remember(whole.substr(0, whole.size() / 2));  // cut inside the tests
+    testfile_read_harmonics_test(3);
+    testfile_read_harmonics_test_waveform();
+    EXPECT_EQ(g_sim_source_test.records.size(), 4u);
+    EXPECT_EQ(g_harm_test_count, 7);
+
+    remember(whole);
+    std::filesystem::remove(path("demo.vavozo"));
+    testfile_read_harmonics_test(1);
+    EXPECT_EQ(g_sim_source_test.records.size(), 4u);
+
+    // A current-layout file is loaded in full and remembers nothing.
+    g_sim_test_path.clear();
+    g_simulation_mode = true;
+    write_text(path("now.vavozo"), "1.0\n1.1\n");
+    testfile_load_harmonics_flicker(nullptr, path("now.vavozo").c_str());
+    g_simulation_mode = false;
+    EXPECT_TRUE(g_sim_test_path.empty());
+    testfile_read_harmonics_test(1);
+    EXPECT_EQ(g_sim_source_test.records.size(), 4u);
+}
+
+TEST_F(DemoTestFile, TheStoredFlickerRecordsGoToTheDemoCopies) {
+    std::string f = flicker_file(4020240407, Links::current, false);  // layout B, medium head
+    f.erase(std::string("4020240407\n").size() + 1240, 1296 - 1240 + 515);
+    remember(f);
+    g_flicker_test_invalid = 1;
+    g_sim_flicker_phase[2].current_period = 5;
+    g_sim_flicker_series[0].first = {9.0, 9.0};
+    const int live_periods = g_flicker_phase_data[0].current_period;
+
+    testfile_read_flicker_test();
+    EXPECT_EQ(g_flicker_test_invalid, 0);
+    EXPECT_EQ(g_sim_flicker_phase[0].sample_count, 4);
+    EXPECT_EQ(g_sim_flicker_phase[0].current_period, 1);
+    ASSERT_EQ(g_sim_flicker_phase[0].pst_list.size(), 1u);
+    EXPECT_EQ(g_sim_flicker_phase[0].pst_list[0].samples.size(), 1u);
+    EXPECT_EQ(g_sim_flicker_bins[0].archived_count, 1);
+    EXPECT_EQ(g_sim_flicker_bins[0].archive.size(), 1u);
+    ASSERT_EQ(g_sim_flicker_series[0].first.size(), 1u) << "replaced, not appended to";
+    EXPECT_EQ(g_sim_flicker_series[0].first[0], 0.7);
+    EXPECT_EQ(g_sim_flicker_series[0].second[0], 0.4);
+    EXPECT_EQ(g_sim_flicker_phase[2].current_period, 0) << "a phase the test does not have reads empty";
+    EXPECT_EQ(g_flicker_phase_data[0].current_period, live_periods) << "the live records stay";
+
+    // A harmonics reader finds no harmonics test in a flicker file.
+    g_sim_source_test.records.resize(2);
+    testfile_read_harmonics_test(1);
+    EXPECT_EQ(g_sim_source_test.records.size(), 2u);
 }
 
 } // namespace
