@@ -343,18 +343,19 @@ constexpr DialogItemTemplate export_progress_items[] = {
 };
 
 // 226: the inrush pre-test's current input; 1414 and 1415 share 1413's place and show instead of it.
+// Labels are cut to their texts so that none lies over its neighbour.
 constexpr DWORD grouped_label = label | WS_GROUP;
 constexpr DialogItemTemplate current_range_items[] = {
     {"Button", "Setup", 1, default_push, 0, 190, 170, 50, 14, 0},
     {"Button", "Cancel", 2, push, 0, 250, 170, 50, 14, 0},
     {"Static", "Current Input Settings", -1, centred_label | WS_GROUP, 0, 6, 5, 288, 20, 0},
-    {"Static", "Current Measurement:", 1399, grouped_label, 0, 6, 35, 130, 20, 0},
+    {"Static", "Current Measurement:", 1399, grouped_label, 0, 6, 35, 120, 20, 0},
     {"ComboBox", "", 1400, drop_list | cbs_autohscroll, 0, 130, 35, 80, 12, 0},
     {"Static", "Shunt Value (ohms):", 1401, grouped_label, 0, 6, 75, 100, 20, 0},
     {"Static", "Scale Factor:", 1402, grouped_label, 0, 6, 95, 100, 20, 0},
-    {"Static", "Phase 1", 1403, grouped_label, 0, 106, 60, 100, 15, 0},
-    {"Static", "Phase 2", 1404, grouped_label, 0, 172, 60, 100, 15, 0},
-    {"Static", "Phase 3", 1405, grouped_label, 0, 238, 60, 100, 15, 0},
+    {"Static", "Phase 1", 1403, grouped_label, 0, 106, 60, 60, 15, 0},
+    {"Static", "Phase 2", 1404, grouped_label, 0, 172, 60, 60, 15, 0},
+    {"Static", "Phase 3", 1405, grouped_label, 0, 238, 60, 60, 15, 0},
     {"Edit", "", 1406, edit, 0, 106, 75, 60, 12, 0},
     {"Edit", "", 1408, edit, 0, 172, 75, 60, 12, 0},
     {"Edit", "", 1410, edit, 0, 238, 75, 60, 12, 0},
