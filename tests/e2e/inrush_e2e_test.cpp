@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "sim/measure/prediction.h"
 #include "tests/e2e/test_window_bench.h"
+#include "tests/platform/window_test_support.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -86,7 +87,18 @@ protected:
     template <typename Condition>
     static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
 
+    static void wait_answering_for(std::uint64_t ms) {
+        const std::uint64_t end = clock_ms() + ms;
+        wait_until([end] { return clock_ms() >= end; });
+    }
+
     static bool test_ended(int n) { return g_inrush_ended_test == n && !g_inrush_run.thread; }
+
+    // Waits until the bench has received the command n times, then checks it came no more.
+    void arrived(const std::string& command, long n) const {
+        wait_until([&] { return count_of(command) >= n; });
+        EXPECT_EQ(count_of(command), n) << command;
+    }
 
     long count_of(const std::string& command) const {
         const std::vector<std::string> all = bench->commands(0);
@@ -136,10 +148,10 @@ TEST_F(InrushRun, AutoRunWithAPauseMeasuresEachSwitchOnAsTheBenchPredictsUntilSt
     EXPECT_GT(g_inrush_summary.sample_count, 20);
     EXPECT_NEAR(inrush_average_vrms(g_inrush_summary, 0), 229.0, 2.0);
     // A single-phase test polls FLICKER? alone and starts and stops the analyser once a test.
+    arrived("stop", 3);  // one after the filters' trigger, one a test
     EXPECT_EQ(count_of("NEWLOC"), 0);
     EXPECT_EQ(count_of("SUSPEND,OFF"), 0);
     EXPECT_EQ(count_of("start"), 6);
-    EXPECT_EQ(count_of("stop"), 3);  // one after the filters' trigger, one a test
     EXPECT_GT(count_of("FLICKER?"), 20);
 
     // Clear, confirmed, starts the series afresh.
@@ -168,6 +180,7 @@ TEST_F(InrushRun, AThreePhaseTestLocksEachPollAndJudgesEveryPhase) {
     command(ID_INRUSH_START);
     wait_until([] { return test_ended(1); });
     EXPECT_TRUE(enabled(ID_INRUSH_START));
+    arrived("stop", 2);
     EXPECT_EQ(count_of("SUSPEND,OFF"), 1);
     EXPECT_EQ(count_of("NEWLOC"), count_of("FLICKER,PHASE1?"));
     EXPECT_EQ(count_of("FLICKER,PHASE3?"), count_of("FLICKER,PHASE1?"));
@@ -181,10 +194,11 @@ TEST_F(InrushRun, AThreePhaseTestLocksEachPollAndJudgesEveryPhase) {
 
 TEST_F(InrushRun, ShowingAndClosingSetAndRestoreTheFlickerPeriod) {
     open(INRUSH_LAB);
-    EXPECT_EQ(count_of("config,126,2"), 1);
+    arrived("config,126,2", 1);
     g_flicker_filter_done = true;
     SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(g_inrush_window));
+    arrived("config,127,12", 1);
     const std::vector<std::string> all = bench->commands(0, true);
     const auto period = std::find(all.begin(), all.end(), "config,126,38");
     ASSERT_NE(period, all.end());
@@ -193,6 +207,31 @@ TEST_F(InrushRun, ShowingAndClosingSetAndRestoreTheFlickerPeriod) {
     ASSERT_NE(period + 1, all.end());
     EXPECT_EQ(*(period + 1), "config,127,12");
     EXPECT_FALSE(g_flicker_filter_done);
+}
+
+TEST_F(InrushRun, ClosingWithAutostartStartsTheFlickerTestAboutASecondLater) {
+    open(INRUSH_LAB);
+    g_flicker_settings.Autostart = SETTING_TICKED;
+    g_flicker_run_state = 0;
+    // A stand-in for the test window records the start command it is sent.
+    const HWND test_window = g_wizard_test_window;
+    g_wizard_test_window = window_test::make_top_level(window_test::register_class("InrushAutostartTarget"));
+    window_test::seen().clear();
+    const auto started = [] {
+        return std::any_of(window_test::seen().begin(), window_test::seen().end(), [](const window_test::Seen& m) {
+            return m.hwnd == g_wizard_test_window && m.msg == WM_COMMAND && LOWORD(m.wparam) == CMD_TEST_WINDOW_START;
+        });
+    };
+    const std::uint64_t closed = clock_ms();
+    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    wait_until(started);
+    EXPECT_GE(clock_ms() - closed, 900u);
+    wait_answering_for(1500);
+    EXPECT_EQ(std::count_if(window_test::seen().begin(), window_test::seen().end(),
+                            [](const window_test::Seen& m) { return m.msg == WM_COMMAND; }),
+              1);  // once, not again
+    DestroyWindow(g_wizard_test_window);
+    g_wizard_test_window = test_window;
 }
 
 TEST_F(InrushRun, AReplyThatIsShortGarbledOrOutOfRangeIsRefusedAndTheCycleGoesOn) {
@@ -208,8 +247,8 @@ TEST_F(InrushRun, AReplyThatIsShortGarbledOrOutOfRangeIsRefusedAndTheCycleGoesOn
                                 [](const auto& b) { return b.text == "Error getting Inrush data"; }),
                   1);
         // The thread stopped at the bad reply; the test ended with what came before it.
+        arrived("stop", 2);
         EXPECT_LE(count_of("FLICKER?"), 3);
-        EXPECT_EQ(count_of("stop"), 2);
         EXPECT_LT(g_inrush_summary.dmax[0][0], 1.0);
         EXPECT_TRUE(enabled(ID_INRUSH_START));
         boxes.clear();
