@@ -82,8 +82,6 @@ bool vfluct_open() { return close_missing_window("vfluct_open", "the voltage flu
 bool fvar_open() { return close_missing_window("fvar_open", "the frequency variation window"); }
 bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
 
-unsigned char g_dut_not_detected = 0;
-double g_loaded_repeatability_limit = 0.05;
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};
