@@ -3,6 +3,7 @@
 
 #include "app/ui_tables/ui_texts_export.h"
 #include "app/ui_tables/ui_texts_graphs.h"
+#include "app/ui_tables/ui_texts_inrush.h"
 #include "app/ui_tables/ui_texts_instpage.h"
 #include "app/ui_tables/ui_texts_kind_titles.h"
 #include "app/ui_tables/ui_texts_shell.h"
@@ -37,7 +38,7 @@ constexpr Built build() {
            place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
            place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
            place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export) &&
-           place_block(b.table, k_ui_texts_waveform);
+           place_block(b.table, k_ui_texts_inrush) && place_block(b.table, k_ui_texts_waveform);
     return b;
 }
 
