@@ -2,6 +2,8 @@
 // whose counts do not fit what they hold.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -162,6 +164,16 @@ TEST_F(HarmCacheTest, AnAdoptedCopyOfTheSavedTestCountsAsLoaded) {
     harm_cache_adopt_loaded(1);
     EXPECT_EQ(g_harm_latest_records[0].values[0], g_harm_live_test.records[1].values[0]);
     EXPECT_FALSE(harm_cache_load_test(1));
+}
+
+TEST_F(HarmCacheTest, AWriteThatFailsIsReported) {
+    // A device that takes no data: the file opens, the writes fail when they reach it.
+    std::remove(harm_cache_path(1).c_str());
+    ASSERT_EQ(symlink("/dev/full", harm_cache_path(1).c_str()), 0);
+    fill_live_test(2, 1, 1);
+    harm_cache_save_test();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos) << boxes[0].text;
 }
 
 TEST_F(HarmCacheTest, NothingIsWrittenForATestWithoutRecordsAndAMissingFileIsSilent) {
