@@ -32,10 +32,6 @@ void harm_results_create_controls() { report_missing_service("harm_results_creat
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
 void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
 void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
-bool edit_comment(HWND, char*, int) {
-    report_missing_service("edit_comment", "the Add Comment dialog");
-    return false;
-}
 int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;

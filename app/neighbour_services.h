@@ -35,8 +35,6 @@ extern bool g_harm_setup_done;
 // The Excel Print Screen export: a worksheet with the picture of the given bitmap file.
 struct ExportOptions;
 void excel_print_screen(const char* bitmap_path, const ExportOptions& options);
-// The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
-bool edit_comment(HWND owner, char* text, int n);
 
 // The main window's flicker pane: its minutes per Pst (1 for one-minute periods; 0 until the pane
 // exists) and its invalid-results flag, which a skipped filter wait sets.

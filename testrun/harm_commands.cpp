@@ -16,9 +16,11 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "files/file_services.h"
+#include "panes/add_comment_dialog.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
+#include "testrun/repeatability_limit_dialog.h"
 #include "wizard/test_settings.h"
 
 bool g_test_exported = false;
@@ -27,6 +29,7 @@ bool g_harm_replay_running = false;
 namespace {
 
 constexpr int CBN_SELECTION_ACCEPTED = 9;
+constexpr int CLASS_D_FRIDGE = 8;  // harmonics Class setting
 
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 
@@ -82,6 +85,8 @@ void export_test(HWND window) {
         return;
     }
     for (const int id : {ID_HARM_START, ID_HARM_CLEAR, ID_HARM_WFA, ID_HARM_EXPORT, ID_REPLAY}) enable(id, false);
+    if (g_harmonics_settings.Class == CLASS_D_FRIDGE && g_harm_test_count > 1)
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(REPEATABILITY_LIMIT_DIALOG), window, repeatability_limit_dlgproc, 0);
     const auto target = static_cast<int>(
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_DIALOG), window, dlg_test_export, 0));
     // The launchers say themselves what they cannot do yet; nothing written is not an export.
@@ -96,10 +101,13 @@ void export_test(HWND window) {
 
 void add_note(HWND window) {
     const int n = GetScrollPos(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL);
-    char text[CommentTable::TEXT_SIZE] = {};
-    g_test_comments.lookup(n, text);
-    if (!edit_comment(window, text, n)) return;
-    g_test_comments.set(n, text);
+    Comment comment{};
+    comment.index = n;
+    g_test_comments.lookup(n, comment.text);
+    if (DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(ADD_COMMENT_DIALOG), window, add_comment_dlgproc,
+                        reinterpret_cast<LPARAM>(&comment)) != 1)
+        return;
+    g_test_comments.set(n, comment.text);
     HWND marker = ui_find_control(ID_HARM_COMMENT_MARKER);
     ShowWindow(marker, SW_SHOW);
     EnableWindow(marker, TRUE);
