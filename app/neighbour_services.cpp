@@ -16,28 +16,22 @@ void report_missing_service(const char* what, const char* owner) {
     OutputDebugStringA(text.c_str());
 }
 
-int g_inrush_shown_phase = 0;
-bool g_inrush_filters_settled = false;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
 
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
-bool g_harm_setup_done = false;
 
 void flicker_pane_create_controls() { report_missing_service("flicker_pane_create_controls", "the flicker pane"); }
 void flicker_results_create_controls() { report_missing_service("flicker_results_create_controls", "the flicker results window"); }
-void harm_pane_create_controls() { report_missing_service("harm_pane_create_controls", "the harmonics pane"); }
-void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
-void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
 void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
 int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;
 bool g_flicker_filter_done = false;
-void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }
 void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
+void inrush_eval_open() { report_missing_service("inrush_eval_open", "the inrush evaluation window"); }
 
 namespace {
 
@@ -88,8 +82,6 @@ bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impe
 void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
 
-unsigned char g_dut_not_detected = 0;
-double g_loaded_repeatability_limit = 0.05;
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};

@@ -13,23 +13,16 @@ void report_missing_service(const char* what, const char* owner);
 // Measurement windows.
 void flicker_pane_create_controls();
 void flicker_results_create_controls();
-void harm_pane_create_controls();
-void harm_results_create_controls();
 void ui_show_flicker_view(bool show);
-void ui_show_harmonics_view(bool show);
-// The inrush window's shown phase and whether its filters have settled.
-extern int g_inrush_shown_phase;
-extern bool g_inrush_filters_settled;
 // The inrush evaluation's duration (minutes) and final current and ripple (A; above 0 when
 // results exist).
 extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
 
-// The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
+// The flicker pane's run state (0 idle) and set-up-done flag.
 extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
-extern bool g_harm_setup_done;
 
 
 // The Excel Print Screen export: a worksheet with the picture of the given bitmap file.
@@ -45,9 +38,11 @@ extern std::uint8_t g_flicker_results_invalid;
 extern int g_flicker_row_number;
 extern bool g_flicker_filter_done;
 
-// Resets of the inrush and inrush-evaluation windows.
-void inrush_reset(HWND window);
+// The inrush evaluation window: its reset, and its opening after the inrush pre-test.
 void inrush_eval_reset();
+void inrush_eval_open();
+// The inrush window's reset (panes/inrush_test.cpp).
+void inrush_reset(HWND window);
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
@@ -66,8 +61,6 @@ void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);
 
 // Harmonics test runs: the run's single values that test files store.
-extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
-extern double g_loaded_repeatability_limit;   // that of the loaded test
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0
 
 
