@@ -1,7 +1,6 @@
 // The "Repeatability Limit" dialog: two choices, the one stored with a loaded test highlighted.
 #include "testrun/repeatability_limit_dialog.h"
 
-#include "app/neighbour_services.h"
 #include "app/ui_fonts.h"
 #include "app/ui_text.h"
 #include "files/file_services.h"
@@ -28,8 +27,8 @@ void open_dialog(HWND dialog) {
     if (g_repeatability_limit == LIMIT_NOT_MET) CheckDlgButton(dialog, ID_NOT_MET, BST_CHECKED);
     if (g_test_from_file) {
         // The choice stored with the test stands out.
-        set_font(dialog, ID_MET, g_loaded_repeatability_limit == LIMIT_MET ? 1 : 0);
-        set_font(dialog, ID_NOT_MET, g_loaded_repeatability_limit == LIMIT_NOT_MET ? 1 : 0);
+        set_font(dialog, ID_MET, g_repeatability_limit_stored == LIMIT_MET ? 1 : 0);
+        set_font(dialog, ID_NOT_MET, g_repeatability_limit_stored == LIMIT_NOT_MET ? 1 : 0);
     }
     SetDlgItemTextA(dialog, ID_QUESTION, g_ui_text[UI_TEXT_QUESTION]);
     for (const int id : {ID_QUESTION, ID_CONDITIONS, ID_CONTINUE}) set_font(dialog, id, 0);

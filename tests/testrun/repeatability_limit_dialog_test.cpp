@@ -20,11 +20,11 @@ protected:
     void SetUp() override {
         ui_create_fonts(nullptr);
         saved_limit_ = g_repeatability_limit;
-        saved_loaded_ = g_loaded_repeatability_limit;
+        saved_loaded_ = g_repeatability_limit_stored;
     }
     void TearDown() override {
         g_repeatability_limit = saved_limit_;
-        g_loaded_repeatability_limit = saved_loaded_;
+        g_repeatability_limit_stored = saved_loaded_;
         g_test_from_file = false;
     }
     static HFONT font_of(HWND d, int id) {
@@ -76,7 +76,7 @@ TEST_F(RepeatabilityLimitDialog, OpensOnTheLimitInForceAndOnlyContinueEndsIt) {
 
 TEST_F(RepeatabilityLimitDialog, ALoadedTestsStoredChoiceStandsOut) {
     g_test_from_file = true;
-    g_loaded_repeatability_limit = 0.1;
+    g_repeatability_limit_stored = 0.1;
     g_repeatability_limit = 0.05;
     HFONT met = nullptr, not_met = nullptr;
     bool rendered = false;
