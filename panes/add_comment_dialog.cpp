@@ -54,3 +54,14 @@ INT_PTR CALLBACK add_comment_dlgproc(HWND dialog, UINT message, WPARAM wparam, L
     default: return FALSE;
     }
 }
+
+bool edit_comment(HWND owner, char* text, int index) {
+    Comment comment{};
+    comment.index = index;
+    std::snprintf(comment.text, sizeof comment.text, "%s", text);
+    if (DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(ADD_COMMENT_DIALOG), owner, add_comment_dlgproc,
+                        reinterpret_cast<LPARAM>(&comment)) != 1)
+        return false;
+    std::snprintf(text, CommentTable::TEXT_SIZE, "%s", comment.text);
+    return true;
+}

@@ -17,3 +17,7 @@ struct Comment {
 
 // lParam of WM_INITDIALOG is the Comment; ends with 1 after OK (the text replaced), else 0.
 INT_PTR CALLBACK add_comment_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Runs the dialog over owner on text (128 characters) of record index; true after OK, with the
+// edited text in text.
+bool edit_comment(HWND owner, char* text, int index);

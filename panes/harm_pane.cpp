@@ -13,6 +13,7 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/connection_record.h"
+#include "panes/add_comment_dialog.h"
 #include "panes/harm_results.h"
 #include "panes/saved_setups.h"
 #include "testrun/harm_verdicts.h"

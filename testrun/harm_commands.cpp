@@ -101,13 +101,10 @@ void export_test(HWND window) {
 
 void add_note(HWND window) {
     const int n = GetScrollPos(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL);
-    Comment comment{};
-    comment.index = n;
-    g_test_comments.lookup(n, comment.text);
-    if (DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(ADD_COMMENT_DIALOG), window, add_comment_dlgproc,
-                        reinterpret_cast<LPARAM>(&comment)) != 1)
-        return;
-    g_test_comments.set(n, comment.text);
+    char text[CommentTable::TEXT_SIZE] = {};
+    g_test_comments.lookup(n, text);
+    if (!edit_comment(window, text, n)) return;
+    g_test_comments.set(n, text);
     HWND marker = ui_find_control(ID_HARM_COMMENT_MARKER);
     ShowWindow(marker, SW_SHOW);
     EnableWindow(marker, TRUE);
