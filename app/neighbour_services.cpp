@@ -79,8 +79,6 @@ void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker 
 bool vfluct_open() { return close_missing_window("vfluct_open", "the voltage fluctuation window"); }
 bool fvar_open() { return close_missing_window("fvar_open", "the frequency variation window"); }
 bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
-void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
-void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
 
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;

@@ -56,9 +56,6 @@ bool fvar_open();
 // The impedance window's reset before the Test Setup page shows it; false while there is no
 // impedance window (the engineer has been told), and the wizard then stays where it is.
 bool imped_page_reset();
-// The saved set-up names of the flicker and harmonics panes.
-void flicker_custom_setup_names(int ignored);
-void harm_custom_setup_names(int ignored);
 
 // Harmonics test runs: the run's single values that test files store.
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0

@@ -15,6 +15,7 @@
 #include "comms/connection_record.h"
 #include "panes/add_comment_dialog.h"
 #include "panes/harm_results.h"
+#include "panes/harm_pane_comment.h"
 #include "panes/saved_setups.h"
 #include "testrun/harm_verdicts.h"
 
