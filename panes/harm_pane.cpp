@@ -13,7 +13,6 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/connection_record.h"
-#include "panes/add_comment_dialog.h"
 #include "panes/harm_results.h"
 #include "panes/harm_pane_comment.h"
 #include "panes/saved_setups.h"

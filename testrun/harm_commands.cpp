@@ -17,7 +17,6 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "files/file_services.h"
-#include "panes/add_comment_dialog.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"

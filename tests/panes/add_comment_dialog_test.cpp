@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/ui_fonts.h"
-#include "panes/add_comment_dialog.h"
+#include "panes/harm_pane_comment.h"
 #include "tests/testrun/dialog_driver.h"
 
 using namespace dialog_driver;
@@ -16,7 +16,7 @@ class AddCommentDialog : public ::testing::Test {
 protected:
     void SetUp() override { ui_create_fonts(nullptr); }
     INT_PTR run_on(Comment* comment, std::function<void(HWND)> act) {
-        return run(ADD_COMMENT_DIALOG, add_comment_dlgproc, std::move(act), reinterpret_cast<LPARAM>(comment));
+        return run(115, add_comment_dlgproc, std::move(act), reinterpret_cast<LPARAM>(comment));
     }
     Answers answers;
 };
@@ -29,7 +29,7 @@ TEST_F(AddCommentDialog, OkStoresAtMost127CharactersOfTheRecordsComment) {
     bool rendered = false;
     EXPECT_EQ(run_on(&comment,
                      [&](HWND d) {
-                         label = text_of(d, -1);
+                         label = text_of(d, 1072);
                          shown = text_of(d, 1071);
                          limit = SendDlgItemMessageA(d, 1071, EM_GETLIMITTEXT, 0, 0);
                          SetDlgItemTextA(d, 1071, std::string(130, 'c').c_str());
@@ -51,7 +51,7 @@ TEST_F(AddCommentDialog, CancelKeepsTheExistingText) {
     std::string label, shown;
     EXPECT_EQ(run_on(&comment,
                      [&](HWND d) {
-                         label = text_of(d, -1);
+                         label = text_of(d, 1072);
                          shown = text_of(d, 1071);
                          SetDlgItemTextA(d, 1071, "changed");
                          click(d, IDCANCEL);
