@@ -16,6 +16,9 @@
 #include "comms/source_settings.h"
 #include "platform/platform.h"
 #include "sim/bench.h"
+#include "sim/lab.h"
+#include "sim/measure/session.h"
+#include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
@@ -88,30 +91,57 @@ protected:
         return std::find(all.begin(), all.end(), command) != all.end();
     }
 
-};
+    // The Pst of each period and phase as the bench's flickermeter computes it for this lab: the
+    // same lab measured offline, window by window, for two ten-second periods.
+    static std::vector<std::vector<double>> bench_pst(const std::string& lab_text, int phases) {
+        sim::Lab lab(sim::Scenario::parse("device LMQ5531\n" + lab_text));
+        lab.rig().use_reference_impedance(true);
+        sim::measure::Session session(lab.rig());
+        const auto start = sim::measure::SteadyClock::now();
+        session.start(start, phases, 10.0, sim::measure::Lamp::v230_50hz);
+        for (int second = 1; second <= 21; ++second) session.advance(start + std::chrono::seconds(second));
+        std::vector<std::vector<double>> pst;
+        for (int p = 0; p < phases; ++p) pst.push_back(session.pst_values(p));
+        return pst;
+    }
 
-TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
-    struct Case { const char* eut; bool passes; };
-    for (const Case c : {Case{"eut switching power=1000 step=100 rate=1\n", true},
-                         Case{"eut switching power=1000 step=7000 rate=120\n", false}}) {
-        SCOPED_TRACE(c.eut);
-        start_bench(std::string("supply mains\n") + c.eut);
-        settings(KIND_FLICKER_2013);
+    // Runs a test of `kind` on the lab to its natural end and checks the verdict of every phase,
+    // its rows, the readings kept and each Pst against the bench's flickermeter. The finished
+    // test stays in the window.
+    void run_to_verdict(int kind, const std::string& eut, bool passes) {
+        const std::string lab = "supply mains\n" + eut;
+        const int phases = flicker_phase_count(kind);
+        start_bench(lab);
+        settings(kind);
         begin();
         wait_until(finished);
         EXPECT_TRUE(sent("IEC610,VOLTAG,NORMAL,33,2"));
         EXPECT_FALSE(g_flicker_cancelled);
-        ASSERT_EQ(g_flicker_series[0].first.size(), 2u);
-        EXPECT_GT(g_flicker_series[0].first[0], 0.0);
-        EXPECT_EQ(g_flicker_phase_verdict[0] == FLICKER_PASS, c.passes) << g_flicker_phase_verdict[0];
-        EXPECT_EQ(list_rows(ID_FLICKER_RESULTS), 2);
+        const std::vector<std::vector<double>> expected = bench_pst(lab, phases);
+        for (int p = 0; p < phases; ++p) {
+            SCOPED_TRACE(p + 1);
+            ASSERT_EQ(g_flicker_series[p].first.size(), 2u);
+            ASSERT_GE(expected[static_cast<std::size_t>(p)].size(), 2u);
+            for (std::size_t s = 0; s < 2; ++s) {
+                const double bench_value = expected[static_cast<std::size_t>(p)][s];
+                EXPECT_GT(g_flicker_series[p].first[s], 0.0);
+                EXPECT_NEAR(g_flicker_series[p].first[s], bench_value, 0.05 * bench_value) << "period " << s + 1;
+            }
+            EXPECT_EQ(g_flicker_phase_verdict[p] == FLICKER_PASS, passes) << g_flicker_phase_verdict[p];
+            EXPECT_GE(readings_kept(p), 20);
+            EXPECT_EQ(readings_kept(p), readings_kept(0));
+        }
+        EXPECT_EQ(list_rows(ID_FLICKER_RESULTS), 2 * phases);
         const int kept = readings_kept(0);
-        EXPECT_GE(kept, 20);
-        EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
+        EXPECT_EQ(list_rows(ID_FLICKER_TABLE), phases * kept);
         EXPECT_EQ(flicker_cache_entry_count(), kept);
         char caption[16] = {};
         GetWindowTextA(ui_find_control(ID_FLICKER_START), caption, sizeof caption);
         EXPECT_STREQ(caption, "Clear");
+    }
+
+    // Clears the finished test and closes the window, ready for the next case.
+    void clear_run() {
         SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);  // nothing more to end
         flicker_test_clear(g_wizard_test_window, false);
         g_flicker_run_state = FLICKER_IDLE;
@@ -119,6 +149,53 @@ TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
         SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
         bench->stop();
     }
+};
+
+// A switching load that stays within the limits, and one whose changes fail Pst and dmax.
+constexpr const char* passing_eut = "eut switching power=1000 step=100 rate=1\n";
+constexpr const char* failing_eut = "eut switching power=1000 step=7000 rate=120\n";
+
+TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
+    for (const auto& [eut, passes] : {std::pair{passing_eut, true}, std::pair{failing_eut, false}}) {
+        SCOPED_TRACE(eut);
+        run_to_verdict(KIND_FLICKER_2013, eut, passes);
+        clear_run();
+    }
+}
+
+TEST_F(FlickerRun, AThreePhaseTestRunsBothPeriodsToItsVerdictOnEveryPhase) {
+    for (const auto& [eut, passes] : {std::pair{passing_eut, true}, std::pair{failing_eut, false}}) {
+        SCOPED_TRACE(eut);
+        run_to_verdict(KIND_FLICKER_2013_3PH, eut, passes);
+        clear_run();
+    }
+}
+
+TEST_F(FlickerRun, ATwoPhaseTestRunsBothPeriodsToItsVerdictOnBothPhases) {
+    run_to_verdict(KIND_FLICKER_2013_2PH, failing_eut, false);
+}
+
+// A failed phase of a test above 16 A offers Zmax; the engineer's Yes works it out and shows it.
+TEST_F(FlickerRun, AFailedTestAbove16AOffersZmaxAndShowsIt) {
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+    });
+    run_to_verdict(KIND_FLICKER_HC_2017, failing_eut, false);
+    auto box = [this](const char* title) {
+        return std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.caption == title; });
+    };
+    const auto question = box("Calculate Zmax?");
+    ASSERT_NE(question, boxes.end());
+    EXPECT_EQ(question->text, "Testing on phase 1 has failed, would you like to calculate Zmax for this phase?");
+    ASSERT_TRUE(g_flicker_zmax_done[0]);
+    EXPECT_GT(g_flicker_zmax[0], 0.0);
+    EXPECT_LT(g_flicker_zmax[0], flicker_reference_impedance());  // it failed at the reference impedance
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "Zmax has been calculated as: %0.3f Ohms", g_flicker_zmax[0]);
+    const auto answer = box("Zmax");
+    ASSERT_NE(answer, boxes.end());
+    EXPECT_EQ(answer->text, shown);
 }
 
 TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
