@@ -9,6 +9,7 @@
 #include "sim/bench.h"
 #include "sim/lab.h"
 #include "sim/framing.h"
+#include "sim/measure/prediction.h"
 #include "tests/sim/clients.h"
 
 namespace {
@@ -255,6 +256,41 @@ TEST(AnalyserInrush, PollsShowTheSwitchOnDip) {
     EXPECT_GT(readings[8], 5.0 * steady);  // dmax: the inrush's first cycles
     EXPECT_GT(readings[10], 0.0);          // Tmax: above 3.3 % for a while
     lab.client.send("SUSPEND,OFF\n\x14stop\n");
+}
+
+constexpr int DMAX = 8;
+
+TEST(AnalyserInrush, ThePolledDmaxIsTheOneTheBenchPredicts) {
+    struct Case { const char* eut; int phases; };
+    for (const Case c : {Case{"eut inrush power=1000 peak=8 decay=100 on=1.3 off=2.4\n", 1},
+                         Case{"eut inrush power=2000 peak=4 decay=50 on=1.4 off=0\n", 3}}) {
+        SCOPED_TRACE(c.eut);
+        const std::string lab_text = std::string("supply mains\n") + c.eut;
+        const sim::Scenario scenario = sim::Scenario::parse("device LMQ5531\n" + lab_text);
+        Lab lab(lab_text);
+        auto& client = lab.client;
+        if (c.phases == 3) client.send("WIRING,3PHASE\n");
+        client.send("start\nstart\nstart\n");
+        const auto until = Steady::now() + Ms(3000);
+        std::vector<double> readings[3];
+        while (Steady::now() < until) {
+            if (c.phases == 3) client.send("NEWLOC\n");
+            for (int p = 0; p < c.phases; ++p) {
+                client.send(c.phases == 1 ? std::string("FLICKER?\n") : "FLICKER,PHASE" + std::to_string(p + 1) + "?\n");
+            }
+            for (int p = 0; p < c.phases; ++p) {
+                readings[p] = text_values(client.read_line(Ms(2000)));
+                ASSERT_EQ(readings[p].size(), 11u);
+            }
+            std::this_thread::sleep_for(Ms(200));
+        }
+        for (int p = 0; p < c.phases; ++p) {
+            const auto predicted =
+                sim::measure::predicted_flicker_readings(scenario.eut, scenario.supply.mains_model, 3.0, c.phases, p);
+            EXPECT_GT(predicted[DMAX], 1.0);
+            EXPECT_NEAR(readings[p][DMAX], predicted[DMAX], 1e-4 * predicted[DMAX]) << "phase " << p + 1;
+        }
+    }
 }
 
 TEST(AnalyserScope, CaptureGivesFullScalesAndTracesInCounts) {
