@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace record_codec {
 
@@ -121,6 +122,65 @@ struct FieldReader {
     void operator()(std::size_t at, float& v) const { v = read_f32_le(in + at); }
     void operator()(std::size_t at, double& v) const { v = read_f64_le(in + at); }
 };
+
+// Long runs of records go through a staging buffer of about this size: encoded or decoded in
+// bulk and moved with one call per chunk, never one system call or allocation per record.
+inline constexpr std::size_t kBulkChunkBytes = 4u << 20;
+
+inline std::size_t bulk_chunk_records(std::size_t record_size)
+{
+    return record_size >= kBulkChunkBytes ? 1 : kBulkChunkBytes / record_size;
+}
+
+// Encodes count items of record_size bytes each (encode(item, out)) and hands the bytes to
+// sink(data, size) a chunk at a time; stops at the first chunk the sink refuses.
+template <typename Item, typename Encode, typename Sink>
+bool encode_in_bulk(const Item* items, std::size_t count, std::size_t record_size, Encode encode, Sink sink)
+{
+    if (count == 0) return true;
+    const std::size_t per_chunk = bulk_chunk_records(record_size);
+    std::vector<unsigned char> chunk((count < per_chunk ? count : per_chunk) * record_size);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = count - done < per_chunk ? count - done : per_chunk;
+        for (std::size_t i = 0; i < n; ++i) encode(items[done + i], chunk.data() + i * record_size);
+        if (!sink(chunk.data(), n * record_size)) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Takes count records of record_size bytes from source(out, size) a chunk at a time and hands
+// each one's bytes, in order, to take(in); false when the source runs dry.
+template <typename Take, typename Source>
+bool decode_each_in_bulk(std::size_t count, std::size_t record_size, Take take, Source source)
+{
+    if (count == 0) return true;
+    const std::size_t per_chunk = bulk_chunk_records(record_size);
+    std::vector<unsigned char> chunk((count < per_chunk ? count : per_chunk) * record_size);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = count - done < per_chunk ? count - done : per_chunk;
+        if (!source(chunk.data(), n * record_size)) return false;
+        for (std::size_t i = 0; i < n; ++i) take(chunk.data() + i * record_size);
+        done += n;
+    }
+    return true;
+}
+
+// The same into items[0..count) with decode(in, item).
+template <typename Item, typename Decode, typename Source>
+bool decode_in_bulk(Item* items, std::size_t count, std::size_t record_size, Decode decode, Source source)
+{
+    return decode_each_in_bulk(count, record_size, [&](const unsigned char* in) { decode(in, *items++); }, source);
+}
+
+// The same appended to a list: room is made once and no list is filled twice.
+template <typename Item, typename Decode, typename Source>
+bool decode_appended_in_bulk(std::vector<Item>& list, std::size_t count, std::size_t record_size, Decode decode,
+                             Source source)
+{
+    return decode_each_in_bulk(count, record_size, [&](const unsigned char* in) { decode(in, list.emplace_back()); },
+                               source);
+}
 
 // Reads a stored file front to back and never past its end: every block and every count is
 // checked against the bytes the file still holds, so a damaged or hostile file cannot drive a

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/bulk_memory.h"
+
 #include "comms/source_page.h"
 #include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
@@ -14,17 +16,12 @@ using namespace record_codec;
 
 namespace {
 
-// Records are encoded and decoded through a staging buffer of this many at a time.
-constexpr std::size_t kRecordsPerChunk = 2048;
-
 void write_samples(SafeFileWriter& out, const HarmonicSample* samples, std::size_t count) {
-    std::vector<unsigned char> chunk(std::min(count, kRecordsPerChunk) * HARMONIC_SAMPLE_SIZE);
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min(count - done, kRecordsPerChunk);
-        for (std::size_t i = 0; i < n; ++i) harmonic_sample_to_bytes(samples[done + i], chunk.data() + i * HARMONIC_SAMPLE_SIZE);
-        out.block(chunk.data(), n * HARMONIC_SAMPLE_SIZE);
-        done += n;
-    }
+    encode_in_bulk(samples, count, HARMONIC_SAMPLE_SIZE, harmonic_sample_to_bytes,
+                   [&](const unsigned char* data, std::size_t size) {
+                       out.block(data, size);
+                       return true;
+                   });
 }
 
 // The older record: no crest factors, orders 1 to 40 right after the power factor.
@@ -39,20 +36,9 @@ void older_sample_from_bytes(const unsigned char* in, HarmonicSample& sample) {
 }
 
 bool read_samples(BoundedReader& in, HarmonicSample* samples, std::size_t count, bool older = false) {
-    const std::size_t size = older ? OLDER_SAMPLE_SIZE : HARMONIC_SAMPLE_SIZE;
-    std::vector<unsigned char> chunk(std::min(count, kRecordsPerChunk) * size);
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min(count - done, kRecordsPerChunk);
-        if (!in.block(chunk.data(), n * size)) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (older)
-                older_sample_from_bytes(chunk.data() + i * size, samples[done + i]);
-            else
-                harmonic_sample_from_bytes(chunk.data() + i * size, samples[done + i]);
-        }
-        done += n;
-    }
-    return true;
+    const auto source = [&](unsigned char* out, std::size_t size) { return in.block(out, size); };
+    if (older) return decode_in_bulk(samples, count, OLDER_SAMPLE_SIZE, older_sample_from_bytes, source);
+    return decode_in_bulk(samples, count, HARMONIC_SAMPLE_SIZE, harmonic_sample_from_bytes, source);
 }
 
 void order_table_to_bytes(const double (&table)[HARM_ORDERS][4], unsigned char* out) {
@@ -146,8 +132,16 @@ bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& st
     if (!read_int_line(in, windows) || windows > INT32_MAX) return false;
     if (!in.fits(windows, record_size * static_cast<std::uint64_t>(per_window))) return false;
     test.record_count = static_cast<std::int32_t>(windows);
-    test.records.resize(static_cast<std::size_t>(windows) * static_cast<std::size_t>(per_window));
-    if (!read_samples(in, test.records.data(), test.records.size(), form.older_records)) return false;
+    const std::size_t record_total = static_cast<std::size_t>(windows) * static_cast<std::size_t>(per_window);
+    test.records.clear();
+    bulk_memory::reserve(test.records, record_total);
+    const auto source = [&](unsigned char* out, std::size_t size) { return in.block(out, size); };
+    const bool records_read =
+        form.older_records
+            ? decode_appended_in_bulk(test.records, record_total, OLDER_SAMPLE_SIZE, older_sample_from_bytes, source)
+            : decode_appended_in_bulk(test.records, record_total, HARMONIC_SAMPLE_SIZE, harmonic_sample_from_bytes,
+                                      source);
+    if (!records_read) return false;
     if (!read_samples(in, test.maximum, static_cast<std::size_t>(phases), form.older_records) ||
         !read_samples(in, test.limit, static_cast<std::size_t>(phases), form.older_records))
         return false;
@@ -259,10 +253,13 @@ void harmonics_body_apply(HarmonicsBody& body) {
     std::memcpy(g_waveform_analysis_block, body.waveform.data(), WAVEFORM_BLOCK_SIZE);
     // A file without tests leaves nothing loaded, rather than a test of an earlier series.
     // The last test is the loaded one; it is in memory already, so its cache file is not read back.
-    if (body.tests.empty())
+    if (body.tests.empty()) {
         g_harm_loaded_test = HarmTestRecord{};
-    else
+    } else {
+        g_harm_loaded_test.records.clear();
+        bulk_memory::reserve(g_harm_loaded_test.records, g_harm_live_test.records.size());
         harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
+    }
 }
 
 bool testfile_read_harmonics_data(std::FILE* file) {

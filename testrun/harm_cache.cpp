@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/bulk_memory.h"
 #include "app/comment_table.h"
 #include "app/record_codec.h"
 #include "testrun/harm_summary.h"
@@ -29,6 +32,14 @@ void write_sample(std::FILE* file, const HarmonicSample& sample) {
     unsigned char bytes[HARMONIC_SAMPLE_SIZE];
     harmonic_sample_to_bytes(sample, bytes);
     std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+// The measurement records, encoded in bulk and written a few megabytes per call.
+void write_records(std::FILE* file, const std::vector<HarmonicSample>& records) {
+    record_codec::encode_in_bulk(records.data(), records.size(), HARMONIC_SAMPLE_SIZE, harmonic_sample_to_bytes,
+                                 [file](const unsigned char* data, std::size_t size) {
+                                     return std::fwrite(data, 1, size, file) == size;
+                                 });
 }
 
 void write_results(std::FILE* file, const double (&results)[HARM_ORDERS][4]) {
@@ -125,8 +136,13 @@ struct CacheReader {
             damaged = true;
             return false;
         }
-        test.records.resize(static_cast<std::size_t>(wanted));
-        for (HarmonicSample& r : test.records) sample(r);
+        test.records.clear();
+        bulk_memory::reserve(test.records, static_cast<std::size_t>(wanted));
+        // The count was checked against the file's size; a read that still comes up short
+        // keeps the records read before it.
+        record_codec::decode_appended_in_bulk(test.records, static_cast<std::size_t>(wanted), HARMONIC_SAMPLE_SIZE,
+                                              harmonic_sample_from_bytes,
+                                              [this](unsigned char* out, std::size_t n) { return block(out, n); });
         return true;
     }
 };
@@ -198,7 +214,7 @@ void harm_cache_save_test() {
     for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%d\n", t.sum_count[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.sum[p]);
     std::fprintf(file, "%d\n", t.record_count);
-    for (const HarmonicSample& r : t.records) write_sample(file, r);
+    write_records(file, t.records);
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.maximum[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.limit[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_results(file, t.results[p]);
@@ -210,7 +226,12 @@ void harm_cache_save_test() {
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int n = 0; n < HARM_ORDERS; ++n) write_excursion(file, t.excursions[p][n]);
     g_test_comments.save(file);
-    std::fclose(file);
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written) {
+        char text[160];
+        std::snprintf(text, sizeof text, "The cache file of test %d could not be written.", g_harm_test_count);
+        MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+    }
 }
 
 bool harm_cache_load_test(int n) {
@@ -243,8 +264,8 @@ bool harm_cache_load_test(int n) {
     in.test_date(local.test_date);
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[p][o]);
-    g_harm_loaded_test.records.clear();
-    harm_test_record_assign(&g_harm_loaded_test, &local);
+    // Moved, not copied: a day-long test holds hundreds of megabytes of records.
+    g_harm_loaded_test = std::move(local);
     g_test_comments.clear();
     g_test_comments.load(file);
     copy_latest_records(g_harm_loaded_test, phases);
@@ -274,8 +295,7 @@ bool harm_cache_load_test_old(int n) {
     local.start_time = in.u64_line();
     in.test_date(local.test_date);
     for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[0][o]);
-    g_harm_loaded_test.records.clear();
-    harm_test_record_assign(&g_harm_loaded_test, &local);
+    g_harm_loaded_test = std::move(local);
     // The trailing comment bytes of this layout have no known form: they are skipped, bounded
     // by what the file holds.
     std::fclose(file);

@@ -164,9 +164,6 @@ double harm_thd_ratio_at(const HarmTestRecord& test, int index) {
     return r ? harm_thd_percent(*r) / 100.0 : 0.0;
 }
 
-double harm_mean_thc_current(int phase) { return harm_mean_thc_of(*g_current_test, phase); }
-double harm_mean_pwhc_current(int phase) { return harm_mean_pwhc_of(*g_current_test, phase); }
-double harm_max_pohc_current(int phase) { return max_of(*g_current_test, phase, harm_pohc_of_record); }
 double harm_mean_thc_of(const HarmTestRecord& test, int phase) { return thc_with_test_iref(test, phase, false); }
 double harm_mean_pwhc_of(const HarmTestRecord& test, int phase) { return pwhc_with_test_iref(test, phase, false); }
 

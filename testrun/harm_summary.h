@@ -31,7 +31,8 @@ double harm_pwhc_of_record_at(const HarmTestRecord& test, int index, double iref
 double harm_pohc_of_record_at(const HarmTestRecord& test, int index);
 double harm_thd_ratio_at(const HarmTestRecord& test, int index);
 
-// Phase p over one test.
+// Phase p over one test. The three on g_current_test keep running figures per thread, folding in
+// only records taken in since the last call; a test cleared or loaded in its place starts afresh.
 double harm_mean_thc_current(int phase);
 double harm_mean_pwhc_current(int phase);
 double harm_max_pohc_current(int phase);
