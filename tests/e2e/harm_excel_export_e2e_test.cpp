@@ -61,9 +61,10 @@ protected:
         export_outcome_reset();
         harm_export_excel(nullptr, 0, g_current_test->test_date, o, 0, nullptr, phase);
         EXPECT_EQ(export_outcome_failure(), "");
-        const fs::path saved = out_ / ("Run_ph" + std::to_string(phase + 1) + ".xlsx");
-        EXPECT_TRUE(fs::exists(saved));
-        return read_back(saved.string());
+        saved_ = (out_ / ("Run_ph" + std::to_string(phase + 1) + ".xlsx")).string();
+        EXPECT_TRUE(fs::exists(saved_));
+        EXPECT_WORKBOOK_PACKAGE_OK(saved_);
+        return read_back(saved_);
     }
 
     static bool any(const std::vector<std::string>& lines, const std::string& a, const std::string& b = "") {
@@ -73,6 +74,7 @@ protected:
     }
 
     fs::path out_;
+    std::string saved_;
 };
 
 TEST_F(HarmExcelExport, APassingRunGivesAPassingWorkbook) {
@@ -87,6 +89,7 @@ TEST_F(HarmExcelExport, APassingRunGivesAPassingWorkbook) {
     EXPECT_TRUE(any(lines, " s '=1+1'"));  // typed text stays text
     EXPECT_TRUE(any(lines, "cell Harmonics Results!A18 ", "'Harmonics Results 1/1'"));
     EXPECT_TRUE(any(lines, "image Harmonics Results from=A71"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 
 TEST_F(HarmExcelExport, AFailingRunShowsTheFailingOrder) {
@@ -95,6 +98,7 @@ TEST_F(HarmExcelExport, AFailingRunShowsTheFailingOrder) {
     EXPECT_TRUE(any(lines, "'Phase 1: FAIL - AVG", "font=D75349"));
     EXPECT_TRUE(any(lines, "cell Harmonics Results!B24 ", "FAIL"));  // order 5
     EXPECT_TRUE(any(lines, "cell Harmonics Results!B22 ", "'PASS'"));  // order 3
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 
 TEST_F(HarmExcelExport, AThreePhaseRunIsExportedPerPhase) {
@@ -102,6 +106,7 @@ TEST_F(HarmExcelExport, AThreePhaseRunIsExportedPerPhase) {
     const auto lines = export_phase(1);
     EXPECT_TRUE(any(lines, "cell Caldrix Report!G1 ", "Ph:2  Page 1/3"));
     EXPECT_TRUE(any(lines, "'Phase 2: PASS'"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Calls the in-process spreadsheet server by name, as a program does, for the automation tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -108,12 +110,12 @@ struct Excel {
     Object active() { return get(app.get(), "ActiveSheet"); }
 };
 
-// Runs the workbook reader over a saved file; its lines, one fact each.
-inline std::vector<std::string> read_back(const std::string& path) {
-    const std::string script = std::string(CALDRIX_SOURCE_DIR) + "/tests/support/xlsx_dump.py";
+// Runs a script of tests/support over a saved file; its lines, one fact each.
+inline std::vector<std::string> run_support_script(const std::string& name, const std::string& arguments) {
+    const std::string script = std::string(CALDRIX_SOURCE_DIR) + "/tests/support/" + name;
     // The system's interpreter carries the distribution's openpyxl.
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string command = python + " '" + script + "' '" + path + "' 2>&1";
+    const std::string command = python + " '" + script + "' " + arguments + " 2>&1";
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;
@@ -127,6 +129,20 @@ inline std::vector<std::string> read_back(const std::string& path) {
     return lines;
 }
 
+// The workbook reader over a saved file.
+inline std::vector<std::string> read_back(const std::string& path) {
+    return run_support_script("xlsx_dump.py", "'" + path + "'");
+}
+
+// The package check of a saved workbook and, with `office`, its opening in the spreadsheet
+// application: "package ok ...", "office ok ...", "office absent" or "fault ..." lines.
+inline std::string check_workbook(const std::string& path, bool office = false) {
+    std::string out;
+    for (const std::string& line : run_support_script("xlsx_check.py", (office ? "--office '" : "'") + path + "'"))
+        out += line + "\n";
+    return out;
+}
+
 // The line that starts with `prefix`, or empty.
 inline std::string line_of(const std::vector<std::string>& lines, const std::string& prefix) {
     for (const std::string& l : lines)
@@ -135,3 +151,23 @@ inline std::string line_of(const std::vector<std::string>& lines, const std::str
 }
 
 } // namespace automation_test
+
+// The package of a saved workbook is sound.
+#define EXPECT_WORKBOOK_PACKAGE_OK(path)                                                    \
+    do {                                                                                    \
+        const std::string checked_ = automation_test::check_workbook(path);                 \
+        EXPECT_EQ(checked_.rfind("package ok", 0), 0u) << (path) << "\n" << checked_;      \
+    } while (0)
+
+// The spreadsheet application opens each saved workbook and reads back what it holds. Ends the
+// test, skipped, where no application is installed, so it goes after the test's other checks.
+#define EXPECT_WORKBOOKS_OPEN_IN_OFFICE(...)                                                            \
+    do {                                                                                                \
+        for (const std::string& path_ : std::vector<std::string>{__VA_ARGS__}) {                        \
+            const std::string checked_ = automation_test::check_workbook(path_, true);                  \
+            if (checked_.find("office absent") != std::string::npos)                                    \
+                GTEST_SKIP() << "soffice is not installed: the workbooks were not opened in a spreadsheet " \
+                                "application";                                                          \
+            EXPECT_NE(checked_.find("\noffice ok"), std::string::npos) << path_ << "\n" << checked_;   \
+        }                                                                                               \
+    } while (0)

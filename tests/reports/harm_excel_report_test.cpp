@@ -186,6 +186,7 @@ protected:
         harm_export_excel(nullptr, 0, date, o, 0, nullptr, phase);
         const fs::path saved = dir_ / saved_name;
         EXPECT_TRUE(fs::exists(saved)) << saved;
+        EXPECT_WORKBOOK_PACKAGE_OK(saved.string());
         auto lines = read_back(saved.string());
         std::string all;
         for (const auto& l : lines) all += l + "\n";
@@ -296,6 +297,7 @@ TEST_F(HarmExcelReportTest, PassingSinglePhaseTestGivesReportAndResultsPages) {
     EXPECT_TRUE(has(line_of(lines, "image " + H + " "), "from=A71+7,7"));
     EXPECT_TRUE(has(line_of(lines, "image " + H + " "), "pixels=612x1008"));
     EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_graph_@14-09-2023_#09-07_test1_ph1.bmp"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Test_ph1.xlsx").string());
 }
 
 TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThePhase) {
@@ -374,6 +376,7 @@ TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThe
     for (const auto& l : lines) pictures += l.rfind("image " + S + " ", 0) == 0;
     EXPECT_EQ(pictures, 2);
     EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_graph_s_@14-09-2023_#09-07_test2_ph2.bmp"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Series_ph2.xlsx").string());
 }
 
 TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {
@@ -390,6 +393,7 @@ TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {
     EXPECT_TRUE(verdict);
     EXPECT_TRUE(note);
     EXPECT_TRUE(hidden);
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Low_ph1.xlsx").string());
 }
 
 TEST_F(HarmExcelReportTest, NamesTakenUpToAHundredAreRefusedAndNothingIsWritten) {
