@@ -36,6 +36,8 @@ bool edit_comment(HWND, char*, int) {
     report_missing_service("edit_comment", "the Add Comment dialog");
     return false;
 }
+int g_flicker_pane_pst_minutes = 0;
+std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;
 bool g_flicker_filter_done = false;
 void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }

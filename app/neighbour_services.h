@@ -38,6 +38,11 @@ void excel_print_screen(const char* bitmap_path, const ExportOptions& options);
 // The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
 bool edit_comment(HWND owner, char* text, int n);
 
+// The main window's flicker pane: its minutes per Pst (1 for one-minute periods; 0 until the pane
+// exists) and its invalid-results flag, which a skipped filter wait sets.
+extern int g_flicker_pane_pst_minutes;
+extern std::uint8_t g_flicker_results_invalid;
+
 // The flicker run of the wizard test window.
 extern int g_flicker_row_number;
 extern bool g_flicker_filter_done;

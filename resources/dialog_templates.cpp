@@ -13,6 +13,7 @@ namespace {
 
 // Style bits of the dialog and control kinds, as a resource compiler stores them; the window
 // styles (WS_) are the window core's.
+constexpr DWORD ds_sysmodal = 0x2;
 constexpr DWORD ds_setfont = 0x40;
 constexpr DWORD ds_modalframe = 0x80;
 constexpr DWORD ds_center = 0x800;
@@ -153,6 +154,36 @@ constexpr DialogItemTemplate settling_items[] = {
     {"msctls_progress32", "", 1037, control | WS_BORDER, 0, 7, 20, 203, 12, 0},
     {"Static", "", 1038, label, 0, 7, 38, 145, 10, 0},
     {"Button", "Cancel", 2, push, 0, 160, 44, 50, 14, 0},
+};
+
+// 109: the flicker filters' countdown; Skip is enabled once the analyser has data.
+constexpr DialogItemTemplate processing_filters_items[] = {
+    {"Static", "As required by the IEC61000 Standard:", -1, centred_label, 0, 20, 7, 166, 10, 0},
+    {"Static", "Processing Filters...", 1039, label, 0, 75, 18, 80, 10, 0},
+    {"Static", "Time Remaining:  60 seconds", 1038, centred_label, 0, 28, 28, 156, 10, 0},
+    {"msctls_progress32", "", 1037, control | WS_BORDER | pbs_smooth, 0, 28, 40, 156, 14, 0},
+    {"Button", "Cancel", 2, default_push, 0, 79, 55, 50, 14, 0},
+    {"Button", "Skip", 3, push, 0, 79, 70, 50, 11, 0},
+};
+
+// 223: the repeatability limit of a fridge series; Continue is the only way out.
+constexpr DialogItemTemplate repeatability_limit_items[] = {
+    {"Static", "", 1383, label, 0, 10, 7, 280, 66, 0},
+    {"Button", "Yes, these conditions were met (5% repeatability limit)", 1385, first_radio, 0, 20, 78, 260, 10, 0},
+    {"Button", "No, these conditions were not met (10% repeatability limit)", 1386, radio, 0, 20, 91, 260, 10, 0},
+    {"Static",
+     "The climactic conditions are considered strongly controlled when the ambient temperature is between 20C and "
+     "30C and during the test the ambient temperature is maintained within +/- 2C.",
+     1384, label, 0, 10, 107, 280, 27, 0},
+    {"Button", "Continue", 1, default_push | WS_GROUP, 0, 125, 140, 50, 14, 0},
+};
+
+// 115: the comment on one record of a harmonics test.
+constexpr DialogItemTemplate add_comment_items[] = {
+    {"Static", "Comment:", -1, label, 0, 7, 9, 60, 9, 0},
+    {"Edit", "", 1071, edit, 0, 70, 7, 160, 12, 0},
+    {"Button", "OK", 1, default_push, 0, 126, 26, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 180, 26, 50, 14, 0},
 };
 
 constexpr DialogItemTemplate multipart_items[] = {
@@ -328,6 +359,12 @@ constexpr DialogTemplate source_setup_dialog{
     186, "AC Source Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 224, 158, source_setup_items};
 constexpr DialogTemplate settling_dialog{
     187, "AC Source Settling", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 217, 65, settling_items};
+constexpr DialogTemplate processing_filters_dialog{
+    109, "Processing Filters", modal | ds_sysmodal, 0, "MS Sans Serif", 8, 0, 0, 217, 85, processing_filters_items};
+constexpr DialogTemplate add_comment_dialog{
+    115, "Add Comment", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 237, 47, add_comment_items};
+constexpr DialogTemplate repeatability_limit_dialog{
+    223, "Repeatability Limit", modal | ds_center, 0, shell_font, 8, 0, 0, 300, 161, repeatability_limit_items};
 constexpr DialogTemplate multipart_dialog{
     220, "Multi-part Settings", modal | ds_center, 0, shell_font, 8, 0, 0, 320, 164, multipart_items};
 constexpr DialogTemplate begin_part_dialog{
@@ -351,7 +388,7 @@ constexpr DialogTemplate export_settings_dialog{
 constexpr const DialogTemplate* all_templates[] = {
     &connect_dialog, &about_dialog, &chooser_dialog, &import_logo_dialog, &firmware_dialog, &setting_up_dialog,
     &source_setup_dialog, &settling_dialog, &multipart_dialog, &begin_part_dialog, &shunt_dialog, &source_output_dialog,
-    &export_progress_dialog,
+    &export_progress_dialog, &processing_filters_dialog, &add_comment_dialog, &repeatability_limit_dialog,
     &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
 };
 

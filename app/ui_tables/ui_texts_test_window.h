@@ -1,4 +1,5 @@
-// Hover hints of the wizard test window's controls, numbered as the control id less 15690.
+// Hover hints of the wizard test window's controls, numbered as the control id less 15690, and
+// the texts of the dialogs its runs open.
 #pragma once
 
 #include "app/ui_tables/ui_text_entry.h"
@@ -37,4 +38,14 @@ inline constexpr UiTextEntry k_ui_texts_test_window[] = {
     {1958, "Total elapsed time"},
     {1960, "Elapsed time for this PST"},
     {1962, "PST being tested"},
+
+    // Dialogs of the test runs.
+    {675, "Processing Filters"},
+    {676, "Time Remaining:  %d seconds"},
+    {1002, "Cancelling the Filter will result in an invalid test\nContinue Anyway?"},
+    {1850, "Cancel"},
+    {2720, "Section C.16.2 in the IEC61000-3-2 standard states that 5% repeatability limits shall be used when "
+           "measurement begins at the same point in the EUT's control cycle and climactic conditions are strongly "
+           "controlled\r\r\n(the ambient temperature shall be between 20C and 30C. During the test the ambient "
+           "temperature shall be maintained within +/- 2C).\r\r\nWere these conditions met?"},
 };

@@ -41,10 +41,10 @@ inline INT_PTR CALLBACK driving_proc(HWND dialog, UINT message, WPARAM wparam, L
     return result;
 }
 
-inline INT_PTR run(int template_id, DLGPROC proc, std::function<void(HWND)> act) {
+inline INT_PTR run(int template_id, DLGPROC proc, std::function<void(HWND)> act, LPARAM param = 0) {
     inner() = proc;
     on_open() = std::move(act);
-    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), nullptr, driving_proc, 0);
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), nullptr, driving_proc, param);
 }
 
 inline std::string text_of(HWND dialog, int id) {
