@@ -259,6 +259,8 @@ void harmonics_body_apply(HarmonicsBody& body) {
         g_harm_loaded_test.records.clear();
         bulk_memory::reserve(g_harm_loaded_test.records, g_harm_live_test.records.size());
         harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
+        // A test without records has no cache file of its own to stand for.
+        if (g_harm_live_test.record_count != 0) harm_cache_adopt_loaded(g_harm_test_count);
     }
 }
 

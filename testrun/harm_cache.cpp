@@ -1,10 +1,13 @@
 // Cache files of a harmonics series: every finished test in "harmonfile<n>.dat" of the temporary
 // folder, text lines for counts and scalars between little-endian blocks; and the older layout.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,8 +157,57 @@ long file_size(std::FILE* file) {
     return size;
 }
 
+// What the loaded test was read from. A first record carrying the right test number is not
+// enough to skip a read: the cache file may have been rewritten since (a new series reuses the
+// numbers), or the loaded test replaced by one from elsewhere whose records carry that number.
+struct CacheStamp {
+    bool valid = false;
+    int number = 0;
+    std::uint64_t generation = 0;  // saves of that number in this process
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    const HarmonicSample* records = nullptr;
+    std::size_t record_total = 0;
+};
+
+CacheStamp g_loaded_stamp;
+std::map<int, std::uint64_t> g_save_generation;
+
+// Remembers that the loaded test is what the cache file of test n, as st describes it, holds.
+void stamp_loaded(int n, const struct stat& st) {
+    CacheStamp stamp;
+    stamp.valid = true;
+    stamp.number = n;
+    stamp.generation = g_save_generation[n];
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.records = g_harm_loaded_test.records.data();
+    stamp.record_total = g_harm_loaded_test.records.size();
+    g_loaded_stamp = stamp;
+}
+
+void stamp_open_file(int n, std::FILE* file) {
+    struct stat st {};
+    if (::fstat(fileno(file), &st) == 0)
+        stamp_loaded(n, st);
+    else
+        g_loaded_stamp = CacheStamp{};
+}
+
 bool already_loaded(int n) {
-    return !g_harm_loaded_test.records.empty() && g_harm_loaded_test.records.front().test_number == n;
+    if (g_harm_loaded_test.records.empty() || g_harm_loaded_test.records.front().test_number != n) return false;
+    const CacheStamp& was = g_loaded_stamp;
+    if (!was.valid || was.number != n || was.generation != g_save_generation[n] ||
+        was.records != g_harm_loaded_test.records.data() || was.record_total != g_harm_loaded_test.records.size())
+        return false;
+    struct stat st {};
+    if (::stat(harm_cache_path(n).c_str(), &st) != 0) return false;
+    return st.st_dev == was.device && st.st_ino == was.inode && st.st_size == was.size &&
+           st.st_mtim.tv_sec == was.modified.tv_sec && st.st_mtim.tv_nsec == was.modified.tv_nsec;
 }
 
 // Open for reading; a missing file is silent (null, *error false), any other failure is reported.
@@ -203,6 +255,7 @@ std::string harm_cache_path(int n) {
 void harm_cache_save_test() {
     const HarmTestRecord& t = g_harm_live_test;
     if (t.record_count == 0) return;
+    ++g_save_generation[g_harm_test_count];
     std::FILE* file = std::fopen(harm_cache_path(g_harm_test_count).c_str(), "wb");
     if (!file) {
         char text[160];
@@ -232,6 +285,16 @@ void harm_cache_save_test() {
         std::snprintf(text, sizeof text, "The cache file of test %d could not be written.", g_harm_test_count);
         MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
     }
+}
+
+void harm_cache_adopt_loaded(int n) {
+    struct stat st {};
+    if (::stat(harm_cache_path(n).c_str(), &st) == 0)
+        stamp_loaded(n, st);
+    else
+        g_loaded_stamp = CacheStamp{};
+    copy_latest_records(g_harm_loaded_test, harm_phase_count(g_test_kind));
+    harm_phase_verdicts_update();
 }
 
 bool harm_cache_load_test(int n) {
@@ -270,6 +333,7 @@ bool harm_cache_load_test(int n) {
     g_test_comments.load(file);
     copy_latest_records(g_harm_loaded_test, phases);
     harm_phase_verdicts_update();
+    stamp_open_file(n, file);
     std::fclose(file);
     return true;
 }
@@ -296,6 +360,7 @@ bool harm_cache_load_test_old(int n) {
     in.test_date(local.test_date);
     for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[0][o]);
     g_harm_loaded_test = std::move(local);
+    stamp_open_file(n, file);
     // The trailing comment bytes of this layout have no known form: they are skipped, bounded
     // by what the file holds.
     std::fclose(file);

@@ -144,4 +144,7 @@ void harm_table_columns(HWND list);
 void harm_cache_save_test();
 bool harm_cache_load_test(int n);
 bool harm_cache_load_test_old(int n);
+// For a g_harm_loaded_test that was copied from the test just written to the cache file of
+// test n: loading n then needs no read, and the rest of a load (latest records, verdicts) is done.
+void harm_cache_adopt_loaded(int n);
 std::string harm_cache_path(int n);

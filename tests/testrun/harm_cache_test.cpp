@@ -97,6 +97,73 @@ TEST_F(HarmCacheTest, AThreePhaseTestRoundTripsWithItsCommentsWhole) {
     EXPECT_FALSE(harm_cache_load_test(1)) << "test 1 is loaded already";
 }
 
+// A loaded test whose first record carries the number asked for is only taken as loaded while
+// it still is what that number's cache file holds.
+TEST_F(HarmCacheTest, AStaleLoadedTestIsReadAgain) {
+    const auto first_value = [] { return g_harm_loaded_test.records.at(0).values[0]; };
+    struct Case {
+        const char* what;
+        void (*change)();  // what happens after test 1 was loaded with value 1.0
+        std::size_t records_after;
+        double value_after;
+    };
+    const Case cases[] = {
+        {"the cache file was rewritten by a later series' test 1",
+         [] {
+             g_harm_live_test = HarmTestRecord{};
+             fill_live_test(2, 1, 1);
+             g_harm_live_test.records[0].values[0] = 2.0;
+             harm_cache_save_test();
+         },
+         2, 2.0},
+        {"the loaded test was replaced by one from elsewhere that carries number 1",
+         [] {
+             g_harm_loaded_test.records.assign(7, g_harm_loaded_test.records[0]);
+             g_harm_loaded_test.records[0].values[0] = 9.0;
+         },
+         2, 1.0},
+        {"the cache file was replaced behind the program's back",
+         [] {
+             g_harm_live_test = HarmTestRecord{};
+             fill_live_test(3, 1, 1);
+             g_harm_live_test.records[0].values[0] = 3.0;
+             g_harm_test_count = 2;
+             harm_cache_save_test();
+             g_harm_test_count = 1;
+             std::ifstream in(harm_cache_path(2), std::ios::binary);
+             std::ofstream(harm_cache_path(1), std::ios::binary | std::ios::trunc) << in.rdbuf();
+         },
+         3, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_harm_live_test = HarmTestRecord{};
+        fill_live_test(2, 1, 1);
+        g_harm_live_test.records[0].values[0] = 1.0;
+        g_harm_test_count = 1;
+        harm_cache_save_test();
+        g_harm_loaded_test = HarmTestRecord{};
+        ASSERT_TRUE(harm_cache_load_test(1));
+        ASSERT_EQ(first_value(), 1.0);
+        EXPECT_FALSE(harm_cache_load_test(1)) << "nothing changed: no second read";
+
+        c.change();
+        EXPECT_TRUE(harm_cache_load_test(1));
+        EXPECT_EQ(g_harm_loaded_test.records.size(), c.records_after);
+        EXPECT_EQ(first_value(), c.value_after);
+        EXPECT_FALSE(harm_cache_load_test(1));
+    }
+}
+
+TEST_F(HarmCacheTest, AnAdoptedCopyOfTheSavedTestCountsAsLoaded) {
+    fill_live_test(2, 1, 1);
+    harm_cache_save_test();
+    g_harm_loaded_test = g_harm_live_test;
+    harm_cache_adopt_loaded(1);
+    EXPECT_EQ(g_harm_latest_records[0].values[0], g_harm_live_test.records[1].values[0]);
+    EXPECT_FALSE(harm_cache_load_test(1));
+}
+
 TEST_F(HarmCacheTest, NothingIsWrittenForATestWithoutRecordsAndAMissingFileIsSilent) {
     harm_cache_save_test();
     EXPECT_FALSE(std::ifstream(harm_cache_path(1)).good());
