@@ -3,6 +3,8 @@
 
 #include "app/control_constants.h"
 #include "app/neighbour_services.h"
+#include "panes/harm_pane.h"
+#include "panes/harm_results.h"
 #include "wizard/wizard.h"
 #include "app/subclass_procs.h"
 #include "app/ui_fonts.h"

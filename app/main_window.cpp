@@ -12,6 +12,8 @@
 #include "app/control_constants.h"
 #include "app/layout.h"
 #include "app/neighbour_services.h"
+#include "panes/harm_pane.h"
+#include "panes/harm_results.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/window_procs.h"

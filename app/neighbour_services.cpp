@@ -23,14 +23,10 @@ double g_inrush_eval_ripple = 0.0;
 
 int g_flicker_run_state = 0;
 bool g_flicker_setup_done = false;
-bool g_harm_setup_done = false;
 
 void flicker_pane_create_controls() { report_missing_service("flicker_pane_create_controls", "the flicker pane"); }
 void flicker_results_create_controls() { report_missing_service("flicker_results_create_controls", "the flicker results window"); }
-void harm_pane_create_controls() { report_missing_service("harm_pane_create_controls", "the harmonics pane"); }
-void harm_results_create_controls() { report_missing_service("harm_results_create_controls", "the harmonics results window"); }
 void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
-void ui_show_harmonics_view(bool) { report_missing_service("ui_show_harmonics_view", "the harmonics pane"); }
 void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
 bool edit_comment(HWND, char*, int) {
     report_missing_service("edit_comment", "the Add Comment dialog");

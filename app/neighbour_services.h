@@ -13,10 +13,7 @@ void report_missing_service(const char* what, const char* owner);
 // Measurement windows.
 void flicker_pane_create_controls();
 void flicker_results_create_controls();
-void harm_pane_create_controls();
-void harm_results_create_controls();
 void ui_show_flicker_view(bool show);
-void ui_show_harmonics_view(bool show);
 // The inrush window's shown phase and whether its filters have settled.
 extern int g_inrush_shown_phase;
 extern bool g_inrush_filters_settled;
@@ -26,10 +23,9 @@ extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
 
-// The flicker and harmonics panes' run state (0 idle) and set-up-done flags.
+// The flicker pane's run state (0 idle) and set-up-done flag.
 extern int g_flicker_run_state;
 extern bool g_flicker_setup_done;
-extern bool g_harm_setup_done;
 
 
 // The Excel Print Screen export: a worksheet with the picture of the given bitmap file.

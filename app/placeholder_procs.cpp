@@ -11,8 +11,6 @@ DEFAULT_ONLY_WNDPROC(inrush_wndproc)           // measurement windows
 DEFAULT_ONLY_WNDPROC(waveform_wndproc)         // measurement windows
 DEFAULT_ONLY_WNDPROC(flicker_pane_wndproc)     // measurement windows
 DEFAULT_ONLY_WNDPROC(flicker_results_wndproc)  // measurement windows
-DEFAULT_ONLY_WNDPROC(harm_pane_wndproc)        // measurement windows
-DEFAULT_ONLY_WNDPROC(harm_results_wndproc)     // measurement windows
 DEFAULT_ONLY_WNDPROC(dips_wndproc)             // voltage dips, DC dips and DC ripple tests
 DEFAULT_ONLY_WNDPROC(dcdips_wndproc)           // voltage dips, DC dips and DC ripple tests
 DEFAULT_ONLY_WNDPROC(dcripple_wndproc)         // voltage dips, DC dips and DC ripple tests
