@@ -14,9 +14,10 @@ namespace {
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // A resistance whose power is set at the source's voltage; `factor(t)` scales the current.
+// An optional capacitor across it (power-factor over-correction) makes the current lead.
 class Resistive : public Eut {
 public:
-    explicit Resistive(double watts) : watts_(watts) {}
+    explicit Resistive(double watts, double farads = 0.0) : watts_(watts), farads_(farads) {}
     void draw(const Drive& d, std::vector<double>& current) override {
         const auto& v = *d.source_volts;
         current.resize(v.size());
@@ -27,11 +28,24 @@ public:
         double ohms = d.rms * d.rms / watts_;
         for (std::size_t k = 0; k < v.size(); ++k)
             current[k] = factor(d.t0 + d.dt * static_cast<double>(k)) * v[k] / (ohms + d.series_ohms);
+        if (farads_ > 0.0 && v.size() > 2 && d.dt > 0.0) add_capacitor(v, d.dt, current);
     }
 
 protected:
     virtual double factor(double) const { return 1.0; }
     double watts_;
+
+private:
+    // C dv/dt by central differences; the window holds whole cycles, so its ends wrap.
+    void add_capacitor(const std::vector<double>& v, double dt, std::vector<double>& current) const {
+        const std::size_t n = v.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            double before = v[k > 0 ? k - 1 : n - 1];
+            double after = v[k + 1 < n ? k + 1 : 0];
+            current[k] += farads_ * (after - before) / (2.0 * dt);
+        }
+    }
+    double farads_;
 };
 
 // On and off at a rate; the first change comes one interval after the start.
@@ -209,7 +223,7 @@ public:
 
 std::unique_ptr<Eut> make_eut(const Description& s) {
     switch (s.kind) {
-    case Kind::resistive: return std::make_unique<Resistive>(s.watts);
+    case Kind::resistive: return std::make_unique<Resistive>(s.watts, s.capacitance_uf * 1e-6);
     case Kind::rectifier: return std::make_unique<Rectifier>(s);
     case Kind::lighting: return lighting(s.watts);
     case Kind::six_pulse: return six_pulse(s.watts);

@@ -10,7 +10,7 @@
 namespace sim::eut {
 
 enum class Kind {
-    resistive,   // a heater: R = U^2 / P
+    resistive,   // a heater: R = U^2 / P, with an optional capacitor across it
     rectifier,   // capacitor-input bridge rectifier, from its circuit
     lighting,    // electronic lighting with a small, Class C spectrum
     six_pulse,   // three-phase six-pulse rectifier above 16 A
@@ -24,7 +24,7 @@ struct Description {
     Kind kind = Kind::resistive;
     double watts = 1000.0;           // steady power (per phase for single-phase kinds, total for six_pulse)
     double choke_mh = 0.0;           // rectifier: series choke
-    double capacitance_uf = 0.0;     // rectifier: 0 = 1.5 uF per watt
+    double capacitance_uf = 0.0;     // rectifier: 0 = 1.5 uF per watt; resistive: a capacitor across it
     measure::LimitClass limit_class = measure::LimitClass::a;  // over_limit
     int order = 3;                   // over_limit: the order that exceeds
     double margin_percent = 20.0;    // over_limit: how far above the limit

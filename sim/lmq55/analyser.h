@@ -58,6 +58,7 @@ public:
     std::optional<std::string> range(const Command&, Clock::time_point);
     std::optional<std::string> wiring(const Command&, Clock::time_point);
     std::optional<std::string> wait(const Command&, Clock::time_point);
+    // The scope (sim/lmq55/scope.cpp).
     std::optional<std::string> multilog(const Command&, Clock::time_point);
     std::optional<std::string> full_scales(const Command&, Clock::time_point);
     std::optional<std::string> scope_trace(const Command&, Clock::time_point);
@@ -68,6 +69,7 @@ private:
     void reset_state();
     void reset_measuring();
     bool flicker_application() const { return application_ == Application::flicker; }
+    bool scope_mode() const;
     // The block a query answers: waits for the window NEWLOCK asked for, else the newest.
     const measure::WindowResult& block_window(int phase, Clock::time_point now);
     std::string results_download(bool voltage) const;

@@ -1,26 +1,16 @@
 // The LMQ55's measuring commands: harmonics and flicker runs, their downloads, the inrush
-// polls and the scope. Each handler asks the run (sim/measure/session) for its numbers.
+// polls. Each handler asks the run (sim/measure/session) for its numbers.
 #include <algorithm>
 #include <cmath>
 
 #include "sim/lab/rig.h"
 #include "sim/lmq55/analyser.h"
+#include "sim/lmq55/inputs.h"
 
 namespace sim::lmq55 {
 
 namespace {
 
-// Peak full scales of the manual ranges: voltage range n (1-based) and internal current range n.
-constexpr double voltage_ranges[] = {0.3, 1, 3, 10, 30, 100, 300, 1000, 3000};
-constexpr double current_ranges[] = {0.003, 0.01, 0.03, 0.1, 0.3, 1, 3, 10, 30, 100, 300, 1000};
-constexpr int current_range_first = 3;   // internal range 1 is current_ranges[3] (100 mA)
-constexpr int voltage_range_offset = 1;  // the scope's range index counts from voltage_ranges[1]
-constexpr int scope_samples = 250;
-constexpr double scope_counts = 32768.0;
-constexpr double scope_divisions = 10.0;
-constexpr int config_time_base = 106;
-constexpr double default_time_base = 2.1e-3;
-constexpr std::string_view multilog_reply = "3.000000E-01";
 // Flicker period field: at or above 32 it counts ten seconds above 32, below it minutes.
 constexpr int period_field_tens = 32;
 
@@ -29,26 +19,6 @@ std::optional<int> field_int(const Command& cmd, std::size_t i) {
     auto v = parse_number(cmd.fields[i]);
     if (!v || *v != std::floor(*v) || std::abs(*v) > 1e6) return std::nullopt;
     return static_cast<int>(*v);
-}
-
-// "PHASE2" -> 1; nothing for any other text.
-std::optional<int> phase_of(std::string_view field) {
-    if (field.size() == 6 && equals_no_case(field.substr(0, 5), "PHASE") && field[5] >= '1' && field[5] <= '3')
-        return field[5] - '1';
-    return std::nullopt;
-}
-
-// The smallest range holding `peak` with a margin; the largest when none does.
-double range_above(const double* table, std::size_t n, double peak) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (table[i] >= peak * 1.1) return table[i];
-    return table[n - 1];
-}
-
-int index_in(const double* table, std::size_t n, double value) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (table[i] == value) return static_cast<int>(i);
-    return 0;
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {
@@ -256,55 +226,6 @@ std::optional<std::string> Analyser::wiring(const Command& cmd, Clock::time_poin
 std::optional<std::string> Analyser::wait(const Command& cmd, Clock::time_point) {
     if (cmd.query) return reject(cmd);
     return std::nullopt;
-}
-
-std::optional<std::string> Analyser::multilog(const Command& cmd, Clock::time_point) {
-    if (cmd.query) return std::string(multilog_reply);
-    return remember("MULTIL", cmd);
-}
-
-// "fsd?": voltage and current full scales of each phase, peak.
-std::optional<std::string> Analyser::full_scales(const Command& cmd, Clock::time_point now) {
-    if (!cmd.query || !session_) return reject(cmd);
-    std::vector<double> scales;
-    for (int p = 0; p < 3; ++p) {
-        measure::WindowResult w = measure::measure_window(rig_->window(p, 0.0, phases_ == 3));
-        double v = volts_full_scale_ > 0.0 ? volts_full_scale_ : range_above(voltage_ranges, 9, w.v_peak);
-        double i = amps_full_scale_ > 0.0 ? amps_full_scale_ : range_above(current_ranges, 12, w.i_peak);
-        scales.push_back(v);
-        scales.push_back(i);
-    }
-    (void)now;
-    return format_values(scales, false);
-}
-
-// "SCOPE#,PHASEn,VOLTAGE|CURRENT?": the range index, a stored field and 250 samples in
-// counts of the full scale, over ten divisions of the time base.
-std::optional<std::string> Analyser::scope_trace(const Command& cmd, Clock::time_point) {
-    if (!cmd.query || cmd.fields.size() != 3 || !session_) return reject(cmd);
-    auto phase = phase_of(cmd.fields[1]);
-    bool voltage = equals_no_case(cmd.fields[2], "VOLTAGE");
-    if (!phase || (!voltage && !equals_no_case(cmd.fields[2], "CURRENT"))) return reject(cmd);
-    measure::PhaseSamples s = rig_->window(*phase, 0.0, phases_ == 3);
-    const auto& trace = voltage ? s.voltage : s.current;
-    double peak = 0.0;
-    for (double x : trace) peak = std::max(peak, std::abs(x));
-    double full_scale = voltage ? (volts_full_scale_ > 0.0 ? volts_full_scale_ : range_above(voltage_ranges, 9, peak))
-                                : (amps_full_scale_ > 0.0 ? amps_full_scale_ : range_above(current_ranges, 12, peak));
-    int range_index = voltage ? index_in(voltage_ranges, 9, full_scale) - voltage_range_offset
-                              : index_in(current_ranges, 12, full_scale) - current_range_first;
-    auto base = config_.count(config_time_base) ? parse_number(config_.at(config_time_base)) : std::nullopt;
-    double span = scope_divisions * (base && *base > 0.0 ? *base : default_time_base);
-    double rate = s.frequency * lab::samples_per_cycle;
-    std::string out = std::to_string(std::max(range_index, 0) & 0x1F) + ",0";
-    for (int j = 0; j < scope_samples; ++j) {
-        double position = std::fmod(span * j / scope_samples * rate, static_cast<double>(trace.size() - 1));
-        std::size_t k = static_cast<std::size_t>(position);
-        double value = trace[k] + (trace[k + 1] - trace[k]) * (position - static_cast<double>(k));
-        long counts = std::lround(std::clamp(value / full_scale * scope_counts, -scope_counts + 1, scope_counts - 1));
-        out += "," + std::to_string(counts);
-    }
-    return out;
 }
 
 // Per phase 40 lines "status,max,avg,limit" (orders 1 to 40) and a line with the THD.

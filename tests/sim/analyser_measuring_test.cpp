@@ -2,7 +2,9 @@
 // scope code sends them, measured on the bench's lab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -293,12 +295,33 @@ TEST(AnalyserInrush, ThePolledDmaxIsTheOneTheBenchPredicts) {
     }
 }
 
+// The capture's set-up as the waveform window sends it; the multilog value gives the pre-trigger.
+void set_up_scope(Lab& lab) {
+    for (const char* c : {"MODE,POWER\n", "multil,0;\n", "multil,1,1,50;\n"}) lab.client.send(c);
+    auto multilog = text_values(lab.ask("multil?\n"));
+    ASSERT_EQ(multilog.size(), 1u);
+    lab.client.send("noisef,on,9000;config,108,0;config,1,7;config,106,2.100E-3;RANGE,CH2,UPAUTO,1;MODE,SCOPE;*TRG\n");
+    EXPECT_FALSE(lab.ask("DAV?\n", Ms(1000)).empty());
+    char delay[64];
+    std::snprintf(delay, sizeof delay, "config,107,%03E;\n", -multilog[0] / 6.0);
+    lab.client.send(delay);
+}
+
+std::vector<double> scope_samples(Lab& lab, const char* query) {
+    auto trace = text_values(lab.ask(query));
+    EXPECT_EQ(trace.size(), 252u) << query;
+    if (trace.size() < 2) return {};
+    return {trace.begin() + 2, trace.end()};
+}
+
+// Index of the largest sample in [from, to).
+std::size_t peak_index(const std::vector<double>& v, std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(std::max_element(v.begin() + from, v.begin() + to) - v.begin());
+}
+
 TEST(AnalyserScope, CaptureGivesFullScalesAndTracesInCounts) {
     Lab lab("supply mains\neut resistive power=2300\n");
-    for (const char* c : {"MODE,POWER\n", "multil,0;\n", "multil,1,1,50;\n"}) lab.client.send(c);
-    EXPECT_EQ(text_values(lab.ask("multil?\n")).size(), 1u);
-    lab.client.send("noisef,on,9000;config,108,0;config,1,7;config,106,2.100E-3;RANGE,CH2,UPAUTO,1;MODE,SCOPE;*TRG\n");
-    EXPECT_EQ(lab.ask("DAV?\n", Ms(1000)).empty(), false);
+    set_up_scope(lab);
     auto fsd = text_values(lab.ask("fsd?\n"));
     ASSERT_EQ(fsd.size(), 6u);
     EXPECT_EQ(fsd[0], 1000.0);  // 325 V peak
@@ -307,6 +330,7 @@ TEST(AnalyserScope, CaptureGivesFullScalesAndTracesInCounts) {
     for (const char* q : {"SCOPE#,PHASE1,VOLTAGE?\n", "SCOPE#,PHASE1,CURRENT?\n"}) {
         auto trace = text_values(lab.ask(q));
         ASSERT_EQ(trace.size(), 252u);
+        EXPECT_EQ(trace[0], std::string(q).find("VOLTAGE") != std::string::npos ? 6.0 : 5.0) << q;  // 1 kV, 30 A
         double peak = 0.0;
         for (std::size_t i = 2; i < trace.size(); ++i) peak = std::max(peak, std::abs(trace[i]));
         double expected = std::string(q).find("VOLTAGE") != std::string::npos ? 323.0 / 1000.0 : 14.1 / 30.0;
@@ -314,11 +338,66 @@ TEST(AnalyserScope, CaptureGivesFullScalesAndTracesInCounts) {
     }
 }
 
+// The picture starts just before the voltage's rising zero crossing and spans 21 ms: one
+// period at 50 Hz (238 samples) and a little more.
+TEST(AnalyserScope, PictureIsTriggeredOnTheRisingVoltageCrossing) {
+    Lab lab("supply mains\neut resistive power=1000\n");
+    set_up_scope(lab);
+    auto v = scope_samples(lab, "SCOPE#,PHASE1,VOLTAGE?\n");
+    ASSERT_EQ(v.size(), 250u);
+    EXPECT_LT(v[0], 0.0);
+    EXPECT_GE(v[3], 0.0);
+    std::size_t falling = 0, rising = 0;
+    for (std::size_t i = 4; i < v.size(); ++i) {
+        if (!falling && v[i - 1] >= 0 && v[i] < 0) falling = i;
+        if (falling && !rising && v[i - 1] < 0 && v[i] >= 0) rising = i;
+    }
+    EXPECT_NEAR(static_cast<double>(falling), 121.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(rising), 240.0, 2.0);
+}
+
+// Where the current peaks in the first half-cycle (samples after the crossing, 238 a period):
+// a resistance at the voltage peak, a capacitor across it earlier, a rectifier's pulse near it
+// and nothing at 60 degrees.
+TEST(AnalyserScope, CurrentShapeFollowsTheEut) {
+    struct Case {
+        const char* eut;
+        double peak_degrees;
+        double tolerance;
+    } cases[] = {
+        {"eut resistive power=1000\n", 90.0, 3.0},
+        {"eut resistive power=25 capacitance=1\n", 55.0, 4.0},
+        {"eut rectifier power=300\n", 88.0, 10.0},
+    };
+    constexpr double samples_per_degree = 250.0 / (21.0 / 20.0 * 360.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eut);
+        Lab lab(std::string("supply mains\n") + c.eut);
+        set_up_scope(lab);
+        auto i = scope_samples(lab, "SCOPE#,PHASE1,CURRENT?\n");
+        ASSERT_EQ(i.size(), 250u);
+        const std::size_t crossing = 2;
+        const std::size_t peak = peak_index(i, crossing, crossing + 119);
+        EXPECT_NEAR((static_cast<double>(peak) - crossing) / samples_per_degree, c.peak_degrees, c.tolerance);
+        if (std::string(c.eut).find("rectifier") != std::string::npos) {
+            const auto at60 = static_cast<std::size_t>(crossing + 60 * samples_per_degree);
+            EXPECT_LT(std::abs(i[at60]), 0.05 * i[peak]);
+        }
+    }
+}
+
+TEST(AnalyserScope, TracesNeedScopeMode) {
+    Lab lab("supply mains\n");
+    lab.client.send("MODE,POWER\n");
+    lab.client.send("SCOPE#,PHASE1,VOLTAGE?\n");
+    EXPECT_EQ(lab.ask("*esr?\n"), "32\n");
+}
+
 TEST(AnalyserInput, NothingMalformedStopsTheAnalyser) {
     Lab lab("supply mains\n");
     const char* junk[] = {"FLUCTU?\n", "FLUCTU,PHASE9,CURRCF?\n", "FLUCTU,PHASE1,CURRCF,X?\n", "FLICKER,PHASE1,TBINS,9?\n",
                           "IEC610,VOLTAG,NORMAL,-3,0\n", "IEC610,CLASSD,SPECIF,-1\n", "IEC610\n", "IEC61000,VOLTAG,X?\n",
-                          "RANGE,CH2,MANUAL,99\n", "RANGE\n", "WIRING,7PH\n", "SCOPE#,PHASE4,VOLTAGE?\n", "SCOPE#?\n",
+                          "RANGE,CH2,MANUAL,99\n", "RANGE\n", "WIRING,7PH\n", "SCOPE#,PHASE4,VOLTAGE?\n", "SCOPE#?\n", "SCOPE#,PHASE1,POWER?\n",
                           "NEWLOCK?\n", "START?\n", "IEC610,VOLTAG,NORMAL,99999999999,1\n", "IEC610,CLASSC,SPECIF,1e308,nan,x\n"};
     for (const char* j : junk) {
         SCOPED_TRACE(j);
