@@ -14,6 +14,8 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
+#include "files/file_services.h"
+#include "files/flicker_file.h"
 #include "platform/platform.h"
 #include "sim/bench.h"
 #include "sim/lab.h"
@@ -84,6 +86,26 @@ protected:
 
     static int list_rows(int id) {
         return static_cast<int>(SendMessageA(ui_find_control(id), LVM_GETITEMCOUNT, 0, 0));
+    }
+
+    // Every row of a list, its cells joined by tabs.
+    static std::vector<std::string> list_text(int id, int columns) {
+        HWND list = ui_find_control(id);
+        std::vector<std::string> rows;
+        for (int r = 0; r < list_rows(id); ++r) {
+            std::string row;
+            for (int c = 0; c < columns; ++c) {
+                char cell[128] = {};
+                LVITEMA item{};
+                item.iSubItem = c;
+                item.pszText = cell;
+                item.cchTextMax = sizeof cell;
+                SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+                row += (c ? "\t" : "") + std::string(cell);
+            }
+            rows.push_back(row);
+        }
+        return rows;
     }
 
     bool sent(const std::string& command) const {
@@ -171,8 +193,35 @@ TEST_F(FlickerRun, AThreePhaseTestRunsBothPeriodsToItsVerdictOnEveryPhase) {
     }
 }
 
-TEST_F(FlickerRun, ATwoPhaseTestRunsBothPeriodsToItsVerdictOnBothPhases) {
+// The finished test, saved and loaded back into a cleared window, shows the same rows and verdicts.
+TEST_F(FlickerRun, ATwoPhaseTestRunsToItsVerdictAndLoadsBackFromItsFile) {
     run_to_verdict(KIND_FLICKER_2013_2PH, failing_eut, false);
+    // The end of a test lists the Pst rows phase by phase, a loaded test period by period.
+    auto sorted = [](std::vector<std::string> rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> results = sorted(list_text(ID_FLICKER_RESULTS, 5));
+    const std::vector<std::string> table = list_text(ID_FLICKER_TABLE, 14);
+    const int verdicts[2] = {g_flicker_phase_verdict[0], g_flicker_phase_verdict[1]};
+    const std::string file = (std::filesystem::path(wizard_test::program_start().home) / "two-phase.vavozo").string();
+    ASSERT_TRUE(flicker_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                   g_standard_set));
+
+    flicker_test_clear(g_wizard_test_window, false);
+    ASSERT_EQ(list_rows(ID_FLICKER_RESULTS), 0);
+    ASSERT_EQ(list_rows(ID_FLICKER_TABLE), 0);
+    g_flicker_phase_verdict[0] = g_flicker_phase_verdict[1] = FLICKER_NO_RESULTS - 1;
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    std::atomic<std::int32_t> status{0};
+    SettingUpTask task{};
+    task.status = &status;
+    flicker_load_thread(&task);
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(sorted(list_text(ID_FLICKER_RESULTS, 5)), results);
+    EXPECT_EQ(list_text(ID_FLICKER_TABLE, 14), table);
+    EXPECT_EQ(g_flicker_phase_verdict[0], verdicts[0]);
+    EXPECT_EQ(g_flicker_phase_verdict[1], verdicts[1]);
 }
 
 // A failed phase of a test above 16 A offers Zmax; the engineer's Yes works it out and shows it.
