@@ -88,8 +88,6 @@ bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impe
 void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
 void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
 
-unsigned char g_dut_not_detected = 0;
-double g_loaded_repeatability_limit = 0.05;
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};

@@ -64,8 +64,6 @@ void flicker_custom_setup_names(int ignored);
 void harm_custom_setup_names(int ignored);
 
 // Harmonics test runs: the run's single values that test files store.
-extern unsigned char g_dut_not_detected;      // the test went on without a detected EUT
-extern double g_loaded_repeatability_limit;   // that of the loaded test
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0
 
 

@@ -189,7 +189,8 @@ bool harmonics_file_write(const std::string& path, int test_kind, const EutDetai
     out.block(word, sizeof word);
     write_i32_le(word, g_source_frequency_mode);
     out.block(word, sizeof word);
-    const unsigned char flags[2] = {g_dut_not_detected, static_cast<unsigned char>(g_source_transformer ? 1 : 0)};
+    const unsigned char flags[2] = {static_cast<unsigned char>(g_harm_dut_override ? 1 : 0),
+                                    static_cast<unsigned char>(g_source_transformer ? 1 : 0)};
     out.block(flags, sizeof flags);
     const int test_count = g_harm_test_count;
     out.int_line(test_count);
@@ -239,14 +240,14 @@ void harmonics_body_apply(HarmonicsBody& body) {
     vavozo_apply_links(body.links);
     g_source_voltage_range = body.source_voltage_range;
     g_source_frequency_mode = body.source_frequency_mode;
-    g_dut_not_detected = body.dut_not_detected;
+    g_harm_dut_override = body.dut_not_detected != 0;
     g_source_transformer = body.source_transformer != 0;
     for (std::size_t i = 0; i < body.tests.size(); ++i) {
         StoredHarmTest& stored = body.tests[i];
         g_harm_test_count = static_cast<std::int32_t>(i + 1);
         g_harm_live_test = std::move(stored.test);
         g_repeatability_limit = stored.repeatability_limit;
-        g_loaded_repeatability_limit = stored.repeatability_limit;
+        g_repeatability_limit_stored = stored.repeatability_limit;
         apply_stored_comments(stored.comments, g_test_comments);
         harm_cache_save_test();
     }

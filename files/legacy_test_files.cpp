@@ -10,6 +10,7 @@
 #include "files/harmonics_file.h"
 #include "files/test_file_open.h"
 #include "files/vavozo_file.h"
+#include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
 
@@ -301,7 +302,7 @@ void apply_older_harmonics(OlderHarmonics& read, const HarmLayoutRow& row) {
         g_source_voltage_range = 8;
         g_source_frequency_mode = 0;
     }
-    g_dut_not_detected = 0;
+    g_harm_dut_override = false;
     g_source_transformer = true;
 }
 

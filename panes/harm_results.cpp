@@ -8,6 +8,7 @@
 
 #include "app/comment_table.h"
 #include "app/text_utils.h"
+#include "app/ui_text.h"
 #include "app/window_records.h"
 #include "panes/harm_pane.h"
 #include "testrun/harm_limits.h"
@@ -112,6 +113,15 @@ void paint(HWND window) {
     EndPaint(window, &ps);
 }
 
+void warn_unknown_status(int order, int status) {
+    char text[256];
+    auto bit = [status](int b) { return (status >> b) & 1; };
+    std::snprintf(text, sizeof text,
+                  "Unknown Result Status on Harmonic %d\n\t|-|-|-|P|S|A|M|T|\ncode:\t|%d|%d|%d|%d|%d|%d|%d|%d|", order,
+                  bit(7), bit(6), bit(5), bit(4), bit(3), bit(2), bit(1), bit(0));
+    MessageBoxA(nullptr, text, g_ui_text[0], MB_OK | MB_ICONWARNING);
+}
+
 void set_text(int id, const char* text) { SetWindowTextA(control(id), text); }
 
 int read_whole(int id) {
@@ -190,6 +200,8 @@ LRESULT harm_results_command(HWND window, UINT message, WPARAM wparam, LPARAM lp
     HarmGraphRanges& r = g_harm_ranges;
     switch (LOWORD(wparam)) {
     case HARM_PANE_READ_BACK: refresh(window, lparam); return 0;
+    case HARM_RESULTS_WARN_STATUS: warn_unknown_status(static_cast<int>(lparam >> 16), static_cast<int>(lparam & 0xFFFF));
+        return 0;
     case HR_AMP_AUTO:
         r.amplitude_auto = !r.amplitude_auto;
         if (r.amplitude_auto) harm_pane_scale_y();

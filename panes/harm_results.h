@@ -30,6 +30,10 @@ struct HarmGraphRanges {
 
 extern HarmGraphRanges g_harm_ranges;
 
+// Posted by the bar chart after a paint that met a result status word it does not know:
+// lParam holds the order in its high word and the status word in its low word.
+inline constexpr int HARM_RESULTS_WARN_STATUS = 1072;
+
 LRESULT CALLBACK harm_results_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT harm_results_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void harm_results_layout(HWND window, RECT* out, bool full, RECT* client);
@@ -44,6 +48,11 @@ void ui_show_harmonics_view(bool show);
 // The painters of the three forms, each on the paint area moved to the origin.
 void harm_results_draw_bars(HDC dc, const RECT* area);
 void harm_results_draw_legend(HDC dc, int y, int left, int right);
+// The sums (with their count) and the maxima of the records 0..position; nothing changes for
+// a position below 0 or past the record count.
+struct HarmonicSample;
+void harm_pane_sum_to(int position, HarmonicSample* sum, int* count);
+void harm_pane_max_to(int position, HarmonicSample* maximum);
 void harm_results_draw_individual(HDC dc, const RECT* area);
 void harm_values_draw(HDC dc, const RECT* area);
 bool harm_values_layout_cells(const RECT* area);

@@ -517,7 +517,7 @@ void HarmReport::details_and_verdict() {
         }
         if (repeat && repeat_failed) verdict += " *";
     }
-    if (g_dut_not_detected) {
+    if (g_harm_dut_override) {
         verdict = "Test - N/A. Invalid DUT";
         colour = kPurple;
     }

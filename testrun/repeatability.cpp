@@ -8,6 +8,7 @@
 
 RepeatabilityRecord g_repeatability_extremes[HARM_PHASES];
 double g_repeatability_limit = 0.05;
+double g_repeatability_limit_stored = 0.05;
 
 namespace {
 

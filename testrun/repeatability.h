@@ -18,6 +18,8 @@ struct RepeatabilityRecord {
 extern RepeatabilityRecord g_repeatability_extremes[HARM_PHASES];
 // Fraction of an order's limit that two tests may differ by: 0.05 or 0.1.
 extern double g_repeatability_limit;
+// The limit stored with the test last opened from a file; the limit dialog marks it.
+extern double g_repeatability_limit_stored;
 
 // Start of a series and Clear: every phase of the test gets empty extremes.
 void harm_repeatability_reset();

@@ -9,6 +9,7 @@
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
 #include "testrun/harm_run.h"
+#include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
 #include "panes/waveform_block.h"
 
@@ -92,7 +93,7 @@ protected:
         g_source_settings.settling_ms = 5000.0;
         g_source_voltage_range = 8;
         g_source_frequency_mode = 2;
-        g_dut_not_detected = 1;
+        g_harm_dut_override = true;
         g_source_transformer = true;
         for (int i = 0; i < WAVEFORM_BLOCK_SIZE; ++i) g_waveform_analysis_block[i] = static_cast<unsigned char>(i * 7);
         // A series of three tests in the cache, with comments on the second.
@@ -120,7 +121,7 @@ protected:
         std::strcpy(g_analyser_link.id_reply, "other");
         g_source_voltage_range = 7;
         g_source_frequency_mode = 1;
-        g_dut_not_detected = 0;
+        g_harm_dut_override = false;
         g_source_transformer = false;
         g_source_settings = {};
         g_repeatability_limit = 0.05;
@@ -151,10 +152,10 @@ TEST_F(HarmonicsFile, ThreeTestsRoundTripWithEveryField) {
     EXPECT_EQ(g_source_settings.using_source, 1);
     EXPECT_EQ(g_source_voltage_range, 8);
     EXPECT_EQ(g_source_frequency_mode, 2);
-    EXPECT_EQ(g_dut_not_detected, 1);
+    EXPECT_TRUE(g_harm_dut_override);
     EXPECT_TRUE(g_source_transformer);
     EXPECT_EQ(g_repeatability_limit, 0.1);
-    EXPECT_EQ(g_loaded_repeatability_limit, 0.1);
+    EXPECT_EQ(g_repeatability_limit_stored, 0.1);
     for (int i = 0; i < WAVEFORM_BLOCK_SIZE; ++i)
         ASSERT_EQ(g_waveform_analysis_block[i], static_cast<unsigned char>(i * 7)) << i;
     EXPECT_EQ(g_current_test, &g_harm_loaded_test);

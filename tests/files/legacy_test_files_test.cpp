@@ -11,7 +11,9 @@
 #include "files/test_header.h"
 #include "panes/inrush_data.h"
 #include "panes/waveform_block.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
+#include "testrun/repeatability.h"
 #include "testrun/flicker_records.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
@@ -156,11 +158,11 @@ TEST_F(LegacyTestFiles, EveryOlderHarmonicsLayoutLoadsItsHandBuiltFixture) {
         EXPECT_EQ(r.values[harm_order_value(1)], 1.5);
         EXPECT_EQ(g_harm_loaded_test.sum_count[1], l.one_phase ? 0 : 2);
         EXPECT_EQ(g_harm_loaded_test.current_thd[0], l.thd_lines ? 1.5 : 0.0);
-        EXPECT_EQ(g_loaded_repeatability_limit, l.thd_lines ? 0.1 : 0.05);
+        EXPECT_EQ(g_repeatability_limit_stored, l.thd_lines ? 0.1 : 0.05);
         EXPECT_EQ(g_waveform_analysis_block[100], l.trailer ? 0x5A : 0x11);
         EXPECT_EQ(g_source_voltage_range, l.items_9_10 ? 7 : (std::string(l.name) == "B" ? 7 : 8));
         EXPECT_EQ(g_source_frequency_mode, l.items_9_10 ? 3 : (std::string(l.name) == "B" ? 1 : 0));
-        EXPECT_EQ(g_dut_not_detected, 0);
+        EXPECT_FALSE(g_harm_dut_override);
         EXPECT_TRUE(g_source_transformer);
         const bool source_data = l.links == Links::current || l.links == Links::probe_older;
         // Without source data the test ran without a source; with it, the stored settings hold.

@@ -94,7 +94,7 @@ protected:
         g_analyser_link = ConnectionRecord{};
         std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ55,A1234,v3.10");
         g_source_settings = SourceSettings{};
-        g_dut_not_detected = 0;
+        g_harm_dut_override = false;
         harm_repeatability_reset();
     }
 
