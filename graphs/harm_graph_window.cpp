@@ -273,12 +273,12 @@ HMENU harm_graph_build_menu() {
 }
 
 void harm_graph_context_menu(HWND window, LPARAM position) {
-    (void)window;
-    (void)position;
     HMENU menu = harm_graph_build_menu();
     if (!menu) return;
-    // The platform layer cannot track a popup menu yet; the menu is built so its state is right.
-    report_missing_service("TrackPopupMenu", "the platform layer's popup menus");
+    // The button message gives the point in the pane's client area; the menu opens on the screen.
+    POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    ClientToScreen(window, &at);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window, nullptr);
     DestroyMenu(menu);
 }
 

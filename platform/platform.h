@@ -55,6 +55,19 @@ struct FileDialogAnswer {
 // thread. An empty handler restores the real dialogs.
 void set_file_dialog_handler(std::function<FileDialogAnswer(const FileDialogRequest&)> handler);
 
+// What TrackPopupMenu was asked to show; the menu's items are read with the menu calls.
+struct PopupMenuRequest {
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    int x = 0;  // screen point as passed, before alignment
+    int y = 0;
+    UINT flags = 0;  // TPM_ bits as passed
+};
+
+// Replaces the real popup menu: the handler returns the command chosen, 0 for a dismissed menu.
+// It runs on the user-interface thread. An empty handler restores the real menu.
+void set_popup_menu_handler(std::function<UINT(const PopupMenuRequest&)> handler);
+
 // Renders a top-level window with its children (native controls included) to a PNG file,
 // offscreen, whether or not it is shown. False for a window that is not top-level or a failed write.
 bool render_window_png(HWND top_level, const std::string& path);

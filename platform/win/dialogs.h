@@ -351,6 +351,32 @@ BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT item, UINT hilite);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 BOOL DrawMenuBar(HWND hwnd);
 
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RECURSE 0x0001L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_HORIZONTAL 0x0000L
+#define TPM_VERTICAL 0x0040L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+#define TPM_HORPOSANIMATION 0x0400L
+#define TPM_HORNEGANIMATION 0x0800L
+#define TPM_VERPOSANIMATION 0x1000L
+#define TPM_VERNEGANIMATION 0x2000L
+#define TPM_NOANIMATION 0x4000L
+#define TPM_LAYOUTRTL 0x8000L
+
+// Shows the popup menu at the screen point (placed by the TPM_ alignment bits) and waits until
+// an item is chosen or the menu is dismissed. With TPM_RETURNCMD it returns the chosen command,
+// 0 for none; otherwise the choice is posted to the owner as WM_COMMAND (unless TPM_NONOTIFY)
+// and the result is TRUE. FALSE (0) for a missing menu or owner window.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
 inline HMENU LoadMenu(HINSTANCE instance, LPCSTR name) { return LoadMenuA(instance, name); }
 inline BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR item, LPCSTR text) {
     return AppendMenuA(menu, flags, item, text);

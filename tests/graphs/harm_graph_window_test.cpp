@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/window_procs.h"
 #include "graph_fixtures.h"
@@ -138,6 +139,35 @@ TEST_F(HarmPane, MenuOffersTheSeriesInTheLiveModesAndTheColourInTheDataView) {
     DestroyMenu(menu);
     SendMessageA(pane_, WM_COMMAND, 51003, 0);
     EXPECT_TRUE(g_harm_series_shown[HS_MINIMUM]);
+}
+
+// A right click opens the menu at the click's screen point, owned by the pane; the chosen item
+// comes back to the pane as a command. No menu opens where the view has none.
+TEST_F(HarmPane, RightClickTracksTheMenuAndTheChoiceFlipsTheSeries) {
+    show(Outcome::Pass, HGM_ABSOLUTE);
+    std::vector<platform::PopupMenuRequest> asked;
+    std::vector<int> display_items;
+    platform::set_popup_menu_handler([&](const platform::PopupMenuRequest& r) {
+        asked.push_back(r);
+        display_items.push_back(GetMenuItemCount(GetSubMenu(r.menu, 0)));
+        return static_cast<UINT>(51002);
+    });
+    const bool average_before = g_harm_series_shown[HS_AVERAGE];
+    EXPECT_EQ(SendMessageA(pane_, WM_RBUTTONUP, 0, MAKELPARAM(40, 30)), 1);
+    MSG msg;
+    while (PeekMessageA(&msg, pane_, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    g_harm_graph_mode = HGM_RESULTS;
+    SendMessageA(pane_, WM_RBUTTONUP, 0, MAKELPARAM(40, 30));
+    platform::set_popup_menu_handler(nullptr);
+
+    ASSERT_EQ(asked.size(), 1u);
+    POINT screen{40, 30};
+    ClientToScreen(pane_, &screen);
+    EXPECT_EQ(asked[0].x, screen.x);
+    EXPECT_EQ(asked[0].y, screen.y);
+    EXPECT_EQ(asked[0].owner, pane_);
+    EXPECT_EQ(display_items[0], 4);
+    EXPECT_NE(g_harm_series_shown[HS_AVERAGE], average_before);
 }
 
 TEST_F(HarmPane, DecibelRatioIsSinglePrecisionAndNeverNegative) {
