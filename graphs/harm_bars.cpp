@@ -242,11 +242,20 @@ struct Slot {
 
 bool disregarded(double v, double arms) { return v < DISREGARD_FLOOR || v < DISREGARD_SHARE * arms; }
 
+// The verdict's POHC allowance (never for the above-16 A kinds), judged on the sums up to the
+// data point that the chart shows, in amperes.
+bool pohc_allowance(const Chart& c, int n, double average, double limit) {
+    thread_local HarmTestRecord at_point;
+    at_point.sum[c.phase] = c.sum;
+    at_point.sum_count[c.phase] = c.sum_count;
+    at_point.limit[c.phase] = c.test->limit[c.phase];
+    return harm_pohc_allowance_applies(at_point, c.phase, n, average, limit);
+}
+
 // The average and peak families of Absolute and Percentage order slots, with the two allowances.
-void judge_live_families(Chart& c, Slot& s) {
+void judge_live_families(Chart& c, Slot& s, double average, double limit) {
     if (s.limit != 0 && s.average > s.limit) {
-        const bool pohc = !c.stl_used && s.average <= 1.5 * s.limit && s.n >= 20 && s.n % 2 == 1 && class_a() &&
-                          harm_pohc_limit(*c.test, c.phase) > harm_pohc_average(c.sum, c.sum_count);
+        const bool pohc = !c.stl_used && pohc_allowance(c, s.n, average, limit);
         s.average_family = pohc ? HCF_POHC : HCF_FAIL_AVG;
         if (pohc) c.pohc_used = true;
     }
@@ -290,7 +299,7 @@ void fill_live_order_slot(Chart& c, Slot& s) {
         s.value = level_of(c, cur.values[v]);
         s.average = level_of(c, average);
     }
-    judge_live_families(c, s);
+    judge_live_families(c, s, average, limit);
 }
 
 // Absolute mode's POHC (or PWHC and THC) slots: the larger of value and limit reaches full scale.

@@ -152,6 +152,23 @@ TEST_F(HarmBars, AboveSixteenAmpKindGetsPwhcAndThcSlots) {
     SUCCEED();
 }
 
+// The POHC allowance is the verdict's own: order 21 averaging 1.35 x its limit passes as
+// "POHC" in a Class A test, but fails for an above-16 A kind even with Class A chosen.
+TEST_F(HarmBars, PohcAllowanceNeverCoversAnAboveSixteenAmpKind) {
+    const std::pair<int, bool> cases[] = {{k_single_phase_kind, true}, {5, false}};
+    for (const auto& [kind, allowed] : cases) {
+        show(Outcome::Fail, HGM_PERCENTAGE, kind);
+        g_harm_graph_x_auto = false;
+        g_harm_graph_x_min = g_harm_graph_x_max = 21;
+        Picture p(1000, 560);
+        RECT r = p.rect();
+        harm_bars_paint(p.dc(), &r);
+        p.save(std::string("bars_order21_kind") + std::to_string(kind));
+        EXPECT_EQ(p.count(k_purple, plot(p, 120)) > 100, allowed) << kind;
+        EXPECT_EQ(p.count(k_orange, plot(p, 120)) > 100, !allowed) << kind;
+    }
+}
+
 TEST(HarmColours, StatusWordsGiveTheirFamilies) {
     struct Case {
         int status;
