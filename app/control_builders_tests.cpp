@@ -11,6 +11,7 @@
 #include "app/window_records.h"
 #include "comms/connection_record.h"
 #include "graphs/harm_graph_window.h"
+#include "panes/inrush_window.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 
@@ -79,7 +80,7 @@ void set_inrush_phase_arrows() {
     }
     const int last_phase = three_phase_kind(g_test_kind) ? 3 : two_phase_kind(g_test_kind) ? 2 : 1;
     enable(PREVIOUS_PHASE, g_inrush_shown_phase != 0);
-    enable(NEXT_PHASE, g_inrush_shown_phase != last_phase);
+    enable(NEXT_PHASE, g_inrush_shown_phase + 1 < last_phase);
 }
 
 HICON load_icon(int id, int size) {
@@ -197,7 +198,7 @@ void ui_create_inrush_controls(HWND window, bool series_complete, bool enable_as
         enable(17906, true);
         enable(17902, true);
         // The next Start waits for the filters again.
-        g_inrush_filters_settled = false;
+        g_flicker_filter_done = false;
     } else {
         enable(17904, false);
         enable(17905, true);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "app/ui_text.h"
 
@@ -270,4 +271,12 @@ void fmt_ms_parts(std::uint32_t ms, char* ms_out, char* seconds_out, char* minut
     std::snprintf(seconds_out, k_text_buffer, "%u", (ms / 1000) % 60);
     std::snprintf(minutes_out, k_text_buffer, "%u", (ms / 60000) % 60);
     std::snprintf(hours_out, k_text_buffer, "%u", (ms / 3600000) % 24);
+}
+
+TestDate test_date_local_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return TestDate{local.tm_sec,  local.tm_min,  local.tm_hour, local.tm_mday, local.tm_mon,
+                    local.tm_year, local.tm_wday, local.tm_yday, local.tm_isdst};
 }

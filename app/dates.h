@@ -34,6 +34,9 @@ struct TestDate {
 };
 static_assert(sizeof(TestDate) == 36);
 
+// The local time now, as a test's date.
+TestDate test_date_local_now();
+
 // fmt_time_record flags.
 enum : unsigned {
     TIME_FMT_DURATION = 0x1,

@@ -16,8 +16,6 @@ void report_missing_service(const char* what, const char* owner) {
     OutputDebugStringA(text.c_str());
 }
 
-int g_inrush_shown_phase = 0;
-bool g_inrush_filters_settled = false;
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
 
@@ -36,8 +34,8 @@ int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;
 bool g_flicker_filter_done = false;
-void inrush_reset(HWND) { report_missing_service("inrush_reset", "the inrush window"); }
 void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
+void inrush_eval_open() { report_missing_service("inrush_eval_open", "the inrush evaluation window"); }
 
 namespace {
 

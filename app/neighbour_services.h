@@ -14,9 +14,6 @@ void report_missing_service(const char* what, const char* owner);
 void flicker_pane_create_controls();
 void flicker_results_create_controls();
 void ui_show_flicker_view(bool show);
-// The inrush window's shown phase and whether its filters have settled.
-extern int g_inrush_shown_phase;
-extern bool g_inrush_filters_settled;
 // The inrush evaluation's duration (minutes) and final current and ripple (A; above 0 when
 // results exist).
 extern int g_inrush_eval_minutes;
@@ -43,9 +40,11 @@ extern std::uint8_t g_flicker_results_invalid;
 extern int g_flicker_row_number;
 extern bool g_flicker_filter_done;
 
-// Resets of the inrush and inrush-evaluation windows.
-void inrush_reset(HWND window);
+// The inrush evaluation window: its reset, and its opening after the inrush pre-test.
 void inrush_eval_reset();
+void inrush_eval_open();
+// The inrush window's reset (panes/inrush_test.cpp).
+void inrush_reset(HWND window);
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.

@@ -3,6 +3,7 @@
 
 #include "app/ui_tables/ui_texts_export.h"
 #include "app/ui_tables/ui_texts_graphs.h"
+#include "app/ui_tables/ui_texts_inrush.h"
 #include "app/ui_tables/ui_texts_instpage.h"
 #include "app/ui_tables/ui_texts_kind_titles.h"
 #include "app/ui_tables/ui_texts_shell.h"
@@ -35,7 +36,8 @@ constexpr Built build() {
     b.ok = place_block(b.table, k_ui_texts_shell) && place_block(b.table, k_ui_texts_kind_titles) &&
            place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
            place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
-           place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export);
+           place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export) &&
+           place_block(b.table, k_ui_texts_inrush);
     return b;
 }
 

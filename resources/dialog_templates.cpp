@@ -31,6 +31,7 @@ constexpr DWORD es_autovscroll = 0x40;
 constexpr DWORD es_autohscroll = 0x80;
 constexpr DWORD es_wantreturn = 0x1000;
 constexpr DWORD cbs_dropdownlist = 0x3;
+constexpr DWORD cbs_autohscroll = 0x40;
 constexpr DWORD pbs_smooth = 0x1;
 constexpr DWORD lvs_report = 0x1;
 constexpr DWORD lvs_singlesel = 0x4;
@@ -341,6 +342,32 @@ constexpr DialogItemTemplate export_progress_items[] = {
     {"Button", "Close", 1389, push, 0, 55, 30, 68, 14, 0},
 };
 
+// 226: the inrush pre-test's current input; 1414 and 1415 share 1413's place and show instead of it.
+// Labels are cut to their texts so that none lies over its neighbour.
+constexpr DWORD grouped_label = label | WS_GROUP;
+constexpr DialogItemTemplate current_range_items[] = {
+    {"Button", "Setup", 1, default_push, 0, 190, 170, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 250, 170, 50, 14, 0},
+    {"Static", "Current Input Settings", -1, centred_label | WS_GROUP, 0, 6, 5, 288, 20, 0},
+    {"Static", "Current Measurement:", 1399, grouped_label, 0, 6, 35, 120, 20, 0},
+    {"ComboBox", "", 1400, drop_list | cbs_autohscroll, 0, 130, 35, 80, 12, 0},
+    {"Static", "Shunt Value (ohms):", 1401, grouped_label, 0, 6, 75, 100, 20, 0},
+    {"Static", "Scale Factor:", 1402, grouped_label, 0, 6, 95, 100, 20, 0},
+    {"Static", "Phase 1", 1403, grouped_label, 0, 106, 60, 60, 15, 0},
+    {"Static", "Phase 2", 1404, grouped_label, 0, 172, 60, 60, 15, 0},
+    {"Static", "Phase 3", 1405, grouped_label, 0, 238, 60, 60, 15, 0},
+    {"Edit", "", 1406, edit, 0, 106, 75, 60, 12, 0},
+    {"Edit", "", 1408, edit, 0, 172, 75, 60, 12, 0},
+    {"Edit", "", 1410, edit, 0, 238, 75, 60, 12, 0},
+    {"Edit", "", 1407, edit, 0, 106, 95, 60, 12, 0},
+    {"Edit", "", 1409, edit, 0, 172, 95, 60, 12, 0},
+    {"Edit", "", 1411, edit, 0, 238, 95, 60, 12, 0},
+    {"Button", "Manual peak current range?", 1412, tick_box, 0, 6, 115, 130, 20, 0},
+    {"Static", "A default current range of 100Apk will be selected", 1413, grouped_label, 0, 20, 145, 130, 20, 0},
+    {"Static", "Select Current (Peak) Range:", 1414, grouped_label, 0, 6, 145, 130, 20, 0},
+    {"ComboBox", "", 1415, drop_list | cbs_autohscroll, 0, 136, 145, 80, 12, 0},
+};
+
 constexpr DialogTemplate connect_dialog{
     104, "Connect", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 223, 111, connect_items};
 constexpr DialogTemplate about_dialog{
@@ -382,6 +409,8 @@ constexpr DialogTemplate test_complete_dialog{
     184, "Test Complete", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 180, 67, test_complete_items};
 constexpr DialogTemplate print_screen_format_dialog{
     185, "Print Screen Format", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 83, print_screen_format_items};
+constexpr DialogTemplate current_range_dialog{
+    226, "Current Range Settings", modal_with_close, 0, shell_font, 8, 0, 0, 306, 190, current_range_items};
 constexpr DialogTemplate export_settings_dialog{
     222, "Export Settings", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 163, export_settings_items};
 
@@ -390,6 +419,7 @@ constexpr const DialogTemplate* all_templates[] = {
     &source_setup_dialog, &settling_dialog, &multipart_dialog, &begin_part_dialog, &shunt_dialog, &source_output_dialog,
     &export_progress_dialog, &processing_filters_dialog, &add_comment_dialog, &repeatability_limit_dialog,
     &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
+    &current_range_dialog,
 };
 
 } // namespace

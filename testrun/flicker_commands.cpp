@@ -11,6 +11,7 @@
 #include "graphs/print_screen.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "panes/inrush_window.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
@@ -92,7 +93,7 @@ LRESULT flicker_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case ID_PRINT_SCREEN: print_screen_start(window, 2); return 0;
     case ID_SHUTDOWN_SOURCE: source_output_off_quick(); return 0;
     case ID_FLICKER_START: flicker_test_start_stop(window, lparam == 1); return 0;
-    case ID_FLICKER_INRUSH: report_missing_service("the inrush window", "the flicker inrush test"); return 0;
+    case ID_FLICKER_INRUSH: inrush_window_open(); return 0;
     case ID_FLICKER_PHASE_PREVIOUS: previous_phase(); return 0;
     case ID_FLICKER_PHASE_NEXT: next_phase(); return 0;
     case ID_FLICKER_EXPORT: export_test(window); return 0;

@@ -1,7 +1,6 @@
 // The flicker run: the Start button's three states, the measurement thread with its 100 ms tick
 // and period countdown, and the analyser's end sequence. Every wait on the analyser is bounded.
 #include <cstdlib>
-#include <ctime>
 
 #include "app/countdown.h"
 #include "app/neighbour_services.h"
@@ -34,14 +33,6 @@ int status_reply() {
     char reply[32] = {};
     comms_read_line(reply, sizeof reply, &g_analyser_link);
     return std::atoi(reply);
-}
-
-void test_date_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    g_test_date = TestDate{local.tm_sec,  local.tm_min,  local.tm_hour, local.tm_mday, local.tm_mon,
-                           local.tm_year, local.tm_wday, local.tm_yday, local.tm_isdst};
 }
 
 bool source_connected() { return g_source_settings.using_source && g_source_link.connected; }
@@ -211,7 +202,7 @@ DWORD WINAPI flicker_measure_thread(LPVOID parameter) {
     comms_drain(&g_analyser_link, 100);
     send(kDc4Command);
     Sleep(10);
-    test_date_now();
+    g_test_date = test_date_local_now();
     send("START;START\n");
     send("START\nSTART\n");
     bool first = true;

@@ -7,6 +7,7 @@
 #include "app/control_builders.h"
 #include "app/neighbour_services.h"
 #include "app/window_records.h"
+#include "panes/inrush_window.h"
 #include "tests/platform/window_test_support.h"
 #include "wizard/test_kinds.h"
 
@@ -45,15 +46,15 @@ TEST(ControlBuildersTest, InrushControlsFollowConnectionSeriesAndPhase) {
 
     // Shown again: the table is not created twice, the states follow the new arguments.
     HWND start = ui_find_control(17904);
-    g_inrush_shown_phase = 3;
-    g_inrush_filters_settled = true;
+    g_inrush_shown_phase = 2;  // the last of three
+    g_flicker_filter_done = true;
     ui_create_inrush_controls(window, true, true);
     EXPECT_EQ(ui_find_control(17904), start);
     EXPECT_FALSE(enabled(17904));  // series complete
     EXPECT_TRUE(enabled(17906));
     EXPECT_TRUE(enabled(17910));
     EXPECT_FALSE(enabled(17911));  // on the last phase
-    EXPECT_FALSE(g_inrush_filters_settled);
+    EXPECT_FALSE(g_flicker_filter_done);
 
     g_test_kind = 1;  // single phase, no phases to step through
     ui_create_inrush_controls(window, false, true);

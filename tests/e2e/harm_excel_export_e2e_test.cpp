@@ -2,6 +2,7 @@
 // phase, read back as a reader sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "comms/comms.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
+#include "platform/platform.h"
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "tests/platform/automation_test_support.h"
@@ -24,6 +26,8 @@ using automation_test::line_of;
 using automation_test::read_back;
 
 constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+// The ended test stops while the load is still in its low first interval.
+constexpr int kEarlyStopRecords = 2;
 
 class HarmExcelExport : public test_window_bench::Fixture {
 protected:
@@ -51,6 +55,36 @@ protected:
                    RUN_DEADLINE_MS);
     }
 
+    // Runs a series planned for two tests: Start, "Next Test" and Start, then "Add Test" (answered
+    // Yes) and Start for a third, which the engineer ends early with Stop (answered Yes).
+    void run_series_of_three(const std::string& lab) {
+        start_bench(lab);
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Repeatability = 2;
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return request.caption == "Add Test?" || request.caption == "End Test" ? IDYES : IDOK;
+        });
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        for (int n = 1; n <= 3; ++n) {
+            if (n == 3) {
+                ASSERT_EQ(g_harm_run_state, HARM_TESTS_DONE);
+                SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Add Test"
+            }
+            ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
+            SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+            ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << n;
+            if (n == 3) {
+                wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, RUN_DEADLINE_MS);
+                SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Stop"
+            }
+            wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
+                       RUN_DEADLINE_MS);
+        }
+        ASSERT_EQ(g_harm_test_count, 3);
+    }
+
     // Exports phase index `phase` and reads the workbook back.
     std::vector<std::string> export_phase(int phase) {
         out_ = fs::temp_directory_path() / ("harm_excel_e2e_" + std::to_string(::getpid()));
@@ -65,6 +99,27 @@ protected:
         EXPECT_TRUE(fs::exists(saved_));
         EXPECT_WORKBOOK_PACKAGE_OK(saved_);
         return read_back(saved_);
+    }
+
+    // The value a cell shows: "n 0.3", "s 'PASS'", "b -"; empty for a cell not written.
+    static std::string value(const std::vector<std::string>& lines, const std::string& sheet, const std::string& cell) {
+        const std::string l = line_of(lines, "cell " + sheet + "!" + cell + " ");
+        if (l.empty()) return {};
+        const std::size_t from = l.find(' ', 5 + sheet.size()) + 1;
+        return l.substr(from, l.find(" fmt=") - from);
+    }
+
+    // A number as a cell shows it, also written as text with its SI prefix ("420.000m*").
+    static double amps(const std::string& shown) {
+        if (shown.rfind("n ", 0) == 0) return std::stod(shown.substr(2));
+        std::string t = shown.substr(3, shown.size() - 4);
+        if (!t.empty() && t.back() == '*') t.pop_back();
+        double scale = 1.0;
+        if (!t.empty() && (t.back() == 'm' || t.back() == 'u' || t.back() == 'k')) {
+            scale = t.back() == 'm' ? 1e-3 : t.back() == 'u' ? 1e-6 : 1e3;
+            t.pop_back();
+        }
+        return std::stod(t) * scale;
     }
 
     static bool any(const std::vector<std::string>& lines, const std::string& a, const std::string& b = "") {
@@ -106,6 +161,65 @@ TEST_F(HarmExcelExport, AThreePhaseRunIsExportedPerPhase) {
     const auto lines = export_phase(1);
     EXPECT_TRUE(any(lines, "cell Caldrix Report!G1 ", "Ph:2  Page 1/3"));
     EXPECT_TRUE(any(lines, "'Phase 2: PASS'"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
+}
+
+TEST_F(HarmExcelExport, ASeriesOfTestsGivesARepeatabilityPageThatAgreesWithEachTest) {
+    constexpr int kTests = 3;
+    // A heater switched from 300 W to 900 W after two seconds on a supply with harmonics: the
+    // two full tests agree, the one ended in the first two seconds draws less of each order.
+    run_series_of_three("supply mains h3=3 h5=2\neut switching power=300 step=600 rate=30\n");
+    const auto lines = export_phase(0);
+    EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Repeatability Results|Harmonics Results");
+    EXPECT_TRUE(any(lines, "cell Caldrix Report!G1 ", "Page 1/8"));
+    const std::string R = "Repeatability Results", H = "Harmonics Results";
+    EXPECT_EQ(value(lines, R, "A11"), "s 'Harmonic Difference'");
+    EXPECT_EQ(value(lines, R, "A53"), "s 'Key: '");
+    const char* bands[kTests] = {"A", "N", "AA"};
+    const char* averages[kTests] = {"G", "T", "AG"};  // each test's band of thirteen columns
+    for (int t = 0; t < kTests; ++t)
+        EXPECT_EQ(value(lines, H, bands[t] + std::string("18")),
+                  "s 'Harmonics Results " + std::to_string(t + 1) + "/" + std::to_string(kTests) + "'");
+
+    // The page compares the most repeatable pair of tests: the two full tests, which agree. Each
+    // order's extremes are that pair's own averages; the status follows from their difference
+    // against the allowance.
+    const int first = 1, second = 2;
+    int compared = 0;
+    for (int n = 2; n <= 40; ++n) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        const std::string row = std::to_string(12 + n);
+        ASSERT_EQ(value(lines, R, "A" + row), "n " + std::to_string(n));
+        std::vector<double> avg;
+        for (const char* column : averages) avg.push_back(amps(value(lines, H, column + std::to_string(19 + n))));
+        const std::string low_test = value(lines, R, "D" + row), high_test = value(lines, R, "G" + row);
+        EXPECT_TRUE((low_test == "n 1" && high_test == "n 2") || (low_test == "n 2" && high_test == "n 1"))
+            << low_test << " " << high_test;
+        const double low = std::min(avg[first - 1], avg[second - 1]), high = std::max(avg[first - 1], avg[second - 1]);
+        const double tolerance = 1e-3 * std::max(high, 1e-3);
+        const std::string shown_low = value(lines, R, "B" + row), shown_high = value(lines, R, "E" + row);
+        const bool starred = shown_low.find("*'") != std::string::npos || shown_high.find("*'") != std::string::npos;
+        for (const auto& [shown, extreme] : {std::pair{shown_low, low}, std::pair{shown_high, high}}) {
+            if (shown.find("*'") != std::string::npos) EXPECT_LT(extreme, amps(shown));  // below the minimum
+            else EXPECT_NEAR(amps(shown), extreme, tolerance);
+        }
+        const std::string status = value(lines, R, "L" + row);
+        const double allowance = amps(value(lines, R, "H" + row)), difference = amps(value(lines, R, "J" + row));
+        if (status == "s 'N/A'") {
+            EXPECT_TRUE(starred);
+            EXPECT_EQ(difference, 0.0);
+            continue;
+        }
+        if (!starred) EXPECT_NEAR(difference, high - low, tolerance);
+        EXPECT_EQ(status, difference <= allowance ? "s 'PASS'" : "s 'FAIL'");
+        ++compared;
+    }
+    EXPECT_EQ(compared, 2) << "the orders the supply's harmonics drive are compared";
+    // The ended test was measured and reported, and drew less of them than the pair.
+    for (const int n : {3, 5}) {
+        const std::string r = std::to_string(19 + n);
+        EXPECT_LT(amps(value(lines, H, averages[2] + r)), amps(value(lines, H, averages[0] + r))) << n;
+    }
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 

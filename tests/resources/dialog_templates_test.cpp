@@ -81,9 +81,11 @@ TEST(DialogTemplates, SizesFontsAndFramesTheProgramReliesOn) {
 TEST(DialogTemplates, ControlsLieInsideTheirDialogApartAndWithDistinctIds) {
     // The IP-address control takes the COM port box's place when the interface is LAN; the
     // Export dialog shows either its Excel location row or the plain one; the Export Progress
-    // dialog's Close button shows only when the bar and the page line have gone.
+    // dialog's Close button shows only when the bar and the page line have gone; the Current
+    // Range Settings dialog shows its range list instead of its default-range line.
     const std::set<std::pair<int, int>> shared_places = {
-        {1024, 1026}, {1159, 1110}, {1158, 1109}, {1160, 1109}, {1416, 1111}, {1138, 1389}, {1139, 1389}};
+        {1024, 1026}, {1159, 1110}, {1158, 1109}, {1160, 1109}, {1416, 1111}, {1138, 1389}, {1139, 1389},
+        {1413, 1414}, {1413, 1415}};
     for (const DialogTemplate* t : resources::dialog_templates()) {
         SCOPED_TRACE(t->id);
         const QRect dialog(0, 0, t->cx, t->cy);
