@@ -1,9 +1,13 @@
 // SaveAs: the in-memory workbook written as .xlsx through libxlsxwriter, with every property the
 // model holds.
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "platform/automation/server.h"
@@ -187,9 +191,17 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
     if (sheet.protected_sheet) worksheet_protect(ws, sheet.password.empty() ? nullptr : sheet.password.c_str(), nullptr);
 }
 
-} // namespace
+// A name beside `path` for the file being written, so a save that fails part way never leaves a
+// half-written workbook under the real name, nor spoils one saved there before.
+std::string partial_name(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path p(path);
+    const std::string name = "." + p.filename().string() + ".partial-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++);
+    return (p.parent_path() / name).string();
+}
 
-bool write_xlsx(const Workbook& book, const std::string& path) {
+bool write_workbook(const Workbook& book, const std::string& path) {
     lxw_workbook* out = workbook_new(path.c_str());
     if (!out) return false;
     Formats formats(out);
@@ -204,6 +216,15 @@ bool write_xlsx(const Workbook& book, const std::string& path) {
     }
     if (book.final_mark) workbook_set_custom_property_boolean(out, "_MarkAsFinal", LXW_TRUE);
     return workbook_close(out) == LXW_NO_ERROR;
+}
+
+} // namespace
+
+bool write_xlsx(const Workbook& book, const std::string& path) {
+    const std::string partial = partial_name(path);
+    if (write_workbook(book, partial) && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+    std::remove(partial.c_str());
+    return false;
 }
 
 } // namespace automation

@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -264,6 +267,41 @@ TEST_F(AutomationServerTest, ShowingAnUnsavedWorkbookKeepsItInTheDocumentsFolder
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find(kept.string()), std::string::npos);
     EXPECT_EQ(line_of(read_back(kept.string()), "cell Sheet1!A1 ").substr(0, 25), "cell Sheet1!A1 s 'screen'");
+}
+
+// A save that fails part way (here: the file may not grow past a few bytes) fails the call and
+// leaves neither a half-written workbook nor its temporary file; the workbook saved before stays.
+TEST_F(AutomationServerTest, ASaveThatFailsPartWayLeavesNoHalfWrittenFile) {
+    Excel x;
+    Object sheet = x.active();
+    for (int row = 1; row <= 200; ++row)
+        put(get(sheet.get(), "Range", {text("A" + std::to_string(row))}).get(), "Value",
+            cell_array("row " + std::to_string(row) + " of a workbook larger than the limit"));
+    const std::string earlier = path("kept.xlsx"), saved = path("report.xlsx");
+    ASSERT_EQ(method(x.book.get(), "SaveAs", {text(earlier), i4(51)}), S_OK);
+    const auto earlier_size = fs::file_size(earlier);
+
+    constexpr rlim_t kFileLimit = 2048;
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = kFileLimit;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const HRESULT save = method(x.book.get(), "SaveAs", {text(saved), i4(51)});
+    put(x.app.get(), "DisplayAlerts", boolean(false));
+    const HRESULT final_mark = put(x.book.get(), "Final", boolean(true));  // saves the earlier file again
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(save, DISP_E_EXCEPTION);
+    EXPECT_EQ(final_mark, DISP_E_EXCEPTION);
+    EXPECT_FALSE(fs::exists(saved));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 1) << "no temporary file is left";
+    EXPECT_EQ(fs::file_size(earlier), earlier_size);
+    EXPECT_WORKBOOK_PACKAGE_OK(earlier);
 }
 
 } // namespace

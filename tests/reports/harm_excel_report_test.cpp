@@ -91,6 +91,9 @@ protected:
         std::strcpy(g_eut_details.rated_voltage, "230");
         std::strcpy(g_eut_details.rated_power, "lots");
         std::strcpy(g_eut_details.notes, "+1 line\rsecond");
+        std::strcpy(g_eut_details.operator_name, "=2+5");
+        std::strcpy(g_eut_details.lab_name, "@SUM(A1)");
+        std::strcpy(g_eut_details.location, "-3+4");
         g_analyser_link = ConnectionRecord{};
         std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ55,A1234,v3.10");
         g_source_settings = SourceSettings{};
@@ -268,6 +271,9 @@ TEST_F(HarmExcelReportTest, PassingSinglePhaseTestGivesReportAndResultsPages) {
     EXPECT_TRUE(has(value("Max Current THD"), " n 0.3"));  // read as a percentage
     EXPECT_TRUE(has(value("Peak Current Range"), "'1A'"));
     EXPECT_TRUE(has(value("Notes"), "'+1 line\\nsecond'") || has(value("Notes"), "'+1 line\\r\\nsecond'"));
+    EXPECT_TRUE(has(value("Operator"), " s '=2+5'"));
+    EXPECT_TRUE(has(value("Lab Name"), " s '@SUM(A1)'"));
+    EXPECT_TRUE(has(value("Location"), " s '-3+4'"));
     // The verdict in green.
     const std::string verdict = value("Results");
     EXPECT_TRUE(has(verdict, "'Phase 1: PASS'"));
