@@ -11,6 +11,7 @@
 #include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
 #include "graphs/flicker_run_pending.h"
+#include "graphs/scroll_bar_moves.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_settings.h"
 
@@ -59,29 +60,20 @@ void repaint(HWND window, LPARAM lparam) {
 void on_hscroll(HWND window, WPARAM wparam, LPARAM lparam) {
     HWND bar = reinterpret_cast<HWND>(lparam);
     if (!bar) return;
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(bar, SB_CTL, &info);
-    int position = info.nPos;
-    switch (LOWORD(wparam)) {
-    case SB_LINELEFT: g_flicker_scrolling = true; position -= SCROLL_STEP; break;
-    case SB_LINERIGHT: g_flicker_scrolling = false; position += SCROLL_STEP; break;
-    case SB_PAGELEFT: position -= static_cast<int>(info.nPage); break;
-    case SB_PAGERIGHT: position += static_cast<int>(info.nPage); break;
-    case SB_THUMBPOSITION: g_flicker_scrolling = false; position = info.nTrackPos; break;
-    case SB_THUMBTRACK: g_flicker_scrolling = true; position = info.nTrackPos; break;
-    case SB_LEFT: position = info.nMin; break;
-    case SB_RIGHT: position = info.nMax; break;
+    const int code = LOWORD(wparam);
+    // A step back or a drag holds the graph where it is; a page or an end leaves that as it was.
+    switch (code) {
+    case SB_LINELEFT:
+    case SB_THUMBTRACK: g_flicker_scrolling = true; break;
+    case SB_PAGELEFT:
+    case SB_PAGERIGHT:
+    case SB_LEFT:
+    case SB_RIGHT: break;
     default: g_flicker_scrolling = false; break;
     }
-    position = std::clamp(position, info.nMin, std::max(info.nMin, info.nMax));
-    if (position == info.nPos) return;
-    SCROLLINFO update{};
-    update.cbSize = sizeof update;
-    update.fMask = SIF_POS;
-    update.nPos = position;
-    SetScrollInfo(bar, SB_CTL, &update, TRUE);
+    int position = 0;
+    if (!scroll_bar_asked_position(bar, code, SCROLL_STEP, &position)) return;
+    scroll_bar_move_to(bar, position, true);
     flicker_graph_time_range();
     PostMessageA(window, WM_COMMAND, REPAINT, 0);
 }

@@ -522,10 +522,15 @@ void paint_percentage_guides(const Chart& c) {
             left = c.plot.right - w;
             right = c.plot.right - 5;
         }
+        // A label wider than its slot (narrow slots of a wide range) ends at the slot's right edge
+        // in full instead of losing its first digit.
+        SIZE size{};
+        GetTextExtentPoint32A(c.dc, text, static_cast<int>(std::strlen(text)), &size);
+        const UINT across = size.cx > right - left ? DT_RIGHT | DT_NOCLIP : DT_CENTER;
         if (above)
-            draw_text(c.dc, text, left, c.base - level - 15, right, c.base - level - 2, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
+            draw_text(c.dc, text, left, c.base - level - 15, right, c.base - level - 2, across | DT_BOTTOM | DT_SINGLELINE);
         else
-            draw_text(c.dc, text, left, c.base - level + 2, right, c.base - level + 15, DT_CENTER | DT_TOP | DT_SINGLELINE);
+            draw_text(c.dc, text, left, c.base - level + 2, right, c.base - level + 15, across | DT_TOP | DT_SINGLELINE);
     };
     if (class_a()) {
         line(p90);

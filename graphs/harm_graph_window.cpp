@@ -17,6 +17,7 @@
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_results_panel.h"
 #include "graphs/harm_time_plot.h"
+#include "graphs/scroll_bar_moves.h"
 #include "testrun/harm_test_record.h"
 
 namespace {
@@ -83,36 +84,12 @@ void repaint(HWND window, LPARAM lparam) {
 // Scroll bars: the record scroll bar picks the data point, the time scroll bar the plot's window.
 void on_hscroll(HWND window, WPARAM wparam, LPARAM lparam) {
     HWND bar = reinterpret_cast<HWND>(lparam);
-    if (!bar) return;
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(bar, SB_CTL, &info);
-    int position = info.nPos;
-    switch (LOWORD(wparam)) {
-    case SB_LINELEFT: position -= 1; break;
-    case SB_LINERIGHT: position += 1; break;
-    case SB_PAGELEFT: position -= static_cast<int>(info.nPage); break;
-    case SB_PAGERIGHT: position += static_cast<int>(info.nPage); break;
-    case SB_THUMBPOSITION:
-        position = info.nTrackPos;
-        g_harm_scroll_dragging = false;
-        break;
-    case SB_THUMBTRACK:
-        position = info.nTrackPos;
-        g_harm_scroll_dragging = true;
-        break;
-    case SB_LEFT: position = info.nMin; break;
-    case SB_RIGHT: position = info.nMax; break;
-    default: return;
-    }
-    position = std::max(info.nMin, std::min(position, info.nMax));
-    if (position == info.nPos) return;
-    SCROLLINFO update{};
-    update.cbSize = sizeof update;
-    update.fMask = SIF_POS;
-    update.nPos = position;
-    SetScrollInfo(bar, SB_CTL, &update, FALSE);
+    const int code = LOWORD(wparam);
+    if (code == SB_THUMBPOSITION) g_harm_scroll_dragging = false;
+    if (code == SB_THUMBTRACK) g_harm_scroll_dragging = true;
+    int position = 0;
+    if (!scroll_bar_asked_position(bar, code, 1, &position)) return;
+    scroll_bar_move_to(bar, position, false);
     PostMessageA(window, WM_COMMAND, HARM_GRAPH_REPAINT, 0);
 
     HWND marker = ui_find_control(ID_COMMENT_MARKER);
