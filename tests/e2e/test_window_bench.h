@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/settings.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"

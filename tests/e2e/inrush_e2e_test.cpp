@@ -1,0 +1,260 @@
+// The inrush switching test run through the inrush window against the bench's analyser, over a
+// short cycle, for an EUT whose switch-on inrush the bench predicts: auto-run with a pause, its
+// stop, the reset, a three-phase test, the close sequence and replies that must be refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/neighbour_services.h"
+#include "app/startup.h"
+#include "comms/comms.h"
+#include "panes/inrush_data.h"
+#include "panes/inrush_window.h"
+#include "platform/platform.h"
+#include "sim/measure/prediction.h"
+#include "tests/e2e/test_window_bench.h"
+#include "tests/platform/window_test_support.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr std::uint64_t SHORT_CYCLE_MS = 8000;  // measures from 1 s to 7 s
+constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr int DMAX = 8;
+// The EUT switches on 1.5 s after the analyser's start (its reference needs one steady second)
+// and off again 2.5 s later, both inside the short cycle's measuring stretch.
+constexpr const char* INRUSH_LAB = "supply mains\neut inrush power=1000 peak=8 decay=100 on=1.5 off=4\n";
+
+int filters_settled(CountdownTimer*) { return 0; }
+
+class InrushRun : public test_window_bench::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        g_test_kind = KIND_FLICKER_2013;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.Minutes = 1.0f;
+        g_flicker_settings.PLT = 12;
+        g_flicker_settings.Autostart = SETTING_CLEAR;
+        g_source_settings = SourceSettings{};
+        g_inrush_cycle.length_ms = SHORT_CYCLE_MS;
+        g_inrush_filter_step = filters_settled;
+        g_flicker_filter_done = false;
+    }
+
+    void TearDown() override {
+        wait_until([] { return IsWindowEnabled(ui_find_control(ID_INRUSH_CLOSE)) && !g_inrush_run.thread; });
+        inrush_reset(g_inrush_window);
+        ShowWindow(g_inrush_window, SW_HIDE);
+        g_inrush_cycle = InrushCycle{};
+        g_inrush_filter_step = nullptr;
+        g_flicker_filter_done = false;
+        stop_bench();
+        WizardFixture::TearDown();
+    }
+
+    void open(const std::string& lab) {
+        lab_text = lab;
+        start_bench(lab);
+        inrush_window_open();
+        deliver_posted();
+        ASSERT_TRUE(IsWindowVisible(g_inrush_window));
+        ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_INRUSH_START)));
+    }
+
+    // What the bench's analyser reports to a poll some seconds after its start.
+    double predicted_dmax(int phases, int phase) const {
+        const sim::Scenario scenario = sim::Scenario::parse("device LMQ5531\n" + lab_text);
+        return sim::measure::predicted_flicker_readings(scenario.eut, scenario.supply.mains_model, 5.0, phases,
+                                                        phase)[DMAX];
+    }
+
+    static void command(int id) { SendMessageA(g_inrush_window, WM_COMMAND, id, 0); }
+    static void tick_box(int id, bool on) {
+        SendMessageA(ui_find_control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    static std::string text_of(int id) {
+        char text[128] = {};
+        GetWindowTextA(ui_find_control(id), text, sizeof text);
+        return text;
+    }
+    static bool enabled(int id) { return IsWindowEnabled(ui_find_control(id)) != FALSE; }
+    static bool visible(int id) { return IsWindowVisible(ui_find_control(id)) != FALSE; }
+
+    template <typename Condition>
+    static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
+
+    static void wait_answering_for(std::uint64_t ms) {
+        const std::uint64_t end = clock_ms() + ms;
+        wait_until([end] { return clock_ms() >= end; });
+    }
+
+    static bool test_ended(int n) { return g_inrush_ended_test == n && !g_inrush_run.thread; }
+
+    // Waits until the bench has received the command n times, then checks it came no more.
+    void arrived(const std::string& command, long n) const {
+        wait_until([&] { return count_of(command) >= n; });
+        EXPECT_EQ(count_of(command), n) << command;
+    }
+
+    long count_of(const std::string& command) const {
+        const std::vector<std::string> all = bench->commands(0);
+        return std::count(all.begin(), all.end(), command);
+    }
+
+    std::string lab_text;
+};
+
+TEST_F(InrushRun, AutoRunWithAPauseMeasuresEachSwitchOnAsTheBenchPredictsUntilStopped) {
+    open(INRUSH_LAB);
+    tick_box(ID_INRUSH_AUTO_RUN, true);
+    tick_box(ID_INRUSH_BEEPS, true);
+    tick_box(ID_INRUSH_PAUSE, true);
+    SetWindowTextA(ui_find_control(ID_INRUSH_PAUSE_SECONDS), "2");
+    command(ID_INRUSH_START);
+    EXPECT_EQ(g_inrush_summary.test_count, 1);
+    EXPECT_FALSE(enabled(ID_INRUSH_CLOSE));
+    EXPECT_EQ(text_of(ID_INRUSH_TEST_NUMBER), "Test No.\n1/24");
+
+    // Test 1 ends; the pause counts down in place of its controls, then test 2 starts by itself.
+    wait_until([] { return test_ended(1) && visible(ID_INRUSH_PAUSE_COUNTDOWN); });
+    EXPECT_FALSE(visible(ID_INRUSH_PAUSE));
+    wait_until([] { return text_of(ID_INRUSH_PAUSE_COUNTDOWN).rfind("Test begins in: \n", 0) == 0; });
+    wait_until([] { return g_inrush_summary.test_count == 2; });
+    EXPECT_EQ(text_of(ID_INRUSH_TEST_NUMBER), "Test No.\n2/24");
+    wait_until([] { return g_inrush_samples.sample_count >= 20; });
+    RedrawWindow(g_inrush_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(g_inrush_window, "inrush_run.png"));  // beside the test binary
+
+    // Test 2 ends; unticking Auto-Run during its pause stops the series when the pause is over.
+    wait_until([] { return test_ended(2) && visible(ID_INRUSH_PAUSE_COUNTDOWN); });
+    tick_box(ID_INRUSH_AUTO_RUN, false);
+    wait_until([] { return enabled(ID_INRUSH_START); });
+    EXPECT_EQ(g_inrush_summary.test_count, 2);
+    EXPECT_TRUE(visible(ID_INRUSH_PAUSE));
+    EXPECT_FALSE(enabled(ID_INRUSH_PAUSE));
+    EXPECT_TRUE(enabled(ID_INRUSH_CLOSE));
+
+    const double predicted = predicted_dmax(1, 0);
+    ASSERT_GT(predicted, 1.0);  // the inrush is far above the steady step (0.76 %)
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(g_inrush_summary.dmax[0][t], predicted, 1e-4 * predicted);
+    }
+    EXPECT_GT(g_inrush_summary.peak_tmax[0], 0.0);
+    EXPECT_GT(g_inrush_summary.sample_count, 20);
+    EXPECT_NEAR(inrush_average_vrms(g_inrush_summary, 0), 229.0, 2.0);
+    // A single-phase test polls FLICKER? alone and starts and stops the analyser once a test.
+    arrived("stop", 3);  // one after the filters' trigger, one a test
+    EXPECT_EQ(count_of("NEWLOC"), 0);
+    EXPECT_EQ(count_of("SUSPEND,OFF"), 0);
+    EXPECT_EQ(count_of("start"), 6);
+    EXPECT_GT(count_of("FLICKER?"), 20);
+
+    // Clear, confirmed, starts the series afresh.
+    std::vector<std::string> asked;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& request) {
+        asked.push_back(request.text);
+        return IDYES;
+    });
+    command(ID_INRUSH_CLEAR);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Are you sure you want to clear the inrush data?");
+    EXPECT_EQ(g_inrush_summary.test_count, 0);
+    EXPECT_DOUBLE_EQ(g_inrush_summary.dmax[0][0], 0.0);
+    EXPECT_EQ(text_of(ID_INRUSH_TEST_NUMBER), "Test No.\n0/24");
+    EXPECT_TRUE(enabled(ID_INRUSH_START));
+    EXPECT_FALSE(g_flicker_filter_done);
+}
+
+TEST_F(InrushRun, AThreePhaseTestLocksEachPollAndJudgesEveryPhase) {
+    open(INRUSH_LAB);
+    g_test_kind = KIND_FLICKER_2013_3PH;
+    // The test set-up before the inrush window wires the analyser for three phases.
+    comms_open_close(LINK_OPEN, &g_analyser_link);
+    comms_send("WIRING,3PHASE\n", &g_analyser_link);
+    comms_open_close(LINK_CLOSE, &g_analyser_link);
+    command(ID_INRUSH_START);
+    wait_until([] { return test_ended(1); });
+    EXPECT_TRUE(enabled(ID_INRUSH_START));
+    arrived("stop", 2);
+    EXPECT_EQ(count_of("SUSPEND,OFF"), 1);
+    EXPECT_EQ(count_of("NEWLOC"), count_of("FLICKER,PHASE1?"));
+    EXPECT_EQ(count_of("FLICKER,PHASE3?"), count_of("FLICKER,PHASE1?"));
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        const double predicted = predicted_dmax(3, p);
+        EXPECT_GT(predicted, 1.0);
+        EXPECT_NEAR(g_inrush_summary.dmax[p][0], predicted, 1e-4 * predicted);
+    }
+}
+
+TEST_F(InrushRun, ShowingAndClosingSetAndRestoreTheFlickerPeriod) {
+    open(INRUSH_LAB);
+    arrived("config,126,2", 1);
+    g_flicker_filter_done = true;
+    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(g_inrush_window));
+    arrived("config,127,12", 1);
+    const std::vector<std::string> all = bench->commands(0, true);
+    const auto period = std::find(all.begin(), all.end(), "config,126,38");
+    ASSERT_NE(period, all.end());
+    ASSERT_NE(period, all.begin());
+    EXPECT_EQ(*(period - 1), "\x14");
+    ASSERT_NE(period + 1, all.end());
+    EXPECT_EQ(*(period + 1), "config,127,12");
+    EXPECT_FALSE(g_flicker_filter_done);
+}
+
+TEST_F(InrushRun, ClosingWithAutostartStartsTheFlickerTestAboutASecondLater) {
+    open(INRUSH_LAB);
+    g_flicker_settings.Autostart = SETTING_TICKED;
+    g_flicker_run_state = 0;
+    // A stand-in for the test window records the start command it is sent.
+    const HWND test_window = g_wizard_test_window;
+    g_wizard_test_window = window_test::make_top_level(window_test::register_class("InrushAutostartTarget"));
+    window_test::seen().clear();
+    const auto started = [] {
+        return std::any_of(window_test::seen().begin(), window_test::seen().end(), [](const window_test::Seen& m) {
+            return m.hwnd == g_wizard_test_window && m.msg == WM_COMMAND && LOWORD(m.wparam) == CMD_TEST_WINDOW_START;
+        });
+    };
+    const std::uint64_t closed = clock_ms();
+    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    wait_until(started);
+    EXPECT_GE(clock_ms() - closed, 900u);
+    wait_answering_for(1500);
+    EXPECT_EQ(std::count_if(window_test::seen().begin(), window_test::seen().end(),
+                            [](const window_test::Seen& m) { return m.msg == WM_COMMAND; }),
+              1);  // once, not again
+    DestroyWindow(g_wizard_test_window);
+    g_wizard_test_window = test_window;
+}
+
+TEST_F(InrushRun, AReplyThatIsShortGarbledOrOutOfRangeIsRefusedAndTheCycleGoesOn) {
+    g_inrush_cycle.length_ms = SHORT_CYCLE_MS / 2;  // the faults fire before the EUT switches on
+    struct Case { const char* fault; };
+    for (const Case c : {Case{"fault garbage block=3 times=1\n"}, Case{"fault miscount block=3 values=10 times=1\n"},
+                         Case{"fault replace word=flicker? at=0 times=1 text=50,230,0,0,0,0,0,0,500,0,0\n"}}) {
+        SCOPED_TRACE(c.fault);
+        open(std::string(INRUSH_LAB) + c.fault);
+        command(ID_INRUSH_START);
+        wait_until([] { return test_ended(1); });
+        EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                [](const auto& b) { return b.text == "Error getting Inrush data"; }),
+                  1);
+        // The thread stopped at the bad reply; the test ended with what came before it.
+        arrived("stop", 2);
+        EXPECT_LE(count_of("FLICKER?"), 3);
+        EXPECT_LT(g_inrush_summary.dmax[0][0], 1.0);
+        EXPECT_TRUE(enabled(ID_INRUSH_START));
+        boxes.clear();
+        inrush_reset(g_inrush_window);
+        stop_bench();
+    }
+}
+
+} // namespace
