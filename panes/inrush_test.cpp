@@ -133,6 +133,8 @@ void start_test(HWND window) {
         g_start_guard = false;
         return;
     }
+    // The old timer goes before its record is armed afresh, so that it never ticks the new cycle.
+    delete_cycle_timer();
     g_inrush_countdown = CountdownTimer{};
     g_inrush_countdown.duration = g_inrush_cycle.length_ms;
     g_inrush_countdown.target_window = window;
@@ -141,7 +143,6 @@ void start_test(HWND window) {
     g_inrush_test_start_ms = clock_ms();
     if (g_inrush_summary.test_count == 0) g_test_date = test_date_local_now();
     g_inrush_samples = InrushSampleTable{};
-    delete_cycle_timer();
     if (g_inrush_summary.test_count < INRUSH_TESTS) ++g_inrush_summary.test_count;
     for (const int id : {ID_INRUSH_START, ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable(id, false);
     enable_pause_controls(false);
