@@ -1,6 +1,7 @@
 // Stand-ins for services of subsystems not built yet; each says what is missing.
 #include "app/neighbour_services.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -24,7 +25,11 @@ bool g_flicker_setup_done = false;
 
 void flicker_pane_create_controls() { report_missing_service("flicker_pane_create_controls", "the flicker pane"); }
 void flicker_results_create_controls() { report_missing_service("flicker_results_create_controls", "the flicker results window"); }
-void ui_show_flicker_view(bool) { report_missing_service("ui_show_flicker_view", "the flicker pane"); }
+// Called after every reading of a flicker run: said once, not every 200 ms.
+void ui_show_flicker_view(bool) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) report_missing_service("ui_show_flicker_view", "the flicker pane");
+}
 void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
 bool edit_comment(HWND, char*, int) {
     report_missing_service("edit_comment", "the Add Comment dialog");
