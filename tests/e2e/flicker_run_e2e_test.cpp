@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/neighbour_services.h"
 #include "app/setting_up.h"
@@ -24,6 +25,7 @@
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
+#include "testrun/processing_filters.h"
 #include "tests/e2e/test_window_bench.h"
 #include "wizard/test_settings.h"
 
@@ -32,6 +34,38 @@ namespace {
 constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
 
 int filters_passed(HWND) { return 0; }
+
+// The buttons of the "Processing Filters" dialog.
+constexpr int FILTERS_CANCEL_BUTTON = 2;
+constexpr int FILTERS_SKIP_BUTTON = 3;
+
+// A switching load that stays within the limits, and one whose changes fail Pst and dmax.
+constexpr const char* passing_eut = "eut switching power=1000 step=100 rate=1\n";
+constexpr const char* failing_eut = "eut switching power=1000 step=7000 rate=120\n";
+
+// Presses a button of the "Processing Filters" dialog from another thread once it is open and,
+// for Skip, once the analyser's data let it be pressed.
+std::thread press_filters_button(int button) {
+    return std::thread([button]() mutable {
+        const std::uint64_t end = clock_ms() + 20000;
+        HWND dialog = nullptr;
+        for (;;) {
+            char title[64] = {};
+            HWND active = GetActiveWindow();
+            if (active) GetWindowTextA(active, title, sizeof title);
+            if (std::string(title) == "Processing Filters") dialog = active;
+            if (dialog && (button != FILTERS_SKIP_BUTTON || IsWindowEnabled(GetDlgItem(dialog, button)))) break;
+            if (clock_ms() >= end) {
+                ADD_FAILURE() << "the Processing Filters dialog did not offer the button";
+                if (!dialog) return;
+                button = FILTERS_CANCEL_BUTTON;  // never leave the dialog open
+                break;
+            }
+            Sleep(20);
+        }
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+    });
+}
 
 class FlickerRun : public test_window_bench::Fixture {
 protected:
@@ -71,6 +105,27 @@ protected:
         deliver_posted();
         SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
+    }
+
+    // Message boxes answered Yes (the stop question, Zmax, the filters' skip), the others OK.
+    void answer_yes() {
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+
+    // A single-phase test begun and started through the "Processing Filters" dialog, whose
+    // `button` is pressed.
+    void start_through_filters(int button) {
+        start_bench(std::string("supply mains\n") + passing_eut);
+        settings(KIND_FLICKER_2013);
+        g_flicker_filter_step = nullptr;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        std::thread presser = press_filters_button(button);
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        presser.join();
     }
 
     static bool finished() { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; }
@@ -173,10 +228,6 @@ protected:
     }
 };
 
-// A switching load that stays within the limits, and one whose changes fail Pst and dmax.
-constexpr const char* passing_eut = "eut switching power=1000 step=100 rate=1\n";
-constexpr const char* failing_eut = "eut switching power=1000 step=7000 rate=120\n";
-
 TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
     for (const auto& [eut, passes] : {std::pair{passing_eut, true}, std::pair{failing_eut, false}}) {
         SCOPED_TRACE(eut);
@@ -226,10 +277,7 @@ TEST_F(FlickerRun, ATwoPhaseTestRunsToItsVerdictAndLoadsBackFromItsFile) {
 
 // A failed phase of a test above 16 A offers Zmax; the engineer's Yes works it out and shows it.
 TEST_F(FlickerRun, AFailedTestAbove16AOffersZmaxAndShowsIt) {
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
-    });
+    answer_yes();
     run_to_verdict(KIND_FLICKER_HC_2017, failing_eut, false);
     auto box = [this](const char* title) {
         return std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.caption == title; });
@@ -247,15 +295,46 @@ TEST_F(FlickerRun, AFailedTestAbove16AOffersZmaxAndShowsIt) {
     EXPECT_EQ(answer->text, shown);
 }
 
+TEST_F(FlickerRun, CancellingTheFilterWaitAbandonsTheStart) {
+    start_through_filters(FILTERS_CANCEL_BUTTON);
+    EXPECT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    EXPECT_FALSE(g_flicker_filter_done);
+    EXPECT_EQ(g_flicker_measure.thread, nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, "Filtering Cancelled");
+}
+
+TEST_F(FlickerRun, SkippingTheFilterWaitMarksEveryResultInvalid) {
+    answer_yes();
+    start_through_filters(FILTERS_SKIP_BUTTON);
+    ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
+    EXPECT_TRUE(g_flicker_invalid);
+    wait_until([] { return readings_kept(0) >= 3; });
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);  // stop, confirmed
+    wait_until(finished);
+    const std::vector<std::string> rows = list_text(ID_FLICKER_RESULTS, 5);
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows) EXPECT_NE(row.find("\tINVALID - "), std::string::npos) << row;
+}
+
+TEST_F(FlickerRun, ANewTestWithAutostartStartsByItself) {
+    start_bench(std::string("supply mains\n") + passing_eut);
+    settings(KIND_FLICKER_2013);
+    g_flicker_settings.Autostart = 2;
+    ASSERT_TRUE(wizard_begin_test(false));
+    EXPECT_NE(g_test_autostart_timer, nullptr);
+    EXPECT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    wait_until([] { return g_flicker_run_state == FLICKER_RUNNING; });
+    EXPECT_EQ(g_test_autostart_timer, nullptr);
+    EXPECT_NE(g_flicker_measure.thread, nullptr);
+}
+
 TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
     start_bench("supply mains\neut switching power=1000 step=100 rate=6\n");
     settings(KIND_FLICKER_2013);
     begin();
     wait_until([] { return readings_kept(0) >= 5; });
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
-    });
+    answer_yes();
     SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
     EXPECT_TRUE(g_flicker_cancelled);
