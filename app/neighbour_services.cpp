@@ -31,10 +31,6 @@ void ui_show_flicker_view(bool) {
     if (!said.exchange(true)) report_missing_service("ui_show_flicker_view", "the flicker pane");
 }
 void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
-bool edit_comment(HWND, char*, int) {
-    report_missing_service("edit_comment", "the Add Comment dialog");
-    return false;
-}
 int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;
@@ -88,8 +84,6 @@ void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker 
 bool vfluct_open() { return close_missing_window("vfluct_open", "the voltage fluctuation window"); }
 bool fvar_open() { return close_missing_window("fvar_open", "the frequency variation window"); }
 bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
-void flicker_custom_setup_names(int) { report_missing_service("flicker_custom_setup_names", "the flicker pane"); }
-void harm_custom_setup_names(int) { report_missing_service("harm_custom_setup_names", "the harmonics pane"); }
 
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;

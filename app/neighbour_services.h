@@ -28,8 +28,6 @@ extern bool g_flicker_setup_done;
 // The Excel Print Screen export: a worksheet with the picture of the given bitmap file.
 struct ExportOptions;
 void excel_print_screen(const char* bitmap_path, const ExportOptions& options);
-// The "Add Comment" dialog: edits text (128 characters) of data number n; true on OK.
-bool edit_comment(HWND owner, char* text, int n);
 
 // The main window's flicker pane: its minutes per Pst (1 for one-minute periods; 0 until the pane
 // exists) and its invalid-results flag, which a skipped filter wait sets.
@@ -58,9 +56,6 @@ bool fvar_open();
 // The impedance window's reset before the Test Setup page shows it; false while there is no
 // impedance window (the engineer has been told), and the wizard then stays where it is.
 bool imped_page_reset();
-// The saved set-up names of the flicker and harmonics panes.
-void flicker_custom_setup_names(int ignored);
-void harm_custom_setup_names(int ignored);
 
 // Harmonics test runs: the run's single values that test files store.
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0

@@ -7,7 +7,6 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(waveform_wndproc)         // measurement windows
 DEFAULT_ONLY_WNDPROC(flicker_pane_wndproc)     // measurement windows
 DEFAULT_ONLY_WNDPROC(flicker_results_wndproc)  // measurement windows
 DEFAULT_ONLY_WNDPROC(dips_wndproc)             // voltage dips, DC dips and DC ripple tests

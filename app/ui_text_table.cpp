@@ -10,6 +10,7 @@
 #include "app/ui_tables/ui_texts_setupview.h"
 #include "app/ui_tables/ui_texts_test_window.h"
 #include "app/ui_tables/ui_texts_verdicts.h"
+#include "app/ui_tables/ui_texts_waveform.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr Built build() {
            place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
            place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
            place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export) &&
-           place_block(b.table, k_ui_texts_inrush);
+           place_block(b.table, k_ui_texts_inrush) && place_block(b.table, k_ui_texts_waveform);
     return b;
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/dates.h"
 #include "platform/winapi.h"
-#include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series as the tests keep them
 #include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series an export copies
 
 // The report to build: 0-9 Excel reports, 10-18 PDF reports.
@@ -63,8 +62,8 @@ struct ExportJob {
     TestDate test_date = {};
     std::uint8_t option_byte = 0;
     int kind = 0;
-    ExportSeriesPair series;
-    ExportOptions options;
+    ExportSeriesPair series{};
+    ExportOptions options{};
     HANDLE thread = nullptr;
     HWND dialog = nullptr;
     int phase = 0;

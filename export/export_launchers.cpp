@@ -13,53 +13,34 @@ namespace {
 
 constexpr std::uint8_t kExcelOptionByte = 1;
 
-void run_dialog(HWND parent, ExportJob& job) {
+// Runs the dialog over the job, with the path the job writes to or reads from when it has one.
+void run_job(HWND parent, ExportJob job, const char* path = nullptr) {
+    if (path) std::strncpy(job.path, path, EXPORT_PATH_SIZE - 1);
     DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_PROGRESS_DIALOG), parent, export_progress_dlgproc,
                     reinterpret_cast<LPARAM>(&job));
 }
 
-void copy_path(ExportJob& job, const char* path) {
-    std::strncpy(job.path, path, EXPORT_PATH_SIZE - 1);
-}
-
 void launch_pdf(HWND parent, const char* path, TestDate date, const ExportOptions& options, int kind, int phase,
                 const char* log_line = nullptr) {
-    ExportJob job;
     if (!path || !*path) return;
     if (log_line) comms_log_write(log_line);
-    copy_path(job, path);
-    job.test_date = date;
-    job.kind = kind;
-    job.options = options;
-    job.phase = phase;
-    run_dialog(parent, job);
+    run_job(parent, {.test_date = date, .kind = kind, .options = options, .phase = phase}, path);
 }
 
 void launch_excel(HWND parent, int integer, TestDate date, const ExportOptions& options, int kind) {
-    ExportJob job;
-    job.integer = integer;
-    job.test_date = date;
-    job.option_byte = kExcelOptionByte;
-    job.kind = kind;
-    job.options = options;
-    run_dialog(parent, job);
+    run_job(parent,
+            {.integer = integer, .test_date = date, .option_byte = kExcelOptionByte, .kind = kind, .options = options});
 }
 
 // The harmonics and flicker Excel reports need the test's results file to start.
 void launch_per_phase_excel(HWND parent, const char* results_path, int integer, ExportSeriesPair series,
                             TestDate date, const ExportOptions& options, std::uint8_t option_byte, int kind,
                             int phase) {
-    ExportJob job;
     if (!results_path || !*results_path) return;
-    copy_path(job, results_path);
-    job.integer = integer;
-    job.test_date = date;
-    job.option_byte = option_byte;
-    job.kind = kind;
-    job.series = std::move(series);
-    job.options = options;
-    job.phase = phase;
-    run_dialog(parent, job);
+    run_job(parent,
+            {.integer = integer, .test_date = date, .option_byte = option_byte, .kind = kind,
+             .series = std::move(series), .options = options, .phase = phase},
+            results_path);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "graphs/flicker_graphs.h"
 #include "graphs/harm_bars.h"
 #include "graphs/harm_loss_page.h"
+#include "panes/waveform_graph.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -18,14 +19,6 @@ constexpr COLORREF kOverlayColour = RGB(186, 186, 186);
 constexpr int kPdfWidth = 533, kPdfHeight = 732;    // the turned picture
 constexpr int kPdfFlatWidth = 600, kPdfFlatHeight = 800;
 constexpr int kFlatWidth = 611, kFlatHeight = 450;  // Excel canvases without turning
-
-// The waveform window's painter belongs to a window not built yet: its canvas says so.
-void waveform_paint_missing(HDC dc, const RECT* rect) {
-    OutputDebugStringA("waveform graph: the waveform window is not built yet\n");
-    RECT r = *rect;
-    DrawTextA(dc, "Waveform graph not available: the waveform window is not built yet", -1, &r,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-}
 
 struct Canvas {
     int width, height;
@@ -102,10 +95,10 @@ void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay) {
     render_excel(path, flicker_page_pst_sum, {1009, 611}, turn, overlay);
 }
 void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay) {
-    render_excel(path, waveform_paint_missing, {1009, 611}, turn, overlay);
+    render_excel(path, waveform_paint_report, {1009, 611}, turn, overlay);
 }
 
-std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn) { return render_pdf(waveform_paint_missing, turn); }
+std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn) { return render_pdf(waveform_paint_report, turn); }
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn) { return render_pdf(harm_page_draw, turn); }
 std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn) { return render_pdf(flicker_page_pst_sum, turn); }
 

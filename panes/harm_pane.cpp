@@ -14,6 +14,7 @@
 #include "app/window_utils.h"
 #include "comms/connection_record.h"
 #include "panes/harm_results.h"
+#include "panes/harm_pane_comment.h"
 #include "panes/saved_setups.h"
 #include "testrun/harm_verdicts.h"
 

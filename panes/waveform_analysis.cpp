@@ -84,11 +84,10 @@ void analyse_phase(WaveformAnalysisBlock& b, int p) {
     }
 }
 
-// Fractions of the period, kept in single precision as the check has always used them.
-constexpr float kF60 = 1.0f / 6.0f;
-constexpr float kF65 = 65.0f / 360.0f;
-constexpr float kF240 = 2.0f / 3.0f;
-constexpr float kF245 = 245.0f / 360.0f;
+constexpr float kF60 = WAVEFORM_F60;
+constexpr float kF65 = WAVEFORM_F65;
+constexpr float kF240 = WAVEFORM_F240;
+constexpr float kF245 = WAVEFORM_F245;
 
 // floor of a sample position, held to a span just around the trace so that a position from a
 // damaged block (infinite, huge) cannot drive a long scan or an overflow.
@@ -100,18 +99,26 @@ long long position_index(double x0, double x360, float fraction) {
     return static_cast<long long>(std::floor(pos));
 }
 
-void check_phase(WaveformAnalysisBlock& b, int p) {
+// Where the period starts and ends, in sample positions from its start: the voltage's crossings
+// interpolated between the samples around them.
+void period_ends(const WaveformAnalysisBlock& b, int p, double& x0, double& x360) {
     const ScopeChannelRecord& v_ch = b.voltage(p);
-    const ScopeChannelRecord& i_ch = b.current(p);
     const double scale = b.voltage_scale[p];
-    const double thr = 0.05 * std::fmax(i_ch.first_peak, i_ch.second_peak);
     const long long s = b.cycle_start[p];
     const long long e = b.cycle_end[p];
-    double x0 = 0.0;
-    double x360 = 0.0;
+    x0 = x360 = 0.0;
     line_x_at_y(0.0, sample_at(v_ch, s) * scale, 1.0, sample_at(v_ch, s + 1) * scale, 0.0, &x0, nullptr);
     line_x_at_y(static_cast<double>(e - s - 1), sample_at(v_ch, e - 1) * scale, static_cast<double>(e - s),
                 sample_at(v_ch, e) * scale, 0.0, &x360, nullptr);
+}
+
+void check_phase(WaveformAnalysisBlock& b, int p) {
+    const ScopeChannelRecord& i_ch = b.current(p);
+    const double thr = waveform_threshold(b, p);
+    const long long s = b.cycle_start[p];
+    double x0 = 0.0;
+    double x360 = 0.0;
+    period_ends(b, p, x0, x360);
     auto k = [&](float fraction) { return position_index(x0, x360, fraction); };
     auto current = [&](long long at) { return sample_at(i_ch, s + at); };
     auto magnitude = [&](long long at) { return std::fabs(current(at)); };
@@ -138,6 +145,19 @@ void check_phase(WaveformAnalysisBlock& b, int p) {
 } // namespace
 
 int waveform_phase_count(int kind) { return kind_is_three_phase(kind) ? 3 : 1; }
+
+double waveform_angle_position(const WaveformAnalysisBlock& b, int phase, float fraction) {
+    if (phase < 0 || phase >= WAVEFORM_PHASES) return 0.0;
+    double x0 = 0.0;
+    double x360 = 0.0;
+    period_ends(b, phase, x0, x360);
+    return lerp(x0, x360, static_cast<double>(fraction));
+}
+
+double waveform_threshold(const WaveformAnalysisBlock& b, int phase) {
+    if (phase < 0 || phase >= WAVEFORM_PHASES) return 0.0;
+    return 0.05 * std::fmax(b.current(phase).first_peak, b.current(phase).second_peak);
+}
 
 void waveform_analyse(WaveformAnalysisBlock& b, int kind) {
     b.voltage_range = b.current_range = b.coupling = b.bandwidth = -2;

@@ -181,7 +181,7 @@ constexpr DialogItemTemplate repeatability_limit_items[] = {
 
 // 115: the comment on one record of a harmonics test.
 constexpr DialogItemTemplate add_comment_items[] = {
-    {"Static", "Comment:", -1, label, 0, 7, 9, 60, 9, 0},
+    {"Static", "Comment:", 1072, label, 0, 7, 9, 62, 9, 0},
     {"Edit", "", 1071, edit, 0, 70, 7, 160, 12, 0},
     {"Button", "OK", 1, default_push, 0, 126, 26, 50, 14, 0},
     {"Button", "Cancel", 2, push, 0, 180, 26, 50, 14, 0},
@@ -342,6 +342,63 @@ constexpr DialogItemTemplate export_progress_items[] = {
     {"Button", "Close", 1389, push, 0, 55, 30, 68, 14, 0},
 };
 
+// 110: the harmonics pane's set-up; its menu bar is built by the dialog.
+constexpr DialogItemTemplate harm_setup_items[] = {
+    {"Button", "Class", -1, group_box, 0, 7, 5, 90, 62, 0},
+    {"Button", "Class A", 1048, first_radio, 0, 15, 17, 70, 10, 0},
+    {"Button", "Class B", 1049, radio, 0, 15, 29, 70, 10, 0},
+    {"Button", "Class C", 1050, radio, 0, 15, 41, 70, 10, 0},
+    {"Button", "Class D", 1051, radio, 0, 15, 53, 70, 10, 0},
+    {"Button", "Mode", -1, group_box, 0, 103, 5, 90, 36, 0},
+    {"Button", "Measure", 1054, first_radio, 0, 111, 17, 70, 10, 0},
+    {"Button", "Specify", 1055, radio, 0, 111, 29, 70, 10, 0},
+    {"Button", "Minimum Range", -1, group_box, 0, 103, 43, 90, 24, 0},
+    {"ComboBox", "", 1061, drop_list, 0, 111, 52, 74, 100, 0},
+    {"Static", "Power (W):", 1062, label | WS_DISABLED, 0, 12, 76, 60, 8, 0},
+    {"Edit", "", 1056, edit | WS_DISABLED, 0, 80, 74, 60, 12, 0},
+    {"Static", "Current (A):", 1063, label | WS_DISABLED, 0, 12, 91, 60, 8, 0},
+    {"Edit", "", 1057, edit | WS_DISABLED, 0, 80, 89, 60, 12, 0},
+    {"Static", "Power Factor:", 1064, label | WS_DISABLED, 0, 12, 106, 60, 8, 0},
+    {"Edit", "", 1058, edit | WS_DISABLED, 0, 80, 104, 60, 12, 0},
+    {"Button", "Setup", 1066, default_push, 0, 33, 126, 50, 14, 0},
+    {"Button", "Details", 1112, push, 0, 87, 126, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 141, 126, 50, 14, 0},
+};
+
+// 103: the flicker pane's set-up; its menu bar is built by the dialog.
+constexpr DialogItemTemplate flicker_setup_items[] = {
+    {"Button", "Measurement", -1, group_box, 0, 7, 5, 90, 50, 0},
+    {"Button", "Voltage", 1010, first_radio, 0, 15, 17, 70, 10, 0},
+    {"Button", "Current", 1011, radio, 0, 15, 29, 70, 10, 0},
+    {"Button", "Input", 1012, radio, 0, 15, 41, 70, 10, 0},
+    {"Button", "Testing d(t)", -1, group_box, 0, 103, 5, 90, 62, 0},
+    {"Button", "None", 1013, first_radio, 0, 111, 17, 70, 10, 0},
+    {"Button", "Normal", 1014, radio, 0, 111, 29, 70, 10, 0},
+    {"Button", "Manual", 1015, radio, 0, 111, 41, 70, 10, 0},
+    {"Button", "Attend", 1016, radio, 0, 111, 53, 70, 10, 0},
+    {"Static", "Minimum Current:", -1, label, 0, 10, 62, 60, 8, 0},
+    {"ComboBox", "", 1042, drop_list, 0, 10, 72, 80, 100, 0},
+    {"Static", "PST:", -1, label, 0, 10, 94, 25, 8, 0},
+    {"Edit", "", 1033, edit, 0, 38, 92, 40, 12, 0},
+    {"Static", "Minutes", -1, label, 0, 82, 94, 40, 8, 0},
+    {"Static", "PLT:", -1, label, 0, 10, 109, 25, 8, 0},
+    {"Edit", "", 1035, edit, 0, 38, 107, 40, 12, 0},
+    {"Static", "PSTs", -1, label, 0, 82, 109, 40, 8, 0},
+    {"Button", "Auto Start", 1008, tick_box, 0, 125, 94, 68, 10, 0},
+    {"Static", "Total Testing Time:  ww Days, xx Hours, yy Minutes", 1040, label, 0, 10, 126, 183, 8, 0},
+    {"Button", "Set Up", 1007, default_push, 0, 33, 142, 50, 14, 0},
+    {"Button", "Details", 1137, push, 0, 87, 142, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 141, 142, 50, 14, 0},
+};
+
+// 113: the name of a saved set-up.
+constexpr DialogItemTemplate save_setup_items[] = {
+    {"Static", "Save Name:", 1068, label, 0, 7, 8, 80, 8, 0},
+    {"Edit", "", 1067, edit, 0, 7, 20, 156, 12, 0},
+    {"Button", "OK", 1, default_push, 0, 59, 40, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 113, 40, 50, 14, 0},
+};
+
 // 226: the inrush pre-test's current input; 1414 and 1415 share 1413's place and show instead of it.
 // Labels are cut to their texts so that none lies over its neighbour.
 constexpr DWORD grouped_label = label | WS_GROUP;
@@ -414,11 +471,19 @@ constexpr DialogTemplate current_range_dialog{
 constexpr DialogTemplate export_settings_dialog{
     222, "Export Settings", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 163, export_settings_items};
 
+constexpr DialogTemplate harm_setup_dialog{
+    110, "Harmonics Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 200, 146, harm_setup_items};
+constexpr DialogTemplate flicker_setup_dialog{
+    103, "Flicker Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 200, 162, flicker_setup_items};
+constexpr DialogTemplate save_setup_dialog{
+    113, "Save Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 170, 60, save_setup_items};
+
 constexpr const DialogTemplate* all_templates[] = {
     &connect_dialog, &about_dialog, &chooser_dialog, &import_logo_dialog, &firmware_dialog, &setting_up_dialog,
     &source_setup_dialog, &settling_dialog, &multipart_dialog, &begin_part_dialog, &shunt_dialog, &source_output_dialog,
     &export_progress_dialog, &processing_filters_dialog, &add_comment_dialog, &repeatability_limit_dialog,
     &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
+    &harm_setup_dialog, &flicker_setup_dialog, &save_setup_dialog,
     &current_range_dialog,
 };
 

@@ -6,6 +6,7 @@
 #include "app/comment_table.h"
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "panes/harm_pane_comment.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "graphs/print_screen.h"

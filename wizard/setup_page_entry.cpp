@@ -5,6 +5,7 @@
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "panes/saved_setups.h"
 #include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/source_settings.h"

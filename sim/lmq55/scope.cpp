@@ -17,9 +17,11 @@ constexpr double scope_divisions = 10.0;     // the picture spans ten divisions 
 constexpr int config_time_base = 106;        // seconds a division
 constexpr int config_trigger_delay = 107;    // divisions from the trigger to the picture's start
 constexpr double default_time_base = 2.0e-3;
-constexpr int voltage_range_offset = 1;      // the scope's voltage range index counts from voltage_ranges[1]
+// The LMQ55 numbers its scope ranges from the 300 mV and the 30 mA range.
+constexpr int scope_voltage_first = 0;
+constexpr int scope_current_first = 2;
 // The multilog length the program divides by six for the pre-trigger: about two degrees.
-constexpr std::string_view multilog_reply = "3.000000E-01";
+constexpr double multilog_value = 0.3;
 
 double config_number(const std::map<int, std::string>& config, int item, double fallback) {
     auto it = config.find(item);
@@ -68,7 +70,7 @@ bool Analyser::scope_mode() const {
 }
 
 std::optional<std::string> Analyser::multilog(const Command& cmd, Clock::time_point) {
-    if (cmd.query) return std::string(multilog_reply);
+    if (cmd.query) return format_values({multilog_value}, false);
     return remember("MULTIL", cmd);
 }
 
@@ -104,8 +106,8 @@ std::optional<std::string> Analyser::scope_trace(const Command& cmd, Clock::time
                                                            : range_above(voltage_ranges, voltage_range_count, peak))
                                 : (amps_full_scale_ > 0.0 ? amps_full_scale_
                                                           : range_above(current_ranges, current_range_count, peak));
-    int range_index = voltage ? index_in(voltage_ranges, voltage_range_count, full_scale) - voltage_range_offset
-                              : index_in(current_ranges, current_range_count, full_scale) - current_range_first;
+    int range_index = voltage ? index_in(voltage_ranges, voltage_range_count, full_scale) - scope_voltage_first
+                              : index_in(current_ranges, current_range_count, full_scale) - scope_current_first;
 
     double base = config_number(config_, config_time_base, default_time_base);
     if (base <= 0.0) base = default_time_base;

@@ -200,8 +200,11 @@ TEST_F(HarmExcelExport, ASeriesOfTestsGivesARepeatabilityPageThatAgreesWithEachT
         const std::string shown_low = value(lines, R, "B" + row), shown_high = value(lines, R, "E" + row);
         const bool starred = shown_low.find("*'") != std::string::npos || shown_high.find("*'") != std::string::npos;
         for (const auto& [shown, extreme] : {std::pair{shown_low, low}, std::pair{shown_high, high}}) {
-            if (shown.find("*'") != std::string::npos) EXPECT_LT(extreme, amps(shown));  // below the minimum
-            else EXPECT_NEAR(amps(shown), extreme, tolerance);
+            if (shown.find("*'") != std::string::npos) {
+                EXPECT_LT(extreme, amps(shown));  // below the minimum
+            } else {
+                EXPECT_NEAR(amps(shown), extreme, tolerance);
+            }
         }
         const std::string status = value(lines, R, "L" + row);
         const double allowance = amps(value(lines, R, "H" + row)), difference = amps(value(lines, R, "J" + row));
@@ -210,7 +213,9 @@ TEST_F(HarmExcelExport, ASeriesOfTestsGivesARepeatabilityPageThatAgreesWithEachT
             EXPECT_EQ(difference, 0.0);
             continue;
         }
-        if (!starred) EXPECT_NEAR(difference, high - low, tolerance);
+        if (!starred) {
+            EXPECT_NEAR(difference, high - low, tolerance);
+        }
         EXPECT_EQ(status, difference <= allowance ? "s 'PASS'" : "s 'FAIL'");
         ++compared;
     }

@@ -330,7 +330,7 @@ TEST(AnalyserScope, CaptureGivesFullScalesAndTracesInCounts) {
     for (const char* q : {"SCOPE#,PHASE1,VOLTAGE?\n", "SCOPE#,PHASE1,CURRENT?\n"}) {
         auto trace = text_values(lab.ask(q));
         ASSERT_EQ(trace.size(), 252u);
-        EXPECT_EQ(trace[0], std::string(q).find("VOLTAGE") != std::string::npos ? 6.0 : 5.0) << q;  // 1 kV, 30 A
+        EXPECT_EQ(trace[0], std::string(q).find("VOLTAGE") != std::string::npos ? 7.0 : 6.0) << q;  // 1 kV, 30 A
         double peak = 0.0;
         for (std::size_t i = 2; i < trace.size(); ++i) peak = std::max(peak, std::abs(trace[i]));
         double expected = std::string(q).find("VOLTAGE") != std::string::npos ? 323.0 / 1000.0 : 14.1 / 30.0;

@@ -1,0 +1,161 @@
+// The waveform check against the bench: the test window's waveform button, a scope capture of
+// phase 1, the 60, 65 and 90 degree criteria judged from it, the graph, and the close that puts
+// the analyser back into the harmonics application.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/settings.h"
+#include "panes/waveform_analysis.h"
+#include "panes/waveform_graph.h"
+#include "panes/waveform_window.h"
+#include "testrun/harm_limits.h"
+#include "testrun/harm_run.h"
+#include "tests/e2e/test_window_bench.h"
+
+namespace {
+
+class WaveformCheck : public test_window_bench::Fixture {
+protected:
+    void TearDown() override {
+        if (IsWindowVisible(g_waveform_window)) SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+        harm_test_clear(g_wizard_test_window, false);
+        g_test_exported = true;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        stop_bench();
+        WizardFixture::TearDown();
+    }
+
+    // A Class C waveform test opened in the test window, then its waveform window.
+    void open_waveform_window(const std::string& lab) {
+        start_bench(lab);
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Class = HARM_CLASS_C_WAVEFORM;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        ASSERT_TRUE(enabled(ID_HARM_WFA));
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_WFA, 0);
+        deliver_posted();
+        ASSERT_TRUE(IsWindowVisible(g_waveform_window));
+        ASSERT_TRUE(enabled(WAVEFORM_PERFORM_ANALYSIS));
+    }
+
+    WaveformAnalysisBlock capture() {
+        boxes.clear();
+        SendMessageA(g_waveform_window, WM_COMMAND, WAVEFORM_PERFORM_ANALYSIS, 0);
+        deliver_posted();
+        WaveformAnalysisBlock block;
+        waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block);
+        return block;
+    }
+
+    bool sent(const std::string& command) const {
+        const std::vector<std::string> all = bench->commands(0);
+        return std::find(all.begin(), all.end(), command) != all.end();
+    }
+
+    // Renders go where CALDRIX_TEST_PNG_DIR says, else beside the test binary.
+    static std::string png_path(const std::string& name) {
+        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
+        return ((dir ? std::filesystem::path(dir) : std::filesystem::current_path()) / (name + ".png")).string();
+    }
+
+    static std::string pass_bytes(const WaveformAnalysisBlock& b) {
+        std::string out;
+        for (int h = 0; h < WAVEFORM_HALVES; ++h)
+            for (int c = 0; c < WAVEFORM_CRITERIA; ++c) out += b.pass[c][0][h] ? '1' : '0';
+        return out;
+    }
+};
+
+// Criteria in the order half 0: 5 % by 60, peak by 65, above 5 % to 90; then half 1 the same.
+TEST_F(WaveformCheck, EachEutIsJudgedByWhereItsCurrentRisesAndPeaks) {
+    struct Case {
+        const char* eut;
+        const char* criteria;
+        const char* png;
+    } const cases[] = {
+        // A capacitor across the load: the current leads by about 35 degrees and meets all six.
+        {"eut resistive power=25 capacitance=1\n", "111111", "waveform_leading"},
+        // In phase: above 5 % at 60 and to 90 degrees, but its peak is at 90, after 65.
+        {"eut resistive power=1000\n", "101101", "waveform_resistive"},
+        // A capacitor-input rectifier: nothing flows at 60 degrees and its pulse (70 to 82
+        // degrees) peaks late. The pulse is too narrow for the peak rule's steady neighbours, so
+        // the first half's peak stays at its first sample, no current, which counts as reached
+        // before 65; the second half's peak is its lowest sample and fails.
+        {"eut rectifier power=300\n", "010000", "waveform_rectifier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eut);
+        open_waveform_window(std::string("supply mains\n") + c.eut);
+        const WaveformAnalysisBlock b = capture();
+        ASSERT_EQ(b.captured, 1);
+        ASSERT_EQ(boxes.size(), 1u) << "only the stability check";
+        EXPECT_EQ(boxes[0].caption, "Stability Check");
+        EXPECT_EQ(b.cycle_found[0], 1);
+        EXPECT_NEAR(b.cycle_end[0] - b.cycle_start[0], 238, 2) << "one 50 Hz period at 21 ms for 250 samples";
+        EXPECT_NEAR(b.voltage_scale[0] * 32768.0, 1000.0, 1e-9);
+        EXPECT_NEAR(b.time_base, 2.1e-3, 1e-12);
+        const std::string criteria = pass_bytes(b);
+        for (std::size_t i = 0; i < criteria.size(); ++i)
+            EXPECT_EQ(criteria[i], c.criteria[i]) << "criterion " << i % 3 << " half " << i / 3;
+        EXPECT_EQ(waveform_phase_passed(b, 0), std::string(c.criteria) == "111111");
+        EXPECT_TRUE(sent("SCOPE#,PHASE1,VOLTAGE?"));
+        EXPECT_TRUE(sent("SCOPE#,PHASE1,CURRENT?"));
+        EXPECT_TRUE(sent("config,107,-5.000000E-02"));
+
+        // The bitmaps of all three phases, named from the capture date.
+        char day[32] = {}, time[32] = {};
+        format_tm_date_time(day, time, b.capture_date, false);
+        std::string d = day, t = time;
+        std::replace(d.begin(), d.end(), '/', '-');
+        std::replace(t.begin(), t.end(), ':', '-');
+        for (int p = 1; p <= 3; ++p) EXPECT_TRUE(std::filesystem::exists(waveform_graph_bitmap_path(d, t, p))) << p;
+
+        const std::string png = png_path(c.png);
+        EXPECT_TRUE(platform::render_window_png(g_waveform_window, png));
+
+        // Closing puts the analyser back into harmonics and sets the test up again.
+        bench->clear_exchanges();
+        SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+        deliver_posted();
+        EXPECT_FALSE(IsWindowVisible(g_waveform_window));
+        EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+        EXPECT_TRUE(sent("config,106,5.000E-3"));
+        EXPECT_TRUE(sent("noisef,off"));
+        EXPECT_TRUE(sent("APPLIC,IEC610,HARMON"));
+        EXPECT_TRUE(sent("IEC610,CLASSC,MEASUR") || sent("IEC610,CLCWVF,MEASUR")) << "the harmonics set-up ran again";
+        harm_test_clear(g_wizard_test_window, false);
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        stop_bench();
+    }
+}
+
+// A trace the analyser cuts short is refused with the download message and no graph.
+TEST_F(WaveformCheck, AShortTraceIsRefusedWithAMessage) {
+    open_waveform_window("supply mains\neut resistive power=1000\nfault replace word=SCOPE# text=3,0,1,2,3\n");
+    const WaveformAnalysisBlock b = capture();
+    EXPECT_EQ(b.captured, 0);
+    ASSERT_EQ(boxes.size(), 3u) << "the stability check and one box per failed read";
+    EXPECT_EQ(boxes[1].caption, "Scope Data Download Failed");
+    EXPECT_EQ(boxes[1].text, "Unable to download scope data, please try again");
+    EXPECT_EQ(b.cycle_found[0], 0);
+    const std::string png = png_path("waveform_refused");
+    EXPECT_TRUE(platform::render_window_png(g_waveform_window, png));
+}
+
+// Without a capture the close only hides the window: nothing goes to the analyser.
+TEST_F(WaveformCheck, ClosingWithoutACaptureSendsNothing) {
+    open_waveform_window("supply mains\n");
+    std::memset(g_waveform_analysis_block, 0, WAVEFORM_BLOCK_SIZE);
+    bench->clear_exchanges();
+    SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    EXPECT_FALSE(IsWindowVisible(g_waveform_window));
+    EXPECT_TRUE(bench->commands(0).empty());
+}
+
+} // namespace
