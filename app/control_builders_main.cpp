@@ -3,6 +3,7 @@
 
 #include "app/control_constants.h"
 #include "app/neighbour_services.h"
+#include "panes/flicker_pane.h"
 #include "panes/harm_pane.h"
 #include "panes/harm_results.h"
 #include "wizard/wizard.h"

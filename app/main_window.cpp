@@ -12,6 +12,7 @@
 #include "app/control_constants.h"
 #include "app/layout.h"
 #include "app/neighbour_services.h"
+#include "panes/flicker_pane.h"
 #include "panes/harm_pane.h"
 #include "panes/harm_results.h"
 #include "app/settings.h"
@@ -293,7 +294,7 @@ void ui_show_flicker_controls(bool on) {
                          13004, 13000, 13001})
         show(id, on);
     if (on) {
-        const bool running = g_flicker_run_state != 0;
+        const bool running = g_flicker_pane_run_state != 0;
         enable(13003, analyser_connected() && !running);
         for (const int id : {13005, 13006, 13007}) enable(id, true);
         enable(13010, analyser_connected() ? (g_flicker_setup_done || running) : running);

@@ -1,7 +1,6 @@
 // Stand-ins for services of subsystems not built yet; each says what is missing.
 #include "app/neighbour_services.h"
 
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,15 +20,7 @@ double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
 
 int g_flicker_run_state = 0;
-bool g_flicker_setup_done = false;
 
-void flicker_pane_create_controls() { report_missing_service("flicker_pane_create_controls", "the flicker pane"); }
-void flicker_results_create_controls() { report_missing_service("flicker_results_create_controls", "the flicker results window"); }
-// Called after every reading of a flicker run: said once, not every 200 ms.
-void ui_show_flicker_view(bool) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) report_missing_service("ui_show_flicker_view", "the flicker pane");
-}
 void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
 int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;

@@ -11,18 +11,14 @@
 void report_missing_service(const char* what, const char* owner);
 
 // Measurement windows.
-void flicker_pane_create_controls();
-void flicker_results_create_controls();
-void ui_show_flicker_view(bool show);
 // The inrush evaluation's duration (minutes) and final current and ripple (A; above 0 when
 // results exist).
 extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
 
-// The flicker pane's run state (0 idle) and set-up-done flag.
+// The wizard test window's flicker run state (0 idle).
 extern int g_flicker_run_state;
-extern bool g_flicker_setup_done;
 
 
 // The Excel Print Screen export: a worksheet with the picture of the given bitmap file.

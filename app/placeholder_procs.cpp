@@ -7,8 +7,6 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(flicker_pane_wndproc)     // measurement windows
-DEFAULT_ONLY_WNDPROC(flicker_results_wndproc)  // measurement windows
 DEFAULT_ONLY_WNDPROC(dips_wndproc)             // voltage dips, DC dips and DC ripple tests
 DEFAULT_ONLY_WNDPROC(dcdips_wndproc)           // voltage dips, DC dips and DC ripple tests
 DEFAULT_ONLY_WNDPROC(dcripple_wndproc)         // voltage dips, DC dips and DC ripple tests

@@ -58,24 +58,6 @@ void set_scroll_empty(int id) {
     SetScrollInfo(control(id), SB_CTL, &info, TRUE);
 }
 
-void set_menu_bar_items(bool enabled, std::initializer_list<int> positions) {
-    HMENU menu = GetMenu(g_main_window);
-    if (!menu) return;
-    for (const int position : positions)
-        EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_DISABLED));
-    DrawMenuBar(g_main_window);
-}
-
-void insert_column(HWND list, int index, const char* text, int width) {
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<char*>(text);
-    column.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
-}
-
 void delete_all_columns(HWND list) {
     while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {
     }
@@ -128,7 +110,7 @@ void clear_run(HWND window) {
     DeleteFileA(g_harm_results_path);
     set_text(HP_START, "START");
     s.maximum = HarmonicSample{};
-    set_menu_bar_items(true, {MENU_IMPORT_EXPORT});
+    pane_menu_bar_items(true, {MENU_IMPORT_EXPORT});
     s.results_fetched = false;
     s.run_state = HPR_IDLE;
     g_harm_pane_thread.last_index = 0;
@@ -177,7 +159,7 @@ void start_run(HWND window) {
         t.thread = CreateThread(nullptr, 0, harm_pane_thread, &t, 0, nullptr);
     }
     enable(HP_SETUP, false);
-    set_menu_bar_items(false, {MENU_IMPORT_EXPORT, MENU_HARMONICS, MENU_FLICKER});
+    pane_menu_bar_items(false, {MENU_IMPORT_EXPORT, MENU_HARMONICS, MENU_FLICKER});
     enable(MAIN_SETUP_LMQ, false);
     enable(MAIN_READ_LMQ, false);
     set_text(HP_START, "STOP");
@@ -302,7 +284,7 @@ void harm_pane_build_columns(HWND list) {
     delete_all_columns(list);
     if (g_harm_pane.table_mode == 1) {
         const char* names[RESULTS_COLUMNS] = {"Phase", "Status", "Peak", "Average", "Limit 1.0"};
-        for (int i = 0; i < RESULTS_COLUMNS; ++i) insert_column(list, i, names[i], w / 5);
+        for (int i = 0; i < RESULTS_COLUMNS; ++i) pane_insert_column(list, i, names[i], w / 5);
         return;
     }
     struct Head {
@@ -311,16 +293,16 @@ void harm_pane_build_columns(HWND list) {
     };
     const Head head[] = {{"Frequency", "Hz"}, {"Vrms", "V"}, {"Arms", "A"}, {"Watts", "W"}, {"Power Factor", ""}};
     char text[64];
-    insert_column(list, 0, "Phase", w / 15);
-    insert_column(list, 1, "Time", w / 11);
+    pane_insert_column(list, 0, "Phase", w / 15);
+    pane_insert_column(list, 1, "Time", w / 11);
     int index = 2;
     for (const Head& h : head) {
         std::snprintf(text, sizeof text, "%s (%s)", h.name, h.unit);
-        insert_column(list, index++, text, w / 15);
+        pane_insert_column(list, index++, text, w / 15);
     }
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         std::snprintf(text, sizeof text, "H %d", n);
-        insert_column(list, index++, text, w / 15);
+        pane_insert_column(list, index++, text, w / 15);
     }
     static_assert(2 + 5 + HARM_ORDERS == DATA_COLUMNS);
 }
@@ -380,6 +362,24 @@ void harm_pane_show_elapsed(const DateTime& elapsed) {
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", elapsed.hour, elapsed.minute, elapsed.second,
                   elapsed.millisecond);
     set_text(HP_ELAPSED, text);
+}
+
+void pane_menu_bar_items(bool enabled, std::initializer_list<int> positions) {
+    HMENU menu = GetMenu(g_main_window);
+    if (!menu) return;
+    for (const int position : positions)
+        EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_DISABLED));
+    DrawMenuBar(g_main_window);
+}
+
+void pane_insert_column(HWND list, int index, const char* text, int width) {
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = const_cast<char*>(text);
+    column.iSubItem = index;
+    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
 int harm_pane_record_position() { return record_scroll_position(); }

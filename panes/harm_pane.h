@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/winapi.h"
@@ -132,6 +133,11 @@ std::uint32_t harm_pane_verdict_word();
 double harm_pane_pohc_limit();
 // A data row of list 15000 for the sample, numbered row.
 void harm_pane_data_row(const HarmonicSample& sample, int row, char* out, std::size_t size);
+
+// What both panes do to the main window and their lists: enable or disable menu bar items by
+// position (redrawing the bar), and add a left-aligned list column.
+void pane_menu_bar_items(bool enabled, std::initializer_list<int> positions);
+void pane_insert_column(HWND list, int index, const char* text, int width);
 
 // The pane's analyser set-up flag the main window's mode display reads.
 extern bool g_harm_setup_done;

@@ -165,14 +165,6 @@ void append_row_and_follow(HarmPaneState& s, const HarmonicSample& record) {
         SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(rows - 1), FALSE);
 }
 
-void set_menu_bar_items(bool enabled, std::initializer_list<int> positions) {
-    HMENU menu = GetMenu(g_main_window);
-    if (!menu) return;
-    for (const int position : positions)
-        EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_DISABLED));
-    DrawMenuBar(g_main_window);
-}
-
 // The thread is told to stop and joined within its bound; false when it did not end in time.
 bool join_thread(HWND window) {
     HarmPaneThreadStart& t = g_harm_pane_thread;
@@ -276,7 +268,7 @@ void harm_pane_end_of_run(HWND window) {
     HarmPaneState& s = g_harm_pane;
     if (!g_harm_pane_thread.thread) return;
     const bool joined = join_thread(window);
-    set_menu_bar_items(true, {MENU_IMPORT_EXPORT, MENU_FLICKER, MENU_HARMONICS});
+    pane_menu_bar_items(true, {MENU_IMPORT_EXPORT, MENU_FLICKER, MENU_HARMONICS});
     EnableWindow(ui_find_control(HP_SETUP), TRUE);
     EnableWindow(ui_find_control(HP_START), TRUE);
     // A thread that did not stop still holds the link; its results are not asked for then.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/neighbour_services.h"
 #include "app/settings.h"
 #include "comms/comms.h"
 #include "panes/saved_setups.h"
@@ -180,6 +181,7 @@ void send_setup(HWND dialog) {
     std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "MANUAL", s.current_range);
     comms_send(command, link);
     if (s.minutes_per_pst == ONE_MINUTE) comms_send("zero\n", link);
+    g_flicker_pane_pst_minutes = s.minutes_per_pst;
     const int filters = processing_filters_run(dialog, FILTERS_CMD_END_CLOSE);
     if (s.minutes_per_pst == ONE_MINUTE) comms_send("trigger\n", link);
     comms_open_close(LINK_CLOSE, link);

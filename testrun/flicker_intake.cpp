@@ -7,6 +7,7 @@
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "panes/flicker_pane.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"

@@ -26,11 +26,8 @@ WindowRecord g_main_controls[MAIN_CONTROL_COUNT] = {
 WindowRecord g_tooltip_record =
     design_record(0, "tooltips_class32", "", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, {0, 0, 0, 0}, 0);
 
-// The flicker pane's controls are designed with the measurement windows; until they land the
-// tables hold empty records, which are never created. The configuration pane's table lives
-// in config_pane_table.cpp, the harmonics pane's in panes/harm_pane_tables.cpp.
-WindowRecord g_flicker_view_controls[FLICKER_VIEW_CONTROL_COUNT] = {};
-WindowRecord g_pst_selector_controls[PST_SELECTOR_CONTROL_COUNT] = {};
+// The configuration pane's table lives in config_pane_table.cpp, the panes' own tables in
+// panes/harm_pane_tables.cpp and panes/flicker_pane_tables.cpp.
 
 // Walked by the layout and font passes although its window is never created.
 WindowRecord g_source_qualification_controls[SOURCE_QUALIFICATION_CONTROL_COUNT] = {
