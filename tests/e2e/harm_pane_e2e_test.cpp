@@ -71,6 +71,9 @@ TEST_F(HarmPaneRun, ARunStreamsSamplesIntoTheFileAndEndsWithTheDownloadedResults
     EXPECT_EQ(g_harm_pane.run_state, HPR_RUNNING);
     EXPECT_EQ(text_of(HP_START), "STOP");
     EXPECT_FALSE(IsWindowEnabled(ui_find_control(HP_SETUP)));
+    HMENU bar = GetMenu(g_main_window);
+    for (const UINT position : {1u, 2u, 3u})
+        EXPECT_NE(GetMenuState(bar, position, MF_BYPOSITION) & MF_DISABLED, 0u) << "menu bar item " << position;
     wait_until([] { return g_harm_pane.record_count() >= RECORDS_WANTED; }, RUN_DEADLINE_MS);
 
     SendMessageA(pane(), WM_COMMAND, HP_START, 0);
@@ -92,6 +95,8 @@ TEST_F(HarmPaneRun, ARunStreamsSamplesIntoTheFileAndEndsWithTheDownloadedResults
     EXPECT_EQ(list_rows(), HARM_ORDERS - 1);
     EXPECT_TRUE(IsWindowEnabled(ui_find_control(HP_SETUP)));
     EXPECT_TRUE(IsWindowEnabled(ui_find_control(HR_RECORD_SCROLL)));
+    for (const UINT position : {1u, 2u, 3u})
+        EXPECT_EQ(GetMenuState(bar, position, MF_BYPOSITION) & MF_DISABLED, 0u) << "menu bar item " << position;
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
 
     const std::vector<std::string> sent = bench->commands(0);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/comment_table.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "comms/comms.h"
@@ -137,6 +138,27 @@ TEST_F(HarmSetupDialogs, ANamedSetUpIsSavedLoadedAgainAndSentToTheAnalyser) {
     for (const char* command : {"IEC610,CLASSC,SPECIF,1500.500000,6.500000,0.900000", "RANGE,CH1,MANUAL,7",
                                 "RANGE,CH2,MANUAL,8"})
         EXPECT_NE(std::find(sent.begin(), sent.end(), command), sent.end()) << command;
+}
+
+TEST_F(HarmSetupDialogs, ACommentOnTheShownRecordIsAddedAndThenReplaced) {
+    g_harmonics_comments.clear();
+    for (const char* text : {"Lamp flickered", "Lamp flickered twice"}) {
+        std::string label;
+        when_open([&] {
+            HWND dialog = active_dialog();
+            label = item_text(dialog, 1072);
+            SetDlgItemTextA(dialog, 1071, text);
+            click(dialog, IDOK);
+        });
+        SendMessageA(ui_harmonics_pane(), WM_COMMAND, HP_COMMENT, 0);
+        EXPECT_EQ(label, "Comment at 1:");
+        char stored[CommentTable::TEXT_SIZE] = {};
+        ASSERT_TRUE(g_harmonics_comments.lookup(0, stored));
+        EXPECT_STREQ(stored, text);
+    }
+    EXPECT_EQ(g_harmonics_comments.count(), 1);
+    EXPECT_NE(GetWindowLongPtrA(ui_find_control(HR_COMMENT_MARKER), GWL_STYLE) & WS_VISIBLE, 0);
+    g_harmonics_comments.clear();
 }
 
 } // namespace
