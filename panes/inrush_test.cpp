@@ -350,7 +350,7 @@ void step_phase(HWND window, int step) {
     if (next >= 0 && next < phases) g_inrush_shown_phase = next;
     enable(ID_INRUSH_PREVIOUS, g_inrush_shown_phase > 0);
     enable(ID_INRUSH_NEXT, g_inrush_shown_phase + 1 < phases);
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "Phase %d", g_inrush_shown_phase + 1);
     SetWindowTextA(control(ID_INRUSH_PHASE), text);
     InvalidateRect(window, nullptr, FALSE);

@@ -241,7 +241,6 @@ TEST_F(AutomationServerTest, SavedWorkbookCarriesEveryPropertyThatWasSet) {
     }
     EXPECT_NE(line_of(lines, "cell Caldrix Report!A8 ").find("wrap=1"), std::string::npos);
     EXPECT_NE(line_of(lines, "cell Caldrix Report!B4 ").find("border=dashed,dashed,dashed,dashed"), std::string::npos);
-    EXPECT_WORKBOOK_PACKAGE_OK(saved);
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
 }
 

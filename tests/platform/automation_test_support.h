@@ -129,11 +129,6 @@ inline std::vector<std::string> run_support_script(const std::string& name, cons
     return lines;
 }
 
-// The workbook reader over a saved file.
-inline std::vector<std::string> read_back(const std::string& path) {
-    return run_support_script("xlsx_dump.py", "'" + path + "'");
-}
-
 // The package check of a saved workbook and, with `office`, its opening in the spreadsheet
 // application: "package ok ...", "office ok ...", "office absent" or "fault ..." lines.
 inline std::string check_workbook(const std::string& path, bool office = false) {
@@ -141,6 +136,13 @@ inline std::string check_workbook(const std::string& path, bool office = false) 
     for (const std::string& line : run_support_script("xlsx_check.py", (office ? "--office '" : "'") + path + "'"))
         out += line + "\n";
     return out;
+}
+
+// The workbook reader over a saved file, whose package is checked on the way.
+inline std::vector<std::string> read_back(const std::string& path) {
+    const std::string checked = check_workbook(path);
+    EXPECT_EQ(checked.rfind("package ok", 0), 0u) << path << "\n" << checked;
+    return run_support_script("xlsx_dump.py", "'" + path + "'");
 }
 
 // The line that starts with `prefix`, or empty.

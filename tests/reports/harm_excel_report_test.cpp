@@ -189,7 +189,6 @@ protected:
         harm_export_excel(nullptr, 0, date, o, 0, nullptr, phase);
         const fs::path saved = dir_ / saved_name;
         EXPECT_TRUE(fs::exists(saved)) << saved;
-        EXPECT_WORKBOOK_PACKAGE_OK(saved.string());
         auto lines = read_back(saved.string());
         std::string all;
         for (const auto& l : lines) all += l + "\n";
