@@ -118,10 +118,14 @@ TEST_F(WaveformCheck, EachEutIsJudgedByWhereItsCurrentRisesAndPeaks) {
         const std::string png = png_path(c.png);
         EXPECT_TRUE(platform::render_window_png(g_waveform_window, png));
 
-        // Closing puts the analyser back into harmonics and sets the test up again.
+        // Closing puts the analyser back into harmonics and sets the test up again; a second
+        // close while the set-up runs is refused.
         bench->clear_exchanges();
-        SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+        PostMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+        PostMessageA(g_waveform_window, WM_CLOSE, 0, 0);
         deliver_posted();
+        const std::vector<std::string> after = bench->commands(0);
+        EXPECT_EQ(std::count(after.begin(), after.end(), "config,106,5.000E-3"), 1);
         EXPECT_FALSE(IsWindowVisible(g_waveform_window));
         EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
         EXPECT_TRUE(sent("config,106,5.000E-3"));
