@@ -16,10 +16,14 @@
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
+#include "comms/comms.h"
 #include "export/export_job.h"
+#include "export/text_exports.h"
 #include "files/flicker_file.h"
 #include "files/harmonics_file.h"
 #include "testrun/finished_test_dialogs.h"
+#include "testrun/flicker_records.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_test_record.h"
 #include "wizard/eut_details.h"
@@ -480,41 +484,59 @@ INT_PTR CALLBACK dlg_export_settings(HWND dialog, UINT message, WPARAM wparam, L
 
 namespace {
 
-// Until the export framework's launchers land, a chosen report or text export says what is missing
-// instead of pretending to write a file.
-void export_missing(HWND window, const char* what, const char* owner) {
-    report_missing_service(what, owner);
-    const std::string text = std::string(what) + " is not available yet: " + owner + " is not built.";
-    MessageBoxA(window, text.c_str(), "Export", MB_OK | MB_ICONINFORMATION);
-}
+constexpr int PHASE_COUNT = 3;
+// The launchers' option byte for a test of the wizard test window.
+constexpr std::uint8_t WIZARD_TEST_OPTION = 1;
 
-constexpr const char* EXPORT_FRAMEWORK = "the export framework";
+bool phase_chosen(int phase) { return (g_export_options.phases & (1 << phase)) != 0; }
 
 }  // namespace
 
 void test_export_harmonics(HWND window, int target) {
     g_export_options.report_title[0] = '\0';
     switch (target) {
-        case EXPORT_TEXT: export_missing(window, "The harmonics text export", EXPORT_FRAMEWORK); break;
-        case EXPORT_EXCEL: export_missing(window, "The harmonics Excel report", EXPORT_FRAMEWORK); break;
+        case EXPORT_TEXT: export_harmonics_text(g_export_path, g_harm_results_path, 1); break;
+        case EXPORT_EXCEL:
+            for (int phase = 0; phase < PHASE_COUNT; ++phase)
+                if (phase_chosen(phase))
+                    export_start_harmonics_excel(window, g_harm_results_path, g_export_options.reserved, g_test_date,
+                                                 g_export_options, WIZARD_TEST_OPTION, phase);
+            break;
         case EXPORT_TEST_FILE:
             testfile_save_harmonics(g_export_path, g_test_kind, &g_eut_details, &g_harmonics_settings,
                                     &g_flicker_settings, g_standard_set);
             break;
-        case EXPORT_PDF: export_missing(window, "The harmonics PDF report", EXPORT_FRAMEWORK); break;
-        default: break;
+        case EXPORT_PDF:
+            comms_log_write("PDF: Export Start\n");
+            for (int phase = 0; phase < PHASE_COUNT; ++phase)
+                if (phase_chosen(phase))
+                    export_start_harmonics_pdf(window, g_export_path, g_test_date, g_export_options, phase);
+            comms_log_write("PDF: Export End\n");
+            break;
+        default: return;  // cancelled: nothing was exported
     }
+    g_test_exported = true;
 }
 
 void test_export_flicker(HWND window, int target) {
     switch (target) {
-        case EXPORT_TEXT: export_missing(window, "The flicker text export", EXPORT_FRAMEWORK); break;
-        case EXPORT_EXCEL: export_missing(window, "The flicker Excel report", EXPORT_FRAMEWORK); break;
+        case EXPORT_TEXT: export_flicker_text(g_export_path); break;
+        case EXPORT_EXCEL:
+            for (int phase = 0; phase < PHASE_COUNT; ++phase)
+                if (phase_chosen(phase))
+                    export_start_flicker_excel(window, g_flicker_results_path, g_export_options.reserved,
+                                               g_flicker_series[phase], g_test_date, g_export_options,
+                                               WIZARD_TEST_OPTION, phase);
+            break;
         case EXPORT_TEST_FILE:
             testfile_save_flicker(g_export_path, g_test_kind, &g_eut_details, &g_harmonics_settings,
                                   &g_flicker_settings, g_standard_set);
             break;
-        case EXPORT_PDF: export_missing(window, "The flicker PDF report", EXPORT_FRAMEWORK); break;
-        default: break;
+        case EXPORT_PDF:
+            for (int phase = 0; phase < PHASE_COUNT; ++phase)
+                if (phase_chosen(phase)) export_start_flicker_pdf(window, g_export_path, g_test_date, g_export_options, phase);
+            break;
+        default: return;
     }
+    g_test_exported = true;
 }

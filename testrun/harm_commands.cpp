@@ -20,6 +20,7 @@
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
+#include "testrun/repeatability_limit_dialog.h"
 #include "wizard/test_settings.h"
 
 bool g_test_exported = false;
@@ -28,6 +29,7 @@ bool g_harm_replay_running = false;
 namespace {
 
 constexpr int CBN_SELECTION_ACCEPTED = 9;
+constexpr int CLASS_D_FRIDGE = 8;  // harmonics Class setting
 
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 
@@ -83,6 +85,8 @@ void export_test(HWND window) {
         return;
     }
     for (const int id : {ID_HARM_START, ID_HARM_CLEAR, ID_HARM_WFA, ID_HARM_EXPORT, ID_REPLAY}) enable(id, false);
+    if (g_harmonics_settings.Class == CLASS_D_FRIDGE && g_harm_test_count > 1)
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(REPEATABILITY_LIMIT_DIALOG), window, repeatability_limit_dlgproc, 0);
     const auto target = static_cast<int>(
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_DIALOG), window, dlg_test_export, 0));
     // The launchers say themselves what they cannot do yet; nothing written is not an export.

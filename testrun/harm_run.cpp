@@ -35,6 +35,8 @@ std::int64_t g_harm_part_time_offset = 0;
 bool g_harm_dut_override = false;
 HarmMeasureControl g_harm_measure;
 
+DWORD g_harm_measure_join_bound_ms = HARM_MEASURE_JOIN_BOUND_MS;
+
 namespace {
 
 constexpr int BEGIN_PART_DIALOG = 221;
@@ -43,7 +45,6 @@ constexpr int BEGIN_PART_LABEL = 1372;
 constexpr int BEGIN_PART_NAME = 1373;
 constexpr int SETTLING_DIALOG = 187;
 // The thread reads with a 500 ms time-out and stops the measurement with a few 1 s exchanges.
-constexpr DWORD MEASURE_JOIN_BOUND_MS = 15000;
 
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 
@@ -258,8 +259,10 @@ bool harm_measure_thread_join() {
     HANDLE thread = g_harm_measure.thread;
     if (!thread) return false;
     g_harm_measure.running = false;
-    if (!wait_thread_answering(thread, MEASURE_JOIN_BOUND_MS)) {
-        // The thread is left to finish its exchange on its own; nothing it posts is taken in.
+    if (!wait_thread_answering(thread, g_harm_measure_join_bound_ms)) {
+        // The thread is left to finish its exchange on its own; nothing it posts is taken in, and
+        // the end of the run does not talk to the analyser while the thread may still hold the link.
+        g_harm_device_lost = true;
         comms_log_write("*****     Measurement thread did not stop in time     *****\n");
         MessageBoxA(g_wizard_test_window,
                     "The instrument did not finish the measurement in time. The test has been stopped and "

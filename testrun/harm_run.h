@@ -92,6 +92,10 @@ extern HarmonicSample g_harm_latest_records[HARM_PHASES];
 extern int g_harm_row_number;
 // The analyser stopped answering during the run: its end takes no download.
 extern bool g_harm_device_lost;
+// How long the end of a run waits for the measurement thread (answering meanwhile) before it
+// gives up with a message; tests shorten it.
+inline constexpr DWORD HARM_MEASURE_JOIN_BOUND_MS = 15000;
+extern DWORD g_harm_measure_join_bound_ms;
 extern bool g_harm_replay_running;
 // How far a replay has come, in milliseconds; the time plot draws its cursor there.
 extern std::atomic<std::int64_t> g_replay_elapsed_ms;

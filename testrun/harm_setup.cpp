@@ -14,6 +14,8 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
+DWORD g_harm_setup_data_wait_ms = HARM_SETUP_DATA_WAIT_MS;
+
 namespace {
 
 constexpr int ESR_COMMAND_ERROR = 0x20;
@@ -128,7 +130,7 @@ void send_frequency_lock_and_wiring() {
 
 // The wait for the first data; a silent analyser ends it after a bound, with a message.
 bool wait_for_data(const SettingUpTask* task) {
-    const std::uint64_t end = clock_ms() + HARM_SETUP_DATA_WAIT_MS;
+    const std::uint64_t end = clock_ms() + g_harm_setup_data_wait_ms;
     for (;;) {
         send("dav?\n");
         char reply[128] = {};

@@ -3,8 +3,9 @@
 
 #include "platform/winapi.h"
 
-// The data wait after the trigger gives up after this long, with a message.
+// The data wait after the trigger gives up after this long, with a message; tests shorten it.
 inline constexpr DWORD HARM_SETUP_DATA_WAIT_MS = 60000;
+extern DWORD g_harm_setup_data_wait_ms;
 
 // The work routine of the "Setting Up" dialog; parameter is the dialog's SettingUpTask.
 DWORD WINAPI harm_setup_thread(LPVOID task);

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/neighbour_services.h"
 #include "app/number_format.h"
 #include "app/settings.h"
+#include "comms/comms.h"
 #include "app/ui_fonts.h"
 #include "export/export_job.h"
 #include "testrun/export_dialogs.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
 #include "tests/testrun/dialog_driver.h"
 #include "wizard/test_kinds.h"
@@ -254,14 +257,39 @@ TEST(ExportPaths, ExtensionRules) {
     EXPECT_FALSE(export_path_with_extension(std::string(258, 'a').c_str(), ".pdf", out));  // would not fit
 }
 
-TEST_F(ExportDialog, ChosenExportsSayWhatIsMissing) {
+// Every chosen target marks the test exported, even when a launcher had no path to write to;
+// a cancel does not. The PDF exports of the harmonics test sit between their two log lines.
+TEST_F(ExportDialog, ChosenExportsMarkTheTestExportedAndACancelDoesNot) {
     Answers answers;
-    test_export_harmonics(nullptr, EXPORT_PDF);
-    test_export_flicker(nullptr, EXPORT_TEXT);
-    test_export_harmonics(nullptr, EXPORT_CANCELLED);
-    ASSERT_EQ(answers.boxes.size(), 2u);
-    EXPECT_NE(answers.boxes[0].text.find("harmonics PDF report"), std::string::npos);
-    EXPECT_NE(answers.boxes[1].text.find("flicker text export"), std::string::npos);
+    const std::string log = (std::filesystem::temp_directory_path() / ("caldrix_export_log_" + std::to_string(getpid()) + ".log")).string();
+    std::filesystem::remove(log);
+    comms_log_set_path(log.c_str());
+    if (!comms_log_is_enabled()) comms_log_toggle();
+    g_export_path[0] = '\0';  // the launchers then write nothing
+    g_export_options.phases = 5;
+    std::snprintf(g_export_options.report_title, sizeof g_export_options.report_title, "%s", "old title");
+    struct Case {
+        bool harmonics;
+        int target;
+        bool exported;
+    };
+    for (const Case c : {Case{true, EXPORT_CANCELLED, false}, Case{true, EXPORT_TEXT, true}, Case{true, EXPORT_PDF, true},
+                         Case{false, EXPORT_CANCELLED, false}, Case{false, EXPORT_PDF, true}}) {
+        g_test_exported = false;
+        if (c.harmonics) test_export_harmonics(nullptr, c.target);
+        else test_export_flicker(nullptr, c.target);
+        EXPECT_EQ(g_test_exported, c.exported) << c.harmonics << " " << c.target;
+    }
+    comms_log_toggle();
+    EXPECT_STREQ(g_export_options.report_title, "");
+    EXPECT_TRUE(answers.boxes.empty());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto start = text.find("PDF: Export Start");
+    ASSERT_NE(start, std::string::npos) << text;
+    EXPECT_NE(text.find("PDF: Export End", start), std::string::npos) << text;
+    std::filesystem::remove(log);
+    g_test_exported = false;
 }
 
 // ---- Export Settings

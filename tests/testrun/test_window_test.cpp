@@ -5,12 +5,86 @@
 #include <filesystem>
 #include <string>
 
+#include "app/comment_table.h"
 #include "app/neighbour_services.h"
+#include "files/file_services.h"
 #include "graphs/harm_graph_state.h"
 #include "testrun/harm_run.h"
+#include "testrun/repeatability.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {
+
+// Answers, in order, the modal dialogs a command opens, each found by a control it holds: the
+// first shown window made after the answerer that holds it (window handles only grow, and a
+// dialog a test opens is not always the active window). Its timer runs before the command, so
+// the dialogs' own loops deliver it.
+class DialogAnswerer {
+public:
+    struct Step {
+        int marker;
+        std::function<void(HWND)> fill;
+        int button;
+    };
+
+    explicit DialogAnswerer(std::vector<Step> steps) : steps_(std::move(steps)) {
+        static const char* const kClass = [] {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = proc;
+            wc.lpszClassName = "TestWindowDialogAnswerer";
+            RegisterClassExA(&wc);
+            return "TestWindowDialogAnswerer";
+        }();
+        window_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        CreateTimerQueueTimer(&timer_, nullptr, tick, window_, kRetryMs, kRetryMs, WT_EXECUTEDEFAULT);
+    }
+    ~DialogAnswerer() {
+        DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+        DestroyWindow(window_);
+    }
+    std::vector<int> answered;  // the markers of the dialogs answered, in order
+
+private:
+    static constexpr UINT kDrive = WM_APP + 43;
+    static constexpr UINT kRetryMs = 10;
+    static constexpr int kTries = 1000;
+
+    HWND find(int marker) const {
+        const HWND probe = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        HWND found = nullptr;
+        for (auto h = reinterpret_cast<ULONG_PTR>(window_) + 1; !found && h < reinterpret_cast<ULONG_PTR>(probe); ++h) {
+            const HWND w = reinterpret_cast<HWND>(h);
+            if (IsWindow(w) && IsWindowVisible(w) && GetDlgItem(w, marker)) found = w;
+        }
+        DestroyWindow(probe);
+        return found;
+    }
+
+    // Looks again on a timer, not by posting from the handler: a queue that never empties would
+    // keep an ended dialog's loop from returning.
+    static void CALLBACK tick(PVOID window, BOOLEAN) { PostMessageA(static_cast<HWND>(window), kDrive, 0, 0); }
+
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message != kDrive) return DefWindowProcA(hwnd, message, wparam, lparam);
+        auto* self = reinterpret_cast<DialogAnswerer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        const std::size_t next = self->answered.size();
+        if (next == self->steps_.size() || ++self->tries_ > kTries) return 0;
+        const Step& step = self->steps_[next];
+        if (HWND dialog = self->find(step.marker)) {
+            if (step.fill) step.fill(dialog);
+            SendMessageA(GetDlgItem(dialog, step.button), BM_CLICK, 0, 0);
+            self->answered.push_back(step.marker);
+        }
+        return 0;
+    }
+
+    std::vector<Step> steps_;
+    HWND window_ = nullptr;
+    int tries_ = 0;
+    HANDLE timer_ = nullptr;
+};
 
 class TestWindowTest : public wizard_test::WizardFixture {
 protected:
@@ -131,6 +205,46 @@ TEST_F(TestWindowTest, TheTableViewOffersOnlyTheTablesThatExist) {
     g_harmonics_settings.VerifySource = 1;
     g_harm_table_mode = 0;
     g_test_view = 1;
+}
+
+// A fridge series of two or more asks for the repeatability limit before the Export dialog; a
+// single test goes straight to it. Cancelling the export leaves the test unexported.
+TEST_F(TestWindowTest, ExportOfAFridgeSeriesAsksForTheRepeatabilityLimitFirst) {
+    constexpr int kLimitMarker = 1385, kExportMarker = 1104;
+    open_for(KIND_HARM_2014);
+    g_test_from_file = true;
+    g_harmonics_settings.Class = 8;
+    const double saved_limit = g_repeatability_limit;
+    for (const int tests : {2, 1}) {
+        g_harm_test_count = tests;
+        g_repeatability_limit = 0.05;
+        std::vector<DialogAnswerer::Step> steps;
+        if (tests == 2) steps.push_back({kLimitMarker, [](HWND d) { SendDlgItemMessageA(d, 1386, BM_CLICK, 0, 0); }, IDOK});
+        steps.push_back({kExportMarker, nullptr, IDCANCEL});
+        DialogAnswerer answerer(steps);
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_EXPORT, 0);
+        const std::vector<int> expected =
+            tests == 2 ? std::vector<int>{kLimitMarker, kExportMarker} : std::vector<int>{kExportMarker};
+        EXPECT_EQ(answerer.answered, expected) << tests;
+        EXPECT_EQ(g_repeatability_limit, tests == 2 ? 0.1 : 0.05);
+        EXPECT_FALSE(g_test_exported);
+        EXPECT_TRUE(enabled(ID_HARM_EXPORT));
+    }
+    g_repeatability_limit = saved_limit;
+}
+
+TEST_F(TestWindowTest, ANoteOnTheShownRecordIsKeptAndMarked) {
+    open_for(KIND_HARM_2014);
+    g_test_comments.clear();
+    const int n = GetScrollPos(control(ID_HARM_RECORD_SCROLL), SB_CTL);
+    DialogAnswerer answerer({{1071, [](HWND d) { SetDlgItemTextA(d, 1071, "door opened"); }, IDOK}});
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_NOTE, 0);
+    EXPECT_EQ(answerer.answered, std::vector<int>{1071});
+    char text[CommentTable::TEXT_SIZE] = {};
+    EXPECT_TRUE(g_test_comments.lookup(n, text));
+    EXPECT_STREQ(text, "door opened");
+    EXPECT_TRUE(visible(ID_HARM_COMMENT_MARKER));
+    g_test_comments.clear();
 }
 
 } // namespace
