@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/ui_fonts.h"
-#include "graphs/flicker_run_pending.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_settings.h"

@@ -10,7 +10,6 @@
 #include "app/window_records.h"
 #include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
-#include "graphs/flicker_run_pending.h"
 #include "graphs/scroll_bar_moves.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_settings.h"

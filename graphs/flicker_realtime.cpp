@@ -9,7 +9,6 @@
 #include "app/window_utils.h"
 #include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
-#include "graphs/flicker_run_pending.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_kinds.h"

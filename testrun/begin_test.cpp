@@ -19,6 +19,7 @@
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "files/file_services.h"
+#include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_setup.h"
@@ -113,6 +114,16 @@ void select_harmonics_application() {
         comms_send(kDc4Command, &g_analyser_link);
         comms_send("APPLIC,IEC610,HARMON\n", &g_analyser_link);
         Sleep(1000);
+        const bool ok = esr_ok();
+        Sleep(200);
+        if (ok) return;
+    }
+}
+
+void select_flicker_application() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        comms_send(kDc4Command, &g_analyser_link);
+        comms_send("APPLIC,IEC610,FLICKE\n", &g_analyser_link);
         const bool ok = esr_ok();
         Sleep(200);
         if (ok) return;
@@ -215,6 +226,7 @@ bool wizard_begin_test(bool reconnect) {
     reset_selectors();
     if (g_analyser_link.connected) {
         comms_open_close(LINK_OPEN, &g_analyser_link);
+        if (reconnect && flicker) select_flicker_application();
         if (reconnect && !flicker) select_harmonics_application();
         if (flicker ? !run_setup(flicker_setup_thread) : !run_harmonics_setup()) {
             comms_open_close(LINK_CLOSE, &g_analyser_link);
@@ -245,5 +257,9 @@ bool wizard_begin_test(bool reconnect) {
     if (!flicker) prepare_harmonics_controls();
     else flicker_show_times(nullptr);
     set_title();
+    // The Inrush choice opens the inrush window instead, which starts the test itself.
+    if (flicker && !reconnect && g_analyser_link.connected && g_flicker_run_state == FLICKER_IDLE &&
+        !flicker_box_ticked(g_flicker_settings.Inrush) && flicker_box_ticked(g_flicker_settings.Autostart))
+        flicker_arm_autostart(g_wizard_test_window);
     return true;
 }

@@ -82,3 +82,6 @@ extern int g_flicker_phase_verdict[FLICKER_PHASES];
 // The engineer confirmed the cancellation of the running test, or its results came incomplete:
 // no Plt is judged then.
 extern bool g_flicker_cancelled;
+// A flicker run is going on; the filter processing was skipped (the results are invalid).
+extern bool g_flicker_test_running;
+extern bool g_flicker_invalid;

@@ -10,8 +10,10 @@
 #include "comms/settling.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
+#include "testrun/processing_filters.h"
 #include "testrun/run_waits.h"
 #include "wizard/test_settings.h"
 
@@ -19,6 +21,7 @@ CountdownTimer g_flicker_countdown{};
 HANDLE g_flicker_countdown_timer = nullptr;
 HANDLE* g_flicker_tick_timer = nullptr;
 FlickerFilterStep g_flicker_filter_step = nullptr;
+HANDLE g_test_autostart_timer = nullptr;
 
 namespace {
 
@@ -62,15 +65,20 @@ void trigger_through_source() {
     comms_open_close(LINK_CLOSE, &g_analyser_link);
 }
 
-// 0 passed, 1 cancelled, 2 skipped. Without the "Processing Filters" dialog the filters are not
-// processed, and the test is marked invalid the way a skip marks it.
+// 0 passed, 1 cancelled, 2 skipped. With Autostart the countdown's end closes the dialog by
+// itself; otherwise it offers Continue.
 int run_filters(HWND window) {
     if (g_flicker_filter_step) return g_flicker_filter_step(window);
-    report_missing_service("Processing Filters dialog", "the flicker filter wait (the test is marked INVALID)");
-    return 2;
+    const bool autostart = flicker_box_ticked(g_flicker_settings.Autostart);
+    return processing_filters_run(window, autostart ? FILTERS_CMD_END_CLOSE : FILTERS_CMD_END_CONTINUE);
 }
 
+CountdownTimer g_autostart_press{};
+constexpr DWORD AUTOSTART_FIRST_MS = 10;
+constexpr DWORD AUTOSTART_EVERY_MS = 200;
+
 void start(HWND window) {
+    flicker_disarm_autostart();
     if (g_flicker_measure.thread || g_flicker_start_guard) return;
     g_flicker_start_guard = true;
     enable(ID_FLICKER_INRUSH, false);
@@ -175,6 +183,22 @@ void end_sequence(FlickerMeasureControl* c) {
 }
 
 } // namespace
+
+void flicker_disarm_autostart() {
+    if (g_test_autostart_timer) DeleteTimerQueueTimer(nullptr, g_test_autostart_timer, nullptr);
+    g_test_autostart_timer = nullptr;
+}
+
+void flicker_arm_autostart(HWND window) {
+    flicker_disarm_autostart();
+    g_autostart_press = CountdownTimer{};
+    g_autostart_press.duration = FLICKER_AUTOSTART_MS;
+    g_autostart_press.target_window = window;
+    g_autostart_press.end_command = ID_FLICKER_START;
+    if (!CreateTimerQueueTimer(&g_test_autostart_timer, nullptr, countdown_timer_proc, &g_autostart_press,
+                               AUTOSTART_FIRST_MS, AUTOSTART_EVERY_MS, 0))
+        g_test_autostart_timer = nullptr;
+}
 
 void flicker_test_start_stop(HWND window, bool forced) {
     switch (g_flicker_run_state) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "graphs/flicker_graph_state.h"
-#include "graphs/flicker_run_pending.h"
 #include "platform/winapi.h"
 #include "testrun/flicker_records.h"
 
@@ -91,13 +90,21 @@ DWORD WINAPI flicker_load_thread(LPVOID task);
 // The measurement command of the set-up, by firmware version.
 std::string flicker_measure_command(int major, int minor);
 
-// The "Processing Filters" step of a start: 0 passed, 1 cancelled, 2 skipped (test invalid).
+// The "Processing Filters" step of a start: 0 passed, 1 cancelled, 2 skipped (test invalid). The
+// dialog when null; tests put their own step here.
 using FlickerFilterStep = int (*)(HWND window);
 extern FlickerFilterStep g_flicker_filter_step;
 
 // The run's timers: the tick's handle cell (null when none) and the period countdown.
 extern HANDLE* g_flicker_tick_timer;
 extern HANDLE g_flicker_countdown_timer;
+
+// The automatic press of Start a new test with Autostart gets once its window is shown, and
+// its removal (the run's start removes it too).
+inline constexpr DWORD FLICKER_AUTOSTART_MS = 1000;
+extern HANDLE g_test_autostart_timer;
+void flicker_arm_autostart(HWND window);
+void flicker_disarm_autostart();
 
 // The run.
 void flicker_test_start_stop(HWND window, bool forced);

@@ -1,4 +1,4 @@
-// The flicker run's shared state (the graphs keep what they read of it beside their own).
+// The flicker run's shared state; the graphs read the running and invalid flags.
 #include "testrun/flicker_run.h"
 
 FlickerMeasureControl g_flicker_measure;
@@ -9,3 +9,5 @@ std::atomic<bool> g_flicker_stop_wait{false};
 std::int64_t g_flicker_first_time = 0;
 double g_flicker_zmax[FLICKER_PHASES] = {};
 bool g_flicker_zmax_done[FLICKER_PHASES] = {};
+bool g_flicker_test_running = false;
+bool g_flicker_invalid = false;

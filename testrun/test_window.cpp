@@ -19,6 +19,7 @@
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
+#include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
 #include "testrun/run_waits.h"
@@ -114,6 +115,7 @@ void close_sequence(HWND window) {
                     MB_YESNO) != IDYES)
         return;
     closing = true;
+    flicker_disarm_autostart();  // a test that was to start by itself no longer does
     if (g_source_settings.using_source && g_source_link.connected) source_output_off(false);
     if (g_analyser_link.connected) {
         comms_open_close(LINK_OPEN, &g_analyser_link);

@@ -25,6 +25,9 @@ constexpr Weighting lamp_120v = {1.6357, two_pi * 4.167375, two_pi * 9.077169, t
 constexpr double highpass_hz = 0.05;
 constexpr double smoothing_seconds = 0.3;
 constexpr double adaptor_seconds = 60.0;     // the input adaptor follows the mean level this slowly
+// A meter switched onto a steady supply rings for seconds (the 100 Hz ripple starting at an arbitrary
+// point of the cycle); settling on the supply before the start keeps that out of the first period.
+constexpr double settling_seconds = 5.0;
 // Perceptibility unit: a sinusoidal fluctuation of 0.25 % at 8.8 Hz on the 230 V lamp gives 1.
 constexpr double reference_hz = 8.8;
 constexpr double reference_change = 0.0025;
@@ -114,42 +117,77 @@ Flickermeter::Flickermeter(const FlickerSettings& settings) : settings_(settings
     classifier_every_ = std::max(1, static_cast<int>(std::lround(step_rate_ / classifier_rate)));
     period_length_ = static_cast<std::size_t>(std::llround(settings_.period_seconds * settings_.sample_rate));
     samples_per_half_ = settings_.sample_rate / (2.0 * settings_.supply_frequency);
+    cycle_length_ = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::lround(settings_.sample_rate / settings_.supply_frequency)));
 }
 
 void Flickermeter::feed(const double* volts, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const double v = volts[i];
-        const double squared = v * v;
-        square_sum_ += squared;
-        if (++square_count_ == settings_.decimation) {
-            filter_step(square_sum_ / square_count_);
-            square_sum_ = 0.0;
-            square_count_ = 0;
-        }
-        half_sum_ += squared;
-        ++half_count_;
-        half_position_ += 1.0;
-        if (half_position_ >= samples_per_half_) {
-            half_position_ -= samples_per_half_;
-            if (previous_half_sum_ >= 0.0)
-                half_cycle(std::sqrt((half_sum_ + previous_half_sum_) / (half_count_ + previous_half_count_)));
-            previous_half_sum_ = half_sum_;
-            previous_half_count_ = half_count_;
-            half_sum_ = 0.0;
-            half_count_ = 0;
-        }
-        ++samples_;
-        if (++period_samples_fed_ >= period_length_) end_period();
+    std::size_t i = 0;
+    if (!settled_) {
+        while (i < count && first_cycle_.size() < cycle_length_) first_cycle_.push_back(volts[i++]);
+        if (first_cycle_.size() < cycle_length_) return;
+        settle(first_cycle_.data(), first_cycle_.size());
+        for (double v : first_cycle_) measure(v);
+        first_cycle_.clear();
     }
+    for (; i < count; ++i) measure(volts[i]);
 }
 
-void Flickermeter::filter_step(double squared) {
+// Runs the filters over the supply as it was before the start (its first cycle repeated), with
+// the adaptor at that cycle's level, classifying nothing.
+void Flickermeter::settle(const double* cycle, std::size_t count) {
+    settled_ = true;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) sum += cycle[i] * cycle[i];
+    mean_square_ = sum / static_cast<double>(count);
+    const auto cycles = static_cast<std::size_t>(std::ceil(settling_seconds * settings_.supply_frequency));
+    for (std::size_t c = 0; c < cycles; ++c) {
+        for (std::size_t i = 0; i < count; ++i) {
+            square_sum_ += cycle[i] * cycle[i];
+            if (++square_count_ == settings_.decimation) {
+                filter_step(square_sum_ / square_count_, false);
+                square_sum_ = 0.0;
+                square_count_ = 0;
+            }
+        }
+    }
+    square_sum_ = 0.0;
+    square_count_ = 0;
+    pinst_max_ = 0.0;
+}
+
+void Flickermeter::measure(double v) {
+    const double squared = v * v;
+    square_sum_ += squared;
+    if (++square_count_ == settings_.decimation) {
+        filter_step(square_sum_ / square_count_);
+        square_sum_ = 0.0;
+        square_count_ = 0;
+    }
+    half_sum_ += squared;
+    ++half_count_;
+    half_position_ += 1.0;
+    if (half_position_ >= samples_per_half_) {
+        half_position_ -= samples_per_half_;
+        if (previous_half_sum_ >= 0.0)
+            half_cycle(std::sqrt((half_sum_ + previous_half_sum_) / (half_count_ + previous_half_count_)));
+        previous_half_sum_ = half_sum_;
+        previous_half_count_ = half_count_;
+        half_sum_ = 0.0;
+        half_count_ = 0;
+    }
+    ++samples_;
+    if (++period_samples_fed_ >= period_length_) end_period();
+}
+
+void Flickermeter::filter_step(double squared, bool classify) {
     if (mean_square_ < 0.0) mean_square_ = settings_.nominal_volts * settings_.nominal_volts;
     // The adaptor: normalise to the slowly followed mean square of the input.
     mean_square_ += (squared - mean_square_) / (adaptor_seconds * step_rate_);
     double x = mean_square_ > 0.0 ? squared / mean_square_ : 0.0;
     for (auto& stage : chain_) x = stage.step(x);
     pinst_ = scale_ * smoothing_.step(x * x);
+    if (!classify) return;
     pinst_max_ = std::max(pinst_max_, pinst_);
     if (--classifier_countdown_ <= 0) {
         classifier_countdown_ = classifier_every_;

@@ -61,7 +61,9 @@ private:
     };
     static Biquad bilinear(double b0, double b1, double b2, double a0, double a1, double a2, double k);
 
-    void filter_step(double squared);
+    void measure(double v);
+    void settle(const double* cycle, std::size_t count);
+    void filter_step(double squared, bool classify = true);
     void half_cycle(double rms);
     void end_period();
 
@@ -71,6 +73,10 @@ private:
     std::vector<Biquad> chain_;  // high-pass, low-pass, weighting
     Biquad smoothing_;
     double mean_square_ = -1.0;  // the input adaptor's slow reference
+    // The first cycle, held until complete: the filters settle on it before the measurement starts.
+    std::vector<double> first_cycle_;
+    std::size_t cycle_length_ = 1;
+    bool settled_ = false;
     double square_sum_ = 0.0;
     int square_count_ = 0;
     int classifier_every_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/neighbour_services.h"
 #include "app/setting_up.h"
@@ -14,11 +15,17 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
+#include "files/file_services.h"
+#include "files/flicker_file.h"
 #include "platform/platform.h"
 #include "sim/bench.h"
+#include "sim/lab.h"
+#include "sim/measure/session.h"
+#include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
+#include "testrun/processing_filters.h"
 #include "tests/e2e/test_window_bench.h"
 #include "wizard/test_settings.h"
 
@@ -27,6 +34,38 @@ namespace {
 constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
 
 int filters_passed(HWND) { return 0; }
+
+// The buttons of the "Processing Filters" dialog.
+constexpr int FILTERS_CANCEL_BUTTON = 2;
+constexpr int FILTERS_SKIP_BUTTON = 3;
+
+// A switching load that stays within the limits, and one whose changes fail Pst and dmax.
+constexpr const char* passing_eut = "eut switching power=1000 step=100 rate=1\n";
+constexpr const char* failing_eut = "eut switching power=1000 step=7000 rate=120\n";
+
+// Presses a button of the "Processing Filters" dialog from another thread once it is open and,
+// for Skip, once the analyser's data let it be pressed.
+std::thread press_filters_button(int button) {
+    return std::thread([button]() mutable {
+        const std::uint64_t end = clock_ms() + 20000;
+        HWND dialog = nullptr;
+        for (;;) {
+            char title[64] = {};
+            HWND active = GetActiveWindow();
+            if (active) GetWindowTextA(active, title, sizeof title);
+            if (std::string(title) == "Processing Filters") dialog = active;
+            if (dialog && (button != FILTERS_SKIP_BUTTON || IsWindowEnabled(GetDlgItem(dialog, button)))) break;
+            if (clock_ms() >= end) {
+                ADD_FAILURE() << "the Processing Filters dialog did not offer the button";
+                if (!dialog) return;
+                button = FILTERS_CANCEL_BUTTON;  // never leave the dialog open
+                break;
+            }
+            Sleep(20);
+        }
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+    });
+}
 
 class FlickerRun : public test_window_bench::Fixture {
 protected:
@@ -68,6 +107,27 @@ protected:
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
     }
 
+    // Message boxes answered Yes (the stop question, Zmax, the filters' skip), the others OK.
+    void answer_yes() {
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+
+    // A single-phase test begun and started through the "Processing Filters" dialog, whose
+    // `button` is pressed.
+    void start_through_filters(int button) {
+        start_bench(std::string("supply mains\n") + passing_eut);
+        settings(KIND_FLICKER_2013);
+        g_flicker_filter_step = nullptr;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        std::thread presser = press_filters_button(button);
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        presser.join();
+    }
+
     static bool finished() { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; }
 
     template <typename Condition>
@@ -83,35 +143,82 @@ protected:
         return static_cast<int>(SendMessageA(ui_find_control(id), LVM_GETITEMCOUNT, 0, 0));
     }
 
+    // Every row of a list, its cells joined by tabs.
+    static std::vector<std::string> list_text(int id, int columns) {
+        HWND list = ui_find_control(id);
+        std::vector<std::string> rows;
+        for (int r = 0; r < list_rows(id); ++r) {
+            std::string row;
+            for (int c = 0; c < columns; ++c) {
+                char cell[128] = {};
+                LVITEMA item{};
+                item.iSubItem = c;
+                item.pszText = cell;
+                item.cchTextMax = sizeof cell;
+                SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+                row += (c ? "\t" : "") + std::string(cell);
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
     bool sent(const std::string& command) const {
         const std::vector<std::string> all = bench->commands(0);
         return std::find(all.begin(), all.end(), command) != all.end();
     }
 
-};
+    // The Pst of each period and phase as the bench's flickermeter computes it for this lab: the
+    // same lab measured offline, window by window, for two ten-second periods.
+    static std::vector<std::vector<double>> bench_pst(const std::string& lab_text, int phases) {
+        sim::Lab lab(sim::Scenario::parse("device LMQ5531\n" + lab_text));
+        lab.rig().use_reference_impedance(true);
+        sim::measure::Session session(lab.rig());
+        const auto start = sim::measure::SteadyClock::now();
+        session.start(start, phases, 10.0, sim::measure::Lamp::v230_50hz);
+        for (int second = 1; second <= 21; ++second) session.advance(start + std::chrono::seconds(second));
+        std::vector<std::vector<double>> pst;
+        for (int p = 0; p < phases; ++p) pst.push_back(session.pst_values(p));
+        return pst;
+    }
 
-TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
-    struct Case { const char* eut; bool passes; };
-    for (const Case c : {Case{"eut switching power=1000 step=100 rate=1\n", true},
-                         Case{"eut switching power=1000 step=7000 rate=120\n", false}}) {
-        SCOPED_TRACE(c.eut);
-        start_bench(std::string("supply mains\n") + c.eut);
-        settings(KIND_FLICKER_2013);
+    // Runs a test of `kind` on the lab to its natural end and checks the verdict of every phase,
+    // its rows, the readings kept and each Pst against the bench's flickermeter. The finished
+    // test stays in the window.
+    void run_to_verdict(int kind, const std::string& eut, bool passes) {
+        const std::string lab = "supply mains\n" + eut;
+        const int phases = flicker_phase_count(kind);
+        start_bench(lab);
+        settings(kind);
         begin();
         wait_until(finished);
         EXPECT_TRUE(sent("IEC610,VOLTAG,NORMAL,33,2"));
         EXPECT_FALSE(g_flicker_cancelled);
-        ASSERT_EQ(g_flicker_series[0].first.size(), 2u);
-        EXPECT_GT(g_flicker_series[0].first[0], 0.0);
-        EXPECT_EQ(g_flicker_phase_verdict[0] == FLICKER_PASS, c.passes) << g_flicker_phase_verdict[0];
-        EXPECT_EQ(list_rows(ID_FLICKER_RESULTS), 2);
+        const std::vector<std::vector<double>> expected = bench_pst(lab, phases);
+        for (int p = 0; p < phases; ++p) {
+            SCOPED_TRACE(p + 1);
+            ASSERT_EQ(g_flicker_series[p].first.size(), 2u);
+            ASSERT_GE(expected[static_cast<std::size_t>(p)].size(), 2u);
+            for (std::size_t s = 0; s < 2; ++s) {
+                const double bench_value = expected[static_cast<std::size_t>(p)][s];
+                EXPECT_GT(g_flicker_series[p].first[s], 0.0);
+                EXPECT_NEAR(g_flicker_series[p].first[s], bench_value, 0.05 * bench_value) << "period " << s + 1;
+            }
+            EXPECT_EQ(g_flicker_phase_verdict[p] == FLICKER_PASS, passes) << g_flicker_phase_verdict[p];
+            EXPECT_GE(readings_kept(p), 20);
+            EXPECT_EQ(readings_kept(p), readings_kept(0));
+        }
+        EXPECT_EQ(list_rows(ID_FLICKER_RESULTS), 2 * phases);
         const int kept = readings_kept(0);
-        EXPECT_GE(kept, 20);
-        EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
+        EXPECT_EQ(list_rows(ID_FLICKER_TABLE), phases * kept);
         EXPECT_EQ(flicker_cache_entry_count(), kept);
         char caption[16] = {};
         GetWindowTextA(ui_find_control(ID_FLICKER_START), caption, sizeof caption);
         EXPECT_STREQ(caption, "Clear");
+    }
+
+    // Clears the finished test and closes the window, ready for the next case.
+    void clear_run() {
         SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);  // nothing more to end
         flicker_test_clear(g_wizard_test_window, false);
         g_flicker_run_state = FLICKER_IDLE;
@@ -119,6 +226,107 @@ TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
         SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
         bench->stop();
     }
+};
+
+TEST_F(FlickerRun, ASinglePhaseTestRunsBothPeriodsToItsVerdict) {
+    for (const auto& [eut, passes] : {std::pair{passing_eut, true}, std::pair{failing_eut, false}}) {
+        SCOPED_TRACE(eut);
+        run_to_verdict(KIND_FLICKER_2013, eut, passes);
+        clear_run();
+    }
+}
+
+TEST_F(FlickerRun, AThreePhaseTestRunsBothPeriodsToItsVerdictOnEveryPhase) {
+    for (const auto& [eut, passes] : {std::pair{passing_eut, true}, std::pair{failing_eut, false}}) {
+        SCOPED_TRACE(eut);
+        run_to_verdict(KIND_FLICKER_2013_3PH, eut, passes);
+        clear_run();
+    }
+}
+
+// The finished test, saved and loaded back into a cleared window, shows the same rows and verdicts.
+TEST_F(FlickerRun, ATwoPhaseTestRunsToItsVerdictAndLoadsBackFromItsFile) {
+    run_to_verdict(KIND_FLICKER_2013_2PH, failing_eut, false);
+    // The end of a test lists the Pst rows phase by phase, a loaded test period by period.
+    auto sorted = [](std::vector<std::string> rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> results = sorted(list_text(ID_FLICKER_RESULTS, 5));
+    const std::vector<std::string> table = list_text(ID_FLICKER_TABLE, 14);
+    const int verdicts[2] = {g_flicker_phase_verdict[0], g_flicker_phase_verdict[1]};
+    const std::string file = (std::filesystem::path(wizard_test::program_start().home) / "two-phase.vavozo").string();
+    ASSERT_TRUE(flicker_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                   g_standard_set));
+
+    flicker_test_clear(g_wizard_test_window, false);
+    ASSERT_EQ(list_rows(ID_FLICKER_RESULTS), 0);
+    ASSERT_EQ(list_rows(ID_FLICKER_TABLE), 0);
+    g_flicker_phase_verdict[0] = g_flicker_phase_verdict[1] = FLICKER_NO_RESULTS - 1;
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    std::atomic<std::int32_t> status{0};
+    SettingUpTask task{};
+    task.status = &status;
+    flicker_load_thread(&task);
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(sorted(list_text(ID_FLICKER_RESULTS, 5)), results);
+    EXPECT_EQ(list_text(ID_FLICKER_TABLE, 14), table);
+    EXPECT_EQ(g_flicker_phase_verdict[0], verdicts[0]);
+    EXPECT_EQ(g_flicker_phase_verdict[1], verdicts[1]);
+}
+
+// A failed phase of a test above 16 A offers Zmax; the engineer's Yes works it out and shows it.
+TEST_F(FlickerRun, AFailedTestAbove16AOffersZmaxAndShowsIt) {
+    answer_yes();
+    run_to_verdict(KIND_FLICKER_HC_2017, failing_eut, false);
+    auto box = [this](const char* title) {
+        return std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.caption == title; });
+    };
+    const auto question = box("Calculate Zmax?");
+    ASSERT_NE(question, boxes.end());
+    EXPECT_EQ(question->text, "Testing on phase 1 has failed, would you like to calculate Zmax for this phase?");
+    ASSERT_TRUE(g_flicker_zmax_done[0]);
+    EXPECT_GT(g_flicker_zmax[0], 0.0);
+    EXPECT_LT(g_flicker_zmax[0], flicker_reference_impedance());  // it failed at the reference impedance
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "Zmax has been calculated as: %0.3f Ohms", g_flicker_zmax[0]);
+    const auto answer = box("Zmax");
+    ASSERT_NE(answer, boxes.end());
+    EXPECT_EQ(answer->text, shown);
+}
+
+TEST_F(FlickerRun, CancellingTheFilterWaitAbandonsTheStart) {
+    start_through_filters(FILTERS_CANCEL_BUTTON);
+    EXPECT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    EXPECT_FALSE(g_flicker_filter_done);
+    EXPECT_EQ(g_flicker_measure.thread, nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, "Filtering Cancelled");
+}
+
+TEST_F(FlickerRun, SkippingTheFilterWaitMarksEveryResultInvalid) {
+    answer_yes();
+    start_through_filters(FILTERS_SKIP_BUTTON);
+    ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
+    EXPECT_TRUE(g_flicker_invalid);
+    wait_until([] { return readings_kept(0) >= 3; });
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);  // stop, confirmed
+    wait_until(finished);
+    const std::vector<std::string> rows = list_text(ID_FLICKER_RESULTS, 5);
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows) EXPECT_NE(row.find("\tINVALID - "), std::string::npos) << row;
+}
+
+TEST_F(FlickerRun, ANewTestWithAutostartStartsByItself) {
+    start_bench(std::string("supply mains\n") + passing_eut);
+    settings(KIND_FLICKER_2013);
+    g_flicker_settings.Autostart = 2;
+    ASSERT_TRUE(wizard_begin_test(false));
+    EXPECT_NE(g_test_autostart_timer, nullptr);
+    EXPECT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    wait_until([] { return g_flicker_run_state == FLICKER_RUNNING; });
+    EXPECT_EQ(g_test_autostart_timer, nullptr);
+    EXPECT_NE(g_flicker_measure.thread, nullptr);
 }
 
 TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
@@ -126,10 +334,7 @@ TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
     settings(KIND_FLICKER_2013);
     begin();
     wait_until([] { return readings_kept(0) >= 5; });
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return (request.type & MB_YESNO) == MB_YESNO ? IDYES : IDOK;
-    });
+    answer_yes();
     SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
     EXPECT_TRUE(g_flicker_cancelled);

@@ -7,7 +7,6 @@
 #include "graph_fixtures.h"
 #include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
-#include "graphs/flicker_run_pending.h"
 #include "testrun/flicker_records.h"
 
 namespace {

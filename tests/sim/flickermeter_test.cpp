@@ -27,15 +27,16 @@ FlickerSettings settings_for(Lamp lamp, double period_seconds) {
     return s;
 }
 
-// Feeds `seconds` of the nominal sine whose amplitude follows envelope(t).
+// Feeds `seconds` of the nominal sine, starting at `degrees`, whose amplitude follows envelope(t).
 template <class Envelope>
-void feed(Flickermeter& meter, const FlickerSettings& s, double seconds, Envelope envelope) {
+void feed(Flickermeter& meter, const FlickerSettings& s, double seconds, Envelope envelope, double degrees = 0.0) {
+    const double angle = degrees * std::numbers::pi / 180.0;
     const std::size_t n = static_cast<std::size_t>(seconds * rate);
     std::vector<double> block;
     block.reserve(800);
     for (std::size_t i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / rate;
-        block.push_back(envelope(t) * s.nominal_volts * std::sqrt(2.0) * std::sin(two_pi * s.supply_frequency * t));
+        block.push_back(envelope(t) * s.nominal_volts * std::sqrt(2.0) * std::sin(two_pi * s.supply_frequency * t + angle));
         if (block.size() == 800) {
             meter.feed(block.data(), block.size());
             block.clear();
@@ -113,6 +114,26 @@ TEST(Flickermeter, SinusoidalFluctuationsOfTheTableGivePinstOne) {
         }
         std::printf("sine %5.1f Hz %.3f%% -> Pinst max %.4f mean %.4f\n", p.hz, p.dv_percent, max, sum / n);
         EXPECT_NEAR(max, 1.0, 0.05) << p.hz << " Hz";
+    }
+}
+
+// Phases 2 and 3 of a three-phase supply start 120 and 240 degrees on; the start of a run must
+// not show in the first period wherever in the cycle it falls.
+TEST(Flickermeter, TheFirstPeriodDoesNotDependOnWhereInTheCycleTheRunStarts) {
+    for (double degrees : {0.0, -120.0, 120.0, 45.0, 90.0}) {
+        SCOPED_TRACE(degrees);
+        auto s = settings_for(Lamp::v230_50hz, 10.0);
+        Flickermeter steady(s);
+        feed(steady, s, 10.0, [](double) { return 1.0; }, degrees);
+        ASSERT_EQ(steady.pst_values().size(), 1u);
+        EXPECT_LT(steady.pst_values()[0], 0.02);
+
+        // 110 rectangular changes a minute of the table's size: Pst 1 from the first period on.
+        Flickermeter changing(s);
+        feed(changing, s, 20.0, [](double t) { return std::fmod(t + 0.1, 60.0 / 55.0) < 30.0 / 55.0 ? 1.00361 : 0.99639; },
+             degrees);
+        ASSERT_EQ(changing.pst_values().size(), 2u);
+        EXPECT_NEAR(changing.pst_values()[0], changing.pst_values()[1], 0.05);
     }
 }
 
