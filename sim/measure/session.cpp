@@ -151,9 +151,10 @@ std::vector<double> Session::flicker_readings(int phase) const {
     const Flickermeter* f = flickermeter(phase);
     const WindowResult& w = latest(phase);
     if (!f) return std::vector<double>(11, 0.0);
+    // PST0 runs within the period; PST holds the last completed period (0 until one completes).
     const auto& psts = f->pst_values();
-    double pst0 = psts.empty() ? 0.0 : psts.back();
-    return {w.frequency, w.vrms, f->pinst(), f->pinst_max(), pst0, f->pst_running(), f->plt(),
+    double pst = psts.empty() ? 0.0 : psts.back();
+    return {w.frequency, w.vrms, f->pinst(), f->pinst_max(), f->pst_running(), pst, f->plt(),
             std::abs(f->d()), f->dmax(), f->dc(), f->tmax()};
 }
 

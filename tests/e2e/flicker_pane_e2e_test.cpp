@@ -1,8 +1,9 @@
-// The main window's flicker pane against the bench's analyser: a one-period run from START to
-// its downloaded Pst value and judged rows, the results file and lists, and CLEAR.
+// The main window's flicker pane against the bench's analyser: a two-period run from START to
+// its downloaded Pst values and judged rows, the results file and lists, and CLEAR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -17,9 +18,9 @@ namespace {
 
 constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
 constexpr int CMD_FLICKER_MODE = 40008;
-// The bench reports the running Pst in the field the pane watches for a completed period, so
-// a run of one period ends at its first changing reading.
-constexpr int PERIODS = 1;
+// The pane sees a period end when the completed period's Pst (PST) changes, so each period
+// runs its full ten seconds.
+constexpr int PERIODS = 2;
 
 class FlickerPaneRun : public test_window_bench::Fixture {
 protected:
@@ -69,7 +70,7 @@ TEST_F(FlickerPaneRun, ARunEndsWithOneJudgedRowPerPeriod) {
     SendMessageA(g_main_window, WM_COMMAND, CMD_FLICKER_MODE, 0);
     // The analyser set up as the set-up dialog leaves it, with ten-second periods.
     comms_open_close(LINK_OPEN, &g_analyser_link);
-    comms_send("IEC610,VOLTAG,NONE,33,1\n", &g_analyser_link);
+    comms_send("IEC610,VOLTAG,NONE,33,2\n", &g_analyser_link);
     comms_open_close(LINK_CLOSE, &g_analyser_link);
     g_flicker_pane_setup = FlickerPaneSetup{PERIODS, 1, 1, 1, 1, 7, 1};
     g_flicker_setup_done = true;
@@ -90,13 +91,27 @@ TEST_F(FlickerPaneRun, ARunEndsWithOneJudgedRowPerPeriod) {
         EXPECT_EQ(cell(FP_RESULTS_LIST, i, 0), std::to_string(i + 1));
         const std::string status = cell(FP_RESULTS_LIST, i, 1);
         EXPECT_TRUE(status == "PASS" || status == "FAIL") << status;
+        EXPECT_GT(g_flicker_pane_pst[static_cast<std::size_t>(i)], 0.0) << "period " << i + 1;
+        char pst[32];
+        std::snprintf(pst, sizeof pst, "%.4lf", g_flicker_pane_pst[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(cell(FP_RESULTS_LIST, i, 2), pst);
     }
     EXPECT_EQ(g_flicker_pane_periods.completed, PERIODS);
-    // The reading that completes the last period ends the run before it is stored.
+    // Within the first period no Pst has completed; the second period's readings carry the first's.
+    const auto& entries = g_flicker_pane_periods.entries;
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(PERIODS));
+    ASSERT_FALSE(entries[0].samples.empty());
+    ASSERT_FALSE(entries[1].samples.empty());
+    for (const FlickerResultRecord& r : entries[0].samples) EXPECT_EQ(r.pst, 0.0);
+    EXPECT_GT(entries[0].samples.back().pst0, 0.0);
+    for (const FlickerResultRecord& r : entries[1].samples) EXPECT_NEAR(r.pst, g_flicker_pane_pst[0], 1e-4);
+    // The reading that completes the last period ends the run before it is stored; the list
+    // shows the newest record at each read-back, so readings that come faster share a row.
     const auto records = std::filesystem::exists(g_flicker_results_path)
                              ? std::filesystem::file_size(g_flicker_results_path) / FLICKER_CACHE_RECORD_SIZE
                              : 0;
-    EXPECT_EQ(rows(FP_DATA_LIST), static_cast<int>(records));
+    EXPECT_GT(rows(FP_DATA_LIST), 0);
+    EXPECT_LE(rows(FP_DATA_LIST), static_cast<int>(records));
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     const std::vector<std::string> sent = bench->commands(0, true);
     for (const char* command : {"start", "FLICKER?", "stop", "IEC61000?"})

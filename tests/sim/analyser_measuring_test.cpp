@@ -179,12 +179,13 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
         lab.client.send(c);
     EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
     EXPECT_EQ(lab.ask("dav?\n"), "0\n");
-    std::vector<double> readings, bins, previous_bins;
+    std::vector<double> readings, within, bins, previous_bins;
     bool period_ended = false;
     auto until = Steady::now() + Ms(15000);
     while (!period_ended && Steady::now() < until) {
         lab.client.send("NEWLOC\n");
         period_ended = (std::stoi(lab.ask("dav?\n")) & 0x40) != 0;
+        if (!period_ended) within = readings;
         readings = text_values(lab.ask("FLICKER?\n"));
         previous_bins = bins;
         bins = text_values(lab.ask("FLICKER,TBINS?\n"));
@@ -195,8 +196,11 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
     ASSERT_TRUE(period_ended);
     EXPECT_NEAR(readings[0], 50.0, 1e-6);
     EXPECT_NEAR(readings[1], 228.5, 2.5);  // 230 V less the drop with the load off or on
-    EXPECT_GT(readings[4], 0.1);                    // PST0: the period just ended
-    EXPECT_NEAR(readings[6], readings[4], 1e-9);    // PLT of one period is its Pst
+    ASSERT_EQ(within.size(), 11u);
+    EXPECT_GT(within[4], 0.1);                      // PST0 runs within the first period
+    EXPECT_EQ(within[5], 0.0);                      // PST: no period completed yet
+    EXPECT_GT(readings[5], 0.1);                    // PST: the period just ended
+    EXPECT_NEAR(readings[6], readings[5], 1e-9);    // PLT of one period is its Pst
     EXPECT_LT(bins[0], previous_bins[0]);           // the bins start again
     lab.client.send("suspend,off\n");
     until = Steady::now() + Ms(2000);
@@ -206,7 +210,7 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
     for (const char* c : {"stop\n", "\x14", "stop\n", "stop\n", "resolu,normal\n"}) lab.client.send(c);
     auto psts = text_values(lab.ask("IEC61000?\n"));
     ASSERT_EQ(psts.size(), 2u);  // the finished period and the running one of a stopped run
-    EXPECT_NEAR(psts[0], readings[4], 1e-4);
+    EXPECT_NEAR(psts[0], readings[5], 1e-4);
 }
 
 TEST(AnalyserFlicker, VoltageChangesOfASwitchedLoadMatchTheImpedance) {
