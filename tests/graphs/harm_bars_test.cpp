@@ -169,6 +169,25 @@ TEST_F(HarmBars, PohcAllowanceNeverCoversAnAboveSixteenAmpKind) {
     }
 }
 
+// In print the guide labels sit in the last slot; with the default range that slot is narrower
+// than "150%", so the label runs in full to the left of the slot instead of losing its first digit.
+TEST_F(HarmBars, PercentageGuideLabelsOfNarrowSlotsAreDrawnWhole) {
+    show(Outcome::Fail, HGM_PERCENTAGE);
+    Picture p(1009, 611, RGB(255, 255, 255));
+    RECT r = p.rect();
+    harm_bars_print(p.dc(), &r);
+    const int plot_right = r.right - 10;
+    const int base = r.bottom - 80;
+    const int slot = (plot_right - 110) / static_cast<int>(g_harm_graph_x_max - g_harm_graph_x_min + 1);
+    const int level = static_cast<int>(150 * (base - 10) / (g_harm_graph_y_max - g_harm_graph_y_min));
+    const RECT left_of_slot{plot_right - slot - 12, base - level - 15, plot_right - slot, base - level - 2};
+    const QImage img = p.image();
+    int ink = 0;
+    for (int y = left_of_slot.top; y < left_of_slot.bottom; ++y)
+        for (int x = left_of_slot.left; x < left_of_slot.right; ++x) ink += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(ink, 3);
+}
+
 TEST(HarmColours, StatusWordsGiveTheirFamilies) {
     struct Case {
         int status;
