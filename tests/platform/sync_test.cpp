@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/win/ui_thread.h"
@@ -26,6 +27,32 @@ TEST(ThreadTest, HandleSignalsWhenTheThreadReturnsAndKeepsItsExitCode) {
     EXPECT_FALSE(CloseHandle(t));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_FAILED);
+}
+
+// The thread's own cleanup (thread-local objects, the toolkit's per-thread data) runs after its
+// routine returns; a caller that waits and then ends the process must find it done.
+struct SlowThreadCleanup {
+    std::atomic<bool>* done = nullptr;
+    ~SlowThreadCleanup() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a cleanup that takes its time
+        if (done) *done = true;
+    }
+};
+
+TEST(ThreadTest, HandleSignalsOnlyOnceTheThreadsCleanupHasRun) {
+    static std::atomic<bool> cleaned{false};
+    HANDLE t = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+        thread_local SlowThreadCleanup cleanup;
+        cleanup.done = &cleaned;
+        return 7;
+    }, nullptr, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(cleaned.load());
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(t, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(t);
 }
 
 TEST(ThreadTest, RunningThreadReportsStillActiveAndTimesOut) {
