@@ -24,6 +24,8 @@
 #include "export/text16.h"
 #include "export/report_generators.h"
 #include "graphs/harm_graph_state.h"
+#include "panes/waveform_block.h"
+#include "panes/waveform_window.h"
 #include "reports/current_range_label.h"
 #include "reports/harm_excel_writers.h"
 #include "testrun/harm_limits.h"
@@ -69,9 +71,14 @@ std::string field(const char* text, std::size_t size) {
 
 bool class_c_variant(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
 
-// The waveform analysis comes with the measurement windows, which are not built yet: until
-// then no report has one, and its page and sheet are left out as when none was taken.
-bool waveform_captured() { return false; }
+// Whether a waveform analysis was performed; its page goes into the phase 1 workbook only.
+bool waveform_captured() { return waveform_analysis_held(); }
+
+bool waveform_passed(int phase) {
+    WaveformAnalysisBlock block;
+    return waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block) &&
+           waveform_phase_passed(block, phase);
+}
 
 enum GraphKind : int { GRAPH_RESULTS = 0, GRAPH_DB = 1, GRAPH_SOURCE = 2 };
 
@@ -81,6 +88,19 @@ std::string pictures_folder() {
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_MYPICTURES, nullptr, 0, wide))) return "";
     return text16_to_ansi(wide);
 }
+
+// The date and time of a bitmap's name: "dd-mm-yyyy" and "hh-mm", safe in a file name.
+struct BitmapStamp {
+    std::string day, time;
+    explicit BitmapStamp(const TestDate& date) {
+        char d[64] = {}, t[64] = {};
+        format_tm_date_time(d, t, date, false);
+        day = d;
+        time = t;
+        std::replace(day.begin(), day.end(), '/', '-');
+        std::replace(time.begin(), time.end(), ':', '-');
+    }
+};
 
 struct HarmReport {
     ExcelReportFrame& f;
@@ -121,6 +141,7 @@ struct HarmReport {
     void results_page(int i);
     void graph_page(IDispatch* sheet, int c, int r0, GraphKind kind, int number);
     void source_page(int j);
+    void waveform_page();
 };
 
 void load_test(int n) {
@@ -196,6 +217,10 @@ void HarmReport::write() {
             source_page(j);
             ++block;
         }
+    }
+    if (waveform && phase == 0) {
+        waveform_page();
+        ++block;
     }
 }
 
@@ -485,6 +510,10 @@ void HarmReport::details_and_verdict() {
     if (exempt) {
         verdict = "Test - N/A. Rated Power < 75W";
         colour = kPurple;
+    } else if (waveform_only) {
+        const bool passed = waveform_passed(phase);
+        verdict = passed ? "PASS" : "FAIL - WAVEFORM";
+        colour = passed ? kGreen : kRed;
     } else {
         if (repeat) repeat_failed = !harm_orders_zero_check(g_repeatability_extremes[phase], phase);
         int source_word = 0;
@@ -504,11 +533,15 @@ void HarmReport::details_and_verdict() {
             load_test(n);
             word |= harm_phase_verdict_flags(*g_current_test, phase);
         }
-        if (!harm_order_failed(word) && source_pass) {
+        // The waveform only judges the phase 1 workbook, the one that carries its page.
+        const bool judged = waveform && phase == 0;
+        const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass)) {
             verdict = "Phase " + std::to_string(phase + 1) + ": PASS";
         } else {
             char out[HARM_VERDICT_TEXT_SIZE];
-            harm_verdict_text(word, source ? &source_word : nullptr, nullptr, out, phase, false);
+            harm_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr, out, phase,
+                              false);
             verdict = out;
             const std::size_t first = verdict.find('&');
             const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
@@ -773,14 +806,10 @@ void HarmReport::graph_page(IDispatch* sheet, int c, int r0, GraphKind kind, int
     DispatchPtr area(excel_range(sheet, c, r0 + 11, c + 11, r0 + P - 1));
     excel_set_merge_cells(area.get());
 
-    char day[64] = {}, time[64] = {};
-    format_tm_date_time(day, time, g_current_test->test_date, false);
-    std::string day_text = day, time_text = time;
-    std::replace(day_text.begin(), day_text.end(), '/', '-');
-    std::replace(time_text.begin(), time_text.end(), ':', '-');
+    const BitmapStamp stamp(g_current_test->test_date);
     char name[EXPORT_PATH_SIZE];
-    std::snprintf(name, sizeof name, "%s%s%s_#%s_test%d_ph%d.bmp", kGraphFolder, names[kind], day_text.c_str(),
-                  time_text.c_str(), number, phase + 1);
+    std::snprintf(name, sizeof name, "%s%s%s_#%s_test%d_ph%d.bmp", kGraphFolder, names[kind], stamp.day.c_str(),
+                  stamp.time.c_str(), number, phase + 1);
     const std::string path = pictures + name;
     harm_graph_set_x_range();
     harm_graph_scale_y();
@@ -829,6 +858,32 @@ void HarmReport::source_page(int j) {
     s().precision(5);
     excel_harm_plain_cell(sheet, 1, c, row - 1, c + 11);
     graph_page(sheet, c, P + 1, GRAPH_SOURCE, j);
+}
+
+// The waveform graph page: the analysis graph of the exported phase, named after the capture.
+void HarmReport::waveform_page() {
+    const int c = single() ? kBand * block + kSingleSheetFirstColumn : 1;
+    IDispatch* sheet = waveform_sheet;
+    open_page(sheet, c, 1, true, !single(), 0, false);
+    excel_harm_section_title(sheet, f.current_row, c, 11, "Waveform Graph");
+    DispatchPtr area(excel_range(sheet, c, 12, c + 11, P));
+    excel_set_merge_cells(area.get());
+
+    WaveformAnalysisBlock analysis;
+    waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, analysis);
+    const BitmapStamp stamp(analysis.capture_date);
+    char name[EXPORT_PATH_SIZE];
+    std::snprintf(name, sizeof name, "%szor_waveform_graph_@%s_#%s_ph%d.bmp", kGraphFolder, stamp.day.c_str(),
+                  stamp.time.c_str(), phase + 1);
+    const std::string path = pictures + name;
+    const int shown = g_waveform_phase;
+    g_waveform_phase = phase;
+    graph_bitmap_waveform_excel(path.c_str(), true, g_simulation_mode);
+    g_waveform_phase = shown;
+    const std::u16string wide = text16_from_ansi(path);
+    excel_add_picture_sized(sheet, area.get(), kPictureInset, wide.c_str());
+    excel_harm_plain_cell(sheet, 1, c, P, c + 11);
+    f.current_row = P + 1;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
 #include "graphs/harm_graph_state.h"
+#include "panes/waveform_analysis.h"
+#include "panes/waveform_block.h"
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
 #include "reports/current_range_label.h"
@@ -99,6 +102,8 @@ protected:
         g_source_settings = SourceSettings{};
         g_harm_dut_override = false;
         harm_repeatability_reset();
+        saved_block_.assign(g_waveform_analysis_block, g_waveform_analysis_block + WAVEFORM_BLOCK_SIZE);
+        std::fill(std::begin(g_waveform_analysis_block), std::end(g_waveform_analysis_block), 0);
     }
 
     void TearDown() override {
@@ -119,6 +124,7 @@ protected:
         setenv("HOME", saved_home_.c_str(), 1);
         if (had_runtime_) setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
         else unsetenv("XDG_RUNTIME_DIR");
+        std::copy(saved_block_.begin(), saved_block_.end(), g_waveform_analysis_block);
         fs::remove_all(dir_);
     }
 
@@ -207,7 +213,30 @@ protected:
     ConnectionRecord saved_link_;
     SourceSettings saved_source_;
     char saved_logo_[MAX_PATH] = {};
+    std::vector<unsigned char> saved_block_;
 };
+
+// A waveform capture of phase 1 taken on 14 December 2026 at 19:05, analysed and checked as the
+// waveform window does: a current in phase with the voltage fails, one leading by 35 degrees passes.
+void capture_waveform(double lead) {
+    constexpr double pi = 3.14159265358979323846;
+    WaveformAnalysisBlock b;
+    b.captured = 1;
+    b.capture_date = TestDate{0, 5, 19, 14, 11, 126, 1, 347, 0};
+    b.voltage_scale[0] = 1000.0 / 32768.0;
+    b.current_scale[0] = 10.0 / 32768.0;
+    b.voltage(0).range = 7;
+    b.current(0).range = 5;
+    for (int i = 0; i < SCOPE_SAMPLES; ++i) {
+        const double degrees = (i - 1.25) * 360.0 / 238.0;
+        b.voltage(0).samples[i] = static_cast<std::int32_t>(std::lround(10600 * std::sin(degrees * pi / 180.0)));
+        b.current(0).samples[i] =
+            static_cast<std::int32_t>(std::lround(20000 * std::sin((degrees + lead) * pi / 180.0)));
+    }
+    waveform_analyse(b, g_test_kind);
+    waveform_check(b, g_test_kind);
+    waveform_block_write(b, g_waveform_analysis_block);
+}
 
 // The line of a cell, starting with its sheet, address and value.
 std::string cell(const std::vector<std::string>& lines, const std::string& sheet, const std::string& address) {
@@ -425,6 +454,71 @@ TEST_F(HarmExcelReportTest, AnUnwritableFolderLeavesNoFileAndSaysTheExportFailed
     EXPECT_NE(export_outcome_failure(), "");
     EXPECT_FALSE(fs::exists(dir_ / "plain_file" / "Report_ph1.xlsx"));
     EXPECT_EQ(fs::file_size(dir_ / "plain_file"), 1u);
+}
+
+// Every cell of a sheet that shows the text.
+bool sheet_shows(const std::vector<std::string>& lines, const std::string& sheet, const std::string& text) {
+    for (const auto& l : lines)
+        if (l.rfind("cell " + sheet + "!", 0) == 0 && has(l, text)) return true;
+    return false;
+}
+
+TEST_F(HarmExcelReportTest, FailingWaveformGetsItsPageAndVerdictInThePhase1WorkbookOnly) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    store_test(1, 3, 1.0, false);
+    capture_waveform(0.0);
+    const std::string R = "Caldrix Report", W = "Waveform Analysis Sheet";
+    {
+        const auto lines = export_phase(options("Wave.xlsx"), 0, "Wave_ph1.xlsx");
+        SCOPED_TRACE(dump_);
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Harmonics Results|" + W);
+        EXPECT_EQ(line_of(lines, "active "), "active Caldrix Report");
+        EXPECT_TRUE(has(cell(lines, R, "G1"), "Ph:1  Page 1/4"));
+        EXPECT_TRUE(sheet_shows(lines, W, "Page 4/4"));
+        EXPECT_TRUE(has(cell(lines, W, "A11"), "'Waveform Graph'"));
+        EXPECT_FALSE(line_of(lines, "merge " + W + " A12:L59").empty());
+        EXPECT_TRUE(has(line_of(lines, "image " + W + " "), "from=A12+7,7"));
+        EXPECT_TRUE(has(line_of(lines, "sheet " + W + " "), "view=pageLayout"));
+        EXPECT_TRUE(sheet_shows(lines, R, "'Phase 1: FAIL - WAVEFORM'"));
+        EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_waveform_graph_@14-12-2026_#19-05_ph1.bmp"));
+        EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Wave_ph1.xlsx").string());
+    }
+    {
+        const auto lines = export_phase(options("Wave.xlsx"), 1, "Wave_ph2.xlsx");
+        SCOPED_TRACE(dump_);
+        EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Harmonics Results");
+        EXPECT_TRUE(has(cell(lines, R, "G1"), "Ph:2  Page 1/3"));
+        EXPECT_TRUE(sheet_shows(lines, R, "'Phase 2: PASS'"));
+        EXPECT_FALSE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_waveform_graph_@14-12-2026_#19-05_ph2.bmp"));
+    }
+}
+
+TEST_F(HarmExcelReportTest, WaveformOnlyExportHasTwoPagesAndTheWaveformVerdict) {
+    g_harmonics_settings.Class = 3;  // class C: no low-power exemption without a measured power
+    struct Case {
+        double lead;
+        const char* verdict;
+        const char* colour;
+    };
+    for (const Case& c : {Case{0.0, "'FAIL - WAVEFORM'", "font=D75349"}, Case{35.0, "'PASS'", "font=92D050"}}) {
+        capture_waveform(c.lead);
+        const std::string name = c.lead == 0.0 ? "Fail" : "Pass";
+        const auto lines = export_phase(options(name + ".xlsx", true), 0, name + "_ph1.xlsx");
+        SCOPED_TRACE(dump_);
+        const std::string R = "Caldrix Report", W = "Waveform Analysis Sheet";
+        EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|" + W);
+        EXPECT_TRUE(has(cell(lines, R, "G1"), "Page 1/2"));
+        EXPECT_TRUE(sheet_shows(lines, W, "Page 2/2"));
+        EXPECT_TRUE(has(cell(lines, W, "A11"), "'Waveform Graph'"));
+        EXPECT_TRUE(has(line_of(lines, "sheet " + W + " "), "protected=1"));
+        bool verdict = false;
+        for (const auto& l : lines)
+            if (l.rfind("cell " + R + "!", 0) == 0 && has(l, c.verdict)) verdict = has(l, c.colour);
+        EXPECT_TRUE(verdict) << c.verdict;
+        EXPECT_FALSE(sheet_shows(lines, R, "'Vnom Ratio'"));
+        EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / (name + "_ph1.xlsx")).string());
+    }
 }
 
 TEST(CurrentRangeLabel, NamesTheRangeOfEachInput) {
