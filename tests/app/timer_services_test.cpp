@@ -82,15 +82,17 @@ protected:
         g_recorder = nullptr;
     }
 
-    // Runs the message loop for a while, or until done() holds.
+    // Runs the message loop for a while, or until done() holds. Always drains the queue at least
+    // once, so messages already posted arrive even when the thread was held up past the deadline.
     static void pump(int ms, const std::function<bool()>& done = [] { return false; }) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end && !done()) {
+        for (;;) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
             }
+            if (done() || std::chrono::steady_clock::now() >= end) return;
             Sleep(2);
         }
     }
@@ -240,22 +242,45 @@ TEST_F(TimerWindowTest, StressAddRemoveWhileTicksSendToTheWindow) {
     EXPECT_FALSE(recorder_.of(WM_COMMAND, 5001).empty());
 }
 
+// Counts the countdown's callbacks: each tick and the end come from a callback of their own.
+std::atomic<int> g_countdown_calls{0};
+
+void CALLBACK counting_countdown_proc(PVOID record, BOOLEAN fired) {
+    ++g_countdown_calls;
+    countdown_timer_proc(record, fired);
+}
+
+// On time there are three ticks (at 0, 200 and 400 ms); late or overlapping callbacks on a loaded
+// machine change that count, never the order or the single end.
 TEST_F(TimerWindowTest, CountdownTicksThenEndsOnce) {
     CountdownTimer record{};
     record.duration = 500;
     record.target_window = window_;
     record.tick_command = 1046;
     record.end_command = 1069;
+    g_countdown_calls = 0;
     HANDLE timer = nullptr;
-    ASSERT_TRUE(CreateTimerQueueTimer(&timer, nullptr, countdown_timer_proc, &record, 0, 200, WT_EXECUTEDEFAULT));
+    ASSERT_TRUE(CreateTimerQueueTimer(&timer, nullptr, counting_countdown_proc, &record, 0, 200, WT_EXECUTEDEFAULT));
     pump(k_patience_ms, [&] { return !recorder_.of(WM_COMMAND, 1069).empty(); });
+    // Let the timer fire past the end: those callbacks must post nothing.
+    const int calls_at_end = g_countdown_calls.load();
+    pump(k_patience_ms, [&] { return g_countdown_calls.load() >= calls_at_end + 2; });
     DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
-    pump(50);
-    const auto ticks = recorder_.of(WM_COMMAND, 1046);
-    ASSERT_GE(ticks.size(), 1u); // three on time; late callbacks on a loaded machine end it sooner
-    ASSERT_LE(ticks.size(), 3u);
-    EXPECT_EQ(ticks[0].lparam, 0);
-    EXPECT_EQ(recorder_.of(WM_COMMAND, 1069).size(), 1u);
+    pump(0);
+    std::vector<Seen> seen;
+    {
+        std::lock_guard<std::mutex> hold(recorder_.lock);
+        seen = recorder_.seen;
+    }
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].message, static_cast<UINT>(WM_COMMAND));
+        EXPECT_EQ(seen[i].wparam, 1046u) << "only ticks before the end, at " << i;
+        EXPECT_EQ(seen[i].lparam, 0);
+    }
+    EXPECT_EQ(seen.back().wparam, 1069u); // the end, once, after every tick
+    EXPECT_GE(seen.size(), 2u);           // at least the first callback ticks
+    EXPECT_LE(static_cast<int>(seen.size()), calls_at_end);
     EXPECT_TRUE(record.expired);
     EXPECT_GE(countdown_elapsed(&record), 500u);
 
@@ -265,11 +290,44 @@ TEST_F(TimerWindowTest, CountdownTicksThenEndsOnce) {
     instant.end_command = 2;
     countdown_timer_post_record(&instant, TRUE);
     countdown_timer_post_record(&instant, TRUE);
-    pump(50);
+    pump(0);
     EXPECT_TRUE(recorder_.of(WM_COMMAND, 1).empty());
     const auto ended = recorder_.of(WM_COMMAND, 2);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].lparam, reinterpret_cast<LPARAM>(&instant));
+}
+
+// Overlapping callbacks of one countdown, as a late pool thread gives: one end, and no tick after it.
+TEST_F(TimerWindowTest, CountdownEndsOnceUnderOverlappingCallbacks) {
+    for (int round = 0; round < 20; ++round) {
+        {
+            std::lock_guard<std::mutex> hold(recorder_.lock);
+            recorder_.seen.clear();
+        }
+        CountdownTimer record{};
+        record.duration = 1;
+        record.target_window = window_;
+        record.tick_command = 1046;
+        record.end_command = 1069;
+        std::vector<std::thread> callers;
+        for (int t = 0; t < 8; ++t)
+            callers.emplace_back([&] {
+                // Until the end, then some more: late callbacks after the end must post nothing.
+                while (!std::atomic_ref<std::uint8_t>(record.expired).load()) countdown_timer_proc(&record, TRUE);
+                for (int i = 0; i < 50; ++i) countdown_timer_proc(&record, TRUE);
+            });
+        for (auto& c : callers) c.join();
+        pump(0);
+        std::vector<Seen> seen;
+        {
+            std::lock_guard<std::mutex> hold(recorder_.lock);
+            seen = recorder_.seen;
+        }
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(recorder_.of(WM_COMMAND, 1069).size(), 1u) << "round " << round;
+        EXPECT_EQ(seen.back().wparam, 1069u) << "round " << round;
+        EXPECT_GE(record.elapsed, 1u);
+    }
 }
 
 } // namespace
