@@ -16,6 +16,7 @@
 #include "panes/inrush_window.h"
 #include "testrun/flicker_records.h"
 #include "testrun/harm_setup.h"
+#include "testrun/processing_filters.h"
 #include "testrun/run_waits.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -38,16 +39,12 @@ constexpr int UI_TEXT_TEST_NUMBER = 1363;
 constexpr int UI_TEXT_PAUSE_IN = 1364;
 constexpr int UI_TEXT_BEGINS_IN = 1365;
 constexpr DWORD SOURCE_SETTLE_MS = 1000;
-constexpr std::uint64_t FILTER_SETTLING_MS = 60000;
-constexpr int FILTER_END_BY_ITSELF = 2;
 constexpr DWORD CYCLE_FIRST_MS = 200;
 constexpr DWORD CYCLE_PERIOD_MS = 100;
 // The thread ends within three reply time-outs and a pause once told; past this it is left to
 // end by itself so that the window keeps answering.
 constexpr DWORD THREAD_JOIN_BOUND_MS = 5000;
 constexpr int PAUSE_TEXT_MAX = 127;
-constexpr int FILTER_CANCELLED = 1;
-constexpr int FILTER_SKIPPED = 2;
 
 bool g_start_guard = false;
 
@@ -95,8 +92,7 @@ void invalidate_content(HWND window) {
 
 int run_filter_step(CountdownTimer* countdown) {
     if (g_inrush_filter_step) return g_inrush_filter_step(countdown);
-    report_missing_service("Processing Filters dialog", "the inrush filter wait (the start counts as skipped)");
-    return FILTER_SKIPPED;
+    return processing_filters_run(nullptr, countdown->end_command);
 }
 
 // The analyser's filters settle once per series; false when the operator cancelled.
@@ -105,22 +101,22 @@ bool settle_filters(HWND window) {
     if (source_in_use()) source_output_on(false);
     wait_answering(SOURCE_SETTLE_MS);
     CountdownTimer countdown{};
-    countdown.duration = FILTER_SETTLING_MS;
+    countdown.duration = FILTERS_WAIT_MS;
     countdown.tick_command = CMD_INRUSH_TICK;
-    countdown.end_command = g_flicker_settings.Inrush < SETTING_TICKED ? CMD_INRUSH_END : FILTER_END_BY_ITSELF;
+    countdown.end_command = g_flicker_settings.Inrush < SETTING_TICKED ? FILTERS_CMD_END_CONTINUE : FILTERS_CMD_END_CLOSE;
     if (g_analyser_link.connected) {
         comms_open_close(LINK_OPEN, &g_analyser_link);
         comms_send("*trg;stop\n", &g_analyser_link);
         comms_open_close(LINK_CLOSE, &g_analyser_link);
     }
     const int result = run_filter_step(&countdown);
-    if (result == FILTER_CANCELLED) {
+    if (result == FILTERS_CANCELLED) {
         for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable(id, true);
         MessageBoxA(window, "Filtering Cancelled", "Caldrix", MB_OK | MB_ICONWARNING);
         if (source_connected()) source_output_off(false);
         return false;
     }
-    g_filter_skipped = result == FILTER_SKIPPED;
+    g_filter_skipped = result == FILTERS_SKIPPED;
     g_flicker_filter_done = true;
     return true;
 }

@@ -103,7 +103,7 @@ extern HFONT g_inrush_state_font;
 extern HFONT g_inrush_average_font;
 
 // The "Processing Filters" countdown of a start: 0 ran out, 1 cancelled, 2 skipped (results
-// invalid). Without the dialog the filters are not waited for and the start counts as skipped.
+// invalid). Set, it stands in for the dialog, so tests need not drive it.
 using InrushFilterStep = int (*)(CountdownTimer* countdown);
 extern InrushFilterStep g_inrush_filter_step;
 
