@@ -10,6 +10,7 @@
 #include "graphs/harm_graph_window.h"
 #include "app/startup.h"
 #include "app/window_records.h"
+#include "testrun/flicker_records.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -26,11 +27,6 @@ constexpr int PERIOD_COUNT_LABEL = 17652;
 
 void show(int id, bool on) { ShowWindow(ui_find_control(id), on ? SW_SHOW : SW_HIDE); }
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
-
-int flicker_phase_count(int kind) {
-    if (kind_is_three_phase(kind)) return 3;
-    return kind_is_two_phase(kind) ? 2 : 1;
-}
 
 void write_duration_label(int id, unsigned elapsed_s, unsigned total_s) {
     char elapsed[4][64];
