@@ -237,7 +237,7 @@ void copy_latest_records(const HarmTestRecord& test, int phases) {
 // for none (replaced since by a test from elsewhere).
 int loaded_cache_number() {
     const CacheStamp& was = g_loaded_stamp;
-    if (!was.valid || was.records != g_harm_loaded_test.records.data() ||
+    if (!was.valid || was.records != g_harm_loaded_test.records.identity() ||
         was.record_total != g_harm_loaded_test.records.size())
         return 0;
     return was.number;
