@@ -616,6 +616,7 @@ int HarmReport::open_page(IDispatch* sheet, int c, int r0, bool first_of_band, b
 }
 
 void HarmReport::repeatability_page() {
+    RepeatabilityEvaluation evaluation;
     const int c = single() ? kSingleSheetFirstColumn : 1;
     IDispatch* sheet = repeat_sheet;
     open_page(sheet, c, 1, true, !single(), 0, false);

@@ -1,5 +1,6 @@
 // Wizard step 5: from the wizard to the wizard test window, with the analyser set up for the test
 // (or a stored test brought back), the window's controls prepared and its title set.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "files/file_services.h"
+#include "panes/inrush_data.h"
+#include "panes/waveform_block.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
@@ -98,6 +101,15 @@ void reset_selectors() {
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("PST1"));
         SendMessageA(combo, CB_SETCURSEL, 0, 0);
     }
+}
+
+// The selectors list the periods that hold readings; a remembered choice past them falls back
+// to the last period listed.
+void refill_pst_selectors() {
+    flicker_fill_pst_selectors();
+    const auto listed = static_cast<int>(SendMessageA(ui_find_control(ID_PST_LEFT), CB_GETCOUNT, 0, 0));
+    for (int& selection : g_flicker_pst_selection) selection = std::clamp(selection, 0, std::max(listed - 1, 0));
+    flicker_select_pst_items();
 }
 
 bool esr_ok() {
@@ -203,6 +215,30 @@ void prepare_harmonics_controls() {
     enable(ID_HARM_WFA, s.Class == 6);
 }
 
+// Step 8: the IFS Graph view; a stored test that holds finished Pst periods shows them with
+// "Clear", a new one gets its automatic press.
+void prepare_flicker_controls(bool stored) {
+    flicker_show_times(nullptr);
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
+    if (!stored) flicker_test_clear(nullptr, false);
+    HWND start = ui_find_control(ID_FLICKER_START);
+    if (g_flicker_phase_data[0].current_period > 0) {
+        g_flicker_run_state = FLICKER_FINISHED;
+        SetWindowTextA(start, "Clear");
+        refill_pst_selectors();
+    } else {
+        g_flicker_run_state = FLICKER_IDLE;
+        SetWindowTextA(start, "Start");
+    }
+    if (g_flicker_run_state != FLICKER_IDLE || !g_analyser_link.connected || stored) return;
+    enable(ID_FLICKER_VIEW_RESULTS, false);
+    enable(ID_FLICKER_EXPORT, g_inrush_summary.test_count > 0 || inrush_eval_has_result());
+    if (flicker_box_ticked(g_flicker_settings.Inrush))
+        flicker_arm_autostart(g_wizard_test_window, ID_FLICKER_INRUSH);
+    else if (flicker_box_ticked(g_flicker_settings.Autostart))
+        flicker_arm_autostart(g_wizard_test_window, ID_FLICKER_START);
+}
+
 void append_link(std::string& title, const ConnectionRecord& link) {
     title += "     ";
     title += link.interface == LINK_LAN ? "LAN" : link.interface == LINK_USB ? "USB" : "SER";
@@ -222,6 +258,8 @@ void set_title() {
 bool wizard_begin_test(bool reconnect) {
     if (reconnect && !reconnect_devices()) return false;
     const bool flicker = kind_is_flicker(g_test_kind);
+    // Demo mode shows a stored test without the reconnect question; it is no new test either.
+    const bool stored = reconnect || g_test_from_file;
     center_window_on_monitor(g_wizard_test_window, g_wizard_window);
     reset_selectors();
     if (g_analyser_link.connected) {
@@ -235,9 +273,10 @@ bool wizard_begin_test(bool reconnect) {
         if (flicker) {
             g_flicker_invalid = false;
             enable(ID_FLICKER_START, true);
-            if (!reconnect) flicker_test_clear(nullptr, false);
+            if (!stored) flicker_test_clear(nullptr, false);
         }
         comms_open_close(LINK_CLOSE, &g_analyser_link);
+        if (waveform_analysis_held()) enable(ID_HARM_EXPORT, true);
     } else {
         enable(ID_FLICKER_START, false);
         enable(ID_FLICKER_EXPORT, true);
@@ -254,12 +293,8 @@ bool wizard_begin_test(bool reconnect) {
     set_images();
     ShowWindow(g_wizard_test_window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
-    if (!flicker) prepare_harmonics_controls();
-    else flicker_show_times(nullptr);
+    if (flicker) prepare_flicker_controls(stored);
+    else prepare_harmonics_controls();
     set_title();
-    // The Inrush choice opens the inrush window instead, which starts the test itself.
-    if (flicker && !reconnect && g_analyser_link.connected && g_flicker_run_state == FLICKER_IDLE &&
-        !flicker_box_ticked(g_flicker_settings.Inrush) && flicker_box_ticked(g_flicker_settings.Autostart))
-        flicker_arm_autostart(g_wizard_test_window);
     return true;
 }

@@ -75,7 +75,9 @@ int run_filters(HWND window) {
     return processing_filters_run(window, autostart ? FILTERS_CMD_END_CLOSE : FILTERS_CMD_END_CONTINUE);
 }
 
+// One record per automatic press: the timer callback reads it while it runs.
 CountdownTimer g_autostart_press{};
+CountdownTimer g_auto_inrush_press{};
 constexpr DWORD AUTOSTART_FIRST_MS = 10;
 constexpr DWORD AUTOSTART_EVERY_MS = 200;
 
@@ -192,14 +194,16 @@ void flicker_disarm_autostart() {
     g_test_autostart_timer = nullptr;
 }
 
-void flicker_arm_autostart(HWND window) {
+void flicker_arm_autostart(HWND window, int command) {
     flicker_disarm_autostart();
-    g_autostart_press = CountdownTimer{};
-    g_autostart_press.duration = FLICKER_AUTOSTART_MS;
-    g_autostart_press.target_window = window;
-    g_autostart_press.end_command = ID_FLICKER_START;
-    if (!CreateTimerQueueTimer(&g_test_autostart_timer, nullptr, countdown_timer_proc, &g_autostart_press,
-                               AUTOSTART_FIRST_MS, AUTOSTART_EVERY_MS, 0))
+    const bool inrush = command == ID_FLICKER_INRUSH;
+    CountdownTimer& press = inrush ? g_auto_inrush_press : g_autostart_press;
+    press = CountdownTimer{};
+    press.duration = inrush ? FLICKER_AUTO_INRUSH_MS : FLICKER_AUTOSTART_MS;
+    press.target_window = window;
+    press.end_command = inrush ? ID_FLICKER_INRUSH : ID_FLICKER_START;
+    if (!CreateTimerQueueTimer(&g_test_autostart_timer, nullptr, countdown_timer_proc, &press, AUTOSTART_FIRST_MS,
+                               AUTOSTART_EVERY_MS, 0))
         g_test_autostart_timer = nullptr;
 }
 

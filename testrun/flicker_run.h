@@ -17,6 +17,7 @@ inline constexpr int CMD_FLICKER_BINS_2PH = 1326;
 inline constexpr int CMD_FLICKER_READINGS_2PH = 1327;
 inline constexpr int CMD_FLICKER_BINS_3PH = 1154;
 inline constexpr int ID_FLICKER_INRUSH = 17635;
+inline constexpr int ID_FLICKER_VIEW_IFS = 17638;
 inline constexpr int ID_FLICKER_VIEW_FIRST = 17637;
 inline constexpr int ID_FLICKER_VIEW_RESULTS = 17641;
 inline constexpr int ID_FLICKER_PHASE_PREVIOUS = 17643;
@@ -99,11 +100,13 @@ extern FlickerFilterStep g_flicker_filter_step;
 extern HANDLE* g_flicker_tick_timer;
 extern HANDLE g_flicker_countdown_timer;
 
-// The automatic press of Start a new test with Autostart gets once its window is shown, and
-// its removal (the run's start removes it too).
+// The automatic press a new test gets once its window is shown: "Inrush" when that is ticked,
+// else "Start" with Autostart; and its removal (the run's start removes it too).
 inline constexpr DWORD FLICKER_AUTOSTART_MS = 1000;
+inline constexpr DWORD FLICKER_AUTO_INRUSH_MS = 500;
 extern HANDLE g_test_autostart_timer;
-void flicker_arm_autostart(HWND window);
+// command is "Start" (17634) or "Inrush" (17635).
+void flicker_arm_autostart(HWND window, int command);
 void flicker_disarm_autostart();
 
 // The run.

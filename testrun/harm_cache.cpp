@@ -236,6 +236,16 @@ void copy_latest_records(const HarmTestRecord& test, int phases) {
     for (int p = 0; p < phases; ++p) g_harm_latest_records[p] = test.records[size - phases + p];
 }
 
+// The number of the cache file the loaded test was read from or written as; 0 when it stands
+// for none (replaced since by a test from elsewhere).
+int loaded_cache_number() {
+    const CacheStamp& was = g_loaded_stamp;
+    if (!was.valid || was.records != g_harm_loaded_test.records.data() ||
+        was.record_total != g_harm_loaded_test.records.size())
+        return 0;
+    return was.number;
+}
+
 // The evaluation walks the stored tests of a series through these files.
 const bool g_loader_installed = [] {
     harm_set_stored_test_loader(harm_cache_load_test);
@@ -252,16 +262,18 @@ std::string harm_cache_path(int n) {
     return std::string(folder) + name;
 }
 
-void harm_cache_save_test() {
-    const HarmTestRecord& t = g_harm_live_test;
-    if (t.record_count == 0) return;
-    ++g_save_generation[g_harm_test_count];
-    std::FILE* file = std::fopen(harm_cache_path(g_harm_test_count).c_str(), "wb");
+namespace {
+
+// Writes test t as the cache file of test n, with the comments shown; false when it failed
+// (reported).
+bool write_cache_file(const HarmTestRecord& t, int n) {
+    ++g_save_generation[n];
+    std::FILE* file = std::fopen(harm_cache_path(n).c_str(), "wb");
     if (!file) {
         char text[160];
         std::snprintf(text, sizeof text, "Error opening file: %s.\n", std::strerror(errno));
         MessageBoxA(nullptr, text, "Error", MB_OK);
-        return;
+        return false;
     }
     std::fprintf(file, "%d\n", CACHE_MAGIC);
     for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%d\n", t.sum_count[p]);
@@ -277,14 +289,35 @@ void harm_cache_save_test() {
     std::fprintf(file, "%" PRIu64 "\n", t.start_time);
     write_test_date(file, t.test_date);
     for (int p = 0; p < HARM_PHASES; ++p)
-        for (int n = 0; n < HARM_ORDERS; ++n) write_excursion(file, t.excursions[p][n]);
+        for (int o = 0; o < HARM_ORDERS; ++o) write_excursion(file, t.excursions[p][o]);
     g_test_comments.save(file);
     const bool written = !std::ferror(file);
     if (std::fclose(file) != 0 || !written) {
         char text[160];
-        std::snprintf(text, sizeof text, "The cache file of test %d could not be written.", g_harm_test_count);
+        std::snprintf(text, sizeof text, "The cache file of test %d could not be written.", n);
         MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+void harm_cache_save_test() {
+    if (g_harm_live_test.record_count != 0) write_cache_file(g_harm_live_test, g_harm_test_count);
+}
+
+void harm_cache_save_shown_test() {
+    if (g_current_test != &g_harm_loaded_test) {
+        harm_cache_save_test();
+        return;
+    }
+    // A loaded test that stands for no cache file (nothing recorded) keeps its note in memory.
+    const int n = loaded_cache_number();
+    if (n == 0 || g_harm_loaded_test.record_count == 0) return;
+    if (!write_cache_file(g_harm_loaded_test, n)) return;
+    struct stat st {};
+    if (::stat(harm_cache_path(n).c_str(), &st) == 0) stamp_loaded(n, st);
 }
 
 void harm_cache_adopt_loaded(int n) {

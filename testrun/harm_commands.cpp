@@ -110,7 +110,7 @@ void add_note(HWND window) {
     ShowWindow(marker, SW_SHOW);
     EnableWindow(marker, TRUE);
     harm_comment_tooltip(n);
-    harm_cache_save_test();
+    harm_cache_save_shown_test();
 }
 
 void elapsed_tick(LPARAM remaining) {

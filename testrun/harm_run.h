@@ -146,6 +146,9 @@ void harm_table_columns(HWND list);
 
 // Cache files: test n of the series in "harmonfile<n>.dat" of the temporary folder.
 void harm_cache_save_test();
+// Writes the shown test's cache file again with the comments shown (a note was added): the live
+// test's own, or the one the loaded test was read from; never another test's.
+void harm_cache_save_shown_test();
 bool harm_cache_load_test(int n);
 bool harm_cache_load_test_old(int n);
 // For a g_harm_loaded_test that was copied from the test just written to the cache file of

@@ -327,6 +327,7 @@ void difference_rows_of_phase(int p) {
 } // namespace
 
 void harm_difference_rows() {
+    RepeatabilityEvaluation evaluation;
     clear_rows();
     const double limit_in_force = g_repeatability_limit;
     for (int p = 0; p < phase_count(); ++p) difference_rows_of_phase(p);

@@ -2,6 +2,8 @@
 #include "testrun/repeatability.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"
@@ -28,10 +30,63 @@ bool phase_passes(const HarmTestRecord& test, int phase) {
 
 bool phase_ok(int phase) { return phase >= 0 && phase < HARM_PHASES; }
 
-// Mean current of a stored test's phase, read through the loader.
-double stored_mean_current(int number, int phase) {
+// Everything of a test but its measurement records, which no figure here reads.
+HarmTestRecord without_records(const HarmTestRecord& t) {
+    HarmTestRecord s;
+    std::memcpy(s.results, t.results, sizeof s.results);
+    std::memcpy(s.source_results, t.source_results, sizeof s.source_results);
+    std::copy(std::begin(t.maximum), std::end(t.maximum), std::begin(s.maximum));
+    std::copy(std::begin(t.limit), std::end(t.limit), std::begin(s.limit));
+    std::copy(std::begin(t.sum), std::end(t.sum), std::begin(s.sum));
+    std::copy(std::begin(t.sum_count), std::end(t.sum_count), std::begin(s.sum_count));
+    for (int p = 0; p < HARM_PHASES; ++p)
+        std::copy(std::begin(t.excursions[p]), std::end(t.excursions[p]), std::begin(s.excursions[p]));
+    s.record_count = t.record_count;
+    s.start_time = t.start_time;
+    s.test_date = t.test_date;
+    s.averaging_limit = t.averaging_limit;
+    std::copy(std::begin(t.current_thd), std::end(t.current_thd), std::begin(s.current_thd));
+    std::copy(std::begin(t.voltage_thd), std::end(t.voltage_thd), std::begin(s.voltage_thd));
+    return s;
+}
+
+// The evaluations open on this thread, and the stored tests the outermost one has read.
+thread_local int t_evaluation_depth = 0;
+thread_local std::map<int, HarmTestRecord> t_evaluation_tests;
+
+// Stored test n as the loader leaves it; within an evaluation read only the first time.
+const HarmTestRecord& stored_test(int number) {
+    if (t_evaluation_depth == 0) {
+        harm_load_stored_test(number);
+        return g_harm_loaded_test;
+    }
+    const auto kept = t_evaluation_tests.find(number);
+    if (kept != t_evaluation_tests.end()) return kept->second;
     harm_load_stored_test(number);
-    return mean_current(g_harm_loaded_test, phase);
+    return t_evaluation_tests.emplace(number, without_records(g_harm_loaded_test)).first->second;
+}
+
+// Mean current of a stored test's phase, read through the loader.
+double stored_mean_current(int number, int phase) { return mean_current(stored_test(number), phase); }
+
+// Allowance of order n against test t's limit, as harm_order_value gives it.
+float allowance_of(const HarmTestRecord& t, int n, int phase) {
+    if (t.sum_count[phase] == 0) return 0.0f;
+    return static_cast<float>(g_repeatability_limit * t.limit[phase].values[harm_order_value(n)]);
+}
+
+// The test whose limit gives the allowance: the current test while the first test is shown,
+// otherwise whatever test is loaded.
+const HarmTestRecord& allowance_test(const HarmTestRecord& loaded) {
+    return g_harm_current_test_index == 1 && g_current_test != &g_harm_loaded_test ? *g_current_test : loaded;
+}
+
+float difference_of(const RepeatabilityRecord& r, int i, int phase) {
+    const double lo_current = stored_mean_current(r.lower_test[i], phase);
+    const double hi_current = stored_mean_current(r.higher_test[i], phase);
+    if (r.higher[i] == 0.0) return 0.0f;
+    return static_cast<float>(harm_floored_average(r.higher[i], hi_current) -
+                              harm_floored_average(r.lower[i], lo_current));
 }
 
 void one_test_update() {
@@ -56,12 +111,17 @@ void one_test_update() {
     }
 }
 
-double pair_score(const RepeatabilityRecord& c, int phase) {
+// The pair's score, with the allowances as the loads of the walk leave them: the pair's second
+// test gives them until the first difference reloads the current test index's test.
+double pair_score(const RepeatabilityRecord& c, int phase, const HarmTestRecord& second) {
+    const HarmTestRecord* loaded = &second;
     double total = 0.0;
     for (int n = 2; n <= HARM_ORDERS; ++n) {
-        const float allowance = harm_order_value(c, n, REPEAT_ALLOWANCE, phase);
+        const float allowance = allowance_of(allowance_test(*loaded), n, phase);
         if (allowance == 0.0f) continue;
-        total += harm_order_value(c, n, REPEAT_DIFFERENCE, phase) / allowance * 100.0;
+        const float difference = difference_of(c, n - 1, phase);
+        loaded = &stored_test(g_harm_current_test_index);
+        total += difference / allowance * 100.0;
     }
     return total / SCORED_ORDER_COUNT;
 }
@@ -72,37 +132,34 @@ struct ChosenPair {
     double best = EMPTY_LOWER;
     int i = 0;
     int m = 0;
-    HarmTestRecord ti;
-    HarmTestRecord tm;
 };
 
 void score_pairs_of_phase(int phase, ChosenPair& chosen) {
     for (int i = 1; i < g_harm_test_count; ++i) {
-        harm_load_stored_test(i);
-        const HarmTestRecord ti = g_harm_loaded_test;
+        const HarmTestRecord& ti = stored_test(i);
         const bool s = phase_passes(ti, phase);
         for (int m = i + 1; m <= g_harm_test_count; ++m) {
-            harm_load_stored_test(m);
-            const HarmTestRecord tm = g_harm_loaded_test;
+            const HarmTestRecord& tm = stored_test(m);
             if (ti.start_time == tm.start_time) continue;
             const bool r = phase_passes(tm, phase);
             RepeatabilityRecord c;
             harm_repeat_compare(ti, i, tm, m, phase, c);
-            const double score = pair_score(c, phase);
+            const double score = pair_score(c, phase, tm);
             if (score < chosen.best && ((s && r) || !chosen.both_passed)) {
                 chosen.found = true;
                 chosen.best = score;
                 chosen.i = i;
                 chosen.m = m;
                 chosen.both_passed = s && r;
-                chosen.ti = ti;
-                chosen.tm = tm;
             }
         }
     }
 }
 
 void several_tests_update() {
+    RepeatabilityEvaluation evaluation;
+    // Read in order, so the last read is the test the update ends on.
+    for (int n = 1; n <= g_harm_test_count; ++n) stored_test(n);
     ChosenPair chosen;
     const int phases = harm_verdict_phase_count();
     for (int p = 0; p < phases; ++p) score_pairs_of_phase(p, chosen);
@@ -110,7 +167,7 @@ void several_tests_update() {
     if (!chosen.found) return;
     for (int p = 0; p < phases; ++p) {
         RepeatabilityRecord& r = g_repeatability_extremes[p];
-        harm_repeat_compare(chosen.ti, chosen.i, chosen.tm, chosen.m, p, r);
+        harm_repeat_compare(stored_test(chosen.i), chosen.i, stored_test(chosen.m), chosen.m, p, r);
         r.pair_passed = chosen.both_passed ? 1 : 0;
     }
 }
@@ -134,19 +191,13 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
     if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return 0.0f;
     const int i = n - 1;
     switch (kind) {
-        case REPEAT_ALLOWANCE: {
+        case REPEAT_ALLOWANCE:
             // Whatever test is loaded at the time of the call gives the limit, as the reports expect.
-            const HarmTestRecord& t = g_harm_current_test_index == 1 ? *g_current_test : g_harm_loaded_test;
-            if (t.sum_count[phase] == 0) return 0.0f;
-            return static_cast<float>(g_repeatability_limit * t.limit[phase].values[harm_order_value(n)]);
-        }
+            return allowance_of(allowance_test(g_harm_loaded_test), n, phase);
         case REPEAT_DIFFERENCE: {
-            const double lo_current = stored_mean_current(r.lower_test[i], phase);
-            const double hi_current = stored_mean_current(r.higher_test[i], phase);
+            const float difference = difference_of(r, i, phase);
             harm_load_stored_test(g_harm_current_test_index);
-            if (r.higher[i] == 0.0) return 0.0f;
-            return static_cast<float>(harm_floored_average(r.higher[i], hi_current) -
-                                      harm_floored_average(r.lower[i], lo_current));
+            return difference;
         }
         case REPEAT_WITHIN: {
             const float d = harm_order_value(r, n, REPEAT_DIFFERENCE, phase);
@@ -157,7 +208,14 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
     }
 }
 
+RepeatabilityEvaluation::RepeatabilityEvaluation() { ++t_evaluation_depth; }
+
+RepeatabilityEvaluation::~RepeatabilityEvaluation() {
+    if (--t_evaluation_depth == 0) t_evaluation_tests.clear();
+}
+
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase) {
+    RepeatabilityEvaluation evaluation;
     for (int n = 1; n <= HARM_ORDERS; ++n)
         if (harm_order_value(r, n, REPEAT_WITHIN, phase) == 0.0f) return false;
     return true;

@@ -33,6 +33,17 @@ enum RepeatabilityValueKind : int {
 
 // An average lifted by the 5 mA and 0.6 %-of-mean-current floors.
 double harm_floored_average(double average, double mean_current);
+// One evaluation of the repeatability figures (a table, a report page, an update): while one is
+// open on a thread, each stored test the differences need is read once, not at every call.
+// Open one around a run of harm_order_value calls; nested ones share the outermost's reads.
+class RepeatabilityEvaluation {
+public:
+    RepeatabilityEvaluation();
+    ~RepeatabilityEvaluation();
+    RepeatabilityEvaluation(const RepeatabilityEvaluation&) = delete;
+    RepeatabilityEvaluation& operator=(const RepeatabilityEvaluation&) = delete;
+};
+
 // Allowance, difference or within-allowance (1.0 / 0.0) of order n; kinds 2 and 3 read
 // stored tests and leave the current test index's test loaded.
 float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase);

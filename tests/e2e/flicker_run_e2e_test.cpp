@@ -17,6 +17,7 @@
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "files/flicker_file.h"
+#include "panes/inrush_window.h"
 #include "platform/platform.h"
 #include "sim/bench.h"
 #include "sim/lab.h"
@@ -327,6 +328,22 @@ TEST_F(FlickerRun, ANewTestWithAutostartStartsByItself) {
     wait_until([] { return g_flicker_run_state == FLICKER_RUNNING; });
     EXPECT_EQ(g_test_autostart_timer, nullptr);
     EXPECT_NE(g_flicker_measure.thread, nullptr);
+}
+
+// With Inrush ticked too, half a second after the window shows only the inrush window opens.
+TEST_F(FlickerRun, ANewTestWithInrushTickedOpensOnlyTheInrushWindow) {
+    start_bench(std::string("supply mains\n") + passing_eut);
+    settings(KIND_FLICKER_2013);
+    g_flicker_settings.Autostart = 2;
+    g_flicker_settings.Inrush = 2;
+    ASSERT_TRUE(wizard_begin_test(false));
+    EXPECT_NE(g_test_autostart_timer, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(ui_find_control(ID_FLICKER_VIEW_RESULTS)));
+    EXPECT_FALSE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT))) << "no inrush results to export yet";
+    wait_until([] { return IsWindowVisible(g_inrush_window) != FALSE; });
+    EXPECT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    EXPECT_EQ(g_flicker_measure.thread, nullptr);
+    ShowWindow(g_inrush_window, SW_HIDE);
 }
 
 TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {

@@ -67,9 +67,12 @@ protected:
     }
     static bool checked(int id) { return SendMessageA(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+    // Named after the test too: ctest runs the tests of this file side by side in one folder.
     static std::string png_path(const std::string& name) {
         const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
-        return ((dir ? std::filesystem::path(dir) : std::filesystem::current_path()) / (name + ".png")).string();
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        return ((dir ? std::filesystem::path(dir) : std::filesystem::current_path()) / (name + "_" + test + ".png"))
+            .string();
     }
 
     // Renders the window and counts the pixels of one colour.

@@ -265,4 +265,35 @@ TEST_F(HarmCacheTest, AShortFileKeepsWhatItHeld) {
     EXPECT_EQ(g_harm_loaded_test.start_time, 0u);
 }
 
+// A note added to a stored test that is shown goes into that test's own cache file; the live
+// test's file keeps its own comments.
+TEST_F(HarmCacheTest, ANoteOnAShownStoredTestStaysWithThatTest) {
+    auto comment = [](int n) {
+        char text[CommentTable::TEXT_SIZE] = {};
+        return g_test_comments.lookup(n, text) ? std::string(text) : std::string("(none)");
+    };
+    for (int n = 1; n <= 2; ++n) {
+        g_harm_live_test = HarmTestRecord{};
+        fill_live_test(3, 1, n);
+        g_harm_test_count = n;
+        g_test_comments.clear();
+        g_test_comments.set(0, n == 1 ? "stored test" : "live test");
+        harm_cache_save_test();
+    }
+    ASSERT_TRUE(harm_cache_load_test(1));
+    g_current_test = &g_harm_loaded_test;
+    g_test_comments.set(1, "door opened");
+    harm_cache_save_shown_test();
+    g_current_test = &g_harm_live_test;
+
+    ASSERT_TRUE(harm_cache_load_test(2));
+    EXPECT_EQ(comment(0), "live test");
+    EXPECT_EQ(comment(1), "(none)");
+    ASSERT_TRUE(harm_cache_load_test(1));
+    EXPECT_EQ(comment(0), "stored test");
+    EXPECT_EQ(comment(1), "door opened");
+    EXPECT_EQ(g_harm_loaded_test.record_count, 3) << "the stored test's records are written back whole";
+    EXPECT_EQ(g_harm_loaded_test.records.at(2).test_number, 1);
+}
+
 } // namespace

@@ -166,4 +166,43 @@ TEST_F(Repeatability, FullAllowanceOnEveryOrderScores97Point5) {
     EXPECT_NEAR(score / 40, 97.5, 1e-3);
 }
 
+// An evaluation reads each stored test once and gives the figures it gives without one.
+TEST_F(Repeatability, AnEvaluationReadsEachStoredTestOnce) {
+    // Like the cache files' loader: asked for the test it holds, it reads nothing.
+    static int held = 0;
+    static int reads = 0;
+    held = reads = 0;
+    harm_set_stored_test_loader([](int n) {
+        const auto it = store().find(n);
+        if (n == held || it == store().end()) return false;
+        g_harm_loaded_test = it->second;
+        held = n;
+        ++reads;
+        return true;
+    });
+    for (int n = 1; n <= 4; ++n) store()[n] = finished(1.0, 0.5 + 0.02 * n, 10u * n);
+    g_harm_test_count = 4;
+    g_harm_current_test_index = 2;
+    g_current_test = &g_harm_loaded_test;
+    harm_repeatability_update();
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(held, 4) << "the update ends on the last test";
+
+    const RepeatabilityRecord r = g_repeatability_extremes[0];
+    float outside[HARM_ORDERS + 1][3] = {};
+    for (int n = 1; n <= HARM_ORDERS; ++n)
+        for (int kind = REPEAT_ALLOWANCE; kind <= REPEAT_WITHIN; ++kind)
+            outside[n][kind - 1] = harm_order_value(r, n, kind, 0);
+    reads = 0;
+    {
+        RepeatabilityEvaluation evaluation;
+        for (int n = 1; n <= HARM_ORDERS; ++n)
+            for (int kind = REPEAT_ALLOWANCE; kind <= REPEAT_WITHIN; ++kind)
+                EXPECT_EQ(harm_order_value(r, n, kind, 0), outside[n][kind - 1]) << n << " " << kind;
+        EXPECT_TRUE(harm_orders_zero_check(r, 0));
+    }
+    EXPECT_LE(reads, 3) << "the pair's two tests and the shown test once more";
+    EXPECT_EQ(held, 2) << "the shown test is loaded again, as after any difference";
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
 #include "files/file_services.h"
+#include "files/flicker_file.h"
+#include "testrun/flicker_run.h"
 #include "graphs/harm_graph_state.h"
 #include "testrun/harm_run.h"
 #include "testrun/repeatability.h"
@@ -245,6 +247,62 @@ TEST_F(TestWindowTest, ANoteOnTheShownRecordIsKeptAndMarked) {
     EXPECT_STREQ(text, "door opened");
     EXPECT_TRUE(visible(ID_HARM_COMMENT_MARKER));
     g_test_comments.clear();
+}
+
+// A stored flicker test of two finished Pst periods out of three, opened and begun without an
+// analyser: the IFS Graph view, "Clear", both periods in the selectors with the choice kept.
+TEST_F(TestWindowTest, AStoredFlickerTestBegunWithoutAnAnalyserShowsItsPeriods) {
+    g_test_kind = KIND_FLICKER_2013;
+    g_flicker_settings = FlickerSettings{};
+    g_flicker_settings.PLT = 3;
+    FlickerPhaseData& d = g_flicker_phase_data[0];
+    d = FlickerPhaseData{};
+    d.period_count = 3;
+    d.current_period = 2;
+    for (int period = 0; period < 3; ++period) {
+        PstEntry entry;
+        for (int i = 0; period < 2 && i < 4; ++i) {
+            FlickerResultRecord r;
+            r.time_ms = 86'400'000 + period * 10'000 + i * 200;
+            r.vrms = 230.0;
+            r.pinst = 0.5 + 0.25 * i;
+            r.pst = 0.25 + period * 0.125;
+            entry.samples.push_back(r);
+        }
+        entry.sample_count = static_cast<int>(entry.samples.size());
+        d.pst_list.push_back(entry);
+    }
+    g_flicker_series[0].first = {0.25, 0.375};
+    g_flicker_series[0].second = {-1.0, -1.0};
+    const std::string file = (std::filesystem::path(wizard_test::program_start().home) / "stored.vavozo").string();
+    ASSERT_TRUE(flicker_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                   g_standard_set));
+    d = FlickerPhaseData{};
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    g_test_from_file = true;
+    g_flicker_pst_selection[0] = 0;
+    g_flicker_pst_selection[1] = 1;
+
+    boxes.clear();
+    ASSERT_TRUE(wizard_begin_test(true));  // "Continue?" answered No
+    deliver_posted();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().caption, "Continue?");
+    EXPECT_EQ(g_flicker_view, 1) << "the IFS Graph view";
+    EXPECT_EQ(g_flicker_run_state, FLICKER_FINISHED);
+    EXPECT_EQ(text(ID_FLICKER_START), "Clear");
+    EXPECT_FALSE(enabled(ID_FLICKER_START)) << "no analyser to run a new test with";
+    EXPECT_TRUE(enabled(ID_FLICKER_EXPORT));
+    EXPECT_EQ(g_flicker_phase_data[0].current_period, 2) << "a stored test is never cleared";
+    EXPECT_EQ(SendMessageA(control(ID_FLICKER_TABLE), LVM_GETITEMCOUNT, 0, 0), 8);
+    for (const int id : {ID_PST_LEFT, ID_PST_RIGHT})
+        EXPECT_EQ(combo_items(id), (std::vector<std::string>{"PST1", "PST2"})) << id;
+    EXPECT_EQ(SendMessageA(control(ID_PST_LEFT), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(control(ID_PST_RIGHT), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(g_test_autostart_timer, nullptr);
+    const std::string png = (std::filesystem::temp_directory_path() / "test_window_stored_flicker.png").string();
+    EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));
+    g_test_exported = true;
 }
 
 } // namespace
