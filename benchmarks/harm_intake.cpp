@@ -2,6 +2,7 @@
 // file, read-back, running statistics, limits and the data list's rows), and the memory the
 // test holds per hour of records. Goals: at least 100 times the analyser's rate (5 windows a
 // second), and under 10 MB for an hour of a three-phase test.
+//   harm_intake [--png DIR]   DIR gets the window as it looks after each phase, to check the look
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,9 +85,18 @@ HarmWindowPost* make_window(int w) {
     return post;
 }
 
+void render(const char* folder, const char* name) {
+    if (!folder) return;
+    deliver_posted();
+    const std::string path = std::string(folder) + "/" + name;
+    if (!platform::render_window_png(GetAncestor(g_wizard_test_window, GA_ROOT), path))
+        std::printf("could not render %s\n", path.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* png_folder = argc == 3 && std::string(argv[1]) == "--png" ? argv[2] : nullptr;
     if (!std::freopen("/dev/null", "w", stderr)) return 1;
     const std::string home = private_environment();
     platform::init(argc, argv);
@@ -115,6 +125,7 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double after = status_mb("VmRSS");
+    render(png_folder, "intake_graph.png");
 
     // The same with the data list shown: every window's rows are painted before the next.
     SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_TABLE, 0);
@@ -126,6 +137,7 @@ int main(int argc, char** argv) {
     }
     const double table_rate =
         kTableWindows / std::chrono::duration<double>(Clock::now() - table_start).count();
+    render(png_folder, "intake_table.png");
 
     const double rate = kWindows / seconds;
     const double goal_rate = kRateGoalFactor * kAnalyserWindowsPerSecond;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -301,6 +302,44 @@ TEST_F(ListViewTest, NothingIsPaintedWhileRedrawIsOff) {
     EXPECT_GT(per_page, 0);
     EXPECT_LE(top_row, 150);
     EXPECT_GT(top_row + per_page, 150) << "row 150 is on the page";
+}
+
+// Rows taken in one at a time while the list follows the last one show on screen as a fresh paint
+// of the whole list does, and a text too long for its cell is cut short inside it.
+TEST_F(ListViewTest, RowsTakenInShowAsAFreshPaintWithLongTextsKeptInTheirCells) {
+    add_columns(3);
+    auto settle = [this](int painted) { EXPECT_TRUE(pump_until([&] { return prepaints > painted; })); };
+    for (int i = 0; i < 30; ++i) {
+        const int painted = prepaints;
+        const std::string name = "row " + std::to_string(i);
+        add_row(-1, name.c_str(), i);
+        set_text(i, 1, i % 2 ? "a text far too long to fit in its column" : "short");
+        set_text(i, 2, std::to_string(i * 7).c_str());
+        SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(i), FALSE);
+        settle(painted);
+    }
+    const int painted = prepaints;
+    ASSERT_TRUE(SendMessageA(list, LVM_DELETEITEM, 29, 0));
+    settle(painted);
+    EXPECT_EQ(text(27, 1), "a text far too long to fit in its column") << "the cut is only in the paint";
+
+    QWidget* widget = platform::detail::window_widget(top);
+    const QImage shown = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("fresh.png").toStdString();
+    ASSERT_TRUE(platform::render_window_png(top, path));
+    const QImage fresh = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    const QRect port(view()->viewport()->mapTo(widget, QPoint(0, 0)), view()->viewport()->size());
+    ASSERT_TRUE(shown.rect().contains(port));
+    EXPECT_EQ(shown.copy(port), fresh.copy(port)) << "the list on screen matches a fresh paint";
+
+    // Between the long text's cell and the next cell's text only the background shows.
+    const QRect next = view()->visualRect(view()->model()->index(27, 2));
+    const QPoint from = view()->viewport()->mapTo(widget, next.topLeft());
+    const QRgb background = fresh.pixel(from + QPoint(2, next.height() / 2));
+    for (int x = 1; x < 6; ++x)
+        for (int y = 2; y < next.height() - 2; ++y)
+            ASSERT_EQ(fresh.pixel(from + QPoint(x, y)), background) << "at " << x << "," << y;
 }
 
 TEST_F(ListViewTest, BenchmarkTenThousandRowsOfTenColumns) {

@@ -6,12 +6,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/controls/notify.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr int kTextPadding = 6;     // gap between a cell's edge and its text
 constexpr int kCallbackBuffer = 260;  // what LVN_GETDISPINFOA gets to write into
+// Cell texts kept laid out: several pages of a wide list, small next to its rows.
+constexpr size_t kShapedTextLimit = 4096;
 
 struct Cell {
     std::string text;
@@ -44,6 +48,42 @@ struct Column {
 };
 
 class ListView;
+
+// The row header is never shown in a report view, yet the stock one measures up to two hundred
+// row labels for its size hint at every change of the row count.
+class RowHeader : public QHeaderView {
+public:
+    explicit RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return isHidden() ? QSize(0, 0) : QHeaderView::sizeHint(); }
+};
+
+// Cell texts laid out for painting, elided to their cell's width only where they do not fit: a
+// list taking rows paints the same figures again and again, and laying out text is most of a paint.
+class ShapedTexts {
+public:
+    const QStaticText& get(const QString& text, const QFont& font, int width);
+    void clear() {
+        texts_.clear();
+        fonts_.clear();
+    }
+
+private:
+    struct Key {
+        QString text;
+        int font;
+        int width;
+        bool operator==(const Key& other) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return qHash(k.text, static_cast<size_t>(k.font) * 31 + static_cast<size_t>(k.width));
+        }
+    };
+    int font_index(const QFont& font);
+
+    std::vector<QFont> fonts_;
+    std::unordered_map<Key, QStaticText, KeyHash> texts_;
+};
 
 class ListModel : public QAbstractTableModel {
 public:
@@ -169,6 +209,7 @@ private:
     int shown_rows_ = 0;
     bool after_double_click_ = false;
     int pressed_row_ = -1;
+    ShapedTexts shaped_;
 
     // Custom draw of the paint in progress.
     HDC draw_dc_ = nullptr;
@@ -216,6 +257,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
 ListView::ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)
     : QTableView(parent), hwnd_(hwnd), model_(this), delegate_(this, this) {
+    setVerticalHeader(new RowHeader(this));
     setModel(&model_);
     setItemDelegate(&delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);  // the rows' own state bits are the selection
@@ -284,6 +326,7 @@ void ListView::apply_ex_style(DWORD ex_style) {
 }
 
 void ListView::apply_font(HFONT font) {
+    shaped_.clear();
     const QFont f = font_to_qfont(font);
     setFont(f);
     horizontalHeader()->setFont(f);
@@ -659,8 +702,13 @@ void ListView::paint_cell(QPainter& p, const QRect& rect, int row, int column_in
     p.setFont(cell_font);
     p.setPen(gdi::to_qcolor(text));
     const QRect text_rect = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
-    const QString shown = p.fontMetrics().elidedText(cell_text(row, column_index), Qt::ElideRight, text_rect.width());
-    p.drawText(text_rect, static_cast<int>(alignment_of(column(column_index).format)), shown);
+    const QStaticText& shown = shaped_.get(cell_text(row, column_index), cell_font, text_rect.width());
+    const QSizeF size = shown.size();
+    const Qt::Alignment align = alignment_of(column(column_index).format);
+    qreal x = text_rect.left();
+    if (align & Qt::AlignRight) x += text_rect.width() - size.width();
+    else if (align & Qt::AlignHCenter) x += (text_rect.width() - size.width()) / 2;
+    p.drawStaticText(QPointF(x, text_rect.top() + (text_rect.height() - size.height()) / 2), shown);
     p.restore();
     if ((rows_[static_cast<size_t>(row)].state & LVIS_FOCUSED) && hasFocus() && column_index == 0) {
         QRect focus = rect;
@@ -670,6 +718,26 @@ void ListView::paint_cell(QPainter& p, const QRect& rect, int row, int column_in
         p.drawRect(focus.adjusted(0, 0, -1, -1));
         p.restore();
     }
+}
+
+// ---- Laid-out cell texts ----
+
+int ShapedTexts::font_index(const QFont& font) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i] == font) return static_cast<int>(i);
+    fonts_.push_back(font);
+    return static_cast<int>(fonts_.size()) - 1;
+}
+
+const QStaticText& ShapedTexts::get(const QString& text, const QFont& font, int width) {
+    if (texts_.size() >= kShapedTextLimit) clear();
+    Key key{text, font_index(font), width};
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    const QFontMetrics metrics(font);
+    QStaticText shaped(metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width));
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.prepare(QTransform(), font);
+    return texts_.emplace(std::move(key), std::move(shaped)).first->second;
 }
 
 // ---- Mouse and keys ----
