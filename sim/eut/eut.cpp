@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "sim/framing.h"
@@ -214,9 +215,36 @@ private:
     bool settled_ = false;
 };
 
+// Nothing flows through the open switch, yet the analyser's current channel still reads a floor:
+// stray pickup at odd harmonics of the mains from the loads around it, and a little wideband
+// noise. With no fundamental under the pickup the program sees no load ("DUT not detected").
 class Off : public Eut {
 public:
-    void draw(const Drive& d, std::vector<double>& current) override { current.assign(d.source_volts->size(), 0.0); }
+    void draw(const Drive& d, std::vector<double>& current) override {
+        const std::size_t n = d.source_volts->size();
+        current.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double theta = two_pi * d.frequency * (d.t0 + d.dt * static_cast<double>(k)) + d.angle;
+            double i = 0.0;
+            for (const Pickup& p : pickup_) i += std::sqrt(2.0) * p.rms_amps * std::sin(p.order * theta);
+            current[k] = i + noise_peak_amps_ * next_noise();
+        }
+    }
+
+private:
+    struct Pickup {
+        int order;
+        double rms_amps;
+    };
+    static constexpr Pickup pickup_[] = {{3, 0.0004}, {5, 0.00025}, {7, 0.00015}, {9, 0.0001}};
+    static constexpr double noise_peak_amps_ = 0.0001;
+
+    // Uniform in [-1, 1), the same sequence on every run so that a test sees the same floor.
+    double next_noise() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state_ >> 11) / static_cast<double>(1ULL << 52) - 1.0;
+    }
+    std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
 };
 
 }  // namespace

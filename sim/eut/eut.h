@@ -17,7 +17,7 @@ enum class Kind {
     over_limit,  // a load that exceeds its class limit at one order by a margin
     switching,   // a resistive step switched on and off at a rate (voltage changes, flicker)
     inrush,      // a resistive load with an inrush at switch-on
-    off,         // switched off: no current
+    off,         // switched off: no current, only the analyser's floor of pickup and noise
 };
 
 struct Description {

@@ -137,22 +137,32 @@ std::string idle_input_block() {
     return text;
 }
 
+// Both the analyser's floor as the bench measures it for a switched-off EUT and a block written
+// out by hand take the road.
 TEST_F(HarmonicsRun, NoEutRestartsSilentlyThenAsks) {
-    start_bench("supply mains\neut off\n");
-    sim::Fault idle;
-    idle.kind = sim::FaultKind::replace;
-    idle.word = "FLUCTU";
-    idle.text = idle_input_block();
-    bench->set_fault(0, idle);
-    settings(KIND_HARM_2014, 0.05);
-    ASSERT_TRUE(wizard_begin_test(false));
-    deliver_posted();
-    boxes.clear();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
-    wait_until([this] { return boxes.size() >= 2; });  // the stability check, then the question
-    EXPECT_EQ(boxes.back().caption, "Unable to start test");
-    wait_until([] { return g_harm_run_state == HARM_IDLE && !g_harm_measure.thread; });
-    EXPECT_EQ(g_harm_test_count, 0);
+    for (const bool written_block : {true, false}) {
+        SCOPED_TRACE(written_block ? "written block" : "measured floor");
+        start_bench("supply mains\neut off\n");
+        if (written_block) {
+            sim::Fault idle;
+            idle.kind = sim::FaultKind::replace;
+            idle.word = "FLUCTU";
+            idle.text = idle_input_block();
+            bench->set_fault(0, idle);
+        }
+        settings(KIND_HARM_2014, 0.05);
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        boxes.clear();
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        wait_until([this] { return boxes.size() >= 2; });  // the stability check, then the question
+        EXPECT_EQ(boxes.back().caption, "Unable to start test");
+        wait_until([] { return g_harm_run_state == HARM_IDLE && !g_harm_measure.thread; });
+        EXPECT_EQ(g_harm_test_count, 0);
+        harm_test_clear(g_wizard_test_window, false);
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        stop_bench();
+    }
 }
 
 } // namespace

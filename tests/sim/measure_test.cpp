@@ -142,3 +142,24 @@ TEST(OverLimitLoad, ExceedsItsClassLimitAtTheChosenOrderByTheMargin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A switched-off EUT: a floor well under a milliamp in every window, with some harmonic above the
+// fundamental, which is how the program tells that no load is there.
+TEST(OffEut, ReadsOnlyAFloorWithNoFundamentalToSpeakOf) {
+    sim::eut::Description description;
+    description.kind = sim::eut::Kind::off;
+    sim::lab::Rig rig(description, [](int p) { return sim::lab::Mains{}.phase(p); });
+    for (int window = 0; window < 20; ++window) {
+        SCOPED_TRACE(window);
+        const auto w = sim::measure::measure_window(rig.window(0, 0.2 * window, false));
+        EXPECT_GT(w.arms, 0.0);
+        EXPECT_LT(w.arms, 0.001);
+        double highest = 0.0;
+        for (int n = 2; n <= 40; ++n) highest = std::max(highest, w.i_harmonic[n]);
+        EXPECT_GT(highest, w.i_harmonic[1]);
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the View Mode items.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -303,6 +304,44 @@ TEST_F(TestWindowTest, AStoredFlickerTestBegunWithoutAnAnalyserShowsItsPeriods) 
     const std::string png = (std::filesystem::temp_directory_path() / "test_window_stored_flicker.png").string();
     EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));
     g_test_exported = true;
+}
+
+// A note on a stored test shown again goes with that test; the latest test keeps its own notes.
+TEST_F(TestWindowTest, ANoteOnAShownStoredTestStaysWithThatTest) {
+    open_for(KIND_HARM_2014);
+    for (int n = 1; n <= 2; ++n) {
+        g_harm_live_test = HarmTestRecord{};
+        for (int w = 0; w < 3; ++w) {
+            HarmonicSample r;
+            r.test_number = n;
+            g_harm_live_test.records.push_back(r);
+        }
+        g_harm_live_test.record_count = 3;
+        g_harm_test_count = n;
+        g_test_comments.clear();
+        g_test_comments.set(0, n == 1 ? "first test" : "latest test");
+        harm_cache_save_test();
+    }
+    g_harm_current_test_index = 1;
+    harm_show_test(1);
+    DialogAnswerer answerer({{1071, [](HWND d) { SetDlgItemTextA(d, 1071, "door opened"); }, IDOK}});
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_NOTE, 0);
+    EXPECT_EQ(answerer.answered, std::vector<int>{1071});
+    const int n = GetScrollPos(control(ID_HARM_RECORD_SCROLL), SB_CTL);
+    auto comment = [](int at) {
+        char text[CommentTable::TEXT_SIZE] = {};
+        return g_test_comments.lookup(at, text) ? std::string(text) : std::string();
+    };
+    ASSERT_TRUE(harm_cache_load_test(2));
+    EXPECT_EQ(comment(0), "latest test");
+    EXPECT_EQ(comment(n), n == 0 ? "latest test" : "");
+    ASSERT_TRUE(harm_cache_load_test(1));
+    EXPECT_EQ(comment(n), "door opened");
+    for (int k = 1; k <= 2; ++k) std::remove(harm_cache_path(k).c_str());
+    g_test_comments.clear();
+    g_harm_live_test = HarmTestRecord{};
+    g_harm_loaded_test = HarmTestRecord{};
+    g_current_test = &g_harm_live_test;
 }
 
 } // namespace
