@@ -8,23 +8,24 @@
 
 #include "files/harmonics_file.h"
 #include "panes/waveform_block.h"
+#include "panes/waveform_window.h"
 #include "testrun/flicker_records.h"
 #include "testrun/harm_test_record.h"
 
-// The stored harmonics test whose records a demo run replays.
+// The stored harmonics test whose records a demo run replays, and its phase count (0: none).
 extern HarmTestRecord g_sim_source_test;
+extern int g_sim_source_phase_count;
 // Demo copies of the flicker run's per-phase records.
 extern FlickerPhaseData g_sim_flicker_phase[FLICKER_PHASES];
 extern FlickerBinsStore g_sim_flicker_bins[FLICKER_PHASES];
 extern ExportSeriesPair g_sim_flicker_series[FLICKER_PHASES];
-// The waveform window's own copy of the waveform-analysis block.
-extern unsigned char g_waveform_window_block[WAVEFORM_BLOCK_SIZE];
+// Demo mode without a connected analyser: the callers are served from the remembered file.
+bool demo_without_analyser();
 
 // What one read of the remembered file's harmonics tests gave, before anything live changes.
 struct DemoHarmonicsRead {
-    int last_read = 0;       // number of the last test read (0: none)
-    StoredComments comments;  // that test's comments
     bool has_test = false;
+    int phase_count = 0;                  // of the stored test kind
     HarmTestRecord test;                 // test n, or the last one when n is outside 1 to N
     std::vector<unsigned char> waveform;  // the trailer, when n is outside 1 to N and the file has one
 };
@@ -34,11 +35,15 @@ struct DemoHarmonicsRead {
 // False when there is no remembered harmonics file or it could not be read whole.
 bool demo_harmonics_read(int n, bool keep_test, DemoHarmonicsRead& out);
 
-// Stored test n into g_sim_source_test, with g_harm_test_count and g_test_comments as the read
-// left them; a number outside 1 to N gives the last test and restores g_waveform_analysis_block.
-// A file that cannot be read whole changes nothing.
+// The replay source taken over from a read: the test and, when the read has one, the trailer
+// into g_waveform_analysis_block. User-interface thread only.
+void demo_harmonics_take(DemoHarmonicsRead& read);
+
+// Stored test n into g_sim_source_test; a number outside 1 to N gives the last test and restores
+// g_waveform_analysis_block. The series count and the comments of the test shown stay: they
+// belong to the live tests, not to the file. A file that cannot be read whole changes nothing.
 void testfile_read_harmonics_test(int n);
-// The remembered file's waveform-analysis block into g_waveform_window_block.
+// The remembered file's waveform-analysis block into g_waveform_file_block; nothing else changes.
 void testfile_read_harmonics_test_waveform();
 // The remembered file's flicker records into the demo copies; the live invalid flag is cleared.
 void testfile_read_flicker_test();

@@ -20,10 +20,10 @@ using namespace record_codec;
 
 std::string g_sim_test_path;
 HarmTestRecord g_sim_source_test;
+int g_sim_source_phase_count = 0;
 FlickerPhaseData g_sim_flicker_phase[FLICKER_PHASES];
 FlickerBinsStore g_sim_flicker_bins[FLICKER_PHASES];
 ExportSeriesPair g_sim_flicker_series[FLICKER_PHASES];
-unsigned char g_waveform_window_block[WAVEFORM_BLOCK_SIZE];
 
 namespace {
 
@@ -488,6 +488,8 @@ int legacy_test_file_check(std::FILE* file) {
     return 0;
 }
 
+bool demo_without_analyser() { return g_simulation_mode && !g_analyser_link.connected; }
+
 bool demo_harmonics_read(int n, bool keep_test, DemoHarmonicsRead& out) {
     out = DemoHarmonicsRead{};
     RememberedFile remembered;
@@ -498,11 +500,10 @@ bool demo_harmonics_read(int n, bool keep_test, DemoHarmonicsRead& out) {
     long long test_count = 0;
     if (!read_older_harmonics_start(in, remembered.file(), row, start, test_count)) return false;
     const int phase_count = harm_phase_count(remembered.kind());
+    out.phase_count = phase_count;
     for (long long i = 1; i <= test_count; ++i) {
         StoredHarmTest scratch;
         if (!harm_test_block_read(in, phase_count, scratch, row.block)) return false;
-        out.last_read = static_cast<int>(i);
-        out.comments = std::move(scratch.comments);
         if (keep_test && (i == n || i == test_count)) {
             out.test = std::move(scratch.test);
             out.has_test = true;
@@ -513,31 +514,25 @@ bool demo_harmonics_read(int n, bool keep_test, DemoHarmonicsRead& out) {
     return !row.trailer || read_trailer(in, out.waveform);
 }
 
-namespace {
-
-void apply_demo_read(DemoHarmonicsRead& read) {
-    if (read.last_read == 0) return;
-    g_harm_test_count = read.last_read;
-    apply_stored_comments(read.comments, g_test_comments);
+void demo_harmonics_take(DemoHarmonicsRead& read) {
+    if (read.has_test) {
+        g_sim_source_test = std::move(read.test);
+        g_sim_source_phase_count = read.phase_count;
+    }
+    if (read.waveform.size() == WAVEFORM_BLOCK_SIZE)
+        std::memcpy(g_waveform_analysis_block, read.waveform.data(), WAVEFORM_BLOCK_SIZE);
 }
-
-} // namespace
 
 void testfile_read_harmonics_test(int n) {
     DemoHarmonicsRead read;
-    if (!demo_harmonics_read(n, true, read)) return;
-    apply_demo_read(read);
-    if (read.has_test) g_sim_source_test = std::move(read.test);
-    if (read.waveform.size() == WAVEFORM_BLOCK_SIZE)
-        std::memcpy(g_waveform_analysis_block, read.waveform.data(), WAVEFORM_BLOCK_SIZE);
+    if (demo_harmonics_read(n, true, read)) demo_harmonics_take(read);
 }
 
 void testfile_read_harmonics_test_waveform() {
     DemoHarmonicsRead read;
     if (!demo_harmonics_read(0, false, read)) return;
-    apply_demo_read(read);
     if (read.waveform.size() == WAVEFORM_BLOCK_SIZE)
-        std::memcpy(g_waveform_window_block, read.waveform.data(), WAVEFORM_BLOCK_SIZE);
+        std::memcpy(g_waveform_file_block, read.waveform.data(), WAVEFORM_BLOCK_SIZE);
 }
 
 void testfile_read_flicker_test() {

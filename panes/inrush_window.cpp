@@ -14,6 +14,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/demo_test_file.h"
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "wizard/test_settings.h"
@@ -123,10 +124,17 @@ LRESULT on_static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     return reinterpret_cast<LRESULT>(on ? g_output_on_brush : g_output_off_brush);
 }
 
+// In demo mode without an analyser the remembered file's flicker results are read first; the
+// controls then work as with an analyser when phase 1 of the file holds readings.
+bool simulation_flag() {
+    if (demo_without_analyser()) testfile_read_flicker_test();
+    return g_simulation_mode && (g_analyser_link.connected || g_sim_flicker_phase[0].sample_count > 0);
+}
+
 void on_create(HWND window) {
     g_output_on_brush = CreateSolidBrush(OUTPUT_ON_COLOUR);
     g_output_off_brush = CreateSolidBrush(OUTPUT_OFF_COLOUR);
-    ui_create_inrush_controls(window, false, g_simulation_mode && g_analyser_link.connected);
+    ui_create_inrush_controls(window, false, simulation_flag());
     g_inrush_cycle_timer = nullptr;
     for (int key = 0; key < HINT_CELLS; ++key) g_inrush_hint_cells.emplace(key, TextCell{});
 }
@@ -144,8 +152,7 @@ void on_show(HWND window, bool shown) {
     if (!shown) return;
     g_inrush_shown_phase = 0;
     SetWindowTextA(ui_find_control(ID_INRUSH_PHASE), "Phase 1");
-    const bool simulation = g_simulation_mode && g_analyser_link.connected;
-    ui_create_inrush_controls(window, g_inrush_summary.test_count >= INRUSH_TESTS, simulation);
+    ui_create_inrush_controls(window, g_inrush_summary.test_count >= INRUSH_TESTS, simulation_flag());
     if (g_analyser_link.connected) {
         comms_open_close(LINK_OPEN, &g_analyser_link);
         char command[32];

@@ -8,7 +8,6 @@
 #include "app/control_builders.h"
 #include "app/focus_nav.h"
 #include "app/layout.h"
-#include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "app/ui_text.h"
 #include "app/window_procs.h"
@@ -17,7 +16,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
-#include "files/test_file_open.h"
+#include "files/demo_test_file.h"
 #include "panes/waveform_analysis.h"
 #include "panes/waveform_capture.h"
 #include "panes/waveform_graph.h"
@@ -49,13 +48,9 @@ bool g_capturing = false;
 HBRUSH g_output_on_brush = nullptr;
 HBRUSH g_output_off_brush = nullptr;
 
-bool offline_simulation() { return g_simulation_mode && !g_analyser_link.connected; }
-
 // The remembered test file's waveform block, in demo mode without an analyser.
 void load_file_block() {
-    if (!offline_simulation()) return;
-    if (g_sim_test_path.empty()) return;
-    report_missing_service("testfile_read_harmonics_test_waveform", "the test files");
+    if (demo_without_analyser()) testfile_read_harmonics_test_waveform();
 }
 
 bool file_block_captured() { return g_waveform_file_block[WFB_CAPTURED] == 1; }

@@ -11,6 +11,8 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/demo_test_file.h"
+#include "testrun/flicker_demo.h"
 #include "testrun/finished_test_dialogs.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
@@ -203,7 +205,9 @@ void flicker_test_finish(HWND window, LPARAM lparam, const SCROLLINFO* scroll) {
                         "Caldrix", MB_OK | MB_ICONERROR);
         g_flicker_cancelled = true;
     }
-    if (g_flicker_cancelled)
+    if (demo_without_analyser())
+        flicker_demo_fill_series(ok);
+    else if (g_flicker_cancelled)
         flicker_pst_from_periods(window, ok);
     else
         flicker_download_pst(window, ok);

@@ -10,6 +10,8 @@
 #include "comms/settling.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/demo_test_file.h"
+#include "testrun/flicker_demo.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
@@ -82,6 +84,7 @@ constexpr DWORD AUTOSTART_EVERY_MS = 200;
 void start(HWND window) {
     flicker_disarm_autostart();
     if (g_flicker_measure.thread || g_flicker_start_guard) return;
+    if (demo_without_analyser() && !flicker_demo_start_allowed(window)) return;
     g_flicker_start_guard = true;
     enable(ID_FLICKER_INRUSH, false);
     enable(ID_FLICKER_EXPORT, false);

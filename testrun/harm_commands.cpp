@@ -18,6 +18,7 @@
 #include "comms/source_output.h"
 #include "files/file_services.h"
 #include "testrun/export_dialogs.h"
+#include "testrun/harm_demo.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
 #include "testrun/repeatability_limit_dialog.h"
@@ -144,6 +145,7 @@ LRESULT harm_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case CMD_RUN_TIME_UP: harm_test_start_stop(window, true); return 0;
     case CMD_SAMPLES_3PH: harm_take_records_3ph(window, lparam); return 0;
     case CMD_DEVICE_LOST: device_lost(window); return 0;
+    case CMD_DEMO_SOURCE: harm_demo_take_source(lparam); return 0;
     case ID_PRINT_SCREEN: print_screen_start(window, 1); return 0;
     case ID_SHUTDOWN_SOURCE: source_output_off_quick(); return 0;
     case ID_HARM_START: harm_test_start_stop(window, lparam == 1); return 0;

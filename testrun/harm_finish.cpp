@@ -14,6 +14,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/demo_test_file.h"
 #include "testrun/finished_test_dialogs.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_verdicts.h"
@@ -256,11 +257,16 @@ int harm_fetch_all_results(HWND window) {
     return comms_open_close(LINK_CLOSE, &g_analyser_link);
 }
 
-// An analyser that stopped answering has no results to give: the test is judged on its own records.
-void finish_without_analyser(HWND window) {
+// Without an analyser's results the test is judged on its own records.
+void judge_own_records() {
     evaluate_all_orders();
     evaluate_source();
     after_evaluation();
+}
+
+// An analyser that stopped answering has no results to give.
+void finish_without_analyser(HWND window) {
+    judge_own_records();
     MessageBoxA(window,
                 "The instrument stopped answering during the test. The test was ended and every record taken "
                 "before the fault is kept; no results could be downloaded from the instrument.",
@@ -284,6 +290,7 @@ int harm_test_finish(HWND window, std::FILE** results_file) {
     if (g_source_settings.using_source && g_source_link.connected && !g_source_settings.output_on_after_test)
         source_output_off(false);
     if (g_harm_device_lost) finish_without_analyser(window);
+    else if (demo_without_analyser()) judge_own_records();  // a replayed test has nothing to download
     else harm_fetch_all_results(window);
     g_harm_device_lost = false;
     HWND list = ui_find_control(ID_HARM_TABLE);

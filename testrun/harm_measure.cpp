@@ -9,6 +9,8 @@
 #include "app/timer_services.h"
 #include "app/window_records.h"
 #include "comms/comms.h"
+#include "files/demo_test_file.h"
+#include "testrun/harm_demo.h"
 #include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
@@ -41,21 +43,6 @@ void read_line_unexamined() {
     comms_read_line(reply, sizeof reply, &g_analyser_link);
 }
 
-void register_run_timer(HarmMeasureControl* control) {
-    TimerService* service = timer_oneshot_service();
-    HWND window = control->window;
-    std::int32_t entry = 0;
-    if (g_harmonics_settings.Timed != 1) {
-        const float delay = g_harmonics_settings.Duration * 60.0f * 1000.0f + 50.0f;
-        entry = timer_oneshot_add_countdown(service, delay, window, CMD_RUN_TIME_UP, window, CMD_ELAPSED_TICK,
-                                            ui_find_control(ID_TIME_LEFT), true, true, false);
-    } else {
-        entry = timer_oneshot_add_progress(service, UNTIMED_DELAY_MS, window, 0, window, CMD_ELAPSED_TICK, true,
-                                           false);
-    }
-    control->timer_entry = entry;
-}
-
 void stop_sequence() {
     send("stop\n");
     send(kDc4Command);
@@ -76,6 +63,21 @@ bool read_phase(HarmonicSample& into) {
 }
 
 } // namespace
+
+void harm_register_run_timer(HarmMeasureControl* control) {
+    TimerService* service = timer_oneshot_service();
+    HWND window = control->window;
+    std::int32_t entry = 0;
+    if (g_harmonics_settings.Timed != 1) {
+        const float delay = g_harmonics_settings.Duration * 60.0f * 1000.0f + 50.0f;
+        entry = timer_oneshot_add_countdown(service, delay, window, CMD_RUN_TIME_UP, window, CMD_ELAPSED_TICK,
+                                            ui_find_control(ID_TIME_LEFT), true, true, false);
+    } else {
+        entry = timer_oneshot_add_progress(service, UNTIMED_DELAY_MS, window, 0, window, CMD_ELAPSED_TICK, true,
+                                           false);
+    }
+    control->timer_entry = entry;
+}
 
 std::uint64_t test_clock_ms() { return clock_ms(); }
 
@@ -128,7 +130,7 @@ int harm_read_block(HarmMeasureControl* control) {
 
 DWORD WINAPI harm_measure_thread(LPVOID parameter) {
     HarmMeasureControl* control = static_cast<HarmMeasureControl*>(parameter);
-    if (!g_analyser_link.connected) return 0;
+    if (!g_analyser_link.connected) return demo_without_analyser() ? harm_demo_replay(control) : 0;
     if (comms_open_close(LINK_OPEN, &g_analyser_link) != 0) return static_cast<DWORD>(-1);
     comms_set_timeout(BLOCK_REPLY_TIMEOUT_MS, &g_analyser_link);
     while (control->running && !analyser_has_data()) {
@@ -149,7 +151,7 @@ DWORD WINAPI harm_measure_thread(LPVOID parameter) {
         send("START\n");
     }
     send("fast,on\n");
-    if (control->timer_entry == 0) register_run_timer(control);
+    if (control->timer_entry == 0) harm_register_run_timer(control);
     int missed = 0;
     bool reported = false;
     while (control->running) {

@@ -16,6 +16,8 @@ struct HarmWindowPost {
 
 DWORD WINAPI harm_measure_thread(LPVOID control);
 int harm_read_block(struct HarmMeasureControl* control);
+// The run's one-shot timer: a countdown for timed runs, elapsed-time ticks for the others.
+void harm_register_run_timer(struct HarmMeasureControl* control);
 // Milliseconds of the high-resolution clock.
 std::uint64_t test_clock_ms();
 // Local time with date, in the program's time-stamp milliseconds.

@@ -18,6 +18,8 @@
 #include "comms/settling_dialog.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/demo_test_file.h"
+#include "testrun/harm_demo.h"
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
@@ -167,6 +169,7 @@ void start_thread(HWND window) {
 }
 
 void start(HWND window) {
+    if (demo_without_analyser() && !harm_demo_start_allowed(window)) return;
     g_current_test = &g_harm_live_test;
     if (multi_part() && g_harm_start_retries == 0)
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(BEGIN_PART_DIALOG), window, begin_part_dlgproc, 0);
