@@ -18,8 +18,6 @@ namespace {
 
 // A stop is noticed within one pause.
 constexpr DWORD REPLAY_PAUSE_MS = 10;
-// A pause within the stored test (a damaged time stamp, a long break) does not hold the demo.
-constexpr std::uint64_t LONGEST_GAP_MS = 2000;
 
 // What the thread read, and the windows the window thread copied out for it.
 struct DemoReplayHandover {
@@ -48,15 +46,6 @@ void post_window(HarmMeasureControl* control, const HarmonicSample* records, int
         post.release();
 }
 
-// Milliseconds from the first stored window to window w's turn.
-std::uint64_t next_due(const DemoReplayHandover& source, std::size_t w, std::uint64_t due) {
-    if (w == 0) return 0;
-    const std::size_t phases = static_cast<std::size_t>(source.phase_count);
-    const std::uint64_t before = source.windows[(w - 1) * phases].time_ms;
-    const std::uint64_t now = source.windows[w * phases].time_ms;
-    return now > before ? due + std::min(now - before, LONGEST_GAP_MS) : due;
-}
-
 bool wait_until(HarmMeasureControl* control, std::uint64_t begun, std::uint64_t due) {
     while (control->running && test_clock_ms() - begun < due) Sleep(REPLAY_PAUSE_MS);
     return control->running;
@@ -70,6 +59,17 @@ void start_part_clock() {
 }
 
 } // namespace
+
+std::vector<std::uint64_t> harm_demo_due_times(const std::vector<std::uint64_t>& stamps) {
+    std::vector<std::uint64_t> due;
+    due.reserve(stamps.size());
+    for (std::size_t w = 0; w < stamps.size(); ++w) {
+        const std::uint64_t previous = w == 0 ? 0 : due.back();
+        const std::uint64_t gap = w > 0 && stamps[w] > stamps[w - 1] ? stamps[w] - stamps[w - 1] : 0;
+        due.push_back(previous + std::min(gap, HARM_DEMO_LONGEST_GAP_MS));
+    }
+    return due;
+}
 
 bool harm_demo_start_allowed(HWND window) {
     testfile_read_harmonics_test(1);
@@ -100,13 +100,15 @@ DWORD harm_demo_replay(HarmMeasureControl* control) {
     SendMessageA(control->window, WM_COMMAND, CMD_DEMO_SOURCE, reinterpret_cast<LPARAM>(&source));
     start_part_clock();
     if (control->timer_entry == 0) harm_register_run_timer(control);
-    const std::size_t windows = source.phase_count ? source.windows.size() / source.phase_count : 0;
+    const std::size_t phases = static_cast<std::size_t>(source.phase_count);
+    std::vector<std::uint64_t> stamps;
+    for (std::size_t w = 0; phases && w < source.windows.size() / phases; ++w)
+        stamps.push_back(source.windows[w * phases].time_ms);
+    const std::vector<std::uint64_t> due = harm_demo_due_times(stamps);
     const std::uint64_t begun = test_clock_ms();
-    std::uint64_t due = 0;
-    for (std::size_t w = 0; w < windows; ++w) {
-        due = next_due(source, w, due);
-        if (!wait_until(control, begun, due)) break;
-        post_window(control, &source.windows[w * source.phase_count], source.phase_count);
+    for (std::size_t w = 0; w < due.size(); ++w) {
+        if (!wait_until(control, begun, due[w])) break;
+        post_window(control, &source.windows[w * phases], source.phase_count);
     }
     // The stored test is over; the run ends as any run does, by Stop or by its timer.
     while (control->running) Sleep(REPLAY_PAUSE_MS);

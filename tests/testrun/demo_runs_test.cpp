@@ -11,6 +11,7 @@
 #include "files/demo_test_file.h"
 #include "files/test_file_open.h"
 #include "testrun/flicker_run.h"
+#include "testrun/harm_demo.h"
 #include "testrun/harm_run.h"
 #include "tests/files/legacy_file_builders.h"
 #include "tests/wizard/wizard_fixture.h"
@@ -109,6 +110,22 @@ protected:
 
     std::filesystem::path folder_;
 };
+
+TEST(DemoReplayPace, StoredWindowsAreDueAtTheirRecordedDistance) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> stamps;
+        std::vector<std::uint64_t> due;
+    };
+    const std::uint64_t hour = 3600000;
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"a window every 200 ms", {5000, 5200, 5400}, {0, 200, 400}},
+        {"a stamp that goes back", {5000, 4000, 4300}, {0, 0, 300}},
+        {"a long break", {5000, 5000 + hour, 5200 + hour}, {0, HARM_DEMO_LONGEST_GAP_MS, HARM_DEMO_LONGEST_GAP_MS + 200}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(harm_demo_due_times(c.stamps), c.due) << c.name;
+}
 
 TEST_F(DemoRuns, EachHarmonicsTestOfASeriesReplaysItsStoredTestIntoTheLiveTest) {
     remember(harmonics_file(harm_layout("C"), 3));
