@@ -9,14 +9,22 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
+
+#include <cmath>
 
 #include "app/settings.h"
 #include "app/startup.h"
+#include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "comms/source_settings.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
+#include "sim/eut/eut.h"
+#include "sim/lab/rig.h"
+#include "sim/measure/window.h"
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
@@ -66,24 +74,58 @@ std::string private_environment() {
     return home;
 }
 
-// A three-phase window as the measurement thread posts it: a small rectifier-like spectrum.
-HarmWindowPost* make_window(int w) {
-    auto* post = new HarmWindowPost;
-    post->phases = 3;
-    for (int p = 0; p < 3; ++p) {
-        HarmonicSample& r = post->records[p];
-        r.time_ms = 86'400'000ULL + 200ULL * w;
-        r.values[HV_FREQUENCY] = 50.0;
-        r.values[HV_VOLTAGE_RMS] = 230.0;
-        r.values[HV_CURRENT_RMS] = 4.0 + 0.01 * (w % 7);
-        r.values[HV_ACTIVE_POWER] = 850.0;
-        r.values[HV_POWER_FACTOR] = 0.92;
-        r.values[HV_VOLTAGE_CREST] = 1.41;
-        r.values[HV_CURRENT_CREST] = 1.9;
-        for (int n = 1; n <= HARM_ORDERS; ++n) r.values[harm_order_value(n)] = n % 2 ? 3.5 / (n * n) : 0.001;
+// Three-phase windows as the measurement thread posts them: the spectrum the bench's rig gives
+// for a rectifier load, measured window by window, with the small window-to-window scatter of a
+// real supply and load on every value, sent in the analyser's text form ("%+.4E": five
+// significant digits) and read back by the program's own reply parser. The records then hold
+// what a real run stores; values that vary too little or too regularly would flatter the
+// memory figure.
+class WindowSource {
+public:
+    WindowSource() : random_(20261214) {
+        sim::eut::Description eut;
+        eut.kind = sim::eut::Kind::rectifier;
+        eut.watts = 850.0;
+        sim::lab::Rig rig(eut, [](int p) { return sim::lab::Mains{}.phase(p); });
+        for (int p = 0; p < 3; ++p) {
+            // A few windows in: the rectifier's capacitor has charged.
+            const auto w = sim::measure::measure_window(rig.window(p, 1.0, false));
+            base_[p] = sim::measure::harmonics_block(w, sim::measure::FullScale{});
+        }
     }
-    return post;
-}
+
+    HarmWindowPost* next(int w) {
+        auto* post = new HarmWindowPost;
+        post->phases = 3;
+        std::normal_distribution<double> unit(0.0, 1.0);
+        const double frequency = 50.0 + 0.01 * unit(random_);
+        const double supply = 1.0 + 0.0005 * unit(random_);
+        for (int p = 0; p < 3; ++p) {
+            HarmonicSample& r = post->records[p];
+            r.time_ms = 86'400'000ULL + 200ULL * w;
+            std::string reply;
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                const double base = base_[p][static_cast<std::size_t>(v)];
+                double value = base;
+                if (v == HV_FREQUENCY) value = frequency;
+                else if (v == HV_VOLTAGE_RMS || v == HV_VOLTAGE_CREST) value = base * supply * (1.0 + 0.0002 * unit(random_));
+                else if (v == HV_POWER_FACTOR) value = base * (1.0 + 0.001 * unit(random_));
+                // Currents, power and the orders: about 1 % scatter, and the analyser's noise floor.
+                else value = base * (1.0 + 0.01 * unit(random_)) + (v >= HARM_FIRST_ORDER_VALUE ? 2e-4 * std::fabs(unit(random_)) : 0.0);
+                char field[32];
+                std::snprintf(field, sizeof field, "%s%+.4E", v ? "," : "", value);
+                reply += field;
+            }
+            reply += "\n";
+            parse_values_strict(reply.c_str(), reply.size() + 1, r.values, HARM_VALUE_COUNT);
+        }
+        return post;
+    }
+
+private:
+    std::mt19937_64 random_;
+    std::vector<double> base_[3];
+};
 
 void render(const char* folder, const char* name) {
     if (!folder) return;
@@ -116,15 +158,21 @@ int main(int argc, char** argv) {
     wizard_begin_test(false);
     SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
     deliver_posted();
+    // The windows are made ahead: the intake rate is the program's, not the source's.
+    WindowSource source;
+    std::vector<HarmWindowPost*> posts;
+    for (int w = 0; w < kWindows + kTableWindows; ++w) posts.push_back(source.next(w));
     const double before = status_mb("VmRSS");
 
     const auto start = Clock::now();
     for (int w = 0; w < kWindows; ++w) {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(make_window(w)));
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
         deliver_posted();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double after = status_mb("VmRSS");
+    const std::size_t records_bytes = g_harm_live_test.records.memory_bytes();
+    const std::size_t records_held = g_harm_live_test.records.size();
     render(png_folder, "intake_graph.png");
 
     // The same with the data list shown: every window's rows are painted before the next.
@@ -132,7 +180,7 @@ int main(int argc, char** argv) {
     deliver_posted();
     const auto table_start = Clock::now();
     for (int w = kWindows; w < kWindows + kTableWindows; ++w) {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(make_window(w)));
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
         deliver_posted();
     }
     const double table_rate =
@@ -141,8 +189,13 @@ int main(int argc, char** argv) {
 
     const double rate = kWindows / seconds;
     const double goal_rate = kRateGoalFactor * kAnalyserWindowsPerSecond;
-    const double records_mb = static_cast<double>(3 * kWindows * sizeof(HarmonicSample)) / (1024.0 * 1024.0) *
-                              (kWindowsPerHour / kWindows);
+    // The records' figure is what the test's list holds on the heap after the windows of the
+    // graph-view run (its blocks, their bookkeeping and the open block), scaled to an hour; the
+    // resident growth is the process's, over the same windows, and includes everything else the
+    // intake keeps (the data list's rows among it).
+    const double records_mb = static_cast<double>(records_bytes) / (1024.0 * 1024.0) * (kWindowsPerHour / kWindows);
+    const double unpacked_mb =
+        static_cast<double>(records_held * HARMONIC_SAMPLE_SIZE) / (1024.0 * 1024.0) * (kWindowsPerHour / kWindows);
     const double resident_mb = (after - before) * (kWindowsPerHour / kWindows);
     std::printf("windows taken in                   %d (three phases, %d records)\n", kWindows,
                 3 * kWindows);
@@ -152,6 +205,7 @@ int main(int argc, char** argv) {
                 goal_rate, table_rate >= goal_rate ? "met" : "NOT MET");
     std::printf("test records per hour              %8.1f MB  (goal under %.0f MB: %s)\n", records_mb, kHourGoalMb,
                 records_mb < kHourGoalMb ? "met" : "NOT MET");
+    std::printf("  (the same records unpacked: %.1f MB an hour)\n", unpacked_mb);
     std::printf("resident growth per hour (records and data list) %8.1f MB\n", resident_mb);
     g_harm_measure.running = false;
     harm_measure_thread_join();

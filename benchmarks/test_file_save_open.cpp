@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,14 +37,27 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The records' values are readings as the analyser sends them (five significant digits) with
+// a little scatter from window to window, so the test packs in memory as a real one does.
 HarmTestRecord day_long_test() {
     HarmTestRecord t;
-    t.records.resize(static_cast<std::size_t>(kWindows) * kPhases);
-    for (std::size_t i = 0; i < t.records.size(); ++i) {
-        HarmonicSample& s = t.records[i];
-        s.time_ms = 86'400'000ull + (i / kPhases) * 200;
-        s.test_number = 1;
-        for (int v = 0; v < HARM_VALUE_COUNT; ++v) s.values[v] = static_cast<double>(i % 977) * 0.01 + v;
+    t.records.reserve(static_cast<std::size_t>(kWindows) * kPhases);
+    std::mt19937_64 random(17);
+    std::normal_distribution<double> unit(0.0, 1.0);
+    std::vector<HarmonicSample> chunk(kPhases * 4096);
+    for (std::size_t i = 0, total = static_cast<std::size_t>(kWindows) * kPhases; i < total;) {
+        const std::size_t n = std::min(chunk.size(), total - i);
+        for (std::size_t k = 0; k < n; ++k, ++i) {
+            HarmonicSample& s = chunk[k];
+            s.time_ms = 86'400'000ull + (i / kPhases) * 200;
+            s.test_number = 1;
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%+.4E", (v + 1) * 0.37 * std::pow(10.0, v % 4 - 2) * (1.0 + 0.01 * unit(random)));
+                s.values[v] = std::strtod(text, nullptr);
+            }
+        }
+        t.records.append(chunk.data(), n);
     }
     t.record_count = kWindows;
     for (int p = 0; p < HARM_PHASES; ++p) t.sum_count[p] = kWindows;

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/bulk_memory.h"
-
 #include "comms/source_page.h"
 #include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
@@ -33,6 +31,21 @@ void older_sample_from_bytes(const unsigned char* in, HarmonicSample& sample) {
     for (int v = 0; v < kLeadingValues; ++v) sample.values[v] = read_f64_le(in + 16 + 8 * v);
     for (int order = 0; order < HARM_ORDERS; ++order)
         sample.values[HARM_FIRST_ORDER_VALUE + order] = read_f64_le(in + 16 + 8 * (kLeadingValues + order));
+}
+
+// Older records are converted a chunk at a time on their way into the list.
+template <typename Source>
+bool read_older_records(HarmRecordStore& records, std::size_t count, Source source) {
+    std::vector<HarmonicSample> chunk;
+    chunk.reserve(std::min(count, HarmRecordStore::kChunkRecords));
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, HarmRecordStore::kChunkRecords);
+        chunk.clear();
+        if (!decode_appended_in_bulk(chunk, n, OLDER_SAMPLE_SIZE, older_sample_from_bytes, source)) return false;
+        records.append(chunk.data(), n);
+        done += n;
+    }
+    return true;
 }
 
 bool read_samples(BoundedReader& in, HarmonicSample* samples, std::size_t count, bool older = false) {
@@ -98,7 +111,11 @@ void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int 
     // The count written is the one the list holds, so a reader always finds every record.
     const std::size_t windows = test.records.size() / static_cast<std::size_t>(phase_count);
     out.int_line(static_cast<long long>(windows));
-    write_samples(out, test.records.data(), windows * static_cast<std::size_t>(phase_count));
+    test.records.write_bytes(windows * static_cast<std::size_t>(phase_count),
+                             [&](const unsigned char* data, std::size_t size) {
+                                 out.block(data, size);
+                                 return true;
+                             });
     write_samples(out, test.maximum, HARM_PHASES);
     write_samples(out, test.limit, HARM_PHASES);
     write_order_tables(out, test.results);
@@ -134,13 +151,10 @@ bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& st
     test.record_count = static_cast<std::int32_t>(windows);
     const std::size_t record_total = static_cast<std::size_t>(windows) * static_cast<std::size_t>(per_window);
     test.records.clear();
-    bulk_memory::reserve(test.records, record_total);
+    test.records.reserve(record_total);
     const auto source = [&](unsigned char* out, std::size_t size) { return in.block(out, size); };
-    const bool records_read =
-        form.older_records
-            ? decode_appended_in_bulk(test.records, record_total, OLDER_SAMPLE_SIZE, older_sample_from_bytes, source)
-            : decode_appended_in_bulk(test.records, record_total, HARMONIC_SAMPLE_SIZE, harmonic_sample_from_bytes,
-                                      source);
+    const bool records_read = form.older_records ? read_older_records(test.records, record_total, source)
+                                                 : test.records.read_bytes(record_total, source);
     if (!records_read) return false;
     if (!read_samples(in, test.maximum, static_cast<std::size_t>(phases), form.older_records) ||
         !read_samples(in, test.limit, static_cast<std::size_t>(phases), form.older_records))
@@ -257,8 +271,6 @@ void harmonics_body_apply(HarmonicsBody& body) {
     if (body.tests.empty()) {
         g_harm_loaded_test = HarmTestRecord{};
     } else {
-        g_harm_loaded_test.records.clear();
-        bulk_memory::reserve(g_harm_loaded_test.records, g_harm_live_test.records.size());
         harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
         // A test without records has no cache file of its own to stand for.
         if (g_harm_live_test.record_count != 0) harm_cache_adopt_loaded(g_harm_test_count);

@@ -116,6 +116,7 @@ struct Chart {
     // Per paint, from the data point.
     int point = 0;
     const HarmonicSample* current = nullptr;
+    HarmonicSample current_record;  // what current points at
     HarmonicSample sum{};
     int sum_count = 0;
     HarmonicSample maximum{};
@@ -576,7 +577,8 @@ void take_data_point(Chart& c) {
     const HarmTestRecord& t = *c.test;
     c.point = c.variant == Variant::Page ? t.record_count - 1 : harm_graph_data_point();
     const std::size_t index = static_cast<std::size_t>(c.point * c.phase_count + c.phase);
-    c.current = &t.records[std::min(index, t.records.size() - 1)];
+    c.current_record = t.records[std::min(index, t.records.size() - 1)];
+    c.current = &c.current_record;
     harm_partial_sum(t, c.point, &c.sum, &c.sum_count, c.phase);
     harm_partial_max(t, c.point, &c.maximum, c.phase);
     c.reference = harm_reference_values(c.maximum, c.sum, c.sum_count);

@@ -211,17 +211,17 @@ void value_line(const Plot& p, const Pens& pens, const HarmTestRecord& t, std::s
     const std::uint64_t t0 = t.records.front().time_ms;
     auto x_of = [&](const HarmonicSample& r) { return PLOT_LEFT + (static_cast<double>(r.time_ms - t0) - p.start) * p.xs; };
     auto y_of = [&](double value) { return p.bottom - value * p.ys; };
-    const HarmonicSample* previous = &t.records[first];
-    MoveToEx(p.dc, static_cast<int>(x_of(*previous)), static_cast<int>(y_of(previous->values[v])), nullptr);
+    HarmonicSample previous = t.records[first];
+    MoveToEx(p.dc, static_cast<int>(x_of(previous)), static_cast<int>(y_of(previous.values[v])), nullptr);
     SelectObject(p.dc, pens.green);
     for (std::size_t i = first + static_cast<std::size_t>(stride); i < t.records.size(); i += static_cast<std::size_t>(stride)) {
         const HarmonicSample& r = t.records[i];
         const double value = r.values[v];
         if (limit != 0.0 && value > limit) {
-            if (previous->values[v] < limit) {
+            if (previous.values[v] < limit) {
                 double ms = 0;
                 double at = 0;
-                line_x_at_y(static_cast<double>(previous->time_ms - t0), previous->values[v], static_cast<double>(r.time_ms - t0),
+                line_x_at_y(static_cast<double>(previous.time_ms - t0), previous.values[v], static_cast<double>(r.time_ms - t0),
                             value, limit, &ms, &at);
                 LineTo(p.dc, static_cast<int>(PLOT_LEFT + (ms - p.start) * p.xs), static_cast<int>(y_of(limit)));
             }
@@ -235,12 +235,12 @@ void value_line(const Plot& p, const Pens& pens, const HarmTestRecord& t, std::s
         if (x - PLOT_LEFT > p.width) {
             double cut_x = 0;
             double cut_y = 0;
-            line_y_at_x(x_of(*previous), y_of(previous->values[v]), x, y, PLOT_LEFT + p.width, &cut_x, &cut_y);
+            line_y_at_x(x_of(previous), y_of(previous.values[v]), x, y, PLOT_LEFT + p.width, &cut_x, &cut_y);
             LineTo(p.dc, static_cast<int>(cut_x), static_cast<int>(cut_y));
             return;
         }
         LineTo(p.dc, static_cast<int>(x), static_cast<int>(y));
-        previous = &r;
+        previous = r;
     }
 }
 

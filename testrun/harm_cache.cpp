@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/bulk_memory.h"
 #include "app/comment_table.h"
 #include "app/record_codec.h"
 #include "testrun/harm_summary.h"
@@ -37,12 +36,11 @@ void write_sample(std::FILE* file, const HarmonicSample& sample) {
     std::fwrite(bytes, 1, sizeof bytes, file);
 }
 
-// The measurement records, encoded in bulk and written a few megabytes per call.
-void write_records(std::FILE* file, const std::vector<HarmonicSample>& records) {
-    record_codec::encode_in_bulk(records.data(), records.size(), HARMONIC_SAMPLE_SIZE, harmonic_sample_to_bytes,
-                                 [file](const unsigned char* data, std::size_t size) {
-                                     return std::fwrite(data, 1, size, file) == size;
-                                 });
+// The measurement records, in their stored layout and written a few megabytes per call.
+void write_records(std::FILE* file, const HarmRecordStore& records) {
+    records.write_bytes(records.size(), [file](const unsigned char* data, std::size_t size) {
+        return std::fwrite(data, 1, size, file) == size;
+    });
 }
 
 void write_results(std::FILE* file, const double (&results)[HARM_ORDERS][4]) {
@@ -140,12 +138,11 @@ struct CacheReader {
             return false;
         }
         test.records.clear();
-        bulk_memory::reserve(test.records, static_cast<std::size_t>(wanted));
+        test.records.reserve(static_cast<std::size_t>(wanted));
         // The count was checked against the file's size; a read that still comes up short
         // keeps the records read before it.
-        record_codec::decode_appended_in_bulk(test.records, static_cast<std::size_t>(wanted), HARMONIC_SAMPLE_SIZE,
-                                              harmonic_sample_from_bytes,
-                                              [this](unsigned char* out, std::size_t n) { return block(out, n); });
+        test.records.read_bytes(static_cast<std::size_t>(wanted),
+                                [this](unsigned char* out, std::size_t n) { return block(out, n); });
         return true;
     }
 };
@@ -168,7 +165,7 @@ struct CacheStamp {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
-    const HarmonicSample* records = nullptr;
+    std::uint64_t records = 0;  // the identity of the loaded test's list
     std::size_t record_total = 0;
 };
 
@@ -185,7 +182,7 @@ void stamp_loaded(int n, const struct stat& st) {
     stamp.inode = st.st_ino;
     stamp.size = st.st_size;
     stamp.modified = st.st_mtim;
-    stamp.records = g_harm_loaded_test.records.data();
+    stamp.records = g_harm_loaded_test.records.identity();
     stamp.record_total = g_harm_loaded_test.records.size();
     g_loaded_stamp = stamp;
 }
@@ -202,7 +199,7 @@ bool already_loaded(int n) {
     if (g_harm_loaded_test.records.empty() || g_harm_loaded_test.records.front().test_number != n) return false;
     const CacheStamp& was = g_loaded_stamp;
     if (!was.valid || was.number != n || was.generation != g_save_generation[n] ||
-        was.records != g_harm_loaded_test.records.data() || was.record_total != g_harm_loaded_test.records.size())
+        was.records != g_harm_loaded_test.records.identity() || was.record_total != g_harm_loaded_test.records.size())
         return false;
     struct stat st {};
     if (::stat(harm_cache_path(n).c_str(), &st) != 0) return false;
@@ -240,7 +237,7 @@ void copy_latest_records(const HarmTestRecord& test, int phases) {
 // for none (replaced since by a test from elsewhere).
 int loaded_cache_number() {
     const CacheStamp& was = g_loaded_stamp;
-    if (!was.valid || was.records != g_harm_loaded_test.records.data() ||
+    if (!was.valid || was.records != g_harm_loaded_test.records.identity() ||
         was.record_total != g_harm_loaded_test.records.size())
         return 0;
     return was.number;

@@ -119,8 +119,8 @@ bool same_record(const HarmonicSample& a, const HarmonicSample& b) { return std:
 bool still_fits(const PhaseStats& s, const HarmTestRecord& test, int phase, int stride) {
     if (s.test != &test || s.stride != stride || s.folded > test.record_count) return false;
     if (s.folded == 0) return true;
-    const HarmonicSample* first = harm_record_at(test, stride, 0, phase);
-    const HarmonicSample* last = harm_record_at(test, stride, s.folded - 1, phase);
+    const std::optional<HarmonicSample> first = harm_record_at(test, stride, 0, phase);
+    const std::optional<HarmonicSample> last = harm_record_at(test, stride, s.folded - 1, phase);
     return first && last && same_record(*first, s.first) && same_record(*last, s.last);
 }
 
@@ -128,7 +128,7 @@ void refold(CutSum& sum, const HarmTestRecord& test, int phase, int stride, int 
             bool weighted) {
     sum.reset(cut, first_order, weighted);
     for (int k = 0; k < records; ++k)
-        if (const HarmonicSample* r = harm_record_at(test, stride, k, phase)) sum.add(*r);
+        if (const std::optional<HarmonicSample> r = harm_record_at(test, stride, k, phase)) sum.add(*r);
 }
 
 double current_cut(int phase) { return COUNTED_FRACTION_OF_IREF * harm_reference_current(*g_current_test, phase); }
@@ -158,7 +158,7 @@ PhaseStats* current_stats(int phase) {
     if (follow_cut && !s.thc.covers(cut)) refold(s.thc, test, phase, stride, s.folded, cut, FIRST_THC_ORDER, false);
     if (follow_cut && !s.pwhc.covers(cut)) refold(s.pwhc, test, phase, stride, s.folded, cut, FIRST_PWHC_ORDER, true);
     for (; s.folded < test.record_count; ++s.folded) {
-        const HarmonicSample* r = harm_record_at(test, stride, s.folded, phase);
+        const std::optional<HarmonicSample> r = harm_record_at(test, stride, s.folded, phase);
         if (!r) break;
         if (follow_cut) {
             s.thc.add(*r);

@@ -28,7 +28,7 @@ struct DemoReplayHandover {
 };
 
 bool source_fits(int phases) {
-    return g_sim_source_phase_count == phases && harm_record_at(g_sim_source_test, phases, 0, 0) != nullptr;
+    return g_sim_source_phase_count == phases && harm_record_at(g_sim_source_test, phases, 0, 0).has_value();
 }
 
 void post_window(HarmMeasureControl* control, const HarmonicSample* records, int phases) {

@@ -36,8 +36,8 @@ void set_icon(int icon) {
 
 void set_bar(HWND bar, int position) { SetScrollPos(bar, SB_CTL, position, TRUE); }
 
-// The record of the shown phase at position k, or null past the list.
-const HarmonicSample* shown_record(int k) {
+// The record of the shown phase at position k, or nothing past the list.
+std::optional<HarmonicSample> shown_record(int k) {
     return harm_record_at(*g_current_test, harm_phase_count(g_test_kind), k, g_shown_phase);
 }
 
@@ -52,11 +52,12 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
     set_bar(record_bar, k);
     set_bar(time_bar, s);
     const std::uint64_t t0 = clock_ms();
-    const HarmonicSample* first = g_current_test->records.empty() ? nullptr : &g_current_test->records.front();
+    const std::optional<HarmonicSample> first =
+        g_current_test->records.empty() ? std::nullopt : std::optional(g_current_test->records.front());
     while (g_replay_state && first && k <= k_max) {
         const std::uint64_t elapsed = clock_ms() - t0;
         g_replay_elapsed_ms = static_cast<std::int64_t>(elapsed);
-        const HarmonicSample* r = shown_record(k);
+        const std::optional<HarmonicSample> r = shown_record(k);
         if (!r) break;
         if (elapsed >= r->time_ms - first->time_ms) {
             g_harm_latest_records[g_shown_phase] = *r;

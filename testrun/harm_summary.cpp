@@ -29,9 +29,9 @@ bool gathered_by_magnitude(int value) {
     return value == HV_VOLTAGE_RMS || value == HV_CURRENT_RMS || value == HV_VOLTAGE_CREST || value == HV_CURRENT_CREST;
 }
 
-const HarmonicSample* element(const HarmTestRecord& test, int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= test.records.size()) return nullptr;
-    return &test.records[static_cast<std::size_t>(index)];
+std::optional<HarmonicSample> element(const HarmTestRecord& test, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= test.records.size()) return std::nullopt;
+    return test.records[static_cast<std::size_t>(index)];
 }
 
 // Calls f for each record of phase p of the test, in order, with its window index.
@@ -39,7 +39,7 @@ void for_each_phase_record(const HarmTestRecord& test, int phase,
                            const std::function<void(int, const HarmonicSample&)>& f) {
     const int c = harm_record_phase_count();
     for (int k = 0; k < test.record_count; ++k)
-        if (const HarmonicSample* r = harm_record_at(test, c, k, phase)) f(k, *r);
+        if (const std::optional<HarmonicSample> r = harm_record_at(test, c, k, phase)) f(k, *r);
 }
 
 double mean_of(const HarmTestRecord& test, int phase, const std::function<double(const HarmonicSample&)>& q) {
@@ -145,22 +145,22 @@ double harm_pohc_of_record(const HarmonicSample& r) {
 }
 
 double harm_thc_of_record_at(const HarmTestRecord& test, int index, double iref) {
-    const HarmonicSample* r = element(test, index);
+    const std::optional<HarmonicSample> r = element(test, index);
     return r ? harm_thc_of_record(*r, iref) : 0.0;
 }
 
 double harm_pwhc_of_record_at(const HarmTestRecord& test, int index, double iref) {
-    const HarmonicSample* r = element(test, index);
+    const std::optional<HarmonicSample> r = element(test, index);
     return r ? harm_pwhc_of_record(*r, iref) : 0.0;
 }
 
 double harm_pohc_of_record_at(const HarmTestRecord& test, int index) {
-    const HarmonicSample* r = element(test, index);
+    const std::optional<HarmonicSample> r = element(test, index);
     return r ? harm_pohc_of_record(*r) : 0.0;
 }
 
 double harm_thd_ratio_at(const HarmTestRecord& test, int index) {
-    const HarmonicSample* r = element(test, index);
+    const std::optional<HarmonicSample> r = element(test, index);
     return r ? harm_thd_percent(*r) / 100.0 : 0.0;
 }
 
@@ -258,7 +258,7 @@ double harm_min_record_value(const HarmTestRecord& test, int first, int last, in
     double least = 0.0;
     bool any = false;
     for (int i = std::max(first, 0); i <= last; i += step) {
-        const HarmonicSample* r = element(test, i);
+        const std::optional<HarmonicSample> r = element(test, i);
         if (!r) break;
         least = any ? std::min(least, r->values[value]) : r->values[value];
         any = true;

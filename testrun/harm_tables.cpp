@@ -207,7 +207,7 @@ void harm_data_rows_from_cache() {
         harm_cache_load_test(n);
         g_current_test = &g_harm_loaded_test;
         HarmRowRunning running;
-        const std::vector<HarmonicSample>& records = g_harm_loaded_test.records;
+        const HarmRecordStore& records = g_harm_loaded_test.records;
         for (std::size_t k = 0; k < records.size(); ++k) {
             const int phase = static_cast<int>(k % phases);
             append(harm_data_row(++row, records[k], phase, harm_reference_current(g_harm_loaded_test, phase),

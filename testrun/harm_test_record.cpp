@@ -42,11 +42,12 @@ double harm_average(const HarmTestRecord& test, int phase, int value) {
     return n > 0 ? test.sum[phase].values[value] / n : 0.0;
 }
 
-const HarmonicSample* harm_record_at(const HarmTestRecord& test, int phase_count, int window, int phase) {
-    if (phase_count < 1 || phase < 0 || phase >= phase_count || window < 0) return nullptr;
+std::optional<HarmonicSample> harm_record_at(const HarmTestRecord& test, int phase_count, int window, int phase) {
+    if (phase_count < 1 || phase < 0 || phase >= phase_count || window < 0) return std::nullopt;
     const std::size_t i = static_cast<std::size_t>(window) * static_cast<std::size_t>(phase_count) +
                           static_cast<std::size_t>(phase);
-    return i < test.records.size() ? &test.records[i] : nullptr;
+    if (i >= test.records.size()) return std::nullopt;
+    return test.records[i];
 }
 
 int harm_phase_count(int kind) { return kind_is_three_phase(kind) ? 3 : 1; }

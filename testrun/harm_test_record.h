@@ -3,42 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 #include "app/dates.h"
-
-inline constexpr int HARM_PHASES = 3;
-inline constexpr int HARM_ORDERS = 40;            // orders 1 to 40
-inline constexpr int HARM_VALUE_COUNT = 47;       // values of one phase of one window
-inline constexpr int HARM_FIRST_ORDER_VALUE = 7;  // order n is value n + 6
-inline constexpr std::size_t HARMONIC_SAMPLE_SIZE = 392;
-
-// The value slots of a sample ahead of the harmonic currents.
-enum HarmValue : int {
-    HV_FREQUENCY = 0,
-    HV_VOLTAGE_RMS = 1,
-    HV_CURRENT_RMS = 2,
-    HV_ACTIVE_POWER = 3,
-    HV_POWER_FACTOR = 4,
-    HV_VOLTAGE_CREST = 5,
-    HV_CURRENT_CREST = 6,
-};
-
-constexpr int harm_order_value(int order) { return order + 6; }
-
-// Indices of the four results an order carries per phase.
-enum HarmResultSlot : int { HR_STATUS = 0, HR_MAXIMUM = 1, HR_AVERAGE = 2, HR_LIMIT = 3 };
-
-// One phase of one measurement window; also the summary records' layout (head left zero).
-struct HarmonicSample {
-    std::uint64_t time_ms = 0;
-    std::int32_t test_number = 0;
-    std::int32_t reserved = 0;
-    double values[HARM_VALUE_COUNT] = {};
-};
-
-void harmonic_sample_to_bytes(const HarmonicSample& sample, unsigned char* out);  // 392 bytes
-void harmonic_sample_from_bytes(const unsigned char* in, HarmonicSample& sample);
+#include "testrun/harm_record_store.h"
+#include "testrun/harmonic_sample.h"
 
 // How long one order of one phase has stayed above 150 % of its limit.
 struct HarmExcursion {
@@ -51,7 +20,7 @@ struct HarmExcursion {
 struct HarmTestRecord {
     double results[HARM_PHASES][HARM_ORDERS][4] = {};
     double source_results[HARM_PHASES][HARM_ORDERS][4] = {};
-    std::vector<HarmonicSample> records;
+    HarmRecordStore records;
     HarmonicSample maximum[HARM_PHASES] = {};
     HarmonicSample limit[HARM_PHASES] = {};
     HarmonicSample sum[HARM_PHASES] = {};
@@ -68,8 +37,8 @@ struct HarmTestRecord {
 // Average of one value of one phase; 0 when nothing was summed.
 double harm_average(const HarmTestRecord& test, int phase, int value);
 
-// Record k of phase p of a test with the given phase count, or null past the list.
-const HarmonicSample* harm_record_at(const HarmTestRecord& test, int phase_count, int window, int phase);
+// Record k of phase p of a test with the given phase count, or nothing past the list.
+std::optional<HarmonicSample> harm_record_at(const HarmTestRecord& test, int phase_count, int window, int phase);
 
 // 3 for the three-phase kinds, 1 for every other.
 int harm_phase_count(int kind);

@@ -58,10 +58,9 @@ inline void fill_test(HarmTestRecord& t, Outcome outcome, int kind, int records)
     t = HarmTestRecord{};
     const int phases = harm_phase_count(kind);
     t.start_time = 86'400'000ull * 400;
-    t.records.resize(static_cast<std::size_t>(records * phases));
     for (int i = 0; i < records; ++i) {
         for (int p = 0; p < phases; ++p) {
-            HarmonicSample& s = t.records[static_cast<std::size_t>(i * phases + p)];
+            HarmonicSample s;
             s.time_ms = t.start_time + 200ull * static_cast<unsigned>(i) + 5;
             s.test_number = 1;
             s.values[HV_FREQUENCY] = 50.0;
@@ -78,6 +77,7 @@ inline void fill_test(HarmTestRecord& t, Outcome outcome, int kind, int records)
                 s.values[HV_VOLTAGE_RMS] = -1.0;
                 s.values[HV_CURRENT_RMS] = -1.0;
             }
+            t.records.push_back(s);
         }
     }
     t.record_count = records;

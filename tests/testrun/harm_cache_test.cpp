@@ -34,6 +34,12 @@ protected:
         WizardFixture::TearDown();
     }
 
+    static void set_first_value(HarmTestRecord& t, double value) {
+        HarmonicSample r = t.records[0];
+        r.values[0] = value;
+        t.records.set(0, r);
+    }
+
     // A live test of windows x phases records with recognisable values.
     static void fill_live_test(int windows, int phases, int test_number) {
         HarmTestRecord& t = g_harm_live_test;
@@ -114,21 +120,21 @@ TEST_F(HarmCacheTest, AStaleLoadedTestIsReadAgain) {
          [] {
              g_harm_live_test = HarmTestRecord{};
              fill_live_test(2, 1, 1);
-             g_harm_live_test.records[0].values[0] = 2.0;
+             set_first_value(g_harm_live_test, 2.0);
              harm_cache_save_test();
          },
          2, 2.0},
         {"the loaded test was replaced by one from elsewhere that carries number 1",
          [] {
              g_harm_loaded_test.records.assign(7, g_harm_loaded_test.records[0]);
-             g_harm_loaded_test.records[0].values[0] = 9.0;
+             set_first_value(g_harm_loaded_test, 9.0);
          },
          2, 1.0},
         {"the cache file was replaced behind the program's back",
          [] {
              g_harm_live_test = HarmTestRecord{};
              fill_live_test(3, 1, 1);
-             g_harm_live_test.records[0].values[0] = 3.0;
+             set_first_value(g_harm_live_test, 3.0);
              g_harm_test_count = 2;
              harm_cache_save_test();
              g_harm_test_count = 1;
@@ -141,7 +147,7 @@ TEST_F(HarmCacheTest, AStaleLoadedTestIsReadAgain) {
         SCOPED_TRACE(c.what);
         g_harm_live_test = HarmTestRecord{};
         fill_live_test(2, 1, 1);
-        g_harm_live_test.records[0].values[0] = 1.0;
+        set_first_value(g_harm_live_test, 1.0);
         g_harm_test_count = 1;
         harm_cache_save_test();
         g_harm_loaded_test = HarmTestRecord{};

@@ -44,7 +44,7 @@ protected:
         const HarmTestRecord& t = *g_current_test;
         double max_pohc = 0.0;
         for (int k = 0; k < t.record_count; ++k)
-            if (const HarmonicSample* r = harm_record_at(t, harm_record_phase_count(), k, phase))
+            if (const std::optional<HarmonicSample> r = harm_record_at(t, harm_record_phase_count(), k, phase))
                 max_pohc = std::max(max_pohc, harm_pohc_of_record(*r));
         const double thc = harm_mean_thc_of(t, phase);
         const double pwhc = harm_mean_pwhc_of(t, phase);

@@ -104,8 +104,10 @@ TEST_F(HarmSeries, SeriesSpectraAndMaxima) {
     for (int k = 0; k < 150; ++k) add_window(one, -2.0, 1.0, {{3, 0.1}});  // over-range sign: summed by magnitude
     one.averaging_limit = 120;
     add_window(two, 1.0, 2.0, {{3, 0.4}, {40, 5.0}});
-    two.records[0].values[HV_ACTIVE_POWER] = 300.0;
-    two.records[0].values[HV_POWER_FACTOR] = 0.9;
+    HarmonicSample first = two.records[0];
+    first.values[HV_ACTIVE_POWER] = 300.0;
+    first.values[HV_POWER_FACTOR] = 0.9;
+    two.records.set(0, first);
     add_window(two, 1.0, 1.0, {});
     store()[1] = one;
     store()[2] = two;

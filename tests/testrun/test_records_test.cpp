@@ -41,8 +41,8 @@ TEST(HarmTestRecordAccess, ThreePhaseRecordsInterleaveAndEmptyAveragesAreZero) {
         }
     ASSERT_EQ(t.records.size(), 30u);
     EXPECT_EQ(harm_record_at(t, 3, 4, 2)->values[0], 42.0);
-    EXPECT_EQ(harm_record_at(t, 3, 10, 0), nullptr);
-    EXPECT_EQ(harm_record_at(t, 3, 0, 3), nullptr);
+    EXPECT_FALSE(harm_record_at(t, 3, 10, 0));
+    EXPECT_FALSE(harm_record_at(t, 3, 0, 3));
     EXPECT_EQ(harm_average(t, 0, HV_CURRENT_RMS), 0.0);
     t.sum[1].values[HV_CURRENT_RMS] = 9.0;
     t.sum_count[1] = 4;

@@ -1,0 +1,421 @@
+// Packing of the harmonics records: per block of 64 records, per field, a head byte (the decimal
+// scale of the field's values, or raw, and which earlier record each difference is taken
+// from) and then the field's 64 values, as zigzag varints or raw 8-byte images.
+#include "testrun/harm_record_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+struct HarmRecordStore::Block {
+    std::vector<unsigned char> bytes;
+};
+
+namespace {
+
+constexpr std::size_t kBlock = HarmRecordStore::kBlockRecords;
+constexpr int kIntegerFields = 3;  // time, test number, reserved
+constexpr int kFields = kIntegerFields + HARM_VALUE_COUNT;
+constexpr unsigned kScaleMask = 0x3f;
+constexpr unsigned kRaw = kScaleMask;
+constexpr unsigned kFromThreeBack = 0x40;  // differences to the record three back (the same phase)
+constexpr int kMaxScale = 22;              // 10^22 is the largest power of ten a double holds exactly
+constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+
+constexpr double kPow10[kMaxScale + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+std::atomic<std::uint64_t> g_next_identity{1};
+
+// m with m / 10^s giving v bit for bit; the division is correctly rounded, so unpacking
+// repeats it exactly.
+inline bool mantissa_at(double v, int s, std::int64_t& m) {
+    const double scaled = v * kPow10[s];
+    if (!(std::fabs(scaled) < kExactIntegers)) return false;
+    const auto candidate = static_cast<std::int64_t>(std::nearbyint(scaled));
+    if (std::bit_cast<std::uint64_t>(static_cast<double>(candidate) / kPow10[s]) != std::bit_cast<std::uint64_t>(v))
+        return false;
+    m = candidate;
+    return true;
+}
+
+int smallest_scale(double v, int from) {
+    std::int64_t m = 0;
+    for (int s = from; s <= kMaxScale; ++s)
+        if (mantissa_at(v, s, m)) return s;
+    return -1;
+}
+
+inline std::uint64_t zigzag(std::int64_t d) {
+    return (static_cast<std::uint64_t>(d) << 1) ^ static_cast<std::uint64_t>(d >> 63);
+}
+inline std::int64_t unzigzag(std::uint64_t z) {
+    return static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+}
+inline std::int64_t difference(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+inline std::int64_t sum(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+inline int varint_length(std::uint64_t v) { return v == 0 ? 1 : (std::bit_width(v) + 6) / 7; }
+
+inline void put_varint(std::vector<unsigned char>& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<unsigned char>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(v));
+}
+inline std::uint64_t get_varint(const unsigned char*& p) {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char byte = *p++;
+        v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return v;
+    }
+}
+
+// The field's values as integers: mantissas at one decimal scale for a value field. False
+// when no scale fits every value of the block.
+bool field_integers(const HarmonicSample* r, std::size_t n, int field, std::int64_t* x, int& scale) {
+    scale = 0;
+    if (field < kIntegerFields) {
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = field == 0 ? static_cast<std::int64_t>(r[i].time_ms)
+                   : field == 1 ? r[i].test_number
+                                : r[i].reserved;
+        return true;
+    }
+    const int v = field - kIntegerFields;
+    scale = smallest_scale(r[0].values[v], 0);
+    if (scale < 0) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (mantissa_at(r[i].values[v], scale, x[i])) continue;
+        scale = smallest_scale(r[i].values[v], scale + 1);
+        if (scale < 0) return false;
+        i = static_cast<std::size_t>(-1);  // every value again at the larger scale
+    }
+    return true;
+}
+
+void pack_block(const HarmonicSample* r, std::size_t n, std::vector<unsigned char>& out) {
+    out.clear();
+    std::int64_t x[kBlock];
+    for (int field = 0; field < kFields; ++field) {
+        int scale = 0;
+        if (!field_integers(r, n, field, x, scale)) {
+            out.push_back(static_cast<unsigned char>(kRaw));
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto bits = std::bit_cast<std::uint64_t>(r[i].values[field - kIntegerFields]);
+                for (int k = 0; k < 8; ++k) out.push_back(static_cast<unsigned char>(bits >> (8 * k)));
+            }
+            continue;
+        }
+        std::size_t one_back = 0, three_back = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            one_back += varint_length(zigzag(difference(x[i], i >= 1 ? x[i - 1] : 0)));
+            three_back += varint_length(zigzag(difference(x[i], i >= 3 ? x[i - 3] : 0)));
+        }
+        const std::size_t stride = three_back < one_back ? 3 : 1;
+        out.push_back(static_cast<unsigned char>(scale | (stride == 3 ? kFromThreeBack : 0)));
+        for (std::size_t i = 0; i < n; ++i) put_varint(out, zigzag(difference(x[i], i >= stride ? x[i - stride] : 0)));
+    }
+}
+
+void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) {
+    std::int64_t x[kBlock];
+    for (int field = 0; field < kFields; ++field) {
+        const unsigned head = *p++;
+        const unsigned scale = head & kScaleMask;
+        if (scale == kRaw) {
+            for (std::size_t i = 0; i < n; ++i, p += 8) {
+                std::uint64_t bits = 0;
+                for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(p[k]) << (8 * k);
+                r[i].values[field - kIntegerFields] = std::bit_cast<double>(bits);
+            }
+            continue;
+        }
+        const std::size_t stride = head & kFromThreeBack ? 3 : 1;
+        for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= stride ? x[i - stride] : 0, unzigzag(get_varint(p)));
+        if (field == 0) {
+            for (std::size_t i = 0; i < n; ++i) r[i].time_ms = static_cast<std::uint64_t>(x[i]);
+        } else if (field == 1) {
+            for (std::size_t i = 0; i < n; ++i) r[i].test_number = static_cast<std::int32_t>(x[i]);
+        } else if (field == 2) {
+            for (std::size_t i = 0; i < n; ++i) r[i].reserved = static_cast<std::int32_t>(x[i]);
+        } else {
+            const double divisor = kPow10[scale];
+            const int v = field - kIntegerFields;
+            for (std::size_t i = 0; i < n; ++i) r[i].values[v] = static_cast<double>(x[i]) / divisor;
+        }
+    }
+}
+
+// Runs work(first, last) over [0, count) on a few threads when there is enough of it.
+void in_parallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t kLeastPerThread = 64;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>({cores, 8, count / kLeastPerThread});
+    if (threads <= 1) {
+        if (count) work(0, count);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    const std::size_t per = (count + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t first = std::min(count, t * per), last = std::min(count, first + per);
+        if (first < last) helpers.emplace_back(work, first, last);
+    }
+    work(0, std::min(count, per));
+    for (std::thread& helper : helpers) helper.join();
+}
+
+// Each reading thread keeps the block it unpacked last: walking the list unpacks each block once.
+struct Unpacked {
+    std::shared_ptr<const HarmRecordStore::Block> block;
+    HarmonicSample records[kBlock];
+};
+
+Unpacked& unpacked_here() {
+    thread_local std::unique_ptr<Unpacked> unpacked;
+    if (!unpacked) unpacked = std::make_unique<Unpacked>();
+    return *unpacked;
+}
+
+std::shared_ptr<const HarmRecordStore::Block> packed(const HarmonicSample* records) {
+    thread_local std::vector<unsigned char> scratch;
+    pack_block(records, kBlock, scratch);
+    auto block = std::make_shared<HarmRecordStore::Block>();
+    block->bytes.assign(scratch.begin(), scratch.end());
+    return block;
+}
+
+} // namespace
+
+HarmRecordStore::HarmRecordStore() { renew_identity(); }
+
+HarmRecordStore::HarmRecordStore(const HarmRecordStore& other) : blocks_(other.blocks_) {
+    open_.reserve(kBlock);
+    open_ = other.open_;
+    renew_identity();
+}
+
+HarmRecordStore::HarmRecordStore(HarmRecordStore&& other) noexcept
+    : blocks_(std::move(other.blocks_)), open_(std::move(other.open_)), identity_(other.identity_) {
+    other.blocks_.clear();
+    other.open_.clear();
+    other.renew_identity();
+}
+
+HarmRecordStore& HarmRecordStore::operator=(const HarmRecordStore& other) {
+    if (this != &other) {
+        blocks_ = other.blocks_;
+        open_.reserve(kBlock);
+        open_ = other.open_;
+        renew_identity();
+    }
+    return *this;
+}
+
+HarmRecordStore& HarmRecordStore::operator=(HarmRecordStore&& other) noexcept {
+    if (this != &other) {
+        blocks_ = std::move(other.blocks_);
+        open_ = std::move(other.open_);
+        identity_ = other.identity_;
+        other.blocks_.clear();
+        other.open_.clear();
+        other.renew_identity();
+    }
+    return *this;
+}
+
+HarmRecordStore::~HarmRecordStore() = default;
+
+void HarmRecordStore::renew_identity() { identity_ = g_next_identity.fetch_add(1, std::memory_order_relaxed); }
+
+HarmonicSample HarmRecordStore::operator[](std::size_t i) const {
+    const std::size_t b = i / kBlock;
+    if (b >= blocks_.size()) return open_[i - blocks_.size() * kBlock];
+    Unpacked& u = unpacked_here();
+    if (u.block != blocks_[b]) {
+        unpack_block(blocks_[b]->bytes.data(), kBlock, u.records);
+        u.block = blocks_[b];
+    }
+    return u.records[i % kBlock];
+}
+
+HarmonicSample HarmRecordStore::at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("harmonics record past the end");
+    return (*this)[i];
+}
+
+void HarmRecordStore::seal_open() {
+    blocks_.push_back(packed(open_.data()));
+    open_.clear();
+}
+
+void HarmRecordStore::push_back(const HarmonicSample& record) {
+    if (open_.capacity() < kBlock) open_.reserve(kBlock);
+    open_.push_back(record);
+    if (open_.size() == kBlock) seal_open();
+}
+
+namespace {
+
+// Appends count records, fetch(first, n, out) giving n of them from first on: the open block is
+// filled first, whole blocks are packed on several threads.
+void append_records(std::vector<std::shared_ptr<const HarmRecordStore::Block>>& blocks,
+                    std::vector<HarmonicSample>& open, std::size_t count,
+                    const std::function<void(std::size_t, std::size_t, HarmonicSample*)>& fetch,
+                    const std::function<void()>& seal) {
+    std::size_t done = 0;
+    if (!open.empty()) {
+        const std::size_t n = std::min(count, kBlock - open.size());
+        const std::size_t at = open.size();
+        open.resize(at + n);
+        fetch(0, n, open.data() + at);
+        done = n;
+        if (open.size() == kBlock) seal();
+    }
+    const std::size_t whole = (count - done) / kBlock;
+    const std::size_t first_block = blocks.size();
+    blocks.resize(first_block + whole);
+    in_parallel(whole, [&](std::size_t first, std::size_t last) {
+        HarmonicSample records[kBlock];
+        for (std::size_t b = first; b < last; ++b) {
+            fetch(done + b * kBlock, kBlock, records);
+            blocks[first_block + b] = packed(records);
+        }
+    });
+    done += whole * kBlock;
+    if (done < count) {
+        if (open.capacity() < kBlock) open.reserve(kBlock);
+        open.resize(count - done);
+        fetch(done, count - done, open.data());
+    }
+}
+
+} // namespace
+
+void HarmRecordStore::append(const HarmonicSample* records, std::size_t count) {
+    append_records(
+        blocks_, open_, count,
+        [records](std::size_t first, std::size_t n, HarmonicSample* out) { std::copy_n(records + first, n, out); },
+        [this] { seal_open(); });
+}
+
+void HarmRecordStore::append_bytes(const unsigned char* bytes, std::size_t count) {
+    append_records(
+        blocks_, open_, count,
+        [bytes](std::size_t first, std::size_t n, HarmonicSample* out) {
+            for (std::size_t i = 0; i < n; ++i) harmonic_sample_from_bytes(bytes + (first + i) * HARMONIC_SAMPLE_SIZE, out[i]);
+        },
+        [this] { seal_open(); });
+}
+
+namespace {
+
+// Unpacks records [first, first + count) a block at a time: give(index, records, n).
+void visit_range(const std::vector<std::shared_ptr<const HarmRecordStore::Block>>& blocks,
+                 const std::vector<HarmonicSample>& open, std::size_t first, std::size_t count,
+                 const std::function<void(std::size_t, const HarmonicSample*, std::size_t)>& give) {
+    if (count == 0) return;
+    const std::size_t last = first + count;
+    const std::size_t sealed = blocks.size() * kBlock;
+    if (first < sealed) {
+        const std::size_t b0 = first / kBlock, b1 = (std::min(last, sealed) + kBlock - 1) / kBlock;
+        in_parallel(b1 - b0, [&](std::size_t from, std::size_t to) {
+            HarmonicSample records[kBlock];
+            for (std::size_t b = b0 + from; b < b0 + to; ++b) {
+                unpack_block(blocks[b]->bytes.data(), kBlock, records);
+                const std::size_t start = std::max(first, b * kBlock), end = std::min(last, (b + 1) * kBlock);
+                give(start, records + (start - b * kBlock), end - start);
+            }
+        });
+    }
+    if (last > sealed) {
+        const std::size_t start = std::max(first, sealed);
+        give(start, open.data() + (start - sealed), last - start);
+    }
+}
+
+} // namespace
+
+void HarmRecordStore::copy(std::size_t first, std::size_t count, HarmonicSample* out) const {
+    visit_range(blocks_, open_, first, count, [&](std::size_t at, const HarmonicSample* records, std::size_t n) {
+        std::copy_n(records, n, out + (at - first));
+    });
+}
+
+void HarmRecordStore::copy_bytes(std::size_t first, std::size_t count, unsigned char* out) const {
+    visit_range(blocks_, open_, first, count, [&](std::size_t at, const HarmonicSample* records, std::size_t n) {
+        unsigned char* to = out + (at - first) * HARMONIC_SAMPLE_SIZE;
+        for (std::size_t i = 0; i < n; ++i) harmonic_sample_to_bytes(records[i], to + i * HARMONIC_SAMPLE_SIZE);
+    });
+}
+
+void HarmRecordStore::clear() {
+    std::vector<std::shared_ptr<const Block>>().swap(blocks_);
+    open_.clear();
+    renew_identity();
+}
+
+void HarmRecordStore::reserve(std::size_t count) {
+    blocks_.reserve(count / kBlock + 1);
+    open_.reserve(kBlock);
+}
+
+void HarmRecordStore::resize(std::size_t count) {
+    const std::size_t now = size();
+    if (count < now) {
+        const std::size_t keep_blocks = count / kBlock;
+        if (keep_blocks < blocks_.size()) {
+            open_.resize(kBlock);
+            unpack_block(blocks_[keep_blocks]->bytes.data(), kBlock, open_.data());
+            blocks_.resize(keep_blocks);
+        }
+        open_.resize(count - keep_blocks * kBlock);
+    } else {
+        const HarmonicSample zero{};
+        for (std::size_t i = now; i < count; ++i) push_back(zero);
+    }
+    renew_identity();
+}
+
+void HarmRecordStore::assign(std::size_t count, const HarmonicSample& record) {
+    clear();
+    for (std::size_t i = 0; i < count; ++i) push_back(record);
+    renew_identity();
+}
+
+void HarmRecordStore::set(std::size_t i, const HarmonicSample& record) {
+    if (i >= size()) throw std::out_of_range("harmonics record past the end");
+    const std::size_t b = i / kBlock;
+    if (b >= blocks_.size()) {
+        open_[i - blocks_.size() * kBlock] = record;
+    } else {
+        HarmonicSample records[kBlock];
+        unpack_block(blocks_[b]->bytes.data(), kBlock, records);
+        records[i % kBlock] = record;
+        blocks_[b] = packed(records);
+    }
+    renew_identity();
+}
+
+std::size_t HarmRecordStore::memory_bytes() const {
+    // Each block is two allocations (the shared block with its count, and its bytes), each with
+    // the allocator's own head.
+    constexpr std::size_t kAllocationHead = 16;
+    constexpr std::size_t kSharedControl = 16;
+    std::size_t bytes = blocks_.capacity() * sizeof(blocks_[0]) + open_.capacity() * sizeof(HarmonicSample);
+    for (const auto& block : blocks_)
+        bytes += block->bytes.capacity() + sizeof(Block) + kSharedControl + 2 * kAllocationHead;
+    return bytes;
+}

@@ -1,0 +1,231 @@
+#include "testrun/harm_record_store.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool same_bits(const HarmonicSample& a, const HarmonicSample& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A value as the analyser sends it: five significant digits in exponent form, read back as a double.
+double analyser_value(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.4E", v);
+    return std::strtod(text, nullptr);
+}
+
+double any_bits(std::mt19937_64& random) { return std::bit_cast<double>(random()); }
+
+// The doubles no decimal scale can stand for, and the edges of the ones it can.
+const double kAwkward[] = {
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
+    std::bit_cast<double>(0x7ff0000000000001ull),  // a signalling NaN with a payload
+    std::bit_cast<double>(0xfff8dead00000000ull),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    -0.0,
+    0.0,
+    std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::denorm_min() * 12345,
+    std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::max(),
+    -std::numeric_limits<double>::max(),
+    1e300,
+    9007199254740993.0,
+    -9007199254740992.0,
+    0.1,
+    1e-22,
+    1.2345e-23,
+    4.9999999999999996e-05,
+};
+
+using Generator = double (*)(std::mt19937_64&, int field, std::size_t record);
+
+struct Case {
+    const char* what;
+    Generator value;
+};
+
+const Case kCases[] = {
+    {"analyser readings with noise",
+     [](std::mt19937_64& r, int field, std::size_t) {
+         std::normal_distribution<double> noise(1.0, 0.01);
+         return analyser_value((field + 1) * 0.37 * std::pow(10.0, (field % 9) - 5) * noise(r));
+     }},
+    {"any bit pattern", [](std::mt19937_64& r, int, std::size_t) { return any_bits(r); }},
+    {"awkward values among readings",
+     [](std::mt19937_64& r, int field, std::size_t record) {
+         if (r() % 7 == 0) return kAwkward[r() % std::size(kAwkward)];
+         return analyser_value(field * 1.5 + static_cast<double>(record % 13) * 0.01);
+     }},
+    {"signed zeros, denormals and near-decimals among readings",
+     [](std::mt19937_64& r, int field, std::size_t record) {
+         const double finite[] = {-0.0, std::numeric_limits<double>::denorm_min(), -1e-310, 1e-22, 1.2345e-23,
+                                  4.9999999999999996e-05, 9007199254740993.0, 0.30000000000000004};
+         // One kind a field, so the fields that can be packed are packed around it.
+         if (r() % 5 == 0) return finite[static_cast<std::size_t>(field) % std::size(finite)];
+         return analyser_value(field * 1.5 + static_cast<double>(record % 13) * 0.01);
+     }},
+    {"one awkward field", [](std::mt19937_64&, int field, std::size_t record) {
+         return field == 5 ? kAwkward[record % std::size(kAwkward)] : 230.0;
+     }},
+    {"huge and tiny decimals",
+     [](std::mt19937_64& r, int, std::size_t) {
+         std::uniform_int_distribution<int> exponent(-30, 30);
+         return analyser_value(1.2345 * std::pow(10.0, exponent(r)));
+     }},
+};
+
+std::vector<HarmonicSample> records_of(const Case& c, std::size_t count, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<HarmonicSample> list(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        HarmonicSample& s = list[i];
+        s.time_ms = i % 5 == 4 ? random() : 86'400'000ull + 200ull * (i / 3);
+        s.test_number = static_cast<std::int32_t>(i % 11 == 3 ? random() : 1 + i / 500);
+        s.reserved = static_cast<std::int32_t>(i % 17 == 0 ? random() : 0);
+        for (int v = 0; v < HARM_VALUE_COUNT; ++v) s.values[v] = c.value(random, v, i);
+    }
+    return list;
+}
+
+void expect_holds(const HarmRecordStore& store, const std::vector<HarmonicSample>& expected) {
+    ASSERT_EQ(store.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(same_bits(store[i], expected[i])) << "record " << i;
+}
+
+// Every double, and every head field, reads back bit for bit, whichever way the records came in.
+TEST(HarmRecordStore, RecordsReadBackBitForBit) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            const std::vector<HarmonicSample> expected = records_of(c, 1000 + 37 * seed, seed);
+
+            HarmRecordStore one_by_one;
+            for (const HarmonicSample& s : expected) one_by_one.push_back(s);
+            expect_holds(one_by_one, expected);
+
+            HarmRecordStore in_bulk;
+            in_bulk.push_back(expected[0]);  // the open block is filled before whole blocks are packed
+            in_bulk.append(expected.data() + 1, expected.size() - 1);
+            expect_holds(in_bulk, expected);
+
+            // The stored layout, both ways.
+            std::vector<unsigned char> bytes(expected.size() * HARMONIC_SAMPLE_SIZE);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                harmonic_sample_to_bytes(expected[i], bytes.data() + i * HARMONIC_SAMPLE_SIZE);
+            HarmRecordStore from_bytes;
+            from_bytes.append_bytes(bytes.data(), expected.size());
+            std::vector<unsigned char> back(bytes.size());
+            in_bulk.copy_bytes(0, expected.size(), back.data());
+            EXPECT_EQ(back, bytes);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                HarmonicSample stored = from_bytes[i];
+                HarmonicSample wanted = expected[i];
+                wanted.reserved = stored.reserved = 0;  // the stored layout leaves it zero
+                ASSERT_TRUE(same_bits(stored, wanted)) << "record " << i;
+            }
+
+            std::vector<HarmonicSample> middle(300);
+            one_by_one.copy(50, middle.size(), middle.data());
+            for (std::size_t i = 0; i < middle.size(); ++i) ASSERT_TRUE(same_bits(middle[i], expected[50 + i]));
+
+            std::size_t i = 0;
+            for (const HarmonicSample& s : in_bulk) ASSERT_TRUE(same_bits(s, expected[i++]));
+            EXPECT_EQ(i, expected.size());
+        }
+    }
+}
+
+TEST(HarmRecordStore, EditsKeepEveryOtherRecord) {
+    std::vector<HarmonicSample> expected = records_of(kCases[2], 200, 9);
+    HarmRecordStore store;
+    store.append(expected.data(), expected.size());
+    const std::uint64_t before = store.identity();
+
+    store.push_back(expected[0]);
+    expected.push_back(expected[0]);
+    EXPECT_EQ(store.identity(), before) << "appending keeps the list what it was";
+
+    for (const std::size_t at : {std::size_t{0}, std::size_t{70}, std::size_t{200}}) {  // sealed and open blocks
+        expected[at].values[3] = -0.0;
+        expected[at].time_ms = 7;
+        store.set(at, expected[at]);
+    }
+    expect_holds(store, expected);
+    EXPECT_NE(store.identity(), before);
+
+    const HarmRecordStore copy = store;
+    for (const std::size_t size : {std::size_t{150}, std::size_t{128}, std::size_t{5}, std::size_t{130}}) {
+        SCOPED_TRACE(size);
+        HarmRecordStore cut = copy;
+        std::vector<HarmonicSample> wanted = expected;
+        cut.resize(size);
+        wanted.resize(size);
+        expect_holds(cut, wanted);
+        cut.push_back(expected[1]);
+        wanted.push_back(expected[1]);
+        expect_holds(cut, wanted);
+    }
+    expect_holds(copy, expected);
+
+    HarmRecordStore moved = std::move(store);
+    expect_holds(moved, expected);
+    EXPECT_TRUE(store.empty());
+    EXPECT_THROW(moved.at(moved.size()), std::out_of_range);
+
+    moved.assign(3, expected[4]);
+    expect_holds(moved, {expected[4], expected[4], expected[4]});
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+}
+
+// Readers on other threads each unpack on their own: none sees another's block.
+TEST(HarmRecordStore, ThreadsReadAtOnce) {
+    const std::vector<HarmonicSample> expected = records_of(kCases[0], 5000, 4);
+    HarmRecordStore store;
+    store.append(expected.data(), expected.size());
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = static_cast<std::size_t>(t); i < expected.size(); i += 1 + (i % 97))
+                    if (!same_bits(store[i], expected[i])) ++wrong[static_cast<std::size_t>(t)];
+        });
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// The analyser's readings take a fraction of their stored size; bit patterns no decimal fits
+// still take no more than their 8 bytes and a little.
+TEST(HarmRecordStore, AnalyserReadingsPackSmall) {
+    const std::size_t count = 64 * 100;
+    const HarmRecordStore readings = [&] {
+        HarmRecordStore s;
+        const std::vector<HarmonicSample> list = records_of(kCases[0], count, 5);
+        s.append(list.data(), list.size());
+        return s;
+    }();
+    const HarmRecordStore noise = [&] {
+        HarmRecordStore s;
+        const std::vector<HarmonicSample> list = records_of(kCases[1], count, 5);
+        s.append(list.data(), list.size());
+        return s;
+    }();
+    EXPECT_LT(readings.memory_bytes(), count * HARMONIC_SAMPLE_SIZE / 2);
+    EXPECT_LT(noise.memory_bytes(), count * (HARMONIC_SAMPLE_SIZE + 32));
+}
+
+} // namespace
