@@ -24,19 +24,19 @@ struct DemoReplayHandover {
     bool read_ok = false;
     DemoHarmonicsRead read;
     int phase_count = 0;
-    std::vector<HarmonicSample> windows;  // phase_count records per window
+    HarmRecordStore records;  // phase_count records per window, as stored
 };
 
 bool source_fits(int phases) {
     return g_sim_source_phase_count == phases && harm_record_at(g_sim_source_test, phases, 0, 0).has_value();
 }
 
-void post_window(HarmMeasureControl* control, const HarmonicSample* records, int phases) {
+void post_window(HarmMeasureControl* control, const HarmRecordStore& records, std::size_t first, int phases) {
     auto post = std::make_unique<HarmWindowPost>();
     post->phases = phases;
     const std::uint64_t stamp = local_time_stamp_ms() + static_cast<std::uint64_t>(g_harm_part_time_offset);
     for (int p = 0; p < phases; ++p) {
-        post->records[p] = records[p];
+        post->records[p] = records[first + static_cast<std::size_t>(p)];
         post->records[p].time_ms = stamp;
         post->records[p].test_number = 0;
         post->records[p].reserved = 0;
@@ -86,11 +86,8 @@ void harm_demo_take_source(LPARAM lparam) {
     const int phases = harm_phase_count(g_test_kind);
     if (!source_fits(phases)) return;
     handover->phase_count = phases;
-    for (int w = 0;; ++w) {
-        for (int p = 0; p < phases; ++p)
-            if (!harm_record_at(g_sim_source_test, phases, w, p)) return;
-        for (int p = 0; p < phases; ++p) handover->windows.push_back(*harm_record_at(g_sim_source_test, phases, w, p));
-    }
+    // The store is compact; the thread reads its own copy, window by window.
+    handover->records = g_sim_source_test.records;
 }
 
 DWORD harm_demo_replay(HarmMeasureControl* control) {
@@ -102,13 +99,13 @@ DWORD harm_demo_replay(HarmMeasureControl* control) {
     if (control->timer_entry == 0) harm_register_run_timer(control);
     const std::size_t phases = static_cast<std::size_t>(source.phase_count);
     std::vector<std::uint64_t> stamps;
-    for (std::size_t w = 0; phases && w < source.windows.size() / phases; ++w)
-        stamps.push_back(source.windows[w * phases].time_ms);
+    for (std::size_t w = 0; phases && w < source.records.size() / phases; ++w)
+        stamps.push_back(source.records[w * phases].time_ms);
     const std::vector<std::uint64_t> due = harm_demo_due_times(stamps);
     const std::uint64_t begun = test_clock_ms();
     for (std::size_t w = 0; w < due.size(); ++w) {
         if (!wait_until(control, begun, due[w])) break;
-        post_window(control, &source.windows[w * phases], source.phase_count);
+        post_window(control, source.records, w * phases, source.phase_count);
     }
     // The stored test is over; the run ends as any run does, by Stop or by its timer.
     while (control->running) Sleep(REPLAY_PAUSE_MS);

@@ -112,18 +112,21 @@ inline const HarmLayout& harm_layout(const char* name) {
     return kHarmLayouts[0];
 }
 
-// Test t of the file measures 49 + t Hz and has the comment "old note" (test 1) or "note t".
-inline std::string harmonics_file(const HarmLayout& l, int tests = 1) {
+// Test t of the file holds two windows measuring 49 + t Hz (phase p of a three-phase kind
+// 0.1 p Hz more) and has the comment "old note" (test 1) or "note t".
+inline std::string harmonics_file(const HarmLayout& l, int tests = 1, int kind = KIND_HARM_2014) {
     const int phases = l.one_phase ? 1 : 3;
-    std::string f = std::to_string(l.magic) + "\n" + head(l.head_bytes, l.multi_part, KIND_HARM_2014, 1) +
-                    links(l.links);
+    const int per_window = !l.one_phase && kind_is_three_phase(kind) ? 3 : 1;
+    std::string f = std::to_string(l.magic) + "\n" + head(l.head_bytes, l.multi_part, kind, 1) + links(l.links);
     if (l.items_9_10) f += std::string("\x07\0\0\0\x03\0\0\0", 8);
     f += std::to_string(tests) + "\n";
     for (int t = 1; t <= tests; ++t) {
         const double frequency = 49.0 + t;
         for (int p = 0; p < phases; ++p) f += "2\n";
         for (int p = 0; p < phases; ++p) f += record(l.older_records);
-        f += "2\n" + record(l.older_records, frequency) + record(l.older_records, frequency);
+        f += "2\n";
+        for (int w = 0; w < 2; ++w)
+            for (int p = 0; p < per_window; ++p) f += record(l.older_records, frequency + p / 10.0);
         for (int p = 0; p < 2 * phases; ++p) f += record(l.older_records);
         f += zeros(phases * 1280u);
         if (l.thd_lines) for (int p = 0; p < phases; ++p) f += "1.500000\n";

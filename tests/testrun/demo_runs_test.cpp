@@ -127,18 +127,23 @@ TEST(DemoReplayPace, StoredWindowsAreDueAtTheirRecordedDistance) {
     for (const Case& c : cases) EXPECT_EQ(harm_demo_due_times(c.stamps), c.due) << c.name;
 }
 
-TEST_F(DemoRuns, EachHarmonicsTestOfASeriesReplaysItsStoredTestIntoTheLiveTest) {
-    remember(harmonics_file(harm_layout("C"), 3));
-    open_for(KIND_HARM_2014);
+class DemoHarmonicsReplay : public DemoRuns, public testing::WithParamInterface<int> {};
+
+TEST_P(DemoHarmonicsReplay, EachTestOfASeriesReplaysItsStoredTestIntoTheLiveTest) {
+    const int kind = GetParam();
+    const int phases = kind_is_three_phase(kind) ? 3 : 1;
+    remember(harmonics_file(harm_layout("C"), 3, kind));
+    open_for(kind);
     for (int test = 1; test <= 2; ++test) {
         SCOPED_TRACE(test);
         press(ID_HARM_START);
         ASSERT_EQ(g_harm_run_state, HARM_RUNNING);
         wait_until([] { return g_harm_live_test.record_count == 2; });
         // Test t of the file measured 49 + t Hz; the run took the one of its own number.
-        ASSERT_EQ(g_harm_live_test.records.size(), 2u);
-        for (const HarmonicSample& r : g_harm_live_test.records) {
-            EXPECT_EQ(r.values[HV_FREQUENCY], 49.0 + test);
+        ASSERT_EQ(g_harm_live_test.records.size(), 2u * phases);
+        for (std::size_t i = 0; i < g_harm_live_test.records.size(); ++i) {
+            const HarmonicSample& r = g_harm_live_test.records[i];
+            EXPECT_DOUBLE_EQ(r.values[HV_FREQUENCY], 49.0 + test + static_cast<double>(i % phases) / 10.0) << i;
             EXPECT_EQ(r.values[harm_order_value(1)], 1.5);
             EXPECT_EQ(r.test_number, test);
             EXPECT_GT(r.time_ms, 0u) << "stamped when replayed";
@@ -151,6 +156,8 @@ TEST_F(DemoRuns, EachHarmonicsTestOfASeriesReplaysItsStoredTestIntoTheLiveTest) 
     // Only the settling reminders: nothing asked the missing analyser for results.
     for (const std::string& text : box_texts()) EXPECT_EQ(text, "Ensure AC Source is stabilised before continuing");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoHarmonicsReplay, testing::Values(KIND_HARM_2014, KIND_HARM_2014_3PH));
 
 TEST_F(DemoRuns, StartRefusesWithoutAStoredTestForTheKind) {
     struct Case {
