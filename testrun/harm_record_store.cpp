@@ -25,19 +25,24 @@ constexpr unsigned kScaleMask = 0x3f;
 constexpr unsigned kRaw = kScaleMask;
 constexpr unsigned kFromThreeBack = 0x40;  // differences to the record three back (the same phase)
 constexpr int kMaxScale = 22;              // 10^22 is the largest power of ten a double holds exactly
-constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+constexpr double kRoundable = 2251799813685248.0;  // 2^51: below it the shift below rounds exactly
+constexpr double kRoundingShift = 6755399441055744.0;  // 1.5 * 2^52
 
 constexpr double kPow10[kMaxScale + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 std::atomic<std::uint64_t> g_next_identity{1};
 
+// The nearest integer, ties to even, without the library call (which guards the floating-point
+// state and costs more than everything else here). Strict IEEE arithmetic keeps the two steps.
+inline double nearest_integer(double x) { return (x + kRoundingShift) - kRoundingShift; }
+
 // m with m / 10^s giving v bit for bit; the division is correctly rounded, so unpacking
 // repeats it exactly.
 inline bool mantissa_at(double v, int s, std::int64_t& m) {
     const double scaled = v * kPow10[s];
-    if (!(std::fabs(scaled) < kExactIntegers)) return false;
-    const auto candidate = static_cast<std::int64_t>(std::nearbyint(scaled));
+    if (!(std::fabs(scaled) < kRoundable)) return false;
+    const auto candidate = static_cast<std::int64_t>(nearest_integer(scaled));
     if (std::bit_cast<std::uint64_t>(static_cast<double>(candidate) / kPow10[s]) != std::bit_cast<std::uint64_t>(v))
         return false;
     m = candidate;
@@ -65,14 +70,21 @@ inline std::int64_t sum(std::int64_t a, std::int64_t b) {
 }
 inline int varint_length(std::uint64_t v) { return v == 0 ? 1 : (std::bit_width(v) + 6) / 7; }
 
-inline void put_varint(std::vector<unsigned char>& out, std::uint64_t v) {
+inline unsigned char* put_varint(unsigned char* out, std::uint64_t v) {
     while (v >= 0x80) {
-        out.push_back(static_cast<unsigned char>(v | 0x80));
+        *out++ = static_cast<unsigned char>(v | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<unsigned char>(v));
+    *out++ = static_cast<unsigned char>(v);
+    return out;
 }
 inline std::uint64_t get_varint(const unsigned char*& p) {
+    if (p[0] < 0x80) return *p++;
+    if (p[1] < 0x80) {
+        const std::uint64_t v = (p[0] & 0x7fu) | static_cast<std::uint64_t>(p[1]) << 7;
+        p += 2;
+        return v;
+    }
     std::uint64_t v = 0;
     for (int shift = 0;; shift += 7) {
         const unsigned char byte = *p++;
@@ -104,16 +116,19 @@ bool field_integers(const HarmonicSample* r, std::size_t n, int field, std::int6
     return true;
 }
 
-void pack_block(const HarmonicSample* r, std::size_t n, std::vector<unsigned char>& out) {
-    out.clear();
+// The most a block can take: every field's head, and ten bytes a value.
+constexpr std::size_t kMostBlockBytes = kFields * (1 + kBlock * 10);
+
+// Packs n records (at most a block) into out, which has room for kMostBlockBytes; gives the end.
+unsigned char* pack_block(const HarmonicSample* r, std::size_t n, unsigned char* out) {
     std::int64_t x[kBlock];
     for (int field = 0; field < kFields; ++field) {
         int scale = 0;
         if (!field_integers(r, n, field, x, scale)) {
-            out.push_back(static_cast<unsigned char>(kRaw));
+            *out++ = static_cast<unsigned char>(kRaw);
             for (std::size_t i = 0; i < n; ++i) {
                 const auto bits = std::bit_cast<std::uint64_t>(r[i].values[field - kIntegerFields]);
-                for (int k = 0; k < 8; ++k) out.push_back(static_cast<unsigned char>(bits >> (8 * k)));
+                for (int k = 0; k < 8; ++k) *out++ = static_cast<unsigned char>(bits >> (8 * k));
             }
             continue;
         }
@@ -123,9 +138,10 @@ void pack_block(const HarmonicSample* r, std::size_t n, std::vector<unsigned cha
             three_back += varint_length(zigzag(difference(x[i], i >= 3 ? x[i - 3] : 0)));
         }
         const std::size_t stride = three_back < one_back ? 3 : 1;
-        out.push_back(static_cast<unsigned char>(scale | (stride == 3 ? kFromThreeBack : 0)));
-        for (std::size_t i = 0; i < n; ++i) put_varint(out, zigzag(difference(x[i], i >= stride ? x[i - stride] : 0)));
+        *out++ = static_cast<unsigned char>(scale | (stride == 3 ? kFromThreeBack : 0));
+        for (std::size_t i = 0; i < n; ++i) out = put_varint(out, zigzag(difference(x[i], i >= stride ? x[i - stride] : 0)));
     }
+    return out;
 }
 
 void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) {
@@ -190,10 +206,10 @@ Unpacked& unpacked_here() {
 }
 
 std::shared_ptr<const HarmRecordStore::Block> packed(const HarmonicSample* records) {
-    thread_local std::vector<unsigned char> scratch;
-    pack_block(records, kBlock, scratch);
+    thread_local std::vector<unsigned char> scratch(kMostBlockBytes);
+    unsigned char* end = pack_block(records, kBlock, scratch.data());
     auto block = std::make_shared<HarmRecordStore::Block>();
-    block->bytes.assign(scratch.begin(), scratch.end());
+    block->bytes.assign(scratch.data(), end);
     return block;
 }
 
@@ -359,6 +375,45 @@ void HarmRecordStore::copy_bytes(std::size_t first, std::size_t count, unsigned 
         unsigned char* to = out + (at - first) * HARMONIC_SAMPLE_SIZE;
         for (std::size_t i = 0; i < n; ++i) harmonic_sample_to_bytes(records[i], to + i * HARMONIC_SAMPLE_SIZE);
     });
+}
+
+bool HarmRecordStore::write_bytes(std::size_t count,
+                                  const std::function<bool(const unsigned char*, std::size_t)>& sink) const {
+    std::vector<unsigned char> chunks[2];
+    std::size_t n = std::min(count, kChunkRecords);
+    chunks[0].resize(n * HARMONIC_SAMPLE_SIZE);
+    copy_bytes(0, n, chunks[0].data());
+    for (std::size_t done = 0, k = 0; done < count; done += n, n = std::min(count - done, kChunkRecords), k ^= 1) {
+        const std::size_t next = done + n, next_n = std::min(count - next, kChunkRecords);
+        std::thread unpacking;
+        if (next_n) {
+            chunks[k ^ 1].resize(next_n * HARMONIC_SAMPLE_SIZE);
+            unpacking = std::thread([&, k] { copy_bytes(next, next_n, chunks[k ^ 1].data()); });
+        }
+        const bool taken = sink(chunks[k].data(), n * HARMONIC_SAMPLE_SIZE);
+        if (unpacking.joinable()) unpacking.join();
+        if (!taken) return false;
+    }
+    return true;
+}
+
+bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source) {
+    std::vector<unsigned char> chunks[2];
+    std::thread packing;
+    bool complete = true;
+    for (std::size_t done = 0, k = 0; done < count; k ^= 1) {
+        const std::size_t n = std::min(count - done, kChunkRecords);
+        chunks[k].resize(n * HARMONIC_SAMPLE_SIZE);
+        if (!source(chunks[k].data(), n * HARMONIC_SAMPLE_SIZE)) {
+            complete = false;
+            break;
+        }
+        if (packing.joinable()) packing.join();
+        packing = std::thread([this, &chunks, k, n] { append_bytes(chunks[k].data(), n); });
+        done += n;
+    }
+    if (packing.joinable()) packing.join();
+    return complete;
 }
 
 void HarmRecordStore::clear() {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -80,31 +81,12 @@ public:
     void copy(std::size_t first, std::size_t count, HarmonicSample* out) const;
 
     // The first count records in the stored layout, handed to sink(data, size) a few megabytes
-    // at a time; stops at the first chunk the sink refuses.
-    template <typename Sink>
-    bool write_bytes(std::size_t count, Sink sink) const {
-        std::vector<unsigned char> chunk(std::min(count, kChunkRecords) * HARMONIC_SAMPLE_SIZE);
-        for (std::size_t done = 0; done < count;) {
-            const std::size_t n = std::min(count - done, kChunkRecords);
-            copy_bytes(done, n, chunk.data());
-            if (!sink(chunk.data(), n * HARMONIC_SAMPLE_SIZE)) return false;
-            done += n;
-        }
-        return true;
-    }
-    // Appends count records in the stored layout taken from source(out, size) a few megabytes
-    // at a time; false when the source runs dry (the records taken before stay).
-    template <typename Source>
-    bool read_bytes(std::size_t count, Source source) {
-        std::vector<unsigned char> chunk(std::min(count, kChunkRecords) * HARMONIC_SAMPLE_SIZE);
-        for (std::size_t done = 0; done < count;) {
-            const std::size_t n = std::min(count - done, kChunkRecords);
-            if (!source(chunk.data(), n * HARMONIC_SAMPLE_SIZE)) return false;
-            append_bytes(chunk.data(), n);
-            done += n;
-        }
-        return true;
-    }
+    // at a time (the next chunk is unpacked meanwhile); stops at the first chunk it refuses.
+    bool write_bytes(std::size_t count, const std::function<bool(const unsigned char*, std::size_t)>& sink) const;
+    // Appends count records in the stored layout taken from source(out, size) a few megabytes at
+    // a time (the chunk before is packed meanwhile); false when the source runs dry, keeping
+    // the records taken before.
+    bool read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source);
 
     void clear();
     void reserve(std::size_t count);
