@@ -263,7 +263,7 @@ void harmonics_body_apply(HarmonicsBody& body) {
         g_repeatability_limit = stored.repeatability_limit;
         g_repeatability_limit_stored = stored.repeatability_limit;
         apply_stored_comments(stored.comments, g_test_comments);
-        harm_cache_save_test();
+        harm_cache_save_test_in_background();
     }
     std::memcpy(g_waveform_analysis_block, body.waveform.data(), WAVEFORM_BLOCK_SIZE);
     // A file without tests leaves nothing loaded, rather than a test of an earlier series.

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,10 +174,12 @@ struct CacheStamp {
 };
 
 CacheStamp g_loaded_stamp;
+bool g_stamp_awaits_write = false;  // the loaded stamp's file facts come with its pending write
 std::map<int, std::uint64_t> g_save_generation;
 
 // Remembers that the loaded test is what the cache file of test n, as st describes it, holds.
 void stamp_loaded(int n, const struct stat& st) {
+    g_stamp_awaits_write = false;
     CacheStamp stamp;
     stamp.valid = true;
     stamp.number = n;
@@ -251,7 +257,9 @@ const bool g_loader_installed = [] {
 
 } // namespace
 
-std::string harm_cache_path(int n) {
+namespace {
+
+std::string cache_file_name(int n) {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     char name[32];
@@ -259,19 +267,21 @@ std::string harm_cache_path(int n) {
     return std::string(folder) + name;
 }
 
-namespace {
+void report_open_failure(int error) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Error opening file: %s.\n", std::strerror(error));
+    MessageBoxA(nullptr, text, "Error", MB_OK);
+}
 
-// Writes test t as the cache file of test n, with the comments shown; false when it failed
-// (reported).
-bool write_cache_file(const HarmTestRecord& t, int n) {
-    ++g_save_generation[n];
-    std::FILE* file = std::fopen(harm_cache_path(n).c_str(), "wb");
-    if (!file) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Error opening file: %s.\n", std::strerror(errno));
-        MessageBoxA(nullptr, text, "Error", MB_OK);
-        return false;
-    }
+void report_write_failure(int n) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The cache file of test %d could not be written.", n);
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+}
+
+// Test t and its comments (written by write_comments) as a cache file; false when a write
+// failed. The file is closed.
+bool write_cache_image(std::FILE* file, const HarmTestRecord& t, const std::function<void(std::FILE*)>& write_comments) {
     std::fprintf(file, "%d\n", CACHE_MAGIC);
     for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%d\n", t.sum_count[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.sum[p]);
@@ -287,18 +297,129 @@ bool write_cache_file(const HarmTestRecord& t, int n) {
     write_test_date(file, t.test_date);
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) write_excursion(file, t.excursions[p][o]);
-    g_test_comments.save(file);
+    write_comments(file);
     const bool written = !std::ferror(file);
-    if (std::fclose(file) != 0 || !written) {
-        char text[160];
-        std::snprintf(text, sizeof text, "The cache file of test %d could not be written.", n);
-        MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+    return std::fclose(file) == 0 && written;
+}
+
+// Writes test t as the cache file of test n, with the comments shown; false when it failed
+// (reported).
+bool write_cache_file(const HarmTestRecord& t, int n) {
+    ++g_save_generation[n];
+    std::FILE* file = std::fopen(harm_cache_path(n).c_str(), "wb");
+    if (!file) {
+        report_open_failure(errno);
+        return false;
+    }
+    if (!write_cache_image(file, t, [](std::FILE* out) { g_test_comments.save(out); })) {
+        report_write_failure(n);
         return false;
     }
     return true;
 }
 
+// Cache files written on threads of their own while a test file opens: the window goes on while
+// hundreds of megabytes reach the temporary folder. Whoever touches a cache file first waits for
+// every such write (through harm_cache_path) and reports what failed.
+struct PendingWrite {
+    int number = 0;
+    std::thread writer;
+    int open_error = 0;  // errno when the file did not open
+    bool written = false;
+    bool stat_taken = false;
+    struct stat st {};
+};
+
+struct PendingWrites {
+    std::mutex lock;
+    std::vector<std::unique_ptr<PendingWrite>> list;
+    ~PendingWrites() {
+        for (auto& pending : list)
+            if (pending->writer.joinable()) pending->writer.join();
+    }
+};
+
+PendingWrites g_pending;
+
+bool write_pending(int n) {
+    std::lock_guard<std::mutex> hold(g_pending.lock);
+    for (const auto& pending : g_pending.list)
+        if (pending->number == n) return true;
+    return false;
+}
+
+void finish_pending_writes() {
+    std::vector<std::unique_ptr<PendingWrite>> done;
+    {
+        std::lock_guard<std::mutex> hold(g_pending.lock);
+        done.swap(g_pending.list);
+    }
+    for (auto& pending : done) {
+        pending->writer.join();
+        if (g_stamp_awaits_write && g_loaded_stamp.valid && g_loaded_stamp.number == pending->number) {
+            g_stamp_awaits_write = false;
+            if (pending->stat_taken) {
+                g_loaded_stamp.device = pending->st.st_dev;
+                g_loaded_stamp.inode = pending->st.st_ino;
+                g_loaded_stamp.size = pending->st.st_size;
+                g_loaded_stamp.modified = pending->st.st_mtim;
+            } else {
+                g_loaded_stamp = CacheStamp{};
+            }
+        }
+        if (pending->open_error) report_open_failure(pending->open_error);
+        else if (!pending->written) report_write_failure(pending->number);
+    }
+}
+
 } // namespace
+
+void harm_cache_finish_writes() { finish_pending_writes(); }
+
+std::string harm_cache_path(int n) {
+    finish_pending_writes();
+    return cache_file_name(n);
+}
+
+void harm_cache_save_test_in_background() {
+    const HarmTestRecord& t = g_harm_live_test;
+    if (t.record_count == 0) return;
+    const int n = g_harm_test_count;
+    if (write_pending(n)) finish_pending_writes();
+    // A copy shares the packed records; the live test may be replaced meanwhile.
+    auto test = std::make_shared<const HarmTestRecord>(t);
+    // The comments as the file holds them: their text form, taken now.
+    std::string comments_text;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&text, &size);
+    if (!memory) {
+        write_cache_file(t, n);
+        return;
+    }
+    g_test_comments.save(memory);
+    std::fclose(memory);
+    comments_text.assign(text, size);
+    std::free(text);
+    auto comments = std::make_shared<const std::string>(std::move(comments_text));
+    ++g_save_generation[n];
+    auto pending = std::make_unique<PendingWrite>();
+    pending->number = n;
+    PendingWrite* write = pending.get();
+    pending->writer = std::thread([write, test, comments, path = cache_file_name(n)] {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            write->open_error = errno ? errno : EIO;
+            return;
+        }
+        write->written = write_cache_image(file, *test, [&comments](std::FILE* out) {
+            std::fwrite(comments->data(), 1, comments->size(), out);
+        });
+        write->stat_taken = write->written && ::stat(path.c_str(), &write->st) == 0;
+    });
+    std::lock_guard<std::mutex> hold(g_pending.lock);
+    g_pending.list.push_back(std::move(pending));
+}
 
 void harm_cache_save_test() {
     if (g_harm_live_test.record_count != 0) write_cache_file(g_harm_live_test, g_harm_test_count);
@@ -319,10 +440,15 @@ void harm_cache_save_shown_test() {
 
 void harm_cache_adopt_loaded(int n) {
     struct stat st {};
-    if (::stat(harm_cache_path(n).c_str(), &st) == 0)
+    if (write_pending(n)) {
+        // The file's facts are taken when the write ends; nothing reads it before.
         stamp_loaded(n, st);
-    else
+        g_stamp_awaits_write = true;
+    } else if (::stat(harm_cache_path(n).c_str(), &st) == 0) {
+        stamp_loaded(n, st);
+    } else {
         g_loaded_stamp = CacheStamp{};
+    }
     copy_latest_records(g_harm_loaded_test, harm_phase_count(g_test_kind));
     harm_phase_verdicts_update();
 }

@@ -146,6 +146,11 @@ void harm_table_columns(HWND list);
 
 // Cache files: test n of the series in "harmonfile<n>.dat" of the temporary folder.
 void harm_cache_save_test();
+// The same on a thread of its own, for a test file's tests as it opens; the first use of a
+// cache file (harm_cache_path) waits for it and reports a failure.
+void harm_cache_save_test_in_background();
+// Waits for the cache files still being written (and reports a failure).
+void harm_cache_finish_writes();
 // Writes the shown test's cache file again with the comments shown (a note was added): the live
 // test's own, or the one the loaded test was read from; never another test's.
 void harm_cache_save_shown_test();

@@ -161,6 +161,7 @@ void remove_harmonics_caches() {
     char folder[TEMP_PATH_CHARS + 1] = {};
     const DWORD length = GetTempPathA(TEMP_PATH_CHARS, folder);
     if (length == 0 || length > TEMP_PATH_CHARS) return;
+    harm_cache_finish_writes();  // a write still going would bring a file back
     for (int n = HARMONICS_CACHE_FIRST; n <= HARMONICS_CACHE_LAST; ++n) {
         char path[MAX_PATH + 32] = {};
         std::snprintf(path, sizeof path, "%sharmonfile%d.dat", folder, n);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/comment_table.h"
@@ -178,6 +179,42 @@ TEST_F(HarmCacheTest, AWriteThatFailsIsReported) {
     ASSERT_EQ(symlink("/dev/full", harm_cache_path(1).c_str()), 0);
     fill_live_test(2, 1, 1);
     harm_cache_save_test();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos) << boxes[0].text;
+}
+
+// A cache file written on its own thread is the file the window would have written, and whoever
+// uses a cache file next finds it whole; a failure is reported then.
+TEST_F(HarmCacheTest, ACacheFileWrittenInTheBackgroundIsWholeForItsFirstReader) {
+    const auto file_bytes = [](int n) {
+        std::ifstream in(harm_cache_path(n), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    fill_live_test(700, 3, 1);  // more than a few blocks of records
+    g_test_comments.set(5, "a note");
+    harm_cache_save_test();
+    const std::string written_here = file_bytes(1);
+
+    std::remove(harm_cache_path(1).c_str());
+    harm_cache_save_test_in_background();
+    g_harm_live_test = HarmTestRecord{};  // the live test goes on to other things meanwhile
+    g_test_comments.clear();
+    EXPECT_EQ(file_bytes(1), written_here);
+
+    // Adopted while its file is still being written: counts as loaded once the file is there.
+    fill_live_test(700, 3, 1);
+    harm_cache_save_test_in_background();
+    g_harm_loaded_test = g_harm_live_test;
+    harm_cache_adopt_loaded(1);
+    EXPECT_FALSE(harm_cache_load_test(1)) << "the loaded test is what the file holds";
+    EXPECT_TRUE(boxes.empty());
+
+    std::remove(harm_cache_path(2).c_str());
+    ASSERT_EQ(symlink("/dev/full", harm_cache_path(2).c_str()), 0);
+    g_harm_test_count = 2;
+    harm_cache_save_test_in_background();
+    EXPECT_TRUE(boxes.empty()) << "nothing reported before the write is waited for";
+    harm_cache_finish_writes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("could not be written"), std::string::npos) << boxes[0].text;
 }
