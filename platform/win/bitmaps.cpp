@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi_records.h"
@@ -63,13 +65,49 @@ QRgb* image_row(QImage& image, int y) {
     return reinterpret_cast<QRgb*>(image.scanLine(y));
 }
 
+// Pixel memory of device bitmaps freed lately, kept for the next bitmap of the same size: a window
+// that paints through a memory bitmap makes and frees one at every paint, and fresh memory of that
+// size comes from the system page by page each time.
+class PixelPool {
+public:
+    QImage take(int width, int height) {
+        std::lock_guard hold(mutex_);
+        for (auto it = images_.begin(); it != images_.end(); ++it) {
+            if (it->width() != width || it->height() != height) continue;
+            QImage image = std::move(*it);
+            images_.erase(it);
+            return image;
+        }
+        return QImage();
+    }
+
+    void give(QImage image) {
+        if (image.format() != QImage::Format_RGB32 || !image.isDetached() || image.sizeInBytes() > kLargestPooled) return;
+        std::lock_guard hold(mutex_);
+        if (images_.size() == kPooled) images_.erase(images_.begin());
+        images_.push_back(std::move(image));
+    }
+
+private:
+    static constexpr std::size_t kPooled = 4;
+    static constexpr qsizetype kLargestPooled = 16LL << 20;
+    std::mutex mutex_;
+    std::vector<QImage> images_;
+};
+
+PixelPool& pixel_pool() {
+    static auto* pool = new PixelPool;  // never destroyed (platform/forever.h)
+    return *pool;
+}
+
 HBITMAP register_bitmap(std::shared_ptr<Bitmap> bitmap) {
     return static_cast<HBITMAP>(register_object(std::move(bitmap)));
 }
 
 std::shared_ptr<Bitmap> new_device_bitmap(int width, int height, int bits_pixel) {
     auto bitmap = std::make_shared<Bitmap>();
-    bitmap->image = QImage(width, height, QImage::Format_RGB32);
+    bitmap->image = pixel_pool().take(width, height);
+    if (bitmap->image.isNull()) bitmap->image = QImage(width, height, QImage::Format_RGB32);
     if (bitmap->image.isNull()) return nullptr;
     bitmap->image.fill(Qt::black);
     bitmap->bits_pixel = bits_pixel;
@@ -145,6 +183,24 @@ BOOL blit_into(Dc& dc, int x, int y, int width, int height, QImage source, bool 
     return TRUE;
 }
 
+// A same-size copy from one surface to another, drawn straight from the source: a paint that ends
+// with one blit of its memory bitmap would otherwise copy the whole picture twice. False when the
+// copy needs the general road (scaling, mirroring, one surface, a source rectangle not inside it).
+bool blit_direct(Dc& dest, int x, int y, int width, int height, Dc& src, int x_src, int y_src, DWORD rop) {
+    QPainter::CompositionMode mode{};
+    if (width <= 0 || height <= 0 || !source_composition(rop, &mode)) return false;
+    SurfaceLock hold(src);
+    QImage* source = src.surface();
+    const QRect from(QPoint(x_src, y_src) + src.offset(), QSize(width, height));
+    if (!source || source == dest.surface() || !source->rect().contains(from)) return false;
+    if (auto bitmap = src.surface_bitmap()) bitmap->pull();
+    Canvas canvas(dest);
+    if (!canvas.ok()) return true;
+    canvas.painter().setCompositionMode(mode);
+    canvas.painter().drawImage(QPoint(x, y), *source, from);
+    return true;
+}
+
 // The part of a DC's surface at a logical rectangle (normalised), and whether it was mirrored.
 QImage cut_source(Dc& dc, int x, int y, int width, int height, bool* mirror_x, bool* mirror_y) {
     *mirror_x = width < 0;
@@ -171,6 +227,7 @@ QImage cut_source(Dc& dc, int x, int y, int width, int height, bool* mirror_x, b
 namespace platform::gdi {
 
 Bitmap::~Bitmap() {
+    if (!dib) pixel_pool().give(std::move(image));
     image = QImage();  // drop any view of dib_bits before freeing them
     std::free(dib_bits);
 }
@@ -404,6 +461,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int x_sr
     auto dest_dc = find_dc(dest);
     auto src_dc = find_dc(src);
     if (!dest_dc || !src_dc) return FALSE;
+    if (width == src_width && height == src_height &&
+        blit_direct(*dest_dc, x, y, width, height, *src_dc, x_src, y_src, rop))
+        return TRUE;
     bool mirror_x = false;
     bool mirror_y = false;
     const QImage source = cut_source(*src_dc, x_src, y_src, src_width, src_height, &mirror_x, &mirror_y);

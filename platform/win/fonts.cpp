@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -49,6 +50,14 @@ struct FaceTable {
 FaceTable& faces() {
     static FaceTable* table = new FaceTable;
     return *table;
+}
+
+std::atomic<unsigned> g_face_generation{0};
+
+// Fonts made from logical fonts before this may now map to other faces.
+void faces_changed(FaceTable& table) {
+    table.cache.clear();
+    ++g_face_generation;
 }
 
 QString first_installed(std::initializer_list<const char*> families, QFontDatabase::SystemFont fallback) {
@@ -157,6 +166,8 @@ QFont qfont_of(const Font& record) {
     return font;
 }
 
+unsigned face_generation() { return g_face_generation.load(); }
+
 const Font& font_or_default(const std::shared_ptr<Font>& font) {
     return font ? *font : *stock_font(SYSTEM_FONT);
 }
@@ -175,7 +186,7 @@ void add_face_alias(const char* face, const char* family) {
     FaceTable& table = faces();
     std::lock_guard lock(table.mutex);
     table.registered[QString::fromLatin1(face).trimmed().toLower()] = Face{QString::fromUtf8(family), QString()};
-    table.cache.clear();
+    faces_changed(table);
 }
 
 } // namespace platform::detail
@@ -236,7 +247,7 @@ HANDLE AddFontMemResourceEx(LPVOID data, DWORD size, LPVOID reserved, DWORD* fon
             add(family + QLatin1Char(' ') + style, style);
         }
     }
-    table.cache.clear();
+    faces_changed(table);
     table.memory_fonts.insert(memory_font);
     if (font_count) *font_count = static_cast<DWORD>(families.size());
     return memory_font;
@@ -252,7 +263,7 @@ BOOL RemoveFontMemResourceEx(HANDLE fonts) {
         memory_font = const_cast<MemoryFont*>(*it);
         table.memory_fonts.erase(it);
         for (const QString& key : memory_font->keys) table.registered.erase(key);
-        table.cache.clear();
+        faces_changed(table);
     }
     QFontDatabase::removeApplicationFont(memory_font->id);
     delete memory_font;

@@ -194,6 +194,8 @@ void stroke_path(Dc& dc, QPainter& painter, const std::vector<QPoint>& points, b
 
 QString decode_text(const char* text, int length);
 QFont qfont_of(const Font& font);
+// Changes whenever a face is registered or aliased, so fonts made before may map differently.
+unsigned face_generation();
 const Font& font_or_default(const std::shared_ptr<Font>& font);
 
 } // namespace platform::gdi

@@ -1,9 +1,16 @@
 // Text output: TextOut and ExtTextOut at a reference point, DrawText laid out in a rectangle.
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QStaticText>
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi_records.h"
@@ -12,23 +19,101 @@ using namespace platform::gdi;
 
 namespace {
 
+// Laid-out lines kept per thread: enough for every label of a few charts.
+constexpr size_t kLaidOutLineLimit = 2048;
+constexpr size_t kTextStyleLimit = 64;
+
 struct TextStyle {
     QFont font;
     QFontMetrics metrics;
     int ascent;
     int descent;
     double angle;  // degrees, counter-clockwise on the screen
-    explicit TextStyle(const Dc& dc)
-        : font(qfont_of(font_or_default(dc.state.font))),
+    int index;     // in the thread's cache
+    TextStyle(const Font& record, int at)
+        : font(qfont_of(record)),
           metrics(font),
           ascent(metrics.ascent()),
           descent(metrics.descent()),
-          angle(font_or_default(dc.state.font).logfont.lfEscapement / 10.0) {}
+          angle(record.logfont.lfEscapement / 10.0),
+          index(at) {}
     int height() const { return ascent + descent; }
 };
 
+// One line of text laid out in one font, with its advance.
+struct LaidOutLine {
+    QStaticText text;
+    int width = 0;
+};
+
+// Fonts and lines of text as drawing uses them, made once per thread: charts and panes draw the
+// same labels in the same few fonts at every paint, and making a font from a logical font and
+// laying out a line cost far more than drawing it.
+class TextCache {
+public:
+    const TextStyle& style(const Font& record) {
+        if (generation_ != face_generation() || styles_.size() >= kTextStyleLimit) clear();
+        for (const auto& [logfont, style] : styles_)
+            if (std::memcmp(&logfont, &record.logfont, sizeof logfont) == 0) return *style;
+        styles_.emplace_back(record.logfont, std::make_unique<TextStyle>(record, static_cast<int>(styles_.size())));
+        return *styles_.back().second;
+    }
+
+    const LaidOutLine& line(const TextStyle& style, const QString& text) {
+        if (lines_.size() >= kLaidOutLineLimit) lines_.clear();
+        LineKey key{style.index, text};
+        if (auto it = lines_.find(key); it != lines_.end()) return it->second;
+        LaidOutLine laid_out;
+        laid_out.width = style.metrics.horizontalAdvance(text);
+        laid_out.text.setText(text);
+        laid_out.text.setTextFormat(Qt::PlainText);
+        laid_out.text.prepare(QTransform(), style.font);
+        return lines_.emplace(std::move(key), std::move(laid_out)).first->second;
+    }
+
+private:
+    struct LineKey {
+        int style;
+        QString text;
+        bool operator==(const LineKey& other) const = default;
+    };
+    struct LineKeyHash {
+        size_t operator()(const LineKey& k) const { return qHash(k.text, static_cast<size_t>(k.style)); }
+    };
+
+    void clear() {
+        lines_.clear();
+        styles_.clear();
+        generation_ = face_generation();
+    }
+
+    unsigned generation_ = face_generation();
+    std::vector<std::pair<LOGFONTA, std::unique_ptr<TextStyle>>> styles_;
+    std::unordered_map<LineKey, LaidOutLine, LineKeyHash> lines_;
+};
+
+// Fonts outlive a thread only while the application does: the user-interface thread's cache is
+// left alone at exit, after the toolkit's font machinery has gone.
+class ThreadTextCache {
+public:
+    ~ThreadTextCache() {
+        if (QCoreApplication::instance()) delete cache_;
+    }
+    TextCache& get() { return *cache_; }
+
+private:
+    TextCache* cache_ = new TextCache;
+};
+
+TextCache& text_cache() {
+    thread_local ThreadTextCache cache;
+    return cache.get();
+}
+
+const TextStyle& text_style(const Dc& dc) { return text_cache().style(font_or_default(dc.state.font)); }
+
 int advance_of(const TextStyle& style, const QString& text, const INT* dx) {
-    if (!dx) return style.metrics.horizontalAdvance(text);
+    if (!dx) return text_cache().line(style, text).width;
     long long total = 0;
     for (qsizetype i = 0; i < text.size(); ++i) total += dx[i];
     return static_cast<int>(total);
@@ -56,6 +141,8 @@ int draw_line(Dc& dc, QPainter& p, const TextStyle& style, int x, int y, const Q
             p.drawText(QPoint(pen_x, baseline), QString(text[i]));
             pen_x += dx[i];
         }
+    } else if (style.angle == 0) {
+        p.drawStaticText(QPointF(left, baseline - style.ascent), text_cache().line(style, text).text);
     } else {
         p.drawText(QPoint(left, baseline), text);
     }
@@ -160,11 +247,11 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
         x = dc->state.position.x;
         y = dc->state.position.y;
     }
-    const TextStyle style(*dc);
+    const TextStyle& style = text_style(*dc);
     const QString decoded = decode_text(text, length);
     Canvas canvas(*dc);
     const int width = canvas.ok() ? draw_line(*dc, canvas.painter(), style, x, y, decoded, align, nullptr)
-                                  : style.metrics.horizontalAdvance(decoded);
+                                  : advance_of(style, decoded, nullptr);
     if (update_cp) {
         // The position moves along the baseline past the text (back over it for right alignment).
         const UINT horizontal = align & (TA_LEFT | TA_RIGHT | TA_CENTER);
@@ -189,7 +276,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     if (rect && (options & ETO_OPAQUE)) p.fillRect(pixel_rect(*rect), to_qcolor(dc->state.bk_colour));
     if (rect && (options & ETO_CLIPPED)) p.setClipRect(pixel_rect(*rect), Qt::IntersectClip);
     if (length == 0) return TRUE;
-    const TextStyle style(*dc);
+    const TextStyle& style = text_style(*dc);
     const int width = draw_line(*dc, p, style, x, y, decode_text(text, static_cast<int>(length)), dc->state.text_align, dx);
     if (dc->state.text_align & TA_UPDATECP) dc->state.position.x = x + width;
     return TRUE;
@@ -198,7 +285,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
 int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
     auto dc = find_dc(hdc);
     if (!dc || !rect || (!text && length != 0)) return 0;
-    const TextStyle style(*dc);
+    const TextStyle& style = text_style(*dc);
     const int rect_width = rect->right - rect->left;
     const int rect_height = rect->bottom - rect->top;
     const std::vector<TextLine> lines = layout_lines(decode_text(text, length), format, style.metrics, rect_width);
@@ -207,7 +294,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
 
     if (format & DT_CALCRECT) {
         int widest = 0;
-        for (const TextLine& line : lines) widest = std::max(widest, style.metrics.horizontalAdvance(line.text));
+        for (const TextLine& line : lines) widest = std::max(widest, advance_of(style, line.text, nullptr));
         rect->right = rect->left + widest;
         rect->bottom = rect->top + total_height;
         return total_height;
@@ -224,7 +311,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
         QPainter& p = canvas.painter();
         if (!(format & DT_NOCLIP)) p.setClipRect(pixel_rect(*rect), Qt::IntersectClip);
         for (const TextLine& line : lines) {
-            const int width = style.metrics.horizontalAdvance(line.text);
+            const int width = advance_of(style, line.text, nullptr);
             int x = rect->left;
             if (format & DT_CENTER) x = rect->left + (rect_width - width) / 2;
             else if (format & DT_RIGHT) x = rect->right - width;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/win/system_class.h"
@@ -340,6 +341,31 @@ TEST_F(ListViewTest, RowsTakenInShowAsAFreshPaintWithLongTextsKeptInTheirCells) 
     for (int x = 1; x < 6; ++x)
         for (int y = 2; y < next.height() - 2; ++y)
             ASSERT_EQ(fresh.pixel(from + QPoint(x, y)), background) << "at " << x << "," << y;
+}
+
+// The column header keeps its height between rows but follows a new font and new titles.
+TEST_F(ListViewTest, ColumnHeaderHeightFollowsTheFontAndTitles) {
+    add_columns(2);
+    add_row(-1, "row", 0);
+    QHeaderView* header = view()->horizontalHeader();
+    ASSERT_TRUE(pump_until([&] { return header->height() > 0; }));
+    const int plain = header->height();
+    LOGFONTA big{};
+    big.lfHeight = -40;
+    std::strcpy(big.lfFaceName, "Arial");
+    HFONT font = CreateFontIndirectA(&big);
+    SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    add_row(-1, "row", 1);
+    EXPECT_TRUE(pump_until([&] { return header->height() > plain + 20; })) << "a larger font makes a taller header";
+    SendMessageA(list, WM_SETFONT, 0, TRUE);
+    DeleteObject(font);
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT;
+    char title[] = "Two\nlines";
+    col.pszText = title;
+    SendMessageA(list, LVM_SETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+    add_row(-1, "row", 2);
+    EXPECT_TRUE(pump_until([&] { return header->height() > plain + 5; })) << "a title of two lines makes a taller header";
 }
 
 TEST_F(ListViewTest, BenchmarkTenThousandRowsOfTenColumns) {

@@ -1,6 +1,7 @@
 // DIB sections keep Windows' memory layout; DIB transfers and blits move the right pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -181,6 +182,25 @@ TEST(GdiDibTransfer, ImagesBecomeBitmapsOfTheAskedDepthAndBack) {
     EXPECT_TRUE(platform::detail::bitmap_to_qimage(nullptr).isNull());
     EXPECT_EQ(platform::detail::bitmap_from_qimage(image, 8), nullptr);
     DeleteObject(bitmap);
+}
+
+// Bitmaps of one size are made and freed at every paint; a new one starts black even where the
+// one freed before it was drawn on.
+TEST(GdiBitmap, ANewBitmapStartsBlackAfterAFreedOneOfItsSize) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (int round = 0; round < 3; ++round) {
+        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 64, 32);
+        ASSERT_NE(bitmap, nullptr);
+        std::vector<BYTE> bytes(64 * 32 * 4, 0xAB);
+        ASSERT_EQ(GetBitmapBits(bitmap, static_cast<LONG>(bytes.size()), bytes.data()), static_cast<LONG>(bytes.size()));
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(bytes.size())) << "round " << round;
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 64, 32};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
 }
 
 TEST(GdiBlit, BitBltCopiesAndCombinesRectangles) {

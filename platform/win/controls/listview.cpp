@@ -49,6 +49,27 @@ struct Column {
 
 class ListView;
 
+// The column header keeps its size hint until its titles or font change: the stock one measures
+// every title again whenever the list lays out its rows, which a list taking rows does each time.
+class ColumnHeader : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize sizeHint() const override {
+        if (!size_hint_.isValid()) size_hint_ = QHeaderView::sizeHint();
+        return size_hint_;
+    }
+    void titles_changed() { size_hint_ = QSize(); }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) titles_changed();
+        QHeaderView::changeEvent(e);
+    }
+
+private:
+    mutable QSize size_hint_;
+};
+
 // The row header is never shown in a report view, yet the stock one measures up to two hundred
 // row labels for its size hint at every change of the row count.
 class RowHeader : public QHeaderView {
@@ -210,6 +231,7 @@ private:
     bool after_double_click_ = false;
     int pressed_row_ = -1;
     ShapedTexts shaped_;
+    ColumnHeader* column_header_ = new ColumnHeader(this);
 
     // Custom draw of the paint in progress.
     HDC draw_dc_ = nullptr;
@@ -257,6 +279,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
 ListView::ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)
     : QTableView(parent), hwnd_(hwnd), model_(this), delegate_(this, this) {
+    setHorizontalHeader(column_header_);
     setVerticalHeader(new RowHeader(this));
     setModel(&model_);
     setItemDelegate(&delegate_);
@@ -314,6 +337,7 @@ QString ListView::cell_text(int row, int column_index) const {
 
 void ListView::apply_style() {
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_STYLE));
+    column_header_->titles_changed();
     horizontalHeader()->setVisible(!(style & LVS_NOCOLUMNHEADER));
     horizontalHeader()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
     viewport()->update();
@@ -453,6 +477,7 @@ int ListView::insert_column(int at, const LVCOLUMNA& lvc) {
     if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
     c.subitem = (lvc.mask & LVCF_SUBITEM) ? lvc.iSubItem : at;
     // Columns after the new one keep showing their own sub-items.
+    column_header_->titles_changed();
     model_.columns_inserting(at);
     columns_.insert(columns_.begin() + at, c);
     model_.columns_inserted();
@@ -467,6 +492,7 @@ BOOL ListView::set_column(int at, const LVCOLUMNA& lvc) {
     if (lvc.mask & LVCF_TEXT) c.title = lvc.pszText ? lvc.pszText : "";
     if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
     if (lvc.mask & LVCF_SUBITEM) c.subitem = lvc.iSubItem;
+    column_header_->titles_changed();
     model_.header_changed(at);
     if (lvc.mask & LVCF_WIDTH) set_column_width(at, lvc.cx);
     viewport()->update();
@@ -489,6 +515,7 @@ BOOL ListView::get_column(int at, LVCOLUMNA& lvc) const {
 
 BOOL ListView::delete_column(int at) {
     if (at < 0 || at >= column_count()) return FALSE;
+    column_header_->titles_changed();
     model_.columns_removing(at);
     columns_.erase(columns_.begin() + at);
     model_.columns_removed();
