@@ -351,11 +351,12 @@ bool write_pending(int n) {
 void finish_pending_writes() {
     std::vector<std::unique_ptr<PendingWrite>> done;
     {
+        // Joined under the lock: a caller on another thread meanwhile waits for the files too.
         std::lock_guard<std::mutex> hold(g_pending.lock);
+        for (auto& pending : g_pending.list) pending->writer.join();
         done.swap(g_pending.list);
     }
     for (auto& pending : done) {
-        pending->writer.join();
         if (g_stamp_awaits_write && g_loaded_stamp.valid && g_loaded_stamp.number == pending->number) {
             g_stamp_awaits_write = false;
             if (pending->stat_taken) {
