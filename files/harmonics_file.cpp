@@ -111,11 +111,16 @@ void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int 
     // The count written is the one the list holds, so a reader always finds every record.
     const std::size_t windows = test.records.size() / static_cast<std::size_t>(phase_count);
     out.int_line(static_cast<long long>(windows));
-    test.records.write_bytes(windows * static_cast<std::size_t>(phase_count),
-                             [&](const unsigned char* data, std::size_t size) {
-                                 out.block(data, size);
-                                 return true;
-                             });
+    // The records are most of a long test's file: unpacked on several threads straight into it.
+    const std::size_t record_total = windows * static_cast<std::size_t>(phase_count);
+    const bool in_place = out.block_in_place(record_total * HARMONIC_SAMPLE_SIZE, [&](unsigned char* bytes) {
+        test.records.copy_bytes(0, record_total, bytes);
+    });
+    if (!in_place)
+        test.records.write_bytes(record_total, [&](const unsigned char* data, std::size_t size) {
+            out.block(data, size);
+            return true;
+        });
     write_samples(out, test.maximum, HARM_PHASES);
     write_samples(out, test.limit, HARM_PHASES);
     write_order_tables(out, test.results);

@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "app/record_codec.h"
 
@@ -27,7 +32,7 @@ SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
     for (int attempt = 0; attempt < kTempNameAttempts && !file_; ++attempt) {
         temp_path_ = temp_name_beside(path);
         // "x": never reuse a name that someone else holds.
-        file_ = std::fopen(temp_path_.c_str(), "wbx");
+        file_ = std::fopen(temp_path_.c_str(), "w+bx");
         if (!file_ && errno != EEXIST) break;
     }
     if (file_) std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
@@ -56,6 +61,31 @@ void SafeFileWriter::version_line(int major, int minor) {
 void SafeFileWriter::block(const void* data, std::size_t size) {
     if (!file_ || failed_ || size == 0) return;
     if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+}
+
+bool SafeFileWriter::block_in_place(std::size_t size, const std::function<void(unsigned char*)>& fill) {
+    if (!file_ || failed_ || size == 0) return true;
+    const int fd = fileno(file_);
+    const off_t at = std::fflush(file_) == 0 ? ftello(file_) : -1;
+    if (at < 0) {
+        failed_ = true;
+        return true;
+    }
+    const off_t end = at + static_cast<off_t>(size);
+    const int taken = posix_fallocate(fd, at, static_cast<off_t>(size));
+    if (taken != 0 && taken != EOPNOTSUPP && taken != EINVAL) {
+        failed_ = true;
+        return true;
+    }
+    // A mapping starts on a page; the block need not.
+    const off_t page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
+    const off_t map_from = at / page * page;
+    const std::size_t map_size = static_cast<std::size_t>(end - map_from);
+    void* map = taken == 0 ? mmap(nullptr, map_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, map_from) : MAP_FAILED;
+    if (map == MAP_FAILED) return false;
+    fill(static_cast<unsigned char*>(map) + (at - map_from));
+    if (munmap(map, map_size) != 0 || fseeko(file_, end, SEEK_SET) != 0) failed_ = true;
+    return true;
 }
 
 bool SafeFileWriter::commit() {

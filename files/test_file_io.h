@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/winapi.h"
@@ -26,6 +27,10 @@ public:
     void double_line(double value);            // "%f\n"
     void version_line(int major, int minor);   // "%d.%d\n"
     void block(const void* data, std::size_t size);
+    // A block of size bytes that fill(out) writes straight into the file, on as many threads as
+    // it likes: the space is taken up front (a full disk fails here, not midway) and mapped.
+    // False, with nothing written, where the file cannot be mapped: the caller writes it as usual.
+    bool block_in_place(std::size_t size, const std::function<void(unsigned char*)>& fill);
 
     // Puts the file in place; false when anything failed (the target is then untouched).
     bool commit();

@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <string>
+
+#include <sys/resource.h>
 
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
@@ -8,6 +13,7 @@
 #include "file_fixture.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
+#include "files/test_file_io.h"
 #include "testrun/harm_run.h"
 #include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
@@ -266,6 +272,70 @@ TEST_F(HarmonicsFile, HugeCountsInAFileAreRefusedBeforeAnyAllocation) {
     write_bytes(file, bytes);
     EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0);
     EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// More windows than one unpacking chunk holds, so the records go out in several pieces.
+constexpr int kManyWindows = static_cast<int>(HarmRecordStore::kChunkRecords) + 1001;
+
+TEST_F(HarmonicsFile, RecordsOfALongTestAreSavedByteForByteInTheirPlace) {
+    HarmTestRecord test = make_test(4, kManyWindows, 3);
+    test.records.set(70'000, HarmonicSample{});  // a record that does not pack like its neighbours
+    HarmTestRecord empty = test;
+    empty.records.clear();
+    const auto block_file = [&](const std::string& name, const HarmTestRecord& t) {
+        SafeFileWriter out(path(name));
+        out.text("x");  // the block starts off any page boundary
+        harm_test_block_write(out, t, 3, 0.1, g_test_comments);
+        EXPECT_TRUE(out.commit());
+        return bytes_of(path(name));
+    };
+    const auto saved = block_file("long.bin", test);
+    const auto without = block_file("short.bin", empty);
+    // The same block with the window count and every record, each put in its stored layout here.
+    const std::size_t count_at = 1 + 3 * (std::to_string(kManyWindows).size() + 1) + 3 * HARMONIC_SAMPLE_SIZE;
+    ASSERT_EQ(without.at(count_at), '0');
+    std::vector<unsigned char> expected(without.begin(), without.begin() + static_cast<long>(count_at));
+    const std::string windows = std::to_string(kManyWindows);
+    expected.insert(expected.end(), windows.begin(), windows.end());
+    expected.push_back('\n');
+    for (std::size_t i = 0; i < test.records.size(); ++i) {
+        unsigned char record[HARMONIC_SAMPLE_SIZE];
+        harmonic_sample_to_bytes(test.records[i], record);
+        expected.insert(expected.end(), record, record + HARMONIC_SAMPLE_SIZE);
+    }
+    expected.insert(expected.end(), without.begin() + static_cast<long>(count_at + 2), without.end());
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(saved == expected);
+}
+
+TEST_F(HarmonicsFile, ALongTestThatDoesNotFitLeavesThePreviousFileAndNoOther) {
+    g_harm_test_count = 1;
+    g_harm_live_test = make_test(1, kManyWindows, 3);
+    harm_cache_save_test();
+    const std::string file = path("full.vavozo");
+    write_text(file, "previous");
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = entries();
+    // A file size limit stands in for a full disk: the records' space is refused.
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit small = was;
+    small.rlim_cur = 1 << 20;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                            g_standard_set);
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(saved);
+    const auto kept = bytes_of(file);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous");
+    EXPECT_EQ(entries(), before);
 }
 
 TEST_F(HarmonicsFile, MissingFileSaysNothingAndOtherNamesReachNoLoader) {
