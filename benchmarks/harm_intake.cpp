@@ -2,8 +2,21 @@
 // file, read-back, running statistics, limits and the data list's rows), and the memory the
 // test holds per hour of records. Goals: at least 100 times the analyser's rate (5 windows a
 // second), and under 10 MB for an hour of a three-phase test.
+// Two deliveries are measured. "One repaint per window" sends each window and then lets the
+// window repaint before the next: the cost of a window when the source is slow. "Streamed" posts
+// the windows from a thread of their own as the measurement thread does, while the window thread
+// runs the ordinary message loop: the window paints only when the queue runs dry, as it does under
+// a source faster than the intake.
 //   harm_intake [--png DIR]   DIR gets the window as it looks after each phase, to check the look
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +49,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWindows = 6000;               // twenty minutes of a run
 constexpr int kTableWindows = 300;          // then with the data list on screen
+constexpr int kStreamWindows = 3000;        // streamed, graph view
+constexpr int kStreamTableWindows = 1000;   // streamed, data list on screen
+constexpr int kMostInFlight = 8;            // posted and not yet taken in
 constexpr double kAnalyserWindowsPerSecond = 5;
 constexpr double kRateGoalFactor = 100;
 constexpr double kHourGoalMb = 10;
@@ -127,6 +143,68 @@ private:
     std::vector<double> base_[3];
 };
 
+// Counts the paints: Qt's paint events are the windows' WM_PAINT, one per window (pane, control)
+// painted; an update request is one repaint of a top-level window's screen.
+class PaintCounter : public QObject {
+public:
+    long paints = 0;
+    long repaints = 0;
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        else if (e->type() == QEvent::UpdateRequest) ++repaints;
+        return QObject::eventFilter(receiver, e);
+    }
+};
+
+struct StreamFigures {
+    double rate = 0;
+    long paints = 0;
+    long repaints = 0;
+    double seconds = 0;  // until the queue drained; the paints include the one after it
+};
+
+// Posts posts[first, first + count) from a thread of its own, as the measurement thread posts a
+// window (the test window frees the holder), at most kMostInFlight ahead of the intake; the
+// window thread runs GetMessage/Translate/Dispatch until every window is taken in.
+StreamFigures stream(const std::vector<HarmWindowPost*>& posts, int first, int count, PaintCounter& counter) {
+    std::mutex lock;
+    std::condition_variable taken_changed;
+    int taken = 0;
+    const long paints_before = counter.paints;
+    const long repaints_before = counter.repaints;
+    const auto start = Clock::now();
+    std::thread producer([&] {
+        for (int w = 0; w < count; ++w) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                taken_changed.wait(hold, [&] { return w - taken < kMostInFlight; });
+            }
+            PostMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[first + w]));
+        }
+    });
+    // The last window posted, the quit waits behind whatever the take-in posted in turn (the
+    // read-back and table refreshes), as it comes only when nothing else is waiting.
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        if (msg.hwnd == g_wizard_test_window && msg.message == WM_COMMAND && msg.wParam == CMD_SAMPLES_3PH) {
+            std::lock_guard<std::mutex> hold(lock);
+            if (++taken == count) PostQuitMessage(0);
+            taken_changed.notify_one();
+        }
+    }
+    producer.join();
+    StreamFigures f;
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // The queue drained: the screen catches up with one paint.
+    deliver_posted();
+    f.rate = count / f.seconds;
+    f.paints = counter.paints - paints_before;
+    f.repaints = counter.repaints - repaints_before;
+    return f;
+}
+
 void render(const char* folder, const char* name) {
     if (!folder) return;
     deliver_posted();
@@ -161,23 +239,36 @@ int main(int argc, char** argv) {
     // The windows are made ahead: the intake rate is the program's, not the source's.
     WindowSource source;
     std::vector<HarmWindowPost*> posts;
-    for (int w = 0; w < kWindows + kTableWindows; ++w) posts.push_back(source.next(w));
+    const int all_windows = kWindows + kTableWindows + kStreamWindows + kStreamTableWindows;
+    for (int w = 0; w < all_windows; ++w) posts.push_back(source.next(w));
+    PaintCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
     const double before = status_mb("VmRSS");
 
+    const long paints_start = counter.paints;
     const auto start = Clock::now();
     for (int w = 0; w < kWindows; ++w) {
         SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
         deliver_posted();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const long paints_graph = counter.paints - paints_start;
     const double after = status_mb("VmRSS");
     const std::size_t records_bytes = g_harm_live_test.records.memory_bytes();
     const std::size_t records_held = g_harm_live_test.records.size();
+
+    // Streamed, graph view.
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_GRAPH, 0);
+    deliver_posted();
+    const std::size_t stream_records_before = g_harm_live_test.records.size();
+    const StreamFigures streamed_graph = stream(posts, kWindows + kTableWindows, kStreamWindows, counter);
+    const std::size_t stream_graph_records = g_harm_live_test.records.size() - stream_records_before;
     render(png_folder, "intake_graph.png");
 
     // The same with the data list shown: every window's rows are painted before the next.
     SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_TABLE, 0);
     deliver_posted();
+    const long paints_table_start = counter.paints;
     const auto table_start = Clock::now();
     for (int w = kWindows; w < kWindows + kTableWindows; ++w) {
         SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
@@ -185,6 +276,13 @@ int main(int argc, char** argv) {
     }
     const double table_rate =
         kTableWindows / std::chrono::duration<double>(Clock::now() - table_start).count();
+    const long paints_table = counter.paints - paints_table_start;
+
+    // Streamed, data list on screen.
+    const std::size_t stream_table_records_before = g_harm_live_test.records.size();
+    const StreamFigures streamed_table =
+        stream(posts, kWindows + kTableWindows + kStreamWindows, kStreamTableWindows, counter);
+    const std::size_t stream_table_records = g_harm_live_test.records.size() - stream_table_records_before;
     render(png_folder, "intake_table.png");
 
     const double rate = kWindows / seconds;
@@ -199,10 +297,21 @@ int main(int argc, char** argv) {
     const double resident_mb = (after - before) * (kWindowsPerHour / kWindows);
     std::printf("windows taken in                   %d (three phases, %d records)\n", kWindows,
                 3 * kWindows);
-    std::printf("intake rate, graph view            %8.0f windows/s  (goal at least %.0f: %s)\n", rate, goal_rate,
-                rate >= goal_rate ? "met" : "NOT MET");
-    std::printf("intake rate, data list painted     %8.0f windows/s  (goal at least %.0f: %s)\n", table_rate,
-                goal_rate, table_rate >= goal_rate ? "met" : "NOT MET");
+    const auto verdict = [&](double r) { return r >= goal_rate ? "met" : "NOT MET"; };
+    std::printf("one repaint per window (sent, then painted before the next):\n");
+    std::printf("  intake rate, graph view          %8.0f windows/s  (%ld paints; goal at least %.0f: %s)\n", rate,
+                paints_graph, goal_rate, verdict(rate));
+    std::printf("  intake rate, data list painted   %8.0f windows/s  (%ld paints; goal at least %.0f: %s)\n",
+                table_rate, paints_table, goal_rate, verdict(table_rate));
+    std::printf("streamed (posted from a thread, at most %d in flight, ordinary message loop):\n", kMostInFlight);
+    const auto print_stream = [&](const char* view, const StreamFigures& f, int windows, std::size_t records) {
+        std::printf("  intake rate, %-19s %8.0f windows/s  (goal at least %.0f: %s)\n", view, f.rate, goal_rate,
+                    verdict(f.rate));
+        std::printf("    %d windows, %zu records kept, %ld paints (%.0f/s), %ld screen repaints (%.0f/s)\n", windows,
+                    records, f.paints, f.paints / f.seconds, f.repaints, f.repaints / f.seconds);
+    };
+    print_stream("graph view", streamed_graph, kStreamWindows, stream_graph_records);
+    print_stream("data list", streamed_table, kStreamTableWindows, stream_table_records);
     std::printf("test records per hour              %8.1f MB  (goal under %.0f MB: %s)\n", records_mb, kHourGoalMb,
                 records_mb < kHourGoalMb ? "met" : "NOT MET");
     std::printf("  (the same records unpacked: %.1f MB an hour)\n", unpacked_mb);

@@ -139,7 +139,7 @@ LRESULT harm_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     const int id = LOWORD(wparam);
     switch (id) {
     case CMD_RUN_ENDED: return harm_test_finish(window, &g_harm_results_file);
-    case CMD_REFRESH: harm_refresh_newest(window); return 0;
+    case CMD_REFRESH: harm_refresh_newest(window, static_cast<int>(lparam)); return 0;
     case CMD_ELAPSED_TICK: elapsed_tick(lparam); return 0;
     case CMD_SAMPLE_1PH: harm_take_record(window, lparam); return 0;
     case CMD_RUN_TIME_UP: harm_test_start_stop(window, true); return 0;

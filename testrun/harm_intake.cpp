@@ -181,13 +181,14 @@ void take_in(HWND window, LPARAM lparam, bool three_phase) {
         end_run_for_file_error(window, "writing", errno);
         return;
     }
-    PostMessageA(window, WM_COMMAND, CMD_REFRESH, 0);
+    // The refresh reads back this window's own records: more windows may be taken in before it runs.
+    PostMessageA(window, WM_COMMAND, CMD_REFRESH, static_cast<LPARAM>(g_harm_results_index));
 }
 
-bool read_back(HarmonicSample* out, int count) {
+bool read_back(HarmonicSample* out, int count, int results_index) {
     if (!g_harm_results_file) return false;
     unsigned char bytes[HARMONIC_SAMPLE_SIZE];
-    const long at = static_cast<long>(g_harm_results_index) * static_cast<long>(HARMONIC_SAMPLE_SIZE);
+    const long at = static_cast<long>(results_index) * static_cast<long>(HARMONIC_SAMPLE_SIZE);
     if (std::fseek(g_harm_results_file, at, SEEK_SET) != 0) return false;
     for (int p = 0; p < count; ++p) {
         if (std::fread(bytes, 1, sizeof bytes, g_harm_results_file) != sizeof bytes) return false;
@@ -308,14 +309,14 @@ void harm_take_record(HWND window, LPARAM holder) { take_in(window, holder, fals
 
 void harm_take_records_3ph(HWND window, LPARAM holders) { take_in(window, holders, true); }
 
-void harm_refresh_newest(HWND window) {
+void harm_refresh_newest(HWND window, int results_index) {
     g_current_test = &g_harm_live_test;
     HarmTestRecord& t = g_harm_live_test;
     if (t.records.empty() && g_harm_test_count == 1) g_harm_row_number = 0;
     const int row_phases = harm_phase_count(g_test_kind);
     HarmonicSample newest[HARM_PHASES] = {};
     errno = 0;
-    if (!read_back(newest, row_phases)) {
+    if (!read_back(newest, row_phases, results_index)) {
         // Nothing is folded in from a record that could not be read back.
         end_run_for_file_error(window, "reading", errno ? errno : EIO);
         return;

@@ -138,7 +138,8 @@ void harm_replay_toggle();
 // Intake of measurement windows.
 void harm_take_record(HWND window, LPARAM holder);
 void harm_take_records_3ph(HWND window, LPARAM holders);
-void harm_refresh_newest(HWND window);
+// Folds in the window whose records start at results_index of the results file.
+void harm_refresh_newest(HWND window, int results_index);
 
 // Result tables.
 void harm_tables_refresh(bool force);

@@ -249,8 +249,12 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
     if (!msg || !ui_thread::is_current()) return FALSE;
     ui_thread::serve_sent_calls();
+    const bool take_it = (remove & PM_REMOVE) != 0;
+    // Posted messages come before input, paints and timers: Qt's events run only when none is
+    // waiting, so a stream of posts is painted once it drains, not once per message.
+    if (detail::take(msg, hwnd, filter_min, filter_max, take_it)) return TRUE;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return detail::take(msg, hwnd, filter_min, filter_max, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    return detail::take(msg, hwnd, filter_min, filter_max, take_it) ? TRUE : FALSE;
 }
 
 BOOL WaitMessage() {

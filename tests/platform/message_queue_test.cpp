@@ -158,4 +158,40 @@ TEST_F(MessageQueueTest, GetMessageWakesForAWorkersPostAndServesItsSends) {
     EXPECT_EQ(msg.hwnd, hwnd);
 }
 
+// Posted messages come before paints, in GetMessageA and PeekMessageA alike: a stream posted
+// faster than it is handled is painted once it has drained, not once per message.
+TEST_F(MessageQueueTest, PaintsWaitUntilNoPostedMessageIsWaiting) {
+    ShowWindow(hwnd, SW_SHOW);
+    for (const bool peek : {false, true}) {
+        SCOPED_TRACE(peek ? "PeekMessageA" : "GetMessageA");
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        seen().clear();
+        constexpr int kPosted = 20;
+        int handled = 0;
+        answer() = [&](HWND, UINT m, WPARAM, LPARAM, bool& done) -> LRESULT {
+            if (m != WM_USER + 2) return 0;
+            // Each one asks for a repaint, as a table taking in a row does.
+            InvalidateRect(hwnd, nullptr, TRUE);
+            EXPECT_EQ(count(hwnd, WM_PAINT), 0) << "message " << handled;
+            ++handled;
+            done = true;
+            return 0;
+        };
+        for (int i = 0; i < kPosted; ++i) PostMessageA(hwnd, WM_USER + 2, static_cast<WPARAM>(i), 0);
+        if (peek) {
+            while (handled < kPosted && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        } else {
+            PostQuitMessage(0);
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        }
+        EXPECT_EQ(handled, kPosted);
+        EXPECT_EQ(count(hwnd, WM_PAINT), 0);
+        // Drained: the next look at the queue paints.
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_GE(count(hwnd, WM_PAINT), 1);
+        answer() = nullptr;
+    }
+}
+
 } // namespace

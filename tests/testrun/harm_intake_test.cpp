@@ -51,8 +51,9 @@ protected:
         deliver_posted();
     }
 
-    // One single-phase window as the measurement thread posts it.
-    static void send_window(double h1, double h3, std::uint64_t time_ms) {
+    // One single-phase window as the measurement thread posts it; sent and delivered, or only
+    // posted behind the ones still waiting.
+    static void send_window(double h1, double h3, std::uint64_t time_ms, bool deliver = true) {
         auto post = std::make_unique<HarmWindowPost>();
         post->phases = 1;
         HarmonicSample& r = post->records[0];
@@ -64,6 +65,11 @@ protected:
         r.values[HV_POWER_FACTOR] = 0.9;
         r.values[harm_order_value(1)] = h1;
         r.values[harm_order_value(3)] = h3;
+        if (!deliver) {
+            ASSERT_TRUE(PostMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.get())));
+            post.release();
+            return;
+        }
         SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
         deliver_posted();
     }
@@ -91,6 +97,23 @@ TEST_F(HarmIntakeTest, WindowsGoToTheResultsFileTheRunningTestAndTheDataList) {
     EXPECT_EQ(g_harm_live_test.start_time, 86'400'000ULL);
     EXPECT_GT(g_harm_live_test.limit[0].values[harm_order_value(3)], 0.0) << "Class A limit of order 3";
     EXPECT_EQ(SendMessageA(ui_find_control(ID_HARM_TABLE), LVM_GETITEMCOUNT, 0, 0), 3);
+}
+
+// A source faster than the window: every window is taken in before the first refresh runs, and
+// each is still folded in once, in its order.
+TEST_F(HarmIntakeTest, WindowsQueuedBehindEachOtherAreEachFoldedInOnce) {
+    press_start();
+    ASSERT_EQ(g_harm_run_state, HARM_RUNNING);
+    constexpr int kWindows = 4;
+    for (int w = 0; w < kWindows; ++w) send_window(1.0 + w, 0.1, 86'400'000ULL + 200ULL * w, false);
+    deliver_posted();
+    ASSERT_EQ(g_harm_live_test.records.size(), static_cast<std::size_t>(kWindows));
+    for (int w = 0; w < kWindows; ++w) {
+        EXPECT_EQ(g_harm_live_test.records[static_cast<std::size_t>(w)].time_ms, 86'400'000ULL + 200ULL * w) << w;
+        EXPECT_EQ(g_harm_live_test.records[static_cast<std::size_t>(w)].values[harm_order_value(1)], 1.0 + w) << w;
+    }
+    EXPECT_DOUBLE_EQ(harm_average(g_harm_live_test, 0, harm_order_value(1)), 2.5);
+    EXPECT_EQ(SendMessageA(ui_find_control(ID_HARM_TABLE), LVM_GETITEMCOUNT, 0, 0), kWindows);
 }
 
 TEST_F(HarmIntakeTest, AResultsFileThatFailsEndsTheRunKeepingEveryRecordTaken) {
