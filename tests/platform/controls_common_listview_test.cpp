@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win/system_class.h"
 #include "tests/platform/window_test_support.h"
@@ -190,6 +191,56 @@ TEST_F(ListViewTest, ItemsAndSubItemsReadBackWhereTheyWereInserted) {
     EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 3);
     EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
     EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+// Each step changes one cell of the middle row; every cell of all three rows is read back after it,
+// so a change that spills into a neighbouring cell or row shows.
+TEST_F(ListViewTest, CellTextsSurviveEachKindOfChange) {
+    add_columns(3);
+    const std::string long_text(40, 'L');
+    const std::string marked = std::string(1, '\x01') + "marked";
+    struct Step {
+        int subitem;
+        const char* text;  // LPSTR_TEXTCALLBACKA or nullptr as the message would carry them
+        std::vector<std::string> middle;  // sub-items 0..6 of row 1 afterwards
+    };
+    const std::vector<Step> steps = {
+        {1, "one", {"mid", "one", "", "", "", "", ""}},
+        {2, "two", {"mid", "one", "two", "", "", "", ""}},
+        {1, long_text.c_str(), {"mid", long_text, "two", "", "", "", ""}},
+        {1, "1", {"mid", "1", "two", "", "", "", ""}},
+        {1, "", {"mid", "", "two", "", "", "", ""}},
+        {5, "far", {"mid", "", "two", "", "", "far", ""}},
+        {2, LPSTR_TEXTCALLBACKA, {"mid", "", "cb 1.2", "", "", "far", ""}},
+        {2, "own again", {"mid", "", "own again", "", "", "far", ""}},
+        {2, LPSTR_TEXTCALLBACKA, {"mid", "", "cb 1.2", "", "", "far", ""}},
+        {5, marked.c_str(), {"mid", "", "cb 1.2", "", "", marked, ""}},
+        {0, LPSTR_TEXTCALLBACKA, {"cb 1.0", "", "cb 1.2", "", "", marked, ""}},
+        {5, nullptr, {"cb 1.0", "", "cb 1.2", "", "", "", ""}},
+        {0, "", {"", "", "cb 1.2", "", "", "", ""}},
+    };
+    ASSERT_EQ(add_row(-1, "top", 1), 0);
+    ASSERT_EQ(add_row(-1, "mid", 2), 1);
+    ASSERT_EQ(add_row(-1, "low", 3), 2);
+    set_text(0, 1, "top one");
+    set_text(2, 1, "low one");
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        set_text(1, steps[i].subitem, steps[i].text);
+        for (int sub = 0; sub < static_cast<int>(steps[i].middle.size()); ++sub)
+            EXPECT_EQ(text(1, sub), steps[i].middle[static_cast<size_t>(sub)]) << "sub-item " << sub;
+        EXPECT_EQ(text(0, 0), "top");
+        EXPECT_EQ(text(0, 1), "top one");
+        EXPECT_EQ(text(2, 1), "low one");
+        EXPECT_EQ(text(2, 2), "");
+    }
+    // Rows keep their cells when others go before them or come in between.
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEITEM, 0, 0));
+    EXPECT_EQ(add_row(1, "new", 4), 1);
+    EXPECT_EQ(text(0, 2), "cb 0.2");
+    EXPECT_EQ(text(1, 0), "new");
+    EXPECT_EQ(text(1, 1), "");
+    EXPECT_EQ(text(2, 1), "low one");
 }
 
 TEST_F(ListViewTest, ColumnsKeepWidthsAndGoAwayOneByOne) {

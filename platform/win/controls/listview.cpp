@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,13 +31,89 @@ constexpr int kCallbackBuffer = 260;  // what LVN_GETDISPINFOA gets to write int
 // Cell texts kept laid out: several pages of a wide list, small next to its rows.
 constexpr size_t kShapedTextLimit = 4096;
 
-struct Cell {
-    std::string text;
-    bool callback = false;  // asked of the owner with LVN_GETDISPINFOA
+// A row's cell texts, by sub-item, back to back in one string, each ended by a NUL (the texts
+// are C strings, so never hold one). Lists of tens of columns keep hundreds of thousands of rows,
+// and a string and a flag per cell cost several times the texts themselves. A cell asked of the
+// owner is the lone byte kCallbackMark; a text of its own beginning with that byte is kept with
+// one more in front, so the two never mix.
+class CellTexts {
+public:
+    static constexpr char kCallbackMark = '\x01';
+
+    // Empty for a callback cell and for one never set.
+    std::string_view text(int subitem) const;
+    bool callback(int subitem) const { return stored(subitem) == std::string_view(&kCallbackMark, 1); }
+    // Sub-items past the last one set come into being empty.
+    void set(int subitem, std::string_view text, bool callback);
+
+private:
+    // Where a cell's stored bytes start and end (its NUL excluded); npos past the last cell.
+    size_t start_of(int subitem) const;
+    std::string_view stored(int subitem) const;
+
+    std::string bytes_;
 };
 
+size_t CellTexts::start_of(int subitem) const {
+    size_t at = 0;
+    for (int i = 0; i < subitem; ++i) {
+        if (at >= bytes_.size()) return std::string::npos;
+        at = bytes_.find('\0', at) + 1;
+    }
+    return at < bytes_.size() ? at : std::string::npos;
+}
+
+std::string_view CellTexts::stored(int subitem) const {
+    const size_t start = subitem < 0 ? std::string::npos : start_of(subitem);
+    if (start == std::string::npos) return {};
+    return std::string_view(bytes_).substr(start, bytes_.find('\0', start) - start);
+}
+
+std::string_view CellTexts::text(int subitem) const {
+    const std::string_view s = stored(subitem);
+    if (s.empty() || s.front() != kCallbackMark) return s;
+    return s.substr(1);  // the lone mark leaves nothing: a callback cell has no text of its own
+}
+
+void CellTexts::set(int subitem, std::string_view text, bool callback) {
+    // Cells missing before this one, and the stretch this one replaces (its NUL included).
+    int missing = 0;
+    size_t start = 0;
+    for (int i = 0; i < subitem; ++i) {
+        if (start >= bytes_.size()) {
+            missing = subitem - i;
+            break;
+        }
+        start = bytes_.find('\0', start) + 1;
+    }
+    const size_t end = start < bytes_.size() ? bytes_.find('\0', start) + 1 : start;
+    const bool escaped = !callback && !text.empty() && text.front() == kCallbackMark;
+    const size_t cell = callback ? 1 : text.size() + (escaped ? 1 : 0);
+    const size_t size = bytes_.size() - (end - start) + static_cast<size_t>(missing) + cell + 1;
+    auto write = [&](std::string& out) {
+        out.append(static_cast<size_t>(missing), '\0');
+        if (callback || escaped) out.push_back(kCallbackMark);
+        if (!callback) out.append(text);
+        out.push_back('\0');
+    };
+    if (size <= bytes_.capacity()) {
+        std::string tail = bytes_.substr(end);
+        bytes_.resize(start);
+        write(bytes_);
+        bytes_ += tail;
+        return;
+    }
+    // Grown to the size it needs and no more: rows are many, and most are filled once.
+    std::string next;
+    next.reserve(size);
+    next.append(bytes_, 0, start);
+    write(next);
+    next.append(bytes_, end);
+    bytes_.swap(next);
+}
+
 struct Row {
-    std::vector<Cell> cells;  // by sub-item
+    CellTexts cells;
     LPARAM data = 0;
     UINT state = 0;  // LVIS_ bits
 };
@@ -312,9 +389,7 @@ ListView::~ListView() {
 
 std::string ListView::text_of(int row, int subitem) const {
     const Row& r = rows_[static_cast<size_t>(row)];
-    if (subitem < 0 || subitem >= static_cast<int>(r.cells.size())) return {};
-    const Cell& cell = r.cells[static_cast<size_t>(subitem)];
-    if (!cell.callback) return cell.text;
+    if (!r.cells.callback(subitem)) return std::string(r.cells.text(subitem));
     char buffer[kCallbackBuffer] = {};
     NMLVDISPINFOA info{};
     info.item.mask = LVIF_TEXT;
@@ -379,10 +454,9 @@ int ListView::insert_item(const LVITEMA& item) {
     const int count = static_cast<int>(rows_.size());
     const int at = item.iItem < 0 || item.iItem > count ? count : item.iItem;
     Row row;
-    row.cells.resize(1);
     if (item.mask & LVIF_TEXT) {
-        if (item.pszText == LPSTR_TEXTCALLBACKA) row.cells[0].callback = true;
-        else if (item.pszText) row.cells[0].text = item.pszText;
+        if (item.pszText == LPSTR_TEXTCALLBACKA) row.cells.set(0, {}, true);
+        else if (item.pszText) row.cells.set(0, item.pszText, false);
     }
     if (item.mask & LVIF_PARAM) row.data = item.lParam;
     if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask & (LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK);
@@ -398,11 +472,8 @@ int ListView::insert_item(const LVITEMA& item) {
 
 BOOL ListView::set_cell_text(int row, int subitem, LPCSTR text) {
     if (!valid_row(row) || subitem < 0) return FALSE;
-    Row& r = rows_[static_cast<size_t>(row)];
-    if (subitem >= static_cast<int>(r.cells.size())) r.cells.resize(static_cast<size_t>(subitem) + 1);
-    Cell& cell = r.cells[static_cast<size_t>(subitem)];
-    cell.callback = text == LPSTR_TEXTCALLBACKA;
-    cell.text = cell.callback || !text ? std::string() : std::string(text);
+    const bool callback = text == LPSTR_TEXTCALLBACKA;
+    rows_[static_cast<size_t>(row)].cells.set(subitem, callback || !text ? std::string_view() : std::string_view(text), callback);
     if (!batching_)
         for (int c = 0; c < column_count(); ++c)
             if (column(c).subitem == subitem) model_.changed(row, c);
