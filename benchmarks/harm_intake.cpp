@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_GRAPH, 0);
     deliver_posted();
     const std::size_t stream_records_before = g_harm_live_test.records.size();
-    const StreamFigures streamed_graph = stream(posts, kWindows + kTableWindows, kStreamWindows, counter);
+    const StreamFigures streamed_graph = stream(posts, kWindows, kStreamWindows, counter);
     const std::size_t stream_graph_records = g_harm_live_test.records.size() - stream_records_before;
     render(png_folder, "intake_graph.png");
 
@@ -270,7 +270,9 @@ int main(int argc, char** argv) {
     deliver_posted();
     const long paints_table_start = counter.paints;
     const auto table_start = Clock::now();
-    for (int w = kWindows; w < kWindows + kTableWindows; ++w) {
+    // The windows are used in their order, so the records' times keep rising from run to run.
+    const int table_first = kWindows + kStreamWindows;
+    for (int w = table_first; w < table_first + kTableWindows; ++w) {
         SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
         deliver_posted();
     }
@@ -281,7 +283,7 @@ int main(int argc, char** argv) {
     // Streamed, data list on screen.
     const std::size_t stream_table_records_before = g_harm_live_test.records.size();
     const StreamFigures streamed_table =
-        stream(posts, kWindows + kTableWindows + kStreamWindows, kStreamTableWindows, counter);
+        stream(posts, table_first + kTableWindows, kStreamTableWindows, counter);
     const std::size_t stream_table_records = g_harm_live_test.records.size() - stream_table_records_before;
     render(png_folder, "intake_table.png");
 
