@@ -2,6 +2,8 @@
 // or a worker takes its time.
 #include "testrun/run_waits.h"
 
+#include <chrono>
+
 #include "app/timer_services.h"
 
 namespace {
@@ -22,9 +24,10 @@ void deliver_waiting_messages() {
 
 } // namespace
 
+// A steady clock at full resolution: whole milliseconds would end a wait up to one short.
 void wait_answering(DWORD ms) {
-    const std::uint64_t end = clock_ms() + ms;
-    while (clock_ms() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
         deliver_waiting_messages();
         Sleep(SLICE_MS);
     }
