@@ -47,16 +47,6 @@ int usable_width(HWND list) {
     return client.right - client.left - GetSystemMetrics(SM_CXVSCROLL);
 }
 
-void insert_column(HWND list, int index, const char* text, int width) {
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<char*>(text);
-    column.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
-}
-
 std::string cell_text(HWND list, int row, int column) {
     char text[TEXT_CHARS + 1] = {};
     LVITEMA item{};
@@ -107,6 +97,16 @@ LRESULT custom_draw(LPARAM notification, Paint paint_subitem) {
 
 } // namespace
 
+void list_insert_column(HWND list, int index, const char* text, int width) {
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = const_cast<char*>(text);
+    column.iSubItem = index;
+    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
+
 void results_list_columns14(HWND list) {
     const int w = usable_width(list);
     int index = 0;
@@ -114,14 +114,14 @@ void results_list_columns14(HWND list) {
         char header[64];
         if (c.unit) std::snprintf(header, sizeof header, "%s (%s)", c.name, c.unit);
         else std::snprintf(header, sizeof header, "%s", c.name);
-        insert_column(list, index, header, static_cast<int>(w / c.divisor));
+        list_insert_column(list, index, header, static_cast<int>(w / c.divisor));
         ++index;
     }
 }
 
 void results_list_columns5(HWND list) {
     const int w = usable_width(list);
-    for (int i = 0; i < 5; ++i) insert_column(list, i, k_result_columns[i], w / 5);
+    for (int i = 0; i < 5; ++i) list_insert_column(list, i, k_result_columns[i], w / 5);
 }
 
 LRESULT results_list_customdraw(LPARAM notification) {

@@ -3,6 +3,8 @@
 
 #include "platform/winapi.h"
 
+// Appends a left-aligned column of the given width at index.
+void list_insert_column(HWND list, int index, const char* text, int width);
 // The 14 columns of the flicker data list and the 5 of the PST results list.
 void results_list_columns14(HWND list);
 void results_list_columns5(HWND list);

@@ -15,6 +15,7 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "graphs/result_lists.h"
 #include "panes/saved_setups.h"
 
 int g_flicker_pane_view = FPV_REAL_TIME;
@@ -57,14 +58,14 @@ void data_columns() {
     const char* headers[] = {"Data No.", "Time",      "Frequency (Hz)", "Vrms (V)", "Pinst",   "Pinst max", "PST0",
                              "PST",      "PLT",       "D (V)",          "Dmax (%)", "Dc (%)",  "Tmax"};
     for (int i = 0; i < 13; ++i)
-        pane_insert_column(list, i, headers[i], i == 0 ? w / 26 : i == 1 ? w / 12 : static_cast<int>(w / 12.25));
+        list_insert_column(list, i, headers[i], i == 0 ? w / 26 : i == 1 ? w / 12 : static_cast<int>(w / 12.25));
 }
 
 void results_columns() {
     HWND list = control(FP_RESULTS_LIST);
     const int w = usable_width(list);
     const char* headers[] = {"#", "STATUS", "PST", "PLT"};
-    for (int i = 0; i < 4; ++i) pane_insert_column(list, i, headers[i], w / 4);
+    for (int i = 0; i < 4; ++i) list_insert_column(list, i, headers[i], w / 4);
 }
 
 // The list follows its newest row unless the user has scrolled back.

@@ -13,6 +13,7 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/connection_record.h"
+#include "graphs/result_lists.h"
 #include "panes/harm_results.h"
 #include "panes/harm_pane_comment.h"
 #include "panes/saved_setups.h"
@@ -284,7 +285,7 @@ void harm_pane_build_columns(HWND list) {
     delete_all_columns(list);
     if (g_harm_pane.table_mode == 1) {
         const char* names[RESULTS_COLUMNS] = {"Phase", "Status", "Peak", "Average", "Limit 1.0"};
-        for (int i = 0; i < RESULTS_COLUMNS; ++i) pane_insert_column(list, i, names[i], w / 5);
+        for (int i = 0; i < RESULTS_COLUMNS; ++i) list_insert_column(list, i, names[i], w / 5);
         return;
     }
     struct Head {
@@ -293,16 +294,16 @@ void harm_pane_build_columns(HWND list) {
     };
     const Head head[] = {{"Frequency", "Hz"}, {"Vrms", "V"}, {"Arms", "A"}, {"Watts", "W"}, {"Power Factor", ""}};
     char text[64];
-    pane_insert_column(list, 0, "Phase", w / 15);
-    pane_insert_column(list, 1, "Time", w / 11);
+    list_insert_column(list, 0, "Phase", w / 15);
+    list_insert_column(list, 1, "Time", w / 11);
     int index = 2;
     for (const Head& h : head) {
         std::snprintf(text, sizeof text, "%s (%s)", h.name, h.unit);
-        pane_insert_column(list, index++, text, w / 15);
+        list_insert_column(list, index++, text, w / 15);
     }
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         std::snprintf(text, sizeof text, "H %d", n);
-        pane_insert_column(list, index++, text, w / 15);
+        list_insert_column(list, index++, text, w / 15);
     }
     static_assert(2 + 5 + HARM_ORDERS == DATA_COLUMNS);
 }
@@ -370,16 +371,6 @@ void pane_menu_bar_items(bool enabled, std::initializer_list<int> positions) {
     for (const int position : positions)
         EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_DISABLED));
     DrawMenuBar(g_main_window);
-}
-
-void pane_insert_column(HWND list, int index, const char* text, int width) {
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<char*>(text);
-    column.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
 int harm_pane_record_position() { return record_scroll_position(); }

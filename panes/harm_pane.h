@@ -135,9 +135,8 @@ double harm_pane_pohc_limit();
 void harm_pane_data_row(const HarmonicSample& sample, int row, char* out, std::size_t size);
 
 // What both panes do to the main window and their lists: enable or disable menu bar items by
-// position (redrawing the bar), and add a left-aligned list column.
+// position (redrawing the bar).
 void pane_menu_bar_items(bool enabled, std::initializer_list<int> positions);
-void pane_insert_column(HWND list, int index, const char* text, int width);
 
 // The pane's analyser set-up flag the main window's mode display reads.
 extern bool g_harm_setup_done;

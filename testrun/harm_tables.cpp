@@ -14,6 +14,7 @@
 #include "app/neighbour_services.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
+#include "graphs/result_lists.h"
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
@@ -47,16 +48,6 @@ int column_count(int mode) {
     }
 }
 
-void insert_column(HWND list, int index, const char* text, int width) {
-    LVCOLUMNA column{};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<char*>(text);
-    column.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
-}
-
 struct DataColumn {
     const char* name;
     const char* unit;  // null: the name alone
@@ -77,18 +68,18 @@ void data_columns(HWND list, int w) {
     for (int i = 0; i < 16; ++i) {
         if (head[i].unit) std::snprintf(text, sizeof text, "%s (%s)", head[i].name, head[i].unit);
         else std::snprintf(text, sizeof text, "%s", head[i].name);
-        insert_column(list, i, text, w / (n / head[i].divisor));
+        list_insert_column(list, i, text, w / (n / head[i].divisor));
     }
     for (int order = 1; order <= HARM_ORDERS; ++order) {
         std::snprintf(text, sizeof text, "H %d (A)", order);
-        insert_column(list, 15 + order, text, w / (n / 3));
+        list_insert_column(list, 15 + order, text, w / (n / 3));
     }
 }
 
 void result_columns(HWND list, int w, int n) {
     static const char* const names[] = {"Harmonic", "Phase", "Status", "Peak", "Average",
                                         "Limit 1.0", "Limit 0.9", "Limit 1.5", "Limit 2.0"};
-    for (int i = 0; i < n; ++i) insert_column(list, i, names[i], w / n);
+    for (int i = 0; i < n; ++i) list_insert_column(list, i, names[i], w / n);
 }
 
 void difference_columns(HWND list, int w, int n) {
@@ -102,7 +93,7 @@ void difference_columns(HWND list, int w, int n) {
         int width = w / n;
         if (i == 0 || i == 1 || i == 3 || i == 5) width -= 5;
         if (i == 6 || i == 7) width += 15;
-        insert_column(list, i, names[i], width);
+        list_insert_column(list, i, names[i], width);
     }
 }
 
