@@ -258,7 +258,7 @@ void HarmReport::instrument_rows() {
     const std::string firmware = conn_item(3, g_analyser_link);
     excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Firmware Version",
                                  firmware.empty() ? "" : ("'" + firmware).c_str());
-    const std::string cal = field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
+    const std::string cal = device_text_line(field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text));
     if (cal.empty()) {
         excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", "N/A", HX_NA_FILL, HX_NA_FONT);
     } else if (cal[0] == '\x01') {

@@ -73,7 +73,7 @@ TEST(Bench, IdentifiesEveryPersonalityOverTcpAndOverItsComPort) {
         ComClient com(link_path(bench, i));
         com.send("\x14");
         com.send("*IDN?;\n");
-        EXPECT_EQ(com.read_line(), expected);
+        EXPECT_EQ(com.read_line(), std::string(table[i].reply) + "\r\n");  // a COM port's line end
     }
 }
 
@@ -87,7 +87,7 @@ TEST(Bench, LogsEveryCommandAndReplyWithItsDeviceAndTransport) {
     EXPECT_EQ(lan.read_line(), "ORVANTA,LMQ5531,5531-20611,2_170\n");
     ComClient com(link_path(bench, 0));
     com.send("Output,on\nrelay?\n");
-    EXPECT_EQ(com.read_line(), "1\n");
+    EXPECT_EQ(com.read_line(), "1\r\n");
 
     EXPECT_EQ(bench.commands(1, true), (std::vector<std::string>{"\x14", "keyboa,disable", "*IDN?"}));
     EXPECT_EQ(bench.commands(0), (std::vector<std::string>{"Output,on", "relay?"}));
@@ -197,7 +197,7 @@ TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
     EXPECT_EQ(fs::read_symlink(link_path(bench, 0)).string(), bench.pty_path(0));
     ComClient com(link_path(bench, 0));
     com.send("*IDN?\n");
-    EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\n");
+    EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\r\n");
 }
 
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
@@ -329,9 +329,9 @@ TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     {
         ComClient com(dir + "/COM2");
         com.send("*IDN?\n");
-        EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5511,5511-20417,2_170\n");
+        EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5511,5511-20417,2_170\r\n");
         com.send("version?\n");
-        EXPECT_EQ(com.read_line(), "9,9\n");
+        EXPECT_EQ(com.read_line(), "9,9\r\n");
     }
     kill(child.pid, SIGTERM);
     int status = -1;
