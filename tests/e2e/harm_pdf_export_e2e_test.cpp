@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
+#include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
 
@@ -31,48 +32,6 @@ using pdf_reading::line_with;
 constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
 constexpr int kEarlyStopRecords = 2;
 constexpr char kIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";
-constexpr UINT kWatch = WM_APP + 7;
-
-// Closes the export's progress dialog once it says how the export ended, and in the meantime
-// paints the test window over and over, noting what it showed.
-struct ExportWatch {
-    HWND window = nullptr;
-    std::string status;
-    int paints = 0;
-    int shown_phase = -1, graph_mode = -1, test_index = -1;
-    const HarmTestRecord* test = nullptr;
-    bool view_changed = false;
-    std::string png;
-};
-ExportWatch* g_watch = nullptr;
-
-LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != kWatch || !g_watch) return DefWindowProcA(window, message, wparam, lparam);
-    ExportWatch& w = *g_watch;
-    HWND dialog = GetActiveWindow();
-    HWND close = dialog ? GetDlgItem(dialog, IDC_EXPORT_CLOSE) : nullptr;
-    if (close && IsWindowVisible(close)) {
-        char text[256] = {};
-        GetWindowTextA(GetDlgItem(dialog, IDC_EXPORT_STATUS), text, sizeof text);
-        w.status = text;
-        PostMessageA(dialog, WM_COMMAND, IDC_EXPORT_CLOSE, 0);
-        return 0;
-    }
-    if (close) {
-        // The export runs: the test window paints what it showed before.
-        if (g_shown_phase != w.shown_phase || g_harm_graph_mode != w.graph_mode ||
-            g_harm_current_test_index != w.test_index || g_current_test != w.test)
-            w.view_changed = true;
-        InvalidateRect(g_wizard_test_window, nullptr, TRUE);
-        UpdateWindow(g_wizard_test_window);
-        if (!w.png.empty() && w.paints == 0) platform::render_window_png(g_wizard_test_window, w.png);
-        ++w.paints;
-    }
-    Sleep(2);
-    PostMessageA(window, kWatch, 0, 0);
-    return 0;
-}
-
 class HarmPdfExport : public test_window_bench::Fixture {
 protected:
     void SetUp() override {
@@ -82,16 +41,9 @@ protected:
         fs::create_directories(out_);
         saved_block_.assign(g_waveform_analysis_block, g_waveform_analysis_block + WAVEFORM_BLOCK_SIZE);
         std::fill(std::begin(g_waveform_analysis_block), std::end(g_waveform_analysis_block), 0);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = watch_proc;
-        wc.hInstance = g_hinstance;
-        wc.lpszClassName = "HarmPdfExportWatch";
-        RegisterClassA(&wc);
     }
 
     void TearDown() override {
-        g_watch = nullptr;
-        if (watcher_) DestroyWindow(watcher_);
         g_harm_measure.running = false;
         harm_measure_thread_join();
         harm_test_clear(g_wizard_test_window, false);
@@ -172,19 +124,14 @@ protected:
         std::snprintf(g_export_path, sizeof g_export_path, "%s", (out_ / "Run.pdf").c_str());
         g_export_options = ExportOptions{};
         g_export_options.phases = phases;
-        watch_ = ExportWatch{};
-        watch_.shown_phase = g_shown_phase;
-        watch_.graph_mode = g_harm_graph_mode;
-        watch_.test_index = g_harm_current_test_index;
-        watch_.test = g_current_test;
-        watch_.png = png;
-        g_watch = &watch_;
-        watcher_ = CreateWindowExA(0, "HarmPdfExportWatch", "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hinstance, nullptr);
-        PostMessageA(watcher_, kWatch, 0, 0);
-        test_export_harmonics(g_wizard_test_window, EXPORT_PDF);
-        g_watch = nullptr;
-        DestroyWindow(watcher_);
-        watcher_ = nullptr;
+        const int phase_shown = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
+        const HarmTestRecord* test = g_current_test;
+        watch_ = export_watch::run([] { test_export_harmonics(g_wizard_test_window, EXPORT_PDF); },
+                                   [=] {
+                                       return g_shown_phase == phase_shown && g_harm_graph_mode == mode &&
+                                              g_harm_current_test_index == index && g_current_test == test;
+                                   },
+                                   png);
         deliver_posted();
         EXPECT_EQ(watch_.status, "Export Completed");
         saved_ = (out_ / ("Run_ph" + std::to_string(phase + 1) + ".pdf")).string();
@@ -215,8 +162,7 @@ protected:
     fs::path out_;
     std::string saved_;
     std::vector<unsigned char> saved_block_;
-    ExportWatch watch_;
-    HWND watcher_ = nullptr;
+    export_watch::Watch watch_;
 };
 
 TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
@@ -253,6 +199,68 @@ TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
     render(1, "harm_pdf_summary");
     render(2, "harm_pdf_data");
     render(3, "harm_pdf_graph");
+}
+
+// Three tests of a series with the supply judged and a waveform analysis: the summary, the
+// repeatability page, four pages per test and the waveform page, in that order.
+TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
+    run_series_of_three("supply mains h3=3 h5=2\neut switching power=300 step=600 rate=30\n");
+    analyse_waveform();
+    const auto pages = export_pdf(1, 0);
+    constexpr int kPages = 1 + 1 + 3 * 4 + 1;
+    ASSERT_EQ(pdf_reading::page_count(saved_), kPages);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages));
+    std::vector<std::string> titles = {"Phase 1: ", "Repeatability Harmonics Data"};
+    for (int n = 1; n <= 3; ++n)
+        for (const char* kind : {" Harmonics Data", " Harmonics Graph", " Harmonics Source Data", " Harmonics Source Graph"})
+            titles.push_back("Test " + std::to_string(n) + kind);
+    titles.push_back("Waveform Analysis Graph");
+    for (int k = 0; k < kPages; ++k) {
+        SCOPED_TRACE(pages[static_cast<std::size_t>(k)]);
+        const std::string& page = pages[static_cast<std::size_t>(k)];
+        EXPECT_NE(page.find(titles[static_cast<std::size_t>(k)]), std::string::npos) << titles[static_cast<std::size_t>(k)];
+        EXPECT_NE(page.find("Ph:1 Page " + std::to_string(k + 1) + "/" + std::to_string(kPages)), std::string::npos);
+    }
+    // The summary judges the three tests together, with the supply and the waveform.
+    EXPECT_NE(pages[0].find("Class A"), std::string::npos);
+    const std::string verdict = line_with(pages[0], "Phase 1: ");
+    EXPECT_TRUE(verdict.find("PASS") != std::string::npos || verdict.find("FAIL") != std::string::npos) << verdict;
+
+    // Repeatability: orders 2 to 40, each with its extremes, allowance, difference and status.
+    int judged = 0;
+    for (int n = 2; n <= 40; ++n) {
+        const std::string row = order_row(pages[1], n);
+        ASSERT_FALSE(row.empty()) << "order " << n;
+        const bool pass = row.find("PASS") != std::string::npos, fail = row.find("FAIL") != std::string::npos,
+                   none = row.find("N/A") != std::string::npos;
+        EXPECT_EQ(pass + fail + none, 1) << row;
+        if (none) {
+            EXPECT_NE(row.find("A*"), std::string::npos) << row;  // both below their minimum
+        }
+        judged += pass || fail;
+    }
+    EXPECT_GE(judged, 2) << "the orders the supply's harmonics drive are compared";
+    EXPECT_EQ(order_row(pages[1], 41), "");
+
+    // Each test's data page lists all 40 orders; its source page the supply's 40 orders in volts.
+    for (int n = 1; n <= 3; ++n) {
+        const std::string& data = pages[static_cast<std::size_t>(2 + 4 * (n - 1))];
+        const std::string& source = pages[static_cast<std::size_t>(4 + 4 * (n - 1))];
+        EXPECT_NE(line_with(data, "POHC").find("Limit: "), std::string::npos);
+        EXPECT_NE(source.find("Voltage THDS"), std::string::npos);
+        for (int order = 1; order <= 40; ++order) {
+            EXPECT_FALSE(order_row(data, order).empty()) << "test " << n << " order " << order;
+            const std::string row = order_row(source, order);
+            EXPECT_NE(row.find("V "), std::string::npos) << "test " << n << " order " << order << ": " << row;
+        }
+    }
+    // The supply's third harmonic of 3 % (6.9 V) is measured, and fails the supply's limit.
+    EXPECT_NE(order_row(pages[4], 3).find("6.89"), std::string::npos) << order_row(pages[4], 3);
+    render(1, "harm_pdf_series_summary");
+    render(2, "harm_pdf_repeatability");
+    render(5, "harm_pdf_source_data");
+    render(6, "harm_pdf_source_graph");
+    render(kPages, "harm_pdf_waveform");
 }
 
 } // namespace
