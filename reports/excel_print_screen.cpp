@@ -11,13 +11,13 @@
 #include "export/export_job.h"
 #include "export/export_outcome.h"
 #include "export/text16.h"
+#include "reports/flicker_excel_styles.h"
 
 namespace {
 
 constexpr char kSheetName[] = "Caldrix Print Screen";
 constexpr int kColumns = 12;
 constexpr int kPictureInset = 5;
-constexpr int kTitleFill = 219 + 256 * 238 + 65536 * 243;
 
 void write_page(ExcelReportFrame& f, const std::string& bitmap) {
     IDispatch* sheet = f.report_sheet();
@@ -29,16 +29,7 @@ void write_page(ExcelReportFrame& f, const std::string& bitmap) {
     const int total = 1;
     char version[8] = {};
     excel_write_instrument_block(sheet, options, test_date_local_now(), counter, total, version, 1, 1, -1);
-    {
-        DispatchPtr title(excel_range(sheet, 1, 11, kColumns, 11));
-        excel_set_merge_cells(title.get());
-        excel_set_interior_color(title.get(), kTitleFill);
-        excel_set_value(title.get(), 1, 1, kSheetName);
-        excel_set_alignment(title.get(), xl::kCenter, xl::kCenter);
-        excel_set_bold(title.get());
-        excel_set_font_size(title.get(), 10);
-        excel_set_border_weight(title.get(), xl::kMedium);
-    }
+    excel_flicker_section_title(sheet, 1, 11, kColumns, kSheetName);
     DispatchPtr picture(excel_range(sheet, 1, 12, kColumns, rows));
     excel_set_merge_cells(picture.get());
     const std::u16string wide = text16_from_ansi(bitmap);

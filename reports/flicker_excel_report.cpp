@@ -29,8 +29,10 @@
 #include "export/report_generators.h"
 #include "panes/inrush_data.h"
 #include "reports/flicker_excel_rules.h"
+#include "reports/flicker_excel_styles.h"
 #include "reports/harm_excel_writers.h"
 #include "reports/report_files.h"
+#include "reports/report_texts.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "testrun/flicker_run.h"
@@ -75,17 +77,6 @@ constexpr int kWhite = hx_rgb(255, 255, 255);
 bool is_na(const std::string& text) { return strcasecmp(text.c_str(), "N/A") == 0; }
 
 std::string eut_field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
-// Identification items of a device; a device without a stored identification gives empty texts.
-std::string conn_item(int item, const ConnectionRecord& link) {
-    char out[512] = {};
-    try {
-        conn_info(out, item, &link);
-    } catch (const std::exception&) {
-        out[0] = '\0';
-    }
-    return out;
-}
 
 // The test kinds whose source voltage is a single-phase one.
 bool single_phase_source_label(int kind) {
@@ -133,6 +124,14 @@ struct FlickerReport {
     void conditions();
     void limits_and_inrush();
     void details_and_results();
+    // A current of the inrush evaluation against its limit: 12.346A / 20.000A.
+    std::string amps(double value, double limit) {
+        s() << std::fixed;
+        f.stream.precision(3);
+        f.stream << value << "A / " << limit << "A";
+        f.stream.precision(5);
+        return text();
+    }
     void open_page(IDispatch* sheet, int c, int r, bool heights, bool layout_b);
     void inrush_page();
     void results_pages();
@@ -141,14 +140,7 @@ struct FlickerReport {
 };
 
 void FlickerReport::section_title(IDispatch* sheet, int c, int r, int last, const char* title) {
-    DispatchPtr range(excel_range(sheet, c, r, last, r));
-    excel_set_merge_cells(range.get());
-    excel_set_interior_color(range.get(), kSectionFill);
-    excel_set_value(range.get(), 1, 1, title);
-    excel_set_alignment(range.get(), xl::kCenter, xl::kCenter);
-    excel_set_bold(range.get());
-    excel_set_font_size(range.get(), 10);
-    excel_set_border_weight(range.get(), xl::kMedium);
+    excel_flicker_section_title(sheet, c, r, last, title);
 }
 
 // A label over c..split and its value over split + 1..last; "N/A" takes the grey look first.
@@ -428,13 +420,6 @@ void FlickerReport::limits_and_inrush() {
         detail("T max", limited(t, " s", TMAX_LIMIT_SECONDS, later_unlimited), false);
         detail("DC max", limited(c, "%", DC_LIMIT_PERCENT, later_unlimited), false);
     }
-    auto amps = [&](double value, double limit) {
-        s() << std::fixed;
-        f.stream.precision(3);
-        f.stream << value << "A / " << limit << "A";
-        f.stream.precision(5);
-        return text();
-    };
     if (flags.eval_entered) {
         detail("Inrush Current", amps(g_inrush_eval_current, INRUSH_CURRENT_LIMIT), false);
         detail("Inrush Ripple", amps(g_inrush_eval_ripple, INRUSH_RIPPLE_LIMIT), false);
@@ -566,13 +551,6 @@ void FlickerReport::inrush_page() {
         }
         s() << g_inrush_eval_minutes << " minutes";
         detail_row(sheet, c, r + t + 1, c + 2, last, "Duration", text(), false);
-        auto amps = [&](double value, double limit) {
-            s() << std::fixed;
-            f.stream.precision(3);
-            f.stream << value << "A / " << limit << "A";
-            f.stream.precision(5);
-            return text();
-        };
         detail_row(sheet, c, r + t + 2, c + 2, last, "Inrush Current", amps(g_inrush_eval_current, INRUSH_CURRENT_LIMIT),
                    false);
         detail_row(sheet, c, r + t + 3, c + 2, last, "Inrush Ripple", amps(g_inrush_eval_ripple, INRUSH_RIPPLE_LIMIT),
@@ -794,6 +772,17 @@ void FlickerReport::graph_page() {
 }
 
 } // namespace
+
+void excel_flicker_section_title(IDispatch* sheet, int first_column, int row, int last_column, const char* title) {
+    DispatchPtr range(excel_range(sheet, first_column, row, last_column, row));
+    excel_set_merge_cells(range.get());
+    excel_set_interior_color(range.get(), kSectionFill);
+    excel_set_value(range.get(), 1, 1, title);
+    excel_set_alignment(range.get(), xl::kCenter, xl::kCenter);
+    excel_set_bold(range.get());
+    excel_set_font_size(range.get(), 10);
+    excel_set_border_weight(range.get(), xl::kMedium);
+}
 
 void flicker_export_excel(ExportJob*, int, ExportSeriesPair series, TestDate date, ExportOptions options,
                           std::uint8_t, HWND dialog, int phase) {

@@ -69,18 +69,7 @@ protected:
     // Two ten-second Pst periods of `kind` on the lab, the engineer answering Yes to every question.
     void begin(int kind, const char* eut) {
         start_bench(std::string("supply mains\n") + eut, "ORVANTA,LMQ5531,1,2_170");
-        g_test_kind = kind;
-        g_flicker_settings = FlickerSettings{};
-        g_flicker_settings.PLT = 2;
-        g_flicker_settings.Minutes = 1.0f / 6.0f;
-        g_flicker_settings.MeasureType = 1;
-        g_flicker_settings.MeasureMode = 2;
-        g_flicker_settings.Current = 5;
-        g_flicker_settings.LowCurrent = 2;
-        g_flicker_settings.IgnorePLT = 1;
-        g_flicker_settings.IgnorePST = 1;
-        g_source_settings = SourceSettings{};
-        g_show_test_complete = false;
+        flicker_settings(kind);
         g_flicker_filter_step = filters_passed;
         std::strcpy(g_eut_details.brand, "Heater Co");
         std::strcpy(g_eut_details.serial, "000123");
