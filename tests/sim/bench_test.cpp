@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <signal.h>
 
@@ -308,6 +310,45 @@ Child spawn(const std::vector<std::string>& args) {
     }
     close(fds[1]);
     return {pid, fdopen(fds[0], "r")};
+}
+
+// scripts/run ends with this summary of the bench's start lines: which device answers where.
+TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
+    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    const fs::path dir = fs::temp_directory_path() / ("caldrix-bench-devices-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Child child = spawn({exe, "--com-dir", (dir / "com").string(), "--no-discovery", "--device", "LMQ5531", "TQA30",
+                         "PACIFIC pty=off"});
+    ASSERT_GT(child.pid, 0);
+    std::string start;
+    char line[256];
+    while (std::fgets(line, sizeof line, child.out)) {
+        start += line;
+        if (std::string(line).rfind("COM folder:", 0) == 0) break;
+    }
+    kill(child.pid, SIGTERM);
+    waitpid(child.pid, nullptr, 0);
+    std::fclose(child.out);
+    std::ofstream(dir / "bench.out") << start;
+    const std::string command =
+        std::string(CALDRIX_SOURCE_DIR) + "/scripts/bench-devices < " + (dir / "bench.out").string();
+    FILE* summary = popen(command.c_str(), "r");
+    ASSERT_NE(summary, nullptr);
+    std::vector<std::string> lines;
+    while (std::fgets(line, sizeof line, summary)) lines.push_back(line);
+    EXPECT_EQ(pclose(summary), 0);
+    fs::remove_all(dir);
+    ASSERT_EQ(lines.size(), 4u) << start;
+    EXPECT_EQ(lines[0], "The bench's devices (choose them in the program's Connect dialog):\n");
+    const std::regex device(R"(  (\S+) +(COM\d+|no COM port) +LAN (127\.\d+\.\d+\.\d+)\n)");
+    const char* expected[][2] = {{"LMQ5531", "COM1"}, {"TQA30", "COM2"}, {"UPC-12", "no COM port"}};
+    for (int i = 0; i < 3; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i + 1], m, device)) << lines[i + 1];
+        EXPECT_EQ(m[1], expected[i][0]);
+        EXPECT_EQ(m[2], expected[i][1]);
+    }
 }
 
 TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
