@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/neighbour_services.h"
+#include "app/text_utils.h"
 #include "comms/connection_record.h"
 #include "comms/source_settings.h"
 
@@ -54,19 +55,18 @@ const ClassTable* class_table(int class_index) {
 constexpr double kDegreesPerRadian = 57.29577951308234;
 constexpr double kCos30 = 0.86602540378443864676;
 
-std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_text(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 void end_text(char* text, std::size_t size) { text[size - 1] = '\0'; }
 
 }  // namespace
+
+std::string dips_printf(const char* format, ...) {
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    string_vprintf(text, format, args);
+    va_end(args);
+    return text;
+}
 
 bool dips_is_dip(int type) { return type == DIPS_DIP || type == DIPS_DIP_NEGATIVE; }
 bool dips_is_interrupt(int type) { return type == DIPS_INTERRUPT || type == DIPS_INTERRUPT_NEGATIVE; }
@@ -235,10 +235,10 @@ DipsProgram dips_program_commands(const DipsConfig& config, const DipsEvent& eve
     const int d = dips_half_cycles(config, event);
     const int type = event.type;
     auto single = [&](int step, double volts, int length, const char* shape) {
-        add(printf_text("sequen,%d,%0.3f,%0.3f,%d,0,%s\n", step, volts, f, length, shape));
+        add(dips_printf("sequen,%d,%0.3f,%0.3f,%d,0,%s\n", step, volts, f, length, shape));
     };
     auto three = [&](int step, double volts, int length, int flag, const char* shape) {
-        add(printf_text("sequen,%d,%0.3f,%0.3f,%d,%d,%s\n", step, volts, f, length, flag, shape));
+        add(dips_printf("sequen,%d,%0.3f,%0.3f,%d,%d,%s\n", step, volts, f, length, flag, shape));
     };
     const int tail = dips_is_negative(type) ? 3 : 2;
 
@@ -260,7 +260,7 @@ DipsProgram dips_program_commands(const DipsConfig& config, const DipsEvent& eve
     const int k = std::clamp(phase_step, 0, 5);
     const bool dip = dips_is_dip(type);
     const bool phase_to_phase = dip && k < 3;
-    add(printf_text("config,119,%d\n", dip ? k % 3 : 3), false);
+    add(dips_printf("config,119,%d\n", dip ? k % 3 : 3), false);
     double angle = event.start_angle;
     bool negative = dips_is_negative(type);
     double x = v;
@@ -283,7 +283,7 @@ DipsProgram dips_program_commands(const DipsConfig& config, const DipsEvent& eve
         three(3, v, d, 0, "linear");
         three(4, un * event.second_level, 1, 1, "step");
         three(5, un, tail, 1, "step");
-        add(printf_text("sequen,event,ALL,%0.3f,%0.3f\n", 0.0, angle));
+        add(dips_printf("sequen,event,ALL,%0.3f,%0.3f\n", 0.0, angle));
         return p;
     }
     if (lead_in) {
@@ -291,7 +291,7 @@ DipsProgram dips_program_commands(const DipsConfig& config, const DipsEvent& eve
         single(3, un, tail, "step");
     }
     static constexpr const char* kPhases[] = {"PH1", "PH2", "PH3"};
-    if (phase_to_phase) add(printf_text("sequen,event,%s,%0.3f,%0.3f\n", kPhases[k % 3], shift, angle));
+    if (phase_to_phase) add(dips_printf("sequen,event,%s,%0.3f,%0.3f\n", kPhases[k % 3], shift, angle));
     return p;
 }
 

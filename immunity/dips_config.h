@@ -84,6 +84,7 @@ DipsProgram dips_program_commands(const DipsConfig& config, const DipsEvent& eve
 bool dips_phase_to_phase(double v, double un, double& x, double& shift);
 
 // Texts.
+std::string dips_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string dips_class_short(const DipsConfig& config);
 std::string dips_class_long(const DipsConfig& config);
 const char* dips_series_text(int series);

@@ -208,16 +208,16 @@ void on_progress(HWND window, LPARAM lparam) {
     switch (state) {
     case 2:
     case 4:
-    case 6: set_text(18300, format("Time until Event %d starts: %s", state / 2, left.c_str())); break;
+    case 6: set_text(18300, dips_printf("Time until Event %d starts: %s", state / 2, left.c_str())); break;
     case 3:
     case 5:
     case 7:
-        set_text(18300, long_event ? format("Time until Event %d completes: %s", state / 2, left.c_str()) : "");
+        set_text(18300, long_event ? dips_printf("Time until Event %d completes: %s", state / 2, left.c_str()) : "");
         break;
-    case 8: set_text(18300, format("Time until next phase: %s", left.c_str())); break;
+    case 8: set_text(18300, dips_printf("Time until next phase: %s", left.c_str())); break;
     case 11:
         if (dips_next_pending_event(dips_current_config(), g_dips_event_index) >= 0)
-            set_text(18300, format("Time until sequence changes: %s", left.c_str()));
+            set_text(18300, dips_printf("Time until sequence changes: %s", left.c_str()));
         break;
     default: break;
     }
@@ -289,7 +289,7 @@ bool confirm_output_change(HWND window, const DipsConfig& from, const DipsConfig
                            bool only_when_on) {
     const bool differs = from.frequency != to.frequency || from.nominal_voltage != to.nominal_voltage;
     if (!differs || (only_when_on && !g_source_output_on)) return true;
-    const std::string text = format(
+    const std::string text = dips_printf(
         "The source's output needs to be changed for the next configuration from\n%0.2fV at %0.2fHz \nto\n%0.2fV at "
         "%0.2fHz \n\nContinue?",
         from.nominal_voltage, from.frequency, to.nominal_voltage, to.frequency);

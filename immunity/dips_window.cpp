@@ -12,6 +12,7 @@
 #include "app/control_builders.h"
 #include "app/startup.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/ui_fonts.h"
 #include "app/ui_text.h"
 #include "app/window_records.h"
@@ -54,15 +55,6 @@ void set_font(int id, int font) { SendMessageA(ctl(id), WM_SETFONT, reinterpret_
 bool checked(int id) { return SendMessageA(ctl(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void check(int id, bool on) { SendMessageA(ctl(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 
-std::string format(const char* text, ...) {
-    char out[1024];
-    va_list args;
-    va_start(args, text);
-    std::vsnprintf(out, sizeof out, text, args);
-    va_end(args);
-    return out;
-}
-
 bool source_connected() { return g_source_link.connected != 0; }
 
 int message(HWND owner, const std::string& text, const char* title, UINT flags) {
@@ -103,12 +95,12 @@ std::string event_line(const DipsConfig& c, const DipsEvent& e, bool schedule) {
     const int angle = dips_shown_angle(e);
     if (dips_is_variation(e.type)) {
         if (schedule)
-            return format("      %0.2f%% to %0.2f%% over %.1f cycles at %d deg", e.level * 100, e.second_level * 100,
+            return dips_printf("      %0.2f%% to %0.2f%% over %.1f cycles at %d deg", e.level * 100, e.second_level * 100,
                           cycles, angle);
-        return format("    %0.1f%% to %0.1f%% for %.1f cycles at %d deg", e.level * 100, e.second_level * 100, cycles,
+        return dips_printf("    %0.1f%% to %0.1f%% for %.1f cycles at %d deg", e.level * 100, e.second_level * 100, cycles,
                       angle);
     }
-    return format(schedule ? "      %0.2f%% during %.1f cycles at %d deg" : "    %0.2f%% during %.1f cycles at %d deg",
+    return dips_printf(schedule ? "      %0.2f%% during %.1f cycles at %d deg" : "    %0.2f%% during %.1f cycles at %d deg",
                   e.level * 100, cycles, angle);
 }
 
@@ -149,7 +141,7 @@ void dips_show_page() {
     }
 
     set_text(18101, g_ui_text[static_cast<std::size_t>(1745 + std::clamp(page, 0, 3))]);
-    const std::string counter = format("Configuration: %d / %d", g_dips_config_index + 1, count);
+    const std::string counter = dips_printf("Configuration: %d / %d", g_dips_config_index + 1, count);
     for (int id : {18159, 18129, 18200}) set_text(id, counter);
     set_text(18158, g_dips_config_index == count - 1 ? "Add" : "Next");
     move_source_row(page == DIPS_PAGE_SEQUENCE ? 115 : 160);
@@ -202,11 +194,11 @@ void dips_show_page() {
 void dips_overview_fill() {
     const DipsConfig& c = dips_current_config();
     set_text(18108, dips_class_short(c));
-    set_text(18110, format("%d", c.event_count));
-    set_text(18106, format("%d", static_cast<int>(g_dips_configs.size())));
+    set_text(18110, dips_printf("%d", c.event_count));
+    set_text(18106, dips_printf("%d", static_cast<int>(g_dips_configs.size())));
     int total = 0;
     for (const DipsConfig& each : g_dips_configs) total += each.event_count;
-    set_text(18112, format("%d", total));
+    set_text(18112, dips_printf("%d", total));
     set_text(18114, g_dips_three_phase ? dips_series_text(c.testing_series) : "");
 
     int line = 0;
@@ -229,8 +221,8 @@ void dips_overview_fill() {
         set_text(18115 + l, l == 0 ? "\tNone" : "");
         set_font(18115 + l, 2);
     }
-    set_text(18133, format("%0.2f V", c.nominal_voltage));
-    set_text(18135, format("%0.2f Hz", c.frequency));
+    set_text(18133, dips_printf("%0.2f V", c.nominal_voltage));
+    set_text(18135, dips_printf("%0.2f Hz", c.frequency));
     DipsConfig& mutable_c = dips_current_config();
     for (int i = 0; i < 6; ++i) set_text(kEutValues[i], eut_text(mutable_c, i));
     set_text(18150, c.description.setup_notes);
@@ -241,7 +233,7 @@ void dips_configure_fill() {
     DipsConfig& c = dips_current_config();
     HWND combo = ctl(18175);
     sequences_ini_list(combo);
-    set_text(18162, format("%0.2f", c.nominal_voltage));
+    set_text(18162, dips_printf("%0.2f", c.nominal_voltage));
     SendMessageA(ctl(18165), CB_SETCURSEL, dips_uses_50hz_column(c.frequency) ? 0 : 1, 0);
     const int radios = g_dips_above_16a ? 4 : 3;
     for (int i = 0; i < 4; ++i) check(18168 + i, i < radios && i == c.class_index);
@@ -262,8 +254,8 @@ void dips_configure_fill() {
 void dips_schedule_fill() {
     const DipsConfig& c = dips_current_config();
     set_text(18197, dips_class_long(c));
-    set_text(18198, format("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
-    set_text(18199, format("Frequency: %0.2f Hz", c.frequency));
+    set_text(18198, dips_printf("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
+    set_text(18199, dips_printf("Frequency: %0.2f Hz", c.frequency));
     set_text(18297, g_source_output_on ? "ON" : "OFF");
     for (int& h : g_dips_schedule_heading_rows) h = 0;
     auto row = [](int r, const std::string& label, const std::string& status, int font) {
@@ -302,13 +294,13 @@ bool dips_validate_config(HWND owner) {
     const double limit = dips_source_limit();
     const double u = std::strtod(text_of(18162, 127).c_str(), nullptr);
     if (u < 0.0 || u > limit) {
-        message(owner, format("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
+        message(owner, dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
                 "Setup Error", MB_OK);
         return false;
     }
     // A phase-to-phase dip is worked out from the nominal voltage; at 0 V there is none.
     if (g_dips_three_phase && u <= 0.0) {
-        message(owner, format("A three-phase test needs a nominal voltage above %0.1fV and up to %0.1fV", 0.0, limit),
+        message(owner, dips_printf("A three-phase test needs a nominal voltage above %0.1fV and up to %0.1fV", 0.0, limit),
                 "Setup Error", MB_OK);
         return false;
     }
@@ -336,10 +328,10 @@ bool dips_validate_config(HWND owner) {
         const bool variation = dips_is_variation(e.type);
         if (e.level * u <= limit && !(variation && e.second_level * u > limit)) continue;
         const std::string text =
-            variation ? format("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
+            variation ? dips_printf("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
                                "%0.2fV to %0.2fV\nSource limit: %0.2fVrms",
                                n + 1, e.level * u, e.second_level * u, limit)
-                      : format("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
+                      : dips_printf("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
                                "%0.2fV\nSource limit: %0.2fVrms",
                                n + 1, e.level * u, limit);
         for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
@@ -376,16 +368,16 @@ void dips_status_refresh(bool force) {
         const bool highlight = state != 0 && state != 9 && state != 11;
         for (int k = 0; k < 6; ++k) set_font(18284 + k, highlight && k == g_dips_phase_step ? 3 : 0);
     }
-    set_text(18282, format("%s - Sequence %d / %d", dips_class_long(c).c_str(), g_dips_event_index + 1, c.event_count));
+    set_text(18282, dips_printf("%s - Sequence %d / %d", dips_class_long(c).c_str(), g_dips_event_index + 1, c.event_count));
     if (dips_is_variation(e.type))
-        set_text(18283, format("%s %0.2f%% to %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
+        set_text(18283, dips_printf("%s %0.2f%% to %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
                                e.second_level * 100, dips_cycles(c, e), dips_shown_angle(e)));
     else
-        set_text(18283, format("%s %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
+        set_text(18283, dips_printf("%s %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
                                dips_cycles(c, e), dips_shown_angle(e)));
-    set_text(18268, format("Configuration: %d / %d", g_dips_config_index + 1, static_cast<int>(g_dips_configs.size())));
-    set_text(18269, format("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
-    set_text(18270, format("Frequency: %0.2f Hz", c.frequency));
+    set_text(18268, dips_printf("Configuration: %d / %d", g_dips_config_index + 1, static_cast<int>(g_dips_configs.size())));
+    set_text(18269, dips_printf("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
+    set_text(18270, dips_printf("Frequency: %0.2f Hz", c.frequency));
 
     const int verdict = g_dips_event_index >= 0 && g_dips_event_index < DIPS_EVENT_ROWS ? c.verdict[g_dips_event_index] : 0;
     SendMessageA(ctl(18302), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : 0, 0);
@@ -424,7 +416,7 @@ void dips_status_refresh(bool force) {
     if (state == 9) set_text(18300, "Test Completed");
     else if (state == 11 && next_config >= 0) {
         const DipsConfig& n = g_dips_configs[static_cast<std::size_t>(next_config)];
-        set_text(18300, format("The next configuration is %0.1fV at %0.1fHz", n.nominal_voltage, n.frequency));
+        set_text(18300, dips_printf("The next configuration is %0.1fV at %0.1fHz", n.nominal_voltage, n.frequency));
     } else if (state == 11) set_text(18300, "All Sequences and Configurations Completed");
     else set_text(18300, "");
 }

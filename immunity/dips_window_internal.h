@@ -14,7 +14,6 @@ void enable(int id, bool on);
 void set_font(int id, int font);
 bool checked(int id);
 void check(int id, bool on);
-std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
 }  // namespace dips_ui
