@@ -76,11 +76,13 @@ TEST_F(SequencesIni, RowsAreStoredInCyclesAndReadBackGroupedInHalfCycles) {
 }
 
 TEST_F(SequencesIni, EverySectionIsListedAndADeleteDropsOnlyItsOwn) {
-    SequenceRow row;
     std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i) {
-        names.push_back("Sequence number " + std::to_string(i) + " with a long name");
-        sequences_ini_write(names.back(), &row, 1);
+    {
+        std::ofstream out(sequences_ini_path());
+        for (int i = 0; i < 60; ++i) {
+            names.push_back("Sequence number " + std::to_string(i) + " with a long name");
+            out << "[" << names.back() << "]\nType_1=1\nDip_1=50.00\n";
+        }
     }
     EXPECT_EQ(sequences_ini_names(), names);  // far past 1023 characters of names
     EXPECT_TRUE(sequence_name_taken("SEQUENCE NUMBER 59 WITH A LONG NAME"));

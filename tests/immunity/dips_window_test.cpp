@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "tests/testrun/dialog_driver.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "wizard/test_kinds.h"
 
@@ -162,6 +163,97 @@ TEST_F(DipsWindow, ClosingReturnsToTheWizardAndForgetsTheSource) {
     EXPECT_EQ(g_dips_configs.size(), 1u);
     EXPECT_EQ(g_dips_run_state, 0);
     EXPECT_EQ(g_dips_timer, 0);
+}
+
+TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
+    open(KIND_DIPS_2004);
+    const RunAllSettings before = g_run_all_settings;
+    struct Case {
+        const char *events, *phases, *tests, *message;
+    };
+    const Case cases[] = {
+        {"9", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"61", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"10", "61", "1", "Pause Between Phases must be between 0 and 60 seconds"},
+        {"60", "0", "0", "Pause Between Tests must be between 1 and 60 seconds"},
+    };
+    const INT_PTR result = dialog_driver::run(DIPS_RUN_ALL_DIALOG, run_all_dlgproc, [&](HWND dialog) {
+        EXPECT_EQ(dialog_driver::text_of(dialog, 1334), "10");
+        EXPECT_EQ(dialog_driver::text_of(dialog, 1337), "5");
+        EXPECT_FALSE(dialog_driver::enabled(dialog, 1337));  // single phase
+        EXPECT_TRUE(dialog_driver::ticked(dialog, 1347));
+        EXPECT_TRUE(platform::render_window_png(dialog, "dips_run_all_dialog.png"));
+        for (const Case& c : cases) {
+            boxes.clear();
+            SetDlgItemTextA(dialog, 1334, c.events);
+            SetDlgItemTextA(dialog, 1337, c.phases);
+            SetDlgItemTextA(dialog, 1340, c.tests);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            ASSERT_EQ(boxes.size(), 1u) << c.events;
+            EXPECT_EQ(boxes[0].text, c.message);
+            EXPECT_EQ(boxes[0].caption, "");
+        }
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_FALSE(g_dips_run_all);
+    EXPECT_EQ(g_run_all_settings.pause_between_tests_s, before.pause_between_tests_s);
+}
+
+TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
+    open(KIND_DIPS_2004);
+    struct Case {
+        int type;  // list index
+        const char *level1, *level2, *d50, *d60, *angle, *message;
+    };
+    const Case cases[] = {
+        {0, "100", "0", "10", "12", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {2, "199.99", "200", "10", "12", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "50", "0", "0.4", "12", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10.3", "12", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10.5", "12.5", "180",
+         "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
+    };
+    dialog_driver::run(DIPS_SEQUENCE_DIALOG, sequence_dlgproc, [&](HWND dialog) {
+        EXPECT_FALSE(dialog_driver::visible(dialog, 20001));
+        EXPECT_TRUE(dialog_driver::visible(dialog, 20000));
+        EXPECT_FALSE(dialog_driver::enabled(dialog, IDOK));
+        SendMessageA(dialog, WM_COMMAND, 20000, 0);
+        EXPECT_EQ(dialog_driver::text_of(dialog, 20002), "50.00");
+        EXPECT_EQ(dialog_driver::text_of(dialog, 20008), "12.0");
+        EXPECT_TRUE(dialog_driver::visible(dialog, 20013));
+        EXPECT_FALSE(dialog_driver::enabled(dialog, 20011));  // single phase: no angle
+        for (const auto& [d50, d60] : {std::pair{"10", "12.0"}, {"25", "30.0"}, {"0.5", "0.5"}, {"10.5", "12.5"}}) {
+            SetDlgItemTextA(dialog, 20006, d50);
+            EXPECT_EQ(dialog_driver::text_of(dialog, 20008), d60) << d50;
+        }
+        SetDlgItemTextA(dialog, 20008, "6");
+        EXPECT_EQ(dialog_driver::text_of(dialog, 20006), "5.0");
+        SetDlgItemTextA(dialog, 1202, "Name");
+        for (const Case& c : cases) {
+            boxes.clear();
+            SendDlgItemMessageA(dialog, 20001, CB_SETCURSEL, static_cast<WPARAM>(c.type), 0);
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(20001, CBN_SELENDOK), 0);
+            SetDlgItemTextA(dialog, 20002, c.level1);
+            SetDlgItemTextA(dialog, 20004, c.level2);
+            CheckDlgButton(dialog, 20009, BST_UNCHECKED);
+            SetDlgItemTextA(dialog, 20006, c.d50);
+            SetDlgItemTextA(dialog, 20008, c.d60);
+            SetDlgItemTextA(dialog, 20011, c.angle);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            ASSERT_EQ(boxes.size(), 1u) << c.message;
+            EXPECT_EQ(boxes[0].text, c.message);
+            EXPECT_EQ(boxes[0].caption, "Invalid Test");
+        }
+        // A variation shows its second level and holds its pause.
+        SendDlgItemMessageA(dialog, 20001, CB_SETCURSEL, 2, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(20001, CBN_SELENDOK), 0);
+        EXPECT_EQ(dialog_driver::text_of(dialog, 20003), "% to");
+        EXPECT_EQ(dialog_driver::text_of(dialog, 20010), "1.0");
+        EXPECT_TRUE(dialog_driver::visible(dialog, 20004));
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(std::filesystem::exists(data_dir_ + "/Sequences.ini"));
 }
 
 }  // namespace
