@@ -460,7 +460,8 @@ void harm_cache_adopt_loaded(int n) {
 }
 
 bool harm_cache_load_test(int n) {
-    if (already_loaded(n)) return false;
+    // Tests count from 1: with none taken yet there is nothing to load, whatever the folder holds.
+    if (n < 1 || already_loaded(n)) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return error;
@@ -515,7 +516,7 @@ bool harm_cache_load_test(int n) {
 }
 
 bool harm_cache_load_test_old(int n) {
-    if (already_loaded(n)) return false;
+    if (n < 1 || already_loaded(n)) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return error;
