@@ -13,6 +13,7 @@
 
 #include "app/neighbour_services.h"
 #include "comms/comms.h"
+#include "export/excel_automation.h"
 #include "export/export_job.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
@@ -137,6 +138,7 @@ protected:
         export_outcome_reset();
         flicker_export_excel(nullptr, 0, g_flicker_series[phase], g_test_date, o, 1, nullptr, phase);
         EXPECT_EQ(export_outcome_failure(), "");
+        EXPECT_EQ(g_excel_error_count, 0) << "the spreadsheet refused none of the report's calls";
         saved_ = (out_ / ("Flicker_ph" + std::to_string(phase + 1) + ".xlsx")).string();
         EXPECT_TRUE(fs::exists(saved_));
         keep(saved_);
@@ -346,6 +348,7 @@ protected:
         export_outcome_reset();
         excel_print_screen(bitmap.c_str(), o);
         EXPECT_EQ(export_outcome_failure(), "");
+        EXPECT_EQ(g_excel_error_count, 0);
         std::vector<std::string> added;
         for (const std::string& b : shown_books())
             if (!before.count(b)) added.push_back(b);
