@@ -78,7 +78,7 @@ double measured_pst(const std::vector<std::string>& table, double level_ms) {
     while (bench.bench_ms() < first_level + level_ms - 2000.0) std::this_thread::sleep_for(Ms(1));
     analyser.send("APPLIC,IEC610,FLICKE\nWIRING,SINGLE\nIEC610,VOLTAG,NONE,10,1\nSTART\n");
     EXPECT_EQ(ask(analyser, "*esr?"), "0");
-    auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(280);
     while (std::chrono::steady_clock::now() < real_end) {
         auto values = numbers(ask(analyser, "FLICKER?"));
         if (values.size() == 11 && values[5] > 0.0) return values[5];

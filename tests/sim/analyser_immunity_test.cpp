@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/bench.h"
@@ -53,25 +54,30 @@ TEST(AnalyserImmunity, MultilogGivesTimeStampsThatWrapAndTheCurrent) {
     simtest::TcpClient analyser(bench->tcp_address(0), bench->tcp_port());
     simtest::TcpClient source(bench->tcp_address(1), bench->tcp_port());
     supply_on(source);
-    analyser.send("program,recall,0;\nWIRING,SINGLE\nmode,power\nspeed,fast\nmulti,0\n");
-    analyser.send("multil,0\nmultil,1,1,0\nmultil,2,1,51\n");
-    ASSERT_EQ(ask(analyser, "*esr?"), "32");  // "multi,0" is no command; the rest are
-    double unwrapped = 0.0, last = -1.0, first = -1.0;
+    analyser.send("WIRING,SINGLE\nmode,power\nspeed,fast\nmultil,0\nmultil,1,1,0\n");
+    ASSERT_EQ(ask(analyser, "*esr?"), "0");
+    // The time stamp alone: the bench's time runs freely while nothing is measured.
+    double unwrapped = 0.0, last = -1.0;
     int falls = 0;
     auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (falls < 2 && std::chrono::steady_clock::now() < real_end) {
         auto v = numbers(ask(analyser, "MULTIL#?"));
-        ASSERT_EQ(v.size(), 2u);
+        ASSERT_EQ(v.size(), 1u);
         EXPECT_GE(v[0], 0.0);
         EXPECT_LT(v[0], 524288.0);
-        if (first < 0.0) first = v[0];
         if (last >= 0.0 && v[0] < last) ++falls;
         if (last >= 0.0) unwrapped += v[0] - last + (v[0] < last ? 524288.0 : 0.0);
         last = v[0];
-        if (v[0] > 1000.0) EXPECT_NEAR(v[1], 1000.0 / 230.0, 0.1);
+        std::this_thread::sleep_for(Ms(5));
     }
     EXPECT_EQ(falls, 2);
     EXPECT_GT(unwrapped, 524288.0);
+    // With the current as item 2: the resistive EUT's 1000 W at 230 V.
+    analyser.send("multil,2,1,51\n");
+    std::vector<double> v;
+    for (int i = 0; i < 3; ++i) v = numbers(ask(analyser, "MULTIL#?"));
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[1], 1000.0 / 230.0, 0.1);
 }
 
 // The inrush evaluation: config 126 and 127 confirmed by *opc?, ten values per phase with the
