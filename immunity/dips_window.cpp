@@ -423,10 +423,8 @@ void dips_status_refresh(bool force) {
 
 // ---- Entry and close
 
-namespace {
-
 // Loaded tests ask whether to reconnect; false when the engineer gives up.
-bool reconnection_offer(HWND window) {
+bool dips_ui::reconnection_offer(HWND window) {
     for (;;) {
         const int answer = message(nullptr, "Would you like to connect to an AC Source and continue this test?",
                                    "Reconnect", MB_YESNOCANCEL);
@@ -456,7 +454,7 @@ bool reconnection_offer(HWND window) {
     }
 }
 
-std::string window_caption() {
+std::string dips_ui::window_caption() {
     std::string caption = app_title();
     if (!source_connected()) return caption;
     caption += "     ";
@@ -466,6 +464,8 @@ std::string window_caption() {
     const char* comma = std::strchr(reply, ',');
     return caption + (comma ? comma : "");
 }
+
+namespace {
 
 void fill_combo(int id, std::initializer_list<int> texts) {
     HWND combo = ctl(id);
