@@ -16,6 +16,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
 #include "immunity/fvar_window.h"
+#include "immunity/source_test_window.h"
 
 const int FVAR_STEP_TABLE[FVAR_STEP_COUNT] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 3, 4, 5, 6, 3, 4, 5, 6, 7};
 
@@ -63,16 +64,7 @@ void remove_entries() {
     g_fvar_periodic_id = 0;
 }
 
-void source_sequence_stop() { comms_send("STOP;STOP\n", &g_source_link); }
-
-// The reply to the source's event status query; the run does not act on it.
-bool esr_query() {
-    comms_drain(&g_source_link, 20);
-    comms_send("*ESR?;\n", &g_source_link);
-    char reply[32] = {};
-    comms_read_line(reply, sizeof reply, &g_source_link);
-    return reply[0] != '\0' && std::atoi(reply) != 0;
-}
+bool esr_query() { return source_esr_query(20); }
 
 // The poll waits a short time for its reply; the link's time-out is put back afterwards, since
 // on a LAN it is shared by every link of the program.
@@ -179,13 +171,7 @@ void ramp_poll_tick(HWND window) {
 
 void time_left_show(LPARAM lparam) {
     if (g_fvar_state != FVAR_RUNNING) return;
-    const std::int32_t left = static_cast<std::int32_t>(lparam);
-    const std::uint64_t ms = static_cast<std::uint64_t>(left < 0 ? 0 : left) + 1000;
-    DateTime parts{};
-    ms_to_datetime(&parts, &ms, false);
-    std::string text;
-    fmt_time_record(text, parts, TIME_FMT_DURATION | TIME_FMT_LETTERS | TIME_FMT_TIME_ONLY | TIME_FMT_SECONDS);
-    set_text(19559, text);
+    source_window_time_left(19559, static_cast<std::int32_t>(lparam));
 }
 
 }  // namespace

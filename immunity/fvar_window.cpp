@@ -24,6 +24,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/source_test_window.h"
 #include "testrun/export_dialogs.h"
 #include "wizard/test_kinds.h"
 #include "wizard/wizard.h"
@@ -44,13 +45,7 @@ struct Preset {
 constexpr Preset kPresets[3] = {{10, 3.0, 3.0}, {10, 4.0, 6.0}, {1, 15.0, 15.0}};
 
 // The set-up page's edits in the order of the record's texts.
-constexpr int kEutEdits[6] = {19507, 19509, 19511, 19513, 19515, 19517};
-
-char* eut_text(FrequencyVariationSettings& s, int i) {
-    char* texts[6] = {s.description.eut_type,   s.description.input_port, s.description.operation_mode,
-                      s.description.connection, s.description.cables,     s.description.peripherals};
-    return texts[i];
-}
+constexpr int kDescriptionEdits[8] = {19507, 19509, 19511, 19513, 19515, 19517, 19519, 19521};
 
 // Percentages keep their fraction on the page, so what is shown is what the record holds.
 std::string percent_text(double value) { return dips_printf("%g", value); }
@@ -58,17 +53,6 @@ std::string percent_text(double value) { return dips_printf("%g", value); }
 int class_selection() { return static_cast<int>(SendMessageA(ctl(19525), CB_GETCURSEL, 0, 0)); }
 
 const char* class_text(int test_class) { return kClassTexts[test_class >= 0 && test_class < 4 ? test_class : 0]; }
-
-void fill_list(int id, std::initializer_list<const char*> texts) {
-    HWND list = ctl(id);
-    SendMessageA(list, CB_RESETCONTENT, 0, 0);
-    for (const char* t : texts) SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-}
-
-double voltage_limit() {
-    if (g_source_link.model == MODEL_TQA100) return g_source_transformer ? 404.0 : 270.0;
-    return 300.0;
-}
 
 int setup_error(const std::string& text) { return message(g_fvar_window, text, "Setup Error", MB_OK); }
 
@@ -102,20 +86,14 @@ void close_window(HWND window) {
     g_source_link.connected = 0;
 }
 
-HBRUSH g_fvar_green_brush = nullptr;
-HBRUSH g_fvar_red_brush = nullptr;
-
 }  // namespace
 
 // ---- Set-up page
 
 void fvar_setup_page_fill() {
-    fill_list(19525, {kClassTexts[0], kClassTexts[1], kClassTexts[2], kClassTexts[3]});
-    fill_list(19531, {"50Hz", "60Hz"});
-    FrequencyVariationSettings& s = g_fvar_settings;
-    for (int i = 0; i < 6; ++i) set_text(kEutEdits[i], eut_text(s, i));
-    set_text(19519, s.description.setup_notes);
-    set_text(19521, s.description.general_notes);
+    source_window_fill_list(19525, {kClassTexts[0], kClassTexts[1], kClassTexts[2], kClassTexts[3]});
+    source_window_fill_list(19531, {"50Hz", "60Hz"});
+    source_window_description_show(g_fvar_settings.description, kDescriptionEdits);
     fvar_setup_page_load();
 }
 
@@ -151,7 +129,7 @@ bool fvar_validate() {
     const double upper = std::strtod(text_of(19545, 127).c_str(), nullptr);
     const double lower = std::strtod(text_of(19541, 127).c_str(), nullptr);
     const double volts = std::strtod(text_of(19533, 127).c_str(), nullptr);
-    const double limit = voltage_limit();
+    const double limit = source_window_voltage_limit();
     const int selection = class_selection();
     const bool class_x = selection == kClassX;
     if (!(volts >= 0.0 && volts <= limit)) {
@@ -189,9 +167,7 @@ bool fvar_validate() {
         s.upper_limit = upper;
         s.lower_limit = lower;
     }
-    for (int i = 0; i < 6; ++i) std::snprintf(eut_text(s, i), IMMUNITY_TEXT_SIZE, "%s", text_of(kEutEdits[i], 63).c_str());
-    std::snprintf(s.description.setup_notes, IMMUNITY_NOTES_SIZE, "%s", text_of(19519, 127).c_str());
-    std::snprintf(s.description.general_notes, IMMUNITY_NOTES_SIZE, "%s", text_of(19521, 127).c_str());
+    source_window_description_take(s.description, kDescriptionEdits);
     return true;
 }
 
@@ -199,7 +175,7 @@ bool fvar_validate() {
 
 void fvar_test_page_enter() {
     const FrequencyVariationSettings& s = g_fvar_settings;
-    fill_list(19562, {"Undetermined", "Pass", "Fail"});
+    source_window_fill_list(19562, {"Undetermined", "Pass", "Fail"});
     SendMessageA(ctl(19562), CB_SETCURSEL, s.verdict > 0 ? static_cast<WPARAM>(s.verdict - 1) : static_cast<WPARAM>(-1), 0);
     set_text(19547, dips_printf("Nominal Voltage (Un): %0.0fV", s.nominal_voltage));
     set_text(19548, dips_printf("Frequency: %0.0fHz", s.frequency));
@@ -269,15 +245,7 @@ void fvar_next_or_back(bool next) {
 }
 
 void fvar_export(HWND window) {
-    const INT_PTR result =
-        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(IMMUNITY_EXPORT_DIALOG), window, dips_export_dlgproc, 0);
-    g_export_options.report_title[0] = '\0';
-    switch (result) {
-    case EXPORT_EXCEL: export_start_fvar_excel(window, g_export_options.reserved, g_test_date, g_export_options); break;
-    case EXPORT_TEST_FILE: testfile_save_fvar(g_export_path); break;
-    case EXPORT_PDF: export_start_fvar_pdf(window, g_export_path, g_test_date, g_export_options); break;
-    default: break;
-    }
+    source_window_export(window, {export_start_fvar_excel, testfile_save_fvar, export_start_fvar_pdf});
 }
 
 // ---- Entry
@@ -296,14 +264,7 @@ bool fvar_open() {
         fvar_run_reset();
         g_fvar_page = 0;
     }
-    if (source_connected()) {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        comms_send("*RST;\n", &g_source_link);
-        comms_set_timeout(500, &g_source_link);
-        Sleep(1000);
-        comms_send(kind_is_three_phase(g_test_kind) ? "config,119,3\n" : "config,119,0\n", &g_source_link);
-        comms_open_close(LINK_CLOSE, &g_source_link);
-    }
+    if (source_connected()) source_window_reset_source(kind_is_three_phase(g_test_kind));
     set_text(19500, test_kind_title(g_standard_set, g_test_kind));
     ShowWindow(window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
@@ -353,8 +314,6 @@ LRESULT CALLBACK fvar_wndproc(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_fvar_controls(window);
-        if (!g_fvar_green_brush) g_fvar_green_brush = CreateSolidBrush(RGB(30, 200, 30));
-        if (!g_fvar_red_brush) g_fvar_red_brush = CreateSolidBrush(RGB(200, 30, 30));
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: close_window(window); return 0;
@@ -364,14 +323,7 @@ LRESULT CALLBACK fvar_wndproc(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
         info->ptMinTrackSize.y = g_top_windows[TOP_FVAR].current.height;
         return 0;
     }
-    case WM_CTLCOLORSTATIC:
-        if (GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) == 19553) {
-            HDC dc = reinterpret_cast<HDC>(wparam);
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-            return reinterpret_cast<LRESULT>(g_source_output_on ? g_fvar_red_brush : g_fvar_green_brush);
-        }
-        return DefWindowProcA(window, msg, wparam, lparam);
+    case WM_CTLCOLORSTATIC: return source_window_static_colour(window, wparam, lparam, 19553);
     case WM_COMMAND: return fvar_on_command(window, wparam, lparam);
     default: return DefWindowProcA(window, msg, wparam, lparam);
     }

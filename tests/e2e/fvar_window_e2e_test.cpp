@@ -132,7 +132,7 @@ protected:
         EXPECT_EQ(text(19557), "Frequency Fluctuation Test Complete");
         EXPECT_EQ(text(19556), "Reset");
         EXPECT_EQ(enabled_of({19502, 19562, 19564}), "111");
-        EXPECT_EQ(count_of("STOP"), 2);
+        EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 2; }));  // "STOP;STOP", no reply
 
         // The source played every step of the twelve ramps in order at the nominal voltage.
         const std::vector<FvarRampStep> want_steps = expected_run();
@@ -233,7 +233,7 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     press(19556);  // Cancel
     EXPECT_EQ(g_fvar_state, FVAR_READY);
     EXPECT_EQ(g_fvar_oneshot_id, 0);
-    EXPECT_EQ(count_of("STOP"), 2);
+    EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 2; }));
     // The hold's expiry, had it been posted already, finds no run to advance.
     SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_NEXT_STEP, hold);
     EXPECT_EQ(g_fvar_step_pos, 2);
