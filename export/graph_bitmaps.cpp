@@ -83,6 +83,10 @@ std::vector<std::uint8_t> render_pdf(Painter painter, bool turn) {
     return rgb;
 }
 
+// The view the harmonics page painter of this thread draws.
+thread_local const HarmGraphView* t_harm_view = nullptr;
+void harm_page_of_view(HDC dc, const RECT* rect) { harm_page_draw_view(dc, rect, *t_harm_view); }
+
 } // namespace
 
 void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay) {
@@ -100,6 +104,12 @@ void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay) {
 
 std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn) { return render_pdf(waveform_paint_report, turn); }
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn) { return render_pdf(harm_page_draw, turn); }
+std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn, const HarmGraphView& view) {
+    t_harm_view = &view;
+    std::vector<std::uint8_t> pixels = render_pdf(harm_page_of_view, turn);
+    t_harm_view = nullptr;
+    return pixels;
+}
 std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn) { return render_pdf(flicker_page_pst_sum, turn); }
 
 std::string graph_bitmap_temp_path(const char* name) {

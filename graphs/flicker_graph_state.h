@@ -20,6 +20,11 @@ extern double g_flicker_value_min[2];
 extern std::map<int, TextCell> g_flicker_cells;
 extern int g_flicker_last_hint;
 
+// The phase the flicker painters draw: the shown phase, or on a report's thread the phase it set.
+int flicker_graph_phase();
+// Sets the phase the painters of this thread draw; -1 gives them back the shown phase.
+void flicker_report_phase(int phase);
+
 // Takes every hover cell out of the hit tests (the test window changed the view).
 void flicker_graph_clear_hover_cells();
 

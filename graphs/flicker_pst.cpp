@@ -36,14 +36,14 @@ void add(double* sum, const FlickerTimeBins& bins) {
 
 // Step 8: the bins of the shown period, the live ones, or the sum of all.
 void choose_bins(PstVariant variant, double* bins) {
-    const FlickerBinsStore& store = g_flicker_bins[g_shown_phase];
+    const FlickerBinsStore& store = g_flicker_bins[flicker_graph_phase()];
     const int archived = static_cast<int>(store.archive.size());
     if (variant == PstVariant::Page) {
         for (const FlickerTimeBins& b : store.archive) add(bins, b);
         return;
     }
     if (variant == PstVariant::Screen && g_flicker_shown_pst > archived) g_flicker_shown_pst = archived;
-    const int against = variant == PstVariant::Screen ? g_flicker_phase_data[g_shown_phase].current_period : g_flicker_settings.PLT;
+    const int against = variant == PstVariant::Screen ? g_flicker_phase_data[flicker_graph_phase()].current_period : g_flicker_settings.PLT;
     const int shown = g_flicker_shown_pst;
     if (shown < against && archived < against && shown >= archived) {
         add(bins, store.current);
@@ -81,7 +81,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
     SelectObject(dc, g_fonts[7]);
     text_out(dc, 1, h / 2 + text_size(dc, "Probability").cy / 2 + 40, "Probability");
 
-    const FlickerBinsStore& store = g_flicker_bins[g_shown_phase];
+    const FlickerBinsStore& store = g_flicker_bins[flicker_graph_phase()];
     const bool no_data = store.archive.empty() && store.current.values[0] == 0.0;
     if (variant == PstVariant::Print && no_data) {
         RestoreDC(dc, saved);
@@ -91,7 +91,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
     SelectObject(dc, g_fonts[3]);
     char title[32];
     if (screen) {
-        const bool single = g_flicker_shown_pst < g_flicker_phase_data[g_shown_phase].current_period;
+        const bool single = g_flicker_shown_pst < g_flicker_phase_data[flicker_graph_phase()].current_period;
         if (single) std::snprintf(title, sizeof title, "PST %d", g_flicker_shown_pst + 1);
         else std::snprintf(title, sizeof title, "PST SUM");
         text_out(dc, 35, plot.bottom + 28, title);

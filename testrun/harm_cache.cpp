@@ -252,6 +252,7 @@ int loaded_cache_number() {
 // The evaluation walks the stored tests of a series through these files.
 const bool g_loader_installed = [] {
     harm_set_stored_test_loader(harm_cache_load_test);
+    harm_set_private_test_reader(harm_cache_read_test);
     return true;
 }();
 
@@ -454,26 +455,20 @@ void harm_cache_adopt_loaded(int n) {
     harm_phase_verdicts_update();
 }
 
-bool harm_cache_load_test(int n) {
-    if (already_loaded(n)) return false;
-    bool error = false;
-    std::FILE* file = open_cache(n, &error);
-    if (!file) return error;
+namespace {
+
+enum class CacheRead { ok, old_format, damaged };
+
+// The records of a cache file of the current format, read into `out`; the comments that follow
+// them are left for the caller.
+CacheRead read_cache_records(std::FILE* file, HarmTestRecord& out) {
     CacheReader in{file, file_size(file)};
-    if (in.int_line() != CACHE_MAGIC) {
-        std::fclose(file);
-        harm_cache_load_test_old(n);
-        return true;
-    }
+    if (in.int_line() != CACHE_MAGIC) return CacheRead::old_format;
     const int phases = harm_phase_count(g_test_kind);
     HarmTestRecord local;
     for (int p = 0; p < HARM_PHASES; ++p) local.sum_count[p] = in.int_line();
     for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.sum[p]);
-    if (!in.records(local, phases)) {
-        std::fclose(file);
-        report_damaged(n);
-        return true;
-    }
+    if (!in.records(local, phases)) return CacheRead::damaged;
     for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.maximum[p]);
     for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.limit[p]);
     for (int p = 0; p < HARM_PHASES; ++p) in.results(local.results[p]);
@@ -485,7 +480,29 @@ bool harm_cache_load_test(int n) {
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[p][o]);
     // Moved, not copied: a day-long test holds hundreds of megabytes of records.
-    g_harm_loaded_test = std::move(local);
+    out = std::move(local);
+    return CacheRead::ok;
+}
+
+} // namespace
+
+bool harm_cache_load_test(int n) {
+    if (already_loaded(n)) return false;
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return error;
+    const CacheRead read = read_cache_records(file, g_harm_loaded_test);
+    if (read == CacheRead::old_format) {
+        std::fclose(file);
+        harm_cache_load_test_old(n);
+        return true;
+    }
+    if (read == CacheRead::damaged) {
+        std::fclose(file);
+        report_damaged(n);
+        return true;
+    }
+    const int phases = harm_phase_count(g_test_kind);
     g_test_comments.clear();
     g_test_comments.load(file);
     copy_latest_records(g_harm_loaded_test, phases);
@@ -493,6 +510,16 @@ bool harm_cache_load_test(int n) {
     stamp_open_file(n, file);
     std::fclose(file);
     return true;
+}
+
+bool harm_cache_read_test(int n, HarmTestRecord& out) {
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return false;
+    const CacheRead read = read_cache_records(file, out);
+    std::fclose(file);
+    if (read == CacheRead::damaged) report_damaged(n);
+    return read == CacheRead::ok;
 }
 
 bool harm_cache_load_test_old(int n) {
