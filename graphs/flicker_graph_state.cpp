@@ -22,21 +22,12 @@ int g_flicker_last_hint = 0;
 
 namespace {
 
-thread_local int t_report_phase = -1;
-
-} // namespace
-
-int flicker_graph_phase() { return t_report_phase >= 0 ? t_report_phase : g_shown_phase; }
-void flicker_report_phase(int phase) { t_report_phase = phase; }
-
-namespace {
-
 constexpr double FLAT_VALUE = 1e-10;
 constexpr COLORREF k_frame = RGB(250, 0, 0);
 
 // The period a selection names, or null when it is outside the list or has no samples.
 const PstEntry* selected_period(int selection) {
-    const auto& list = g_flicker_phase_data[flicker_graph_phase()].pst_list;
+    const auto& list = g_flicker_phase_data[g_shown_phase].pst_list;
     if (selection < 0 || selection >= static_cast<int>(list.size())) return nullptr;
     const PstEntry& entry = list[static_cast<std::size_t>(selection)];
     return entry.samples.empty() ? nullptr : &entry;
@@ -101,8 +92,10 @@ void flicker_verdict_hint(int code, char* out, std::size_t size, const char* dma
     }
 }
 
-bool flicker_phase_complete() {
-    return g_flicker_phase_data[flicker_graph_phase()].current_period == g_flicker_settings.PLT && !g_flicker_test_running;
+bool flicker_phase_complete() { return flicker_phase_complete_of(g_shown_phase); }
+
+bool flicker_phase_complete_of(int phase) {
+    return g_flicker_phase_data[phase].current_period == g_flicker_settings.PLT && !g_flicker_test_running;
 }
 
 namespace {
@@ -130,11 +123,15 @@ RECT framed_box(HDC dc, const char* text, int left, int right, COLORREF colour) 
 } // namespace
 
 void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key) {
+    flicker_paint_boxes_of(dc, verdict_right, incomplete_left, text, cell_key, g_shown_phase);
+}
+
+void flicker_paint_boxes_of(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key, int phase) {
     HGDIOBJ old_font = SelectObject(dc, g_fonts[4]);
-    if (flicker_phase_complete()) {
-        const int code = g_flicker_phase_verdict[flicker_graph_phase()];
+    if (flicker_phase_complete_of(phase)) {
+        const int code = g_flicker_phase_verdict[phase];
         char words[128];
-        std::snprintf(words, sizeof words, g_flicker_invalid ? "Phase%d: INVALID - %s" : "Phase%d: %s", flicker_graph_phase() + 1,
+        std::snprintf(words, sizeof words, g_flicker_invalid ? "Phase%d: INVALID - %s" : "Phase%d: %s", phase + 1,
                       flicker_verdict_word(code));
         RECT box = framed_box(dc, words, 0, verdict_right, text);
         if (cell_key) {

@@ -28,6 +28,7 @@
 #include "panes/waveform_window.h"
 #include "reports/current_range_label.h"
 #include "reports/harm_excel_writers.h"
+#include "reports/report_texts.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
@@ -237,17 +238,6 @@ void HarmReport::report_page() {
     eut_and_conditions();
     additional_information();
     details_and_verdict();
-}
-
-// Identification items of a device; a device without a stored identification gives empty texts.
-std::string conn_item(int item, const ConnectionRecord& link) {
-    char out[512] = {};
-    try {
-        conn_info(out, item, &link);
-    } catch (const std::exception&) {
-        out[0] = '\0';
-    }
-    return out;
 }
 
 void HarmReport::instrument_rows() {
@@ -536,7 +526,8 @@ void HarmReport::details_and_verdict() {
         // The waveform only judges the phase 1 workbook, the one that carries its page.
         const bool judged = waveform && phase == 0;
         const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass)) {
+        const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
             verdict = "Phase " + std::to_string(phase + 1) + ": PASS";
         } else {
             char out[HARM_VERDICT_TEXT_SIZE];
@@ -546,7 +537,8 @@ void HarmReport::details_and_verdict() {
             const std::size_t first = verdict.find('&');
             const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
             if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
-            colour = kRed;
+            // A test cut short that failed nothing yet is no pass and no failure.
+            colour = verdict.find("FAIL") == std::string::npos && interrupted ? kPurple : kRed;
         }
         if (repeat && repeat_failed) verdict += " *";
     }

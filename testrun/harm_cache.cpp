@@ -81,9 +81,11 @@ struct CacheReader {
 
     long remaining() const { return size - std::ftell(file); }
 
+    // Every read that comes up short marks the file damaged; the loaders then take nothing from it.
     bool line(char* out) {
         if (!std::fgets(out, LINE_SIZE, file)) {
             out[0] = '\0';
+            damaged = true;
             return false;
         }
         return true;
@@ -106,6 +108,7 @@ struct CacheReader {
     bool block(unsigned char* out, std::size_t n) {
         if (std::fread(out, 1, n, file) == n) return true;
         std::memset(out, 0, n);
+        damaged = true;
         return false;
     }
     void sample(HarmonicSample& out) {
@@ -144,10 +147,10 @@ struct CacheReader {
         test.records.clear();
         test.records.reserve(static_cast<std::size_t>(wanted));
         // The count was checked against the file's size; a read that still comes up short
-        // keeps the records read before it.
-        test.records.read_bytes(static_cast<std::size_t>(wanted),
-                                [this](unsigned char* out, std::size_t n) { return block(out, n); });
-        return true;
+        // marks the file damaged.
+        return test.records.read_bytes(static_cast<std::size_t>(wanted),
+                                       [this](unsigned char* out, std::size_t n) { return block(out, n); }) &&
+               !damaged;
     }
 };
 
@@ -299,6 +302,8 @@ bool write_cache_image(std::FILE* file, const HarmTestRecord& t, const std::func
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) write_excursion(file, t.excursions[p][o]);
     write_comments(file);
+    // After the comments, whose table ends by its own counts: whether a fault cut the run short.
+    std::fprintf(file, "%d\n", t.interrupted ? 1 : 0);
     const bool written = !std::ferror(file);
     return std::fclose(file) == 0 && written;
 }
@@ -459,9 +464,9 @@ namespace {
 
 enum class CacheRead { ok, old_format, damaged };
 
-// The records of a cache file of the current format, read into `out`; the comments that follow
-// them are left for the caller.
-CacheRead read_cache_records(std::FILE* file, HarmTestRecord& out) {
+// The test of a cache file of the current format, read into `out`; the file is left at its
+// comment table for the caller.
+CacheRead read_cache_test(std::FILE* file, HarmTestRecord& out) {
     CacheReader in{file, file_size(file)};
     if (in.int_line() != CACHE_MAGIC) return CacheRead::old_format;
     const int phases = harm_phase_count(g_test_kind);
@@ -479,19 +484,31 @@ CacheRead read_cache_records(std::FILE* file, HarmTestRecord& out) {
     in.test_date(local.test_date);
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[p][o]);
+    // A whole file ends with the comment table and the interrupted line; a cut one runs out before.
+    // The table is read once to see that, then again by the caller.
+    const long comments_at = std::ftell(file);
+    {
+        CommentTable check;
+        check.load(file);
+    }
+    const bool interrupted = in.int_line() != 0;
+    if (in.damaged || std::feof(file) || std::ferror(file) || std::fseek(file, comments_at, SEEK_SET) != 0)
+        return CacheRead::damaged;
     // Moved, not copied: a day-long test holds hundreds of megabytes of records.
     out = std::move(local);
+    out.interrupted = interrupted;
     return CacheRead::ok;
 }
 
 } // namespace
 
 bool harm_cache_load_test(int n) {
-    if (already_loaded(n)) return false;
+    // Tests count from 1: with none taken yet there is nothing to load, whatever the folder holds.
+    if (n < 1 || already_loaded(n)) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return error;
-    const CacheRead read = read_cache_records(file, g_harm_loaded_test);
+    const CacheRead read = read_cache_test(file, g_harm_loaded_test);
     if (read == CacheRead::old_format) {
         std::fclose(file);
         harm_cache_load_test_old(n);
@@ -502,10 +519,9 @@ bool harm_cache_load_test(int n) {
         report_damaged(n);
         return true;
     }
-    const int phases = harm_phase_count(g_test_kind);
     g_test_comments.clear();
     g_test_comments.load(file);
-    copy_latest_records(g_harm_loaded_test, phases);
+    copy_latest_records(g_harm_loaded_test, harm_phase_count(g_test_kind));
     harm_phase_verdicts_update();
     stamp_open_file(n, file);
     std::fclose(file);
@@ -513,17 +529,18 @@ bool harm_cache_load_test(int n) {
 }
 
 bool harm_cache_read_test(int n, HarmTestRecord& out) {
+    if (n < 1) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return false;
-    const CacheRead read = read_cache_records(file, out);
+    const CacheRead read = read_cache_test(file, out);
     std::fclose(file);
     if (read == CacheRead::damaged) report_damaged(n);
     return read == CacheRead::ok;
 }
 
 bool harm_cache_load_test_old(int n) {
-    if (already_loaded(n)) return false;
+    if (n < 1 || already_loaded(n)) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return error;
@@ -543,6 +560,11 @@ bool harm_cache_load_test_old(int n) {
     local.start_time = in.u64_line();
     in.test_date(local.test_date);
     for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[0][o]);
+    if (in.damaged) {
+        std::fclose(file);
+        report_damaged(n);
+        return true;
+    }
     g_harm_loaded_test = std::move(local);
     stamp_open_file(n, file);
     // The trailing comment bytes of this layout have no known form: they are skipped, bounded

@@ -84,20 +84,8 @@ protected:
 
     void start_bench(const std::string& lab) { Fixture::start_bench(lab, "ORVANTA,LMQ5531,1,2_170"); }
 
-    // Two ten-second Pst periods (firmware 2.107 and later take the length in tens of seconds).
     static void settings(int kind) {
-        g_test_kind = kind;
-        g_flicker_settings = FlickerSettings{};
-        g_flicker_settings.PLT = 2;
-        g_flicker_settings.Minutes = 1.0f / 6.0f;
-        g_flicker_settings.MeasureType = 1;
-        g_flicker_settings.MeasureMode = 2;
-        g_flicker_settings.Current = 5;
-        g_flicker_settings.LowCurrent = 2;
-        g_flicker_settings.IgnorePLT = 1;
-        g_flicker_settings.IgnorePST = 1;
-        g_source_settings = SourceSettings{};
-        g_show_test_complete = false;
+        flicker_settings(kind);
         g_flicker_filter_step = filters_passed;
     }
 
@@ -392,6 +380,24 @@ TEST_F(FlickerRun, AnAnalyserThatStopsAnsweringEndsTheRunWithAMessage) {
     EXPECT_GE(kept, 5);
     EXPECT_EQ(list_rows(ID_FLICKER_TABLE), kept);
     EXPECT_EQ(flicker_cache_entry_count(), kept);
+}
+
+// The Pst download answered with a labelled reply: the two Psts after the label are the test's,
+// the label's index is none of them, and nothing is written past the two asked for.
+TEST_F(FlickerRun, ALabelledPstReplyGivesTheValuesAfterItsLabel) {
+    start_bench(std::string("supply mains\n") + passing_eut);
+    sim::Fault labelled;
+    labelled.kind = sim::FaultKind::replace;
+    labelled.word = "IEC61000";
+    labelled.text = "PSTVALS:00003:0.2000000,0.3000000";
+    bench->set_fault(0, labelled);
+    settings(KIND_FLICKER_2013);
+    begin();
+    wait_until(finished);
+    ASSERT_EQ(g_flicker_series[0].first.size(), 2u);
+    EXPECT_DOUBLE_EQ(g_flicker_series[0].first[0], 0.2);
+    EXPECT_DOUBLE_EQ(g_flicker_series[0].first[1], 0.3);
+    EXPECT_EQ(g_flicker_phase_verdict[0], FLICKER_PASS);
 }
 
 } // namespace
