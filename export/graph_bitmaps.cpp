@@ -85,10 +85,6 @@ std::vector<std::uint8_t> render_pdf(const Painter& painter, bool turn) {
     return rgb;
 }
 
-// The view the harmonics page painter of this thread draws.
-thread_local const HarmGraphView* t_harm_view = nullptr;
-void harm_page_of_view(HDC dc, const RECT* rect) { harm_page_draw_view(dc, rect, *t_harm_view); }
-
 } // namespace
 
 void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay) {
@@ -108,12 +104,12 @@ void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay) {
 std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn) { return render_pdf(waveform_paint_report, turn); }
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn) { return render_pdf(harm_page_draw, turn); }
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn, const HarmGraphView& view) {
-    t_harm_view = &view;
-    std::vector<std::uint8_t> pixels = render_pdf(harm_page_of_view, turn);
-    t_harm_view = nullptr;
-    return pixels;
+    return render_pdf([&view](HDC dc, const RECT* rect) { harm_page_draw_view(dc, rect, view); }, turn);
 }
 std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn) { return render_pdf(flicker_page_pst_sum, turn); }
+std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn, int phase) {
+    return render_pdf([phase](HDC dc, const RECT* rect) { flicker_page_pst_sum_of(dc, rect, phase); }, turn);
+}
 
 std::string graph_bitmap_temp_path(const char* name) {
     char folder[MAX_PATH] = {};

@@ -22,6 +22,7 @@ std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn);
 // The graph of a view handed over: nothing the test window paints from is read or changed.
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn, const HarmGraphView& view);
 std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn);
+std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn, int phase);
 
 // A fixed-name picture of the reports lives in the user's private temporary folder.
 std::string graph_bitmap_temp_path(const char* name);

@@ -17,7 +17,6 @@
 #include "export/pdf_library.h"
 #include "export/pdf_report.h"
 #include "export/report_generators.h"
-#include "graphs/flicker_graph_state.h"
 #include "panes/inrush_data.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
@@ -398,7 +397,7 @@ void FlickerPdf::inrush_table(bool own_page) {
 void FlickerPdf::graph_page() {
     r.start_page();
     r.page_heading("PST Sum Graph");
-    r.graph_image(graph_bitmap_flicker_pdf(true));
+    r.graph_image(graph_bitmap_flicker_pdf(true, phase));
 }
 
 } // namespace
@@ -408,7 +407,5 @@ void FlickerPdf::graph_page() {
 void flicker_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND, int phase) {
     PdfReport report(PDF_FORM_FLICKER, phase, date);
     FlickerPdf f{report, phase};
-    flicker_report_phase(phase);
     report.run(job ? job->path : "", [&] { f.setup(); }, [&] { f.pages(); });
-    flicker_report_phase(-1);
 }
