@@ -12,6 +12,7 @@
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -28,11 +29,10 @@ constexpr float kLabelLeft = 31.5f, kLabelRight = 152.0f;
 constexpr float kSignatureBand = 35.0f;
 constexpr float kTitleSize = 18.0f, kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.0f;
 
-std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 // A user's text from an edit box: a carriage return before a line feed is the platform's line end.
 std::string user_text(const char* text, std::size_t size) {
-    std::string t = pdf_latin1(field(text, size));
+    std::string t = pdf_latin1(fixed_text(text, size));
     std::string out;
     for (std::size_t i = 0; i < t.size(); ++i)
         if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
@@ -214,7 +214,7 @@ void PdfReport::collect_identification() {
         ids.analyser_serial = conn_text(CONN_INFO_SERIAL, g_analyser_link);
         ids.analyser_firmware = conn_text(CONN_INFO_FIRMWARE, g_analyser_link);
         ids.analyser_calibration =
-            pdf_latin1(pdf_calibration_text(field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text).c_str()));
+            pdf_latin1(pdf_calibration_text(fixed_text(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text).c_str()));
     }
     log("PDF: Report Data Collection\n");
     try {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/eng_number.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "export/graph_bitmaps.h"
 #include "export/pdf_library.h"
@@ -38,12 +39,6 @@ constexpr int kOrders = HARM_ORDERS;
 bool class_c_family(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
 bool c_thd_kind(int k) { return k == 80 || k == 81 || k == 90 || k == 91 || k == 93 || k == 94; }
 bool clause_c2_kind(int k) { return k == 90 || k == 91 || k == 93; }
-
-std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
-
-bool equals_na(const std::string& t) {
-    return t.size() == 3 && (t[0] | 0x20) == 'n' && t[1] == '/' && (t[2] | 0x20) == 'a';
-}
 
 // UI text of an index, or nothing for a setting outside its table.
 const char* ui_text_in(int first, int value, int count) {
@@ -163,14 +158,14 @@ void HarmPdf::test_information() {
         int value;
     };
     const Rated rated[] = {
-        {"Rated Voltage", field(e.rated_voltage, EUT_FIELD_SIZE), "V", HV_VOLTAGE_RMS},
-        {"Rated Current", field(e.rated_current, EUT_FIELD_SIZE), "A", HV_CURRENT_RMS},
-        {"Rated Frequency", field(e.rated_frequency, EUT_FIELD_SIZE), "Hz", HV_FREQUENCY},
-        {"Rated Power", field(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
+        {"Rated Voltage", fixed_text(e.rated_voltage, EUT_FIELD_SIZE), "V", HV_VOLTAGE_RMS},
+        {"Rated Current", fixed_text(e.rated_current, EUT_FIELD_SIZE), "A", HV_CURRENT_RMS},
+        {"Rated Frequency", fixed_text(e.rated_frequency, EUT_FIELD_SIZE), "Hz", HV_FREQUENCY},
+        {"Rated Power", fixed_text(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
     };
     for (const Rated& q : rated) {
         s() << "User: ";
-        if (equals_na(q.typed)) {
+        if (text_is_na(q.typed)) {
             s() << q.typed;
         } else {
             const EngText typed(q.typed, 3);

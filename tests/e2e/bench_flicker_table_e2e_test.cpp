@@ -15,29 +15,11 @@
 
 namespace {
 
+using simtest::ask;
 using simtest::Ms;
+using simtest::numbers;
 
 constexpr double time_scale = 200.0;
-
-std::string ask(simtest::LineClient& c, const std::string& line) {
-    c.send(line + "\n");
-    std::string reply = c.read_line(Ms(5000));
-    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
-    return reply;
-}
-
-std::vector<double> numbers(const std::string& text) {
-    std::vector<double> out;
-    const char* p = text.c_str();
-    while (*p) {
-        char* end = nullptr;
-        double v = std::strtod(p, &end);
-        if (end == p) break;
-        out.push_back(v);
-        p = *end == ',' ? end + 1 : end;
-    }
-    return out;
-}
 
 // Levels of 6000 / rate half-periods, high and low in turn; a rate that is no whole number of
 // half-periods alternates lengths that add up exactly over two minutes.

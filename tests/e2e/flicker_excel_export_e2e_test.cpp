@@ -211,8 +211,9 @@ protected:
                 EXPECT_EQ(number5(value(lines, S, "E" + r)), fixed(d.pst_list[i].samples.back().dc, 5));
             }
             const ExportSeriesPair& series = g_flicker_series[phase];
-            if (i < static_cast<int>(series.first.size()))
+            if (i < static_cast<int>(series.first.size())) {
                 EXPECT_EQ(number5(value(lines, S, "I" + r)), fixed(series.first[i], 5));
+            }
             EXPECT_NE(style(lines, S, "I" + r).find("fmt=0.00000"), std::string::npos);
             const bool interrupted = g_flicker_cancelled && i >= g_flicker_phase_data[phase].current_period;
             const bool window_end = i == g_flicker_settings.PLT - 1 && !interrupted;

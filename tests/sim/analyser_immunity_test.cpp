@@ -13,27 +13,9 @@
 
 namespace {
 
+using simtest::ask;
 using simtest::Ms;
-
-std::string ask(simtest::LineClient& c, const std::string& line) {
-    c.send(line + "\n");
-    std::string reply = c.read_line(Ms(5000));
-    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
-    return reply;
-}
-
-std::vector<double> numbers(const std::string& text) {
-    std::vector<double> out;
-    const char* p = text.c_str();
-    while (*p) {
-        char* end = nullptr;
-        double v = std::strtod(p, &end);
-        if (end == p) break;
-        out.push_back(v);
-        p = *end == ',' ? end + 1 : end;
-    }
-    return out;
-}
+using simtest::numbers;
 
 std::unique_ptr<sim::Bench> start_bench(const std::string& scenario, double scale) {
     sim::BenchOptions options;

@@ -14,7 +14,9 @@
 
 namespace {
 
+using simtest::ask;
 using simtest::Ms;
+using simtest::numbers;
 
 struct Rig {
     explicit Rig(std::initializer_list<std::string> devices, double scale = 1.0) {
@@ -29,15 +31,6 @@ struct Rig {
     }
     std::unique_ptr<sim::Bench> bench;
 };
-
-// Sends each line and, for a query, returns its reply without the line end.
-std::string ask(simtest::LineClient& c, const std::string& line) {
-    c.send(line + "\n");
-    std::string reply = c.read_line(Ms(2000));
-    // A line feed ends a line, after a carriage return on a COM port.
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
-    return reply;
-}
 
 void send_all(simtest::LineClient& c, const std::vector<std::string>& lines) {
     for (const auto& l : lines) c.send(l + "\n");
@@ -249,23 +242,10 @@ TEST(SourceSequences, TimeScaleRunsTheSequenceFaster) {
 
 namespace {
 
-std::vector<double> values_of(const std::string& text) {
-    std::vector<double> out;
-    const char* p = text.c_str();
-    while (*p) {
-        char* end = nullptr;
-        double v = std::strtod(p, &end);
-        if (end == p) break;
-        out.push_back(v);
-        p = *end == ',' ? end + 1 : end;
-    }
-    return out;
-}
-
 // One window's block after the next window ends: frequency, Vrms, Arms, W, PF, crest factors, H1..H40.
 std::vector<double> next_block(simtest::LineClient& analyser) {
     analyser.send("NEWLOC\n");
-    return values_of(ask(analyser, "FLUCTU,CURRCF?"));
+    return numbers(ask(analyser, "FLUCTU,CURRCF?"));
 }
 
 // What the source plays is what the analyser measures: a dip's level, a DC level, a harmonic.
