@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "benchmarks/report_bench_home.h"
 #include "comms/connection_record.h"
 #include "export/export_job.h"
 #include "export/export_outcome.h"
@@ -80,16 +81,7 @@ void store_day() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path dir = fs::temp_directory_path() / ("caldrix_bench_harm_pdf_" + std::to_string(::getpid()));
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    platform::init(argc, argv);
-    platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-        std::printf("message: %s\n", r.text.c_str());
-        return IDOK;
-    });
+    const fs::path dir = report_bench_home("caldrix_bench_harm_pdf", argc, argv);
     std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ55,A1234,3.10");
 
     g_test_kind = KIND_HARM_2014_3PH;

@@ -41,35 +41,17 @@ protected:
     }
 
     void TearDown() override {
-        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
-        flicker_test_clear(g_wizard_test_window, false);
-        g_flicker_run_state = FLICKER_IDLE;
-        g_flicker_filter_done = false;
-        g_flicker_filter_step = nullptr;
-        g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-        stop_bench();
+        close_flicker_window();
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
         fs::remove_all(out_);
         WizardFixture::TearDown();
     }
 
-    // Two ten-second Pst periods of a three-phase test, run to their verdict.
+    // The shared two-period three-phase flicker test, run to its verdict.
     void run(const std::string& eut) {
         start_bench("supply mains\n" + eut, "ORVANTA,LMQ5531,1,2_170");
-        g_test_kind = KIND_FLICKER_2013_3PH;
-        g_flicker_settings = FlickerSettings{};
-        g_flicker_settings.PLT = 2;
-        g_flicker_settings.Minutes = 1.0f / 6.0f;
-        g_flicker_settings.MeasureType = 1;
-        g_flicker_settings.MeasureMode = 2;
-        g_flicker_settings.Current = 5;
-        g_flicker_settings.LowCurrent = 2;
-        g_flicker_settings.IgnorePLT = 1;
-        g_flicker_settings.IgnorePST = 1;
-        g_source_settings = SourceSettings{};
-        g_show_test_complete = false;
+        flicker_settings(KIND_FLICKER_2013_3PH);
         g_flicker_filter_step = filters_passed;
         std::strcpy(g_eut_details.rated_voltage, "n/A");
         ASSERT_TRUE(wizard_begin_test(false));
