@@ -10,38 +10,20 @@
 #include <string>
 
 #include "app/settings.h"
+#include "tests/immunity/settings_folder_fixture.h"
 #include "immunity/ih_settings.h"
 #include "immunity/ih_templates.h"
 
 namespace {
 
-class IhTemplates : public testing::Test {
+class IhTemplates : public immunity_test::SettingsFolderFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/caldrix-ihtemplates-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::snprintf(saved_, sizeof saved_, "%s", g_app_data_dir);
-        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", folder_.c_str());
-    }
-    void TearDown() override {
-        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_);
-        std::filesystem::remove_all(folder_);
-    }
-    static std::string file_text() {
-        std::ifstream in(ih_templates_path());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string file_text() { return text_of(ih_templates_path()); }
     static void write_file(const std::string& text) { std::ofstream(ih_templates_path()) << text; }
     static ImmunitySettings defaults() {
         ih_settings_defaults();
         return g_immunity_settings;
     }
-
-    std::string folder_;
-    char saved_[SETTINGS_PATH_SIZE] = {};
 };
 
 TEST_F(IhTemplates, DefaultsAreSavedInRecordOrder) {
