@@ -20,6 +20,7 @@
 #include "comms/source_settings.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
+#include "tests/e2e/source_window_bench.h"
 #include "tests/immunity/fvar_window_fixture.h"
 #include "tests/support/isolation.h"
 #include "wizard/test_kinds.h"
@@ -29,44 +30,9 @@ namespace {
 // Program and bench run this much faster than real time: a run of 19 minutes takes about 12 s.
 constexpr double kScale = 100.0;
 
-class FvarOnBench : public fvar_test::FvarWindowFixture {
+class FvarOnBench : public source_window_bench::OnBench<fvar_test::FvarWindowFixture> {
 protected:
-    void TearDown() override {
-        FvarWindowFixture::TearDown();
-        platform::set_time_scale(1.0);
-        set_comms_ui(saved_ui_);
-        g_lan_timeout_ms = 5000;
-        if (bench) bench->stop();
-        test_isolation::restore_com_dir();
-    }
-
-    void start_bench(const char* personality, InstrumentModel model) {
-        sim::BenchOptions options;
-        options.time_scale = kScale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
-        bench->start();
-        platform::set_time_scale(kScale);
-        saved_ui_ = set_comms_ui(comms_window_ui());
-        g_lan_timeout_ms = 500;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
-        g_source_link.connected = 1;
-        g_source_link.model = model;
-        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s", bench->device_state(0).id_reply.c_str());
-    }
-
-    // Pumps the program's messages until the condition holds (false after 120 s of real time).
-    template <typename Condition>
-    static bool wait_until(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            deliver_posted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    void start_bench(const char* personality) { OnBench::start_bench(personality, kScale); }
 
     // The steps the source played on one phase, in order.
     std::vector<sim::OutputEvent> played_steps(const char* phase) const {
@@ -74,12 +40,6 @@ protected:
         for (const sim::OutputEvent& e : bench->output_record(0))
             if (e.shape == "step" && (e.phase == phase || e.phase == "ALL")) out.push_back(e);
         return out;
-    }
-
-    int count_of(const std::string& command) const {
-        int n = 0;
-        for (const std::string& c : bench->commands(0)) n += c == command;
-        return n;
     }
 
     // Every ramp of a run in order, as the source must play them.
@@ -151,12 +111,10 @@ protected:
         EXPECT_GT(interval, 59000.0);
     }
 
-    std::unique_ptr<sim::Bench> bench;
-    CommsUi saved_ui_ = comms_ui();
 };
 
 TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded) {
-    start_bench("TQA02", MODEL_TQA_SINGLE_PHASE);
+    start_bench("TQA02");
     open(KIND_FREQ_VAR);
     run_to_the_end("PH1");
     EXPECT_EQ(count_of("config,119,0"), 1);
@@ -211,7 +169,7 @@ TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded
 // Class 3: eight steps up and twelve down. (A Class 4 ramp lasts one second, a hundredth of
 // that on this scale, shorter than the three back-to-back starts take to arrive.)
 TEST_F(FvarOnBench, AThreePhaseClassThreeRunPlaysItsRampsOnEveryPhase) {
-    start_bench("TQA30", MODEL_TQA_THREE_PHASE);
+    start_bench("TQA30");
     open(KIND_FREQ_VAR_3PH);
     choose(19525, 1);
     ASSERT_NO_FATAL_FAILURE(run_to_the_end("PH2"));
@@ -222,7 +180,7 @@ TEST_F(FvarOnBench, AThreePhaseClassThreeRunPlaysItsRampsOnEveryPhase) {
 }
 
 TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
-    start_bench("TQA02", MODEL_TQA_SINGLE_PHASE);
+    start_bench("TQA02");
     open(KIND_FREQ_VAR);
     press(19502);
     press(19551);
