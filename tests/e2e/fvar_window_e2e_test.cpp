@@ -129,35 +129,14 @@ TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded
     EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
     platform::render_window_png(g_fvar_window, "fvar_complete.png");
 
-    const std::string saved = data_dir_ + "/fvar_test";
-    answer_dialog = [saved](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = saved;
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1149), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press(19502); });
-    const std::string path = saved + ".vovava";
+    const std::string path = save_test_file("fvar_test", [] { return press(19502); });
     ASSERT_TRUE(std::filesystem::exists(path));
 
     press(19503, 0);  // Previous, answered OK: stays
     SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
     deliver_posted();
     fvar_settings_defaults();
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-        boxes.push_back(r);
-        return r.caption == "Reconnect" ? IDNO : IDOK;
-    });
-    wizard_set_step(WIZARD_STEP_WELCOME);
-    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
-    deliver_posted();
+    open_test_file(path);
     ASSERT_TRUE(IsWindowVisible(g_fvar_window));
     EXPECT_EQ(g_fvar_page, 1);
     EXPECT_EQ(text(19562), "Pass");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/support/isolation.h"
+#include "wizard/wizard.h"
 
 namespace source_window_bench {
 
@@ -73,6 +75,38 @@ protected:
         int n = 0;
         for (const std::string& c : bench->commands(0)) n += c == command;
         return n;
+    }
+
+    // Saves the test through the Export dialog that export_press opens, as a test file named
+    // stem in the test's folder; the file's path.
+    std::string save_test_file(const std::string& stem, std::function<LRESULT()> export_press) {
+        const std::string saved = this->data_dir_ + "/" + stem;
+        this->answer_dialog = [saved](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = saved;
+            return a;
+        };
+        Base::with_dialog(
+            "Export",
+            [](HWND dialog) {
+                SendMessageA(GetDlgItem(dialog, 1149), BM_CLICK, 0, 0);
+                SendMessageA(dialog, WM_COMMAND, 1111, 0);
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            },
+            export_press);
+        return saved + ".vovava";
+    }
+
+    // Opens a test file from the Welcome page; the reconnection question is answered No.
+    void open_test_file(const std::string& path) {
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            this->boxes.push_back(r);
+            return r.caption == "Reconnect" ? IDNO : IDOK;
+        });
+        wizard_set_step(WIZARD_STEP_WELCOME);
+        Base::page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+        Base::deliver_posted();
     }
 
     std::unique_ptr<sim::Bench> bench;
