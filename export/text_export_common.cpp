@@ -6,8 +6,10 @@
 #include "app/dates.h"
 
 std::string text_time_of_day(std::uint64_t ms) {
+    // Stamps may carry their date; the exports show the time of day, as the tables do.
+    const std::uint64_t time_of_day = ms % MS_PER_DAY;
     DateTime t{};
-    ms_to_datetime(&t, &ms, false);
+    ms_to_datetime(&t, &time_of_day, false);
     char text[32];
     std::snprintf(text, sizeof text, "%02u:%02u:%02u:%03u", t.hour, t.minute, t.second, t.millisecond);
     return text;

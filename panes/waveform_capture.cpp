@@ -190,6 +190,14 @@ bool scope_range_known(int channel, int range) {
     return channel / 4 == 0 ? waveform_voltage_range_entry(range) >= 0 : waveform_current_range_entry(range) >= 0;
 }
 
+std::string scope_trigger_delay_command(double multilog) {
+    // No multilog value gives no delay: negating 0 would send "-0.000000E+00".
+    const double delay = multilog == 0.0 ? 0.0 : -multilog / 6.0;
+    char command[64];
+    std::snprintf(command, sizeof command, "config,107,%03E;\n", delay);
+    return command;
+}
+
 int scope_parse_trace(const char* reply, std::size_t length, ScopeChannelRecord& record) {
     if (!reply) return -1;
     const char* at = reply;
@@ -254,9 +262,7 @@ bool scope_read_traces(HWND window, WaveformAnalysisBlock& block) {
             return true;
         }
     }
-    char delay[64];
-    std::snprintf(delay, sizeof delay, "config,107,%03E;\n", -block.multilog[0] / 6.0);
-    comms_send(delay, link());
+    comms_send(scope_trigger_delay_command(block.multilog[0]).c_str(), link());
     bool failed = scope_read_channel(SCOPE_CHANNEL_V1, block.voltage(0)) == -1 && !offline;
     if (!failed) failed = scope_read_channel(SCOPE_CHANNEL_I1, block.current(0)) == -1 && !offline;
     if (failed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "panes/waveform_block.h"
 #include "platform/winapi.h"
@@ -28,3 +29,5 @@ int scope_read_channel(int channel, ScopeChannelRecord& record);
 int scope_parse_trace(const char* reply, std::size_t length, ScopeChannelRecord& record);
 // Whether a channel's range index names a range of the analyser's tables.
 bool scope_range_known(int channel, int range);
+// The trigger-delay command made from the multilog value: a sixth of it before the trigger.
+std::string scope_trigger_delay_command(double multilog);

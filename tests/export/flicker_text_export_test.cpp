@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/dates.h"
 #include "app/neighbour_services.h"
 #include "app/settings.h"
 #include "export/text_exports.h"
@@ -92,6 +93,18 @@ TEST_F(FlickerTextExportTest, DataResultsAndInrushBlocksStandInTheirOrder) {
     EXPECT_EQ(l[12], "2          \t1          \t2.00000e+00\t\"Used\"    \t2.00000e+00");
     EXPECT_EQ(l[13], "3          \t1          \t3.00000e+00\t\"Used\"    \t2.50000e+00");
     EXPECT_EQ(l[34], "24          \t1          \t2.40000e+01\t\"Skipped\"  \t1.25000e+01");
+}
+
+// A stamp that carries its date still shows as the time of day.
+TEST_F(FlickerTextExportTest, TheTimeColumnIsTheTimeOfDayOfADatedStamp) {
+    one_period();
+    const DateTime when{2026, 12, 0, 15, 1, 46, 53, 358};
+    for (FlickerResultRecord& r : g_flicker_phase_data[0].pst_list[0].samples)
+        r.time_ms = static_cast<std::int64_t>(datetime_to_ms(&when, true));
+    export_flicker_text(path_.c_str());
+    const auto l = lines();
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[1].rfind("1          \t1         \t1         \t01:46:53:358\t", 0), 0u) << l[1];
 }
 
 TEST_F(FlickerTextExportTest, InvalidTestsAndTheFrenchFormatShowInTheResults) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/dates.h"
 #include "app/settings.h"
 #include "export/text_exports.h"
 #include "testrun/harm_run.h"
@@ -108,6 +109,22 @@ TEST_F(HarmonicsTextExportTest, RecordsResultsAndSourceResultsOfEveryStoredTest)
     const auto source = std::find(l.begin(), l.end(), "\"SOURCE TEST\"");
     ASSERT_NE(source, l.end());
     EXPECT_EQ((source + 2)->find("N/A"), std::string::npos) << *(source + 2);
+}
+
+// The run stamps its records with the date; the time column shows the time of day only.
+TEST_F(HarmonicsTextExportTest, TheTimeColumnIsTheTimeOfDayOfADatedStamp) {
+    const DateTime when{2026, 12, 0, 15, 1, 46, 53, 358};
+    HarmRecordStore& records = g_harm_live_test.records;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        HarmonicSample s = records.at(i);
+        s.time_ms = datetime_to_ms(&when, true);
+        records.set(i, s);
+    }
+    harm_cache_save_test();
+    export_harmonics_text(path_.c_str(), "results", 1);
+    const auto l = lines();
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[1].rfind("1          \t1          \t1          \t01:46:53:358\t", 0), 0u) << l[1];
 }
 
 TEST_F(HarmonicsTextExportTest, NoPathOrNoResultsFileWritesNothing) {

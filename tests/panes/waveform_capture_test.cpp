@@ -77,4 +77,20 @@ TEST(ScopeTrace, OnlyRangesOfTheTablesAreKnown) {
     g_analyser_link = saved;
 }
 
+// A missing multilog value (0) asks for no delay, never for a negative zero.
+TEST(ScopeTriggerDelay, ASixthOfTheMultilogValueBeforeTheTrigger) {
+    struct Case {
+        double multilog;
+        const char* command;
+    } const cases[] = {
+        {0.3, "config,107,-5.000000E-02;\n"},
+        {0.0, "config,107,0.000000E+00;\n"},
+        {-0.6, "config,107,1.000000E-01;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.multilog);
+        EXPECT_EQ(scope_trigger_delay_command(c.multilog), c.command);
+    }
+}
+
 } // namespace
