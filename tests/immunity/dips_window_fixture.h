@@ -26,6 +26,7 @@ class DipsWindowFixture : public wizard_test::WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
+        saved_folder_ = std::filesystem::current_path();
         std::snprintf(saved_data_dir_, sizeof saved_data_dir_, "%s", g_app_data_dir);
         char pattern[] = "/tmp/caldrix-dips-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -38,6 +39,8 @@ protected:
             deliver_posted();
         }
         std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_data_dir_);
+        // An accepted save dialog moves the current folder into the test's folder.
+        std::filesystem::current_path(saved_folder_);
         std::filesystem::remove_all(data_dir_);
         g_source_link = ConnectionRecord{};
         g_source_output_on = false;
@@ -87,6 +90,7 @@ protected:
     }
 
     std::string data_dir_;
+    std::filesystem::path saved_folder_;
     char saved_data_dir_[SETTINGS_PATH_SIZE] = {};
 };
 
