@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::size_t read_chunk = 4096;
 constexpr int idle_poll_ms = 100;
+constexpr std::chrono::seconds idle_bench_wait{5};
 // With no program on a pty the master reports a hang-up at every poll; look again this much later.
 constexpr std::chrono::milliseconds pty_recheck{10};
 constexpr std::string_view garbage_reply = "#&%GARBAGE%&#";
@@ -60,8 +61,9 @@ struct Slot {
 };
 
 // `block` is the command's place among the device's block queries, 0 for other commands.
-bool fault_matches(Fault& fault, std::uint64_t index, std::uint64_t block, const Command& cmd) {
+bool fault_matches(Fault& fault, std::uint64_t index, std::uint64_t block, const Command& cmd, bool playing) {
     if (fault.times == 0) return false;
+    if (fault.while_playing && !playing) return false;
     if (fault.at_command && index < fault.at_command) return false;
     if (fault.at_block && (block == 0 || block < fault.at_block)) return false;
     if (!fault.word.empty() && command_word(std::string_view(fault.word)) != command_word(cmd)) return false;
@@ -215,10 +217,11 @@ void Bench::Impl::close_transports() {
 
 // In real milliseconds; the due times are bench times.
 int Bench::Impl::poll_timeout(Clock::time_point now) const {
-    auto soonest = now + std::chrono::milliseconds(idle_poll_ms);
+    // Idle, the loop looks round every 100 ms real, and at least every few seconds of bench time.
+    auto soonest = now + idle_bench_wait;
     for (const auto& ch : channels)
         if (!ch.queue.empty()) soonest = std::min(soonest, ch.queue.front().due);
-    auto real = clock.real_until(soonest, now);
+    auto real = std::min<Clock::duration>(clock.real_until(soonest, now), std::chrono::milliseconds(idle_poll_ms));
     // The pty recheck is a real-time pause.
     for (const auto& s : slots)
         if (s.pty.master >= 0 && s.pty_quiet_until > now) real = std::min(real, clock.real_until(s.pty_quiet_until, now));
@@ -259,6 +262,8 @@ void Bench::Impl::serve() {
         lock.lock();
         if (!running) break;
         now = clock.now();
+        // Under a time scale the bench's time stands still while it works.
+        clock.freeze();
         if (fds[0].revents) {
             char buf[64];
             while (read(wake[0], buf, sizeof buf) > 0) {
@@ -290,6 +295,7 @@ void Bench::Impl::serve() {
         for (auto& ch : channels)
             if (!ch.closed) flush(ch, clock.now());
         channels.remove_if([](const Channel& ch) { return ch.closed; });
+        clock.thaw();
     }
 }
 
@@ -322,7 +328,7 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
     Command cmd = parse_command(piece.text);
     std::uint64_t block = device.is_block_query(cmd) ? ++device.state().blocks : 0;
     for (auto& fault : slots[ch.device].entry.faults)
-        if (fault.kind == FaultKind::drop && fault_matches(fault, index, block, cmd)) {
+        if (fault.kind == FaultKind::drop && fault_matches(fault, index, block, cmd, device.playing(now))) {
             drop(ch);
             return;
         }
@@ -335,7 +341,9 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
     // The analyser holds its replies until the window a NEWLOCK waits for.
     auto due = std::max(now, lab->device(ch.device).hold_replies_until());
     for (auto& fault : slots[ch.device].entry.faults) {
-        if (fault.kind == FaultKind::drop || !fault_matches(fault, index, block, cmd)) continue;
+        if (fault.kind == FaultKind::drop ||
+            !fault_matches(fault, index, block, cmd, lab->device(ch.device).playing(now)))
+            continue;
         switch (fault.kind) {
         case FaultKind::silent: return;
         case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;

@@ -37,6 +37,8 @@ public:
         OutputEvent event;
     };
     virtual void take_applied(Clock::time_point /*now*/, std::vector<Applied>& /*out*/) {}
+    // A source playing a sequence now (faults can wait for it).
+    virtual bool playing(Clock::time_point /*now*/) const { return false; }
     // When the next output event falls due (max when none is pending).
     virtual Clock::time_point next_applied() const { return Clock::time_point::max(); }
 

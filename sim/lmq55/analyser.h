@@ -58,6 +58,9 @@ public:
     std::optional<std::string> range(const Command&, Clock::time_point);
     std::optional<std::string> wiring(const Command&, Clock::time_point);
     std::optional<std::string> wait(const Command&, Clock::time_point);
+    // Immunity readings (sim/lmq55/immunity.cpp).
+    std::optional<std::string> operation_complete(const Command&, Clock::time_point);
+    std::optional<std::string> multilog_reading(const Command&, Clock::time_point);
     // The scope (sim/lmq55/scope.cpp).
     std::optional<std::string> multilog(const Command&, Clock::time_point);
     std::optional<std::string> full_scales(const Command&, Clock::time_point);
@@ -78,6 +81,8 @@ private:
     // false when either is no period or count.
     bool set_flicker_period(int period_field, int count);
     int data_available_bits(Clock::time_point now);
+    bool set_multilog_item(const Command& cmd, Clock::time_point now);
+    std::vector<double> inrush_readings(int phase) const;
 
     const Personality& personality_;
     std::string firmware_text_;
@@ -97,6 +102,9 @@ private:
     bool external_current_input_ = false;
     std::optional<Clock::time_point> lock_until_;        // NEWLOCK: the window the next block waits for
     std::optional<Clock::time_point> results_ready_at_;  // flicker results after "suspend,off"
+    // The Im multilog: per item (phase, code); the time stamp counts from "multil,0".
+    std::vector<std::pair<int, int>> multilog_items_;
+    std::optional<Clock::time_point> multilog_origin_;
 };
 
 }  // namespace sim::lmq55

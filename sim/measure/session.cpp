@@ -41,6 +41,7 @@ void Session::start(SteadyClock::time_point now, int phases, double pst_seconds,
     latest_ = {};
     totals_ = {};
     periods_reported_ = 0;
+    inrush_ = {};
     rig_.restart(now);
     for (int p = 0; p < max_phases; ++p) {
         lab::Supply s = rig_.supply(p);
@@ -81,6 +82,10 @@ void Session::measure_one(std::uint64_t index) {
         t.watts_sum += w.watts;
         t.pf_sum += w.power_factor;
         if (flicker_[p]) flicker_[p]->feed(samples.voltage.data(), samples.voltage.size());
+        Inrush& r = inrush_[p];
+        r.peak = std::max(r.peak, std::abs(w.i_peak));
+        if (r.last_arms >= 0.0) r.ripple = std::max(r.ripple, std::abs(w.arms - r.last_arms));
+        r.last_arms = w.arms;
         latest_[p] = w;
     }
 }
