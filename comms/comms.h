@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "comms/connection_record.h"
 
@@ -108,6 +109,10 @@ bool source_identify(HWND hwnd, ConnectionRecord* conn, bool show_result);
 
 // Text 171 of dialog 169 "Out of date firmware", naming the version read and the minimum.
 std::string firmware_old_text(bool analyser, const std::string& version);
+
+// A device's text as one line for titles and report cells: the line end a link left on it
+// dropped, any line break inside it a blank.
+std::string device_text_line(std::string_view text);
 
 void conn_info(char* out, int item, const ConnectionRecord* conn);
 void analyser_option_text(char* out, const ConnectionRecord* conn);

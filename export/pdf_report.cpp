@@ -76,15 +76,17 @@ std::string pdf_latin1(const std::string& utf8) {
     return out;
 }
 
-std::string pdf_calibration_text(const char* cal_text) {
-    if (!cal_text[0]) return "N/A";
+// A line end a link left on the stored text shows in no cell.
+std::string pdf_calibration_text(const char* stored) {
+    const std::string cal_text = device_text_line(stored);
+    if (cal_text.empty()) return "N/A";
     if (cal_text[0] == '\x01') {
-        std::string rest(cal_text + 1);
+        std::string rest = cal_text.substr(1);
         std::replace(rest.begin(), rest.end(), '_', ' ');
         return rest;
     }
     char out[256] = {};
-    format_date_code(cal_text, out);
+    format_date_code(cal_text.c_str(), out);
     return out;
 }
 

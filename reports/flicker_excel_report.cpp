@@ -247,18 +247,8 @@ void FlickerReport::instrument_and_source() {
     detail("Instrument Model", conn_item(1, g_analyser_link), true);
     detail("Serial Number", conn_item(2, g_analyser_link), true);
     detail("Firmware Version", conn_item(3, g_analyser_link), true);
-    const std::string cal = eut_field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
-    if (cal.empty()) {
-        detail("Last Calibrated", "N/A", false);
-    } else if (cal[0] == '\x01') {
-        std::string lab = cal.substr(1);
-        std::replace(lab.begin(), lab.end(), '_', ' ');
-        detail("Last Calibrated", lab, false);
-    } else {
-        char out[256] = {};
-        format_date_code(cal.c_str(), out);
-        detail("ZOR Calibration Date", out, false);
-    }
+    const CalibrationRow cal = calibration_row(g_analyser_link);
+    detail(cal.label.c_str(), cal.value, false);
     char option[256] = {};
     try {
         analyser_option_text(option, &g_analyser_link);

@@ -248,20 +248,9 @@ void HarmReport::instrument_rows() {
     const std::string firmware = conn_item(3, g_analyser_link);
     excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Firmware Version",
                                  firmware.empty() ? "" : ("'" + firmware).c_str());
-    const std::string cal = field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
-    if (cal.empty()) {
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", "N/A", HX_NA_FILL, HX_NA_FONT);
-    } else if (cal[0] == '\x01') {
-        std::string lab = cal.substr(1);
-        std::replace(lab.begin(), lab.end(), '_', ' ');
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", lab.c_str(), kPresentFill,
-                                           kPresentFont);
-    } else {
-        char out[256] = {};
-        format_date_code(cal.c_str(), out);
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "ZOR Calibration Date", out, kPresentFill,
-                                           kPresentFont);
-    }
+    const CalibrationRow cal = calibration_row(g_analyser_link);
+    excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, cal.label.c_str(), cal.value.c_str(),
+                                       cal.stated ? kPresentFill : HX_NA_FILL, cal.stated ? kPresentFont : HX_NA_FONT);
     char option[256] = {};
     try {
         analyser_option_text(option, &g_analyser_link);

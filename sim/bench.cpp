@@ -97,6 +97,25 @@ std::string with_value_count(const std::string& reply, int count) {
     return out;
 }
 
+// The devices end their lines in carriage return and line feed on a COM port, where the
+// program's reader cuts a line at its carriage return; over TCP a line feed ends a line.
+const char* line_end(bool serial) {
+    return serial ? "\r\n" : "\n";
+}
+
+// A reply as sent: each line, the last one too, with the transport's line end. Packed numbers
+// never hold a line feed, so only text lines are touched.
+std::string as_lines(const std::string& reply, bool serial) {
+    if (!serial) return reply + line_end(serial);
+    std::string out;
+    out.reserve(reply.size() + 8);
+    for (char c : reply) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out + line_end(serial);
+}
+
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -295,6 +314,8 @@ void Bench::Impl::serve() {
         for (auto& ch : channels)
             if (!ch.closed) flush(ch, clock.now());
         channels.remove_if([](const Channel& ch) { return ch.closed; });
+        // The devices work between commands too; the loop wakes at least every idle poll.
+        for (std::size_t i = 0; i < lab->size(); ++i) lab->device(i).run_until(now);
         clock.thaw();
     }
 }
@@ -337,7 +358,8 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
 
 void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
                               std::uint64_t block, Clock::time_point now) {
-    std::string bytes = reply + "\n";
+    const bool serial = ch.transport == Exchange::Transport::pty;
+    std::string bytes = as_lines(reply, serial);
     // The analyser holds its replies until the window a NEWLOCK waits for.
     auto due = std::max(now, lab->device(ch.device).hold_replies_until());
     for (auto& fault : slots[ch.device].entry.faults) {
@@ -346,11 +368,11 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
             continue;
         switch (fault.kind) {
         case FaultKind::silent: return;
-        case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;
+        case FaultKind::garbage: bytes = as_lines(std::string(garbage_reply), serial); break;
         case FaultKind::cut: bytes = reply.substr(0, (reply.size() + 1) / 2); break;
         case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
-        case FaultKind::replace: bytes = fault.text + "\n"; break;
-        case FaultKind::miscount: bytes = with_value_count(reply, fault.values) + "\n"; break;
+        case FaultKind::replace: bytes = fault.text + line_end(serial); break;
+        case FaultKind::miscount: bytes = as_lines(with_value_count(reply, fault.values), serial); break;
         case FaultKind::drop: break;
         }
     }

@@ -31,6 +31,8 @@ public:
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;
     bool is_block_query(const Command& cmd) const override;
+    // A running measurement goes on whether or not anyone asks for its values.
+    void run_until(Clock::time_point now) override;
 
     // The lab the analyser's inputs are wired to; without one it measures nothing.
     void attach(lab::Rig* rig);

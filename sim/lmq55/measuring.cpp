@@ -50,6 +50,10 @@ void Analyser::reset_measuring() {
     hold_until_ = {};
 }
 
+void Analyser::run_until(Clock::time_point now) {
+    if (session_ && session_->running()) session_->advance(now);
+}
+
 bool Analyser::is_block_query(const Command& cmd) const {
     if (!cmd.query || cmd.fields.empty()) return false;
     std::string word = command_word(std::string_view(cmd.fields.front()));

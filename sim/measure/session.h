@@ -66,7 +66,7 @@ public:
     bool running() const { return running_; }
     int phases() const { return phases_; }
 
-    // Measures every window completed by `until` (a time in the future computes ahead).
+    // Measures every window completed by `until`, none skipped (a time in the future computes ahead).
     void advance(SteadyClock::time_point until);
     // The end of the window after the last one given out; the reply waits for it.
     SteadyClock::time_point next_window_end(SteadyClock::time_point now) const;

@@ -34,7 +34,8 @@ struct Rig {
 std::string ask(simtest::LineClient& c, const std::string& line) {
     c.send(line + "\n");
     std::string reply = c.read_line(Ms(2000));
-    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    // A line feed ends a line, after a carriage return on a COM port.
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
     return reply;
 }
 
