@@ -15,6 +15,7 @@
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
 #include "tests/support/isolation.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
     std::fclose(child.out);
     std::ofstream(dir / "bench.out") << start;
     const std::string command =
-        std::string(CALDRIX_SOURCE_DIR) + "/scripts/bench-devices < " + (dir / "bench.out").string();
+        std::string(test_support::source_dir()) + "/scripts/bench-devices < " + (dir / "bench.out").string();
     FILE* summary = popen(command.c_str(), "r");
     ASSERT_NE(summary, nullptr);
     std::vector<std::string> lines;
