@@ -1,18 +1,34 @@
 // Clocks, sleeps and debugger output.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "platform/kernel.h"
+#include "platform/time_scale.h"
 
 namespace {
+
+// The scaled clock: from the anchor on, scaled time runs `factor` times as fast as real time.
+struct Scale {
+    std::mutex lock;
+    double factor = 1.0;
+    std::chrono::nanoseconds real_anchor{0};
+    std::chrono::nanoseconds scaled_anchor{0};
+};
+
+Scale& scale() {
+    static Scale* s = new Scale;  // never destroyed: timer threads may read it at exit
+    return *s;
+}
 
 // The performance counter ticks at 10 MHz, so count * 1000 stays within 64 bits for centuries.
 constexpr LONGLONG k_counter_frequency = 10'000'000;
 
 std::chrono::nanoseconds monotonic_now() {
-    return std::chrono::steady_clock::now().time_since_epoch();
+    return platform::scaled_monotonic_now();
 }
 
 void fill_system_time(const std::tm& tm, long milliseconds, SYSTEMTIME* out) {
@@ -40,6 +56,42 @@ void system_time(SYSTEMTIME* out, bool local) {
 }
 
 } // namespace
+
+namespace platform {
+
+void set_time_scale(double factor) {
+    factor = std::clamp(factor, 1e-3, 1e6);
+    Scale& s = scale();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const auto real = std::chrono::steady_clock::now().time_since_epoch();
+    const auto scaled = s.scaled_anchor + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              (real - s.real_anchor) * s.factor);
+    s.real_anchor = real;
+    s.scaled_anchor = scaled;
+    s.factor = factor;
+}
+
+double time_scale() {
+    Scale& s = scale();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.factor;
+}
+
+std::chrono::nanoseconds scaled_monotonic_now() {
+    Scale& s = scale();
+    const auto real = std::chrono::steady_clock::now().time_since_epoch();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.factor == 1.0) return s.scaled_anchor + (real - s.real_anchor);
+    return s.scaled_anchor + std::chrono::duration_cast<std::chrono::nanoseconds>((real - s.real_anchor) * s.factor);
+}
+
+std::chrono::nanoseconds real_duration(double ms) {
+    const double factor = time_scale();
+    if (!(ms > 0.0)) return std::chrono::nanoseconds(0);
+    return std::chrono::nanoseconds(static_cast<long long>(ms * 1e6 / factor));
+}
+
+} // namespace platform
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (!count) return FALSE;
@@ -70,7 +122,7 @@ void WINAPI GetSystemTime(SYSTEMTIME* time) {
 }
 
 void WINAPI Sleep(DWORD ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::this_thread::sleep_for(platform::real_duration(static_cast<double>(ms)));
 }
 
 DWORD WINAPI SleepEx(DWORD ms, BOOL) {

@@ -18,6 +18,7 @@
 
 #include "platform/kernel.h"
 #include "platform/slot_table.h"
+#include "platform/time_scale.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 struct Timer {
     WAITORTIMERCALLBACK callback = nullptr;
     PVOID parameter = nullptr;
-    std::chrono::milliseconds period{0};
+    std::chrono::nanoseconds period{0};  // real time, the scale applied
     HANDLE queue = nullptr;
     bool cancelled = false;                       // under Scheduler::lock
     int pending = 0;                              // callbacks handed to the pool, not yet finished
@@ -233,10 +234,10 @@ BOOL WINAPI CreateTimerQueueTimer(PHANDLE new_timer, HANDLE queue, WAITORTIMERCA
     auto timer = std::make_shared<Timer>();
     timer->callback = callback;
     timer->parameter = parameter;
-    timer->period = std::chrono::milliseconds(period_ms);
+    timer->period = platform::real_duration(period_ms);
     timer->queue = queue;
     *new_timer = registry().timers.add(timer);
-    scheduler().add(timer, Clock::now() + std::chrono::milliseconds(due_ms));
+    scheduler().add(timer, Clock::now() + platform::real_duration(due_ms));
     return TRUE;
 }
 

@@ -117,6 +117,7 @@ struct Bench::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable received;
     ExchangeLog log;
+    BenchClock clock;
 
     void open_transports();
     void close_transports();
@@ -130,7 +131,28 @@ struct Bench::Impl {
     void flush(Channel& ch, Clock::time_point now);
     void answer_discovery();
     void record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport, std::string text);
+    void record_applied(Clock::time_point now);
+    Clock::duration pty_recheck_bench() const {
+        return std::chrono::duration_cast<Clock::duration>(pty_recheck * clock.factor());
+    }
 };
+
+// Moves what the sources applied by now into the output record, each at its own bench time.
+void Bench::Impl::record_applied(Clock::time_point now) {
+    std::vector<Device::Applied> applied;
+    auto wall_now = std::chrono::system_clock::now();
+    for (std::size_t i = 0; i < lab->size(); ++i) {
+        applied.clear();
+        lab->device(i).take_applied(now, applied);
+        for (auto& a : applied) {
+            a.event.device = i;
+            a.event.time_ms = clock.ms_since_start(a.at);
+            auto wall = wall_now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                       clock.real_until(now, a.at));
+            log.add_output(a.event, wall, lab->device(i).state().personality);
+        }
+    }
+}
 
 void Bench::Impl::record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport,
                          std::string text) {
@@ -191,13 +213,22 @@ void Bench::Impl::close_transports() {
     own_com_dir = false;
 }
 
+// In real milliseconds; the due times are bench times.
 int Bench::Impl::poll_timeout(Clock::time_point now) const {
     auto soonest = now + std::chrono::milliseconds(idle_poll_ms);
     for (const auto& ch : channels)
         if (!ch.queue.empty()) soonest = std::min(soonest, ch.queue.front().due);
+    auto real = clock.real_until(soonest, now);
+    // The pty recheck is a real-time pause.
     for (const auto& s : slots)
-        if (s.pty.master >= 0 && s.pty_quiet_until > now) soonest = std::min(soonest, s.pty_quiet_until);
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(soonest - now).count();
+        if (s.pty.master >= 0 && s.pty_quiet_until > now) real = std::min(real, clock.real_until(s.pty_quiet_until, now));
+    // Output events are recorded at their own times, so a millisecond's lateness costs nothing.
+    for (std::size_t i = 0; i < lab->size(); ++i) {
+        auto next = lab->device(i).next_applied();
+        if (next != Clock::time_point::max())
+            real = std::min(real, std::max<Clock::duration>(clock.real_until(next, now), std::chrono::milliseconds(1)));
+    }
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(real).count();
     return static_cast<int>(std::max<long long>(ms, 0));
 }
 
@@ -207,7 +238,7 @@ void Bench::Impl::serve() {
         std::vector<pollfd> fds;
         std::vector<Channel*> polled;
         std::vector<std::size_t> listeners;
-        auto now = Clock::now();
+        auto now = clock.now();
         fds.push_back({wake[0], POLLIN, 0});
         fds.push_back({discovery_fd, POLLIN, 0});
         for (std::size_t i = 0; i < slots.size(); ++i)
@@ -227,7 +258,7 @@ void Bench::Impl::serve() {
         poll(fds.data(), fds.size(), timeout);
         lock.lock();
         if (!running) break;
-        now = Clock::now();
+        now = clock.now();
         if (fds[0].revents) {
             char buf[64];
             while (read(wake[0], buf, sizeof buf) > 0) {
@@ -251,12 +282,13 @@ void Bench::Impl::serve() {
             if (ch.closed) continue;
             if (ev & POLLIN) read_channel(ch, now);
             else if (ev & (POLLHUP | POLLERR)) {
-                if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck;
+                if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck_bench();
                 else drop(ch);
             }
         }
+        record_applied(clock.now());
         for (auto& ch : channels)
-            if (!ch.closed) flush(ch, Clock::now());
+            if (!ch.closed) flush(ch, clock.now());
         channels.remove_if([](const Channel& ch) { return ch.closed; });
     }
 }
@@ -267,7 +299,7 @@ void Bench::Impl::read_channel(Channel& ch, Clock::time_point now) {
     if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
         // A pty master reads EIO while no program holds the port: wait for the next one.
-        if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck;
+        if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck_bench();
         else drop(ch);
         return;
     }
@@ -284,6 +316,7 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
         return;
     }
     Device& device = lab->device(ch.device);
+    record_applied(now);
     std::uint64_t index = ++device.state().commands;
     record(ch.device, Exchange::Direction::received, ch.transport, piece.text);
     Command cmd = parse_command(piece.text);
@@ -376,6 +409,7 @@ void Bench::Impl::answer_discovery() {
 Bench::Bench(Scenario scenario, BenchOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->scenario = std::move(scenario);
     impl_->options = std::move(options);
+    impl_->clock = BenchClock(impl_->options.time_scale);
     impl_->lab = std::make_unique<Lab>(impl_->scenario);
     for (const auto& entry : impl_->scenario.devices) {
         Slot slot;
@@ -494,6 +528,23 @@ void Bench::set_firmware(std::size_t device, Firmware firmware) {
 DeviceState Bench::device_state(std::size_t device) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lab->device(device).state();
+}
+
+std::vector<OutputEvent> Bench::output_record(std::size_t device) const {
+    std::lock_guard lock(impl_->mutex);
+    impl_->record_applied(impl_->clock.now());
+    std::vector<OutputEvent> out;
+    for (const auto& e : impl_->log.outputs())
+        if (e.device == device) out.push_back(e);
+    return out;
+}
+
+double Bench::bench_ms() const {
+    return impl_->clock.ms_since_start(impl_->clock.now());
+}
+
+double Bench::time_scale() const {
+    return impl_->clock.factor();
 }
 
 }  // namespace sim

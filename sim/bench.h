@@ -144,6 +144,34 @@ struct DeviceState {
     std::map<std::string, std::string> last{};
 };
 
+// A harmonic (order 2..) or interharmonic (order 0, at `frequency`) component of a source's output.
+struct OutputComponent {
+    int order = 0;
+    double frequency = 0.0;
+    double volts = 0.0;    // RMS
+    double percent = 0.0;  // of the fundamental
+    double angle_deg = 0.0;
+};
+
+// One event a source applied to its output: a sequence step, a DC step, a ripple, a flat curve,
+// harmonic or interharmonic content, the output switched. The output record keeps them in order.
+struct OutputEvent {
+    std::size_t device = 0;
+    double time_ms = 0.0;       // bench time since the bench started
+    std::string phase{};        // "PH1", "PH2", "PH3" or "ALL"
+    double angle_deg = 0.0;     // the phase's angle when it began, 0..360
+    double volts = 0.0;         // RMS of the fundamental, or the DC level
+    double duration_ms = 0.0;   // 0: until the next change
+    double frequency = 0.0;     // Hz; 0 for DC
+    std::string shape{};        // step, linear, dc, dc-linear, ripple, flat, harmonics, interharmonic, on, off
+    double shift_deg = 0.0;     // the phase shift a phase-to-phase dip gives its phase
+    double ripple_percent = 0.0;
+    double flat_percent = 0.0;  // the flat curve's level, percent of the peak
+    std::vector<OutputComponent> components{};
+    // "t=1234.567ms PH1 angle=90.0 level=92.000V dur=100.000ms f=50.000Hz shape=step shift=0.000 ..."
+    std::string line() const;
+};
+
 struct BenchOptions {
     // Folder of the COMn links; empty: a fresh temporary folder, removed at stop().
     std::string com_dir{};
@@ -158,6 +186,9 @@ struct BenchOptions {
     std::uint16_t discovery_port = sim::discovery_port_from_environment();
     // Also write each exchange as a line to this stream ("-" for standard error).
     std::string log_path{};
+    // Bench seconds per real second: sequences, measurement windows and time stamps run this
+    // much faster (a test's 15-minute stage in seconds). 1 is real time.
+    double time_scale = 1.0;
 };
 
 class Bench {
@@ -195,6 +226,11 @@ public:
     // Changes the firmware the device reports from its next identification on.
     void set_firmware(std::size_t device, Firmware firmware);
     DeviceState device_state(std::size_t device) const;
+    // What a source applied to its output so far, in order (the output record).
+    std::vector<OutputEvent> output_record(std::size_t device) const;
+    // Bench time since the bench was made, in ms (the output record's time base).
+    double bench_ms() const;
+    double time_scale() const;
 
 private:
     struct Impl;

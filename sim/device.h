@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/bench.h"
+#include "sim/clock.h"
 #include "sim/framing.h"
 
 namespace sim {
-
-using Clock = std::chrono::steady_clock;
 
 // Event status bit a device sets on a command it does not know.
 inline constexpr int esr_command_error = 0x20;
@@ -31,6 +31,14 @@ public:
     Clock::time_point hold_replies_until() const { return hold_until_; }
     // A query for a block of measured values: the unit that block faults count.
     virtual bool is_block_query(const Command&) const { return false; }
+    // The output events a source applied by `now`, each with its bench time; the bench records them.
+    struct Applied {
+        Clock::time_point at;
+        OutputEvent event;
+    };
+    virtual void take_applied(Clock::time_point /*now*/, std::vector<Applied>& /*out*/) {}
+    // When the next output event falls due (max when none is pending).
+    virtual Clock::time_point next_applied() const { return Clock::time_point::max(); }
 
     const DeviceState& state() const { return state_; }
     DeviceState& state() { return state_; }

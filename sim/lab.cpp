@@ -1,6 +1,7 @@
 // The virtual lab: the devices a scenario asks for.
 #include "sim/lab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,6 +28,31 @@ bool is_known_personality(std::string_view name) {
     return lmq55::find_personality(name) || tqa::find_personality(name) || pacific::is_personality(name);
 }
 
+// A TQA source's output as it plays: sequences, DC, ripple, injected content.
+class Lab::TqaOutput final : public lab::SourceOutput {
+public:
+    explicit TqaOutput(const tqa::Source& source) : source_(source) {}
+    lab::Supply supply_at(int phase, TimePoint t) const override {
+        const DeviceState& s = source_.state();
+        const auto& play = source_.playback();
+        lab::Supply supply;
+        supply.on = s.output_on;
+        // The EUT is rated at the programmed level; what plays reaches it through fill().
+        supply.volts = std::isfinite(s.amplitude[phase]) ? std::clamp(std::abs(s.amplitude[phase]), 0.0, max_source_volts) : 0.0;
+        supply.frequency = std::clamp(play.frequency_now(t), min_source_hz, max_source_hz);
+        supply.angle_deg = play.angle_now(phase, t);
+        return supply;
+    }
+    void fill(int phase, TimePoint t, double dt, std::size_t n, double* out) const override {
+        source_.playback().fill(phase, t, dt, n, out);
+    }
+
+private:
+    const tqa::Source& source_;
+};
+
+Lab::~Lab() = default;
+
 // The source drives the lab unless the scenario asks for the mains; the analysers measure it.
 Lab::Lab(const Scenario& scenario) : supply_(scenario.supply) {
     for (const auto& entry : scenario.devices) {
@@ -35,6 +61,10 @@ Lab::Lab(const Scenario& scenario) : supply_(scenario.supply) {
         if (is_source && !source_) source_ = devices_.back().get();
     }
     rig_ = std::make_unique<lab::Rig>(scenario.eut, [this](int phase) { return supply_of(phase); });
+    if (const auto* tqa = dynamic_cast<const tqa::Source*>(source_); tqa && !supply_.mains) {
+        output_ = std::make_unique<TqaOutput>(*tqa);
+        rig_->set_output(output_.get());
+    }
     for (auto& device : devices_)
         if (auto* analyser = dynamic_cast<lmq55::Analyser*>(device.get())) analyser->attach(rig_.get());
 }

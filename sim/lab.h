@@ -14,6 +14,7 @@ bool is_known_personality(std::string_view name);
 class Lab {
 public:
     explicit Lab(const Scenario& scenario);  // throws std::invalid_argument for an unknown device
+    ~Lab();
 
     std::size_t size() const { return devices_.size(); }
     Device& device(std::size_t i) { return *devices_.at(i); }
@@ -23,11 +24,13 @@ public:
 
 private:
     lab::Supply supply_of(int phase) const;
+    class TqaOutput;
 
     std::vector<std::unique_ptr<Device>> devices_;
     SupplyChoice supply_;
     const Device* source_ = nullptr;
     std::unique_ptr<lab::Rig> rig_;
+    std::unique_ptr<lab::SourceOutput> output_;
 };
 
 }  // namespace sim

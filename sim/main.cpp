@@ -1,6 +1,7 @@
 // caldrix-bench: the device bench as a process, for the demo run and for tests that want a child.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,6 +22,7 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--fault \"KIND ...\"]\n"
                  "          [--eut \"KIND [key=value ...]\"] [--supply \"source|mains [key=value ...]\"] [--log FILE|-] [--no-discovery]\n"
+                 "          [--time-scale FACTOR]\n"
                  "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n"
                  "EUTs: resistive rectifier lighting six-pulse over-limit switching inrush off\n",
                  program);
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
         else if (arg == "--scenario" && has_value) scenario_path = argv[++i];
         else if (arg == "--log" && has_value) options.log_path = argv[++i];
         else if (arg == "--no-discovery") options.discovery = false;
+        else if (arg == "--time-scale" && has_value) {
+            char* end = nullptr;
+            double factor = std::strtod(argv[++i], &end);
+            if (!end || *end || !(factor > 0.0) || factor > 1e6) return usage(argv[0]);
+            options.time_scale = factor;
+        }
         else if (arg == "--fault" && has_value) option_lines += "fault " + std::string(argv[++i]) + "\n";
         else if (arg == "--eut" && has_value) option_lines += "eut " + std::string(argv[++i]) + "\n";
         else if (arg == "--supply" && has_value) option_lines += "supply " + std::string(argv[++i]) + "\n";

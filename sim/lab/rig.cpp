@@ -25,27 +25,35 @@ Rig::Rig(const eut::Description& eut, std::function<Supply(int)> supply, Impedan
     restart();
 }
 
-void Rig::restart() {
+void Rig::restart(SourceOutput::TimePoint origin) {
+    origin_ = origin;
     for (auto& e : euts_) e = eut::make_eut(description_);
 }
 
 measure::PhaseSamples Rig::window(int phase, double t0, bool three_wire) {
     phase = std::clamp(phase, 0, max_phases - 1);
-    Supply s = supply_(phase);
+    const auto at = origin_ + std::chrono::duration_cast<SourceOutput::TimePoint::duration>(
+                                  std::chrono::duration<double>(t0));
+    Supply s = output_ ? output_->supply_at(phase, at) : supply_(phase);
     measure::PhaseSamples out;
     out.frequency = s.frequency > 0.0 ? s.frequency : 50.0;
     out.cycles = measure::window_cycles(out.frequency);
     const std::size_t n = static_cast<std::size_t>(out.cycles * samples_per_cycle);
     const double dt = 1.0 / (out.frequency * samples_per_cycle);
     const double volts = s.on ? s.volts : 0.0;
-    const double angle = s.angle_deg * std::numbers::pi / 180.0;
+    // A source output gives its angle at the window's start; the EUT counts from the run's start.
+    const double angle = s.angle_deg * std::numbers::pi / 180.0 - (output_ ? two_pi * out.frequency * t0 : 0.0);
     source_.assign(n, 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
-        double theta = two_pi * out.frequency * (t0 + dt * static_cast<double>(k)) + angle;
-        double v = std::sin(theta);
-        for (int h = 2; h <= measure::max_order; ++h)
-            if (s.harmonic_percent[h] != 0.0) v += s.harmonic_percent[h] / 100.0 * std::sin(h * theta);
-        source_[k] = std::sqrt(2.0) * volts * v;
+    if (output_) {
+        output_->fill(phase, at, dt, n, source_.data());
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            double theta = two_pi * out.frequency * (t0 + dt * static_cast<double>(k)) + angle;
+            double v = std::sin(theta);
+            for (int h = 2; h <= measure::max_order; ++h)
+                if (s.harmonic_percent[h] != 0.0) v += s.harmonic_percent[h] / 100.0 * std::sin(h * theta);
+            source_[k] = std::sqrt(2.0) * volts * v;
+        }
     }
     double r = impedance_.r_phase + (three_wire ? 0.0 : impedance_.r_neutral);
     double x = impedance_.x_phase + (three_wire ? 0.0 : impedance_.x_neutral);

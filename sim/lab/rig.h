@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,18 @@ struct Impedance {
 // impedance, split between phase and neutral as the reference impedance is.
 inline constexpr Impedance stiff_source = {0.012, 0.008, 0.008, 0.005};
 
+// A programmable source's output as the lab samples it: what it plays follows the bench's time.
+class SourceOutput {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~SourceOutput() = default;
+    // The steady supply at time t: programmed level (the EUT's rating), the frequency playing and
+    // the fundamental's angle at t (not at the window's start, as a steady Supply gives it).
+    virtual Supply supply_at(int phase, TimePoint t) const = 0;
+    // The open-circuit voltage of a phase, n samples dt seconds apart from t.
+    virtual void fill(int phase, TimePoint t, double dt, std::size_t n, double* out) const = 0;
+};
+
 class Rig {
 public:
     // `supply(p)` gives phase p's supply at the moment of asking (the source's state, or mains).
@@ -50,8 +63,10 @@ public:
     // One window of phase p starting at t0 seconds after the measurement start: the voltage at
     // the EUT's terminals and its current. `three_wire`: balanced three-phase, no neutral return.
     measure::PhaseSamples window(int phase, double t0, bool three_wire);
-    // A fresh EUT state (a new switch-on).
-    void restart();
+    // A fresh EUT state (a new switch-on); windows count from `origin` on the bench's clock.
+    void restart(SourceOutput::TimePoint origin = {});
+    // Samples this output instead of a steady sine of `supply` (null: the steady sine).
+    void set_output(const SourceOutput* output) { output_ = output; }
     // The reference impedance for voltage changes and flicker; a stiff source for harmonics.
     void use_reference_impedance(bool on) { impedance_ = on ? reference_ : stiff_source; }
 
@@ -62,6 +77,8 @@ private:
     Impedance impedance_;
     std::array<std::unique_ptr<eut::Eut>, max_phases> euts_;
     std::vector<double> source_;
+    const SourceOutput* output_ = nullptr;
+    SourceOutput::TimePoint origin_{};
 };
 
 }  // namespace sim::lab

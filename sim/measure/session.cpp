@@ -41,7 +41,7 @@ void Session::start(SteadyClock::time_point now, int phases, double pst_seconds,
     latest_ = {};
     totals_ = {};
     periods_reported_ = 0;
-    rig_.restart();
+    rig_.restart(now);
     for (int p = 0; p < max_phases; ++p) {
         lab::Supply s = rig_.supply(p);
         FlickerSettings f;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "sim/device.h"
+#include "sim/tqa/playback.h"
 
 namespace sim::tqa {
 
@@ -21,6 +22,12 @@ public:
 
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;
+    void take_applied(Clock::time_point now, std::vector<Applied>& out) override { playback_.take_applied(now, out); }
+    Clock::time_point next_applied() const override { return playback_.next_applied(); }
+
+    // What the output plays; the lab samples it.
+    const Playback& playback() const { return playback_; }
+    int phases() const { return personality_.phases; }
 
     // The handlers of the command table.
     std::optional<std::string> reset(const Command&, Clock::time_point);
@@ -33,13 +40,22 @@ public:
     std::optional<std::string> wiring(const Command&, Clock::time_point);
     std::optional<std::string> config(const Command&, Clock::time_point);
     std::optional<std::string> amplifier(const Command&, Clock::time_point);
+    std::optional<std::string> mode(const Command&, Clock::time_point);
+    std::optional<std::string> sequence(const Command&, Clock::time_point);
+    std::optional<std::string> dc_sequence(const Command&, Clock::time_point);
+    std::optional<std::string> stop(const Command&, Clock::time_point);
+    std::optional<std::string> ripple(const Command&, Clock::time_point);
+    std::optional<std::string> flat_curve(const Command&, Clock::time_point);
+    std::optional<std::string> harmonic_table(const Command&, Clock::time_point);
+    std::optional<std::string> interharmonic(const Command&, Clock::time_point);
 
 private:
-    void reset_state();
+    void reset_state(Clock::time_point now);
 
     const Personality& personality_;
     std::string serial_;
     int single_phase_relays_;
+    Playback playback_;
 };
 
 }  // namespace sim::tqa

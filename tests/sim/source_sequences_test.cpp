@@ -1,0 +1,247 @@
+// The TQA sources' immunity commands spoken over TCP and a COM port, judged by the output record:
+// step sequences with their start angle and phase shift, linear variations, DC steps, ripple,
+// harmonic and interharmonic injection, and the time scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/bench.h"
+#include "tests/sim/clients.h"
+
+namespace {
+
+using simtest::Ms;
+
+struct Rig {
+    explicit Rig(std::initializer_list<std::string> devices, double scale = 1.0) {
+        sim::BenchOptions options;
+        options.time_scale = scale;
+        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices(devices), options);
+        bench->start();
+    }
+    std::unique_ptr<simtest::LineClient> connect(std::size_t device, bool tcp) {
+        if (tcp) return std::make_unique<simtest::TcpClient>(bench->tcp_address(device), bench->tcp_port());
+        return std::make_unique<simtest::ComClient>(bench->com_dir() + "/" + bench->com_name(device));
+    }
+    std::unique_ptr<sim::Bench> bench;
+};
+
+// Sends each line and, for a query, returns its reply without the line end.
+std::string ask(simtest::LineClient& c, const std::string& line) {
+    c.send(line + "\n");
+    std::string reply = c.read_line(Ms(2000));
+    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    return reply;
+}
+
+void send_all(simtest::LineClient& c, const std::vector<std::string>& lines) {
+    for (const auto& l : lines) c.send(l + "\n");
+    // A query behind them: all were taken when it answers.
+    ask(c, "*ESR?");
+}
+
+// Polls SEQUENCE? until the table has ended.
+bool wait_sequence_end(simtest::LineClient& c, Ms timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (ask(c, "SEQUENCE?;") == "0") return true;
+        std::this_thread::sleep_for(Ms(2));
+    }
+    return false;
+}
+
+std::vector<sim::OutputEvent> steps_of(const std::vector<sim::OutputEvent>& record) {
+    std::vector<sim::OutputEvent> out;
+    for (const auto& e : record)
+        if (e.shape == "step" || e.shape == "linear" || e.shape == "dc" || e.shape == "dc-linear") out.push_back(e);
+    return out;
+}
+
+double angle_distance(double a, double b) {
+    double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+struct DipCase {
+    const char* name;
+    bool tcp;
+    const char* device;
+    bool three_phase;
+};
+
+class SourceDips : public ::testing::TestWithParam<DipCase> {};
+
+// A 40 % dip of 10 half-periods at 90 degrees on phase 1 of a three-phase source (or the one
+// phase of a single-phase source): lead-in at Un from 90 degrees, the dip, back at Un.
+TEST_P(SourceDips, DipPlaysAtItsStartAngleOnItsPhase) {
+    Rig rig({GetParam().device});
+    auto c = rig.connect(0, GetParam().tcp);
+    const bool three = GetParam().three_phase;
+    std::vector<std::string> setup = {"*RST;", "mode,gen"};
+    if (three) {
+        setup.push_back("wiring,3phase;Frequency,50.00;amplitude,ch1a,230.00;amplitude,ch2a,230.00;"
+                        "amplitude,ch3a,230.00;offset,ph2,120;offset,ph3,240;");
+    } else {
+        setup.push_back("Frequency,50.00;amplitude,ch1a,230.00;");
+    }
+    send_all(*c, setup);
+    EXPECT_EQ(ask(*c, "config,38?"), "50.00");
+    EXPECT_EQ(ask(*c, "config,39?"), "230.00");
+    if (three) EXPECT_EQ(ask(*c, "config,41?"), "230.00");
+    send_all(*c, {"Output,on", "config,119,0", "sequen,clear;sequen,single;",
+                  "sequen,1,230.000,50.000,2,0,step", "sequen,2,92.000,50.000,10,0,step",
+                  "sequen,3,230.000,50.000,2,0,step", "sequen,event,PH1,0.000,90.000"});
+    EXPECT_EQ(ask(*c, "relay?"), three ? "1,1,1" : "1");
+    EXPECT_EQ(ask(*c, "SEQUENCE?;"), "0");
+    double sent_at = rig.bench->bench_ms();
+    c->send("sequence,start\nsequence,start\n");
+    EXPECT_EQ(ask(*c, "SEQUENCE?;"), "1");
+    ASSERT_TRUE(wait_sequence_end(*c, Ms(3000)));
+    auto steps = steps_of(rig.bench->output_record(0));
+    ASSERT_EQ(steps.size(), 3u);  // the second start while playing is ignored
+    const double levels[] = {230.0, 92.0, 230.0};
+    const double lengths[] = {20.0, 100.0, 20.0};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(steps[k].phase, "PH1");
+        EXPECT_NEAR(steps[k].volts, levels[k], 1e-9);
+        EXPECT_NEAR(steps[k].duration_ms, lengths[k], 1e-6);
+        EXPECT_NEAR(steps[k].frequency, 50.0, 1e-9);
+        EXPECT_EQ(steps[k].shape, "step");
+        EXPECT_NEAR(angle_distance(steps[k].angle_deg, 90.0), 0.0, 0.05);
+        if (k > 0) EXPECT_NEAR(steps[k].time_ms - steps[k - 1].time_ms, lengths[k - 1], 0.01);
+    }
+    // The lead-in waits at most one period for the start angle.
+    EXPECT_GE(steps[0].time_ms, sent_at - 1.0);
+    EXPECT_LE(steps[0].time_ms, rig.bench->bench_ms());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SourceDips,
+                         ::testing::Values(DipCase{"ThreePhaseTcp", true, "TQA30", true},
+                                           DipCase{"ThreePhaseCom", false, "TQA100", true},
+                                           DipCase{"SinglePhaseCom", false, "TQA06", false},
+                                           DipCase{"SinglePhaseTcp", true, "TQA02", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A phase-to-phase 70 % dip from 0 degrees of the voltage between phases 2 and 3: phase 2 drops
+// to the law-of-cosines level and turns by its shift, so the phase-to-phase residual is 70 %.
+TEST(SourceSequences, PhaseToPhaseDipShiftsItsPhase) {
+    Rig rig({"TQA30"});
+    auto c = rig.connect(0, true);
+    const double un = 230.0, v = 0.7 * un, vpp = v * std::sqrt(3.0);
+    const double x = std::sqrt(vpp * vpp + un * un - 2.0 * vpp * un * std::cos(30.0 * M_PI / 180.0));
+    const double theta = std::acos((un * un + x * x - vpp * vpp) / (2.0 * un * x)) * 180.0 / M_PI;
+    const double shift = 120.0 - theta;  // 25.285
+    char step2[96], event[96];
+    std::snprintf(step2, sizeof step2, "sequen,2,%.3f,50.000,50,1,step", x);
+    std::snprintf(event, sizeof event, "sequen,event,PH2,%.3f,%.3f", shift, 60.0);
+    send_all(*c, {"*RST;", "wiring,3phase;Frequency,50.00;amplitude,ch1a,230.00;amplitude,ch2a,230.00;"
+                           "amplitude,ch3a,230.00;offset,ph2,120;offset,ph3,240;",
+                  "output,on", "config,119,1", "sequen,clear;sequen,single;", "sequen,1,230.000,50.000,2,0,step",
+                  step2, "sequen,3,230.000,50.000,2,0,step", event, "sequence,start"});
+    ASSERT_TRUE(wait_sequence_end(*c, Ms(3000)));
+    auto steps = steps_of(rig.bench->output_record(0));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1].phase, "PH2");
+    EXPECT_NEAR(steps[1].volts, 139.904, 0.001);
+    EXPECT_NEAR(steps[1].shift_deg, 25.285, 0.001);
+    EXPECT_NEAR(steps[0].shift_deg, 0.0, 1e-9);
+    EXPECT_NEAR(angle_distance(steps[1].angle_deg, 60.0), 0.0, 0.05);
+    // The residual between phase 2 (turned back by the shift) and phase 3 is 70 % of Un x sqrt 3.
+    const double a2 = (-120.0 - steps[1].shift_deg) * M_PI / 180.0, a3 = -240.0 * M_PI / 180.0;
+    double re = steps[1].volts * std::cos(a2) - un * std::cos(a3);
+    double im = steps[1].volts * std::sin(a2) - un * std::sin(a3);
+    EXPECT_NEAR(std::hypot(re, im), vpp, 0.01);
+}
+
+// A variation: hold at the first level, a linear ramp, the end level, back at Un; all phases.
+TEST(SourceSequences, LinearVariationRampsFromTheLevelBefore) {
+    Rig rig({"TQA30"});
+    auto c = rig.connect(0, false);
+    send_all(*c, {"*RST;", "output,on", "config,119,3", "sequen,clear;sequen,single;",
+                  "sequen,1,230.000,50.000,2,0,step", "sequen,2,161.000,50.000,4,1,step",
+                  "sequen,3,161.000,50.000,20,0,linear", "sequen,4,184.000,50.000,1,1,step",
+                  "sequen,5,230.000,50.000,2,1,step", "sequen,event,ALL,0.000,0.000", "sequence,start"});
+    ASSERT_TRUE(wait_sequence_end(*c, Ms(3000)));
+    auto steps = steps_of(rig.bench->output_record(0));
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[2].shape, "linear");
+    EXPECT_EQ(steps[2].phase, "ALL");
+    EXPECT_NEAR(steps[2].duration_ms, 200.0, 1e-6);
+    EXPECT_NEAR(steps[3].volts, 184.0, 1e-9);
+    EXPECT_NEAR(steps[4].time_ms - steps[0].time_ms, 20.0 + 40.0 + 200.0 + 10.0, 0.01);
+}
+
+// A DC dip: 30 ms lead-in, the dip for its seconds, back up.
+TEST(SourceSequences, DcDipPlaysItsSecondsAndReadsBackItsLevel) {
+    Rig rig({"TQA06"});
+    auto c = rig.connect(0, true);
+    send_all(*c, {"*RST;", "mode,dc", "Frequency,50.00;amplitude,ch1a,220.00;"});
+    EXPECT_EQ(ask(*c, "config,71?"), "220.00");
+    send_all(*c, {"output,on", "seqdc,clear;seqdc,single;", "seqdc,1,220.000,0.030,step", "seqdc,2,88.000,0.100,step",
+                  "seqdc,3,220.000,0.001,step", "seqdc,start", "seqdc,start"});
+    ASSERT_TRUE(wait_sequence_end(*c, Ms(3000)));
+    auto steps = steps_of(rig.bench->output_record(0));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1].shape, "dc");
+    EXPECT_NEAR(steps[1].volts, 88.0, 1e-9);
+    EXPECT_NEAR(steps[1].duration_ms, 100.0, 1e-6);
+    EXPECT_NEAR(steps[1].time_ms - steps[0].time_ms, 30.0, 0.01);
+    EXPECT_EQ(steps[1].frequency, 0.0);
+}
+
+// Ripple, harmonic and interharmonic content reach the record with their numbers.
+TEST(SourceSequences, RippleHarmonicsAndInterharmonicsAreRecorded) {
+    Rig rig({"TQA06"});
+    auto c = rig.connect(0, true);
+    send_all(*c, {"*RST;", "MODE,IEC61000", "IEC417,RIPPLE,0.0", "IEC417,1PHASE",
+                  "wiring,1phase;Frequency,100.00;amplitude,ch1a,240.00;", "output,on", "IEC417,RIPPLE,10.00"});
+    send_all(*c, {"mode,harm", "harmse,clear;", "harmse,1,230.00,50.00", "harmse,5,9.00,180.00;", "harmse,start",
+                  "harmse,start"});
+    send_all(*c, {"mode,dual", "harmon,23.00,110.00;"});
+    auto record = rig.bench->output_record(0);
+    std::vector<sim::OutputEvent> ripple, harmonics, inter;
+    for (const auto& e : record) {
+        if (e.shape == "ripple") ripple.push_back(e);
+        if (e.shape == "harmonics") harmonics.push_back(e);
+        if (e.shape == "interharmonic") inter.push_back(e);
+    }
+    ASSERT_FALSE(ripple.empty());
+    EXPECT_NEAR(ripple.back().ripple_percent, 10.0, 1e-9);
+    EXPECT_NEAR(ripple.back().volts, 240.0, 1e-9);
+    EXPECT_NEAR(ripple.back().frequency, 100.0, 1e-9);
+    ASSERT_FALSE(harmonics.empty());
+    ASSERT_EQ(harmonics.back().components.size(), 1u);
+    EXPECT_EQ(harmonics.back().components[0].order, 5);
+    EXPECT_NEAR(harmonics.back().components[0].percent, 9.0, 1e-9);
+    EXPECT_NEAR(harmonics.back().components[0].angle_deg, 180.0, 1e-9);
+    EXPECT_NEAR(harmonics.back().components[0].volts, 20.7, 1e-9);
+    ASSERT_FALSE(inter.empty());
+    ASSERT_EQ(inter.back().components.size(), 1u);
+    EXPECT_NEAR(inter.back().components[0].frequency, 110.0, 1e-9);
+    EXPECT_NEAR(inter.back().components[0].volts, 23.0, 1e-9);
+    // Only queries answered: nothing came unasked.
+    EXPECT_EQ(ask(*c, "*ESR?"), "0");
+}
+
+// The same sequence under a time scale of 100: the record keeps bench time, the run is short.
+TEST(SourceSequences, TimeScaleRunsTheSequenceFaster) {
+    Rig rig({"TQA30"}, 200.0);
+    auto c = rig.connect(0, true);
+    send_all(*c, {"*RST;", "output,on", "sequen,clear;sequen,single;", "sequen,1,230.000,50.000,100,0,step",
+                  "sequen,2,0.000,50.000,400,0,step", "sequen,3,230.000,50.000,100,0,step"});
+    auto real0 = std::chrono::steady_clock::now();
+    c->send("sequence,start\n");
+    ASSERT_TRUE(wait_sequence_end(*c, Ms(5000)));
+    double real_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - real0).count();
+    auto steps = steps_of(rig.bench->output_record(0));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_NEAR(steps[2].time_ms - steps[0].time_ms, 5000.0, 0.01);  // bench time
+    EXPECT_LT(real_ms, 6000.0 / 50.0);  // at least 50 times faster than the 6 s it plays (30 ms expected)
+}
+
+}  // namespace
