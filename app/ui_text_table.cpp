@@ -6,6 +6,7 @@
 #include "app/ui_tables/ui_texts_inrush.h"
 #include "app/ui_tables/ui_texts_instpage.h"
 #include "app/ui_tables/ui_texts_kind_titles.h"
+#include "app/ui_tables/ui_texts_pdf_reports.h"
 #include "app/ui_tables/ui_texts_shell.h"
 #include "app/ui_tables/ui_texts_setupview.h"
 #include "app/ui_tables/ui_texts_test_window.h"
@@ -38,7 +39,8 @@ constexpr Built build() {
            place_block(b.table, k_ui_texts_instpage) && place_block(b.table, k_ui_texts_setupview) &&
            place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
            place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export) &&
-           place_block(b.table, k_ui_texts_inrush) && place_block(b.table, k_ui_texts_waveform);
+           place_block(b.table, k_ui_texts_inrush) && place_block(b.table, k_ui_texts_waveform) &&
+           place_block(b.table, k_ui_texts_pdf_reports);
     return b;
 }
 

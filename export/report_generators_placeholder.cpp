@@ -34,8 +34,6 @@ void vfluct_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
 void fvar_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the frequency variation Excel report");
 }
-void harm_export_pdf(ExportJob*, TestDate, ExportOptions, HWND, int) { missing("the harmonics PDF report"); }
-void flicker_export_pdf(ExportJob*, TestDate, ExportOptions, HWND, int) { missing("the flicker PDF report"); }
 void dips_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage dips PDF report"); }
 void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 PDF report"); }
 void fvar_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the frequency variation PDF report"); }

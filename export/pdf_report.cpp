@@ -1,0 +1,465 @@
+// The PDF report frame and the page body of the first page.
+#include "export/pdf_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
+#include <new>
+
+#include "app/file_utils.h"
+#include "app/number_format.h"
+#include "app/settings.h"
+#include "app/test_kind_title.h"
+#include "app/ui_text.h"
+#include "comms/comms.h"
+#include "comms/connection_record.h"
+#include "comms/source_settings.h"
+#include "export/export_outcome.h"
+#include "export/pdf_library.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+constexpr float kBorder = 30.0f;
+constexpr float kLabelLeft = 31.5f, kLabelRight = 152.0f;
+constexpr float kSignatureBand = 35.0f;
+constexpr float kTitleSize = 18.0f, kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.0f;
+
+std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+// A user's text from an edit box: a carriage return before a line feed is the platform's line end.
+std::string user_text(const char* text, std::size_t size) {
+    std::string t = pdf_latin1(field(text, size));
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
+    return out;
+}
+
+std::string conn_text(int item, const ConnectionRecord& link) {
+    char out[512] = {};
+    conn_info(out, item, &link);
+    return pdf_latin1(out);
+}
+
+} // namespace
+
+std::string pdf_latin1(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
+        unsigned code = c & (0x3Fu >> extra);
+        bool valid = extra > 0;
+        for (std::size_t k = 1; valid && k <= extra; ++k) {
+            if (i + k >= utf8.size()) {
+                valid = false;
+                break;
+            }
+            const auto n = static_cast<unsigned char>(utf8[i + k]);
+            valid = (n & 0xC0) == 0x80;
+            code = (code << 6) | (n & 0x3Fu);
+        }
+        if (!valid) {
+            // ASCII, or a byte that starts no sequence (already a single-byte text): kept.
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        out += code < 0x100 ? static_cast<char>(code) : '?';
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::string pdf_calibration_text(const char* cal_text) {
+    if (!cal_text[0]) return "N/A";
+    if (cal_text[0] == '\x01') {
+        std::string rest(cal_text + 1);
+        std::replace(rest.begin(), rest.end(), '_', ' ');
+        return rest;
+    }
+    char out[256] = {};
+    format_date_code(cal_text, out);
+    return out;
+}
+
+std::string pdf_phase_file_name(const std::string& job_path, int phase_index) {
+    const std::size_t dot = job_path.rfind('.');
+    const std::string base = dot == std::string::npos ? job_path : job_path.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : job_path.substr(dot);
+    const std::string suffix = "_ph" + std::to_string(phase_index + 1);
+    std::string name = base + suffix + extension;
+    for (int k = 0; file_exists(name.c_str());) {
+        // Every name up to "(100)" taken: an existing report is never replaced.
+        if (++k == 100) return "";
+        name = base + suffix + "(" + std::to_string(k + 1) + ")" + extension;
+    }
+    return name;
+}
+
+PdfReport::PdfReport(const PdfReportForm& form, int phase_index, TestDate date)
+    : form(form), phase_index(phase_index), date(date) {}
+
+void PdfReport::log(const char* line) const {
+    if (form.log_trail) comms_log_write(line);
+}
+
+bool PdfReport::run(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages,
+                    const std::function<void(bool)>& after) {
+    log("PDF: Start\n");
+    HMODULE module = nullptr;
+    if (!pdf_library_check(module)) {
+        log("PDF: Invalid Load\n");
+        MessageBoxA(nullptr, g_ui_text[2614], g_ui_text[2615], MB_OK | MB_ICONINFORMATION);
+        log("PDF: Invalid Load End\n");
+        export_outcome_fail("the PDF library could not be loaded");
+        return false;
+    }
+    log("PDF: Create Document\n");
+    pdf_clear_error();
+    doc = g_hpdf.New(pdf_error_handler, nullptr);
+    if (!doc) {
+        std::puts("error: cannot create PdfDoc object");
+        comms_log_write("PDF: error: cannot create PdfDoc object\n");
+        pdf_library_release(module);
+        export_outcome_fail("the PDF document could not be created");
+        return false;
+    }
+    log("PDF: Document Created\n");
+    const bool saved = pages_guarded(job_path, setup, pages);
+    if (!saved) log("PDF: Report Error\n");
+    log("PDF: Report Ending\n");
+    g_hpdf.Free(doc);
+    doc = nullptr;
+    page = nullptr;
+    pdf_clear_error();
+    pdf_library_release(module);
+    if (after) after(!saved);
+    log("PDF: Report Ended\n");
+    return saved;
+}
+
+bool PdfReport::pages_guarded(const char* job_path, const std::function<void()>& setup,
+                              const std::function<void()>& pages) {
+    std::string name;
+    try {
+        if (setup) setup();
+        log("PDF: Imbue\n");
+        imbue_number_format(ns, g_num_format_type.load());
+        ns << std::fixed << std::setprecision(5);
+        log("PDF: Imbued\n");
+
+        char day[64] = {}, time[64] = {};
+        format_tm_date_time(day, time, date, true);
+        date_time_text = std::string(day) + " - " + time;
+        title_text = pdf_latin1(test_kind_title(g_standard_set, g_test_kind));
+        product_text = std::string(g_ui_text[0]) + " " + std::string(g_ui_text[1]).substr(0, 4);
+
+        log("PDF: Report Setup\n");
+        g_hpdf.SetCompressionMode(doc, HPDF_COMP_ALL);
+        g_hpdf.SetPageMode(doc, HPDF_PAGE_MODE_USE_OUTLINE);
+        regular = g_hpdf.GetFont(doc, "Helvetica", nullptr);
+        bold = g_hpdf.GetFont(doc, "Helvetica-Bold", nullptr);
+        oblique = g_hpdf.GetFont(doc, "Helvetica-Oblique", nullptr);
+        bold_oblique = g_hpdf.GetFont(doc, "Helvetica-BoldOblique", nullptr);
+        pdf_check();
+        log("PDF: Report Ttile\n");
+        start_page();
+        title_block();
+        collect_identification();
+        pages();
+
+        log("PDF: Report Save and Lock\n");
+        name = form.per_phase ? pdf_phase_file_name(job_path ? job_path : "", phase_index) : job_path;
+        if (name.empty()) {
+            export_outcome_fail(std::string("every name up to (100) is taken beside ") + job_path);
+            return false;
+        }
+        g_hpdf.SaveToFile(doc, name.c_str());
+        pdf_check();
+        return true;
+    } catch (const PdfError& e) {
+        char why[160];
+        if (!name.empty())
+            std::snprintf(why, sizeof why, "the report could not be saved (PDF error %04lX, detail %lu)", e.error_no,
+                          e.detail_no);
+        else
+            std::snprintf(why, sizeof why, "PDF library error %04lX (detail %lu)", e.error_no, e.detail_no);
+        export_outcome_fail(why);
+    } catch (const NoConStrException&) {
+        export_outcome_fail("the analyser has no stored identification");
+    } catch (const std::bad_alloc&) {
+        export_outcome_fail("out of memory");
+    } catch (const std::exception& e) {
+        export_outcome_fail(e.what());
+    } catch (...) {
+        export_outcome_fail("an unexpected error");
+    }
+    // A partly written file is not left behind as if it were the report.
+    if (!name.empty()) std::remove(name.c_str());
+    return false;
+}
+
+void PdfReport::collect_identification() {
+    if (form.analyser_ids) {
+        ids.analyser_model = conn_text(CONN_INFO_MODEL, g_analyser_link);
+        ids.analyser_option = conn_text(CONN_INFO_OPTION_SHORT, g_analyser_link);
+        ids.analyser_serial = conn_text(CONN_INFO_SERIAL, g_analyser_link);
+        ids.analyser_firmware = conn_text(CONN_INFO_FIRMWARE, g_analyser_link);
+        ids.analyser_calibration =
+            pdf_latin1(pdf_calibration_text(field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text).c_str()));
+    }
+    log("PDF: Report Data Collection\n");
+    try {
+        ids.source_model = conn_text(CONN_INFO_MODEL, g_source_link);
+        ids.source_option = conn_text(CONN_INFO_OPTION_SHORT, g_source_link);
+        ids.source_serial = conn_text(CONN_INFO_SERIAL, g_source_link);
+        ids.source_firmware = conn_text(CONN_INFO_FIRMWARE, g_source_link);
+    } catch (const NoConStrException&) {
+    }
+}
+
+void PdfReport::start_page() {
+    page = pdf_add_a4_page(doc);
+    if (W == 0) {
+        W = g_hpdf.Page_GetWidth(page);
+        H = g_hpdf.Page_GetHeight(page);
+    }
+    text_open = false;
+    g_hpdf.Page_SetLineWidth(page, 1);
+    g_hpdf.Page_Rectangle(page, kBorder, kBorder, W - 2 * kBorder, H - 2 * kBorder);
+    g_hpdf.Page_Stroke(page);
+    char label[64];
+    if (form.per_phase)
+        std::snprintf(label, sizeof label, "Ph:%d Page %d/%d", phase_index + 1, page_number, page_total);
+    else
+        std::snprintf(label, sizeof label, "Page %d/%d", page_number, page_total);
+    ++page_number;
+    g_hpdf.Page_SetFontAndSize(page, regular, form.header_size);
+    g_hpdf.Page_BeginText(page);
+    const int baseline = static_cast<int>(H - 25);
+    pdf_text_aligned(page, date_time_text.c_str(), 0, W, 30, baseline);
+    pdf_text_aligned(page, label, 1, W, 0, baseline);
+    pdf_text_aligned(page, product_text.c_str(), 2, W, 30, baseline);
+    g_hpdf.Page_EndText(page);
+    pdf_check();
+}
+
+void PdfReport::title_block() {
+    g_hpdf.Page_SetFontAndSize(page, bold, kTitleSize);
+    g_hpdf.Page_BeginText(page);
+    pdf_text_block(page, title_text.c_str(), 1, 30, static_cast<int>(H - 37.5), W - 60, 37.5f);
+    g_hpdf.Page_EndText(page);
+    body_font = regular;
+    body_size = form.header_size;
+    g_hpdf.Page_SetFontAndSize(page, body_font, body_size);
+    pdf_check();
+}
+
+float PdfReport::page_heading(const std::string& t) {
+    float top = H - 15 - g - p - 30;
+    g_hpdf.Page_SetFontAndSize(page, bold, kPageTitleSize);
+    g_hpdf.Page_BeginText(page);
+    pdf_text_aligned(page, t.c_str(), 1, W - 60, 30, static_cast<int>(top - 7.5f));
+    g_hpdf.Page_EndText(page);
+    top -= kPageTitleSize + p + 2 * g;
+    g_hpdf.Page_MoveTo(page, 30, top);
+    g_hpdf.Page_LineTo(page, W - 30, top);
+    g_hpdf.Page_Stroke(page);
+    pdf_check();
+    return top;
+}
+
+void PdfReport::graph_image(const std::vector<std::uint8_t>& rgb) {
+    try {
+        HPDF_Image image = g_hpdf.LoadRawImageFromMem(doc, rgb.data(), 533, 732, HPDF_CS_DEVICE_RGB, 8);
+        pdf_check();
+        g_hpdf.Page_DrawImage(page, image, 31, 31, 533, 732);
+        pdf_check();
+    } catch (const PdfError&) {
+        // The page stays without its picture; the report goes on.
+        g_hpdf.ResetError(doc);
+        pdf_clear_error();
+    }
+}
+
+void PdfReport::begin_text() {
+    if (text_open) return;
+    g_hpdf.Page_BeginText(page);
+    text_open = true;
+}
+
+void PdfReport::end_text() {
+    if (!text_open) return;
+    g_hpdf.Page_EndText(page);
+    text_open = false;
+}
+
+void PdfReport::set_font(HPDF_Font font, float size) {
+    const bool was_open = text_open;
+    end_text();
+    g_hpdf.Page_SetFontAndSize(page, font, size);
+    if (was_open) begin_text();
+}
+
+std::size_t PdfReport::cell_line(const std::string& t, float left, float right, float b, float unit) {
+    HPDF_UINT n = 0;
+    g_hpdf.Page_TextRect(page, left, b + unit, right, b, t.c_str(), HPDF_TALIGN_LEFT, &n);
+    pdf_check();
+    if (n == 0 && !t.empty() && t[0] != ' ' && t[0] != '\n') {
+        // A first word wider than its box is drawn as far as it fits rather than left out.
+        const std::string word = t.substr(0, t.find_first_of(" \n"));
+        std::size_t k = word.size();
+        while (k > 1 && g_hpdf.Page_TextWidth(page, word.substr(0, k).c_str()) > right - left) --k;
+        const std::string piece = word.substr(0, k);
+        g_hpdf.Page_TextRect(page, left, b + unit, std::max(right, left + g_hpdf.Page_TextWidth(page, piece.c_str()) + 1),
+                             b, piece.c_str(), HPDF_TALIGN_LEFT, &n);
+        pdf_check();
+        n = static_cast<HPDF_UINT>(k);
+    }
+    return n;
+}
+
+int PdfReport::wrapped_cell(const std::string& t, float left, float right, float top_b, int limit) {
+    float b = top_b;
+    int lines = 0;
+    std::size_t offset = 0;
+    for (;;) {
+        const std::size_t n = cell_line(t.substr(offset), left, right, b);
+        offset += n;
+        ++lines;
+        b -= U + p;
+        if (n == 0 || offset >= t.size() || (limit > 0 && lines >= limit)) break;
+    }
+    return lines;
+}
+
+void PdfReport::table_cell(const std::string& t, float left, float top, float right, float bottom) {
+    cell_line(t, left + p, right, bottom, top - bottom);
+}
+
+void PdfReport::head_cell(float x, float y0, float w, float h, const char* caption, float text_top, float row) {
+    g_hpdf.Page_SetGrayFill(page, 0.85f);
+    g_hpdf.Page_Rectangle(page, x, y0, w, h);
+    g_hpdf.Page_FillStroke(page);
+    g_hpdf.Page_GSave(page);
+    g_hpdf.Page_SetGrayFill(page, 0);
+    g_hpdf.Page_BeginText(page);
+    cell_line(caption, x + p, x + w, text_top - row, row);
+    g_hpdf.Page_EndText(page);
+    g_hpdf.Page_GRestore(page);
+    pdf_check();
+}
+
+void PdfReport::body_start() {
+    U = g_hpdf.Page_GetCurrentFontSize(page);
+    w2 = static_cast<float>((W - 185) - 45.0);
+    y = (H - 90) - 2 * p - U;
+    headings = 0;
+    end_text();
+    g_hpdf.Page_MoveTo(page, 30, H - 90);
+    g_hpdf.Page_LineTo(page, W - 30, H - 90);
+    g_hpdf.Page_Stroke(page);
+    g_hpdf.Page_MoveTo(page, 155, 30);
+    g_hpdf.Page_LineTo(page, 155, H - 90);
+    g_hpdf.Page_Stroke(page);
+    pdf_check();
+}
+
+void PdfReport::section_heading(const std::string& t) {
+    end_text();
+    g_hpdf.Page_SetFontAndSize(page, bold, kHeadingSize);
+    begin_text();
+    if (headings++ > 0) y -= g;
+    cell_line(t, value_left(), value_right(), y);
+    y -= U + p + 2 * g;
+    end_text();
+    g_hpdf.Page_SetFontAndSize(page, body_font, body_size);
+    begin_text();
+}
+
+void PdfReport::label_value(const std::string& label, const std::string& value) {
+    begin_text();
+    const int lines = wrapped_cell(label, kLabelLeft, kLabelRight, y);
+    cell_line(value, value_left(), value_right(), y);
+    y -= static_cast<float>(lines) * (U + p) + g;
+}
+
+void PdfReport::label_text(const std::string& label, const std::string& value, int limit) {
+    begin_text();
+    const int label_lines = wrapped_cell(label, kLabelLeft, kLabelRight, y);
+    const int value_lines = wrapped_cell(value, value_left(), value_right(), y, limit);
+    y -= static_cast<float>(std::max(label_lines, value_lines)) * (U + p) + g;
+}
+
+void PdfReport::split_value(const std::string& label, const std::string& left, const std::string& right) {
+    begin_text();
+    cell_line(label, kLabelLeft, kLabelRight, y);
+    cell_line(left, x1 + p, x1 + w2 / 2 - 3 * p, y);
+    cell_line(right, x1 + w2 / 2 + 2 * p, x1 + w2 - 2 * p, y);
+    y -= U + p + g;
+}
+
+void PdfReport::instrumentation_block() {
+    section_heading("Instrumentation Details");
+    s() << "Orvanta " << ids.analyser_model << " " << ids.analyser_option << "     SN: " << ids.analyser_serial
+        << "     Firmware: v" << ids.analyser_firmware << "\nLast calibration date: " << ids.analyser_calibration;
+    label_text("Measurement Equipment", text());
+    if (g_source_settings.using_source) {
+        s() << "Orvanta " << ids.source_model << "\n     SN: " << ids.source_serial << "     Firmware: v"
+            << ids.source_firmware;
+        label_text("AC Source", text());
+    } else {
+        label_text("AC Source", "Controlled manually");
+    }
+    const EutDetails& e = g_eut_details;
+    label_value("Impedance Network ID", user_text(e.impedance_id, EUT_FIELD_SIZE));
+    s() << "Brand: " << user_text(e.brand, EUT_FIELD_SIZE) << "\nModel: " << user_text(e.model, EUT_FIELD_SIZE)
+        << "\nSerial: " << user_text(e.serial, EUT_FIELD_SIZE);
+    label_text("EUT Details", text());
+}
+
+void PdfReport::operating_conditions_block() {
+    const EutDetails& e = g_eut_details;
+    section_heading("Operating Conditions");
+    label_value("Operator", user_text(e.operator_name, EUT_FIELD_SIZE));
+    label_value("Lab Name", user_text(e.lab_name, EUT_FIELD_SIZE));
+    label_value("Location", user_text(e.location, EUT_FIELD_SIZE));
+    label_text("Notes", user_text(e.notes, EUT_NOTES_SIZE));
+}
+
+void PdfReport::bottom_bands() {
+    const float R = form.results_band;
+    end_text();
+    for (float rule : {30 + R, 30 + R + kSignatureBand}) {
+        g_hpdf.Page_MoveTo(page, 30, rule);
+        g_hpdf.Page_LineTo(page, W - 30, rule);
+        g_hpdf.Page_Stroke(page);
+    }
+    begin_text();
+    cell_line("Signature", kLabelLeft, kLabelRight, 30 + R + kSignatureBand / 2 - U / 2);
+    end_text();
+    g_hpdf.Page_SetFontAndSize(page, bold, kResultsSize);
+    U = g_hpdf.Page_GetCurrentFontSize(page);
+    begin_text();
+    cell_line("Results", kLabelLeft, kLabelRight, 30 + R / 2 - U / 2);
+    end_text();
+}
+
+void PdfReport::verdict_text(const std::string& t, float size, PdfColour colour, bool back_to_black) {
+    const float R = form.results_band;
+    end_text();
+    g_hpdf.Page_SetFontAndSize(page, bold, size);
+    g_hpdf.Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
+    U = g_hpdf.Page_GetCurrentFontSize(page);
+    begin_text();
+    pdf_text_aligned(page, t.c_str(), 1, w2, static_cast<int>(x1), static_cast<int>(30 + R / 2 - size / 2 + p));
+    if (back_to_black) g_hpdf.Page_SetRGBFill(page, 0, 0, 0);
+    end_text();
+    pdf_check();
+}

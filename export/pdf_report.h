@@ -1,0 +1,139 @@
+// The frame every PDF report of a test is written in: the library and document, the page start
+// with border and header band, the title block, the number stream, the graph image, the saved
+// name, and the page body of the first page (columns, running position, row shapes, bottom bands,
+// the blocks every report repeats) with the grid tables of the later pages.
+#pragma once
+
+#include <hpdf.h>
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dates.h"
+
+// What differs between the reports that use the frame.
+struct PdfReportForm {
+    bool per_phase = true;       // one document per phase: "Ph:%d Page %d/%d" and "_ph%d" names
+    float header_size = 10.0f;   // header band, and the body font after the title
+    float results_band = 60.0f;  // height R of the results band
+    bool log_trail = false;      // the harmonics report traces its steps in the communications log
+    bool analyser_ids = true;    // the analyser's identification is collected (the source's always)
+};
+
+inline constexpr PdfReportForm PDF_FORM_HARMONICS = {true, 10.0f, 60.0f, true, true};
+inline constexpr PdfReportForm PDF_FORM_FLICKER = {true, 9.0f, 60.0f, false, true};
+
+// Colour words of the verdicts.
+struct PdfColour {
+    std::uint8_t r, g, b;
+};
+inline constexpr PdfColour PDF_PASS = {146, 208, 80};
+inline constexpr PdfColour PDF_FAIL = {215, 83, 73};
+inline constexpr PdfColour PDF_UNDECIDED = {112, 48, 160};
+
+// The identification texts of the instrument blocks.
+struct PdfIdentification {
+    std::string analyser_model, analyser_option, analyser_serial, analyser_firmware, analyser_calibration;
+    std::string source_model, source_option, source_serial, source_firmware;
+};
+
+// The calibration date as the instrument block prints it: "N/A" for none, a reply form (first
+// byte 1) with blanks for underscores, else the date code spelled out.
+std::string pdf_calibration_text(const char* cal_text);
+
+// The name a per-phase document is saved under: "_ph<n>" before the extension, "(2)" to "(100)"
+// on clashes; empty when every one of those names is taken (nothing is overwritten).
+std::string pdf_phase_file_name(const std::string& job_path, int phase_index);
+
+// User-typed texts reach the base-14 fonts as single bytes of their Latin-1 range.
+std::string pdf_latin1(const std::string& utf8);
+
+class PdfReport {
+public:
+    PdfReport(const PdfReportForm& form, int phase_index, TestDate date);
+    PdfReport(const PdfReport&) = delete;
+    PdfReport& operator=(const PdfReport&) = delete;
+
+    // Loads the library, creates the document, runs `setup` and `pages` under the report guard and
+    // saves the document under `job_path` (per-phase name); frees and releases on every way out.
+    // `setup` runs before the first page (working values, page total), `pages` draws the first
+    // page's body and every later page. Failures are recorded as the export's outcome.
+    // `after` runs on every way out once the document existed.
+    bool run(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages,
+             const std::function<void(bool failed)>& after = {});
+
+    void log(const char* line) const;
+
+    // Frame.
+    void start_page();
+    void graph_image(const std::vector<std::uint8_t>& rgb);
+    // A later page's heading: bold 15 centred, the rule under it at H - 69; returns that y.
+    float page_heading(const std::string& text);
+
+    // Text objects and fonts.
+    void begin_text();
+    void end_text();
+    void set_font(HPDF_Font font, float size);
+
+    // The number stream, emptied for a new text.
+    std::ostringstream& s() {
+        ns.str("");
+        return ns;
+    }
+    std::string text() const { return ns.str(); }
+
+    // Cells: one line of text in a box one line unit high, bottom b; returns the bytes consumed.
+    std::size_t cell_line(const std::string& t, float left, float right, float b, float unit);
+    std::size_t cell_line(const std::string& t, float left, float right, float b) { return cell_line(t, left, right, b, U); }
+    int wrapped_cell(const std::string& t, float left, float right, float top_b, int limit = 0);
+    // A table cell: one line from (left + 1.5, top) to (right, bottom).
+    void table_cell(const std::string& t, float left, float top, float right, float bottom);
+    // A filled and stroked head cell with its caption in a box from `text_top` down one row.
+    void head_cell(float x, float y, float w, float h, const char* caption, float text_top, float row);
+
+    // Page body of the first page.
+    void body_start();
+    void section_heading(const std::string& t);
+    void label_value(const std::string& label, const std::string& value);
+    void label_text(const std::string& label, const std::string& value, int limit = 0);
+    void split_value(const std::string& label, const std::string& left, const std::string& right);
+    void instrumentation_block();
+    void operating_conditions_block();
+    void bottom_bands();
+    void verdict_text(const std::string& t, float size, PdfColour colour, bool back_to_black);
+
+    // Value column geometry.
+    float value_left() const { return x1 + p; }
+    float value_right() const { return x1 + w2 - 2 * p; }
+
+    PdfReportForm form;
+    int phase_index;
+    TestDate date;
+    HPDF_Doc doc = nullptr;
+    HPDF_Page page = nullptr;
+    float W = 0, H = 0;
+    HPDF_Font regular = nullptr, bold = nullptr, oblique = nullptr, bold_oblique = nullptr;
+    std::ostringstream ns;
+    int page_number = 1, page_total = 0;
+    std::string date_time_text, product_text, title_text;
+    PdfIdentification ids;
+
+    // Body state.
+    static constexpr float p = 1.5f, g = 2.0f;
+    static constexpr float x1 = 185.0f;
+    float w2 = 0;
+    float U = 10;
+    float y = 0;
+    bool text_open = false;
+    int headings = 0;
+    HPDF_Font body_font = nullptr;
+    float body_size = 10;
+
+private:
+    void title_block();
+    void collect_identification();
+    bool pages_guarded(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages);
+};

@@ -1,0 +1,627 @@
+// The harmonics PDF report: one document per exported phase with the summary page, the
+// repeatability page, per test its data and graph pages (and source pages), and the waveform
+// analysis page, written inside the PDF report frame.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/eng_number.h"
+#include "app/ui_text.h"
+#include "export/graph_bitmaps.h"
+#include "export/pdf_library.h"
+#include "export/pdf_report.h"
+#include "export/report_generators.h"
+#include "graphs/harm_graph_state.h"
+#include "panes/waveform_block.h"
+#include "panes/waveform_window.h"
+#include "reports/current_range_label.h"
+#include "testrun/harm_limits.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_summary.h"
+#include "testrun/harm_verdicts.h"
+#include "testrun/repeatability.h"
+#include "wizard/eut_details.h"
+#include "wizard/multipart_settings.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr float kVerdictSize = 22.0f;
+constexpr float kNoteSize = 7.0f;
+constexpr int kOrders = HARM_ORDERS;
+
+bool class_c_family(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
+bool c_thd_kind(int k) { return k == 80 || k == 81 || k == 90 || k == 91 || k == 93 || k == 94; }
+bool clause_c2_kind(int k) { return k == 90 || k == 91 || k == 93; }
+
+std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+bool equals_na(const std::string& t) {
+    return t.size() == 3 && (t[0] | 0x20) == 'n' && t[1] == '/' && (t[2] | 0x20) == 'a';
+}
+
+// UI text of an index, or nothing for a setting outside its table.
+const char* ui_text_in(int first, int value, int count) {
+    return value >= 1 && value <= count ? g_ui_text[first + value] : "";
+}
+
+bool waveform_passed(int phase) {
+    WaveformAnalysisBlock block;
+    return waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block) &&
+           waveform_phase_passed(block, phase);
+}
+
+void load_test(int n) {
+    harm_cache_load_test(n);
+    g_harm_current_test_index = n;
+    g_current_test = &g_harm_loaded_test;
+}
+
+struct HarmPdf {
+    PdfReport& r;
+    int phase;
+    int tests = 0;
+    bool jis = false, repeat = false, source = false, waveform = false, waveform_only = false, waveform_page = false;
+    bool below_75w = false;
+    bool above16 = false;
+    HarmonicSample sums{}, maxima{};
+    int count = 0;
+
+    std::ostringstream& s() { return r.s(); }
+    std::string text() const { return r.text(); }
+    double mean(int value) const { return count > 0 ? sums.values[value] / count : 0.0; }
+
+    void setup();
+    void pages();
+    void summary_page();
+    void test_information();
+    void test_settings();
+    void verdict_and_notes();
+    void repeatability_page();
+    void data_page(int n, bool source_page);
+    void graph_page(int n, bool source_page);
+    void waveform_analysis_page();
+    float block_frame(int rows);
+};
+
+void HarmPdf::setup() {
+    tests = g_harm_test_count;
+    jis = g_standard_set == 1;
+    repeat = tests > 1;
+    source = g_harmonics_settings.VerifySource > 1;
+    waveform = waveform_analysis_held();
+    waveform_only = tests == 0 && waveform;
+    waveform_page = waveform && phase == 0;
+    above16 = kind_is_above_16a(g_test_kind);
+    if (waveform_only) {
+        WaveformAnalysisBlock block;
+        if (waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block)) r.date = block.capture_date;
+    }
+    g_shown_phase = phase;
+    r.page_total = 1 + (repeat ? 1 : 0) + 2 * tests + (source ? 2 * tests : 0) + (waveform_page ? 1 : 0);
+    r.page_number = 1;
+}
+
+void HarmPdf::pages() {
+    summary_page();
+    if (repeat) {
+        r.log("PDF: Report Repeatability\n");
+        repeatability_page();
+        r.log("PDF: Report Repeatabiility End\n");
+    }
+    for (int n = 1; n <= tests; ++n) {
+        r.log("PDF: Report Test Page Start\n");
+        load_test(n);
+        data_page(n, false);
+        graph_page(n, false);
+        if (source) {
+            r.log("PDF: Report Source Page Start\n");
+            data_page(n, true);
+            graph_page(n, true);
+            r.log("PDF: Report Source Page End\n");
+        }
+        r.log("PDF: Report Test PAge End\n");
+    }
+    if (waveform_page) {
+        r.log("PDF: Report WFA Page Start\n");
+        waveform_analysis_page();
+        r.log("PDF: Report WFA Page End\n");
+    }
+}
+
+void HarmPdf::summary_page() {
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    if (tests > 0) load_test(tests);
+    count = harm_average_spectrum_all(sums, phase);
+    harm_max_spectrum_all(maxima, phase, nullptr);
+    double power = maxima.values[HV_ACTIVE_POWER];
+    if (hs.Mode == 2 && hs.Watts >= 0.9 * power && hs.Watts <= 1.1 * power) power = hs.Watts;
+    else if (hs.Class == 8) power = hs.Watts;
+    below_75w = power < 75.0 && !class_c_family(hs.Class) && !waveform_only;
+
+    r.log("PDF: Report Data Start\n");
+    r.body_start();
+    r.instrumentation_block();
+    test_information();
+    test_settings();
+    r.operating_conditions_block();
+    r.bottom_bands();
+    r.log("PDF: Report Results\n");
+    verdict_and_notes();
+    r.log("PDF: Report P1 Complete\n");
+}
+
+void HarmPdf::test_information() {
+    const EutDetails& e = g_eut_details;
+    r.section_heading("Test Information");
+    struct Rated {
+        const char* label;
+        std::string typed;
+        const char* unit;
+        int value;
+    };
+    const Rated rated[] = {
+        {"Rated Voltage", field(e.rated_voltage, EUT_FIELD_SIZE), "V", HV_VOLTAGE_RMS},
+        {"Rated Current", field(e.rated_current, EUT_FIELD_SIZE), "A", HV_CURRENT_RMS},
+        {"Rated Frequency", field(e.rated_frequency, EUT_FIELD_SIZE), "Hz", HV_FREQUENCY},
+        {"Rated Power", field(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
+    };
+    for (const Rated& q : rated) {
+        s() << "User: ";
+        if (equals_na(q.typed)) {
+            s() << q.typed;
+        } else {
+            const EngText typed(q.typed, 3);
+            if (typed.value() != 0.0 || eng_text_is_valid(q.typed)) r.ns << typed << q.unit;
+            else r.ns << pdf_latin1(q.typed);
+        }
+        const std::string user = text();
+        if (waveform_only) s() << "Measured: N/A";
+        else s() << "Measured: " << EngValue(mean(q.value)) << q.unit;
+        r.split_value(q.label, user, text());
+    }
+    auto measured = [&](const char* label, auto&& build) {
+        if (waveform_only) s() << "N/A";
+        else build(s());
+        r.label_value(label, text());
+    };
+    measured("Measured Power Factor", [&](std::ostream& o) { o << std::setprecision(4) << mean(HV_POWER_FACTOR); });
+    if (waveform_only) s() << "N/A";
+    else s() << EngValue(harm_max_thd_all_tests(phase)) << "%";
+    if (c_thd_kind(g_test_kind) && g_harmonics_settings.Class == 9) r.ns << " / " << EngValue(70.0) << "%";
+    r.label_value("Max Current THD", text());
+    measured("Average THC", [&](std::ostream& o) { o << EngValue(harm_mean_thc_all_tests(phase)) << "A"; });
+    measured("Max Power", [&](std::ostream& o) { o << EngValue(maxima.values[HV_ACTIVE_POWER]) << "W"; });
+    measured("Max F. Current", [&](std::ostream& o) { o << EngValue(maxima.values[harm_order_value(1)]) << "A"; });
+    measured("Average F. Current", [&](std::ostream& o) { o << EngValue(mean(harm_order_value(1))) << "A"; });
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    char range[64] = {};
+    const int p = std::clamp(phase, 0, 2);
+    fmt_current_range_label(hs.CurrentRange - 1, g_current_meas_kind, g_shunt_scales[p], g_shunt_values[p],
+                            hs.LowCurrent != 1, range);
+    r.label_value("Peak Current Range", range);
+}
+
+void HarmPdf::test_settings() {
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    r.section_heading("Test Settings");
+    r.label_value("Test Class", above16 ? ui_text_in(1419, hs.Class, 4) : ui_text_in(1505, hs.Class, 9));
+    r.label_value("Test Mode", ui_text_in(1773, hs.Mode, 2));
+    if (hs.Mode == 2 && !above16) {
+        s() << EngValue(hs.Watts) << "W";
+        r.label_value("Specified Power", text());
+        if (class_c_family(hs.Class)) {
+            s() << std::setprecision(4) << hs.PowerFactor;
+            r.label_value("Specified Power Factor", text());
+            s() << EngValue(hs.Amps) << "A";
+            r.label_value("Specified Current", text());
+        }
+    }
+    if (hs.Mode == 2 && above16) {
+        s() << EngValue(hs.Amps) << "A";
+        r.label_value("Specified IREF", text());
+    }
+    if (hs.Timed > 1) {
+        const double d = hs.Duration;
+        std::ostream& o = s();
+        o << std::setprecision(1);
+        if (g_multi_part_settings.multi_part) {
+            const int parts = g_multi_part_settings.fourth_part ? 4 : 3;
+            o << parts * d << " minutes (" << parts << " parts, " << d << (d == 1.0 ? " minute each)" : " minutes each)");
+        } else {
+            o << d << (d == 1.0 ? " minute" : " minutes ");
+        }
+        r.label_value("Test Duration", text());
+    }
+    const bool three = kind_is_three_phase(g_test_kind);
+    if (!waveform_only && (jis || hs.VNom != (three ? 400 : 230))) {
+        int reference = three ? 400 : 230;
+        if (hs.Class == 5 || hs.Class == 8) reference = 230;
+        if (hs.Class == 2 && g_test_kind != 1 && g_test_kind != 6 && g_test_kind != 8) reference = 230;
+        s() << std::setprecision(2) << static_cast<double>(reference) / hs.VNom;
+        r.label_value("Vnom Ratio", text());
+    }
+    if (above16 && !waveform_only) {
+        s() << hs.Rsce;
+        r.label_value("Short Circuit Ratio (RSCE)", text());
+        s() << static_cast<long>(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, 0.0, IEC312_SEL_ROW_RSCE));
+        r.label_value("Minimum required RSCE", text());
+    }
+}
+
+void HarmPdf::verdict_and_notes() {
+    std::string verdict;
+    PdfColour colour = PDF_PASS;
+    bool repeat_failed = false;
+    if (below_75w) {
+        verdict = g_ui_text[1680];
+        colour = PDF_UNDECIDED;
+    } else if (waveform_only) {
+        const bool passed = waveform_passed(phase);
+        verdict = g_ui_text[passed ? 2650 : 2652];
+        colour = passed ? PDF_PASS : PDF_FAIL;
+    } else {
+        const bool judged = waveform && phase == 0;
+        const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
+        if (repeat) repeat_failed = !harm_orders_zero_check(g_repeatability_extremes[phase], phase);
+        int source_word = 0;
+        bool source_pass = true;
+        if (source) {
+            bool any_failed = false;
+            for (int n = 1; n <= tests; ++n) {
+                load_test(n);
+                source_word |= harm_source_flags_or(*g_current_test, phase);
+                any_failed |= harm_source_failed(*g_current_test, phase);
+            }
+            if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
+            source_pass = !harm_flag_over(source_word);
+        }
+        int word = 0;
+        for (int n = 1; n <= tests; ++n) {
+            load_test(n);
+            word |= harm_phase_verdict_flags(*g_current_test, phase);
+        }
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass)) {
+            verdict = "Phase " + std::to_string(phase + 1) + ": " + g_ui_text[2650];
+        } else {
+            char out[HARM_VERDICT_TEXT_SIZE];
+            harm_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr, out, phase,
+                              false);
+            verdict = std::string(out).substr(0, 127);
+            const std::size_t first = verdict.find('&');
+            const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
+            if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
+            colour = PDF_FAIL;
+        }
+        if (repeat && repeat_failed) verdict += " *";
+    }
+    if (g_harm_dut_override) {
+        verdict = g_ui_text[1678];
+        colour = PDF_UNDECIDED;
+    }
+    r.verdict_text(verdict, kVerdictSize, colour, true);
+
+    g_hpdf.Page_SetFontAndSize(r.page, r.bold, kNoteSize);
+    g_hpdf.Page_BeginText(r.page);
+    if (below_75w) {
+        const std::string& title = r.title_text;
+        const std::string note =
+            std::string(g_ui_text[1679]) + title.substr(0, title.find(' ')) + g_ui_text[1685];
+        const float unit = r.U;
+        r.U = kNoteSize;
+        r.wrapped_cell(note, PdfReport::x1, PdfReport::x1 + r.w2, 30 - PdfReport::p - kNoteSize);
+        r.U = unit;
+    } else {
+        int baseline = static_cast<int>(30 - PdfReport::p - kNoteSize);
+        auto centred = [&](const char* t) {
+            pdf_text_aligned(r.page, t, 1, r.w2, static_cast<int>(PdfReport::x1), baseline);
+            baseline = static_cast<int>(30 - 2 * (PdfReport::p + kNoteSize));
+        };
+        if (repeat && repeat_failed) centred(g_ui_text[above16 ? 1687 : 1686]);
+        if (g_iec60974_override) centred(g_ui_text[2719]);
+    }
+    g_hpdf.Page_EndText(r.page);
+    pdf_check();
+}
+
+void HarmPdf::repeatability_page() {
+    r.start_page();
+    float y = r.page_heading("Repeatability Harmonics Data");
+    (void)y;
+    HPDF_Page page = r.page;
+    const float W = r.W, H = r.H;
+    g_hpdf.Page_SetFontAndSize(page, r.regular, 10);
+    g_hpdf.Page_SetGrayStroke(page, 0.5f);
+    g_hpdf.Page_SetLineWidth(page, 1);
+    const float row = 10 + PdfReport::g;
+    const float u = (W - 62) / 8;
+    const float c[8] = {u, 1.25f * u, 0.5f * u, 1.25f * u, 0.5f * u, 1.25f * u, 1.25f * u, u};
+    float edges[9] = {31};
+    for (int i = 0; i < 8; ++i) edges[i + 1] = edges[i] + c[i];
+    const float Y = H - 105;
+    const float y0 = Y - 39 * row;
+    for (float x : edges) {
+        g_hpdf.Page_MoveTo(page, x, y0 - 0.5f);
+        g_hpdf.Page_LineTo(page, x, Y + 0.5f);
+    }
+    for (int i = 0; i <= 41; ++i) {
+        const float at = y0 + static_cast<float>(i) * row;
+        g_hpdf.Page_MoveTo(page, i == 41 ? 31 + c[0] : 31, at);
+        g_hpdf.Page_LineTo(page, i == 41 ? W - 32 - c[7] : W - 32, at);
+    }
+    g_hpdf.Page_Stroke(page);
+    const float xa = edges[1], xb = edges[3], xc = edges[5], xd = edges[7];
+    struct Head {
+        const char* caption;
+        float x, bottom, w, h, top;
+    };
+    const Head heads[] = {
+        {"Harmonic", 31, Y, c[0], 2 * row, Y + row},     {"Lowest", xa, Y + row, c[1] + c[2], row, Y + 2 * row},
+        {"Average", xa, Y, c[1], row, Y + row},          {"Test", xa + c[1], Y, c[2], row, Y + row},
+        {"Highest", xb, Y + row, c[3] + c[4], row, Y + 2 * row}, {"Average", xb, Y, c[3], row, Y + row},
+        {"Test", xb + c[3], Y, c[4], row, Y + row},      {"Limit", xc, Y + row, c[5] + c[6], row, Y + 2 * row},
+        {"Allowance", xc, Y, c[5], row, Y + row},        {"Difference", xc + c[5], Y, c[6], row, Y + row},
+        {"Status", xd, Y, c[7], 2 * row, Y + row},
+    };
+    for (const Head& h : heads) r.head_cell(h.x, h.bottom, h.w, h.h, h.caption, h.top, row);
+
+    g_hpdf.Page_SetGrayFill(page, 0);
+    g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
+    const RepeatabilityRecord& rec = g_repeatability_extremes[phase];
+    auto mean_input = [&](int test) {
+        load_test(test);
+        const HarmTestRecord& t = *g_current_test;
+        return t.sum_count[phase] > 0 ? t.sum[phase].values[HV_CURRENT_RMS] / t.sum_count[phase] : 0.0;
+    };
+    const double low_limit = std::max(0.006 * mean_input(rec.lower_test[0]), 0.005);
+    const double high_limit = std::max(0.006 * mean_input(rec.higher_test[0]), 0.005);
+    g_hpdf.Page_BeginText(page);
+    float bottom = Y;
+    for (int n = 2; n <= kOrders; ++n) {
+        const float top = bottom;
+        bottom -= row;
+        const double low = rec.lower[n - 1], high = rec.higher[n - 1];
+        const double difference = harm_order_value(rec, n, REPEAT_DIFFERENCE, phase);
+        const double allowance = harm_order_value(rec, n, REPEAT_ALLOWANCE, phase);
+        const bool ignored = low_limit > low && high_limit > high;
+        auto extreme = [&](double v, double limit) {
+            if (limit > v) s() << EngValue(limit) << "A*";
+            else s() << EngValue(v) << "A";
+            return text();
+        };
+        std::string cells[8];
+        s() << n;
+        cells[0] = text();
+        cells[1] = extreme(low, low_limit);
+        s() << rec.lower_test[n - 1];
+        cells[2] = text();
+        cells[3] = extreme(high, high_limit);
+        s() << rec.higher_test[n - 1];
+        cells[4] = text();
+        s() << EngValue(allowance) << "A";
+        cells[5] = text();
+        s() << EngValue(difference) << "A";
+        cells[6] = text();
+        if (ignored) cells[7] = g_ui_text[923];
+        else cells[7] = g_ui_text[harm_order_value(rec, n, REPEAT_WITHIN, phase) != 0.0f ? 930 : 931];
+        for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+    }
+    g_hpdf.Page_EndText(page);
+    pdf_check();
+}
+
+float HarmPdf::block_frame(int rows) {
+    const float U = r.U, p = PdfReport::p, g = PdfReport::g;
+    const float yb = static_cast<float>((r.y - (U + p + g) * static_cast<float>(rows) - 2 * p) - 1.5 * (U + p + g));
+    g_hpdf.Page_MoveTo(r.page, 30, yb);
+    g_hpdf.Page_LineTo(r.page, r.W - 30, yb);
+    g_hpdf.Page_Stroke(r.page);
+    g_hpdf.Page_MoveTo(r.page, 155, yb);
+    g_hpdf.Page_LineTo(r.page, 155, r.y);
+    g_hpdf.Page_Stroke(r.page);
+    pdf_check();
+    return yb;
+}
+
+void HarmPdf::data_page(int n, bool source_page) {
+    HPDF_Page page = nullptr;
+    r.start_page();
+    page = r.page;
+    if (!source_page) g_hpdf.Page_SetGrayStroke(page, 0);
+    g_hpdf.Page_SetLineWidth(page, 1);
+    s() << "Test " << n << (source_page ? " Harmonics Source Data" : " Harmonics Data");
+    r.y = r.page_heading(text());
+    r.body_font = r.regular;
+    r.body_size = 10;
+    g_hpdf.Page_SetFontAndSize(page, r.regular, 10);
+    r.U = g_hpdf.Page_GetCurrentFontSize(page);
+    const float U = r.U, p = PdfReport::p, g = PdfReport::g;
+    const int rows = source_page ? 1 : above16 ? 6 : 5;
+    block_frame(rows);
+
+    // The block's values.
+    const HarmonicsSettings& hs = g_harmonics_settings;
+    struct Row {
+        std::string label, cells[3];
+    };
+    std::vector<Row> block;
+    auto eng = [&](const char* head, double v, const char* unit) {
+        s() << head << EngValue(v) << unit;
+        return text();
+    };
+    if (source_page) {
+        s() << std::setprecision(3) << g_current_test->voltage_thd[phase] << "%";
+        block.push_back({"Voltage THDS", {text(), "", ""}});
+    } else {
+        const HarmTestRecord& t0 = *g_current_test;
+        double iref = t0.sum_count[phase] > 0 ? t0.sum[phase].values[HV_CURRENT_RMS] / t0.sum_count[phase] : 0.0;
+        if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
+        const double thc_mean = harm_mean_thc_of_test(n, phase), thc_max = harm_max_thc_of_test(n, phase);
+        double x_mean, x_max, thc_limit = -1, x_limit;
+        if (above16) {
+            x_mean = harm_mean_pwhc_of_test(n, phase);
+            x_max = harm_max_pwhc_of_test(n, phase);
+            thc_limit = harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_THC);
+            x_limit = harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_PWHC);
+        } else {
+            x_mean = harm_mean_pohc_of_test(n, phase);
+            x_max = harm_max_pohc_of_test(n, phase);
+            x_limit = harm_pohc_limit_of_test(n, phase);
+        }
+        load_test(n);  // the walks above may have brought in other tests
+        const HarmTestRecord& t = *g_current_test;
+        const double vcf_mean = harm_phase_summary_mean(t, phase);
+        const double ccf_mean = t.sum_count[phase] > 0 ? t.sum[phase].values[HV_CURRENT_CREST] / t.sum_count[phase] : 0.0;
+        auto limit = [&](double v) { return v == -1 ? std::string("Limit: N/A") : eng("Limit: ", v, "A"); };
+        block.push_back({"THC", {eng("Average: ", thc_mean, "A"), eng("Maximum: ", thc_max, "A"), limit(thc_limit)}});
+        block.push_back({above16 ? "PWHC" : clause_c2_kind(g_test_kind) ? "POHC (Clause C.2)" : "POHC",
+                         {eng("Average: ", x_mean, "A"), eng("Maximum: ", x_max, "A"), limit(x_limit)}});
+        std::string vcf_limit = "Limit: N/A";
+        if (source && !above16 && hs.Class != 1 && hs.Class != 2 && hs.Class != 7) vcf_limit = "Limit: 1.40 to 1.42";
+        block.push_back({"Voltage Crest Factor",
+                         {eng("Average: ", vcf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_VOLTAGE_CREST], ""),
+                          vcf_limit}});
+        block.push_back({"Current Crest Factor",
+                         {eng("Average: ", ccf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_CURRENT_CREST], ""),
+                          "Limit: N/A"}});
+        s() << std::setprecision(3) << t.current_thd[phase] << "%";
+        block.push_back({"Current THDG", {text(), "", ""}});
+        if (above16) block.push_back({"IREF Used", {eng("", iref, "A"), "", ""}});
+    }
+
+    r.y -= U + p + g;
+    r.headings = 0;
+    r.section_heading("Test Conditions");
+    for (const Row& row : block) {
+        r.begin_text();
+        r.cell_line(row.label, 31.5f, 152.0f, r.y);
+        for (int k = 0; k < 3; ++k)
+            r.cell_line(row.cells[k], PdfReport::x1 + static_cast<float>(k) * r.w2 / 3 + p,
+                        PdfReport::x1 + static_cast<float>(k + 1) * r.w2 / 3 - 2 * p, r.y);
+        r.y -= U + p + g;
+    }
+
+    // The table of orders.
+    r.end_text();
+    g_hpdf.Page_SetFontAndSize(page, r.regular, 10);
+    g_hpdf.Page_SetGrayStroke(page, 0.5f);
+    g_hpdf.Page_SetLineWidth(page, 1);
+    const float row = U + g;
+    const int columns = source_page ? 5 : 8;
+    const float u = (r.W - 2 - 60) / static_cast<float>(columns);
+    std::vector<float> widths = source_page ? std::vector<float>(5, u)
+                                            : std::vector<float>{0.75f * u, u, u, u, 0.75f * u, u, 0.75f * u, 1.75f * u};
+    std::vector<float> edges{31};
+    for (float w : widths) edges.push_back(edges.back() + w);
+    const float T = r.y - 30, B = T - 40 * row;
+    for (float x : edges) {
+        g_hpdf.Page_MoveTo(page, x, B - 0.5f);
+        g_hpdf.Page_LineTo(page, x, B + 0.5f + 40 * row);
+    }
+    for (int i = 0; i <= 40; ++i) {
+        g_hpdf.Page_MoveTo(page, 31, B + static_cast<float>(i) * row);
+        g_hpdf.Page_LineTo(page, r.W - 32, B + static_cast<float>(i) * row);
+    }
+    g_hpdf.Page_Stroke(page);
+    static const char* const test_heads[] = {"Harmonic",   "Average", "Peak",       "Average Limit",
+                                             "% of Limit", "Peak Limit", "% of Limit", "Status"};
+    static const char* const source_heads[] = {"Harmonic", "Average", "Peak", "Limit", "Status"};
+    for (int k = 0; k < columns; ++k)
+        r.head_cell(edges[k], T, widths[k], row, source_page ? source_heads[k] : test_heads[k], T + row, row);
+
+    g_hpdf.Page_SetGrayFill(page, 0);
+    g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
+    g_hpdf.Page_BeginText(page);
+    const HarmTestRecord& t = *g_current_test;
+    const bool na = below_75w;
+    for (int order = 1; order <= kOrders; ++order) {
+        const double* e = source_page ? t.source_results[phase][order - 1] : t.results[phase][order - 1];
+        const float top = T - static_cast<float>(order - 1) * row, bottom = T - static_cast<float>(order) * row;
+        const char* unit = source_page ? "V" : "A";
+        const double average = e[HR_AVERAGE], maximum = e[HR_MAXIMUM], limit = e[HR_LIMIT];
+        std::vector<std::string> cells;
+        s() << order;
+        cells.push_back(text());
+        s() << EngValue(average) << unit;
+        cells.push_back(text());
+        s() << EngValue(maximum) << unit;
+        cells.push_back(text());
+        char status[HARM_VERDICT_TEXT_SIZE];
+        harm_verdict_text(static_cast<int>(e[HR_STATUS]), nullptr, nullptr, status, -1, !source_page);
+        if (source_page) {
+            if (limit <= 0) cells.push_back("No Limit");
+            else cells.push_back((s() << EngValue(limit) << unit, text()));
+            cells.push_back(status);
+        } else {
+            const float lf = static_cast<float>(limit);
+            auto limit_cell = [&](double v) {
+                if (na) return std::string("N/A");
+                if (limit <= 0) return std::string("No Limit");
+                s() << EngValue(v) << "A";
+                return text();
+            };
+            auto percent = [&](double v) {
+                if (na || limit <= 0) return std::string("N/A");
+                s() << std::setprecision(2) << v << "%" << std::setprecision(5);
+                return text();
+            };
+            cells.push_back(limit_cell(limit));
+            cells.push_back(percent(static_cast<float>(average) / lf * 100.0f));
+            cells.push_back(limit_cell(1.5 * limit));
+            cells.push_back(percent(static_cast<double>(static_cast<float>(maximum)) / (1.5 * lf) * 100.0));
+            cells.push_back(na ? "N/A" : status);
+        }
+        for (int k = 0; k < columns; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+    }
+    g_hpdf.Page_EndText(page);
+    pdf_check();
+}
+
+void HarmPdf::graph_page(int n, bool source_page) {
+    r.start_page();
+    g_hpdf.Page_SetLineWidth(r.page, 1);
+    s() << "Test " << n << (source_page ? " Harmonics Source Graph" : " Harmonics Graph");
+    r.page_heading(text());
+    g_harm_graph_mode = source_page ? HGM_SOURCE : HGM_RESULTS;
+    harm_graph_set_x_range();
+    harm_graph_scale_y();
+    r.graph_image(graph_bitmap_harmonics_pdf(true));
+}
+
+void HarmPdf::waveform_analysis_page() {
+    r.start_page();
+    r.page_heading("Waveform Analysis Graph");
+    const int shown = g_waveform_phase;
+    g_waveform_phase = phase;
+    std::vector<std::uint8_t> pixels = graph_bitmap_waveform_pdf(true);
+    g_waveform_phase = shown;
+    r.graph_image(pixels);
+}
+
+} // namespace
+
+// Invalid test data is never shown in this report, whatever the export options say.
+void harm_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND, int phase) {
+    PdfReport report(PDF_FORM_HARMONICS, phase, date);
+    HarmPdf h{report, phase};
+    const int saved_mode = g_harm_graph_mode;
+    const int saved_phase = g_shown_phase;
+    const int saved_index = g_harm_current_test_index;
+    HarmTestRecord* const saved_test = g_current_test;
+    report.run(
+        job ? job->path : "", [&] { h.setup(); }, [&] { h.pages(); },
+        [&](bool) {
+            g_harm_graph_mode = saved_mode;
+            g_shown_phase = saved_phase;
+            g_harm_current_test_index = saved_index;
+            if (saved_index >= 1 && saved_index <= g_harm_test_count) harm_cache_load_test(saved_index);
+            g_current_test = saved_test;
+            harm_graph_set_x_range();
+            harm_graph_scale_y();
+        });
+}

@@ -1,0 +1,76 @@
+// Watching an export from inside its modal "Export Progress" dialog: the test window is painted
+// over and over while the worker runs, what it shows is checked each time, and the dialog is
+// closed once it says how the export ended.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/startup.h"
+#include "export/export_progress_dialog.h"
+#include "platform/platform.h"
+
+namespace export_watch {
+
+struct Watch {
+    std::string status;       // the dialog's last status text
+    int paints = 0;           // paints of the test window while the export ran
+    bool view_changed = false;
+    std::function<bool()> view_same;
+    std::string png;          // the first paint during the export, rendered here when set
+};
+
+inline Watch*& current() {
+    static Watch* watch = nullptr;
+    return watch;
+}
+
+constexpr UINT kTick = WM_APP + 7;
+
+inline LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != kTick || !current()) return DefWindowProcA(window, message, wparam, lparam);
+    Watch& w = *current();
+    HWND dialog = GetActiveWindow();
+    HWND close = dialog ? GetDlgItem(dialog, IDC_EXPORT_CLOSE) : nullptr;
+    if (close && IsWindowVisible(close)) {
+        char text[256] = {};
+        GetWindowTextA(GetDlgItem(dialog, IDC_EXPORT_STATUS), text, sizeof text);
+        w.status = text;
+        PostMessageA(dialog, WM_COMMAND, IDC_EXPORT_CLOSE, 0);
+        return 0;
+    }
+    if (close) {
+        if (w.view_same && !w.view_same()) w.view_changed = true;
+        InvalidateRect(g_wizard_test_window, nullptr, TRUE);
+        UpdateWindow(g_wizard_test_window);
+        if (!w.png.empty() && w.paints == 0) platform::render_window_png(g_wizard_test_window, w.png);
+        ++w.paints;
+    }
+    Sleep(2);
+    PostMessageA(window, kTick, 0, 0);
+    return 0;
+}
+
+// Runs `launch`, which opens the modal dialog, under the watch.
+inline Watch run(const std::function<void()>& launch, std::function<bool()> view_same, const std::string& png = "") {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = watch_proc;
+        wc.hInstance = g_hinstance;
+        wc.lpszClassName = "CaldrixExportWatch";
+        return RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+    Watch w;
+    w.view_same = std::move(view_same);
+    w.png = png;
+    current() = &w;
+    HWND watcher = CreateWindowExA(0, "CaldrixExportWatch", "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hinstance, nullptr);
+    PostMessageA(watcher, kTick, 0, 0);
+    launch();
+    current() = nullptr;
+    DestroyWindow(watcher);
+    return w;
+}
+
+} // namespace export_watch

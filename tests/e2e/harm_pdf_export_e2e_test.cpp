@@ -1,0 +1,266 @@
+// Harmonics tests run against the bench's analyser and exported through the test window's PDF
+// choice, read back with poppler as a reader sees them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app/settings.h"
+#include "app/startup.h"
+#include "comms/comms.h"
+#include "export/export_job.h"
+#include "export/export_progress_dialog.h"
+#include "graphs/harm_graph_state.h"
+#include "panes/waveform_analysis.h"
+#include "panes/waveform_block.h"
+#include "platform/platform.h"
+#include "testrun/export_dialogs.h"
+#include "testrun/harm_run.h"
+#include "tests/e2e/export_watch.h"
+#include "tests/e2e/test_window_bench.h"
+#include "tests/export/pdf_reading.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pdf_reading::line_with;
+
+constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr int kEarlyStopRecords = 2;
+constexpr char kIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";
+class HarmPdfExport : public test_window_bench::Fixture {
+protected:
+    void SetUp() override {
+        test_window_bench::Fixture::SetUp();
+        out_ = fs::temp_directory_path() / ("harm_pdf_e2e_" + std::to_string(::getpid()));
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        saved_block_.assign(g_waveform_analysis_block, g_waveform_analysis_block + WAVEFORM_BLOCK_SIZE);
+        std::fill(std::begin(g_waveform_analysis_block), std::end(g_waveform_analysis_block), 0);
+    }
+
+    void TearDown() override {
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(g_wizard_test_window, false);
+        g_harm_results_final = false;
+        g_test_exported = true;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        stop_bench();
+        std::copy(saved_block_.begin(), saved_block_.end(), g_waveform_analysis_block);
+        g_export_options = ExportOptions{};
+        g_export_path[0] = '\0';
+        fs::remove_all(out_);
+        WizardFixture::TearDown();
+    }
+
+    void run(const std::string& lab, int kind) {
+        start_bench(lab, kIdReply);
+        harmonics_settings(kind, 0.05);
+        std::strcpy(g_eut_details.brand, "Lumen");
+        std::strcpy(g_eut_details.rated_voltage, "230");
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
+                   RUN_DEADLINE_MS);
+    }
+
+    // Start, "Next Test" and Start, then "Add Test" and Start for a third ended early with Stop;
+    // the analyser also judges the supply.
+    void run_series_of_three(const std::string& lab) {
+        start_bench(lab, kIdReply);
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Repeatability = 2;
+        g_harmonics_settings.VerifySource = 2;
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return request.caption == "Add Test?" || request.caption == "End Test" ? IDYES : IDOK;
+        });
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        for (int n = 1; n <= 3; ++n) {
+            if (n == 3) SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Add Test"
+            ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
+            SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+            if (n == 3) {
+                wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, RUN_DEADLINE_MS);
+                SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Stop"
+            }
+            wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
+                       RUN_DEADLINE_MS);
+        }
+        ASSERT_EQ(g_harm_test_count, 3);
+    }
+
+    // The waveform window's analysis of a phase 1 capture whose current leads by 35 degrees.
+    static void analyse_waveform() {
+        constexpr double pi = 3.14159265358979323846;
+        WaveformAnalysisBlock b;
+        b.captured = 1;
+        b.capture_date = TestDate{0, 5, 19, 14, 11, 126, 1, 347, 0};
+        b.voltage_scale[0] = 1000.0 / 32768.0;
+        b.current_scale[0] = 10.0 / 32768.0;
+        b.voltage(0).range = 7;
+        b.current(0).range = 5;
+        for (int i = 0; i < SCOPE_SAMPLES; ++i) {
+            const double degrees = (i - 1.25) * 360.0 / 238.0;
+            b.voltage(0).samples[i] = static_cast<std::int32_t>(std::lround(10600 * std::sin(degrees * pi / 180.0)));
+            b.current(0).samples[i] =
+                static_cast<std::int32_t>(std::lround(20000 * std::sin((degrees + 35) * pi / 180.0)));
+        }
+        waveform_analyse(b, g_test_kind);
+        waveform_check(b, g_test_kind);
+        waveform_block_write(b, g_waveform_analysis_block);
+    }
+
+    // Exports the chosen phases through the test window's PDF choice and returns the pages of the
+    // document of phase index `phase`.
+    std::vector<std::string> export_pdf(int phases, int phase, const std::string& png = "") {
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", (out_ / "Run.pdf").c_str());
+        g_export_options = ExportOptions{};
+        g_export_options.phases = phases;
+        const int phase_shown = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
+        const HarmTestRecord* test = g_current_test;
+        watch_ = export_watch::run([] { test_export_harmonics(g_wizard_test_window, EXPORT_PDF); },
+                                   [=] {
+                                       return g_shown_phase == phase_shown && g_harm_graph_mode == mode &&
+                                              g_harm_current_test_index == index && g_current_test == test;
+                                   },
+                                   png);
+        deliver_posted();
+        EXPECT_EQ(watch_.status, "Export Completed");
+        saved_ = (out_ / ("Run_ph" + std::to_string(phase + 1) + ".pdf")).string();
+        EXPECT_TRUE(fs::exists(saved_)) << saved_;
+        return pdf_reading::pages(saved_);
+    }
+
+    // Renders page n where CALDRIX_TEST_PNG_DIR says, else beside the test binary.
+    void render(int n, const std::string& name) const {
+        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
+        const fs::path base = (dir ? fs::path(dir) : fs::current_path()) / name;
+        fs::remove(base.string() + ".png");
+        EXPECT_TRUE(pdf_reading::render_page(saved_, n, base.string())) << name;
+    }
+
+    static std::string png_path(const std::string& name) {
+        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
+        return ((dir ? fs::path(dir) : fs::current_path()) / (name + ".png")).string();
+    }
+
+    // An order's row of a data page: the order alone at the start of a line.
+    static std::string order_row(const std::string& page, int n) {
+        std::smatch m;
+        const std::regex row("\n *" + std::to_string(n) + " +[0-9][^\n]*");
+        return std::regex_search(page, m, row) ? m.str().substr(1) : "";
+    }
+
+    fs::path out_;
+    std::string saved_;
+    std::vector<unsigned char> saved_block_;
+    export_watch::Watch watch_;
+};
+
+TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
+    run("supply mains\neut resistive power=500\n", KIND_HARM_2014);
+    const auto pages = export_pdf(1, 0);
+    ASSERT_EQ(pdf_reading::page_count(saved_), 3);
+    ASSERT_EQ(pages.size(), 3u);
+    SCOPED_TRACE(pages[0] + "\f" + pages[1]);
+    EXPECT_NE(pages[0].find("Ph:1 Page 1/3"), std::string::npos);
+    EXPECT_NE(pages[0].find("Caldrix v2_7"), std::string::npos);
+    for (const char* part : {"Instrumentation Details", "Measurement Equipment", "Controlled manually",
+                             "Brand: Lumen", "Test Information", "User: 230.000V", "Test Settings", "Class A",
+                             "Measured", "Operating Conditions", "Signature", "Results", "Phase 1: PASS"})
+        EXPECT_NE(pages[0].find(part), std::string::npos) << part;
+    EXPECT_NE(pages[1].find("Test 1 Harmonics Data"), std::string::npos);
+    EXPECT_NE(pages[1].find("Ph:1 Page 2/3"), std::string::npos);
+    EXPECT_NE(pages[1].find("Test Conditions"), std::string::npos);
+    EXPECT_NE(line_with(pages[1], "THC").find("Limit: N/A"), std::string::npos);
+    // Every order has its row: the fundamental without a limit, the others with Class A's.
+    for (int n = 1; n <= 40; ++n) {
+        const std::string row = order_row(pages[1], n);
+        ASSERT_FALSE(row.empty()) << "order " << n;
+        if (n == 1) {
+            EXPECT_NE(row.find("No Limit"), std::string::npos) << row;
+        } else if (n == 3) {
+            EXPECT_NE(row.find("2.300A"), std::string::npos) << row;
+            EXPECT_NE(row.find("3.450A"), std::string::npos) << row;
+        }
+        if (n > 1) {
+            EXPECT_NE(row.find("PASS"), std::string::npos) << row;
+        }
+    }
+    EXPECT_NE(pages[2].find("Test 1 Harmonics Graph"), std::string::npos);
+    render(1, "harm_pdf_summary");
+    render(2, "harm_pdf_data");
+    render(3, "harm_pdf_graph");
+}
+
+// Three tests of a series with the supply judged and a waveform analysis: the summary, the
+// repeatability page, four pages per test and the waveform page, in that order.
+TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
+    run_series_of_three("supply mains h3=3 h5=2\neut switching power=300 step=600 rate=30\n");
+    analyse_waveform();
+    const auto pages = export_pdf(1, 0);
+    constexpr int kPages = 1 + 1 + 3 * 4 + 1;
+    ASSERT_EQ(pdf_reading::page_count(saved_), kPages);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages));
+    std::vector<std::string> titles = {"Phase 1: ", "Repeatability Harmonics Data"};
+    for (int n = 1; n <= 3; ++n)
+        for (const char* kind : {" Harmonics Data", " Harmonics Graph", " Harmonics Source Data", " Harmonics Source Graph"})
+            titles.push_back("Test " + std::to_string(n) + kind);
+    titles.push_back("Waveform Analysis Graph");
+    for (int k = 0; k < kPages; ++k) {
+        SCOPED_TRACE(pages[static_cast<std::size_t>(k)]);
+        const std::string& page = pages[static_cast<std::size_t>(k)];
+        EXPECT_NE(page.find(titles[static_cast<std::size_t>(k)]), std::string::npos) << titles[static_cast<std::size_t>(k)];
+        EXPECT_NE(page.find("Ph:1 Page " + std::to_string(k + 1) + "/" + std::to_string(kPages)), std::string::npos);
+    }
+    // The summary judges the three tests together, with the supply and the waveform.
+    EXPECT_NE(pages[0].find("Class A"), std::string::npos);
+    const std::string verdict = line_with(pages[0], "Phase 1: ");
+    EXPECT_TRUE(verdict.find("PASS") != std::string::npos || verdict.find("FAIL") != std::string::npos) << verdict;
+
+    // Repeatability: orders 2 to 40, each with its extremes, allowance, difference and status.
+    int judged = 0;
+    for (int n = 2; n <= 40; ++n) {
+        const std::string row = order_row(pages[1], n);
+        ASSERT_FALSE(row.empty()) << "order " << n;
+        const bool pass = row.find("PASS") != std::string::npos, fail = row.find("FAIL") != std::string::npos,
+                   none = row.find("N/A") != std::string::npos;
+        EXPECT_EQ(pass + fail + none, 1) << row;
+        if (none) {
+            EXPECT_NE(row.find("A*"), std::string::npos) << row;  // both below their minimum
+        }
+        judged += pass || fail;
+    }
+    EXPECT_GE(judged, 2) << "the orders the supply's harmonics drive are compared";
+    EXPECT_EQ(order_row(pages[1], 41), "");
+
+    // Each test's data page lists all 40 orders; its source page the supply's 40 orders in volts.
+    for (int n = 1; n <= 3; ++n) {
+        const std::string& data = pages[static_cast<std::size_t>(2 + 4 * (n - 1))];
+        const std::string& source = pages[static_cast<std::size_t>(4 + 4 * (n - 1))];
+        EXPECT_NE(line_with(data, "POHC").find("Limit: "), std::string::npos);
+        EXPECT_NE(source.find("Voltage THDS"), std::string::npos);
+        for (int order = 1; order <= 40; ++order) {
+            EXPECT_FALSE(order_row(data, order).empty()) << "test " << n << " order " << order;
+            const std::string row = order_row(source, order);
+            EXPECT_NE(row.find("V "), std::string::npos) << "test " << n << " order " << order << ": " << row;
+        }
+    }
+    // The supply's third harmonic of 3 % (6.9 V) is measured, and fails the supply's limit.
+    EXPECT_NE(order_row(pages[4], 3).find("6.89"), std::string::npos) << order_row(pages[4], 3);
+    render(1, "harm_pdf_series_summary");
+    render(2, "harm_pdf_repeatability");
+    render(5, "harm_pdf_source_data");
+    render(6, "harm_pdf_source_graph");
+    render(kPages, "harm_pdf_waveform");
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// Reading a report's PDF as a reader does: poppler's pdfinfo, pdftotext and pdftoppm.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pdf_reading {
+
+inline std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    if (pipe) pclose(pipe);
+    return out;
+}
+
+// The page count pdfinfo reports; -1 when it reads no document.
+inline int page_count(const std::string& path) {
+    const std::string info = run("pdfinfo '" + path + "'");
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// Each page's text in reading layout, page 1 first.
+inline std::vector<std::string> pages(const std::string& path) {
+    const std::string all = run("pdftotext -layout '" + path + "' -");
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t ff; (ff = all.find('\f', start)) != std::string::npos; start = ff + 1)
+        out.push_back(all.substr(start, ff - start));
+    return out;
+}
+
+// The line of a page that holds `part`, empty when none does.
+inline std::string line_with(const std::string& page, const std::string& part) {
+    const std::size_t at = page.find(part);
+    if (at == std::string::npos) return {};
+    const std::size_t from = page.rfind('\n', at);
+    const std::size_t to = page.find('\n', at);
+    return page.substr(from == std::string::npos ? 0 : from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
+}
+
+// Renders page `n` (from 1) to `png_base`.png at 72 dpi; true when the file was written.
+inline bool render_page(const std::string& path, int n, const std::string& png_base) {
+    run("pdftoppm -png -r 72 -singlefile -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + path + "' '" +
+        png_base + "'");
+    std::FILE* f = std::fopen((png_base + ".png").c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+} // namespace pdf_reading
