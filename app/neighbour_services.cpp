@@ -21,7 +21,6 @@ double g_inrush_eval_ripple = 0.0;
 
 int g_flicker_run_state = 0;
 
-void excel_print_screen(const char*, const ExportOptions&) { report_missing_service("excel_print_screen", "the Excel Print Screen export"); }
 int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;

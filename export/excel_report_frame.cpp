@@ -149,7 +149,7 @@ void ExcelReportFrame::plan_sheets(const std::vector<const char*>& further_sheet
         excel_delete(report_.get());
         report_.reset(excel_add_sheet(book_.get()));
     }
-    excel_set_sheet_name(report_.get(), g_ui_text[1058]);
+    excel_set_sheet_name(report_.get(), report_sheet_name ? report_sheet_name : g_ui_text[1058]);
 }
 
 void ExcelReportFrame::progress_total(int total) {

@@ -46,6 +46,8 @@ public:
     int current_row = 1;
     int page_counter = 1;
     int page_total = 0;
+    // The report sheet's name; the Print Screen sheet has its own.
+    const char* report_sheet_name = nullptr;
 
 private:
     bool start();

@@ -2,6 +2,8 @@
 // is turned a quarter clockwise and handed on as a file or a pixel buffer.
 #include "export/graph_bitmaps.h"
 
+#include <functional>
+
 #include "app/bitmap_files.h"
 #include "app/ui_fonts.h"
 #include "graphs/flicker_graphs.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-using Painter = void (*)(HDC, const RECT*);
+using Painter = std::function<void(HDC, const RECT*)>;
 
 constexpr int kOverlayFont = 14;
 constexpr COLORREF kOverlayColour = RGB(186, 186, 186);
@@ -25,7 +27,7 @@ struct Canvas {
 };
 
 // Steps 1 to 7: paint, overlay, turn, and read the picture's 32-bit pixels top row first.
-std::vector<std::uint8_t> render(Painter painter, Canvas canvas, bool turn, bool overlay, BITMAP& picture) {
+std::vector<std::uint8_t> render(const Painter& painter, Canvas canvas, bool turn, bool overlay, BITMAP& picture) {
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, canvas.width, canvas.height);
@@ -58,7 +60,7 @@ std::vector<std::uint8_t> render(Painter painter, Canvas canvas, bool turn, bool
     return pixels;
 }
 
-void render_excel(const char* path, Painter painter, Canvas turned_canvas, bool turn, bool overlay) {
+void render_excel(const char* path, const Painter& painter, Canvas turned_canvas, bool turn, bool overlay) {
     BITMAP picture{};
     const Canvas canvas = turn ? turned_canvas : Canvas{kFlatWidth, kFlatHeight};
     const std::vector<std::uint8_t> pixels = render(painter, canvas, turn, overlay, picture);
@@ -66,7 +68,7 @@ void render_excel(const char* path, Painter painter, Canvas turned_canvas, bool 
 }
 
 // Blue, green, red and a spare byte become red, green, blue.
-std::vector<std::uint8_t> render_pdf(Painter painter, bool turn) {
+std::vector<std::uint8_t> render_pdf(const Painter& painter, bool turn) {
     BITMAP picture{};
     const Canvas canvas = turn ? Canvas{kPdfHeight, kPdfWidth} : Canvas{kPdfFlatWidth, kPdfFlatHeight};
     const std::vector<std::uint8_t> pixels = render(painter, canvas, turn, false, picture);
@@ -91,8 +93,9 @@ void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay) {
 void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay) {
     render_excel(path, harm_page_draw_loss, {1009, 611}, turn, overlay);
 }
-void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay) {
-    render_excel(path, flicker_page_pst_sum, {1009, 611}, turn, overlay);
+void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay, int phase) {
+    render_excel(path, [phase](HDC dc, const RECT* rect) { flicker_page_pst_sum_of(dc, rect, phase); }, {1009, 611},
+                 turn, overlay);
 }
 void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay) {
     render_excel(path, waveform_paint_report, {1009, 611}, turn, overlay);

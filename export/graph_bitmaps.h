@@ -9,7 +9,8 @@
 // Every caller asks for the turned picture; `overlay` draws "SIMULATION" over an Excel graph.
 void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay);
 void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay);
-void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay);
+// The flicker PST SUM page of `phase`, whatever phase the windows show.
+void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay, int phase);
 void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay);
 
 // 533 x 732 pixels, red, green, blue, rows from the top (1,170,468 bytes) for a turned picture;

@@ -15,9 +15,6 @@ void missing(const char* report) {
 
 } // namespace
 
-void flicker_export_excel(ExportJob*, int, ExportSeriesPair, TestDate, ExportOptions, std::uint8_t, HWND, int) {
-    missing("the flicker Excel report");
-}
 void dips_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the voltage dips Excel report"); }
 void dcdips_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the DC dips Excel report"); }
 void ih_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 Excel report"); }

@@ -92,8 +92,10 @@ void flicker_verdict_hint(int code, char* out, std::size_t size, const char* dma
     }
 }
 
-bool flicker_phase_complete() {
-    return g_flicker_phase_data[g_shown_phase].current_period == g_flicker_settings.PLT && !g_flicker_test_running;
+bool flicker_phase_complete() { return flicker_phase_complete_of(g_shown_phase); }
+
+bool flicker_phase_complete_of(int phase) {
+    return g_flicker_phase_data[phase].current_period == g_flicker_settings.PLT && !g_flicker_test_running;
 }
 
 namespace {
@@ -121,11 +123,15 @@ RECT framed_box(HDC dc, const char* text, int left, int right, COLORREF colour) 
 } // namespace
 
 void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key) {
+    flicker_paint_boxes_of(dc, verdict_right, incomplete_left, text, cell_key, g_shown_phase);
+}
+
+void flicker_paint_boxes_of(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key, int phase) {
     HGDIOBJ old_font = SelectObject(dc, g_fonts[4]);
-    if (flicker_phase_complete()) {
-        const int code = g_flicker_phase_verdict[g_shown_phase];
+    if (flicker_phase_complete_of(phase)) {
+        const int code = g_flicker_phase_verdict[phase];
         char words[128];
-        std::snprintf(words, sizeof words, g_flicker_invalid ? "Phase%d: INVALID - %s" : "Phase%d: %s", g_shown_phase + 1,
+        std::snprintf(words, sizeof words, g_flicker_invalid ? "Phase%d: INVALID - %s" : "Phase%d: %s", phase + 1,
                       flicker_verdict_word(code));
         RECT box = framed_box(dc, words, 0, verdict_right, text);
         if (cell_key) {

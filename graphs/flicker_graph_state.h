@@ -33,6 +33,9 @@ const char* flicker_verdict_word(int code);
 void flicker_verdict_hint(int code, char* out, std::size_t size, const char* dmax_format);
 // The shown phase has all its periods and the run has ended.
 bool flicker_phase_complete();
+// The same for a given phase, for painters that draw a phase other than the shown one.
+bool flicker_phase_complete_of(int phase);
 // The verdict box (right edge given) and the "Incomplete Test" box (left edge given); with a cell
 // key pointer the verdict's hint goes to that hover cell, taking the next free key on first use.
 void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key);
+void flicker_paint_boxes_of(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key, int phase);

@@ -16,6 +16,8 @@ void flicker_paint_ifs_print(HDC dc, const RECT* rect);
 void flicker_paint_pst(HDC dc, const RECT* rect);
 void flicker_paint_pst_print(HDC dc, const RECT* rect);
 void flicker_page_pst_sum(HDC dc, const RECT* rect);
+// The PST SUM page of a given phase; a report worker draws the phase it was handed.
+void flicker_page_pst_sum_of(HDC dc, const RECT* rect, int phase);
 
 void flicker_paint_realtime(HDC dc, const RECT* rect);
 bool flicker_realtime_layout(const RECT* rect);

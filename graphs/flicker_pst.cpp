@@ -35,15 +35,15 @@ void add(double* sum, const FlickerTimeBins& bins) {
 }
 
 // Step 8: the bins of the shown period, the live ones, or the sum of all.
-void choose_bins(PstVariant variant, double* bins) {
-    const FlickerBinsStore& store = g_flicker_bins[g_shown_phase];
+void choose_bins(PstVariant variant, double* bins, int phase) {
+    const FlickerBinsStore& store = g_flicker_bins[phase];
     const int archived = static_cast<int>(store.archive.size());
     if (variant == PstVariant::Page) {
         for (const FlickerTimeBins& b : store.archive) add(bins, b);
         return;
     }
     if (variant == PstVariant::Screen && g_flicker_shown_pst > archived) g_flicker_shown_pst = archived;
-    const int against = variant == PstVariant::Screen ? g_flicker_phase_data[g_shown_phase].current_period : g_flicker_settings.PLT;
+    const int against = variant == PstVariant::Screen ? g_flicker_phase_data[phase].current_period : g_flicker_settings.PLT;
     const int shown = g_flicker_shown_pst;
     if (shown < against && archived < against && shown >= archived) {
         add(bins, store.current);
@@ -57,7 +57,7 @@ void choose_bins(PstVariant variant, double* bins) {
     }
 }
 
-void paint(HDC dc, const RECT* rect, PstVariant variant) {
+void paint(HDC dc, const RECT* rect, PstVariant variant, int phase) {
     const int wr = rect->right - rect->left;
     const int hr = rect->bottom - rect->top;
     RECT plot{90, 10, wr - 20, hr - 50};
@@ -81,7 +81,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
     SelectObject(dc, g_fonts[7]);
     text_out(dc, 1, h / 2 + text_size(dc, "Probability").cy / 2 + 40, "Probability");
 
-    const FlickerBinsStore& store = g_flicker_bins[g_shown_phase];
+    const FlickerBinsStore& store = g_flicker_bins[phase];
     const bool no_data = store.archive.empty() && store.current.values[0] == 0.0;
     if (variant == PstVariant::Print && no_data) {
         RestoreDC(dc, saved);
@@ -91,7 +91,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
     SelectObject(dc, g_fonts[3]);
     char title[32];
     if (screen) {
-        const bool single = g_flicker_shown_pst < g_flicker_phase_data[g_shown_phase].current_period;
+        const bool single = g_flicker_shown_pst < g_flicker_phase_data[phase].current_period;
         if (single) std::snprintf(title, sizeof title, "PST %d", g_flicker_shown_pst + 1);
         else std::snprintf(title, sizeof title, "PST SUM");
         text_out(dc, 35, plot.bottom + 28, title);
@@ -126,7 +126,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
 
     if (!(screen && no_data)) {
         double bins[FLICKER_BIN_COUNT] = {};
-        choose_bins(variant, bins);
+        choose_bins(variant, bins, phase);
         SelectObject(dc, curve);
         MoveToEx(dc, plot.left, static_cast<int>(plot.bottom - cumulative_percent(0, dy, bins)), nullptr);
         for (int k = 0; k < FLICKER_BIN_COUNT; ++k) {
@@ -134,7 +134,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
             if (x > w) break;
             LineTo(dc, static_cast<int>(plot.left + x), static_cast<int>(plot.bottom - cumulative_percent(k, dy, bins)));
         }
-        flicker_paint_boxes(dc, plot.right - 15, plot.left + 15, screen ? k_white : k_black, screen ? &g_pst_verdict_cell : nullptr);
+        flicker_paint_boxes_of(dc, plot.right - 15, plot.left + 15, screen ? k_white : k_black, screen ? &g_pst_verdict_cell : nullptr, phase);
     }
     RestoreDC(dc, saved);
     for (HPEN pen : {dotted, tick, curve}) DeleteObject(pen);
@@ -142,6 +142,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant) {
 
 } // namespace
 
-void flicker_paint_pst(HDC dc, const RECT* rect) { paint(dc, rect, PstVariant::Screen); }
-void flicker_paint_pst_print(HDC dc, const RECT* rect) { paint(dc, rect, PstVariant::Print); }
-void flicker_page_pst_sum(HDC dc, const RECT* rect) { paint(dc, rect, PstVariant::Page); }
+void flicker_paint_pst(HDC dc, const RECT* rect) { paint(dc, rect, PstVariant::Screen, g_shown_phase); }
+void flicker_paint_pst_print(HDC dc, const RECT* rect) { paint(dc, rect, PstVariant::Print, g_shown_phase); }
+void flicker_page_pst_sum(HDC dc, const RECT* rect) { paint(dc, rect, PstVariant::Page, g_shown_phase); }
+void flicker_page_pst_sum_of(HDC dc, const RECT* rect, int phase) { paint(dc, rect, PstVariant::Page, phase); }

@@ -28,6 +28,7 @@
 #include "panes/waveform_window.h"
 #include "reports/current_range_label.h"
 #include "reports/harm_excel_writers.h"
+#include "reports/report_texts.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
@@ -237,17 +238,6 @@ void HarmReport::report_page() {
     eut_and_conditions();
     additional_information();
     details_and_verdict();
-}
-
-// Identification items of a device; a device without a stored identification gives empty texts.
-std::string conn_item(int item, const ConnectionRecord& link) {
-    char out[512] = {};
-    try {
-        conn_info(out, item, &link);
-    } catch (const std::exception&) {
-        out[0] = '\0';
-    }
-    return out;
 }
 
 void HarmReport::instrument_rows() {

@@ -60,6 +60,13 @@ inline constexpr UiTextEntry k_ui_texts_export[] = {
     {2350 + 1, "Class 2"},
     {2350 + 2, "Class 3"},
     {2350 + 3, "Class X"},
+    // The flicker Excel report.
+    {1400, "N/A - Inrush Test Only"},
+    {1406, "Lowest"},
+    {1407, "Highest"},
+    {1408, "OK"},
+    {1601, "* The equipment shall only be connected to a supply with a system impedance of lower than %0.3f Ohms, "
+           "in accordance with %s - Section 6.2.2"},
     {1010, "Excel server not found on this PC"},
     {1012, "Excel is not registered properly on this PC"},
     {2562, "Exporting Phase %d..."},

@@ -171,8 +171,11 @@ inline constexpr UiTextEntry k_ui_texts_shell[] = {
 
     // Test Setup page.
     {1156, "Voltage"},
+    {1157, "Current"},
+    {1158, "Input"},
     {1162, "Testing Dmax"},
     {1164, "Testing d(t)"},
+    {1165, "None (0.0%)"},
     {1166, "None"},
     {1167, "Normal (4.0%)"},
     {1168, "Manual/Auto (6.0%)"},

@@ -16,4 +16,6 @@ inline constexpr UiTextEntry k_ui_texts_verdicts[] = {
     {969, "FAIL DMAX"},
     {970, "FAIL"},
     {971, "PASS"},
+    {972, "INVALID"},
+    {973, "FAIL INRUSH"},
 };

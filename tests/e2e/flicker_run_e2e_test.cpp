@@ -84,20 +84,8 @@ protected:
 
     void start_bench(const std::string& lab) { Fixture::start_bench(lab, "ORVANTA,LMQ5531,1,2_170"); }
 
-    // Two ten-second Pst periods (firmware 2.107 and later take the length in tens of seconds).
     static void settings(int kind) {
-        g_test_kind = kind;
-        g_flicker_settings = FlickerSettings{};
-        g_flicker_settings.PLT = 2;
-        g_flicker_settings.Minutes = 1.0f / 6.0f;
-        g_flicker_settings.MeasureType = 1;
-        g_flicker_settings.MeasureMode = 2;
-        g_flicker_settings.Current = 5;
-        g_flicker_settings.LowCurrent = 2;
-        g_flicker_settings.IgnorePLT = 1;
-        g_flicker_settings.IgnorePST = 1;
-        g_source_settings = SourceSettings{};
-        g_show_test_complete = false;
+        flicker_settings(kind);
         g_flicker_filter_step = filters_passed;
     }
 

@@ -59,6 +59,23 @@ protected:
         g_multi_part_settings = MultiPartSettings{};
     }
 
+    // A flicker test of `kind` with two ten-second Pst periods (firmware 2.107 and later take the
+    // length in tens of seconds), d(t) testing Normal, neither ignore box ticked.
+    static void flicker_settings(int kind) {
+        g_test_kind = kind;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.PLT = 2;
+        g_flicker_settings.Minutes = 1.0f / 6.0f;
+        g_flicker_settings.MeasureType = 1;
+        g_flicker_settings.MeasureMode = 2;
+        g_flicker_settings.Current = 5;
+        g_flicker_settings.LowCurrent = 2;
+        g_flicker_settings.IgnorePLT = 1;
+        g_flicker_settings.IgnorePST = 1;
+        g_source_settings = SourceSettings{};
+        g_show_test_complete = false;
+    }
+
     // Delivers the window's posted messages until `done`, failing after `deadline_ms`.
     template <typename Condition>
     static void wait_until(Condition done, std::uint64_t deadline_ms) {

@@ -10,6 +10,8 @@
 
 #include "app/ui_fonts.h"
 #include "export/graph_bitmaps.h"
+#include "graphs/harm_graph_state.h"
+#include "testrun/flicker_records.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ protected:
 TEST_F(GraphBitmapsTest, ExcelPicturesAreTurnedAndCarryTheOverlayOnlyWhenAsked) {
     graph_bitmap_harmonics_excel(path("harm.bmp").c_str(), true, true);  // folders are made on the way
     graph_bitmap_harmonics_excel(path("harm_plain.bmp").c_str(), true, false);
-    graph_bitmap_flicker_excel(path("flicker.bmp").c_str(), true, true);
+    graph_bitmap_flicker_excel(path("flicker.bmp").c_str(), true, true, 0);
     const QImage harm(QString::fromStdString(path("harm.bmp")));
     const QImage plain(QString::fromStdString(path("harm_plain.bmp")));
     const QImage flicker(QString::fromStdString(path("flicker.bmp")));
@@ -54,6 +56,22 @@ TEST_F(GraphBitmapsTest, ExcelPicturesAreTurnedAndCarryTheOverlayOnlyWhenAsked) 
     EXPECT_GT(right - plain_right, 500);
     EXPECT_EQ(left, plain_left);
     if (const char* keep = std::getenv("CALDRIX_KEEP_PNG")) harm.save(keep);
+}
+
+// A report worker draws the phase it was handed and leaves the windows' shown phase alone.
+TEST_F(GraphBitmapsTest, TheFlickerPictureIsOfTheHandedPhase) {
+    FlickerTimeBins bins;
+    for (int k = 0; k < FLICKER_BIN_COUNT; ++k) bins.values[k] = FLICKER_BIN_COUNT - k;
+    g_flicker_bins[1].archive.assign(1, bins);
+    g_shown_phase = 0;
+    graph_bitmap_flicker_excel(path("phase2.bmp").c_str(), true, false, 1);
+    graph_bitmap_flicker_excel(path("phase1.bmp").c_str(), true, false, 0);
+    EXPECT_EQ(g_shown_phase, 0);
+    g_flicker_bins[1] = FlickerBinsStore{};
+    const QImage drawn(QString::fromStdString(path("phase2.bmp")));
+    const QImage empty(QString::fromStdString(path("phase1.bmp")));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_NE(drawn, empty) << "phase 2 has a curve, the shown phase 1 has none";
 }
 
 TEST_F(GraphBitmapsTest, PdfBuffersAreRgbRowsOfTheTurnedPicture) {

@@ -1,0 +1,156 @@
+// The flicker Excel report built from the records a flicker and inrush run leave, read back with a
+// real workbook reader.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "app/neighbour_services.h"
+#include "comms/connection_record.h"
+#include "comms/source_settings.h"
+#include "export/excel_automation.h"
+#include "export/export_outcome.h"
+#include "export/report_generators.h"
+#include "panes/inrush_data.h"
+#include "platform/automation/automation.h"
+#include "platform/platform.h"
+#include "testrun/flicker_records.h"
+#include "testrun/flicker_run.h"
+#include "tests/platform/automation_test_support.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation_test::line_of;
+using automation_test::read_back;
+
+class FlickerExcelReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("flicker_excel_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const char* home = std::getenv("HOME");
+        saved_home_ = home ? home : "";
+        setenv("HOME", dir_.c_str(), 1);
+        platform::reset_spreadsheet_install();
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes_.push_back(r);
+            return IDOK;
+        });
+        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
+        const std::string logo = (dir_ / "zor_logo.bmp").string();
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(qRgb(10, 10, 200));
+        image.save(QString::fromStdString(logo), "BMP");
+        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
+        g_user_logo_path[0] = '\0';
+        g_test_kind = KIND_FLICKER_2013;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.PLT = 12;
+        g_flicker_settings.MeasureMode = 2;
+        g_eut_details = {};
+        g_analyser_link = ConnectionRecord{};
+        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ5531,A1234,v3.10");
+    g_analyser_link.model = MODEL_LMQ55;
+        g_source_settings = SourceSettings{};
+        for (auto& d : g_flicker_phase_data) d = FlickerPhaseData{};
+        g_flicker_cancelled = false;
+        g_flicker_invalid = false;
+        export_outcome_reset();
+    }
+
+    void TearDown() override {
+        platform::set_message_box_handler(nullptr);
+        platform::reset_spreadsheet_install();
+        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
+        g_inrush_summary = InrushSummary{};
+        g_inrush_eval_current = g_inrush_eval_ripple = 0.0;
+        g_analyser_link = ConnectionRecord{};
+        setenv("HOME", saved_home_.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+
+    std::string export_phase(int phase, bool read_only) {
+        ExportOptions o;
+        o.read_only = read_only;
+        const std::u16string path = (dir_ / "Inrush.xlsx").u16string();
+        std::copy(path.begin(), path.end(), o.excel_save_path);
+        flicker_export_excel(nullptr, 0, ExportSeriesPair{}, TestDate{}, o, 1, nullptr, phase);
+        return (dir_ / ("Inrush_ph" + std::to_string(phase + 1) + ".xlsx")).string();
+    }
+
+    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
+        const std::string l = line_of(lines, "cell " + cell + " ");
+        if (l.empty()) return {};
+        const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
+        return l.substr(from, l.find(" fmt=") - from);
+    }
+
+    fs::path dir_;
+    std::string saved_home_;
+    char saved_logo_[MAX_PATH] = {};
+    std::vector<platform::MessageBoxRequest> boxes_;
+};
+
+// A phase with inrush tests but no flicker period: the report sheet and the inrush sheet, built
+// without one refused call (the key's lines included), protected and marked final.
+TEST_F(FlickerExcelReportTest, AnInrushOnlyWorkbookHasTheInrushSheetAndNoRefusedCall) {
+    g_inrush_summary.test_count = 3;
+    for (int j = 0; j < 3; ++j) g_inrush_summary.dmax[0][j] = 1.0 + j;
+    g_inrush_summary.lowest_test[0] = 0;
+    g_inrush_summary.highest_test[0] = 2;
+    const std::string saved = export_phase(0, true);
+    EXPECT_EQ(export_outcome_failure(), "");
+    EXPECT_EQ(g_excel_error_count, 0);
+    ASSERT_TRUE(fs::exists(saved));
+    const auto lines = read_back(saved);
+    EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Inrush Results");
+    EXPECT_EQ(line_of(lines, "final "), "final yes");
+    EXPECT_NE(line_of(lines, "sheet Inrush Results protected=1"), "");
+    EXPECT_NE(value(lines, "Caldrix Report!G1").find("Page 1/2"), std::string::npos);
+    // The earlier edition shows no flicker value of an inrush-only phase.
+    for (const char* cell : {"F16", "F17", "F29", "F30", "F31"})
+        EXPECT_EQ(value(lines, std::string("Caldrix Report!") + cell), "s 'N/A - Inrush Test Only'") << cell;
+    EXPECT_EQ(value(lines, "Caldrix Report!F32"), "s '2.0000% (Limit: 4.0%)'");  // the middle test alone
+    EXPECT_EQ(value(lines, "Caldrix Report!F43"), "s 'Phase1: PASS - INCOMPLETE'");
+    EXPECT_EQ(value(lines, "Inrush Results!J13"), "s 'Lowest'");
+    EXPECT_EQ(value(lines, "Inrush Results!J15"), "s 'Highest'");
+    // Under "Key" a dashed line, like under the other key cells.
+    EXPECT_NE(line_of(lines, "cell Inrush Results!A18 ").find("border=medium,medium,dashed,"), std::string::npos)
+        << line_of(lines, "cell Inrush Results!A18 ");
+}
+
+TEST_F(FlickerExcelReportTest, TooManyRefusedCallsEndTheWorkbookWithAMessageNotASuccess) {
+    // One completed period, whose graph cannot be drawn where the pictures folder is a file.
+    g_flicker_settings.PLT = 1;
+    g_flicker_phase_data[0].pst_list.resize(1);
+    g_flicker_phase_data[0].pst_list[0].samples.resize(1);
+    g_flicker_phase_data[0].pst_list[0].sample_count = 1;
+    g_flicker_phase_data[0].current_period = 1;
+    std::FILE* blocker = std::fopen((dir_ / "Pictures").c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    std::snprintf(g_logo_path, sizeof g_logo_path, "%s", (dir_ / "missing.bmp").c_str());  // each logo is refused
+    platform::SpreadsheetInstall install;
+    install.curver = "Excel.Application.16";  // two refused clearing passes on a one-sheet workbook
+    platform::set_spreadsheet_install(install);
+    const std::string saved = export_phase(0, false);
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_NE(export_outcome_failure(), "");
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().caption, "Excel error");
+    EXPECT_EQ(boxes_.back().text,
+              "Too many errors exporting to Excel.\nPhase 1's Excel Export has been cancelled. Please try again");
+    g_flicker_phase_data[0] = FlickerPhaseData{};
+}
+
+} // namespace
