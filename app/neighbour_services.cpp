@@ -66,7 +66,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool dips_open() { return close_missing_window("dips_open", "the voltage dips window"); }
 bool dcdips_open() { return close_missing_window("dcdips_open", "the DC dips window"); }
 bool dcripple_open() { return close_missing_window("dcripple_open", "the DC ripple window"); }
 bool ih_open() { return close_missing_window("ih_open", "the harmonics and interharmonics immunity window"); }

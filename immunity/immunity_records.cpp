@@ -194,18 +194,6 @@ void fvar_settings_from_bytes(const unsigned char* in, FrequencyVariationSetting
     read_fixed_text(in + 684, IMMUNITY_STAGE_NOTES_SIZE, s.notes);
 }
 
-void dips_results_rewind() {
-    // The event rows of the window's built-in sequences come with the dips window; until then
-    // the configuration starts with empty rows.
-    DipsConfig config;
-    config.nominal_voltage = 230.0;
-    config.frequency = 50.0;
-    config.class_index = 1;
-    set_not_given(config.description);
-    g_dips_configs.assign(1, config);
-    g_test_date = TestDate{};
-}
-
 void ih_settings_defaults() {
     ImmunitySettings& s = g_immunity_settings;
     s = ImmunitySettings{};

@@ -3,7 +3,6 @@
 #include "app/window_records.h"
 
 // Designed with the windows' own subsystems; empty records of the right count until then.
-WindowRecord g_dips_controls[DIPS_CONTROL_COUNT] = {};
 WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {};
 WindowRecord g_dcripple_controls[DCRIPPLE_CONTROL_COUNT] = {};
 WindowRecord g_ih_controls[IH_CONTROL_COUNT] = {};

@@ -390,18 +390,20 @@ TEST_F(WizardWalk, ImmunityTestLeavesFromTheSourcePageForItsTestWindow) {
     // Nothing is programmed on the way: the dips window drives the source itself.
     for (const std::string& command : bench->commands(kSourceDevice))
         EXPECT_NE(command.rfind("frequency", 0), 0u) << command;
-    const std::vector<std::string> seen = box_texts();
-    ASSERT_EQ(seen.size(), 1u) << testing::PrintToString(seen);
-    EXPECT_NE(seen[0].find("the voltage dips window"), std::string::npos) << seen[0];
-    // The missing window closes as a real one would: back on the AC-source page, not on an
-    // empty wizard whose every step button is open.
+    // The dips window opens over the hidden wizard, and its Close brings the AC-source page back.
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_DIPS);
+    EXPECT_TRUE(IsWindowVisible(g_dips_window));
+    EXPECT_FALSE(IsWindowVisible(g_wizard_window));
+    EXPECT_TRUE(box_texts().empty()) << testing::PrintToString(box_texts());
+    SendMessageA(g_dips_window, WM_COMMAND, 18156, 0);
     deliver_posted();
+    EXPECT_FALSE(IsWindowVisible(g_dips_window));
     expect_at(WIZARD_STEP_SOURCE, STEP_STANDARD_IEC);
     EXPECT_EQ(step_bar_state(), "11110 plain");
-    render("immunity_6_dips_stand_in_closed");
+    EXPECT_EQ(g_source_link.connected, 0);  // the next test connects again
 
-    // A dips test loaded from a file goes back to the Welcome page and forgets the file.
+    // A dips test loaded from a file whose reconnection is given up goes back to the Welcome
+    // page and forgets the file.
     g_test_from_file = true;
     wizard_set_step(WIZARD_STEP_DIPS);
     deliver_posted();

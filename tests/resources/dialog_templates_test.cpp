@@ -83,9 +83,18 @@ TEST(DialogTemplates, ControlsLieInsideTheirDialogApartAndWithDistinctIds) {
     // Export dialog shows either its Excel location row or the plain one; the Export Progress
     // dialog's Close button shows only when the bar and the page line have gone; the Current
     // Range Settings dialog shows its range list instead of its default-range line.
-    const std::set<std::pair<int, int>> shared_places = {
+    // The immunity Export dialog stacks its two location rows the same way. A Create Sequence
+    // row's Add button stands where its type list shows once added, and its Remove button one
+    // row lower, where the next row's angle would be.
+    std::set<std::pair<int, int>> shared_places = {
         {1024, 1026}, {1159, 1110}, {1158, 1109}, {1160, 1109}, {1416, 1111}, {1138, 1389}, {1139, 1389},
-        {1413, 1414}, {1413, 1415}};
+        {1413, 1414}, {1413, 1415}, {1159, 1109}, {1157, 1110}, {1160, 1111}, {1158, 1111}};
+    for (int row = 0; row < 9; ++row) {
+        const int base = 20000 + 14 * row;
+        shared_places.insert({base, base + 1});
+        shared_places.insert({base + 13, base + 14 + 11});
+        shared_places.insert({base + 13, base + 14 + 12});
+    }
     for (const DialogTemplate* t : resources::dialog_templates()) {
         SCOPED_TRACE(t->id);
         const QRect dialog(0, 0, t->cx, t->cy);

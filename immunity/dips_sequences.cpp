@@ -1,0 +1,204 @@
+// Custom dip sequences in Sequences.ini: one section per sequence, six keys per row.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/ui_text.h"
+#include "immunity/dips_config.h"
+#include "immunity/dips_sequences.h"
+#include "immunity/dips_window.h"
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+std::string trimmed(const std::string& line) {
+    std::size_t first = 0;
+    std::size_t last = line.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(line[last - 1]))) --last;
+    return line.substr(first, last - first);
+}
+
+// The section a header line opens, or false for any other line.
+bool header_name(const std::string& line, std::string& name) {
+    const std::string t = trimmed(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+    name = t.substr(1, t.size() - 2);
+    return true;
+}
+
+std::string list_text(HWND list) {
+    const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    if (selected < 0) return {};
+    const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::string read_key(const std::string& section, const char* key_format, int n, const char* fallback,
+                     const std::string& path) {
+    char key[32];
+    std::snprintf(key, sizeof key, key_format, n);
+    char value[1023] = {};
+    GetPrivateProfileStringA(section.c_str(), key, fallback, value, sizeof value, path.c_str());
+    return value;
+}
+
+}  // namespace
+
+std::string sequences_ini_path() { return std::string(g_app_data_dir) + "/Sequences.ini"; }
+
+std::vector<std::string> sequences_ini_names() {
+    std::vector<std::string> names;
+    std::ifstream in(sequences_ini_path());
+    std::string line;
+    std::string name;
+    while (std::getline(in, line))
+        if (header_name(line, name)) names.push_back(name);
+    return names;
+}
+
+bool sequence_name_taken(const std::string& name) {
+    const std::string wanted = lower(name);
+    for (const std::string& existing : sequences_ini_names())
+        if (lower(existing) == wanted) return true;
+    return false;
+}
+
+SequenceNameCheck sequence_name_check(const std::string& name) {
+    if (name.empty()) return SequenceNameCheck::empty;
+    if (name.size() > kSequenceNameMax) return SequenceNameCheck::too_long;
+    if (name != trimmed(name)) return SequenceNameCheck::unsafe;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (ch == '[' || ch == ']' || ch == '=' || ch == ';' || c < 0x20 || c == 0x7F)
+            return SequenceNameCheck::unsafe;
+    }
+    return SequenceNameCheck::ok;
+}
+
+void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count) {
+    const std::string path = sequences_ini_path();
+    auto put = [&](int key, int n, const std::string& value) {
+        char key_name[32];
+        std::snprintf(key_name, sizeof key_name, g_ui_text[static_cast<std::size_t>(key)], n);
+        WritePrivateProfileStringA(name.c_str(), key_name, value.c_str(), path.c_str());
+    };
+    auto number = [](double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%0.2f", value);
+        return std::string(text);
+    };
+    for (int n = 1; n <= DIPS_EVENT_ROWS; ++n) {
+        if (n > row_count) {
+            for (int key = 1800; key <= 1805; ++key) put(key, n, "0");
+            continue;
+        }
+        const SequenceRow& r = rows[n - 1];
+        put(1800, n, std::to_string(r.type));
+        put(1801, n, dips_is_variation(r.type) ? number(r.level1) + "_" + number(r.level2) : number(r.level1));
+        put(1802, n, number(r.cycles_50));
+        put(1803, n, number(r.cycles_60));
+        put(1804, n, number(r.pause));
+        put(1805, n, number(r.angle));
+    }
+}
+
+void sequences_ini_list(HWND list) {
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    for (const std::string& name : sequences_ini_names())
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageA(list, CB_SETCURSEL, 0, 0);
+}
+
+bool sequence_read_into(const std::string& name, DipsConfig& c) {
+    const std::string path = sequences_ini_path();
+    c.event_count = 0;
+    for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
+        c.events[row] = DipsEvent{};
+        std::snprintf(c.row_label[row], IMMUNITY_NOTES_SIZE, "%s", name.c_str());
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int n = 1; n <= DIPS_EVENT_ROWS && c.event_count < DIPS_EVENT_ROWS; ++n) {
+            const int type = std::atoi(read_key(name, g_ui_text[1800], n, "0", path).c_str());
+            if (type < 1 || type > 6 || dips_group_of(type) != pass) continue;
+            DipsEvent e;
+            e.type = type;
+            e.second_level = 1.0;
+            if (pass == 2) {
+                const std::string value = read_key(name, g_ui_text[1801], n, "50.0_100.0", path);
+                const std::size_t split = value.find('_');
+                if (split == std::string::npos || value.find('_', split + 1) != std::string::npos) continue;
+                e.level = std::strtod(value.substr(0, split).c_str(), nullptr) / 100.0;
+                e.second_level = std::strtod(value.substr(split + 1).c_str(), nullptr) / 100.0;
+            } else {
+                e.level = std::strtod(read_key(name, g_ui_text[1801], n, pass == 0 ? "50.0" : "0.0", path).c_str(),
+                                      nullptr) / 100.0;
+            }
+            auto half_cycles = [&](int key, const char* fallback) {
+                return static_cast<int>(std::strtod(read_key(name, g_ui_text[key], n, fallback, path).c_str(), nullptr) * 2);
+            };
+            e.half_cycles_50hz = half_cycles(1802, "10.0");
+            e.half_cycles_60hz = half_cycles(1803, "12.0");
+            e.pause = half_cycles(1804, pass == 2 ? "1.0" : "0.0");
+            e.start_angle = static_cast<int>(std::strtod(read_key(name, g_ui_text[1805], n, "0.0", path).c_str(), nullptr));
+            c.events[c.event_count++] = e;
+        }
+    }
+    return c.event_count > 0;
+}
+
+bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs) {
+    if (configs.empty()) return false;
+    const std::size_t index = static_cast<std::size_t>(std::clamp(g_dips_config_index, 0, static_cast<int>(configs.size()) - 1));
+    return sequence_read_into(list_text(list), configs[index]);
+}
+
+bool sequences_ini_delete_named(const std::string& name) {
+    const std::string path = sequences_ini_path();
+    std::ifstream in(path);
+    if (!in) return false;
+    const std::string temp = std::string(g_app_data_dir) + "/~TempSequences.ini";
+    std::ofstream out(temp, std::ios::trunc);
+    if (!out) return false;
+    // Whole sections only: from the section's own header line to the next header line.
+    const std::string wanted = lower(name);
+    bool keep = true;
+    bool found = false;
+    std::string line;
+    std::string header;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (header_name(line, header)) {
+            keep = lower(header) != wanted;
+            found = found || !keep;
+        }
+        if (keep) out << line << "\n";
+    }
+    in.close();
+    out.close();
+    if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return found;
+}
+
+void sequences_ini_delete(HWND list) {
+    const std::string name = list_text(list);
+    if (!name.empty()) sequences_ini_delete_named(name);
+    sequences_ini_list(list);
+}

@@ -1,0 +1,29 @@
+// What the dips window's own files share: control helpers, the run's entry points.
+#pragma once
+
+#include <string>
+
+#include "platform/winapi.h"
+
+namespace dips_ui {
+HWND ctl(int id);
+void set_text(int id, const std::string& text);
+std::string text_of(int id, int max_chars);
+void show(int id, bool on);
+void enable(int id, bool on);
+void set_font(int id, int font);
+bool checked(int id);
+void check(int id, bool on);
+bool source_connected();
+int message(HWND owner, const std::string& text, const char* title, UINT flags);
+}  // namespace dips_ui
+
+void dips_close(HWND window);
+// Removes the pending timed phase, if any, and forgets it.
+void dips_stop_timer();
+LRESULT dips_on_key(HWND window, int key);
+void dips_on_char(char key);
+// The test's date, stamped by the first run.
+void dips_stamp_date();
+// The first pending event of the current configuration chosen, phase step reset (Run All).
+void dips_run_all_prepare();

@@ -1,0 +1,399 @@
+// The voltage dips window against the bench's AC source, on the test time scale: a Class 3
+// Run All with verdicts typed as keys, a three-phase dip series with its phase-to-phase dips,
+// a custom sequence from creation to deletion, a source that fails its read-back or goes away,
+// and a test saved, reloaded and exported.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/dates.h"
+#include "app/neighbour_services.h"
+#include "comms/comms_ui.h"
+#include "comms/source_output.h"
+#include "export/export_job.h"
+#include "comms/source_settings.h"
+#include "immunity/dips_sequences.h"
+#include "platform/time_scale.h"
+#include "sim/bench.h"
+#include "tests/immunity/dips_window_fixture.h"
+#include "tests/support/isolation.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+// Program and bench run this much faster than real time.
+constexpr double kScale = 40.0;
+
+class DipsOnBench : public dips_test::DipsWindowFixture {
+protected:
+    void TearDown() override {
+        DipsWindowFixture::TearDown();
+        platform::set_time_scale(1.0);
+        set_comms_ui(saved_ui_);
+        g_lan_timeout_ms = 5000;
+        g_source_transformer = false;
+        if (bench) bench->stop();
+        test_isolation::restore_com_dir();
+    }
+
+    void start_bench(const char* personality) {
+        sim::BenchOptions options;
+        options.time_scale = kScale;
+        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
+        bench->start();
+        platform::set_time_scale(kScale);
+        saved_ui_ = set_comms_ui(comms_window_ui());
+        g_lan_timeout_ms = 500;
+        g_source_link = ConnectionRecord{};
+        g_source_link.interface = LINK_LAN;
+        std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
+        g_source_link.connected = 1;
+        const std::string name = personality;
+        g_source_link.model = name == "TQA02" ? MODEL_TQA_SINGLE_PHASE : MODEL_TQA_THREE_PHASE;
+        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s", bench->device_state(0).id_reply.c_str());
+    }
+
+    // Pumps the program's messages until the condition holds (false after 60 s of real time).
+    template <typename Condition>
+    static bool wait_until(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            deliver_posted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The steps the source applied away from the nominal voltage: the dips themselves.
+    std::vector<sim::OutputEvent> dip_steps(double nominal) const {
+        std::vector<sim::OutputEvent> out;
+        for (const sim::OutputEvent& e : bench->output_record(0))
+            if ((e.shape == "step" || e.shape == "linear") && std::fabs(e.volts - nominal) > 0.01) out.push_back(e);
+        return out;
+    }
+
+    std::string record_text() const {
+        std::string text;
+        for (const sim::OutputEvent& e : bench->output_record(0)) text += e.line() + "\n";
+        return text;
+    }
+
+    static double angle_distance(double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360.0 - d);
+    }
+
+    std::unique_ptr<sim::Bench> bench;
+    CommsUi saved_ui_ = comms_ui();
+};
+
+TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    press(18153);
+    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(ui_find_control(18170), BM_SETCHECK, BST_CHECKED, 0);
+    press(18196);
+    press(18154);
+    ASSERT_EQ(text(18101), "Schedule");
+    ASSERT_TRUE(enabled(18265));
+
+    with_dialog(
+        "Run All Settings",
+        [](HWND dialog) {
+            SetDlgItemTextA(dialog, 1334, "10");
+            SetDlgItemTextA(dialog, 1340, "60");
+            for (int id = 1343; id <= 1347; ++id) CheckDlgButton(dialog, id, BST_UNCHECKED);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18265); });
+    ASSERT_TRUE(g_dips_run_all);
+    EXPECT_TRUE(g_source_output_on);
+    EXPECT_EQ(text(18101), "Test Sequence");
+
+    const char keys[6] = {'p', 'F', 'u', 'P', 'p', 'f'};
+    const int expected[6] = {2, 3, 1, 2, 2, 3};
+    for (int event = 0; event < 6; ++event) {
+        ASSERT_TRUE(wait_until([event] { return g_dips_run_state == 11 && g_dips_event_index == event; }))
+            << "event " << event << " state " << g_dips_run_state;
+        SendMessageA(g_dips_window, WM_CHAR, static_cast<WPARAM>(keys[event]), 0);
+        EXPECT_EQ(SendMessageA(ui_find_control(18302), CB_GETCURSEL, 0, 0), expected[event] - 1);
+    }
+    EXPECT_FALSE(g_dips_run_all);  // no later configuration
+    EXPECT_EQ(text(18300), "All Sequences and Configurations Completed");
+    for (int event = 0; event < 6; ++event) EXPECT_EQ(g_dips_configs[0].verdict[event], expected[event]) << event;
+    SendMessageA(g_dips_window, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(text(18101), "Schedule");
+    EXPECT_EQ(text(18240), "Review");
+
+    // Level, length and start of every dip, three times each, a pause between repetitions.
+    struct Expect {
+        double volts, ms;
+    };
+    const Expect events[6] = {{0, 10}, {0, 20}, {92, 200}, {161, 500}, {184, 5000}, {0, 5000}};
+    const std::vector<sim::OutputEvent> dips = dip_steps(230.0);
+    ASSERT_EQ(dips.size(), 18u) << record_text();
+    for (std::size_t i = 0; i < dips.size(); ++i) {
+        const Expect& e = events[i / 3];
+        EXPECT_NEAR(dips[i].volts, e.volts, 0.01) << i;
+        EXPECT_NEAR(dips[i].duration_ms, e.ms, 0.5) << i;
+        EXPECT_EQ(dips[i].phase, "PH1") << i;
+        EXPECT_LT(angle_distance(dips[i].angle_deg, 0.0), 1.0) << dips[i].line();
+        if (i % 3 != 0) EXPECT_GE(dips[i].time_ms - dips[i - 1].time_ms, 10000.0 + e.ms) << i;
+        else if (i > 0) EXPECT_GE(dips[i].time_ms - dips[i - 1].time_ms, 60000.0) << i;  // between tests
+    }
+}
+
+TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
+    start_bench("TQA18");
+    open(KIND_DIPS_2004_3PH);
+    press(18154);
+    press(18238);  // the 70 % dip
+    ASSERT_EQ(g_dips_event_index, 2);
+    press(18290);
+    ASSERT_TRUE(g_source_output_on);
+    ASSERT_EQ(g_dips_run_state, 1);
+    type_text(18276, "10");
+    type_text(18279, "5");
+    press(18291);
+    EXPECT_EQ(text(18291), "Cancel");
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << "state " << g_dips_run_state;
+    EXPECT_EQ(g_dips_configs[0].verdict[2], 1);
+    EXPECT_EQ(text(18300), "Test Completed");
+    SendMessageA(ui_find_control(18302), CB_SETCURSEL, 1, 0);
+    press(18302, CBN_SELENDOK);
+    EXPECT_EQ(g_dips_configs[0].verdict[2], 2);
+
+    const std::vector<sim::OutputEvent> dips = dip_steps(230.0);
+    ASSERT_EQ(dips.size(), 18u) << record_text();
+    static const char* kPhases[3] = {"PH1", "PH2", "PH3"};
+    for (std::size_t i = 0; i < dips.size(); ++i) {
+        const int step = static_cast<int>(i / 3);
+        const bool phase_to_phase = step < 3;
+        EXPECT_EQ(dips[i].phase, kPhases[step % 3]) << dips[i].line();
+        EXPECT_NEAR(dips[i].volts, phase_to_phase ? 139.904 : 161.0, 0.001) << dips[i].line();
+        EXPECT_NEAR(dips[i].shift_deg, phase_to_phase ? 25.285 : 0.0, 0.001) << dips[i].line();
+        EXPECT_NEAR(dips[i].duration_ms, 500.0, 0.5) << dips[i].line();
+        if (i == 0) continue;
+        const double gap = dips[i].time_ms - dips[i - 1].time_ms;
+        EXPECT_GE(gap, i % 3 == 0 ? 10000.0 + 5000.0 + 500.0 : 10000.0 + 500.0) << i;
+    }
+    // A phase-to-phase start angle counts from the line voltage, which leads the phase by 30
+    // degrees: 0 degrees of Ph1-Ph2 is 330 degrees of Ph1.
+    EXPECT_LT(angle_distance(dips[0].angle_deg, 330.0), 1.0) << record_text();
+    EXPECT_LT(angle_distance(dips[9].angle_deg, 0.0), 1.0) << dips[9].line();
+    const std::vector<std::string> sent = bench->commands(0);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "sequen,event,PH2,25.285,150.000"), sent.end());
+    int starts = 0;
+    for (const std::string& c : bench->commands(0)) starts += c == "sequence,start";
+    EXPECT_EQ(starts, 36);
+}
+
+TEST_F(DipsOnBench, ASourceThatFailsItsReadBackLeavesTheWindowUsable) {
+    start_bench("TQA02");
+    bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "config", -1, "229.99"});
+    open(KIND_DIPS_2004);
+    press(18154);
+    ASSERT_FALSE(boxes.empty()) << testing::PrintToString(bench->commands(0));
+    EXPECT_EQ(boxes.back().caption, "Setup Failed");
+    EXPECT_EQ(boxes.back().text, "Unable to setup source, restart the source and try again");
+    EXPECT_EQ(text(18101), "Schedule");
+    press(18234 + 2);
+    EXPECT_EQ(text(18101), "Test Sequence");
+    EXPECT_TRUE(enabled(18290));
+}
+
+TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    press(18154);
+    g_dips_configs[0].verdict[0] = 2;
+    press(18290);
+    press(18234 + 3);  // the second dip
+    ASSERT_EQ(g_dips_event_index, 1);
+    press(18291);
+    ASSERT_EQ(g_dips_run_state, 2);
+    bench->stop();
+    boxes.clear();
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 0; }));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Connection Failed");
+    EXPECT_EQ(g_dips_timer, 0);
+    EXPECT_FALSE(g_dips_run_all);
+    EXPECT_EQ(g_dips_configs[0].verdict[0], 2);
+    EXPECT_EQ(text(18291), "Start Sequence");
+}
+
+TEST_F(DipsOnBench, ACustomSequenceIsCreatedUsedListedLoadedAndDeleted) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    press(18153);
+    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+    press(18168);
+
+    // A hostile name is refused and the file stays as it was.
+    std::ofstream(sequences_ini_path()) << "[Existing]\nType_1=1\nDip_1=40.00\n";
+    const auto file_text = [] {
+        std::ifstream in(sequences_ini_path());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string before = file_text();
+    boxes.clear();
+    LRESULT result = with_dialog(
+        "Create Sequence",
+        [this](HWND dialog) {
+            SetDlgItemTextA(dialog, 1202, "Bad]\n[Existing");
+            SendMessageA(dialog, WM_COMMAND, 20000, 0);  // Add row 1
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            EXPECT_EQ(boxes.size(), 1u);
+            if (!boxes.empty()) {
+                EXPECT_EQ(boxes.back().caption, "Invalid Name");
+            }
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [] { return press(18176); });
+    EXPECT_EQ(file_text(), before);
+
+    result = with_dialog(
+        "Create Sequence",
+        [](HWND dialog) {
+            SetDlgItemTextA(dialog, 1202, "Lab dips");
+            SendMessageA(dialog, WM_COMMAND, 20000, 0);
+            SetDlgItemTextA(dialog, 20002, "30");
+            SetDlgItemTextA(dialog, 20006, "5");  // Auto Ratio gives 6.0 at 60 Hz
+            SendMessageA(dialog, WM_COMMAND, 20014, 0);
+            SendMessageA(GetDlgItem(dialog, 20015), CB_SETCURSEL, 1, 0);  // Interrupt
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(20015, CBN_SELENDOK), 0);
+            SetDlgItemTextA(dialog, 20020, "1.5");
+            platform::render_window_png(dialog, "dips_create_sequence_dialog.png");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18176); });
+    (void)result;
+    EXPECT_EQ(sequences_ini_names(), (std::vector<std::string>{"Existing", "Lab dips"}));
+    EXPECT_EQ(text(18175), "Lab dips");
+    press(18196);
+    ASSERT_EQ(text(18101), "Test Overview");
+    EXPECT_EQ(text(18108), "1 (Lab dips)");
+    EXPECT_EQ(g_dips_configs[0].event_count, 2);
+    EXPECT_EQ(g_dips_configs[0].events[0].half_cycles_60hz, 12);
+
+    // Used in a run.
+    press(18154);
+    press(18290);
+    press(18236);
+    type_text(18276, "10");
+    press(18291);
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; }));
+    const std::vector<sim::OutputEvent> dips = dip_steps(230.0);
+    ASSERT_EQ(dips.size(), 3u) << record_text();
+    EXPECT_NEAR(dips[0].volts, 69.0, 0.001);
+    EXPECT_NEAR(dips[0].duration_ms, 100.0, 0.5);
+    press(18294);
+    press(18264);  // back to the overview (answered Yes by OK)
+
+    // Loaded into the dialog for editing, then deleted.
+    press(18153);
+    with_dialog(
+        "Create Sequence",
+        [this](HWND dialog) {
+            char name[64] = {};
+            GetDlgItemTextA(dialog, 1202, name, sizeof name);
+            EXPECT_STREQ(name, "Lab dips");
+            char cycles[16] = {};
+            GetDlgItemTextA(dialog, 20008, cycles, sizeof cycles);
+            EXPECT_STREQ(cycles, "6.0");
+            GetDlgItemTextA(dialog, 20020, cycles, sizeof cycles);
+            EXPECT_STREQ(cycles, "1.5");
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [] { return press(18177); });
+    press(18178);
+    EXPECT_EQ(sequences_ini_names(), (std::vector<std::string>{"Existing"}));
+    std::string after = file_text();
+    while (!after.empty() && after.back() == '\n' && after.size() > before.size()) after.pop_back();
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    press(18154);
+    DipsConfig& c = g_dips_configs[0];
+    c.verdict[0] = 2;
+    c.verdict[3] = 3;
+    std::snprintf(c.event_notes[3], IMMUNITY_NOTES_SIZE, "%s", "relay chattered");
+    g_test_date = test_date_local_now();
+    dips_schedule_fill();
+
+    const std::string saved = data_dir_ + "/dips_test";
+    answer_dialog = [saved](const platform::FileDialogRequest&) {
+        platform::FileDialogAnswer a;
+        a.accepted = true;
+        a.path = saved;
+        return a;
+    };
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            platform::render_window_png(dialog, "dips_export_dialog.png");
+            SendMessageA(GetDlgItem(dialog, 1149), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18266); });
+    ASSERT_TRUE(std::filesystem::exists(saved + ".vovava")) << dialogs.size() << " " << boxes.size() << " " << g_export_path;
+
+    // Closed, then opened again from the file: the Schedule shows the verdicts.
+    press(18156);
+    deliver_posted();
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    const std::string path = saved + ".vovava";
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+    deliver_posted();
+    ASSERT_TRUE(IsWindowVisible(g_dips_window));
+    EXPECT_EQ(text(18101), "Schedule");
+    EXPECT_EQ(g_dips_configs[0].verdict[3], 3);
+    EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");
+    EXPECT_EQ(text(18219 + 2), "Complete");
+
+    answer_dialog = [this](const platform::FileDialogRequest&) {
+        platform::FileDialogAnswer a;
+        a.accepted = true;
+        a.path = data_dir_ + "/dips_results";
+        return a;
+    };
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18266); });
+    std::ifstream csv(data_dir_ + "/dips_results.txt");
+    ASSERT_TRUE(csv.good());
+    std::stringstream s;
+    s << csv.rdbuf();
+    EXPECT_NE(s.str().find("relay chattered"), std::string::npos) << s.str();
+    EXPECT_NE(s.str().find("Fail"), std::string::npos);
+}
+
+}  // namespace

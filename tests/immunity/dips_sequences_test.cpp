@@ -1,0 +1,103 @@
+// Sequences.ini: names that would break the file are refused, rows read back grouped, every
+// section is listed however many there are, and a delete drops one whole section only.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/settings.h"
+#include "immunity/dips_config.h"
+#include "immunity/dips_sequences.h"
+
+namespace {
+
+class SequencesIni : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/caldrix-sequences-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        std::snprintf(saved_, sizeof saved_, "%s", g_app_data_dir);
+        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", folder_.c_str());
+    }
+    void TearDown() override {
+        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_);
+        std::filesystem::remove_all(folder_);
+    }
+    static std::string file_text() {
+        std::ifstream in(sequences_ini_path());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string folder_;
+    char saved_[SETTINGS_PATH_SIZE] = {};
+};
+
+TEST_F(SequencesIni, HostileNamesAreRefused) {
+    for (const char* name : {"[x", "a]b", "k=v", "semi;colon", "line\nbreak", "tab\t", " lead", "trail "})
+        EXPECT_EQ(sequence_name_check(name), SequenceNameCheck::unsafe) << name;
+    EXPECT_EQ(sequence_name_check(""), SequenceNameCheck::empty);
+    EXPECT_EQ(sequence_name_check(std::string(127, 'a')), SequenceNameCheck::too_long);
+    EXPECT_EQ(sequence_name_check(std::string(126, 'a')), SequenceNameCheck::ok);
+    EXPECT_EQ(sequence_name_check("Lab A (2024) 70% dips"), SequenceNameCheck::ok);
+}
+
+TEST_F(SequencesIni, RowsAreStoredInCyclesAndReadBackGroupedInHalfCycles) {
+    SequenceRow rows[3];
+    rows[0] = {DIPS_VARIATION, 90.0, 120.0, 10.5, 12.5, 1.0, 45.0};
+    rows[1] = {DIPS_DIP_NEGATIVE, 50.0, 100.0, 0.5, 0.5, 0.0, 0.0};
+    rows[2] = {DIPS_INTERRUPT, 0.0, 100.0, 250.0, 300.0, 0.0, 0.0};
+    sequences_ini_write("Mixed", rows, 3);
+    const std::string text = file_text();
+    EXPECT_NE(text.find("Dip_1=90.00_120.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Length50_1=10.50"), std::string::npos);
+    EXPECT_NE(text.find("Type_9=0"), std::string::npos);
+
+    DipsConfig c;
+    ASSERT_TRUE(sequence_read_into("mixed", c));  // sections match without regard to case
+    ASSERT_EQ(c.event_count, 3);
+    EXPECT_EQ(c.events[0].type, DIPS_DIP_NEGATIVE);
+    EXPECT_EQ(c.events[0].half_cycles_50hz, 1);
+    EXPECT_EQ(c.events[1].type, DIPS_INTERRUPT);
+    EXPECT_EQ(c.events[1].half_cycles_60hz, 600);
+    EXPECT_EQ(c.events[2].type, DIPS_VARIATION);
+    EXPECT_DOUBLE_EQ(c.events[2].level, 0.9);
+    EXPECT_DOUBLE_EQ(c.events[2].second_level, 1.2);
+    EXPECT_EQ(c.events[2].half_cycles_50hz, 21);
+    EXPECT_EQ(c.events[2].pause, 2);
+    EXPECT_EQ(c.events[2].start_angle, 45);
+    EXPECT_STREQ(c.row_label[8], "mixed");
+}
+
+TEST_F(SequencesIni, EverySectionIsListedAndADeleteDropsOnlyItsOwn) {
+    std::vector<std::string> names;
+    {
+        std::ofstream out(sequences_ini_path());
+        for (int i = 0; i < 60; ++i) {
+            names.push_back("Sequence number " + std::to_string(i) + " with a long name");
+            out << "[" << names.back() << "]\nType_1=1\nDip_1=50.00\n";
+        }
+    }
+    EXPECT_EQ(sequences_ini_names(), names);  // far past 1023 characters of names
+    EXPECT_TRUE(sequence_name_taken("SEQUENCE NUMBER 59 WITH A LONG NAME"));
+
+    // A value that looks like a header of another section does not end or start a deletion.
+    std::ofstream(sequences_ini_path(), std::ios::app) << "[Tricky]\nType_1=1\nDip_1=[Sequence number 3 with a long name]\n";
+    ASSERT_TRUE(sequences_ini_delete_named("Sequence number 2 with a long name"));
+    std::vector<std::string> expected = names;
+    expected.erase(expected.begin() + 2);
+    expected.push_back("Tricky");
+    EXPECT_EQ(sequences_ini_names(), expected);
+    DipsConfig c;
+    EXPECT_TRUE(sequence_read_into("Sequence number 3 with a long name", c));
+    EXPECT_FALSE(sequences_ini_delete_named("Not there"));
+    EXPECT_EQ(sequences_ini_names().size(), expected.size());
+}
+
+}  // namespace

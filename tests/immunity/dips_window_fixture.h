@@ -1,0 +1,97 @@
+// The voltage dips window opened as the wizard opens it, with helpers to press its buttons,
+// let the timed phases run out at once and act on the dialogs it opens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/timer_services.h"
+#include "comms/comms.h"
+#include "comms/source_output.h"
+#include "immunity/dips_config.h"
+#include "immunity/dips_window.h"
+#include "tests/wizard/wizard_fixture.h"
+
+namespace dips_test {
+
+class DipsWindowFixture : public wizard_test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        saved_folder_ = std::filesystem::current_path();
+        std::snprintf(saved_data_dir_, sizeof saved_data_dir_, "%s", g_app_data_dir);
+        char pattern[] = "/tmp/caldrix-dips-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        data_dir_ = pattern;
+        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", data_dir_.c_str());
+    }
+    void TearDown() override {
+        if (IsWindowVisible(g_dips_window)) {
+            SendMessageA(g_dips_window, WM_CLOSE, 0, 0);
+            deliver_posted();
+        }
+        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_data_dir_);
+        // An accepted save dialog moves the current folder into the test's folder.
+        std::filesystem::current_path(saved_folder_);
+        std::filesystem::remove_all(data_dir_);
+        g_source_link = ConnectionRecord{};
+        g_source_output_on = false;
+        WizardFixture::TearDown();
+    }
+
+    void open(int kind) {
+        g_test_kind = kind;
+        wizard_set_step(WIZARD_STEP_DIPS);
+        deliver_posted();
+    }
+
+    static LRESULT press(int id, int code = BN_CLICKED) {
+        return SendMessageA(g_dips_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+    }
+    static std::string text(int id) {
+        char out[1100] = {};
+        GetWindowTextA(ui_find_control(id), out, sizeof out);
+        return out;
+    }
+    static void type_text(int id, const char* value) { SetWindowTextA(ui_find_control(id), value); }
+
+    // The pending timed phase runs out now; its entry is removed so it never fires by itself.
+    static void expire() {
+        const std::int32_t id = g_dips_timer;
+        ASSERT_NE(id, 0) << "no timed phase pending in state " << g_dips_run_state;
+        timer_oneshot_remove(timer_oneshot_service(), id);
+        SendMessageA(g_dips_window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, id);
+    }
+
+    // Runs act on the dialog a command opens (found by its caption), then waits for the command.
+    static LRESULT with_dialog(const char* caption, std::function<void(HWND)> act, std::function<LRESULT()> command) {
+        auto tries = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [caption, act, tries, poll] {
+            HWND active = GetActiveWindow();
+            char title[128] = {};
+            if (active) GetWindowTextA(active, title, sizeof title);
+            if (active && std::string(title) == caption) {
+                act(active);
+                return;
+            }
+            if (++*tries < 500) QTimer::singleShot(5, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+        return command();
+    }
+
+    std::string data_dir_;
+    std::filesystem::path saved_folder_;
+    char saved_data_dir_[SETTINGS_PATH_SIZE] = {};
+};
+
+}  // namespace dips_test
