@@ -1,5 +1,8 @@
 // Feeds arbitrary bytes to the bench's analyser and source as a program would send them: no
-// input may crash the bench. Each byte of input above 0xF0 moves the clock on a window.
+// input may crash the bench. A byte of input above 0xF0 moves the clock on a window, once per
+// input: every window the clock passes is measured on every phase (a spectrum and the
+// flickermeter, tens of milliseconds each under the sanitizers), and inputs full of such bytes
+// spent their time measuring, not parsing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,10 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (std::size_t d = 0; d < lab.size(); ++d) lab.device(d).handle(sim::parse_command(piece.text), now);
         chunk.clear();
     };
+    // Enough to start, lock and serve a measurement and move to its next window; more only repeats
+    // the arithmetic.
+    constexpr int max_windows = 1;
+    int windows = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] > 0xF0) {
             run();
-            now += std::chrono::milliseconds(200);
+            if (windows < max_windows) {
+                ++windows;
+                now += std::chrono::milliseconds(200);
+            }
         } else {
             chunk += static_cast<char>(data[i]);
         }
