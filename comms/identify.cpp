@@ -192,6 +192,7 @@ void log_settings(const ConnectionRecord* conn) {
 
 std::string query(ConnectionRecord* conn, const char* command) {
     char reply[kQueryReplySize];
+    const LinkExchange exchange(conn);
     comms_send(command, conn);
     comms_read_line(reply, sizeof reply, conn);
     return std::string(reply, strnlen(reply, sizeof reply));
@@ -201,6 +202,7 @@ std::string query(ConnectionRecord* conn, const char* command) {
 std::string ask_identification(ConnectionRecord* conn, const RoutineStyle& style) {
     std::string buffer(static_cast<std::size_t>(style.reply_max) + 1, '\0');
     for (int attempt = 0; attempt < kIdentifyTries; ++attempt) {
+        const LinkExchange exchange(conn);
         comms_send(style.command, conn);
         comms_read_line(buffer.data(), style.reply_max + 1, conn);
         std::string reply(buffer.c_str());
