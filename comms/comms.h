@@ -38,8 +38,8 @@ int comms_read_line(char* buf, int size, ConnectionRecord* conn);
 // One byte already waiting: 0..255, -2 none, -1 port failure.
 int comms_read_byte(ConnectionRecord* conn);
 void comms_set_timeout(unsigned ms, ConnectionRecord* conn);
-// One reply parsed into out (n values; n + 1 for a labelled reply); the count, or the read's
-// result when it is 0 or less.
+// One reply parsed into out: at most n values, a labelled reply's values after its label; the
+// count, or the read's result when it is 0 or less.
 int comms_read_values(double* out, int n, ConnectionRecord* conn, int strict);
 // Discards input until none has come for ms (see the drain rule); returns the elapsed ms, or
 // with ms 0 the code of the first empty poll.
@@ -71,6 +71,10 @@ double decode_packed(const unsigned char* bytes, char* text_out);
 // parsers take the buffer's size and never read past it; a text reply ends at its NUL.
 int parse_values_strict(const char* reply, std::size_t size, double* out, int n);
 int parse_values_lenient(const char* reply, std::size_t size, double* out, int n);
+// A whole values reply: a text reply may begin with a label, up to seven non-blank characters, a
+// colon, an index and a colon ("VOLTAGE:00003:"); its values follow the label and the index is no
+// value. At most n values are stored; the count is returned.
+int parse_reply_values(const char* reply, std::size_t size, double* out, int n, int strict);
 // The field at text (up to its comma or end) has one point and 8 to 11 characters.
 bool is_valid_double_field(const char* text);
 

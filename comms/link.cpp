@@ -80,29 +80,7 @@ int read_reply(char* buf, int size, ConnectionRecord* conn) {
     return result;
 }
 
-// "%7s:%d:" as the standard scanner reads it: up to seven non-blank characters, a colon,
-// a decimal integer (the closing colon is not checked).
-bool labelled_index(const char* reply, const char* end, long& index) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    const char* p = reply;
-    while (p < end && blank(*p)) ++p;
-    const char* label = p;
-    while (p < end && p - label < 7 && *p != '\0' && !blank(*p)) ++p;
-    if (p == label || p >= end || *p != ':') return false;
-    ++p;
-    while (p < end && blank(*p)) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p >= end || *p < '0' || *p > '9') return false;
-    long value = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p)
-        if (value < 100000000L) value = value * 10 + (*p - '0');
-    index = negative ? -value : value;
-    return true;
-}
-
 constexpr std::size_t kValuesBufferSize = kValuesReplyMax + 1;
-constexpr std::size_t kLabelledValuesOffset = 14;
 
 } // namespace
 
@@ -210,13 +188,7 @@ int comms_read_values(double* out, int n, ConnectionRecord* conn, int strict) {
         }
     }
     if (result <= 0) return result;
-    auto parse = strict ? parse_values_strict : parse_values_lenient;
-    long index = 0;
-    if (labelled_index(reply, reply + kValuesBufferSize, index)) {
-        out[0] = static_cast<double>(index);
-        return parse(reply + kLabelledValuesOffset, kValuesBufferSize - kLabelledValuesOffset, out + 1, n) + 1;
-    }
-    return parse(reply, kValuesBufferSize, out, n);
+    return parse_reply_values(reply, kValuesBufferSize, out, n, strict);
 }
 
 int comms_drain(ConnectionRecord* conn, int ms) {

@@ -81,7 +81,37 @@ int parse_text(const char* reply, std::size_t size, double* out, int n, bool str
     return stored;
 }
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Where a labelled reply's values begin: after up to seven non-blank characters, a colon, a
+// decimal index and a colon. Null when the reply has no label. A packed reply never has one,
+// though its bytes may spell one by chance.
+const char* labelled_values(const char* reply, std::size_t size) {
+    if (is_packed(reply, size)) return nullptr;
+    const char* end = text_end(reply, size);
+    const char* p = reply;
+    while (p < end && blank(*p)) ++p;
+    const char* label = p;
+    while (p < end && p - label < 7 && !blank(*p) && *p != ':') ++p;
+    if (p == label || p >= end || *p != ':') return nullptr;
+    ++p;
+    while (p < end && blank(*p)) ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p >= end || *p < '0' || *p > '9') return nullptr;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    if (p >= end || *p != ':') return nullptr;
+    return p + 1;
+}
+
 } // namespace
+
+int parse_reply_values(const char* reply, std::size_t size, double* out, int n, int strict) {
+    if (!reply || !out || n <= 0) return 0;
+    auto parse = strict ? parse_values_strict : parse_values_lenient;
+    if (const char* values = labelled_values(reply, size))
+        return parse(values, size - static_cast<std::size_t>(values - reply), out, n);
+    return parse(reply, size, out, n);
+}
 
 double decode_packed(const unsigned char* bytes, char* text_out) {
     int exponent = bytes[0] & 0x7F;

@@ -102,6 +102,37 @@ bool read_doubles(BoundedReader& in, double (&values)[HARM_PHASES], int phases) 
     return true;
 }
 
+// Which tests a device fault cut short, between the last test block and the waveform trailer.
+// Readers find the trailer by its place at the end of the file, so a reader that does not know
+// this section passes over it. Written only when a test was interrupted:
+//   "interrupted\n", "%d\n" with the test count N, then N lines "%d\n": 1 interrupted, 0 not.
+constexpr char kInterruptedTag[] = "interrupted";
+
+void write_interrupted_section(SafeFileWriter& out, const std::vector<bool>& interrupted) {
+    out.block(kInterruptedTag, sizeof kInterruptedTag - 1);
+    out.block("\n", 1);
+    out.int_line(static_cast<long long>(interrupted.size()));
+    for (const bool cut : interrupted) out.int_line(cut ? 1 : 0);
+}
+
+// Reads the section when the bytes before the trailer hold it whole, for exactly the file's
+// tests; anything else there is passed over as before.
+void read_interrupted_section(BoundedReader& in, std::vector<StoredHarmTest>& tests) {
+    if (in.remaining() <= WAVEFORM_BLOCK_SIZE) return;
+    std::string line;
+    if (!in.line(line) || line != kInterruptedTag) return;
+    long long count = 0;
+    if (!read_int_line(in, count) || count != static_cast<long long>(tests.size())) return;
+    std::vector<bool> flags;
+    for (long long n = 0; n < count; ++n) {
+        long long flag = 0;
+        if (!read_int_line(in, flag) || (flag != 0 && flag != 1)) return;
+        flags.push_back(flag == 1);
+    }
+    if (in.remaining() < WAVEFORM_BLOCK_SIZE) return;
+    for (std::size_t n = 0; n < tests.size(); ++n) tests[n].test.interrupted = flags[n];
+}
+
 } // namespace
 
 void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int phase_count, double repeatability_limit,
@@ -214,10 +245,14 @@ bool harmonics_file_write(const std::string& path, int test_kind, const EutDetai
     const int test_count = g_harm_test_count;
     out.int_line(test_count);
     const int phase_count = harm_phase_count(g_test_kind);
+    std::vector<bool> interrupted;
     for (int n = 1; n <= test_count; ++n) {
         harm_cache_load_test(n);
         harm_test_block_write(out, g_harm_loaded_test, phase_count, g_repeatability_limit, g_test_comments);
+        interrupted.push_back(g_harm_loaded_test.interrupted);
     }
+    if (std::find(interrupted.begin(), interrupted.end(), true) != interrupted.end())
+        write_interrupted_section(out, interrupted);
     out.block(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE);
     return out.commit();
 }
@@ -237,7 +272,8 @@ bool harmonics_body_read(BoundedReader& in, int test_kind, HarmonicsBody& body) 
     body.dut_not_detected = singles[8];
     body.source_transformer = singles[9];
     long long test_count = 0;
-    if (!read_int_line(in, test_count)) return false;
+    // A file holds at least the test it was saved for; none would leave another series shown.
+    if (!read_int_line(in, test_count) || test_count < 1) return false;
     // Each test holds at least its fixed blocks, and the waveform trailer follows them all.
     constexpr std::uint64_t kMinTestBytes = 9 * HARMONIC_SAMPLE_SIZE + 6 * ORDER_TABLE_SIZE + TEST_DATE_SIZE +
                                             HARM_PHASES * HARM_ORDERS * EXCURSION_SIZE;
@@ -249,6 +285,7 @@ bool harmonics_body_read(BoundedReader& in, int test_kind, HarmonicsBody& body) 
         body.tests.emplace_back();
         if (!harm_test_block_read(in, phase_count, body.tests.back(), HarmBlockForm{})) return false;
     }
+    read_interrupted_section(in, body.tests);
     // The trailer follows the last test; a file that ends sooner has lost it.
     if (in.remaining() < WAVEFORM_BLOCK_SIZE) return false;
     body.waveform.assign(WAVEFORM_BLOCK_SIZE, 0);
@@ -271,9 +308,10 @@ void harmonics_body_apply(HarmonicsBody& body) {
         harm_cache_save_test_in_background();
     }
     std::memcpy(g_waveform_analysis_block, body.waveform.data(), WAVEFORM_BLOCK_SIZE);
-    // A file without tests leaves nothing loaded, rather than a test of an earlier series.
+    // A body without tests is never read; should one come, nothing of an earlier series stays shown.
     // The last test is the loaded one; it is in memory already, so its cache file is not read back.
     if (body.tests.empty()) {
+        g_harm_test_count = 0;
         g_harm_loaded_test = HarmTestRecord{};
     } else {
         harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);

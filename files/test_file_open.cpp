@@ -122,14 +122,19 @@ int read_current_file(HWND owner, BoundedReader& in, const std::string& first_li
         tell_error(owner, text);
         return 0;
     }
-    in.line(line);
+    // A file that ends after its head holds no test: loading it would show the test opened
+    // before under this file's head.
+    const bool data_line = in.line(line);
     const FileVersion data_version = parse_version_line(line);
-    if (version_above(data_version, 1, loaded.harmonics ? 0 : 2)) {
+    if (!data_line || data_version.major < 0) {
+        tell_error(owner, kDamagedText);
+        return 0;
+    }
+    // A data version below 1.0 has no body this program reads: refused for the same reason.
+    if (version_above(data_version, 1, loaded.harmonics ? 0 : 2) || data_version.major < 1) {
         tell_error(owner, version_text("Error loading test data. Invalid file version (%d.%d)", data_version));
         return 0;
     }
-    // A data version below 1.0, or none, carries no body that this program reads.
-    if (data_version.major < 1) return 1;
     bool read = false;
     if (loaded.harmonics) {
         read = harmonics_body_read(in, kind, loaded.harmonics_body);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/eng_number.h"
+#include "app/float_convert.h"
 #include "app/ui_fonts.h"
 #include "app/ui_text.h"
 #include "app/window_utils.h"
@@ -127,7 +128,15 @@ struct Chart {
     double last_block_arms = 0;
 };
 
-int level_of(const Chart& c, double value) { return static_cast<int>((value - g_harm_graph_y_min) * c.scale); }
+// Heights and positions in pixels: a value from a file may be NaN or huge; it stays where the
+// integer sums of the drawing cannot overflow.
+constexpr double PIXEL_LIMIT = 1e6;
+int pixels(double value) { return clamp_to<int>(std::clamp(value, -PIXEL_LIMIT, PIXEL_LIMIT)); }
+// Order slots an x range can ask for; far more than a plot has room for.
+constexpr int ORDER_SLOT_LIMIT = 1000;
+int first_order() { return std::clamp(clamp_to<int>(g_harm_graph_x_min), -ORDER_SLOT_LIMIT, ORDER_SLOT_LIMIT); }
+
+int level_of(const Chart& c, double value) { return pixels((value - g_harm_graph_y_min) * c.scale); }
 
 // Step 1: the plot's background and its sunken frame.
 void paint_background(Chart& c) {
@@ -175,7 +184,7 @@ void paint_y_grid(Chart& c) {
         const int y = static_cast<int>(static_cast<double>(k) * c.height / divisions);
         char label[64];
         if (percent) {
-            std::snprintf(label, sizeof label, "%d%%", static_cast<int>(span / 4 * k + g_harm_graph_y_min));
+            std::snprintf(label, sizeof label, "%d%%", clamp_to<int>(span / 4 * k + g_harm_graph_y_min));
         } else {
             char number[48];
             format_eng_prec(span / 6 * k + g_harm_graph_y_min, number, sizeof number, 2);
@@ -198,7 +207,7 @@ void paint_order_labels(Chart& c) {
         const int x = c.plot.left + i * c.slot_width;
         char label[32];
         if (i < c.order_slots) {
-            std::snprintf(label, sizeof label, "%d", static_cast<int>(g_harm_graph_x_min) + i);
+            std::snprintf(label, sizeof label, "%d", first_order() + i);
             draw_text(c.dc, label, x - 2, c.base + 5, x + c.slot_width - 2, c.base + 25, DT_CENTER | DT_SINGLELINE);
         } else {
             const bool first = i == c.order_slots;
@@ -288,11 +297,11 @@ void fill_live_order_slot(Chart& c, Slot& s) {
             s.nothing = true;
             return;
         }
-        s.value = static_cast<int>(cur.values[v] / limit * 100 * c.scale);
-        s.peak = static_cast<int>(c.maximum.values[v] / limit * 100 * c.scale);
-        s.average = static_cast<int>(average / limit * 100 * c.scale);
-        s.minimum = static_cast<int>(minimum / limit * 100 * c.scale);
-        s.limit = static_cast<int>(100 * c.scale);
+        s.value = pixels(cur.values[v] / limit * 100 * c.scale);
+        s.peak = pixels(c.maximum.values[v] / limit * 100 * c.scale);
+        s.average = pixels(average / limit * 100 * c.scale);
+        s.minimum = pixels(minimum / limit * 100 * c.scale);
+        s.limit = pixels(100 * c.scale);
     } else {
         s.limit = arms == 0.0 ? 0 : level_of(c, limit);
         s.peak = level_of(c, c.maximum.values[v]);
@@ -326,11 +335,11 @@ void fill_summary_slot(Chart& c, Slot& s, int summary_index) {
     s.draw_value = true;
     if (r == 0.0) return;
     if (r >= q) {
-        s.value = static_cast<int>(q / r * full);
-        s.limit = static_cast<int>(full);
+        s.value = pixels(q / r * full);
+        s.limit = pixels(full);
     } else {
-        s.limit = static_cast<int>(r / q * full);
-        s.value = static_cast<int>(full);
+        s.limit = pixels(r / q * full);
+        s.value = pixels(full);
         s.value_family = fail_family;
     }
 }
@@ -342,7 +351,7 @@ void fill_results_slot(Chart& c, Slot& s) {
     s.value = level_of(c, e[HR_AVERAGE]);
     s.peak = level_of(c, e[HR_MAXIMUM]);
     s.limit = level_of(c, e[HR_LIMIT]);
-    const HarmBarFamilies f = harm_status_families(static_cast<int>(e[HR_STATUS]), s.n);
+    const HarmBarFamilies f = harm_status_families(clamp_to<int>(e[HR_STATUS]), s.n);
     s.value_family = f.value;
     s.peak_family = f.peak;
 }
@@ -351,7 +360,7 @@ void fill_source_slot(Chart& c, Slot& s) {
     const double* e = c.test->source_results[c.phase][s.n - 1];
     s.peak = level_of(c, e[HR_MAXIMUM]);
     s.limit = level_of(c, e[HR_LIMIT]);
-    s.peak_family = harm_source_status_families(static_cast<int>(e[HR_STATUS]), s.n).peak;
+    s.peak_family = harm_source_status_families(clamp_to<int>(e[HR_STATUS]), s.n).peak;
 }
 
 void choose_series(const Chart& c, Slot& s) {
@@ -367,7 +376,7 @@ void choose_series(const Chart& c, Slot& s) {
 }
 
 void bar(const Chart& c, int x, int width, int level, COLORREF colour) {
-    const int top_limit = static_cast<int>(g_harm_graph_y_max * c.scale);
+    const int top_limit = pixels(g_harm_graph_y_max * c.scale);
     const int h = std::clamp(level, 0, std::max(0, top_limit));
     if (h > 0 && width > 0) fill_rect_colour(c.dc, x, c.base - h, width, h, colour);
 }
@@ -422,7 +431,7 @@ COLORREF label_colour(const Chart& c, const Slot& s, int level, bool drawn) {
 
 // The limit marks at 100 %, 150 % and 200 % of the limit and their labels.
 void paint_limit_marks(const Chart& c, const Slot& s) {
-    const int levels[3] = {s.limit, static_cast<int>(1.5 * s.limit), 2 * s.limit};
+    const int levels[3] = {s.limit, pixels(1.5 * s.limit), pixels(2.0 * s.limit)};
     const bool drawn[3] = {true, s.peak > s.limit, s.peak > 1.5 * s.limit && class_a() && !c.above_16a};
     const char* texts[3] = {s.order ? "1" : "100%", "1.5", "2"};
     const bool room = 1.5 * s.limit > s.limit + LABEL_ROOM;
@@ -459,7 +468,7 @@ void paint_source_marks(const Chart& c, const Slot& s) {
 void paint_summary_percent(const Chart& c, const Slot& s) {
     if (s.limit <= s.value) return;
     char text[16];
-    std::snprintf(text, sizeof text, "%d%%", static_cast<int>(static_cast<double>(s.value) / s.limit * 100));
+    std::snprintf(text, sizeof text, "%d%%", clamp_to<int>(static_cast<double>(s.value) / s.limit * 100));
     SetTextColor(c.dc, k_white);
     HGDIOBJ old_font = SelectObject(c.dc, g_fonts[11]);
     const UINT format = DT_CENTER | DT_BOTTOM | DT_SINGLELINE;
@@ -476,7 +485,7 @@ void paint_slots(Chart& c) {
         Slot s;
         s.left = c.plot.left + i * c.slot_width;
         s.order = i < c.order_slots;
-        s.n = static_cast<int>(g_harm_graph_x_min) + i;
+        s.n = first_order() + i;
         if (s.order && (s.n < 1 || s.n > HARM_ORDERS)) continue;
         if (!s.order) {
             fill_summary_slot(c, s, i - c.order_slots);
@@ -503,8 +512,8 @@ void paint_slots(Chart& c) {
 // Step 13: the Percentage mode's lines at 90, 100, 150 and 200 % across the plot.
 void paint_percentage_guides(const Chart& c) {
     const int w = c.slot_width;
-    const int p90 = static_cast<int>(90 * c.scale), p100 = static_cast<int>(100 * c.scale);
-    const int p150 = static_cast<int>(150 * c.scale), p200 = static_cast<int>(200 * c.scale);
+    const int p90 = pixels(90 * c.scale), p100 = pixels(100 * c.scale);
+    const int p150 = pixels(150 * c.scale), p200 = pixels(200 * c.scale);
     HPEN pen = CreatePen(PS_SOLID, 1, c.style->strong);
     HGDIOBJ old_pen = SelectObject(c.dc, pen);
     HGDIOBJ old_font = SelectObject(c.dc, g_fonts[11]);
@@ -605,7 +614,7 @@ void paint(HDC dc, const RECT* rect, Variant variant) {
     c.height = c.plot.bottom - c.plot.top;
     c.base = c.plot.bottom;
     if (c.width <= 0 || c.height <= 0) return;
-    c.order_slots = static_cast<int>(g_harm_graph_x_max - g_harm_graph_x_min + 1);
+    c.order_slots = std::clamp(clamp_to<int>(g_harm_graph_x_max - g_harm_graph_x_min + 1), 0, ORDER_SLOT_LIMIT);
     c.summary_slots = c.mode == HGM_ABSOLUTE && variant != Variant::Page ? (c.above_16a ? 2 : 1) : 0;
     c.slots = std::max(1, c.order_slots + c.summary_slots);
     c.slot_width = std::min(MAX_SLOT_WIDTH, c.width / c.slots);

@@ -188,6 +188,13 @@ void harmonic_tile(Panel& p, Tile& t, int n) {
     else t.colour(k_pass);
 }
 
+// A test cut short by a device fault passes nothing: it was judged on the records taken.
+void interrupted_tile(Tile& t) {
+    t.value = "INTERRUPTED";
+    t.colour(k_orange);
+    t.hint = "The test was interrupted by an instrument fault and is judged on the records taken";
+}
+
 void harmonics_verdict_tile(const Panel& p, Tile& t) {
     const int flags = harm_phase_verdict_flags(*p.test, p.phase);
     const HarmonicsSettings& s = g_harmonics_settings;
@@ -203,12 +210,20 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
         else t.hint = "Fail - Unknown";
         return;
     }
+    if (flags & HARM_VERDICT_INTERRUPTED) {
+        interrupted_tile(t);
+        return;
+    }
     t.value = "PASS";
     t.colour(k_pass);
     t.hint = g_ui_text[(flags & 0x08) ? 2144 : (flags & 0x10) ? 2145 : 2140];
 }
 
 void source_tile(const Panel& p, Tile& t) {
+    if (!harm_source_failed(*p.test, p.phase) && p.test->interrupted) {
+        interrupted_tile(t);
+        return;
+    }
     if (!harm_source_failed(*p.test, p.phase)) {
         t.value = "PASS";
         t.colour(k_pass);

@@ -1,8 +1,10 @@
 // The inrush window: its geometry, showing and closing with the analyser settings it changes and
 // restores, double-buffered painting of its content area, the hint line and the source status.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "app/float_convert.h"
 #include "app/control_builders.h"
 #include "app/focus_nav.h"
 #include "app/layout.h"
@@ -180,7 +182,7 @@ void restore_analyser_flicker_settings() {
     comms_open_close(LINK_OPEN, &g_analyser_link);
     send_analyser(kDc4Command);
     char command[48];
-    const int period = static_cast<int>(g_flicker_settings.Minutes * 60.0f / 10.0f) + PERIOD_FIELD_TENS;
+    const int period = std::clamp(clamp_to<int>(g_flicker_settings.Minutes * 60.0f / 10.0f), -PERIOD_FIELD_TENS, 1 << 20) + PERIOD_FIELD_TENS;
     std::snprintf(command, sizeof command, "config,126,%d\n", period);
     send_analyser(command);
     std::snprintf(command, sizeof command, "config,127,%d\n", static_cast<int>(g_flicker_settings.PLT));

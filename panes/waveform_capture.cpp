@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/countdown.h"
+#include "app/float_convert.h"
 #include "app/startup.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
@@ -82,7 +83,7 @@ int integer_reply(int empty_value) {
 bool settle_source(HWND window) {
     const double settling = g_source_settings.settling_ms;
     if (settling > 0) {
-        CountdownTimer countdown{0, static_cast<std::uint64_t>(settling), 0, nullptr, SETTLING_END_COMMAND,
+        CountdownTimer countdown{0, clamp_to<std::uint64_t>(settling), 0, nullptr, SETTLING_END_COMMAND,
                                  kCmdSettlingTick, 0};
         const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTLING_DIALOG), nullptr,
                                                source_settling_dlgproc, reinterpret_cast<LPARAM>(&countdown));

@@ -526,7 +526,8 @@ void HarmReport::details_and_verdict() {
         // The waveform only judges the phase 1 workbook, the one that carries its page.
         const bool judged = waveform && phase == 0;
         const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass)) {
+        const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
             verdict = "Phase " + std::to_string(phase + 1) + ": PASS";
         } else {
             char out[HARM_VERDICT_TEXT_SIZE];
@@ -536,7 +537,8 @@ void HarmReport::details_and_verdict() {
             const std::size_t first = verdict.find('&');
             const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
             if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
-            colour = kRed;
+            // A test cut short that failed nothing yet is no pass and no failure.
+            colour = verdict.find("FAIL") == std::string::npos && interrupted ? kPurple : kRed;
         }
         if (repeat && repeat_failed) verdict += " *";
     }

@@ -286,7 +286,8 @@ void HarmPdf::verdict_and_notes() {
             load_test(n);
             word |= harm_phase_verdict_flags(*g_current_test, phase);
         }
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass)) {
+        const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
             verdict = "Phase " + std::to_string(phase + 1) + ": " + g_ui_text[2650];
         } else {
             char out[HARM_VERDICT_TEXT_SIZE];
@@ -296,7 +297,8 @@ void HarmPdf::verdict_and_notes() {
             const std::size_t first = verdict.find('&');
             const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
             if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
-            colour = PDF_FAIL;
+            // A test cut short that failed nothing yet is no pass and no failure.
+            colour = verdict.rfind("FAIL") == std::string::npos && interrupted ? PDF_UNDECIDED : PDF_FAIL;
         }
         if (repeat && repeat_failed) verdict += " *";
     }

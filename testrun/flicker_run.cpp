@@ -2,6 +2,7 @@
 // and period countdown, and the analyser's end sequence. Every wait on the analyser is bounded.
 #include <cstdlib>
 
+#include "app/float_convert.h"
 #include "app/countdown.h"
 #include "app/neighbour_services.h"
 #include "app/timer_services.h"
@@ -223,7 +224,7 @@ DWORD WINAPI flicker_measure_thread(LPVOID parameter) {
     send(kDc4Command);
     comms_drain(&g_analyser_link, 500);
     g_flicker_countdown = CountdownTimer{};
-    g_flicker_countdown.duration = static_cast<std::uint64_t>(g_flicker_settings.Minutes * 60.0f * 1000.0f);
+    g_flicker_countdown.duration = clamp_to<std::uint64_t>(g_flicker_settings.Minutes * 60.0f * 1000.0f);
     g_flicker_countdown.target_window = c->window;
     g_flicker_countdown.end_command = CMD_RUN_TIME_UP;
     g_flicker_countdown.tick_command = 0;

@@ -81,9 +81,11 @@ struct CacheReader {
 
     long remaining() const { return size - std::ftell(file); }
 
+    // Every read that comes up short marks the file damaged; the loaders then take nothing from it.
     bool line(char* out) {
         if (!std::fgets(out, LINE_SIZE, file)) {
             out[0] = '\0';
+            damaged = true;
             return false;
         }
         return true;
@@ -106,6 +108,7 @@ struct CacheReader {
     bool block(unsigned char* out, std::size_t n) {
         if (std::fread(out, 1, n, file) == n) return true;
         std::memset(out, 0, n);
+        damaged = true;
         return false;
     }
     void sample(HarmonicSample& out) {
@@ -144,10 +147,10 @@ struct CacheReader {
         test.records.clear();
         test.records.reserve(static_cast<std::size_t>(wanted));
         // The count was checked against the file's size; a read that still comes up short
-        // keeps the records read before it.
-        test.records.read_bytes(static_cast<std::size_t>(wanted),
-                                [this](unsigned char* out, std::size_t n) { return block(out, n); });
-        return true;
+        // marks the file damaged.
+        return test.records.read_bytes(static_cast<std::size_t>(wanted),
+                                       [this](unsigned char* out, std::size_t n) { return block(out, n); }) &&
+               !damaged;
     }
 };
 
@@ -298,6 +301,8 @@ bool write_cache_image(std::FILE* file, const HarmTestRecord& t, const std::func
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) write_excursion(file, t.excursions[p][o]);
     write_comments(file);
+    // After the comments, whose table ends by its own counts: whether a fault cut the run short.
+    std::fprintf(file, "%d\n", t.interrupted ? 1 : 0);
     const bool written = !std::ferror(file);
     return std::fclose(file) == 0 && written;
 }
@@ -455,7 +460,8 @@ void harm_cache_adopt_loaded(int n) {
 }
 
 bool harm_cache_load_test(int n) {
-    if (already_loaded(n)) return false;
+    // Tests count from 1: with none taken yet there is nothing to load, whatever the folder holds.
+    if (n < 1 || already_loaded(n)) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return error;
@@ -484,10 +490,24 @@ bool harm_cache_load_test(int n) {
     in.test_date(local.test_date);
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[p][o]);
+    // A whole file ends with the comment table and the interrupted line; a cut one runs out before.
+    // The table is read once to see that, then again into the shown comments.
+    const long comments_at = std::ftell(file);
+    {
+        CommentTable check;
+        check.load(file);
+    }
+    const bool interrupted = in.int_line() != 0;
+    if (in.damaged || std::feof(file) || std::ferror(file) || std::fseek(file, comments_at, SEEK_SET) != 0) {
+        std::fclose(file);
+        report_damaged(n);
+        return true;
+    }
     // Moved, not copied: a day-long test holds hundreds of megabytes of records.
     g_harm_loaded_test = std::move(local);
     g_test_comments.clear();
     g_test_comments.load(file);
+    g_harm_loaded_test.interrupted = interrupted;
     copy_latest_records(g_harm_loaded_test, phases);
     harm_phase_verdicts_update();
     stamp_open_file(n, file);
@@ -496,7 +516,7 @@ bool harm_cache_load_test(int n) {
 }
 
 bool harm_cache_load_test_old(int n) {
-    if (already_loaded(n)) return false;
+    if (n < 1 || already_loaded(n)) return false;
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return error;
@@ -516,6 +536,11 @@ bool harm_cache_load_test_old(int n) {
     local.start_time = in.u64_line();
     in.test_date(local.test_date);
     for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[0][o]);
+    if (in.damaged) {
+        std::fclose(file);
+        report_damaged(n);
+        return true;
+    }
     g_harm_loaded_test = std::move(local);
     stamp_open_file(n, file);
     // The trailing comment bytes of this layout have no known form: they are skipped, bounded

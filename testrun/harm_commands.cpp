@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "app/float_convert.h"
 #include "app/comment_table.h"
 #include "app/dates.h"
 #include "app/neighbour_services.h"
@@ -116,7 +117,7 @@ void add_note(HWND window) {
 void elapsed_tick(LPARAM remaining) {
     std::uint64_t elapsed = 0;
     if (g_harmonics_settings.Timed != 1) {
-        const auto full = static_cast<std::uint64_t>(g_harmonics_settings.Duration * 60.0f * 1000.0f);
+        const auto full = clamp_to<std::uint64_t>(g_harmonics_settings.Duration * 60.0f * 1000.0f);
         const auto left = static_cast<std::uint64_t>(static_cast<std::uint32_t>(remaining));
         elapsed = left > full ? 0 : full - left;
     } else {

@@ -89,8 +89,10 @@ void harm_download_results(HWND window, double* thd) {
                 log_invalid(n, status);
                 if (--budget >= 0) continue;
                 if (!retry_chosen(window, "Caldrix is unable to download valid harmonic results from the instrument",
-                                  "Error: Harmonic Results"))
+                                  "Error: Harmonic Results")) {
+                    g_harm_live_test.interrupted = true;
                     return;
+                }
                 budget = BUDGET;
                 requery(command, 200);
                 n = 0;
@@ -107,7 +109,10 @@ void harm_download_results(HWND window, double* thd) {
             }
             comms_log_write("*****     Incomplete results return     *****\n");
             if (--budget < 0) {
-                if (!retry_chosen(window, "Error Fetching results", "Caldrix")) return;
+                if (!retry_chosen(window, "Error Fetching results", "Caldrix")) {
+                    g_harm_live_test.interrupted = true;
+                    return;
+                }
                 budget = BUDGET;
             }
             requery(command, 500);
@@ -182,6 +187,7 @@ void harm_download_source(HWND window) {
                     budget = BUDGET;
                     requery(requery_command, 200);
                 } else {
+                    g_harm_live_test.interrupted = true;
                     cancelled = true;
                     break;
                 }
@@ -200,6 +206,7 @@ void harm_download_source(HWND window) {
             comms_log_write("*****     Incomplete source results return     *****\n");
             if (--budget < 0) {
                 if (!retry_chosen(window, "Error fetching source results", "Caldrix")) {
+                    g_harm_live_test.interrupted = true;
                     cancelled = true;
                     break;
                 }
@@ -264,8 +271,9 @@ void judge_own_records() {
     after_evaluation();
 }
 
-// An analyser that stopped answering has no results to give.
+// An analyser that stopped answering has no results to give; the test reads as interrupted.
 void finish_without_analyser(HWND window) {
+    g_harm_live_test.interrupted = true;
     judge_own_records();
     MessageBoxA(window,
                 "The instrument stopped answering during the test. The test was ended and every record taken "

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/float_convert.h"
 #include "app/neighbour_services.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
@@ -65,7 +66,7 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
             if (elapsed > static_cast<std::uint64_t>(s - 1) * 1000 + TIME_WINDOW_MS) set_bar(time_bar, s++);
             else if (elapsed <= TIME_WINDOW_MS) set_bar(time_bar, 0);
             SendMessageA(ui_test_harmonics_pane(), WM_COMMAND, CMD_REFRESH, 0);
-            const auto full = static_cast<std::int64_t>(g_harmonics_settings.Duration * 60.0f * 1000.0f);
+            const auto full = clamp_to<std::int64_t>(g_harmonics_settings.Duration * 60.0f * 1000.0f);
             const std::int64_t left = g_harmonics_settings.Timed > 1 ? full - static_cast<std::int64_t>(elapsed)
                                                                     : -static_cast<std::int64_t>(elapsed);
             SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_ELAPSED_TICK,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/float_convert.h"
 #include "app/comment_table.h"
 #include "app/countdown.h"
 #include "app/neighbour_services.h"
@@ -93,6 +94,7 @@ void harm_live_test_reset() {
     t.start_time = 0;
     t.record_count = 0;
     t.averaging_limit = 0;
+    t.interrupted = false;
     t.records.clear();
     for (int p = 0; p < HARM_PHASES; ++p) {
         t.maximum[p] = HarmonicSample{};
@@ -115,7 +117,7 @@ bool settle(HWND window) {
             instr_trigger_and_wait(window);
             return true;
         }
-        CountdownTimer countdown{0, static_cast<std::uint64_t>(settling), 0, nullptr, 1069, 1046, 0};
+        CountdownTimer countdown{0, clamp_to<std::uint64_t>(settling), 0, nullptr, 1069, 1046, 0};
         const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTLING_DIALOG), window,
                                                source_settling_dlgproc, reinterpret_cast<LPARAM>(&countdown));
         if (result == 1) {

@@ -112,7 +112,9 @@ void load_current_test() {
     g_current_test = &g_harm_loaded_test;
 }
 
-void status_text(int status, char* out) { harm_verdict_text(status, nullptr, nullptr, out, -1, false); }
+void status_text(int status, char* out) {
+    harm_verdict_text(harm_shown_status(*g_current_test, status), nullptr, nullptr, out, -1, false);
+}
 
 void show_read_error() {
     char text[160];
@@ -212,7 +214,7 @@ void harm_results_rows() {
     load_current_test();
     const bool ninth = g_harm_table_column_count == 9;
     char status[HARM_VERDICT_TEXT_SIZE];
-    char row[256];
+    char row[HARM_VERDICT_TEXT_SIZE + 256];
     for (int p = 0; p < phase_count(); ++p) {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const double* r = g_current_test->results[p][n - 1];
@@ -238,13 +240,14 @@ void harm_source_rows() {
     clear_rows();
     load_current_test();
     char status[HARM_VERDICT_TEXT_SIZE];
-    char row[256];
+    char row[HARM_VERDICT_TEXT_SIZE + 256];
     for (int p = 0; p < phase_count(); ++p) {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const double* r = g_current_test->source_results[p][n - 1];
             const int s = static_cast<int>(r[HR_STATUS]);
             if (s == 0) {
-                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%s", n, p + 1, "PASS", r[HR_MAXIMUM],
+                status_text(s, status);
+                std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%s", n, p + 1, status, r[HR_MAXIMUM],
                               r[HR_AVERAGE], "No Limit");
             } else {
                 status_text(s, status);

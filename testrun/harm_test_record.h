@@ -32,6 +32,8 @@ struct HarmTestRecord {
     std::int32_t averaging_limit = 0;
     double current_thd[HARM_PHASES] = {};
     double voltage_thd[HARM_PHASES] = {};
+    // A device fault cut the run short: the test is judged on the records taken and never passes.
+    bool interrupted = false;
 };
 
 // Average of one value of one phase; 0 when nothing was summed.

@@ -79,7 +79,11 @@ int harm_phase_verdict_flags(const HarmTestRecord& test, int phase) {
     if (s.Class == HARM_CLASS_C_THD && static_cast<std::size_t>(phase) < test.records.size() &&
         harm_thd_percent(test.records[static_cast<std::size_t>(phase)]) > THD_LIMIT_PERCENT)
         w |= HARM_VERDICT_THD | HARM_STATUS_EVALUATED;
-    return w;
+    return harm_shown_status(test, w);
+}
+
+int harm_shown_status(const HarmTestRecord& test, int status) {
+    return test.interrupted ? status | HARM_VERDICT_INTERRUPTED : status;
 }
 
 int harm_phase_verdict_ex(int phase) { return harm_phase_verdict_flags(*g_current_test, phase); }
@@ -173,6 +177,9 @@ char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t*
         else if (source_over) add("SOURCE");
         else if (source_vcf) add("SOURCE (VCF)");
         else if (waveform_failed) add("WAVEFORM");
+        if (verdict & HARM_VERDICT_INTERRUPTED) text += " (INTERRUPTED)";
+    } else if (verdict & HARM_VERDICT_INTERRUPTED) {
+        text += "INTERRUPTED";
     } else {
         text += "PASS";
         const bool stl = verdict & HARM_STATUS_STL;

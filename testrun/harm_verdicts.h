@@ -16,6 +16,7 @@ enum HarmStatusBit : int {
     HARM_VERDICT_THC = 0x20,       // mean THC above the IEC 61000-3-12 limit
     HARM_VERDICT_PWHC = 0x40,      // mean PWHC above the IEC 61000-3-12 limit
     HARM_VERDICT_THD = 0x80,       // "Class C - THD": distortion above 70 %
+    HARM_VERDICT_INTERRUPTED = 0x100,  // the run was cut short: what would pass reads "INTERRUPTED"
 };
 
 // The verdicts of the test last finished or loaded, one word per phase. A source word of -1
@@ -35,6 +36,8 @@ int harm_phase_verdict_flags(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_ex(int phase);
 int harm_source_flags_or(const HarmTestRecord& test, int phase);
 bool harm_source_failed(const HarmTestRecord& test, int phase);
+// An order's status word as shown for a test: marked interrupted when the test was.
+int harm_shown_status(const HarmTestRecord& test, int status);
 void harm_phase_verdicts_update();
 
 // The stored result of order n (1..40) of a phase from the test's own maximum, sum and limit

@@ -4,6 +4,7 @@
 
 #include "app/comment_table.h"
 #include "app/dates.h"
+#include "app/float_convert.h"
 #include "app/neighbour_services.h"
 #include "graphs/flicker_graph_state.h"
 #include "graphs/harm_graph_state.h"
@@ -93,8 +94,9 @@ void test_show_elapsed_time(const DateTime& elapsed) {
 void flicker_show_times(const FlickerClock* clock) {
     const int periods = g_flicker_settings.PLT;
     const float minutes = g_flicker_settings.Minutes;
-    const auto total_s = static_cast<unsigned>(static_cast<float>(periods) * minutes * 60.0f);
-    const auto period_s = static_cast<unsigned>(minutes * 60.0f);
+    // A loaded file's minutes may be NaN or endless: shown as 0 or the longest time.
+    const auto total_s = clamp_to<unsigned>(static_cast<float>(periods) * minutes * 60.0f);
+    const auto period_s = clamp_to<unsigned>(minutes * 60.0f);
     const std::int64_t elapsed_ms = clock ? static_cast<std::uint32_t>(clock->elapsed) : 0;
     const unsigned elapsed_s = clock ? seconds_rounded_up(elapsed_ms) : 0;
     const unsigned in_period_s =

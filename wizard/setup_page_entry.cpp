@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/dates.h"
+#include "app/float_convert.h"
 #include "app/neighbour_services.h"
 #include "panes/saved_setups.h"
 #include "app/text_utils.h"
@@ -326,7 +327,7 @@ void setup_total_time_text(char* out, int size, int count, float minutes)
 {
     const float total = static_cast<float>(count) * minutes * 60.0f;
     char seconds_text[32], minutes_text[32], hours_text[32], days_text[32];
-    fmt_duration_words(static_cast<unsigned>(total), false, seconds_text, minutes_text, hours_text, days_text);
+    fmt_duration_words(clamp_to<unsigned>(total), false, seconds_text, minutes_text, hours_text, days_text);
     std::snprintf(out, static_cast<std::size_t>(size), ui(kUiTotalTime), days_text, hours_text, minutes_text,
                   seconds_text);
 }

@@ -199,13 +199,15 @@ TEST_F(LanLink, DrainDiscardsWhatWasQueued) {
 
 TEST_F(LanLink, ValuesRepliesLabelledPlainAndPacked) {
     ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
-    double out[4] = {};
+    // The caller's buffer holds exactly the two values it asks for; the label's index is none.
+    std::vector<double> two(2);
     peer.respond_with(answer("ABCDEFG:00003:1.2345678,2.3456789\n"));
     comms_send("line?\n", &conn);
-    EXPECT_EQ(comms_read_values(out, 2, &conn, 1), 3);
-    EXPECT_EQ(out[0], 3);
-    EXPECT_DOUBLE_EQ(out[1], 1.2345678);
-    EXPECT_DOUBLE_EQ(out[2], 2.3456789);
+    EXPECT_EQ(comms_read_values(two.data(), 2, &conn, 1), 2);
+    EXPECT_DOUBLE_EQ(two[0], 1.2345678);
+    EXPECT_DOUBLE_EQ(two[1], 2.3456789);
+
+    double out[4] = {};
 
     peer.respond_with(answer("1.2345678,nonsense\n"));
     comms_send("line?\n", &conn);

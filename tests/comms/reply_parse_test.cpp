@@ -124,4 +124,43 @@ TEST(ReplyParse, NeverReadsPastTheBuffer) {
     EXPECT_EQ(parse_values_strict(text.get(), 9, out, 0), 0);
 }
 
+struct LabelledCase {
+    const char* reply;
+    int n;
+    int strict;
+    std::vector<double> values;  // what the caller's n slots hold afterwards (strict)
+};
+
+// Every caller's buffer is exactly n long: a labelled reply gives its values, never its index
+// and never one value more than asked (AddressSanitizer watches the heap buffers).
+TEST(ReplyParse, LabelledRepliesGiveTheirValuesWithinTheCallersCount) {
+    const LabelledCase cases[] = {
+        {"ABCDEFG:00003:1.2345678,2.3456789", 2, 1, {1.2345678, 2.3456789}},
+        {"ABCDEFG:00003:1.2345678,2.3456789", 1, 1, {1.2345678}},
+        {"ABCDEFG:00003:1.2345678,2.3456789,3.4567890", 2, 0, {1.2345678, 2.3456789}},
+        {"PST:7:0.4567890", 1, 1, {0.456789}},
+        {" LABEL : 12:1.2345678", 1, 1, {}},          // a blank before the colon: no label, no valid field
+        {"ABCDEFG:00003:", 1, 0, {0.0}},              // a label and nothing after it
+        {"ABCDEFG:-0003:9.8765432", 1, 1, {9.8765432}},
+    };
+    for (const LabelledCase& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const std::size_t size = std::strlen(c.reply) + 1;
+        auto reply = std::make_unique<char[]>(size);
+        std::memcpy(reply.get(), c.reply, size);
+        std::vector<double> out(static_cast<std::size_t>(c.n), -1.0);
+        const int count = parse_reply_values(reply.get(), size, out.data(), c.n, c.strict);
+        ASSERT_EQ(count, static_cast<int>(c.values.size()));
+        for (int i = 0; i < count; ++i) EXPECT_DOUBLE_EQ(out[i], c.values[i]);
+    }
+}
+
+// Packed numbers whose bytes happen to spell "X:5:" are numbers, not a label.
+TEST(ReplyParse, PackedBytesThatLookLikeALabelAreNumbers) {
+    const std::vector<unsigned char> bytes = {0x81, 0x3A, 0x35, 0x3A, 0x11, 0x81, 0x30, 0x00, 0x00, 0x11, 0x00};
+    double out[2] = {};
+    EXPECT_EQ(parse_reply_values(reinterpret_cast<const char*>(bytes.data()), bytes.size(), out, 2, 1), 2);
+    EXPECT_EQ(out[1], 1.5);
+}
+
 } // namespace

@@ -382,4 +382,22 @@ TEST_F(FlickerRun, AnAnalyserThatStopsAnsweringEndsTheRunWithAMessage) {
     EXPECT_EQ(flicker_cache_entry_count(), kept);
 }
 
+// The Pst download answered with a labelled reply: the two Psts after the label are the test's,
+// the label's index is none of them, and nothing is written past the two asked for.
+TEST_F(FlickerRun, ALabelledPstReplyGivesTheValuesAfterItsLabel) {
+    start_bench(std::string("supply mains\n") + passing_eut);
+    sim::Fault labelled;
+    labelled.kind = sim::FaultKind::replace;
+    labelled.word = "IEC61000";
+    labelled.text = "PSTVALS:00003:0.2000000,0.3000000";
+    bench->set_fault(0, labelled);
+    settings(KIND_FLICKER_2013);
+    begin();
+    wait_until(finished);
+    ASSERT_EQ(g_flicker_series[0].first.size(), 2u);
+    EXPECT_DOUBLE_EQ(g_flicker_series[0].first[0], 0.2);
+    EXPECT_DOUBLE_EQ(g_flicker_series[0].first[1], 0.3);
+    EXPECT_EQ(g_flicker_phase_verdict[0], FLICKER_PASS);
+}
+
 } // namespace

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "app/settings.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "export/text_exports.h"
+#include "files/file_services.h"
+#include "files/harmonics_file.h"
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_verdicts.h"
@@ -119,6 +124,49 @@ TEST_F(HarmonicsRun, AnAnalyserThatGoesSilentEndsTheRunKeepingEveryRecord) {
     EXPECT_EQ(g_current_test->record_count, taken) << "the cache file holds every record";
     EXPECT_EQ(std::filesystem::file_size(g_harm_results_path) / HARMONIC_SAMPLE_SIZE,
               static_cast<std::uintmax_t>(taken));
+}
+
+// The analyser's connection dropped mid-run: the test is judged on the records taken and reads as
+// interrupted, never as a pass, in the window, in the text export and in its file opened again.
+TEST_F(HarmonicsRun, ATestCutShortByADroppedAnalyserReadsAsInterruptedEverywhere) {
+    start_bench("supply mains\neut resistive power=500\n");
+    settings(KIND_HARM_2014, 1.0);
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    wait_until([] { return g_harm_live_test.record_count >= 5; });
+    sim::Fault drop;
+    drop.kind = sim::FaultKind::drop;
+    bench->set_fault(0, drop);
+    wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; });
+    EXPECT_FALSE(phase_fails(0)) << "the records taken are within the limits";
+
+    auto verdict = [] {
+        char text[HARM_VERDICT_TEXT_SIZE];
+        return std::string(harm_verdict_text(g_harm_phase_verdicts[0], nullptr, nullptr, text, 0, false));
+    };
+    // The window: the shown test, its verdict and its results table.
+    EXPECT_TRUE(g_current_test->interrupted);
+    EXPECT_EQ(verdict(), "Phase 1: INTERRUPTED");
+    // The text export: every order's status says so, none says PASS.
+    const std::string home = wizard_test::program_start().home;
+    const std::string text_path = home + "/interrupted.txt";
+    export_harmonics_text(text_path.c_str(), g_harm_results_path, 1);
+    std::ifstream in(text_path);
+    const std::string exported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(exported.find("INTERRUPTED"), std::string::npos);
+    EXPECT_EQ(exported.find("PASS"), std::string::npos);
+    // The file, saved and opened again after the window was cleared.
+    const std::string file = home + "/interrupted.vavozo";
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    const int taken = g_current_test->record_count;
+    g_test_exported = true;
+    harm_test_clear(g_wizard_test_window, false);
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    EXPECT_EQ(g_current_test->record_count, taken);
+    EXPECT_TRUE(g_current_test->interrupted);
+    EXPECT_EQ(verdict(), "Phase 1: INTERRUPTED");
 }
 
 // A block with no fundamental to speak of: H3 above H1, as noise on an idle input gives.

@@ -191,6 +191,56 @@ TEST_F(HarmonicsFile, SinglePhaseKindStoresOneRecordPerWindow) {
     expect_same_test(g_harm_loaded_test, make_test(1, 4, 1));
 }
 
+// A test cut short by a device fault stays marked in the file. The mark is a section between the
+// last test and the waveform trailer: the file is the unmarked file's bytes with that section
+// added, so a reader that finds the trailer at the end of the file and knows no section reads
+// the same tests as before.
+TEST_F(HarmonicsFile, AnInterruptedTestIsMarkedInASectionOlderReadersPassOver) {
+    const std::string plain = path("plain.vavozo");
+    ASSERT_TRUE(harmonics_file_write(plain, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    g_harm_test_count = 2;
+    g_harm_live_test = make_test(2, 12, 3);
+    g_harm_live_test.interrupted = true;
+    g_test_comments.clear();
+    g_test_comments.set(4, "50% load, fan on");
+    g_test_comments.set(9, "second");
+    harm_cache_save_test();
+    g_harm_test_count = 3;
+    g_harm_loaded_test = HarmTestRecord{};
+    const std::string marked = path("marked.vavozo");
+    ASSERT_TRUE(harmonics_file_write(marked, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    const auto a = bytes_of(plain);
+    const auto b = bytes_of(marked);
+    const std::string section = "interrupted\n3\n0\n1\n0\n";
+    ASSERT_EQ(b.size(), a.size() + section.size());
+    const std::size_t at = a.size() - WAVEFORM_BLOCK_SIZE;
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + static_cast<long>(at), b.begin()));
+    EXPECT_EQ(std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + section.size())), section);
+    EXPECT_TRUE(std::equal(a.begin() + static_cast<long>(at), a.end(), b.begin() + static_cast<long>(at + section.size())));
+
+    scramble_live_state();
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, marked.c_str()), 1);
+    EXPECT_TRUE(boxes_.empty());
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(harm_cache_load_test(n));
+        expect_same_test(g_harm_loaded_test, make_test(n, 10 + n, 3));
+        EXPECT_EQ(g_harm_loaded_test.interrupted, n == 2);
+    }
+    for (int i = 0; i < WAVEFORM_BLOCK_SIZE; ++i)
+        ASSERT_EQ(g_waveform_analysis_block[i], static_cast<unsigned char>(i * 7)) << i;
+    // A section that does not fit the file's tests is passed over as unknown bytes were before.
+    auto odd = b;
+    odd[at + 12] = '4';
+    write_bytes(marked, odd);
+    scramble_live_state();
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, marked.c_str()), 1);
+    ASSERT_TRUE(harm_cache_load_test(2));
+    EXPECT_FALSE(g_harm_loaded_test.interrupted);
+}
+
 struct VersionCase {
     const char* lines;   // the head's first lines, replacing the file's own
     const char* message;
@@ -253,6 +303,63 @@ TEST_F(HarmonicsFile, TruncatedFileIsRefusedAndLeavesTheTestsInMemory) {
         EXPECT_EQ(boxes_.size(), 1u) << keep;
         EXPECT_STREQ(g_eut_details.brand, "KEEP") << keep;
         EXPECT_EQ(g_harm_loaded_test.records.size(), 6u) << keep;
+    }
+}
+
+// A file that holds no test of its own (cut right after its head, or saying it holds none) is
+// refused as damaged; nothing of the test in memory is shown under its head.
+TEST_F(HarmonicsFile, AFileWithoutATestIsRefusedAsDamaged) {
+    const std::string file = path("empty.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    const auto whole = bytes_of(file);
+    const std::size_t data_line = 8 + 5 + TEST_HEADER_SIZE + 4 + MULTIPART_SETTINGS_SIZE;
+    const std::string text(whole.begin(), whole.end());
+    const std::size_t count_at = text.find(std::string("\x01\x01" "3\n", 4));
+    ASSERT_NE(count_at, std::string::npos);
+    std::vector<unsigned char> no_tests(whole.begin(), whole.begin() + static_cast<long>(count_at + 2));
+    no_tests.push_back('0');
+    no_tests.push_back('\n');
+    no_tests.insert(no_tests.end(), whole.end() - WAVEFORM_BLOCK_SIZE, whole.end());
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cut after the head", {whole.begin(), whole.begin() + static_cast<long>(data_line)},
+         "Error loading test data. The file is damaged or incomplete"},
+        {"a data version that does not read", [&] {
+             std::vector<unsigned char> b(whole.begin(), whole.begin() + static_cast<long>(data_line));
+             b.push_back('\n');
+             return b;
+         }(),
+         "Error loading test data. The file is damaged or incomplete"},
+        {"a data version below 1.0", [&] {
+             std::vector<unsigned char> b(whole.begin(), whole.begin() + static_cast<long>(data_line));
+             for (const char c : std::string("0.9\n")) b.push_back(static_cast<unsigned char>(c));
+             b.insert(b.end(), whole.begin() + static_cast<long>(data_line + 4), whole.end());
+             return b;
+         }(),
+         "Error loading test data. Invalid file version (0.9)"},
+        {"a test count of 0", no_tests, "Error loading test data. The file is damaged or incomplete"},
+    };
+    g_harm_loaded_test = make_test(7, 2, 3);
+    g_harm_test_count = 3;
+    g_test_kind = KIND_HARM_2014;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(file, c.bytes);
+        boxes_.clear();
+        g_harm_current_test_index = 3;
+        EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, c.message);
+        EXPECT_EQ(boxes_[0].caption, "Error loading file");
+        EXPECT_EQ(g_test_kind, KIND_HARM_2014) << "the head of a refused file is not taken over";
+        EXPECT_EQ(g_harm_current_test_index, 3) << "the window was not refreshed";
+        EXPECT_EQ(g_harm_test_count, 3);
+        EXPECT_EQ(g_harm_loaded_test.records.size(), 6u);
     }
 }
 

@@ -2,6 +2,7 @@
 // kept as PNGs, with the colours, marks and boxes a reader looks for checked on the pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -186,6 +187,49 @@ TEST_F(HarmBars, PercentageGuideLabelsOfNarrowSlotsAreDrawnWhole) {
     for (int y = left_of_slot.top; y < left_of_slot.bottom; ++y)
         for (int x = left_of_slot.left; x < left_of_slot.right; ++x) ink += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
     EXPECT_GT(ink, 3);
+}
+
+// Values a damaged file may carry (NaN, infinities, huge numbers) in the records, the results and
+// the axis ranges are drawn without any undefined conversion (UndefinedBehaviorSanitizer watches).
+TEST_F(HarmBars, NonFiniteValuesFromAFileAreDrawnSafely) {
+    // Status words like these are unknown: the painter warns of them.
+    int warnings = 0;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest&) {
+        ++warnings;
+        return IDOK;
+    });
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300};
+    for (const double value : bad) {
+        for (int mode : {HGM_ABSOLUTE, HGM_PERCENTAGE, HGM_RESULTS, HGM_SOURCE}) {
+            SCOPED_TRACE(testing::Message() << value << " " << mode_name(mode));
+            show(Outcome::Fail, mode);
+            HarmonicSample r = test_.records[k_records - 1];
+            for (double& v : r.values) v = value;
+            test_.records.set(k_records - 1, r);
+            for (int p = 0; p < HARM_PHASES; ++p) {
+                for (double& v : test_.maximum[p].values) v = value;
+                for (double& v : test_.limit[p].values) v = value;
+                for (auto& order : test_.results[p])
+                    for (double& v : order) v = value;
+                for (auto& order : test_.source_results[p])
+                    for (double& v : order) v = value;
+            }
+            harm_graph_set_x_range();
+            harm_graph_scale_y();
+            g_harm_graph_y_max = value;
+            Picture screen(1000, 560);
+            RECT rect = screen.rect();
+            harm_bars_paint(screen.dc(), &rect);
+            Picture page(1009, 611, RGB(255, 255, 255));
+            rect = page.rect();
+            harm_bars_print(page.dc(), &rect);
+            g_harm_graph_x_min = value;
+            g_harm_graph_x_max = value;
+            harm_bars_paint(screen.dc(), &rect);
+        }
+    }
+    platform::set_message_box_handler({});
+    EXPECT_GT(warnings, 0);
 }
 
 TEST(HarmColours, StatusWordsGiveTheirFamilies) {

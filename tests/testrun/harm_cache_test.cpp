@@ -292,20 +292,39 @@ TEST_F(HarmCacheTest, ACountTheFileCannotHoldGivesAMessageAndLeavesTheLoadedTest
     }
 }
 
-TEST_F(HarmCacheTest, AShortFileKeepsWhatItHeld) {
+// A file cut anywhere after its records (in the summaries, the results, the dates or the
+// comments) says it is damaged and loads nothing: the loaded test stays as it was.
+TEST_F(HarmCacheTest, AFileCutAfterItsRecordsIsReportedAndLoadsNothing) {
     fill_live_test(3, 1, 1);
+    g_test_comments.set(2, "a note");
     harm_cache_save_test();
     std::ifstream in(harm_cache_path(1), std::ios::binary);
     std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    // Cut inside the results blocks: the records and summaries before them still load.
     const std::size_t head = std::string("165648231\n3\n3\n3\n").size();
-    const std::size_t cut = head + 3 * HARMONIC_SAMPLE_SIZE + 2 + 9 * HARMONIC_SAMPLE_SIZE + 100;
-    std::ofstream(harm_cache_path(1), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    const std::size_t after_records = head + 3 * HARMONIC_SAMPLE_SIZE + 2 + 3 * HARMONIC_SAMPLE_SIZE;
+    for (const std::size_t cut : {after_records, after_records + 6 * HARMONIC_SAMPLE_SIZE + 100, whole.size() - 400,
+                                  whole.size() - 3, whole.size() - 2}) {
+        SCOPED_TRACE(cut);
+        std::ofstream(harm_cache_path(1), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+        g_harm_loaded_test = HarmTestRecord{};
+        g_harm_loaded_test.record_count = 7;
+        boxes.clear();
+        EXPECT_TRUE(harm_cache_load_test(1));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("damaged"), std::string::npos);
+        EXPECT_EQ(g_harm_loaded_test.record_count, 7);
+        EXPECT_TRUE(g_harm_loaded_test.records.empty());
+    }
+    // The whole file still loads, its note with it.
+    std::ofstream(harm_cache_path(1), std::ios::binary | std::ios::trunc) << whole;
+    boxes.clear();
+    g_test_comments.clear();
     ASSERT_TRUE(harm_cache_load_test(1));
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(g_harm_loaded_test.records.size(), 3u);
-    EXPECT_EQ(g_harm_loaded_test.limit[0].values[9], 2.3);
-    EXPECT_EQ(g_harm_loaded_test.start_time, 0u);
+    EXPECT_EQ(g_harm_loaded_test.test_date.tm_year, 126);
+    EXPECT_TRUE(g_test_comments.lookup(2, nullptr));
 }
 
 // A note added to a stored test that is shown goes into that test's own cache file; the live

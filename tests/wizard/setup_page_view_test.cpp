@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -898,6 +899,27 @@ TEST_F(SetupPageEntry, RendersEachView)
         }
         EXPECT_TRUE(platform::render_window_png(page(), out + "/" + s.name + ".png")) << s.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Minutes from a damaged file (NaN, infinite, negative) give a total time without an undefined
+// conversion: nothing for NaN and below zero, the longest time the text can hold above it.
+TEST(SetupTotalTime, MinutesThatAreNoNumberOrEndlessStayDefined)
+{
+    auto text = [](int count, float minutes) {
+        char out[256] = {};
+        setup_total_time_text(out, sizeof out, count, minutes);
+        return std::string(out);
+    };
+    EXPECT_EQ(text(12, std::nanf("")), text(0, 10.0f));
+    EXPECT_EQ(text(12, -HUGE_VALF), text(0, 10.0f));
+    EXPECT_EQ(text(12, -5.0f), text(0, 10.0f));
+    EXPECT_EQ(text(12, HUGE_VALF), text(1, 1e30f));
+    EXPECT_NE(text(12, HUGE_VALF), text(0, 10.0f));
+    EXPECT_EQ(text(2, 1.5f), text(1, 3.0f));
 }
 
 } // namespace
