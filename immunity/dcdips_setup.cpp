@@ -162,7 +162,7 @@ std::string read_value(const std::string& section, const std::string& key, const
 std::string dcdips_ini_path() { return std::string(g_app_data_dir) + "/DCDips.ini"; }
 
 bool dcdips_setup_name_ok(const std::string& name) {
-    return ini_section_name_check(name, DCDIPS_NOTES_MAX) == IniNameCheck::ok;
+    return ini_name_check(name, DCDIPS_NOTES_MAX) == IniNameCheck::ok;
 }
 
 std::vector<std::string> dcdips_setup_names() { return ini_section_names(dcdips_ini_path()); }
@@ -212,5 +212,5 @@ void dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup) {
 }
 
 bool dcdips_ini_delete_named(const std::string& name) {
-    return ini_section_delete(dcdips_ini_path(), std::string(g_app_data_dir) + "/~DCDips.ini", name);
+    return ini_delete_section(dcdips_ini_path(), std::string(g_app_data_dir) + "/~DCDips.ini", name);
 }

@@ -11,7 +11,6 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 #include "immunity/dips_window.h"
-#include "immunity/ini_sections.h"
 
 namespace {
 
@@ -42,16 +41,6 @@ std::string sequences_ini_path() { return std::string(g_app_data_dir) + "/Sequen
 std::vector<std::string> sequences_ini_names() { return ini_section_names(sequences_ini_path()); }
 
 bool sequence_name_taken(const std::string& name) { return ini_section_exists(sequences_ini_path(), name); }
-
-SequenceNameCheck sequence_name_check(const std::string& name) {
-    switch (ini_section_name_check(name, kSequenceNameMax)) {
-    case IniNameCheck::ok: return SequenceNameCheck::ok;
-    case IniNameCheck::empty: return SequenceNameCheck::empty;
-    case IniNameCheck::too_long: return SequenceNameCheck::too_long;
-    case IniNameCheck::unsafe: break;
-    }
-    return SequenceNameCheck::unsafe;
-}
 
 void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count) {
     const std::string path = sequences_ini_path();
@@ -131,7 +120,7 @@ bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs) {
 }
 
 bool sequences_ini_delete_named(const std::string& name) {
-    return ini_section_delete(sequences_ini_path(), std::string(g_app_data_dir) + "/~TempSequences.ini", name);
+    return ini_delete_section(sequences_ini_path(), std::string(g_app_data_dir) + "/~TempSequences.ini", name);
 }
 
 void sequences_ini_delete(HWND list) {

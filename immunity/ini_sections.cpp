@@ -1,3 +1,4 @@
+// Section names, name checks and whole-section deletes of the immunity windows' INI files.
 #include "immunity/ini_sections.h"
 
 #include <cctype>
@@ -19,8 +20,8 @@ std::string trimmed(const std::string& line) {
     return line.substr(first, last - first);
 }
 
-// The section a header line opens, or false for any other line: whole trimmed lines only, so a
-// value that holds a bracket never counts as a header.
+// The section a header line opens, or false for any other line: a value that merely holds
+// brackets is no header.
 bool header_name(const std::string& line, std::string& name) {
     const std::string t = trimmed(line);
     if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
@@ -30,7 +31,7 @@ bool header_name(const std::string& line, std::string& name) {
 
 }  // namespace
 
-IniNameCheck ini_section_name_check(const std::string& name, std::size_t max_length) {
+IniNameCheck ini_name_check(const std::string& name, std::size_t max_length) {
     if (name.empty()) return IniNameCheck::empty;
     if (name.size() > max_length) return IniNameCheck::too_long;
     if (name != trimmed(name)) return IniNameCheck::unsafe;
@@ -58,7 +59,7 @@ bool ini_section_exists(const std::string& path, const std::string& name) {
     return false;
 }
 
-bool ini_section_delete(const std::string& path, const std::string& temp_path, const std::string& name) {
+bool ini_delete_section(const std::string& path, const std::string& temp_path, const std::string& name) {
     std::ifstream in(path);
     if (!in) return false;
     std::ofstream out(temp_path, std::ios::trunc);
@@ -78,9 +79,9 @@ bool ini_section_delete(const std::string& path, const std::string& temp_path, c
     }
     in.close();
     out.close();
-    if (!out || std::rename(temp_path.c_str(), path.c_str()) != 0) {
+    if (!found || !out || std::rename(temp_path.c_str(), path.c_str()) != 0) {
         std::remove(temp_path.c_str());
         return false;
     }
-    return found;
+    return true;
 }

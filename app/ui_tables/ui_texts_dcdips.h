@@ -44,11 +44,5 @@ inline constexpr UiTextEntry k_ui_texts_dcdips[] = {
     {2305, "Test Now"},
     {2306, "Review"},
     {2308, "Reset"},
-    // DC ripple test levels.
-    {2362, "Class 1"},
-    {2363, "Class 2"},
-    {2364, "Class 3"},
-    {2365, "Class 4"},
-    {2366, "Class X"},
     {2670, "Valid"},
 };

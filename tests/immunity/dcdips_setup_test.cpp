@@ -8,12 +8,11 @@
 #include <utility>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "immunity/dcdips_setup.h"
+#include "tests/immunity/settings_folder_fixture.h"
 
 namespace {
 
@@ -133,33 +132,15 @@ TEST(DcDipsSanitise, ALoadedSetUpKeepsTenRowsKnownTypesAndEndedNotes) {
 
 // ---- DCDips.ini
 
-class DcDipsIni : public testing::Test {
+class DcDipsIni : public immunity_test::SettingsFolderFixture {
 protected:
-    void SetUp() override {
-        std::snprintf(saved_, sizeof saved_, "%s", g_app_data_dir);
-        char pattern[] = "/tmp/caldrix-dcdips-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", dir_.c_str());
-    }
-    void TearDown() override {
-        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_);
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string file_text() {
-        std::ifstream in(dcdips_ini_path());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string file_text() { return text_of(dcdips_ini_path()); }
     static DcDipsSetupTexts default_texts() {
         DcDipsSetupTexts texts;
         texts.voltage = "12.00";
         texts.rows.push_back({0, "60.00", "120.00", "0.100"});
         return texts;
     }
-    std::string dir_;
-    char saved_[SETTINGS_PATH_SIZE] = {};
 };
 
 TEST_F(DcDipsIni, TheDefaultSetUpIsSavedAsFortyOneKeysAndReadBack) {
@@ -215,7 +196,7 @@ TEST_F(DcDipsIni, ADeleteDropsTheWholeSectionAndNothingElse) {
     dcdips_ini_read_named("C", setup);
     EXPECT_EQ(setup.rows.size(), 1u);
     EXPECT_FALSE(dcdips_ini_delete_named("B"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/~DCDips.ini"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/~DCDips.ini"));
 }
 
 TEST(DcDipsSetupName, RefusesNamesThatWouldBreakTheFile) {
