@@ -303,27 +303,10 @@ TEST_F(DcDipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     GetWindowTextA(g_dcdips_window, caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());
 
-    answer_dialog = [this](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = data_dir_ + "/dcdips_results";
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press(18404); });
-    std::ifstream csv(data_dir_ + "/dcdips_results.txt");
-    ASSERT_TRUE(csv.good());
-    std::stringstream s;
-    s << csv.rdbuf();
+    const std::string csv = export_through_dialog(18404, 1105, data_dir_ + "/dcdips_results", ".txt");
     for (const char* part : {"\"DC Voltage\"", "48.00", "\"Variation\"", "supply reset", "\"Fail\"", "\"Pass\"",
                              "0.50s", "2.00s"})
-        EXPECT_NE(s.str().find(part), std::string::npos) << part << "\n" << s.str();
+        EXPECT_NE(csv.find(part), std::string::npos) << part << "\n" << csv;
 }
 
 TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable) {

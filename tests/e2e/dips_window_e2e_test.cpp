@@ -329,26 +329,9 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");
     EXPECT_EQ(text(18219 + 2), "Complete");
 
-    answer_dialog = [this](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = data_dir_ + "/dips_results";
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press(18266); });
-    std::ifstream csv(data_dir_ + "/dips_results.txt");
-    ASSERT_TRUE(csv.good());
-    std::stringstream s;
-    s << csv.rdbuf();
-    EXPECT_NE(s.str().find("relay chattered"), std::string::npos) << s.str();
-    EXPECT_NE(s.str().find("Fail"), std::string::npos);
+    const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
+    EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Fail"), std::string::npos);
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "comms/source_settings.h"
+#include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/support/isolation.h"
@@ -60,6 +63,30 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    // Exports through the Export dialog that the button opens: the output's radio button, the
+    // location answered with path (its extension added by the dialog); the file's text.
+    std::string export_through_dialog(int window_button, int output_radio, const std::string& path,
+                                      const char* extension) {
+        this->answer_dialog = [path](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            return a;
+        };
+        WindowFixture::with_dialog(
+            "Export",
+            [output_radio](HWND dialog) {
+                SendMessageA(GetDlgItem(dialog, output_radio), BM_CLICK, 0, 0);
+                SendMessageA(dialog, WM_COMMAND, 1111, 0);
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            },
+            [window_button] { return WindowFixture::press(window_button); });
+        std::ifstream in(path + extension, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     std::string record_text() const {
