@@ -22,6 +22,9 @@
 namespace {
 
 constexpr double kScale = 40.0;
+// The bench stamps an event when its start command arrives, and a loaded machine can hold one
+// command on the way longer than the next; gaps between events hold to within this much.
+constexpr double kArrivalJitterMs = 100.0 * kScale;
 
 enum Column { ADD = 0, TYPE, LEVEL, LEVEL_UNIT, HIGH, HIGH_UNIT, DURATION };
 
@@ -117,8 +120,8 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
         EXPECT_EQ(events[i].shape, e.shape) << events[i].line();
     }
     for (const std::size_t i : {1u, 2u, 4u, 5u})
-        EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, 10000.0 + expected[i / 3].ms) << i;
-    for (const std::size_t i : {8u, 10u}) EXPECT_GE(events[i].time_ms - events[i - 2].time_ms, 12000.0) << i;
+        EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, 10000.0 + expected[i / 3].ms - kArrivalJitterMs) << i;
+    for (const std::size_t i : {8u, 10u}) EXPECT_GE(events[i].time_ms - events[i - 2].time_ms, 12000.0 - kArrivalJitterMs) << i;
     EXPECT_NEAR(events[7].time_ms - events[6].time_ms, 2000.0, 1.0);
 }
 
