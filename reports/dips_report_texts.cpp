@@ -31,7 +31,7 @@ int dips_reported_total(const std::vector<DipsConfig>& configs) {
 
 DcDipEntry dcdips_entry(const DcDipsSetup& setup, std::size_t i) {
     const DcDipRow& row = setup.rows[i];
-    return {row.type, row.level, row.second_level, row.duration_ms, row.result, fixed_text(row.notes)};
+    return {row.dip_type, row.dip_level, row.high_level, row.duration_ms, row.verdict, fixed_text(row.notes)};
 }
 
 bool dcdips_is_variation(int type) { return type == 3 || type == 6; }
