@@ -16,11 +16,6 @@ bool checked(int id);
 void check(int id, bool on);
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
-// A test from a file asks whether to reconnect the AC source; false when the engineer cancels
-// (the wizard goes back to its first step and the window closes).
-bool reconnection_offer(HWND window);
-// The program's title, with the connected source's interface and identification.
-std::string window_caption();
 }  // namespace dips_ui
 
 void dips_close(HWND window);

@@ -24,6 +24,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/immunity_frame.h"
 #include "immunity/source_test_window.h"
 #include "testrun/export_dialogs.h"
 #include "wizard/test_kinds.h"
@@ -254,7 +255,7 @@ bool fvar_open() {
     HWND window = g_fvar_window;
     if (g_test_from_file) {
         settings_sanitise(g_fvar_settings);
-        if (!reconnection_offer(window)) return false;
+        if (!immunity_reconnection_offer(window, true)) return false;
         g_fvar_page = 1;
         g_fvar_state = g_fvar_settings.verdict != 0 ? FVAR_COMPLETE_SOURCE_OFF : FVAR_WAITING_FOR_SOURCE;
         fvar_test_page_enter();
@@ -270,7 +271,7 @@ bool fvar_open() {
     ShowWindow(g_wizard_window, SW_HIDE);
     fvar_setup_page_fill();
     fvar_controls_refresh();
-    const std::string caption = window_caption();
+    const std::string caption = immunity_window_caption();
     SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     return true;
 }

@@ -24,7 +24,7 @@
 #include "immunity/dips_sequences.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
-#include "tests/e2e/source_window_bench.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/support/isolation.h"
 #include "wizard/test_kinds.h"
@@ -38,9 +38,9 @@ constexpr double kScale = 40.0;
 // command on the way longer than the next; gaps between dips hold to within this much (test time).
 constexpr double kArrivalJitterMs = 100.0 * kScale;
 
-class DipsOnBench : public source_window_bench::OnBench<dips_test::DipsWindowFixture> {
+class DipsOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
-    void start_bench(const char* personality) { OnBench::start_bench(personality, kScale); }
+    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kScale); }
 
     // The steps the source applied away from the nominal voltage: the dips themselves.
     std::vector<sim::OutputEvent> dip_steps(double nominal) const {
@@ -48,12 +48,6 @@ protected:
         for (const sim::OutputEvent& e : bench->output_record(0))
             if ((e.shape == "step" || e.shape == "linear") && std::fabs(e.volts - nominal) > 0.01) out.push_back(e);
         return out;
-    }
-
-    std::string record_text() const {
-        std::string text;
-        for (const sim::OutputEvent& e : bench->output_record(0)) text += e.line() + "\n";
-        return text;
     }
 
     static double angle_distance(double a, double b) {
@@ -340,26 +334,9 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");
     EXPECT_EQ(text(18219 + 2), "Complete");
 
-    answer_dialog = [this](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = data_dir_ + "/dips_results";
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press(18266); });
-    std::ifstream csv(data_dir_ + "/dips_results.txt");
-    ASSERT_TRUE(csv.good());
-    std::stringstream s;
-    s << csv.rdbuf();
-    EXPECT_NE(s.str().find("relay chattered"), std::string::npos) << s.str();
-    EXPECT_NE(s.str().find("Fail"), std::string::npos);
+    const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
+    EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Fail"), std::string::npos);
 }
 
 }  // namespace
