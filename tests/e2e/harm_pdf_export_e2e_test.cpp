@@ -127,8 +127,9 @@ protected:
         const int phase_shown = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
         const HarmTestRecord* test = g_current_test;
         const std::size_t records = test->records.size();
-        // The test window as it paints while the export runs.
-        const std::string during = (out_ / "window_during.png").string();
+        // The test window as it paints while the export runs, kept with the rendered pages.
+        const std::string during = png_path("harm_pdf_window_during");
+        fs::remove(during);
         watch_ = export_watch::run([] { test_export_harmonics(g_wizard_test_window, EXPORT_PDF); },
                                    [=] {
                                        return g_shown_phase == phase_shown && g_harm_graph_mode == mode &&
