@@ -2,10 +2,8 @@
 // per-period rows, the Inrush Data table and the verdict line, read back with poppler.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,20 +109,6 @@ protected:
         return pdf_reading::pages(saved_);
     }
 
-    // Renders page n where CALDRIX_TEST_PNG_DIR says, else beside the test binary.
-    void render(int n, const std::string& name) const {
-        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
-        const fs::path base = (dir ? fs::path(dir) : fs::current_path()) / name;
-        fs::remove(base.string() + ".png");
-        EXPECT_TRUE(pdf_reading::render_page(saved_, n, base.string())) << name;
-    }
-
-    static std::string row(const std::string& page, int n) {
-        std::smatch m;
-        const std::regex line("\n *" + std::to_string(n) + " +[0-9][^\n]*");
-        return std::regex_search(page, m, line) ? m.str().substr(1) : "";
-    }
-
     fs::path dir_;
     std::string saved_;
 };
@@ -144,15 +128,15 @@ TEST_F(FlickerPdfReportTest, SixtyOnePeriodsTakeTwoDataPagesAndTheInrushTableSha
         EXPECT_NE(page.find("Ph:1 Page " + std::to_string(k + 1) + "/4"), std::string::npos) << page;
         EXPECT_NE(page.find(headings[k]), std::string::npos) << headings[k];
     }
-    EXPECT_NE(row(pages[1], 60), "");
-    EXPECT_EQ(row(pages[1], 61), "");
-    const std::string last = row(pages[2], 61);
+    EXPECT_NE(pdf_reading::numbered_row(pages[1], 60), "");
+    EXPECT_EQ(pdf_reading::numbered_row(pages[1], 61), "");
+    const std::string last = pdf_reading::numbered_row(pages[2], 61);
     SCOPED_TRACE(pages[2]);
     EXPECT_NE(last.find("0.61000%"), std::string::npos) << last;
     EXPECT_NE(last.find("1.22000%"), std::string::npos) << last;
     EXPECT_NE(last.find("0.06100s"), std::string::npos) << last;
     EXPECT_NE(last.find("0.650"), std::string::npos) << "the Plt limit stands on the last period: " << last;
-    EXPECT_EQ(row(pages[1], 60).find("0.650"), std::string::npos) << row(pages[1], 60);
+    EXPECT_EQ(pdf_reading::numbered_row(pages[1], 60).find("0.650"), std::string::npos) << pdf_reading::numbered_row(pages[1], 60);
     EXPECT_NE(last.find("PASS"), std::string::npos) << last;
 
     // The Inrush Data table under the last rows: 24 switchings, the extremes left out and named.
@@ -163,7 +147,7 @@ TEST_F(FlickerPdfReportTest, SixtyOnePeriodsTakeTwoDataPagesAndTheInrushTableSha
     EXPECT_NE(line_with(pages[2], "OK"), "");
     EXPECT_NE(line_with(pages[0], "Inrush Results").find("Phase1: Pass"), std::string::npos);
     EXPECT_EQ(line_with(pages[0], "Inrush Results").find("INCOMPLETE"), std::string::npos);
-    render(3, "flicker_pdf_last_data_and_inrush");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 3, "flicker_pdf_last_data_and_inrush"));
 }
 
 // With all 24 switchings done, the newer editions show the smaller of the flicker and inrush
@@ -199,8 +183,8 @@ TEST_F(FlickerPdfReportTest, AnInrushOnlyPhaseHasTheSummaryAndTheInrushPage) {
     EXPECT_NE(pages[0].find("Phase1: PASS - INCOMPLETE"), std::string::npos) << pages[0];
     EXPECT_NE(pages[1].find("Inrush Data"), std::string::npos);
     EXPECT_NE(line_with(pages[1], "Highest").find("--"), std::string::npos) << pages[1];
-    render(1, "flicker_pdf_inrush_only_summary");
-    render(2, "flicker_pdf_inrush_page");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 1, "flicker_pdf_inrush_only_summary"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 2, "flicker_pdf_inrush_page"));
 }
 
 // The verdict line of the summary, from the phase's verdict and the doubts on the run.
