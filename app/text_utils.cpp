@@ -176,3 +176,9 @@ std::string& wide_to_narrow(std::string& out, const std::u16string& wide) {
     out = std::move(result);
     return out;
 }
+
+std::string fixed_text(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+bool text_is_na(std::string_view text) {
+    return text.size() == 3 && (text[0] | 0x20) == 'n' && text[1] == '/' && (text[2] | 0x20) == 'a';
+}

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::vector<std::string>& split_string(const std::string& text, char delimiter, std::vector<std::string>& parts,
@@ -26,3 +28,13 @@ void fix_exponent_width(char* text, int width);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string& wide_to_narrow(std::string& out, const std::u16string& wide);
+
+// A fixed-size text field of a record, up to its first NUL and never past its size.
+std::string fixed_text(const char* text, std::size_t size);
+template <std::size_t N>
+std::string fixed_text(const char (&text)[N]) {
+    return fixed_text(text, N);
+}
+
+// "N/A" in any case: a value the user marked as not applicable.
+bool text_is_na(std::string_view text);

@@ -4,6 +4,7 @@
 #include "app/ui_tables/ui_texts_dips.h"
 #include "app/ui_tables/ui_texts_export.h"
 #include "app/ui_tables/ui_texts_graphs.h"
+#include "app/ui_tables/ui_texts_ih.h"
 #include "app/ui_tables/ui_texts_inrush.h"
 #include "app/ui_tables/ui_texts_instpage.h"
 #include "app/ui_tables/ui_texts_kind_titles.h"
@@ -41,7 +42,8 @@ constexpr Built build() {
            place_block(b.table, k_ui_texts_test_window) && place_block(b.table, k_ui_texts_graphs) &&
            place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export) &&
            place_block(b.table, k_ui_texts_inrush) && place_block(b.table, k_ui_texts_waveform) &&
-           place_block(b.table, k_ui_texts_pdf_reports) && place_block(b.table, k_ui_texts_dips);
+           place_block(b.table, k_ui_texts_pdf_reports) && place_block(b.table, k_ui_texts_dips) &&
+           place_block(b.table, k_ui_texts_ih);
     return b;
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "comms/connection_record.h"
 
@@ -19,8 +21,18 @@ inline constexpr int kLanPort = 10001;
 
 // 0 or -1; op 2 always leaves the record closed (and gives 0 for LAN, -1 for the others).
 int comms_open_close(int op, ConnectionRecord* conn);
-// LAN: 0 or -1. USB/serial: bytes written, 0 on failure.
+// LAN: 0 or -1. USB/serial: bytes written, 0 on failure. Each send is whole on the wire, also
+// when another thread sends on the same link.
 int comms_send(const char* text, ConnectionRecord* conn);
+// One exchange on a link: a query and the reply lines it reads, held together so no other
+// thread's bytes come between them or take the reply. Nests on one thread.
+class LinkExchange {
+public:
+    explicit LinkExchange(const ConnectionRecord* conn);
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
 // One reply line into buf (size >= 16); a single packed number is rewritten as its text.
 // LAN: characters stored or -1 on time-out; USB/serial: length, 0 on time-out.
 int comms_read_line(char* buf, int size, ConnectionRecord* conn);
@@ -108,6 +120,10 @@ bool source_identify(HWND hwnd, ConnectionRecord* conn, bool show_result);
 
 // Text 171 of dialog 169 "Out of date firmware", naming the version read and the minimum.
 std::string firmware_old_text(bool analyser, const std::string& version);
+
+// A device's text as one line for titles and report cells: the line end a link left on it
+// dropped, any line break inside it a blank.
+std::string device_text_line(std::string_view text);
 
 void conn_info(char* out, int item, const ConnectionRecord* conn);
 void analyser_option_text(char* out, const ConnectionRecord* conn);

@@ -1,5 +1,6 @@
 // Identification of analysers and sources: the identification exchange, model codes, firmware
 // minimums, options, calibration text and phase count, and the stored identification's items.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,9 @@ constexpr char kDranselSuffix[] = " Dransel";
 
 // ---- fields of an identification reply ----
 
+// A stored reply may still carry a line end (files written before replies lost theirs).
 std::string bounded_reply(const ConnectionRecord* conn) {
-    return std::string(conn->id_reply, strnlen(conn->id_reply, kIdReplySize));
+    return device_text_line(std::string_view(conn->id_reply, strnlen(conn->id_reply, kIdReplySize)));
 }
 
 // Field number index (0 first), running to the next comma or the end.
@@ -190,20 +192,23 @@ void log_settings(const ConnectionRecord* conn) {
     comms_log_write(line);
 }
 
+// A serial reader leaves a bare line feed on a reply: an empty calibration line must read empty.
 std::string query(ConnectionRecord* conn, const char* command) {
     char reply[kQueryReplySize];
+    const LinkExchange exchange(conn);
     comms_send(command, conn);
     comms_read_line(reply, sizeof reply, conn);
-    return std::string(reply, strnlen(reply, sizeof reply));
+    return device_text_line(std::string_view(reply, strnlen(reply, sizeof reply)));
 }
 
 // The device's identification reply admitted by the table, or empty after five tries.
 std::string ask_identification(ConnectionRecord* conn, const RoutineStyle& style) {
     std::string buffer(static_cast<std::size_t>(style.reply_max) + 1, '\0');
     for (int attempt = 0; attempt < kIdentifyTries; ++attempt) {
+        const LinkExchange exchange(conn);
         comms_send(style.command, conn);
         comms_read_line(buffer.data(), style.reply_max + 1, conn);
-        std::string reply(buffer.c_str());
+        std::string reply = device_text_line(buffer.c_str());
         if (!reply.empty() && admitted_by(reply, style.prefixes)) return reply;
         if (conn->hung_up) break;  // a closed link never answers another try
     }
@@ -402,6 +407,14 @@ std::string firmware_old_text(bool analyser, const std::string& version) {
                   "to ensure compatability",
                   version.c_str(), minimum.major, minimum.minor);
     return text;
+}
+
+std::string device_text_line(std::string_view text) {
+    auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+    while (!text.empty() && is_break(text.back())) text.remove_suffix(1);
+    std::string line(text);
+    std::replace_if(line.begin(), line.end(), is_break, ' ');
+    return line;
 }
 
 void conn_info(char* out, int item, const ConnectionRecord* conn) {

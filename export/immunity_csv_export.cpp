@@ -9,6 +9,7 @@
 
 #include "app/number_format.h"
 #include "app/settings.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "export/text_exports.h"
 #include "immunity/immunity_records.h"
@@ -24,11 +25,6 @@ constexpr double kPercent = 100.0;
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
-}
-
-template <std::size_t N>
-std::string field(const char (&text)[N]) {
-    return std::string(text, strnlen(text, N));
 }
 
 const char* ui_text_at(int base, int index, int last) {
@@ -63,10 +59,10 @@ struct DescriptionLine {
 };
 
 std::vector<DescriptionLine> description_lines(const ImmunityDescription& d) {
-    return {{"EUT Type", field(d.eut_type)},       {"Operation Mode", field(d.operation_mode)},
-            {"Input Port", field(d.input_port)},   {"Connection", field(d.connection)},
-            {"Cables", field(d.cables)},           {"Peripherals", field(d.peripherals)},
-            {"Setup Notes", field(d.setup_notes)}, {"General Notes", field(d.general_notes)}};
+    return {{"EUT Type", fixed_text(d.eut_type)},       {"Operation Mode", fixed_text(d.operation_mode)},
+            {"Input Port", fixed_text(d.input_port)},   {"Connection", fixed_text(d.connection)},
+            {"Cables", fixed_text(d.cables)},           {"Peripherals", fixed_text(d.peripherals)},
+            {"Setup Notes", fixed_text(d.setup_notes)}, {"General Notes", fixed_text(d.general_notes)}};
 }
 
 std::string sequence_class(const DipsConfig& c) {
@@ -88,7 +84,7 @@ void write_dips_config(std::ostream& out, const DipsConfig& c, std::size_t numbe
     out << "\n";
     label(out, kDipsWidth, "Setup") << "\n";
     label(out, kDipsWidth, "Sequence Class") << sequence_class(c) << "\n";
-    if (c.class_index == 0) label(out, kDipsWidth, "Sequence Name") << quoted(field(c.row_label[0])) << "\n";
+    if (c.class_index == 0) label(out, kDipsWidth, "Sequence Name") << quoted(fixed_text(c.row_label[0])) << "\n";
     label(out, kDipsWidth, "Sequence Tests") << c.event_count << "\n\n";
     out << std::setw(kDipsWidth) << quoted("Test Results");
     for (int j = 0; j < DIPS_EVENT_ROWS && c.events[j].type != 0; ++j) {
@@ -100,7 +96,7 @@ void write_dips_config(std::ostream& out, const DipsConfig& c, std::size_t numbe
         out << "\n";
         label(out, kDipsWidth, "Duration (50Hz/60Hz)")
             << e.half_cycles_50hz / 2.0 << " / " << e.half_cycles_60hz / 2.0 << "\n";
-        label(out, kDipsWidth, "Notes") << field(c.event_notes[j]) << "\n";
+        label(out, kDipsWidth, "Notes") << fixed_text(c.event_notes[j]) << "\n";
         label(out, kDipsWidth, "Result") << ui_text_at(kResultText, c.verdict[j], 3) << "\n";
     }
 }
@@ -123,7 +119,7 @@ constexpr Range kMeisterRanges[] = {{0.33, 2}, {2, 10}, {10, 20}, {20, 40}};
 
 void stage_end(std::ostream& out, const ImmunityStage& stage) {
     label(out, kIhWidth, "Results") << quoted(ui_text_at(kResultText, stage.verdict, 3)) << "\n";
-    label(out, kIhWidth, "Notes") << quoted(field(stage.notes)) << "\n";
+    label(out, kIhWidth, "Notes") << quoted(fixed_text(stage.notes)) << "\n";
     out.precision(2);
 }
 
@@ -169,7 +165,7 @@ void export_dc_dips_csv(const char* path) {
         if (r.type == 3) out << '\t' << r.second_level * kPercent;
         out << "\n";
         label(out, kDipsWidth, "Duration") << static_cast<double>(r.duration_ms) / 1000.0 << "s\n";
-        label(out, kDipsWidth, "Notes") << quoted(field(r.notes)) << "\n";
+        label(out, kDipsWidth, "Notes") << quoted(fixed_text(r.notes)) << "\n";
         label(out, kDipsWidth, "Result") << quoted(ui_text_at(kResultText, r.result, 3)) << "\n";
     }
 }

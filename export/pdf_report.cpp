@@ -12,6 +12,7 @@
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -28,11 +29,10 @@ constexpr float kLabelLeft = 31.5f, kLabelRight = 152.0f;
 constexpr float kSignatureBand = 35.0f;
 constexpr float kTitleSize = 18.0f, kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.0f;
 
-std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 // A user's text from an edit box: a carriage return before a line feed is the platform's line end.
 std::string user_text(const char* text, std::size_t size) {
-    std::string t = pdf_latin1(field(text, size));
+    std::string t = pdf_latin1(fixed_text(text, size));
     std::string out;
     for (std::size_t i = 0; i < t.size(); ++i)
         if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
@@ -76,15 +76,17 @@ std::string pdf_latin1(const std::string& utf8) {
     return out;
 }
 
-std::string pdf_calibration_text(const char* cal_text) {
-    if (!cal_text[0]) return "N/A";
+// A line end a link left on the stored text shows in no cell.
+std::string pdf_calibration_text(const char* stored) {
+    const std::string cal_text = device_text_line(stored);
+    if (cal_text.empty()) return "N/A";
     if (cal_text[0] == '\x01') {
-        std::string rest(cal_text + 1);
+        std::string rest = cal_text.substr(1);
         std::replace(rest.begin(), rest.end(), '_', ' ');
         return rest;
     }
     char out[256] = {};
-    format_date_code(cal_text, out);
+    format_date_code(cal_text.c_str(), out);
     return out;
 }
 
@@ -212,7 +214,7 @@ void PdfReport::collect_identification() {
         ids.analyser_serial = conn_text(CONN_INFO_SERIAL, g_analyser_link);
         ids.analyser_firmware = conn_text(CONN_INFO_FIRMWARE, g_analyser_link);
         ids.analyser_calibration =
-            pdf_latin1(pdf_calibration_text(field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text).c_str()));
+            pdf_latin1(pdf_calibration_text(fixed_text(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text).c_str()));
     }
     log("PDF: Report Data Collection\n");
     try {

@@ -100,7 +100,8 @@ void paint(HDC dc, const RECT* rect, bool screen) {
     std::snprintf(title, sizeof title, "IFS (PST%d)", g_flicker_pst_selection[0] + 1);
     SelectObject(dc, g_fonts[7]);
     SetTextColor(dc, k_left_title);
-    text_out(dc, -10, h / 2 + text_width(dc, title) / 2 + 10, title);
+    // Turned a quarter anticlockwise the title's glyphs stand right of its reference point.
+    text_out(dc, 4, h / 2 + text_width(dc, title) / 2 + 10, title);
     std::snprintf(title, sizeof title, "IFS (PST%d)", g_flicker_pst_selection[1] + 1);
     SelectObject(dc, g_fonts[6]);
     SetTextColor(dc, k_right_title);

@@ -108,8 +108,6 @@ constexpr int ID_FILE_FIELD = 1109;
 constexpr int ID_FILE_BROWSE = 1111;
 constexpr int ID_SETTINGS = 1148;
 constexpr int ID_EDIT_DUT = 1161;
-constexpr const char* kPlaceholder = "File Location...";
-constexpr const char16_t* kPlaceholder16 = u"File Location...";
 
 char g_dips_export_path[260] = {};
 WCHAR g_dips_export_excel_path[260] = {};
@@ -126,9 +124,9 @@ void export_open(HWND dialog) {
     g_dips_export_excel_path[0] = u'\0';
     for (int id : {ID_EXCEL, ID_CSV, ID_OWN_FILE}) CheckDlgButton(dialog, id, BST_UNCHECKED);
     CheckDlgButton(dialog, ID_PDF, BST_CHECKED);
-    set_item(dialog, ID_FILE_FIELD, kPlaceholder);
+    set_item(dialog, ID_FILE_FIELD, EXPORT_LOCATION_PLACEHOLDER);
     ui_subclass_skip_create(GetDlgItem(dialog, ID_EXCEL_FIELD));
-    set_item(dialog, ID_EXCEL_FIELD, kPlaceholder);
+    set_item(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
     CheckDlgButton(dialog, ID_READ_ONLY, BST_CHECKED);
     const int kind = g_test_kind;
     enable_item(dialog, ID_CSV, !(kind == 19 || kind == 20 || kind == 35 || kind == 36));
@@ -149,21 +147,12 @@ std::string default_name() {
     return name;
 }
 
-std::string filter_of(const char* description, const char* pattern) {
-    std::string f = description;
-    f.push_back('\0');
-    f += pattern;
-    f.push_back('\0');
-    f.push_back('\0');
-    return f;
-}
-
 void browse_file(HWND dialog, bool from_field) {
     const int choice = export_choice(dialog);
     std::snprintf(g_dips_export_path, sizeof g_dips_export_path, "%s", default_name().c_str());
-    const std::string filter = choice == EXPORT_TEXT  ? filter_of("Text File\t.txt", "*.txt")
-                               : choice == EXPORT_PDF ? filter_of("PDF File\t.pdf", "*.pdf")
-                                                      : filter_of("ZOR Source Test File", "*.vovava");
+    const std::string filter = choice == EXPORT_TEXT  ? export_save_filter("Text File\t.txt", "*.txt")
+                               : choice == EXPORT_PDF ? export_save_filter("PDF File\t.pdf", "*.pdf")
+                                                      : export_save_filter("ZOR Source Test File", "*.vovava");
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = dialog;
@@ -228,20 +217,8 @@ void export_ok(HWND dialog) {
     const int choice = export_choice(dialog);
     if (choice == EXPORT_EXCEL) {
         const bool read_only = ticked(dialog, ID_READ_ONLY);
-        g_export_options.excel_save_path[0] = u'\0';
-        if (read_only && item_text(dialog, ID_EXCEL_FIELD).empty()) {
-            MessageBoxA(dialog, "Enter a save location for the Excel report", "Export Error", MB_OK | MB_ICONINFORMATION);
+        if (!export_take_excel_path(dialog, read_only, item_text(dialog, ID_EXCEL_FIELD).empty(), g_dips_export_excel_path))
             return;
-        }
-        const std::u16string chosen(g_dips_export_excel_path);
-        if (!chosen.empty() && chosen != kPlaceholder16) {
-            std::u16string path = chosen;
-            if (path.find(u".xlsx") == std::u16string::npos) path += u".xlsx";
-            if (path.size() < EXPORT_PATH_SIZE) std::char_traits<char16_t>::copy(g_export_options.excel_save_path, path.c_str(), path.size() + 1);
-        } else if (read_only) {
-            MessageBoxA(dialog, "Invalid save location", "Error", MB_OK | MB_ICONWARNING);
-            return;
-        }
         g_export_options.read_only = read_only ? 1 : 0;
         g_export_options.add_db_graphs = 0;
         g_export_options.show_invalid = 0;
@@ -269,7 +246,7 @@ void export_command(HWND dialog, int id, int code) {
     case ID_CSV:
     case ID_OWN_FILE:
         export_dlg_show_controls(dialog, export_choice(dialog));
-        set_item(dialog, ID_FILE_FIELD, kPlaceholder);
+        set_item(dialog, ID_FILE_FIELD, EXPORT_LOCATION_PLACEHOLDER);
         break;
     case ID_FILE_FIELD:
         if (code != EN_SETFOCUS) break;
@@ -284,7 +261,7 @@ void export_command(HWND dialog, int id, int code) {
         break;
     case ID_EXCEL_BROWSE: browse_excel(dialog); break;
     case ID_EXCEL_CLEAR:
-        set_item(dialog, ID_EXCEL_FIELD, kPlaceholder);
+        set_item(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
         g_dips_export_excel_path[0] = u'\0';
         break;
     case ID_SETTINGS:

@@ -1,10 +1,8 @@
 // Custom dip sequences in Sequences.ini: one section per sequence, six keys per row.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,27 +13,6 @@
 #include "immunity/dips_window.h"
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
-std::string trimmed(const std::string& line) {
-    std::size_t first = 0;
-    std::size_t last = line.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(line[last - 1]))) --last;
-    return line.substr(first, last - first);
-}
-
-// The section a header line opens, or false for any other line.
-bool header_name(const std::string& line, std::string& name) {
-    const std::string t = trimmed(line);
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-    name = t.substr(1, t.size() - 2);
-    return true;
-}
 
 std::string list_text(HWND list) {
     const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
@@ -61,34 +38,9 @@ std::string read_key(const std::string& section, const char* key_format, int n, 
 
 std::string sequences_ini_path() { return std::string(g_app_data_dir) + "/Sequences.ini"; }
 
-std::vector<std::string> sequences_ini_names() {
-    std::vector<std::string> names;
-    std::ifstream in(sequences_ini_path());
-    std::string line;
-    std::string name;
-    while (std::getline(in, line))
-        if (header_name(line, name)) names.push_back(name);
-    return names;
-}
+std::vector<std::string> sequences_ini_names() { return ini_section_names(sequences_ini_path()); }
 
-bool sequence_name_taken(const std::string& name) {
-    const std::string wanted = lower(name);
-    for (const std::string& existing : sequences_ini_names())
-        if (lower(existing) == wanted) return true;
-    return false;
-}
-
-SequenceNameCheck sequence_name_check(const std::string& name) {
-    if (name.empty()) return SequenceNameCheck::empty;
-    if (name.size() > kSequenceNameMax) return SequenceNameCheck::too_long;
-    if (name != trimmed(name)) return SequenceNameCheck::unsafe;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (ch == '[' || ch == ']' || ch == '=' || ch == ';' || c < 0x20 || c == 0x7F)
-            return SequenceNameCheck::unsafe;
-    }
-    return SequenceNameCheck::ok;
-}
+bool sequence_name_taken(const std::string& name) { return ini_section_exists(sequences_ini_path(), name); }
 
 void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count) {
     const std::string path = sequences_ini_path();
@@ -168,33 +120,7 @@ bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs) {
 }
 
 bool sequences_ini_delete_named(const std::string& name) {
-    const std::string path = sequences_ini_path();
-    std::ifstream in(path);
-    if (!in) return false;
-    const std::string temp = std::string(g_app_data_dir) + "/~TempSequences.ini";
-    std::ofstream out(temp, std::ios::trunc);
-    if (!out) return false;
-    // Whole sections only: from the section's own header line to the next header line.
-    const std::string wanted = lower(name);
-    bool keep = true;
-    bool found = false;
-    std::string line;
-    std::string header;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (header_name(line, header)) {
-            keep = lower(header) != wanted;
-            found = found || !keep;
-        }
-        if (keep) out << line << "\n";
-    }
-    in.close();
-    out.close();
-    if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return found;
+    return ini_delete_section(sequences_ini_path(), std::string(g_app_data_dir) + "/~TempSequences.ini", name);
 }
 
 void sequences_ini_delete(HWND list) {

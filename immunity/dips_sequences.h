@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "immunity/immunity_records.h"
+#include "immunity/ini_sections.h"
 
 // A name must fit an event's label with its end.
 inline constexpr std::size_t kSequenceNameMax = 126;
 
-enum class SequenceNameCheck { ok, empty, too_long, unsafe };
-// Refuses names that would break the file: brackets, "=", ";" (a comment), control characters,
-// blanks at either end, and names that do not fit.
-SequenceNameCheck sequence_name_check(const std::string& name);
+using SequenceNameCheck = IniNameCheck;
+inline SequenceNameCheck sequence_name_check(const std::string& name) { return ini_name_check(name, kSequenceNameMax); }
 
 std::string sequences_ini_path();
 // Every section of the file in file order, however many.

@@ -5,6 +5,7 @@
 
 #include "app/neighbour_services.h"
 #include "app/record_codec.h"
+#include "immunity/ih_settings.h"
 
 using namespace record_codec;
 
@@ -202,18 +203,7 @@ void ih_settings_defaults() {
     s.run_order = 1;
     set_not_given(s.description);
     for (ImmunityStage* stage : {&s.combination, &s.sweep, &s.individual, &s.meister}) stage->enabled = 1;
-    s.HarmCombTLevel = 95.0;
-    s.HarmCombH3OverSwing = 4.0;
-    s.HarmCombH5OverSwing = 3.0;
-    const double sweep[5] = {2, 5, 4, 2, 2};
-    std::memcpy(s.sweep_levels, sweep, sizeof sweep);
-    // Stored order: H5 H7 H11 H13 H17 H19 H23 H25 H29 H31 H35 H37 H3 H9 H15 H21 H27 H33 H39 H2 H4 H6 H8 H10.
-    const double individual[24] = {4.5, 4.5, 4.5, 4.0, 3.0, 2.0, 2.0, 2.0, 1.5, 1.5, 1.5, 1.5,
-                                   4.5, 2.0, -1,  -1,  -1,  -1,  -1,  3.0, 1.5, -1,  -1,  -1};
-    std::memcpy(s.individual_levels, individual, sizeof individual);
-    s.IndividualH12to40Level = -1.0;
-    for (double& level : s.interharmonic_levels) level = -1.0;
-    for (double& level : s.meister_levels) level = -1.0;
+    ih_apply_class_preset(s, IH_CLASS_1, false);
 }
 
 void vfluct_settings_defaults() {

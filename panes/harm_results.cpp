@@ -241,6 +241,16 @@ void harm_results_layout(HWND window, RECT* out, bool full, RECT* client) {
     }
 }
 
+int harm_results_legend_right(int fallback) {
+    constexpr int kGap = 10;
+    const HWND button = control(HR_REDRAW);
+    RECT r{};
+    if (!button || !GetWindowRect(button, &r)) return fallback;
+    POINT at{r.left, r.top};
+    ScreenToClient(ui_harmonics_results_window(), &at);
+    return std::min(fallback, static_cast<int>(at.x) - MARGIN - kGap);
+}
+
 void harm_results_paint(HWND, HDC dc, const RECT* area) {
     RECT origin{0, 0, area->right - area->left, area->bottom - area->top};
     FillRect(dc, &origin, GetSysColorBrush(COLOR_BTNFACE));

@@ -48,6 +48,11 @@ void ui_show_harmonics_view(bool show);
 // The painters of the three forms, each on the paint area moved to the origin.
 void harm_results_draw_bars(HDC dc, const RECT* area);
 void harm_results_draw_legend(HDC dc, int y, int left, int right);
+// Where the legend under the bars must end (paint-area coordinates): before the Redraw button,
+// and at `fallback` at the most.
+int harm_results_legend_right(int fallback);
+// The Y-axis title beside the plot, turned to read downwards and centred on `centre_y`.
+void harm_results_y_title(HDC dc, const char* title, int centre_y);
 // The sums (with their count) and the maxima of the records 0..position; nothing changes for
 // a position below 0 or past the record count.
 struct HarmonicSample;

@@ -126,9 +126,7 @@ void draw_axes(HDC dc, const RECT* area, const Plot& p, bool percentage) {
     const char* x_title = g_ui_text[875];
     TextOutA(dc, (area->right - area->left) / 2 - text_width(dc, x_title) / 2, p.height + 35, x_title,
              static_cast<int>(std::strlen(x_title)));
-    SelectObject(dc, g_fonts[6]);
-    const char* y_title = percentage ? g_ui_text[869] : g_ui_text[870];
-    TextOutA(dc, 20, p.height / 2 - text_width(dc, y_title) / 2 + 10, y_title, static_cast<int>(std::strlen(y_title)));
+    harm_results_y_title(dc, percentage ? g_ui_text[869] : g_ui_text[870], PLOT_TOP + p.height / 2);
     SelectObject(dc, g_fonts[0]);
     const int divisions = percentage ? 4 : 6;
     for (int i = 0; i <= divisions; ++i) {
@@ -142,7 +140,7 @@ void draw_axes(HDC dc, const RECT* area, const Plot& p, bool percentage) {
             format_eng_prec(v, number, sizeof number, 2);
             std::snprintf(label, sizeof label, "%sA", number);
         }
-        draw_text(dc, label, RECT{30, y - 10, 80, y + 10}, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+        draw_text(dc, label, RECT{30, y - 10, PLOT_LEFT - 5, y + 10}, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
         if (i > 0 && i < divisions) {
             MoveToEx(dc, PLOT_LEFT, y, nullptr);
             LineTo(dc, p.width + PLOT_LEFT, y);
@@ -289,7 +287,7 @@ void harm_results_draw_bars(HDC dc, const RECT* area) {
     Plot p{frame.left, frame.top, frame.right, frame.bottom, frame.right - frame.left, frame.bottom - frame.top, 0, 0};
     RECT cell = frame;
     draw_framed_cell(dc, &cell, 4, true, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    harm_results_draw_legend(dc, p.height + 90, area->left + 490, area->right - 80);
+    harm_results_draw_legend(dc, p.height + 90, area->left + 490, harm_results_legend_right(area->right - 80));
 
     HGDIOBJ old_font = SelectObject(dc, g_fonts[0]);
     const int old_mode = SetBkMode(dc, TRANSPARENT);
@@ -393,17 +391,39 @@ void harm_results_draw_bars(HDC dc, const RECT* area) {
     SelectObject(dc, old_font);
 }
 
+void harm_results_y_title(HDC dc, const char* title, int centre_y) {
+    // Turned a quarter clockwise, the glyphs stand left of the reference point: the point sits a
+    // line height in from the edge so the whole title shows.
+    constexpr int kEdge = 4;
+    HGDIOBJ old_font = SelectObject(dc, g_fonts[6]);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    TextOutA(dc, kEdge + tm.tmHeight, centre_y - text_width(dc, title) / 2, title, static_cast<int>(std::strlen(title)));
+    SelectObject(dc, old_font);
+}
+
 void harm_results_draw_legend(HDC dc, int y, int left, int right) {
-    const int column = (right - left) / 4;
+    constexpr int kColumns = 4;
+    constexpr int kSwatch = 14 + 10;  // the colour box and the room before its name
     HPEN outline = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     HGDIOBJ old_pen = SelectObject(dc, outline);
     HGDIOBJ old_font = SelectObject(dc, g_fonts[0]);
     const int old_mode = SetBkMode(dc, TRANSPARENT);
     const COLORREF old_colour = SetTextColor(dc, RGB(0, 0, 0));
+    // Each column as wide as its longest name, the room left over shared between the columns,
+    // so "Not Applicable" ends before the Redraw button beside the legend.
+    int widths[kColumns] = {};
+    for (int i = 0; i < HCF_MINIMUM; ++i)
+        widths[i % kColumns] = std::max(widths[i % kColumns], kSwatch + text_width(dc, g_ui_text[static_cast<std::size_t>(955 + i)]));
+    int used = 0;
+    for (int w : widths) used += w;
+    const int spare = std::max(0, (right - left - used) / kColumns);
+    int starts[kColumns] = {left};
+    for (int c = 1; c < kColumns; ++c) starts[c] = starts[c - 1] + widths[c - 1] + spare;
     // "Minimum" colours no bar of this chart, and the grid has no place for a ninth entry
     // below the plot, so it is left out.
     for (int i = 0; i < HCF_MINIMUM; ++i) {
-        const int x = left + (i % 4) * column;
+        const int x = starts[i % kColumns];
         const int row_y = y + (i / 4) * 16;
         HBRUSH fill = CreateSolidBrush(shade(i, 3));
         HGDIOBJ old_brush = SelectObject(dc, fill);

@@ -200,9 +200,7 @@ void harm_results_draw_individual(HDC dc, const RECT* area) {
     char title[64];
     std::snprintf(title, sizeof title, g_ui_text[880], r.shown_order);
     centred_text(dc, title, centre, f.height + 50);
-    SelectObject(dc, g_fonts[6]);
-    const char* y_title = g_ui_text[870];
-    TextOutA(dc, 20, f.height / 2 - text_width(dc, y_title) / 2 + 10, y_title, static_cast<int>(std::strlen(y_title)));
+    harm_results_y_title(dc, g_ui_text[870], f.height / 2 + 10);
     SelectObject(dc, g_fonts[0]);
 
     HPEN white = CreatePen(PS_SOLID, 2, RGB(255, 255, 255));

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <strings.h>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/neighbour_services.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -73,10 +73,6 @@ constexpr int kAboveLimitFill = hx_rgb(240, 240, 50);
 constexpr int kLowestFill = hx_rgb(80, 80, 255), kHighestFill = hx_rgb(255, 80, 80);
 constexpr int kFailedRowFill = hx_rgb(251, 147, 147);
 constexpr int kWhite = hx_rgb(255, 255, 255);
-
-bool is_na(const std::string& text) { return strcasecmp(text.c_str(), "N/A") == 0; }
-
-std::string eut_field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 // The test kinds whose source voltage is a single-phase one.
 bool single_phase_source_label(int kind) {
@@ -156,7 +152,7 @@ void FlickerReport::detail_row(IDispatch* sheet, int c, int r, int split, int la
     excel_set_border_weight(value_range.get(), xl::kThin);
     excel_set_border_weight(label_range.get(), xl::kThin);
     excel_set_border_linestyle(value_range.get(), xl::kDash);
-    if (is_na(value)) {
+    if (text_is_na(value)) {
         excel_set_interior_color(value_range.get(), kNaFill);
         excel_set_font_color(value_range.get(), kNaFont);
     }
@@ -247,18 +243,8 @@ void FlickerReport::instrument_and_source() {
     detail("Instrument Model", conn_item(1, g_analyser_link), true);
     detail("Serial Number", conn_item(2, g_analyser_link), true);
     detail("Firmware Version", conn_item(3, g_analyser_link), true);
-    const std::string cal = eut_field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
-    if (cal.empty()) {
-        detail("Last Calibrated", "N/A", false);
-    } else if (cal[0] == '\x01') {
-        std::string lab = cal.substr(1);
-        std::replace(lab.begin(), lab.end(), '_', ' ');
-        detail("Last Calibrated", lab, false);
-    } else {
-        char out[256] = {};
-        format_date_code(cal.c_str(), out);
-        detail("ZOR Calibration Date", out, false);
-    }
+    const CalibrationRow cal = calibration_row(g_analyser_link);
+    detail(cal.label.c_str(), cal.value, false);
     char option[256] = {};
     try {
         analyser_option_text(option, &g_analyser_link);
@@ -301,10 +287,10 @@ void FlickerReport::settings_and_eut() {
     }
     section_title(report, 1, row++, kLast, "Equipment Under Test");
     const EutDetails& e = g_eut_details;
-    detail("Brand", eut_field(e.brand, EUT_FIELD_SIZE), false);
-    detail("Model", eut_field(e.model, EUT_FIELD_SIZE), true);
-    detail("Serial", eut_field(e.serial, EUT_FIELD_SIZE), true);
-    detail("Impedance Network ID", eut_field(e.impedance_id, EUT_FIELD_SIZE), true);
+    detail("Brand", fixed_text(e.brand, EUT_FIELD_SIZE), false);
+    detail("Model", fixed_text(e.model, EUT_FIELD_SIZE), true);
+    detail("Serial", fixed_text(e.serial, EUT_FIELD_SIZE), true);
+    detail("Impedance Network ID", fixed_text(e.impedance_id, EUT_FIELD_SIZE), true);
 }
 
 void FlickerReport::conditions() {
@@ -340,10 +326,10 @@ void FlickerReport::conditions() {
         double measured;  // below 0: "N/A"
     };
     const Line lines[] = {
-        {"Rated Voltage", eut_field(e.rated_voltage, EUT_FIELD_SIZE), "V", vrms},
-        {"Rated Current", eut_field(e.rated_current, EUT_FIELD_SIZE), "A", -1.0},
-        {"Rated Frequency", eut_field(e.rated_frequency, EUT_FIELD_SIZE), "Hz", hz},
-        {"Rated Power", eut_field(e.rated_power, EUT_FIELD_SIZE), "W", -1.0},
+        {"Rated Voltage", fixed_text(e.rated_voltage, EUT_FIELD_SIZE), "V", vrms},
+        {"Rated Current", fixed_text(e.rated_current, EUT_FIELD_SIZE), "A", -1.0},
+        {"Rated Frequency", fixed_text(e.rated_frequency, EUT_FIELD_SIZE), "Hz", hz},
+        {"Rated Power", fixed_text(e.rated_power, EUT_FIELD_SIZE), "W", -1.0},
     };
     for (const Line& l : lines) {
         DispatchPtr label(excel_range(report, 1, row, kLabelLast, row));
@@ -363,7 +349,7 @@ void FlickerReport::conditions() {
         excel_set_edge_linestyle(typed.get(), xl::kEdgeRight, xl::kContinuous);
         excel_set_edge_linestyle(measured.get(), xl::kEdgeLeft, xl::kContinuous);
         std::string shown = l.typed;
-        if (is_na(l.typed)) {
+        if (text_is_na(l.typed)) {
             excel_set_interior_color(typed.get(), kNaFill);
             excel_set_font_color(typed.get(), kNaFont);
         } else {
@@ -444,9 +430,9 @@ void FlickerReport::limits_and_inrush() {
 void FlickerReport::details_and_results() {
     const EutDetails& e = g_eut_details;
     section_title(report, 1, row++, kLast, "Additional Test Details");
-    detail("Operator", eut_field(e.operator_name, EUT_FIELD_SIZE), true);
-    detail("Lab Name", eut_field(e.lab_name, EUT_FIELD_SIZE), false);
-    detail("Location", eut_field(e.location, EUT_FIELD_SIZE), false);
+    detail("Operator", fixed_text(e.operator_name, EUT_FIELD_SIZE), true);
+    detail("Lab Name", fixed_text(e.lab_name, EUT_FIELD_SIZE), false);
+    detail("Location", fixed_text(e.location, EUT_FIELD_SIZE), false);
     auto area = [&](const char* label_text, const std::string* value_text) {
         DispatchPtr label(excel_range(report, 1, row, kLabelLast, row + 2));
         DispatchPtr value(excel_range(report, 6, row, kLast, row + 2));
@@ -460,7 +446,7 @@ void FlickerReport::details_and_results() {
         excel_set_border_linestyle(value.get(), xl::kDash);
         excel_set_value(label.get(), 1, 1, label_text);
         if (value_text) {
-            if (is_na(*value_text)) {
+            if (text_is_na(*value_text)) {
                 excel_set_interior_color(value.get(), kNaFill);
                 excel_set_font_color(value.get(), kNaFont);
             }
@@ -469,7 +455,7 @@ void FlickerReport::details_and_results() {
         }
         row += 3;
     };
-    const std::string notes = eut_field(e.notes, EUT_NOTES_SIZE);
+    const std::string notes = fixed_text(e.notes, EUT_NOTES_SIZE);
     area("Notes", &notes);
     area("Signature", nullptr);
 

@@ -13,6 +13,7 @@
 #include "app/eng_number.h"
 #include "app/neighbour_services.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -61,14 +62,6 @@ constexpr char kRepeatSheet[] = "Repeatability Results";
 constexpr int kPresentFill = HX_WHITE, kPresentFont = HX_BLACK;
 constexpr int kRed = hx_rgb(215, 83, 73), kGreen = hx_rgb(146, 208, 80), kPurple = hx_rgb(112, 48, 160);
 constexpr int kStatusFailFill = hx_rgb(251, 147, 147);
-
-bool is_na(const char* text) {
-    return text[0] && (text[0] | 0x20) == 'n' && text[1] == '/' && (text[2] | 0x20) == 'a' && text[3] == '\0';
-}
-
-std::string field(const char* text, std::size_t size) {
-    return std::string(text, strnlen(text, size));
-}
 
 bool class_c_variant(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
 
@@ -248,20 +241,9 @@ void HarmReport::instrument_rows() {
     const std::string firmware = conn_item(3, g_analyser_link);
     excel_harm_row_label_literal(sheet, row, 1, 5, 13, "Firmware Version",
                                  firmware.empty() ? "" : ("'" + firmware).c_str());
-    const std::string cal = field(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
-    if (cal.empty()) {
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", "N/A", HX_NA_FILL, HX_NA_FONT);
-    } else if (cal[0] == '\x01') {
-        std::string lab = cal.substr(1);
-        std::replace(lab.begin(), lab.end(), '_', ' ');
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Last Calibrated", lab.c_str(), kPresentFill,
-                                           kPresentFont);
-    } else {
-        char out[256] = {};
-        format_date_code(cal.c_str(), out);
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "ZOR Calibration Date", out, kPresentFill,
-                                           kPresentFont);
-    }
+    const CalibrationRow cal = calibration_row(g_analyser_link);
+    excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, cal.label.c_str(), cal.value.c_str(),
+                                       cal.stated ? kPresentFill : HX_NA_FILL, cal.stated ? kPresentFont : HX_NA_FONT);
     char option[256] = {};
     try {
         analyser_option_text(option, &g_analyser_link);
@@ -335,14 +317,14 @@ void HarmReport::eut_and_conditions() {
         const char* text;
         bool literal;
     };
-    const std::string brand = field(e.brand, EUT_FIELD_SIZE), model = field(e.model, EUT_FIELD_SIZE),
-                      serial = field(e.serial, EUT_FIELD_SIZE), imp = field(e.impedance_id, EUT_FIELD_SIZE);
+    const std::string brand = fixed_text(e.brand, EUT_FIELD_SIZE), model = fixed_text(e.model, EUT_FIELD_SIZE),
+                      serial = fixed_text(e.serial, EUT_FIELD_SIZE), imp = fixed_text(e.impedance_id, EUT_FIELD_SIZE);
     const Line lines[] = {{"Brand", brand.c_str(), false},
                           {"Model", model.c_str(), true},
                           {"Serial", serial.c_str(), true},
                           {"Impedance Network ID", imp.c_str(), true}};
     for (const Line& l : lines) {
-        const int fill = is_na(l.text) ? HX_NA_FILL : kPresentFill, font = is_na(l.text) ? HX_NA_FONT : kPresentFont;
+        const int fill = text_is_na(l.text) ? HX_NA_FILL : kPresentFill, font = text_is_na(l.text) ? HX_NA_FONT : kPresentFont;
         if (l.literal) excel_harm_row_label_literal_colored(sheet, row, 1, 5, 13, l.label, l.text, fill, font);
         else excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, l.label, l.text, fill, font);
     }
@@ -359,14 +341,14 @@ void HarmReport::eut_and_conditions() {
         int value;
     };
     const Condition conditions[] = {
-        {"Rated Voltage", field(e.rated_voltage, EUT_FIELD_SIZE), "V", HV_VOLTAGE_RMS},
-        {"Rated Current", field(e.rated_current, EUT_FIELD_SIZE), "A", HV_CURRENT_RMS},
-        {"Rated Frequency", field(e.rated_frequency, EUT_FIELD_SIZE), "Hz", HV_FREQUENCY},
-        {"Rated Power", field(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
+        {"Rated Voltage", fixed_text(e.rated_voltage, EUT_FIELD_SIZE), "V", HV_VOLTAGE_RMS},
+        {"Rated Current", fixed_text(e.rated_current, EUT_FIELD_SIZE), "A", HV_CURRENT_RMS},
+        {"Rated Frequency", fixed_text(e.rated_frequency, EUT_FIELD_SIZE), "Hz", HV_FREQUENCY},
+        {"Rated Power", fixed_text(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
     };
     for (const Condition& c : conditions) {
         excel_harm_value_cell(sheet, row, 1, 5, c.label);
-        if (is_na(c.typed.c_str())) {
+        if (text_is_na(c.typed.c_str())) {
             excel_harm_text_cell(sheet, row, 6, 4, c.typed.c_str(), HX_NA_FILL, HX_NA_FONT);
         } else {
             const EngText typed(c.typed, 3);
@@ -477,12 +459,12 @@ void HarmReport::details_and_verdict() {
     const EutDetails& e = g_eut_details;
     excel_harm_section_title(sheet, row, 1, 13, "Additional Test Details");
     auto style = [](const std::string& t, int& fill, int& font) {
-        fill = is_na(t.c_str()) ? HX_NA_FILL : kPresentFill;
-        font = is_na(t.c_str()) ? HX_NA_FONT : kPresentFont;
+        fill = text_is_na(t.c_str()) ? HX_NA_FILL : kPresentFill;
+        font = text_is_na(t.c_str()) ? HX_NA_FONT : kPresentFont;
     };
     int fill = 0, font = 0;
-    const std::string op = field(e.operator_name, EUT_FIELD_SIZE), lab = field(e.lab_name, EUT_FIELD_SIZE),
-                      loc = field(e.location, EUT_FIELD_SIZE), notes = field(e.notes, EUT_NOTES_SIZE);
+    const std::string op = fixed_text(e.operator_name, EUT_FIELD_SIZE), lab = fixed_text(e.lab_name, EUT_FIELD_SIZE),
+                      loc = fixed_text(e.location, EUT_FIELD_SIZE), notes = fixed_text(e.notes, EUT_NOTES_SIZE);
     style(op, fill, font);
     excel_harm_row_label_literal_colored(sheet, row, 1, 5, 13, "Operator", op.c_str(), fill, font);
     style(lab, fill, font);

@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::size_t read_chunk = 4096;
 constexpr int idle_poll_ms = 100;
+constexpr std::chrono::seconds idle_bench_wait{5};
 // With no program on a pty the master reports a hang-up at every poll; look again this much later.
 constexpr std::chrono::milliseconds pty_recheck{10};
 constexpr std::string_view garbage_reply = "#&%GARBAGE%&#";
@@ -60,8 +61,9 @@ struct Slot {
 };
 
 // `block` is the command's place among the device's block queries, 0 for other commands.
-bool fault_matches(Fault& fault, std::uint64_t index, std::uint64_t block, const Command& cmd) {
+bool fault_matches(Fault& fault, std::uint64_t index, std::uint64_t block, const Command& cmd, bool playing) {
     if (fault.times == 0) return false;
+    if (fault.while_playing && !playing) return false;
     if (fault.at_command && index < fault.at_command) return false;
     if (fault.at_block && (block == 0 || block < fault.at_block)) return false;
     if (!fault.word.empty() && command_word(std::string_view(fault.word)) != command_word(cmd)) return false;
@@ -93,6 +95,25 @@ std::string with_value_count(const std::string& reply, int count) {
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
     return out;
+}
+
+// The devices end their lines in carriage return and line feed on a COM port, where the
+// program's reader cuts a line at its carriage return; over TCP a line feed ends a line.
+const char* line_end(bool serial) {
+    return serial ? "\r\n" : "\n";
+}
+
+// A reply as sent: each line, the last one too, with the transport's line end. Packed numbers
+// never hold a line feed, so only text lines are touched.
+std::string as_lines(const std::string& reply, bool serial) {
+    if (!serial) return reply + line_end(serial);
+    std::string out;
+    out.reserve(reply.size() + 8);
+    for (char c : reply) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out + line_end(serial);
 }
 
 void close_fd(int& fd) {
@@ -215,10 +236,11 @@ void Bench::Impl::close_transports() {
 
 // In real milliseconds; the due times are bench times.
 int Bench::Impl::poll_timeout(Clock::time_point now) const {
-    auto soonest = now + std::chrono::milliseconds(idle_poll_ms);
+    // Idle, the loop looks round every 100 ms real, and at least every few seconds of bench time.
+    auto soonest = now + idle_bench_wait;
     for (const auto& ch : channels)
         if (!ch.queue.empty()) soonest = std::min(soonest, ch.queue.front().due);
-    auto real = clock.real_until(soonest, now);
+    auto real = std::min<Clock::duration>(clock.real_until(soonest, now), std::chrono::milliseconds(idle_poll_ms));
     // The pty recheck is a real-time pause.
     for (const auto& s : slots)
         if (s.pty.master >= 0 && s.pty_quiet_until > now) real = std::min(real, clock.real_until(s.pty_quiet_until, now));
@@ -259,6 +281,8 @@ void Bench::Impl::serve() {
         lock.lock();
         if (!running) break;
         now = clock.now();
+        // Under a time scale the bench's time stands still while it works.
+        clock.freeze();
         if (fds[0].revents) {
             char buf[64];
             while (read(wake[0], buf, sizeof buf) > 0) {
@@ -290,6 +314,9 @@ void Bench::Impl::serve() {
         for (auto& ch : channels)
             if (!ch.closed) flush(ch, clock.now());
         channels.remove_if([](const Channel& ch) { return ch.closed; });
+        // The devices work between commands too; the loop wakes at least every idle poll.
+        for (std::size_t i = 0; i < lab->size(); ++i) lab->device(i).run_until(now);
+        clock.thaw();
     }
 }
 
@@ -322,7 +349,7 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
     Command cmd = parse_command(piece.text);
     std::uint64_t block = device.is_block_query(cmd) ? ++device.state().blocks : 0;
     for (auto& fault : slots[ch.device].entry.faults)
-        if (fault.kind == FaultKind::drop && fault_matches(fault, index, block, cmd)) {
+        if (fault.kind == FaultKind::drop && fault_matches(fault, index, block, cmd, device.playing(now))) {
             drop(ch);
             return;
         }
@@ -331,18 +358,21 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
 
 void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
                               std::uint64_t block, Clock::time_point now) {
-    std::string bytes = reply + "\n";
+    const bool serial = ch.transport == Exchange::Transport::pty;
+    std::string bytes = as_lines(reply, serial);
     // The analyser holds its replies until the window a NEWLOCK waits for.
     auto due = std::max(now, lab->device(ch.device).hold_replies_until());
     for (auto& fault : slots[ch.device].entry.faults) {
-        if (fault.kind == FaultKind::drop || !fault_matches(fault, index, block, cmd)) continue;
+        if (fault.kind == FaultKind::drop ||
+            !fault_matches(fault, index, block, cmd, lab->device(ch.device).playing(now)))
+            continue;
         switch (fault.kind) {
         case FaultKind::silent: return;
-        case FaultKind::garbage: bytes = std::string(garbage_reply) + "\n"; break;
+        case FaultKind::garbage: bytes = as_lines(std::string(garbage_reply), serial); break;
         case FaultKind::cut: bytes = reply.substr(0, (reply.size() + 1) / 2); break;
         case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
-        case FaultKind::replace: bytes = fault.text + "\n"; break;
-        case FaultKind::miscount: bytes = with_value_count(reply, fault.values) + "\n"; break;
+        case FaultKind::replace: bytes = fault.text + line_end(serial); break;
+        case FaultKind::miscount: bytes = as_lines(with_value_count(reply, fault.values), serial); break;
         case FaultKind::drop: break;
         }
     }

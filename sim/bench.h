@@ -58,6 +58,8 @@ struct Fault {
     std::string text{};  // the bytes a replace fault sends
     std::uint64_t at_block = 0;
     int values = 0;  // miscount: the values the block keeps (fewer) or gets (more, zeros)
+    // Only while the device's source plays a sequence ("a hang-up in the middle of a sequence").
+    bool while_playing = false;
 };
 
 struct DeviceEntry {
@@ -92,7 +94,7 @@ struct Scenario {
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]
-    //   fault KIND [delay=MS] [at=N] [block=N] [values=N] [word=WORD] [times=N] [text=TEXT]
+    //   fault KIND [delay=MS] [at=N] [block=N] [values=N] [word=WORD] [times=N] [text=TEXT] [playing=on]
     //                                                         (for the device above it)
     //   eut KIND [power=W] [choke=MH] [capacitance=UF] [class=A|B|C|D] [order=N] [margin=PCT]
     //            [step=W] [rate=PER_MINUTE] [peak=RATIO] [decay=MS] [on=S] [off=S]

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 
 namespace sim {
 
@@ -13,20 +14,32 @@ class BenchClock {
 public:
     // factor: bench seconds per real second (1 = real time).
     explicit BenchClock(double factor = 1.0);
+    BenchClock& operator=(const BenchClock& other);
 
     double factor() const { return factor_; }
     // Bench time now: from the clock's start it runs `factor` times as fast as real time.
-    Clock::time_point now() const { return to_bench(Clock::now()); }
-    Clock::time_point to_bench(Clock::time_point real) const;
+    Clock::time_point now() const;
     // The real time until a bench time is reached (0 when it has passed).
     Clock::duration real_until(Clock::time_point bench_time, Clock::time_point bench_now) const;
     // Milliseconds of bench time since the clock started (the output record's time).
     double ms_since_start(Clock::time_point bench_time) const;
     Clock::time_point start() const { return origin_; }
 
+    // Faster than real time the bench stands still while it computes (between freeze and thaw),
+    // so a lab that needs longer than its scaled time to compute a window never skips one; in
+    // real time the clock never stops.
+    void freeze();
+    void thaw();
+
 private:
+    Clock::time_point bench_at(Clock::time_point real) const;
+
     double factor_;
     Clock::time_point origin_;
+    mutable std::mutex lock_;
+    Clock::duration stalled_{0};           // real time spent frozen
+    Clock::time_point frozen_at_{};        // real time of the freeze, when frozen
+    bool frozen_ = false;
 };
 
 }  // namespace sim

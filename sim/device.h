@@ -26,6 +26,8 @@ public:
     virtual std::optional<std::string> handle(const Command& cmd, Clock::time_point now) = 0;
     // Rebuilds the identification for another firmware.
     virtual void set_firmware(Firmware firmware) = 0;
+    // Does the work a device does on its own, unasked, up to `now` (the analyser measures).
+    virtual void run_until(Clock::time_point) {}
 
     // Replies wait until this time (the analyser holds them until its next window).
     Clock::time_point hold_replies_until() const { return hold_until_; }
@@ -37,6 +39,8 @@ public:
         OutputEvent event;
     };
     virtual void take_applied(Clock::time_point /*now*/, std::vector<Applied>& /*out*/) {}
+    // A source playing a sequence now (faults can wait for it).
+    virtual bool playing(Clock::time_point /*now*/) const { return false; }
     // When the next output event falls due (max when none is pending).
     virtual Clock::time_point next_applied() const { return Clock::time_point::max(); }
 

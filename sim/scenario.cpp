@@ -131,6 +131,7 @@ void parse_fault(int line, std::istringstream& words, DeviceEntry& device) {
         else if (key == "word") fault.word = value;
         else if (key == "times") fault.times = static_cast<int>(parse_count(line, value));
         else if (key == "text") fault.text = unescape(line, value);
+        else if (key == "playing" && (value == "on" || value == "off")) fault.while_playing = value == "on";
         else fail(line, "unknown fault option \"" + key + "\"");
     }
     if (fault.kind == FaultKind::late && fault.delay_ms <= 0) fail(line, "a late fault needs delay=MS");

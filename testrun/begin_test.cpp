@@ -242,8 +242,8 @@ void prepare_flicker_controls(bool stored) {
 void append_link(std::string& title, const ConnectionRecord& link) {
     title += "     ";
     title += link.interface == LINK_LAN ? "LAN" : link.interface == LINK_USB ? "USB" : "SER";
-    const char* comma = std::strchr(link.id_reply, ',');
-    title += comma ? comma : ",Unknown Connection";
+    const char* comma = static_cast<const char*>(std::memchr(link.id_reply, ',', strnlen(link.id_reply, kIdReplySize)));
+    title += comma ? device_text_line(comma) : ",Unknown Connection";
 }
 
 void set_title() {

@@ -65,7 +65,6 @@ constexpr int EXPORT_DIALOG_IDS[] = {ID_EXCEL, ID_CSV, ID_PDF, ID_VAVOZO, ID_SET
                                      ID_EXCEL_BROWSE, ID_EXCEL_CLEAR, ID_PLAIN_LABEL, ID_PLAIN_FIELD, ID_PLAIN_BROWSE,
                                      IDOK, IDCANCEL};
 
-constexpr const char* LOCATION_PLACEHOLDER = "File Location...";
 constexpr const char* SHOW_INVALID_HINT =
     "Show Invalid Data displays the true measured values, including values not used in calculations by the standard "
     "such as values below 5mA/0.06% of the input current";
@@ -160,8 +159,8 @@ void export_open(HWND dialog) {
     give_base_font(dialog, EXPORT_DIALOG_IDS);
     ui_create_tooltip(GetDlgItem(dialog, ID_SHOW_INVALID), dialog, SHOW_INVALID_HINT);
     enable(dialog, IDOK, true);
-    SetDlgItemTextA(dialog, ID_EXCEL_FIELD, LOCATION_PLACEHOLDER);
-    SetDlgItemTextA(dialog, ID_PLAIN_FIELD, LOCATION_PLACEHOLDER);
+    SetDlgItemTextA(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
+    SetDlgItemTextA(dialog, ID_PLAIN_FIELD, EXPORT_LOCATION_PLACEHOLDER);
     center_window_on_monitor(dialog, GetParent(dialog));
     export_dlg_show_controls(dialog, EXPORT_PDF);
 }
@@ -170,22 +169,12 @@ void default_file_name(const SYSTEMTIME& t, char (&out)[260]) {
     std::snprintf(out, sizeof out, FILE_NAME_FORMAT, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
-// Filter lists hold pairs of NUL-ended texts and end with one more NUL.
-std::string filter_of(const char* description, const char* pattern) {
-    std::string f = description;
-    f.push_back('\0');
-    f += pattern;
-    f.push_back('\0');
-    f.push_back('\0');
-    return f;
-}
-
 void browse_plain(HWND dialog) {
     const int choice = selected_choice(dialog);
     std::string filter;
-    if (choice == EXPORT_TEXT) filter = filter_of("Text File\t.txt", "*.txt");
-    else if (choice == EXPORT_PDF) filter = filter_of("PDF File\t.pdf", "*.pdf");
-    else filter = filter_of("VAVOZO Test File\t.vavozo", "*.vavozo");
+    if (choice == EXPORT_TEXT) filter = export_save_filter("Text File\t.txt", "*.txt");
+    else if (choice == EXPORT_PDF) filter = export_save_filter("PDF File\t.pdf", "*.pdf");
+    else filter = export_save_filter("VAVOZO Test File\t.vavozo", "*.vavozo");
     char file[260];
     default_file_name(g_export_dialog_time, file);
     OPENFILENAMEA ofn{};
@@ -256,30 +245,10 @@ int phase_bits(HWND dialog) {
     return bits;
 }
 
-bool excel_path_valid() {
-    std::string narrow;
-    wide_to_narrow(narrow, g_export_excel_path);
-    return !narrow.empty() && narrow != LOCATION_PLACEHOLDER;
-}
-
 void ok_excel(HWND dialog) {
     const bool read_only = ticked(dialog, ID_READ_ONLY);
-    g_export_options.excel_save_path[0] = u'\0';
-    if (read_only && field_text(dialog, ID_EXCEL_FIELD).empty()) {
-        MessageBoxA(dialog, "Enter a save location for the Excel report", "Export Error", MB_OK | MB_ICONINFORMATION);
+    if (!export_take_excel_path(dialog, read_only, field_text(dialog, ID_EXCEL_FIELD).empty(), g_export_excel_path))
         return;
-    }
-    if (excel_path_valid()) {
-        std::u16string path(g_export_excel_path);
-        if (path.find(u".xlsx") == std::u16string::npos) path += u".xlsx";
-        if (path.size() < EXPORT_PATH_SIZE) {
-            path.copy(g_export_options.excel_save_path, path.size());
-            g_export_options.excel_save_path[path.size()] = u'\0';
-        }
-    } else if (read_only) {
-        MessageBoxA(dialog, "Invalid save location", "Error", MB_OK | MB_ICONWARNING);
-        return;
-    }
     g_export_options.read_only = read_only ? 1 : 0;
     g_export_options.add_db_graphs = ticked(dialog, ID_DB_GRAPHS) ? 1 : 0;
     g_export_options.show_invalid = ticked(dialog, ID_SHOW_INVALID) ? 1 : 0;
@@ -308,7 +277,7 @@ void export_command(HWND dialog, int id, int code) {
         case ID_PDF:
         case ID_CSV:
         case ID_VAVOZO:
-            SetDlgItemTextA(dialog, ID_PLAIN_FIELD, LOCATION_PLACEHOLDER);
+            SetDlgItemTextA(dialog, ID_PLAIN_FIELD, EXPORT_LOCATION_PLACEHOLDER);
             export_dlg_show_controls(dialog, selected_choice(dialog));
             break;
         case ID_PLAIN_FIELD:
@@ -324,7 +293,7 @@ void export_command(HWND dialog, int id, int code) {
             break;
         case ID_EXCEL_BROWSE: browse_excel(dialog, false); break;
         case ID_EXCEL_CLEAR:
-            SetDlgItemTextA(dialog, ID_EXCEL_FIELD, LOCATION_PLACEHOLDER);
+            SetDlgItemTextA(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
             g_export_excel_path[0] = u'\0';
             break;
         case ID_SETTINGS: DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(EXPORT_SETTINGS_DIALOG), dialog, dlg_export_settings, 0); break;
@@ -444,9 +413,40 @@ int page_format_selected(HWND dialog) {
     return PAGE_A4;
 }
 
+std::string export_save_filter(const char* description, const char* pattern) {
+    std::string f = description;
+    f.push_back('\0');
+    f += pattern;
+    f.push_back('\0');
+    f.push_back('\0');
+    return f;
+}
+
+bool export_take_excel_path(HWND dialog, bool read_only, bool field_empty, const WCHAR* chosen) {
+    g_export_options.excel_save_path[0] = u'\0';
+    if (read_only && field_empty) {
+        MessageBoxA(dialog, "Enter a save location for the Excel report", "Export Error", MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    std::string narrow;
+    wide_to_narrow(narrow, chosen);
+    if (!narrow.empty() && narrow != EXPORT_LOCATION_PLACEHOLDER) {
+        std::u16string path(chosen);
+        if (path.find(u".xlsx") == std::u16string::npos) path += u".xlsx";
+        if (path.size() < EXPORT_PATH_SIZE) {
+            path.copy(g_export_options.excel_save_path, path.size());
+            g_export_options.excel_save_path[path.size()] = u'\0';
+        }
+    } else if (read_only) {
+        MessageBoxA(dialog, "Invalid save location", "Error", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
 bool export_path_with_extension(const char* path, const char* extension, char (&out)[260]) {
     const std::string p = path;
-    if (p.empty() || p == LOCATION_PLACEHOLDER) return false;
+    if (p.empty() || p == EXPORT_LOCATION_PLACEHOLDER) return false;
     const std::string full = p.find(extension) == std::string::npos ? p + extension : p;
     if (full.size() >= sizeof out) return false;
     std::snprintf(out, sizeof out, "%s", full.c_str());

@@ -2,6 +2,8 @@
 // the start of the export the engineer chose.
 #pragma once
 
+#include <string>
+
 #include "platform/winapi.h"
 
 // Result of the Export dialog: what to produce.
@@ -34,6 +36,17 @@ int page_format_selected(HWND dialog);
 // Appends the extension when the path does not hold it anywhere; false when the result would
 // not fit a path of 260 characters or the path is empty or the placeholder text.
 bool export_path_with_extension(const char* path, const char* extension, char (&out)[260]);
+
+// The text a location field shows while no location is chosen.
+inline constexpr const char* EXPORT_LOCATION_PLACEHOLDER = "File Location...";
+
+// A save dialog's filter list of one kind: the description and the pattern, each NUL-ended, and
+// one more NUL.
+std::string export_save_filter(const char* description, const char* pattern);
+
+// Takes the Excel path an export dialog holds into the export options, adding ".xlsx" where the
+// path holds none. False, after saying why, when a read-only workbook has no usable location.
+bool export_take_excel_path(HWND dialog, bool read_only, bool field_empty, const WCHAR* chosen);
 
 // Starts the export a harmonics or flicker Export dialog chose, after it returned.
 void test_export_harmonics(HWND window, int target);

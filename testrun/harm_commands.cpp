@@ -59,7 +59,7 @@ void step_phase(bool next) {
     if (next && g_shown_phase < 2) ++g_shown_phase;
     else if (!next && g_shown_phase > 0) --g_shown_phase;
     else return;
-    char label[16];
+    char label[32];  // room for any int the compiler cannot rule out
     std::snprintf(label, sizeof label, "Phase %d", g_shown_phase + 1);
     SetWindowTextA(ui_find_control(ID_PHASE_LABEL), label);
     enable(ID_PHASE_PREVIOUS, g_shown_phase != 0);

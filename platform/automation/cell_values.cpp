@@ -1,5 +1,6 @@
-// How a text written to a cell is stored: the application's number recognition for General cells,
-// text for cells formatted "@" or texts after an apostrophe, and never a formula.
+// How a text written to a cell is stored: the application's number recognition for General cells
+// (a percentage also gives the cell a percent format), text for cells formatted "@" or texts after
+// an apostrophe, and never a formula.
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -9,9 +10,15 @@
 namespace automation {
 namespace {
 
+struct TypedNumber {
+    double value = 0;
+    bool percent = false;   // typed with a trailing '%': the value is a hundredth of it
+    bool decimals = false;  // digits typed after the point
+};
+
 // A plain decimal number: optional sign, digits with at most one '.', optional exponent, optional
 // trailing '%'. Grouping or a decimal comma leaves it text.
-bool plain_number(std::string_view t, double& value) {
+bool plain_number(std::string_view t, TypedNumber& number) {
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     bool percent = false;
@@ -22,10 +29,11 @@ bool plain_number(std::string_view t, double& value) {
     std::size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t digits = 0;
+    bool decimals = false;
     while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits, decimals = true;
     }
     if (digits == 0) return false;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
@@ -39,8 +47,10 @@ bool plain_number(std::string_view t, double& value) {
     if (i != t.size()) return false;
     const std::string text(t);
     char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    if (percent) value /= 100;
+    number.value = std::strtod(text.c_str(), &end);
+    if (percent) number.value /= 100;
+    number.percent = percent;
+    number.decimals = decimals;
     return true;
 }
 
@@ -67,14 +77,16 @@ void set_cell_text(Cell& cell, std::string_view text) {
         cell.text.clear();
         return;
     }
-    double number = 0;
+    TypedNumber number;
     if (text.front() == '\'') {
         cell.kind = Cell::Kind::text;
         cell.text = normalise_breaks(text.substr(1));
     } else if (cell.style.number_format != "@" && plain_number(text, number)) {
         cell.kind = Cell::Kind::number;
-        cell.number = number;
+        cell.number = number.value;
         cell.text.clear();
+        // A percentage typed into a General cell shows as one, with two decimals when typed with any.
+        if (number.percent && cell.style.number_format.empty()) cell.style.number_format = number.decimals ? "0.00%" : "0%";
     } else {
         cell.kind = Cell::Kind::text;  // '=', '+', '-', '@' openings included: never a formula
         cell.text = normalise_breaks(text);

@@ -206,11 +206,34 @@ void activated(HWND hwnd) {
     set_tracked_active(hwnd);
 }
 
+// A disabled top-level window, the owner of a modal dialog above all, takes no mouse input and
+// cannot be closed from its frame or the desktop; nor can anything inside it.
+bool takes_no_input(HWND hwnd) {
+    const HWND root = GetAncestor(hwnd, GA_ROOT);
+    return root && !IsWindowEnabled(root);
+}
+
 // The shared conversion for registered classes' widgets and system controls' widgets.
 bool window_event(HWND hwnd, QWidget* widget, QEvent* e, const std::function<void()>& default_action) {
     auto hold = hold_window(hwnd);
     if (!hold || hold->destroying) return false;
     Window& w = *hold;
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        if (!takes_no_input(hwnd)) break;
+        e->accept();
+        return true;
+    case QEvent::Close:
+        if (w.is_child() || !takes_no_input(hwnd)) break;
+        e->ignore();
+        return true;
+    default:
+        break;
+    }
     switch (e->type()) {
     case QEvent::Paint:
         if (w.is_system()) return paint_control_widget(hwnd, widget, e);

@@ -57,6 +57,7 @@ constexpr CommandEntry<A> commands[] = {
     {"ZERO", &A::zero},
     {"DAV", &A::data_available},
     {"*ESR", &A::event_status},
+    {"*OPC", &A::operation_complete},
     {"*RST", &A::reset},
     {"TRIGGE", &A::trigger},
     {"IEC610", &A::iec},  // also "IEC61000,..."
@@ -80,6 +81,7 @@ constexpr CommandEntry<A> commands[] = {
     {"FAST", &A::setting},
     {"HOLD", &A::setting},
     {"MODE", &A::setting},
+    {"SPEED", &A::setting},
 };
 
 std::string join_fields(const Command& cmd, std::size_t from) {

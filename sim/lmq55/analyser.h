@@ -31,6 +31,8 @@ public:
     std::optional<std::string> handle(const Command& cmd, Clock::time_point now) override;
     void set_firmware(Firmware firmware) override;
     bool is_block_query(const Command& cmd) const override;
+    // A running measurement goes on whether or not anyone asks for its values.
+    void run_until(Clock::time_point now) override;
 
     // The lab the analyser's inputs are wired to; without one it measures nothing.
     void attach(lab::Rig* rig);
@@ -58,6 +60,9 @@ public:
     std::optional<std::string> range(const Command&, Clock::time_point);
     std::optional<std::string> wiring(const Command&, Clock::time_point);
     std::optional<std::string> wait(const Command&, Clock::time_point);
+    // Immunity readings (sim/lmq55/immunity.cpp).
+    std::optional<std::string> operation_complete(const Command&, Clock::time_point);
+    std::optional<std::string> multilog_reading(const Command&, Clock::time_point);
     // The scope (sim/lmq55/scope.cpp).
     std::optional<std::string> multilog(const Command&, Clock::time_point);
     std::optional<std::string> full_scales(const Command&, Clock::time_point);
@@ -78,6 +83,8 @@ private:
     // false when either is no period or count.
     bool set_flicker_period(int period_field, int count);
     int data_available_bits(Clock::time_point now);
+    bool set_multilog_item(const Command& cmd, Clock::time_point now);
+    std::vector<double> inrush_readings(int phase) const;
 
     const Personality& personality_;
     std::string firmware_text_;
@@ -97,6 +104,9 @@ private:
     bool external_current_input_ = false;
     std::optional<Clock::time_point> lock_until_;        // NEWLOCK: the window the next block waits for
     std::optional<Clock::time_point> results_ready_at_;  // flicker results after "suspend,off"
+    // The Im multilog: per item (phase, code); the time stamp counts from "multil,0".
+    std::vector<std::pair<int, int>> multilog_items_;
+    std::optional<Clock::time_point> multilog_origin_;
 };
 
 }  // namespace sim::lmq55

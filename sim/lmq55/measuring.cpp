@@ -50,6 +50,10 @@ void Analyser::reset_measuring() {
     hold_until_ = {};
 }
 
+void Analyser::run_until(Clock::time_point now) {
+    if (session_ && session_->running()) session_->advance(now);
+}
+
 bool Analyser::is_block_query(const Command& cmd) const {
     if (!cmd.query || cmd.fields.empty()) return false;
     std::string word = command_word(std::string_view(cmd.fields.front()));
@@ -189,11 +193,12 @@ std::optional<std::string> Analyser::flicker(const Command& cmd, Clock::time_poi
             next = 2;
         }
     }
-    bool bins = false;
+    bool bins = false, inrush = false;
     if (cmd.fields.size() == next + 1 && equals_no_case(cmd.fields[next], "TBINS")) bins = true;
+    else if (cmd.fields.size() == next + 1 && next == 2 && equals_no_case(cmd.fields[next], "PST")) inrush = true;
     else if (cmd.fields.size() != next) return reject(cmd);
     block_window(phase, now);
-    auto values = bins ? session_->time_bins(phase) : session_->flicker_readings(phase);
+    auto values = bins ? session_->time_bins(phase) : inrush ? inrush_readings(phase) : session_->flicker_readings(phase);
     return format_values(values, state_.binary_resolution);
 }
 

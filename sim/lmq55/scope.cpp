@@ -69,8 +69,12 @@ bool Analyser::scope_mode() const {
     return it != state_.last.end() && it->second.find("SCOPE") != std::string::npos;
 }
 
-std::optional<std::string> Analyser::multilog(const Command& cmd, Clock::time_point) {
+// "multil?" is the scope's multilog value; "MULTIL#?" the Im run's reading; "multil,..." its items.
+std::optional<std::string> Analyser::multilog(const Command& cmd, Clock::time_point now) {
+    const bool reading = !cmd.fields.empty() && cmd.fields.front().find('#') != std::string::npos;
+    if (reading) return multilog_reading(cmd, now);
     if (cmd.query) return format_values({multilog_value}, false);
+    if (!set_multilog_item(cmd, now)) return reject(cmd);
     return remember("MULTIL", cmd);
 }
 

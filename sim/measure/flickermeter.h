@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <deque>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     double plt() const;                              // cubic mean of the completed periods' Pst
     // In percent of the nominal voltage; Tmax in seconds. dmax, dc and Tmax hold for the running period.
     double d() const { return d_; }
+    // The size of the present change in volts, as the analyser reports d.
+    double d_volts() const { return std::abs(d_) * settings_.nominal_volts / 100.0; }
     double dmax() const { return dmax_; }
     double dc() const { return dc_; }
     double tmax() const { return tmax_; }

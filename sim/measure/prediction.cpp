@@ -2,8 +2,6 @@
 // analyser measures them.
 #include "sim/measure/prediction.h"
 
-#include <algorithm>
-
 #include "sim/measure/session.h"
 
 namespace sim::measure {
@@ -11,8 +9,6 @@ namespace sim::measure {
 namespace {
 // A Pst period longer than any prediction: the readings hold for the one running period.
 constexpr double long_period_seconds = 3600.0;
-// The session catches up this many windows per step, below its own catch-up bound.
-constexpr int windows_per_step = 25;
 }  // namespace
 
 std::vector<double> predicted_flicker_readings(const eut::Description& eut, const lab::Mains& mains, double seconds,
@@ -23,10 +19,7 @@ std::vector<double> predicted_flicker_readings(const eut::Description& eut, cons
     const Lamp lamp = mains.frequency > 55.0 ? Lamp::v120_60hz : Lamp::v230_50hz;
     session.start(start, phases, long_period_seconds, lamp);
     const auto end = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
-    for (auto t = start; t < end;) {
-        t = std::min(end, t + window_length * windows_per_step);
-        session.advance(t);
-    }
+    session.advance(end);
     return session.flicker_readings(phase);
 }
 

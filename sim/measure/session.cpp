@@ -10,9 +10,6 @@ namespace sim::measure {
 
 namespace {
 
-// A bench that was not asked for a long time catches up this many windows at most; the
-// flickermeter skips the rest, as a meter does across a gap.
-constexpr std::uint64_t max_catch_up = 50;
 // The flickermeter runs on every eighth sample's worth (after squaring): 1600 samples a second at 50 Hz.
 constexpr int flicker_decimation = 8;
 
@@ -41,6 +38,7 @@ void Session::start(SteadyClock::time_point now, int phases, double pst_seconds,
     latest_ = {};
     totals_ = {};
     periods_reported_ = 0;
+    inrush_ = {};
     rig_.restart(now);
     for (int p = 0; p < max_phases; ++p) {
         lab::Supply s = rig_.supply(p);
@@ -58,7 +56,7 @@ void Session::start(SteadyClock::time_point now, int phases, double pst_seconds,
 void Session::advance(SteadyClock::time_point until) {
     if (!running_ || until < start_) return;
     auto completed = static_cast<std::uint64_t>((until - start_) / window_length);
-    if (completed > measured_ + max_catch_up) measured_ = completed - max_catch_up;
+    // Every window is measured, however long since the last: a meter has no gaps.
     while (measured_ < completed) measure_one(measured_++);
 }
 
@@ -81,6 +79,10 @@ void Session::measure_one(std::uint64_t index) {
         t.watts_sum += w.watts;
         t.pf_sum += w.power_factor;
         if (flicker_[p]) flicker_[p]->feed(samples.voltage.data(), samples.voltage.size());
+        Inrush& r = inrush_[p];
+        r.peak = std::max(r.peak, std::abs(w.i_peak));
+        if (r.last_arms >= 0.0) r.ripple = std::max(r.ripple, std::abs(w.arms - r.last_arms));
+        r.last_arms = w.arms;
         latest_[p] = w;
     }
 }
@@ -155,7 +157,7 @@ std::vector<double> Session::flicker_readings(int phase) const {
     const auto& psts = f->pst_values();
     double pst = psts.empty() ? 0.0 : psts.back();
     return {w.frequency, w.vrms, f->pinst(), f->pinst_max(), f->pst_running(), pst, f->plt(),
-            std::abs(f->d()), f->dmax(), f->dc(), f->tmax()};
+            f->d_volts(), f->dmax(), f->dc(), f->tmax()};
 }
 
 std::vector<double> Session::time_bins(int phase) const {

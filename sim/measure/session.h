@@ -66,7 +66,7 @@ public:
     bool running() const { return running_; }
     int phases() const { return phases_; }
 
-    // Measures every window completed by `until` (a time in the future computes ahead).
+    // Measures every window completed by `until`, none skipped (a time in the future computes ahead).
     void advance(SteadyClock::time_point until);
     // The end of the window after the last one given out; the reply waits for it.
     SteadyClock::time_point next_window_end(SteadyClock::time_point now) const;
@@ -88,6 +88,10 @@ public:
     std::vector<double> flicker_readings(int phase) const;
     std::vector<double> time_bins(int phase) const;
     std::vector<double> pst_values(int phase) const;
+    // Inrush evaluation: the largest current peak since the start, and the largest change of
+    // the current's RMS from one window to the next (A).
+    double inrush_current(int phase) const { return inrush_[clamp_phase(phase)].peak; }
+    double inrush_ripple(int phase) const { return inrush_[clamp_phase(phase)].ripple; }
 
 private:
     int clamp_phase(int phase) const { return phase < 0 ? 0 : phase >= max_phases ? max_phases - 1 : phase; }
@@ -103,6 +107,12 @@ private:
     std::array<PhaseTotals, max_phases> totals_{};
     std::array<std::unique_ptr<Flickermeter>, max_phases> flicker_{};
     std::size_t periods_reported_ = 0;
+    struct Inrush {
+        double peak = 0.0;
+        double ripple = 0.0;
+        double last_arms = -1.0;
+    };
+    std::array<Inrush, max_phases> inrush_{};
 };
 
 }  // namespace sim::measure

@@ -121,6 +121,9 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
         double frac = len > 0.0 ? std::clamp(tau / len, 0.0, 1.0) : 1.0;
         at.in_sequence = true;
         at.shifted = s.shifted;
+        at.linear = s.linear;
+        at.left_s = len - tau;
+        if (!p.repeat && k + 1 == p.steps.size()) at.left_s = p.cycle_s - within;
         at.volts = s.linear ? p.from_volts[k] + (s.volts - p.from_volts[k]) * frac : s.volts;
         if (p.dc) {
             at.theta = steady_theta(t);
@@ -134,6 +137,7 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
         return at;
     }
     at.theta = steady_theta(t);
+    if (play_ && t < play_->start) at.left_s = seconds(play_->start - t);
     return at;
 }
 
@@ -386,21 +390,34 @@ void Playback::fill(int phase, Clock::time_point t, double dt, std::size_t n, do
         }
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        Clock::time_point ti = t + span(dt * static_cast<double>(i));
-        Instant at = instant(ti);
-        double level = at.in_sequence && drives(phase) ? at.volts : steady;
-        if (dc) {
-            out[i] = level + (ripple != 0.0 ? ripple * std::sin(at.theta) : 0.0);
-            continue;
+    // A step holds its level and frequency: its samples follow from the first one's instant.
+    const double inter_t0 = seconds(t - inter_anchor_);
+    std::size_t i = 0;
+    while (i < n) {
+        Instant at = instant(t + span(dt * static_cast<double>(i)));
+        std::size_t run = 1;
+        if (!at.linear && at.left_s < 1e299) {
+            double fit = std::floor(at.left_s / dt);
+            run = fit >= 1.0 ? static_cast<std::size_t>(std::min(fit, static_cast<double>(n - i))) : 1;
+        } else if (!at.linear) {
+            run = n - i;
         }
-        double angle = at.theta - offset - (at.in_sequence && at.shifted ? shift : 0.0);
-        double v = std::sin(angle);
-        if (flat) v = std::clamp(v, -flat_level, flat_level) * flat_gain_;
-        v *= level;
-        for (const auto& h : harmonics) v += h.volts * std::sin(h.order * angle + h.angle_deg * deg);
-        if (inter) v += inter_volts_ * std::sin(two_pi * inter_hz_ * seconds(ti - inter_anchor_));
-        out[i] = root2 * v;
+        const double level = at.in_sequence && drives(phase) ? at.volts : steady;
+        const double step = two_pi * at.hz * dt;
+        const double base = at.theta - offset - (at.in_sequence && at.shifted ? shift : 0.0);
+        for (std::size_t k = 0; k < run; ++k, ++i) {
+            const double angle = base + step * static_cast<double>(k);
+            if (dc) {
+                out[i] = level + (ripple != 0.0 ? ripple * std::sin(angle + offset) : 0.0);
+                continue;
+            }
+            double v = std::sin(angle);
+            if (flat) v = std::clamp(v, -flat_level, flat_level) * flat_gain_;
+            v *= level;
+            for (const auto& h : harmonics) v += h.volts * std::sin(h.order * angle + h.angle_deg * deg);
+            if (inter) v += inter_volts_ * std::sin(two_pi * inter_hz_ * (inter_t0 + dt * static_cast<double>(i)));
+            out[i] = root2 * v;
+        }
     }
 }
 

@@ -123,6 +123,8 @@ private:
         double hz;
         bool shifted;
         bool in_sequence;
+        bool linear = false;
+        double left_s = 1e300;  // seconds this level and frequency hold from here on
     };
 
     double steady_theta(Clock::time_point t) const;

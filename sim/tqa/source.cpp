@@ -20,6 +20,8 @@ constexpr int config_amplitude_first = 39;  // 39, 40, 41: channels 1 to 3
 constexpr int config_dc_level_first = 71;   // 71, 72, 73: DC levels of channels 1 to 3
 constexpr int config_item_count = 256;
 constexpr int config_phase_selection = 119;  // 0..2 one phase plays the sequence, 3 all
+// Step lines a table holds: a repeat table of 1620 changes a minute takes 3240 levels.
+constexpr int max_steps = 10000;
 
 // Firmware 1_32 is the oldest the program accepts without a warning.
 std::string firmware_text(Firmware firmware) {
@@ -272,7 +274,7 @@ std::optional<std::string> Source::sequence(const Command& cmd, Clock::time_poin
         return remember("SEQUEN,EVENT", cmd);
     }
     auto index = whole_number(what);
-    if (!index || *index < 1 || *index > 1000 || cmd.fields.size() < 5 || cmd.fields.size() > 7) return reject(cmd);
+    if (!index || *index < 1 || *index > max_steps || cmd.fields.size() < 5 || cmd.fields.size() > 7) return reject(cmd);
     auto volts = parse_number(cmd.fields[2]);
     auto hz = parse_number(cmd.fields[3]);
     auto half_periods = whole_number(cmd.fields[4]);
@@ -313,7 +315,7 @@ std::optional<std::string> Source::dc_sequence(const Command& cmd, Clock::time_p
     auto index = whole_number(cmd.fields[1]);
     auto volts = parse_number(cmd.fields[2]);
     auto secs = parse_number(cmd.fields[3]);
-    if (!index || *index < 1 || *index > 1000 || !volts || !secs || !std::isfinite(*volts) || *volts < 0.0 ||
+    if (!index || *index < 1 || *index > max_steps || !volts || !secs || !std::isfinite(*volts) || *volts < 0.0 ||
         !std::isfinite(*secs) || *secs < 0.0)
         return reject(cmd);
     SequenceStep step;

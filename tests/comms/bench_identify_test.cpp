@@ -18,14 +18,6 @@ namespace {
 
 enum class Via { Tcp, Pty };
 
-// The serial reader keeps a bare line feed at the end of a reply (only a carriage return cuts
-// it), and the bench ends its pty replies with a bare line feed.
-std::string without_bare_line_feed(const char* reply) {
-    std::string text = reply;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 // What identification asked of the window layer.
 struct SeenUi {
     std::vector<std::string> boxes;     // "title|text"
@@ -113,7 +105,7 @@ TEST_P(AnalyserIdentify, ModelPhasesCalibrationAndFirmware) {
     ASSERT_TRUE(analyser_identify(nullptr, &conn, true));
     EXPECT_EQ(conn.model, p.model);
     EXPECT_EQ(conn.phase_count, p.phase_count);
-    EXPECT_EQ(without_bare_line_feed(conn.id_reply), bench->device_state(0).id_reply);
+    EXPECT_EQ(conn.id_reply, bench->device_state(0).id_reply);  // without a line end on either link
     EXPECT_EQ(conn.option_word, 0);
     EXPECT_EQ(conn.is_open, 0);
     std::vector<std::string> warnings;
@@ -121,12 +113,10 @@ TEST_P(AnalyserIdentify, ModelPhasesCalibrationAndFirmware) {
     EXPECT_EQ(seen.firmware, warnings);
     ASSERT_EQ(seen.boxes.size(), 1u);
     EXPECT_EQ(seen.boxes[0], "Test Connect|Connection Successful\n" + std::string(conn.id_reply));
-    if (via == Via::Tcp) {
-        // The empty calibration text leads to the date code.
-        EXPECT_STREQ(conn.cal_text, "05_Mar_2021");
-        std::vector<std::string> expected = {"\x14", "\x14", "*IDN?", "version?", "calver?", "calstr?"};
-        EXPECT_EQ(bench->commands(0, true), expected);
-    }
+    // The empty calibration text leads to the date code, on a COM port too.
+    EXPECT_STREQ(conn.cal_text, "05_Mar_2021");
+    std::vector<std::string> expected = {"\x14", "\x14", "*IDN?", "version?", "calver?", "calstr?"};
+    EXPECT_EQ(bench->commands(0, true), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, AnalyserIdentify,

@@ -112,6 +112,29 @@ TEST(FormatDateCode, DaysMonthsAndCodesLeftAlone) {
     format_date_code(nullptr, nullptr);
 }
 
+TEST(DeviceTextLine, LineEndsGoAndInnerBreaksBecomeBlanks) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"ORVANTA,LMQ5531,1,2_170\n", "ORVANTA,LMQ5531,1,2_170"}, {"05_Mar_2021\r\n", "05_Mar_2021"},
+        {"\n", ""}, {"", ""}, {"two\r\nlines\n\r", "two  lines"}, {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(device_text_line(c.text), c.expected) << c.text;
+}
+
+// The item texts of a stored identification never carry the line end a link left on it.
+TEST(ConnInfo, ItemsOfAReplyStoredWithItsLineEnd) {
+    ConnectionRecord conn;
+    conn.model = MODEL_LMQ55;
+    std::strcpy(conn.id_reply, "ORVANTA,LMQ5531,5531-20611,2_170\r\n");
+    char out[128] = {};
+    conn_info(out, CONN_INFO_FIRMWARE, &conn);
+    EXPECT_STREQ(out, "2_170");
+    conn_info(out, CONN_INFO_SERIAL, &conn);
+    EXPECT_STREQ(out, "5531-20611");
+}
+
 TEST(ParseVersion, SeparatorsAndLeadingDigits) {
     struct Case {
         const char* text;

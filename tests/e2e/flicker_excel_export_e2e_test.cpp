@@ -13,15 +13,19 @@
 
 #include "app/neighbour_services.h"
 #include "comms/comms.h"
+#include "export/excel_automation.h"
 #include "export/export_job.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
 #include "graphs/print_screen.h"
 #include "panes/inrush_data.h"
 #include "platform/platform.h"
+#include "testrun/export_dialogs.h"
 #include "testrun/flicker_run.h"
+#include "graphs/harm_graph_state.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
+#include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
@@ -137,6 +141,7 @@ protected:
         export_outcome_reset();
         flicker_export_excel(nullptr, 0, g_flicker_series[phase], g_test_date, o, 1, nullptr, phase);
         EXPECT_EQ(export_outcome_failure(), "");
+        EXPECT_EQ(g_excel_error_count, 0) << "the spreadsheet refused none of the report's calls";
         saved_ = (out_ / ("Flicker_ph" + std::to_string(phase + 1) + ".xlsx")).string();
         EXPECT_TRUE(fs::exists(saved_));
         keep(saved_);
@@ -206,8 +211,9 @@ protected:
                 EXPECT_EQ(number5(value(lines, S, "E" + r)), fixed(d.pst_list[i].samples.back().dc, 5));
             }
             const ExportSeriesPair& series = g_flicker_series[phase];
-            if (i < static_cast<int>(series.first.size()))
+            if (i < static_cast<int>(series.first.size())) {
                 EXPECT_EQ(number5(value(lines, S, "I" + r)), fixed(series.first[i], 5));
+            }
             EXPECT_NE(style(lines, S, "I" + r).find("fmt=0.00000"), std::string::npos);
             const bool interrupted = g_flicker_cancelled && i >= g_flicker_phase_data[phase].current_period;
             const bool window_end = i == g_flicker_settings.PLT - 1 && !interrupted;
@@ -277,16 +283,37 @@ TEST_F(FlickerExcelExport, AFinishedSinglePhaseTestWithInrushResultsGivesTheWhol
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 
+// Through the test window's Excel choice: one workbook per chosen phase, each behind its own
+// progress dialog, while the window keeps showing the phase it showed.
 TEST_F(FlickerExcelExport, AFinishedThreePhaseTestIsExportedPerPhaseWithItsInrushResults) {
     run_to_end(KIND_FLICKER_2013_3PH, kFailingEut);
     inrush_results(24);
+    g_export_options = ExportOptions{};
+    const std::u16string path = (out_ / "Flicker.xlsx").u16string();
+    std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
+    std::snprintf(g_export_options.report_title, sizeof g_export_options.report_title, "%s", "Voltage Dips");
+    const int shown = g_shown_phase;
+    for (int phase : {1, 2}) {  // the watch closes one progress dialog
+        g_export_options.phases = 1 << phase;
+        const export_watch::Watch watch = export_watch::run(
+            [] { test_export_flicker(g_wizard_test_window, EXPORT_EXCEL); }, [=] { return g_shown_phase == shown; });
+        deliver_posted();
+        EXPECT_EQ(watch.status, "Export Completed");
+        EXPECT_FALSE(watch.view_changed);
+    }
+    g_export_options = ExportOptions{};
+    EXPECT_FALSE(fs::exists(out_ / "Flicker_ph1.xlsx"));
     for (int phase : {1, 2}) {
         SCOPED_TRACE(phase + 1);
         ASSERT_NE(g_flicker_phase_verdict[phase], FLICKER_PASS);
-        const auto lines = export_phase(phase);
+        saved_ = (out_ / ("Flicker_ph" + std::to_string(phase + 1) + ".xlsx")).string();
+        ASSERT_TRUE(fs::exists(saved_));
+        keep(saved_);
+        const auto lines = read_back(saved_);
         EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report|Inrush Results|Flicker Results|PLT Graph");
         EXPECT_NE(value(lines, "Caldrix Report", "G1").find("Ph:" + std::to_string(phase + 1) + "  Page 1/4"),
                   std::string::npos);
+        EXPECT_EQ(value(lines, "Flicker Results", "A2").find("Voltage Dips"), std::string::npos);
         const std::string verdict = report_value(lines, "Results");
         const std::string word = flicker_verdict_text(g_flicker_phase_verdict[phase]);
         EXPECT_EQ(verdict, "s 'Phase" + std::to_string(phase + 1) + ": " + word + "'");
@@ -346,6 +373,7 @@ protected:
         export_outcome_reset();
         excel_print_screen(bitmap.c_str(), o);
         EXPECT_EQ(export_outcome_failure(), "");
+        EXPECT_EQ(g_excel_error_count, 0);
         std::vector<std::string> added;
         for (const std::string& b : shown_books())
             if (!before.count(b)) added.push_back(b);

@@ -71,14 +71,7 @@ std::thread press_filters_button(int button) {
 class FlickerRun : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
-        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
-        flicker_test_clear(g_wizard_test_window, false);
-        g_flicker_run_state = FLICKER_IDLE;
-        g_flicker_filter_done = false;
-        g_flicker_filter_step = nullptr;
-        g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-        stop_bench();
+        close_flicker_window();
         WizardFixture::TearDown();
     }
 
@@ -231,6 +224,26 @@ TEST_F(FlickerRun, AThreePhaseTestRunsBothPeriodsToItsVerdictOnEveryPhase) {
         run_to_verdict(KIND_FLICKER_2013_3PH, eut, passes);
         clear_run();
     }
+}
+
+// The Real Time panel's D is the change in volts ("D - The absolute voltage change in volts"),
+// Dmax the same change in percent of 230 V: 1200 W switched through the reference impedance is
+// about 2.1 V, 0.9 %.
+TEST_F(FlickerRun, ThePanelsDReadsInVoltsWhereDmaxReadsInPercent) {
+    start_bench("supply mains\neut switching power=300 step=1200 rate=30\n");
+    settings(KIND_FLICKER_2013);
+    begin();
+    wait_until(finished);
+    double largest_d = 0.0, largest_dmax = 0.0;
+    for (const PstEntry& e : g_flicker_phase_data[0].pst_list)
+        for (const FlickerResultRecord& r : e.samples) {
+            largest_d = std::max(largest_d, r.value(7));
+            largest_dmax = std::max(largest_dmax, r.value(8));
+        }
+    const double step_volts = 1200.0 / 230.0 * 0.4;
+    EXPECT_NEAR(largest_dmax, 100.0 * step_volts / 230.0, 0.1);
+    EXPECT_NEAR(largest_d, step_volts, 0.15 * step_volts);
+    EXPECT_NEAR(largest_d, 230.0 * largest_dmax / 100.0, 0.05 * largest_d);
 }
 
 // The finished test, saved and loaded back into a cleared window, shows the same rows and verdicts.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "testrun/harm_run.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/e2e/test_window_bench.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -39,13 +41,55 @@ protected:
         g_test_exported = true;
         SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
         stop_bench();
+        test_isolation::restore_com_dir();
         fs::remove_all(out_);
         WizardFixture::TearDown();
     }
 
-    // Runs a three-second class A test of `kind` on the bench's lab to its verdict.
-    void run(const std::string& lab, int kind) {
+    // The bench's analyser identified over its COM port, as the Connect dialog does it.
+    void connect_over_com_port() {
+        setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
+        g_analyser_link = ConnectionRecord{};
+        g_analyser_link.interface = LINK_USB;
+        g_analyser_link.baud_rate = 19200;
+        std::strcpy(g_analyser_link.com_port, bench->com_name(0).c_str());
+        ASSERT_TRUE(analyser_identify(nullptr, &g_analyser_link, false));
+        g_analyser_link.connected = 1;
+    }
+
+    // The identification and calibration texts as a serial link that kept a bare line feed left them.
+    void keep_line_ends() {
+        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ5531,5531-20611,2_170\n");
+        std::strcpy(g_analyser_link.cal_text, "05_Mar_2021\r\n");
+    }
+
+    // Runs the test started by `run` to its verdict and checks the window's title and the
+    // workbook's instrument rows as the engineer sees them.
+    void expect_one_line_title_and_calibration_date() {
+        char title[512] = {};
+        GetWindowTextA(g_wizard_test_window, title, sizeof title);
+        EXPECT_EQ(std::string(title).find_first_of("\r\n"), std::string::npos) << title;
+        EXPECT_NE(std::string(title).find(",LMQ5531,5531-20611,2_170"), std::string::npos) << title;
+        const auto lines = export_phase(0);
+        std::string all;
+        for (const auto& l : lines) all += l.substr(0, 120) + "\n";
+        SCOPED_TRACE(all);
+        EXPECT_TRUE(any(lines, " s 'ZOR Calibration Date'"));
+        EXPECT_TRUE(any(lines, " s '05th March 2021'"));
+        EXPECT_TRUE(any(lines, " s '5531-20611'"));  // the serial number cell
+        for (const auto& l : lines)  // the cells that show the analyser's texts
+            if (l.find("5531") != std::string::npos || l.find("2021") != std::string::npos)
+                EXPECT_EQ(l.find("\\n"), std::string::npos) << l;
+    }
+
+    // Runs a three-second class A test of `kind` on the bench's lab to its verdict; `connect`
+    // may change how the program reaches the bench's analyser first.
+    void run(const std::string& lab, int kind, const std::function<void()>& connect = {}) {
         start_bench(lab);
+        if (connect) {
+            connect();
+            if (HasFatalFailure()) return;
+        }
         harmonics_settings(kind, 0.05);
         std::strcpy(g_eut_details.brand, "=1+1");
         ASSERT_TRUE(wizard_begin_test(false));
@@ -144,6 +188,21 @@ TEST_F(HarmExcelExport, APassingRunGivesAPassingWorkbook) {
     EXPECT_TRUE(any(lines, "cell Harmonics Results!A18 ", "'Harmonics Results 1/1'"));
     EXPECT_TRUE(any(lines, "image Harmonics Results from=A71"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
+}
+
+// A COM port's replies end in carriage return and line feed: the identification and the
+// calibration texts arrive without them.
+TEST_F(HarmExcelExport, AnAnalyserOnAComPortGivesAOneLineTitleAndTheCalibrationDate) {
+    run("supply mains\neut resistive power=500\n", KIND_HARM_2014, [this] { connect_over_com_port(); });
+    EXPECT_STREQ(g_analyser_link.id_reply, "ORVANTA,LMQ5531,5531-20611,2_170");
+    EXPECT_STREQ(g_analyser_link.cal_text, "05_Mar_2021");
+    expect_one_line_title_and_calibration_date();
+}
+
+// Texts stored with a device's line end (a link that left it on) show without it.
+TEST_F(HarmExcelExport, StoredDeviceTextsWithALineEndShowOnOneLine) {
+    run("supply mains\neut resistive power=500\n", KIND_HARM_2014, [this] { keep_line_ends(); });
+    expect_one_line_title_and_calibration_date();
 }
 
 TEST_F(HarmExcelExport, AFailingRunShowsTheFailingOrder) {

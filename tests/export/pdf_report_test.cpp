@@ -73,6 +73,7 @@ TEST_F(PdfReportTest, TheCalibrationLineSaysWhatTheAnalyserStored) {
     EXPECT_EQ(pdf_calibration_text(""), "N/A");
     EXPECT_EQ(pdf_calibration_text("\x01" "A_B_C"), "A B C");
     EXPECT_EQ(pdf_calibration_text("09_AUG_2023"), "09th August 2023");
+    EXPECT_EQ(pdf_calibration_text("09_AUG_2023\r\n"), "09th August 2023");  // a line end a link left on it
 }
 
 // A one-page report whose body is drawn by `body`, saved under `job` (phase 1).

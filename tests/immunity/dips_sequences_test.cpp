@@ -10,33 +10,16 @@
 #include <string>
 
 #include "app/settings.h"
+#include "tests/immunity/settings_folder_fixture.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 
 namespace {
 
-class SequencesIni : public testing::Test {
+class SequencesIni : public immunity_test::SettingsFolderFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/caldrix-sequences-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::snprintf(saved_, sizeof saved_, "%s", g_app_data_dir);
-        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", folder_.c_str());
-    }
-    void TearDown() override {
-        std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_);
-        std::filesystem::remove_all(folder_);
-    }
-    static std::string file_text() {
-        std::ifstream in(sequences_ini_path());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string file_text() { return text_of(sequences_ini_path()); }
 
-    std::string folder_;
-    char saved_[SETTINGS_PATH_SIZE] = {};
 };
 
 TEST_F(SequencesIni, HostileNamesAreRefused) {

@@ -2,6 +2,9 @@
 // chart in each mode and the time plot, rendered to PNG files for a reader to look at.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -122,6 +125,43 @@ TEST_F(HarmResultsRender, EachFormDrawsFromTheRun) {
     EXPECT_EQ(g_harm_pane.graph_mode, HPG_RESULTS);
     render("results");
     show(HP_VIEW_REAL_TIME, 0);
+}
+
+// The chart's turned Y-axis title shows whole inside the results window, and the legend's last
+// column ("Not Applicable") ends before the Redraw button beside it.
+TEST_F(HarmResultsRender, TheYTitleAndTheLegendStayClearOfTheEdgeAndTheRedrawButton) {
+    show(HP_VIEW_GRAPH, HPG_ABSOLUTE);
+    const QImage image(QString::fromStdString(render("absolute_layout")));
+    ASSERT_FALSE(image.isNull());
+    const HWND results = ui_harmonics_results_window();
+    auto window_rect = [](HWND hwnd) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        RECT main{};
+        GetWindowRect(g_main_window, &main);
+        return QRect(r.left - main.left, r.top - main.top, r.right - r.left, r.bottom - r.top);
+    };
+    const QRect area = window_rect(results);
+    const QColor face(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                      GetBValue(GetSysColor(COLOR_BTNFACE)));
+    auto ink = [&](int x, int y) { return QColor(image.pixel(x, y)).lightness() < face.lightness() - 60; };
+    // The title stands left of the axis labels, over the plot's height; the chart is drawn from
+    // the window's border and margin on (7 pixels in), where a cut glyph would end.
+    constexpr int kPaintEdge = 7;
+    int title_ink = 0, at_edge = 0;
+    for (int y = area.top() + 20; y < area.top() + area.height() / 2; ++y) {
+        for (int x = area.left() + kPaintEdge; x < area.left() + 40; ++x) title_ink += ink(x, y);
+        for (int x = area.left() + kPaintEdge; x < area.left() + kPaintEdge + 3; ++x) at_edge += ink(x, y);
+    }
+    EXPECT_GT(title_ink, 100) << "the title shows";
+    EXPECT_EQ(at_edge, 0) << "and no glyph is cut at the window's edge";
+    // The legend's names: no ink in the gap just left of the Redraw button, on the legend's rows.
+    const QRect redraw = window_rect(ui_find_control(HR_REDRAW));
+    ASSERT_GT(redraw.width(), 0);
+    int under_button_edge = 0;
+    for (int y = redraw.top(); y < redraw.bottom(); ++y)
+        for (int x = redraw.left() - 6; x < redraw.left() - 1; ++x) under_button_edge += ink(x, y);
+    EXPECT_EQ(under_button_edge, 0) << "a legend name runs on under the button";
 }
 
 } // namespace

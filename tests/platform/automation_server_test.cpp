@@ -155,6 +155,7 @@ TEST_F(AutomationServerTest, SavedWorkbookCarriesEveryPropertyThatWasSet) {
         {"A2", "@", "00123"},   {"A3", nullptr, "=SUM(A1:A2)"}, {"A4", nullptr, "-8%"},
         {"A5", nullptr, "'+8%"}, {"A6", nullptr, "1,234.5"},     {"A7", nullptr, "2.5e3"},
         {"A8", nullptr, "Line1\r\nLine2"}, {"A9", nullptr, "@home"}, {"B2", nullptr, "3.14159"},
+        {"B6", nullptr, "231.9758%"}, {"B7", "0.0", "5%"},
     };
     for (const Case& c : values) {
         Object cell = get(report.get(), "Range", {text(c.cell)});
@@ -230,9 +231,11 @@ TEST_F(AutomationServerTest, SavedWorkbookCarriesEveryPropertyThatWasSet) {
     EXPECT_EQ(line_of(lines, "cell Caldrix Report!D1 ").substr(line_of(lines, "cell Caldrix Report!D1 ").find("fill")),
               "fill=EEECE1 h=- v=- wrap=0 border=-,medium,medium,medium");
     const struct { const char* cell; const char* start; } expected[] = {
-        {"A2", "s '00123' fmt=@"},       {"A3", "s '=SUM(A1:A2)' fmt=General"}, {"A4", "n -0.08 fmt=General"},
+        {"A2", "s '00123' fmt=@"},       {"A3", "s '=SUM(A1:A2)' fmt=General"}, {"A4", "n -0.08 fmt=0%"},
         {"A5", "s '+8%' fmt=General"},   {"A6", "s '1,234.5' fmt=General"},     {"A7", "n 2500 fmt=General"},
         {"A8", "s 'Line1\\nLine2' fmt=General"}, {"A9", "s '@home'"},          {"B2", "n 3.14159 fmt=0.000"},
+        // A percentage keeps the percent format it was typed with; a cell formatted before keeps its own.
+        {"B6", "n 2.319758 fmt=0.00%"},  {"B7", "n 0.05 fmt=0.0"},
     };
     for (const auto& e : expected) {
         const std::string line = line_of(lines, std::string("cell Caldrix Report!") + e.cell + " ");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "platform/win/system_class.h"
+#include "platform/win/window_internal.h"
 #include "resources/dialog_templates.h"
 #include "tests/platform/window_test_support.h"
 
@@ -220,6 +223,56 @@ TEST_F(DialogBox, AModalDialogOverADisabledOwnerStillTakesClicks) {
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kWithButtons, owner, test_dialog_proc, 0), IDOK);
     EXPECT_EQ(commands, std::vector<int>{IDOK});
     EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+// While a modal dialog runs, its owner takes no input: its close box, the desktop's close and a
+// click in it do nothing, so the dialog cannot be left over a window that went away. After the
+// dialog the close box works again.
+TEST_F(DialogBox, TheOwnerOfAModalDialogCannotBeClosedOrClickedWhileItRuns) {
+    register_class("DialogTestOwner");
+    const HWND owner = make_top_level("DialogTestOwner");
+    ShowWindow(owner, SW_SHOW);
+    QWidget* widget = platform::detail::window_widget(owner);
+    const QRect box = platform::detail::close_box(*platform::detail::find_window(owner));
+    ASSERT_FALSE(box.isEmpty());
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+    };
+    auto click_close_box = [&] {
+        mouse(QEvent::MouseButtonPress, box.center());
+        mouse(QEvent::MouseButtonRelease, box.center());
+    };
+    answer() = [](HWND, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        handled = msg == WM_CLOSE;  // counted, never destroys
+        return 0;
+    };
+    seen().clear();
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            PostMessageA(d, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_APP) {
+            click_close_box();
+            QCloseEvent desktop_close;
+            QCoreApplication::sendEvent(widget, &desktop_close);
+            mouse(QEvent::MouseButtonPress, QPoint(200, 150));
+            mouse(QEvent::MouseButtonRelease, QPoint(200, 150));
+            EndDialog(d, IDOK);
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, owner, test_dialog_proc, 0), IDOK);
+    EXPECT_EQ(count(owner, WM_SYSCOMMAND), 0);
+    EXPECT_EQ(count(owner, WM_CLOSE), 0);
+    EXPECT_EQ(count(owner, WM_LBUTTONDOWN), 0);
+    EXPECT_TRUE(IsWindow(owner));
+    click_close_box();
+    EXPECT_EQ(count(owner, WM_CLOSE), 1);
+    answer() = nullptr;
+    DestroyWindow(owner);
 }
 
 TEST_F(DialogBox, ModelessDialogTakesKeysThroughIsDialogMessage) {

@@ -79,9 +79,10 @@ protected:
         fs::remove_all(dir_);
     }
 
-    std::string export_phase(int phase, bool read_only) {
+    std::string export_phase(int phase, bool read_only, bool single = false) {
         ExportOptions o;
         o.read_only = read_only;
+        o.single_worksheet = single;
         const std::u16string path = (dir_ / "Inrush.xlsx").u16string();
         std::copy(path.begin(), path.end(), o.excel_save_path);
         flicker_export_excel(nullptr, 0, ExportSeriesPair{}, TestDate{}, o, 1, nullptr, phase);
@@ -127,6 +128,28 @@ TEST_F(FlickerExcelReportTest, AnInrushOnlyWorkbookHasTheInrushSheetAndNoRefused
     // Under "Key" a dashed line, like under the other key cells.
     EXPECT_NE(line_of(lines, "cell Inrush Results!A18 ").find("border=medium,medium,dashed,"), std::string::npos)
         << line_of(lines, "cell Inrush Results!A18 ");
+}
+
+// "Single worksheet": every page on the report sheet, each beside the one before.
+TEST_F(FlickerExcelReportTest, ASingleWorksheetPutsEachPageBesideTheReport) {
+    g_inrush_summary.test_count = 2;
+    g_flicker_settings.PLT = 1;
+    g_flicker_phase_data[0].pst_list.resize(1);
+    g_flicker_phase_data[0].pst_list[0].samples.resize(1);
+    g_flicker_phase_data[0].pst_list[0].sample_count = 1;
+    g_flicker_phase_data[0].current_period = 1;
+    const std::string saved = export_phase(0, false, true);
+    g_flicker_phase_data[0] = FlickerPhaseData{};
+    EXPECT_EQ(export_outcome_failure(), "");
+    EXPECT_EQ(g_excel_error_count, 0);
+    const auto lines = read_back(saved);
+    EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report");
+    EXPECT_NE(value(lines, "Caldrix Report!U1").find("Page 2/4"), std::string::npos);   // inrush, from P
+    EXPECT_NE(value(lines, "Caldrix Report!AH1").find("Page 3/4"), std::string::npos);  // results, from AC
+    EXPECT_EQ(value(lines, "Caldrix Report!AC11"), "s 'Flicker Test Results'");
+    EXPECT_NE(value(lines, "Caldrix Report!AU1").find("Page 4/4"), std::string::npos);  // graph, from AP
+    EXPECT_NE(line_of(lines, "image Caldrix Report from=AP12"), "");
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
 }
 
 TEST_F(FlickerExcelReportTest, TooManyRefusedCallsEndTheWorkbookWithAMessageNotASuccess) {

@@ -12,6 +12,7 @@
 #include "sim/lab.h"
 #include "sim/framing.h"
 #include "sim/measure/prediction.h"
+#include "sim/measure/session.h"
 #include "tests/sim/clients.h"
 
 namespace {
@@ -246,6 +247,67 @@ TEST(AnalyserFlicker, TheInrushWindowsConfigItemsSetThePeriod) {
     now += Ms(1000);
     EXPECT_EQ(run("dav?"), "64");
     EXPECT_EQ(run("dav?"), "0");
+}
+
+// d is the present change in volts; dmax and dc stay in percent of the nominal voltage.
+TEST(AnalyserFlicker, DReadsInVoltsBesideDmaxAndDcInPercent) {
+    auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=20\n"));
+    auto& lmq = lab.device(0);
+    auto now = sim::Clock::now();
+    auto run = [&](const char* text) { return lmq.handle(sim::parse_command(text), now); };
+    for (const char* c : {"APPLIC,IEC610,FLICKE", "IEC610,VOLTAG,NORMAL,38,1", "resolu,normal", "START"}) run(c);
+    double largest_d = 0.0;
+    std::vector<double> readings;
+    for (int window = 1; window <= 25; ++window) {  // the load switches on at 3 s
+        now += sim::measure::window_length;
+        readings = text_values(*run("FLICKER?"));
+        ASSERT_EQ(readings.size(), 11u);
+        largest_d = std::max(largest_d, readings[7]);
+    }
+    const double percent = 100.0 * 0.4 / (26.45 + 0.4);  // of 230 V through the reference impedance
+    EXPECT_NEAR(readings[8], percent, 0.05 * percent);    // dmax
+    EXPECT_NEAR(readings[9], percent, 0.05 * percent);    // dc
+    EXPECT_NEAR(largest_d, 230.0 * percent / 100.0, 0.05 * 230.0 * percent / 100.0);  // about 3.4 V
+    EXPECT_NEAR(largest_d, 230.0 * readings[8] / 100.0, 0.02 * largest_d);
+}
+
+// A program that polls only every 25 s (a busy window, a slow link) still gets every period:
+// the analyser measures whether or not it is asked.
+TEST(AnalyserFlicker, ASlowPollerStillGetsEveryPstPeriod) {
+    auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=30\n"));
+    auto& lmq = lab.device(0);
+    auto now = sim::Clock::now();
+    auto run = [&](const char* text) { return lmq.handle(sim::parse_command(text), now); };
+    constexpr int periods = 6;  // of ten seconds
+    run("APPLIC,IEC610,FLICKE");
+    run("IEC610,VOLTAG,NORMAL,33,6");
+    run("resolu,normal");
+    run("START");
+    const auto start = now;
+    int ended = 0;
+    for (int second : {25, 50, periods * 10 + 1}) {
+        now = start + std::chrono::seconds(second);
+        for (int i = 0; i < periods && run("dav?") == "64"; ++i) ++ended;
+    }
+    EXPECT_EQ(ended, periods);
+    run("stop");
+    const auto psts = text_values(*run("IEC61000?"));
+    ASSERT_EQ(psts.size(), static_cast<std::size_t>(periods));
+    for (double pst : psts) EXPECT_GT(pst, 0.1);
+    // The same periods as a bench asked every window computes.
+    auto reference = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=30\n"));
+    auto& twin = reference.device(0);
+    auto t = start;
+    for (const char* c : {"APPLIC,IEC610,FLICKE", "IEC610,VOLTAG,NORMAL,33,6", "resolu,normal", "START"})
+        twin.handle(sim::parse_command(c), t);
+    for (int window = 0; window < (periods * 10 + 1) * 5; ++window) {
+        t += sim::measure::window_length;
+        twin.handle(sim::parse_command("FLICKER?"), t);
+    }
+    twin.handle(sim::parse_command("stop"), t);
+    const auto every_window = text_values(*twin.handle(sim::parse_command("IEC61000?"), t));
+    ASSERT_EQ(every_window.size(), psts.size());
+    for (std::size_t i = 0; i < psts.size(); ++i) EXPECT_DOUBLE_EQ(psts[i], every_window[i]) << i;
 }
 
 TEST(AnalyserInrush, PollsShowTheSwitchOnDip) {

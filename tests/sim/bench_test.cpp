@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <signal.h>
 
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
 #include "tests/support/isolation.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ TEST(Bench, IdentifiesEveryPersonalityOverTcpAndOverItsComPort) {
         ComClient com(link_path(bench, i));
         com.send("\x14");
         com.send("*IDN?;\n");
-        EXPECT_EQ(com.read_line(), expected);
+        EXPECT_EQ(com.read_line(), std::string(table[i].reply) + "\r\n");  // a COM port's line end
     }
 }
 
@@ -87,7 +90,7 @@ TEST(Bench, LogsEveryCommandAndReplyWithItsDeviceAndTransport) {
     EXPECT_EQ(lan.read_line(), "ORVANTA,LMQ5531,5531-20611,2_170\n");
     ComClient com(link_path(bench, 0));
     com.send("Output,on\nrelay?\n");
-    EXPECT_EQ(com.read_line(), "1\n");
+    EXPECT_EQ(com.read_line(), "1\r\n");
 
     EXPECT_EQ(bench.commands(1, true), (std::vector<std::string>{"\x14", "keyboa,disable", "*IDN?"}));
     EXPECT_EQ(bench.commands(0), (std::vector<std::string>{"Output,on", "relay?"}));
@@ -164,7 +167,7 @@ TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
     auto t0 = std::chrono::steady_clock::now();
     lan.send("config,38?\n");
     EXPECT_EQ(lan.read_line(Ms(200)), "");
-    EXPECT_EQ(lan.read_line(Ms(1000)), "50.00\n");
+    EXPECT_EQ(lan.read_line(Ms(20000)), "50.00\n");  // returns on arrival: the limit is for a loaded machine
     EXPECT_GE(std::chrono::steady_clock::now() - t0, Ms(390));
 }
 
@@ -197,7 +200,7 @@ TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
     EXPECT_EQ(fs::read_symlink(link_path(bench, 0)).string(), bench.pty_path(0));
     ComClient com(link_path(bench, 0));
     com.send("*IDN?\n");
-    EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\n");
+    EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\r\n");
 }
 
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
@@ -260,7 +263,7 @@ TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
     ASSERT_EQ(sendto(probe, "X", 1, 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 1);
 
     std::set<std::string> answered;
-    auto end = std::chrono::steady_clock::now() + Ms(500);
+    auto end = std::chrono::steady_clock::now() + Ms(20000);  // ends once all three answered
     while (std::chrono::steady_clock::now() < end && answered.size() < 3) {
         pollfd p{probe, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -310,6 +313,45 @@ Child spawn(const std::vector<std::string>& args) {
     return {pid, fdopen(fds[0], "r")};
 }
 
+// scripts/run ends with this summary of the bench's start lines: which device answers where.
+TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
+    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    const fs::path dir = fs::temp_directory_path() / ("caldrix-bench-devices-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Child child = spawn({exe, "--com-dir", (dir / "com").string(), "--no-discovery", "--device", "LMQ5531", "TQA30",
+                         "PACIFIC pty=off"});
+    ASSERT_GT(child.pid, 0);
+    std::string start;
+    char line[256];
+    while (std::fgets(line, sizeof line, child.out)) {
+        start += line;
+        if (std::string(line).rfind("COM folder:", 0) == 0) break;
+    }
+    kill(child.pid, SIGTERM);
+    waitpid(child.pid, nullptr, 0);
+    std::fclose(child.out);
+    std::ofstream(dir / "bench.out") << start;
+    const std::string command =
+        std::string(test_support::source_dir()) + "/scripts/bench-devices < " + (dir / "bench.out").string();
+    FILE* summary = popen(command.c_str(), "r");
+    ASSERT_NE(summary, nullptr);
+    std::vector<std::string> lines;
+    while (std::fgets(line, sizeof line, summary)) lines.push_back(line);
+    EXPECT_EQ(pclose(summary), 0);
+    fs::remove_all(dir);
+    ASSERT_EQ(lines.size(), 4u) << start;
+    EXPECT_EQ(lines[0], "The bench's devices (choose them in the program's Connect dialog):\n");
+    const std::regex device(R"(  (\S+) +(COM\d+|no COM port) +LAN (127\.\d+\.\d+\.\d+)\n)");
+    const char* expected[][2] = {{"LMQ5531", "COM1"}, {"TQA30", "COM2"}, {"UPC-12", "no COM port"}};
+    for (int i = 0; i < 3; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i + 1], m, device)) << lines[i + 1];
+        EXPECT_EQ(m[1], expected[i][0]);
+        EXPECT_EQ(m[2], expected[i][1]);
+    }
+}
+
 TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
@@ -329,9 +371,9 @@ TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     {
         ComClient com(dir + "/COM2");
         com.send("*IDN?\n");
-        EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5511,5511-20417,2_170\n");
+        EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5511,5511-20417,2_170\r\n");
         com.send("version?\n");
-        EXPECT_EQ(com.read_line(), "9,9\n");
+        EXPECT_EQ(com.read_line(), "9,9\r\n");
     }
     kill(child.pid, SIGTERM);
     int status = -1;

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace simtest {
 
@@ -93,5 +95,27 @@ public:
         tcsetattr(fd_, TCSANOW, &t);
     }
 };
+
+// Sends a line and returns its reply without the line end (a carriage return comes first on a COM port).
+inline std::string ask(LineClient& c, const std::string& line, Ms timeout = Ms(5000)) {
+    c.send(line + "\n");
+    std::string reply = c.read_line(timeout);
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
+    return reply;
+}
+
+// The numbers of a comma-separated reply, up to the first that does not read.
+inline std::vector<double> numbers(const std::string& text) {
+    std::vector<double> out;
+    const char* p = text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        double v = std::strtod(p, &end);
+        if (end == p) break;
+        out.push_back(v);
+        p = *end == ',' ? end + 1 : end;
+    }
+    return out;
+}
 
 }  // namespace simtest

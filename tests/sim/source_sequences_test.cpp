@@ -14,7 +14,9 @@
 
 namespace {
 
+using simtest::ask;
 using simtest::Ms;
+using simtest::numbers;
 
 struct Rig {
     explicit Rig(std::initializer_list<std::string> devices, double scale = 1.0) {
@@ -29,14 +31,6 @@ struct Rig {
     }
     std::unique_ptr<sim::Bench> bench;
 };
-
-// Sends each line and, for a query, returns its reply without the line end.
-std::string ask(simtest::LineClient& c, const std::string& line) {
-    c.send(line + "\n");
-    std::string reply = c.read_line(Ms(2000));
-    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
-    return reply;
-}
 
 void send_all(simtest::LineClient& c, const std::vector<std::string>& lines) {
     for (const auto& l : lines) c.send(l + "\n");
@@ -242,6 +236,113 @@ TEST(SourceSequences, TimeScaleRunsTheSequenceFaster) {
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_NEAR(steps[2].time_ms - steps[0].time_ms, 5000.0, 0.01);  // bench time
     EXPECT_LT(real_ms, 6000.0 / 50.0);  // at least 50 times faster than the 6 s it plays (30 ms expected)
+}
+
+}  // namespace
+
+namespace {
+
+// One window's block after the next window ends: frequency, Vrms, Arms, W, PF, crest factors, H1..H40.
+std::vector<double> next_block(simtest::LineClient& analyser) {
+    analyser.send("NEWLOC\n");
+    return numbers(ask(analyser, "FLUCTU,CURRCF?"));
+}
+
+// What the source plays is what the analyser measures: a dip's level, a DC level, a harmonic.
+TEST(SourceLab, AnalyserMeasuresWhatTheSourcePlays) {
+    sim::BenchOptions options;
+    options.time_scale = 20.0;
+    sim::Bench bench(sim::Scenario::parse("device LMQ5531\ndevice TQA06\neut resistive power=1000\n"), options);
+    bench.start();
+    simtest::TcpClient analyser(bench.tcp_address(0), bench.tcp_port());
+    simtest::TcpClient source(bench.tcp_address(1), bench.tcp_port());
+    send_all(source, {"*RST;", "mode,gen", "Frequency,50.00;amplitude,ch1a,230.00;", "output,on",
+                      "sequen,clear;sequen,single;", "sequen,1,230.000,50.000,2,0,step",
+                      "sequen,2,92.000,50.000,200,0,step", "sequen,3,230.000,50.000,2,0,step"});
+    analyser.send("APPLIC,IEC610,HARMON\nWIRING,SINGLE\nSTART\n");
+    auto before = next_block(analyser);
+    ASSERT_GE(before.size(), 47u);
+    EXPECT_NEAR(before[1], 230.0, 2.0);
+    source.send("sequence,start\n");
+    double lowest = 1e9;
+    for (int i = 0; i < 15; ++i) lowest = std::min(lowest, next_block(analyser)[1]);
+    EXPECT_NEAR(lowest, 92.0, 1.5);  // a window inside the 2 s dip
+    EXPECT_NEAR(next_block(analyser)[1], 230.0, 2.0);
+
+    // Harmonic 5 at 9 %: a resistive EUT's current carries it too.
+    send_all(source, {"mode,harm", "harmse,clear;", "harmse,5,9.00,180.00;", "harmse,start"});
+    next_block(analyser);
+    auto h = next_block(analyser);
+    EXPECT_NEAR(h[7 + 4] / h[7], 0.09, 0.003);
+    send_all(source, {"amplitude,ch1b,0"});
+    next_block(analyser);
+    h = next_block(analyser);
+    EXPECT_LT(h[7 + 4] / h[7], 0.003);
+
+    // A DC level reads as its RMS.
+    send_all(source, {"mode,dc", "amplitude,ch1a,110.00;"});
+    next_block(analyser);
+    EXPECT_NEAR(next_block(analyser)[1], 110.0, 2.0);
+}
+
+// At real time the record's steps keep the table's timing to well within 1 ms, and a client
+// polling SEQUENCE? sees the end after the record's last step has run out.
+TEST(SourceSequences, StepTimingAtRealTimeFollowsTheTable) {
+    Rig rig({"TQA30"});
+    auto c = rig.connect(0, true);
+    std::vector<std::string> lines = {"*RST;", "output,on", "sequen,clear;sequen,single;"};
+    const int lengths[] = {2, 5, 10, 3, 7, 1, 20, 4};
+    double expected_total = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        char line[80];
+        std::snprintf(line, sizeof line, "sequen,%d,%0.3f,50.000,%d,0,step", k + 1, 230.0 - 10.0 * k, lengths[k]);
+        lines.push_back(line);
+        expected_total += lengths[k] * 10.0;
+    }
+    send_all(*c, lines);
+    c->send("sequence,start\n");
+    ASSERT_TRUE(wait_sequence_end(*c, Ms(3000)));
+    double seen_end = rig.bench->bench_ms();
+    auto steps = steps_of(rig.bench->output_record(0));
+    ASSERT_EQ(steps.size(), 8u);
+    for (int k = 1; k < 8; ++k) EXPECT_NEAR(steps[k].time_ms - steps[k - 1].time_ms, lengths[k - 1] * 10.0, 1.0);
+    double record_end = steps[7].time_ms + steps[7].duration_ms;
+    EXPECT_NEAR(record_end - steps[0].time_ms, expected_total, 1.0);
+    EXPECT_GE(seen_end, record_end);
+}
+
+}  // namespace
+
+namespace {
+
+// Faults for the immunity commands through the fault lines: a wrong read-back, relays that do
+// not close, and a hang-up in the middle of a sequence (TCP closes, a COM port hangs up).
+TEST(SourceFaults, WrongReadBackStuckRelaysAndHangUpMidSequence) {
+    for (bool tcp : {true, false}) {
+        SCOPED_TRACE(tcp ? "tcp" : "com");
+        sim::Bench bench(sim::Scenario::parse("device TQA30\n"
+                                              "fault replace word=config text=229.99 times=1\n"
+                                              "fault replace word=relay text=0,0,0\n"
+                                              "fault drop playing=on\n"));
+        bench.start();
+        std::unique_ptr<simtest::LineClient> c;
+        if (tcp) c = std::make_unique<simtest::TcpClient>(bench.tcp_address(0), bench.tcp_port());
+        else c = std::make_unique<simtest::ComClient>(bench.com_dir() + "/" + bench.com_name(0));
+        send_all(*c, {"Frequency,50.00;amplitude,ch1a,230.00;", "output,on"});
+        EXPECT_EQ(ask(*c, "config,39?"), "229.99");
+        EXPECT_EQ(ask(*c, "config,39?"), "230.00");
+        EXPECT_EQ(ask(*c, "relay?"), "0,0,0");
+        send_all(*c, {"sequen,clear;sequen,single;", "sequen,1,230.000,50.000,100,0,step",
+                      "sequen,2,0.000,50.000,100,0,step"});
+        c->send("sequence,start\n");
+        c->send("SEQUENCE?;\n");
+        EXPECT_TRUE(c->wait_peer_closed(Ms(2000)));
+        // The source itself plays on: the record shows the table's steps as they begin.
+        auto end = std::chrono::steady_clock::now() + Ms(3000);
+        while (steps_of(bench.output_record(0)).size() < 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(Ms(10));
+        EXPECT_EQ(steps_of(bench.output_record(0)).size(), 2u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// Interharmonics.ini: templates saved and loaded by key, names that would break the file or are
+// taken refused, hand-edited sections read safely, and a delete that drops one template only.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/settings.h"
+#include "tests/immunity/settings_folder_fixture.h"
+#include "immunity/ih_settings.h"
+#include "immunity/ih_templates.h"
+
+namespace {
+
+class IhTemplates : public immunity_test::SettingsFolderFixture {
+protected:
+    static std::string file_text() { return text_of(ih_templates_path()); }
+    static void write_file(const std::string& text) { std::ofstream(ih_templates_path()) << text; }
+    static ImmunitySettings defaults() {
+        ih_settings_defaults();
+        return g_immunity_settings;
+    }
+};
+
+TEST_F(IhTemplates, DefaultsAreSavedInRecordOrder) {
+    ih_template_write("Lab", defaults());
+    const std::string text = file_text();
+    EXPECT_EQ(text.rfind("[Lab]", 0), 0u) << text;
+    EXPECT_NE(text.find("HarmCombTest=1\nHarmCombTLevel=95.00\nHarmCombH3OverSwing=4.00\nHarmCombH5OverSwing=3.00\n"
+                        "SweepInFreqTest=1\nSweepInFreqRangeOneLevel=2.00\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("IndividualH15Level=-1.00"), std::string::npos);
+    EXPECT_NE(text.find("MeisterRangeFourLevel=-1.00"), std::string::npos);
+    EXPECT_EQ(ih_template_names(), std::vector<std::string>{"Lab"});
+}
+
+TEST_F(IhTemplates, ALoadedTemplateBringsBackSwitchesAndLevelsOnly) {
+    ImmunitySettings saved = defaults();
+    ih_apply_class_preset(saved, IH_CLASS_3, true);
+    saved.sweep.enabled = 0;
+    saved.meister.enabled = 1;
+    saved.HarmCombTLevel = 87.456;  // kept to two decimals
+    saved.interharmonic_levels[4] = IH_NOT_TESTED;
+    ih_template_write("Class 3 at 60", saved);
+
+    ImmunitySettings loaded = defaults();
+    loaded.nominal_voltage = 120.0;
+    ASSERT_EQ(ih_template_load("class 3 AT 60", loaded), IhTemplateRead::loaded);
+    EXPECT_EQ(loaded.nominal_voltage, 120.0);
+    EXPECT_EQ(loaded.combination.enabled, 1);
+    EXPECT_EQ(loaded.sweep.enabled, 0);
+    EXPECT_EQ(loaded.individual.enabled, 1);
+    EXPECT_EQ(loaded.meister.enabled, 1);
+    EXPECT_EQ(loaded.HarmCombTLevel, 87.46);
+    EXPECT_EQ(loaded.interharmonic_levels[1], 7.5);
+    EXPECT_EQ(loaded.interharmonic_levels[4], IH_NOT_TESTED);
+    for (int slot = 0; slot < IH_HARMONIC_SLOTS; ++slot)
+        EXPECT_EQ(ih_harmonic_level(loaded, slot), ih_harmonic_level(saved, slot)) << slot;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.meister_levels[i], saved.meister_levels[i]);
+}
+
+TEST_F(IhTemplates, HandEditedSectionsAreReadByKeyAndShortOnesLeaveTheRecordAlone) {
+    ih_template_write("Full", defaults());
+    std::string text = file_text();
+    // Keys moved about by hand keep their meaning; a switch written as 5 still means run.
+    const std::string moved = "HarmCombTLevel=95.00\n";
+    text.erase(text.find(moved), moved.size());
+    text.replace(text.find("HarmCombTest=1"), 14, "HarmCombTest=5\nHarmCombTLevel=71.00");
+    // A second section lacking a key.
+    text += "[Short]\nHarmCombTest=0\nHarmCombTLevel=80.00\n";
+    write_file(text);
+
+    ImmunitySettings s = defaults();
+    s.combination.enabled = 0;
+    EXPECT_EQ(ih_template_load("Full", s), IhTemplateRead::loaded);
+    EXPECT_EQ(s.HarmCombTLevel, 71.0);
+    EXPECT_EQ(s.combination.enabled, 1);
+
+    const ImmunitySettings before = s;
+    EXPECT_EQ(ih_template_load("Short", s), IhTemplateRead::incomplete);
+    EXPECT_EQ(ih_template_load("Nowhere", s), IhTemplateRead::missing);
+    EXPECT_EQ(s.HarmCombTLevel, before.HarmCombTLevel);
+    EXPECT_EQ(s.combination.enabled, before.combination.enabled);
+}
+
+TEST_F(IhTemplates, TakenAndHostileNamesAreRefusedWithTheFileIntact) {
+    ih_template_write("my test", defaults());
+    const std::string before = file_text();
+    EXPECT_TRUE(ih_template_name_taken("New..."));
+    EXPECT_FALSE(ih_template_name_taken("new..."));
+    EXPECT_TRUE(ih_template_name_taken("My Test"));
+    EXPECT_FALSE(ih_template_name_usable("My Test"));
+    EXPECT_TRUE(ih_template_name_usable("new..."));
+    for (const char* name : {"", "a]b", "[x]", "k=v", "semi;colon", "two\nlines", " lead", "trail "})
+        EXPECT_FALSE(ih_template_name_usable(name)) << name;
+    EXPECT_FALSE(ih_template_name_usable(std::string(127, 'a')));
+    EXPECT_TRUE(ih_template_name_usable(std::string(126, 'a')));
+    EXPECT_EQ(file_text(), before);
+}
+
+TEST_F(IhTemplates, DeleteDropsOneTemplateAndNewIsNeverDeleted) {
+    ImmunitySettings s = defaults();
+    ih_template_write("A", s);
+    s.HarmCombTLevel = 75.0;
+    ih_template_write("B", s);
+    ih_template_write("C", s);
+
+    EXPECT_FALSE(ih_template_delete_named(IH_TEMPLATE_NEW));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/~Interharmonics.ini"));
+    EXPECT_FALSE(ih_template_delete_named("Nowhere"));
+    EXPECT_EQ(ih_template_names().size(), 3u);
+
+    EXPECT_TRUE(ih_template_delete_named("b"));
+    EXPECT_EQ(ih_template_names(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/~Interharmonics.ini"));
+    ImmunitySettings c = defaults();
+    ASSERT_EQ(ih_template_load("C", c), IhTemplateRead::loaded);
+    EXPECT_EQ(c.HarmCombTLevel, 75.0);
+    ImmunitySettings a = defaults();
+    ASSERT_EQ(ih_template_load("A", a), IhTemplateRead::loaded);
+    EXPECT_EQ(a.HarmCombTLevel, 95.0);
+}
+
+}  // namespace
