@@ -32,7 +32,7 @@ int dips_reported_total(const std::vector<DipsConfig>& configs) {
 std::vector<int> dcdips_reported_rows(const DcDipsSetup& setup) {
     std::vector<int> rows;
     for (std::size_t i = 0; i < setup.rows.size(); ++i)
-        if (setup.rows[i].result != 0) rows.push_back(static_cast<int>(i));
+        if (setup.rows[i].verdict != 0) rows.push_back(static_cast<int>(i));
     return rows;
 }
 

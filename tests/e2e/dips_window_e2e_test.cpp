@@ -24,6 +24,7 @@
 #include "immunity/dips_sequences.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/support/isolation.h"
 #include "wizard/test_kinds.h"
@@ -37,46 +38,9 @@ constexpr double kScale = 40.0;
 // command on the way longer than the next; gaps between dips hold to within this much (test time).
 constexpr double kArrivalJitterMs = 100.0 * kScale;
 
-class DipsOnBench : public dips_test::DipsWindowFixture {
+class DipsOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
-    void TearDown() override {
-        DipsWindowFixture::TearDown();
-        platform::set_time_scale(1.0);
-        set_comms_ui(saved_ui_);
-        g_lan_timeout_ms = 5000;
-        g_source_transformer = false;
-        if (bench) bench->stop();
-        test_isolation::restore_com_dir();
-    }
-
-    void start_bench(const char* personality) {
-        sim::BenchOptions options;
-        options.time_scale = kScale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
-        bench->start();
-        platform::set_time_scale(kScale);
-        saved_ui_ = set_comms_ui(comms_window_ui());
-        g_lan_timeout_ms = 500;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
-        g_source_link.connected = 1;
-        const std::string name = personality;
-        g_source_link.model = name == "TQA02" ? MODEL_TQA_SINGLE_PHASE : MODEL_TQA_THREE_PHASE;
-        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s", bench->device_state(0).id_reply.c_str());
-    }
-
-    // Pumps the program's messages until the condition holds (false after 60 s of real time).
-    template <typename Condition>
-    static bool wait_until(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            deliver_posted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kScale); }
 
     // The steps the source applied away from the nominal voltage: the dips themselves.
     std::vector<sim::OutputEvent> dip_steps(double nominal) const {
@@ -86,19 +50,10 @@ protected:
         return out;
     }
 
-    std::string record_text() const {
-        std::string text;
-        for (const sim::OutputEvent& e : bench->output_record(0)) text += e.line() + "\n";
-        return text;
-    }
-
     static double angle_distance(double a, double b) {
         const double d = std::fmod(std::fabs(a - b), 360.0);
         return std::min(d, 360.0 - d);
     }
-
-    std::unique_ptr<sim::Bench> bench;
-    CommsUi saved_ui_ = comms_ui();
 };
 
 TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
@@ -379,26 +334,9 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");
     EXPECT_EQ(text(18219 + 2), "Complete");
 
-    answer_dialog = [this](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = data_dir_ + "/dips_results";
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press(18266); });
-    std::ifstream csv(data_dir_ + "/dips_results.txt");
-    ASSERT_TRUE(csv.good());
-    std::stringstream s;
-    s << csv.rdbuf();
-    EXPECT_NE(s.str().find("relay chattered"), std::string::npos) << s.str();
-    EXPECT_NE(s.str().find("Fail"), std::string::npos);
+    const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
+    EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Fail"), std::string::npos);
 }
 
 }  // namespace
