@@ -34,7 +34,7 @@ void flicker_sim_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         r.source_and_instrument(analyser);
         r.equipment_under_test();
 
-        SheetRowLook pst;
+        RowLook pst;
         const std::string format = three_decimals(0.0);
         pst.number_format = format.c_str();
         r.heading("Test Details", true);
@@ -45,15 +45,15 @@ void flicker_sim_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         else r.row("Measured PST Value", "");
 
         const EutDetails& e = g_eut_details;
-        SheetRowLook grey;
+        RowLook grey;
         grey.na_grey = true;
-        SheetRowLook grey_text = grey;
-        grey_text.number_format = kTextFormat;
+        RowLook grey_text = grey;
+        grey_text.text_format = true;
         r.heading("Additional Test Details", true);
         r.row("Operator", fixed_text(e.operator_name), grey_text);
         r.row("Lab Name", fixed_text(e.lab_name), grey);
         r.row("Location", fixed_text(e.location), grey);
-        r.tall_row("Notes", sheet_cell_lines(fixed_text(e.notes)));
+        r.tall_row("Notes", cell_lines(fixed_text(e.notes)));
         r.tall_row("Signature", "");
         r.results_box(nullptr);
         r.outline();
