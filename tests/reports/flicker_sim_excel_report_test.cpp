@@ -2,23 +2,17 @@
 // reader and opened in a spreadsheet application.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
-#include "app/main_window.h"
 #include "app/settings.h"
 #include "comms/connection_record.h"
 #include "export/excel_automation.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
 #include "immunity/flicker_sim_window.h"
-#include "platform/automation/automation.h"
-#include "platform/platform.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/reports/workbook_fixture.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -31,28 +25,10 @@ using automation_test::read_back;
 
 constexpr TestDate kDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
 
-class FlickerSimExcelReportTest : public ::testing::Test {
+class FlickerSimExcelReportTest : public report_test::WorkbookFixture {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("fsim_excel_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir_.c_str(), 1);
-        platform::reset_spreadsheet_install();
-        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return IDOK;
-        });
-        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
-        const std::string logo = (dir_ / "zor_logo.bmp").string();
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(qRgb(200, 10, 10));
-        image.save(QString::fromStdString(logo), "BMP");
-        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
-        g_user_logo_path[0] = '\0';
+        WorkbookFixture::SetUp();
         g_test_kind = KIND_FLICKER_SIMULATION;
         g_eut_details = {};
         std::strcpy(g_eut_details.brand, "n/a");
@@ -72,20 +48,15 @@ protected:
         g_flicker_simulation_settings = {};
         g_flicker_sim_final_pst = 0.0;
         saved_format_ = g_num_format_type;
-        export_outcome_reset();
     }
 
     void TearDown() override {
-        platform::set_message_box_handler(nullptr);
-        platform::reset_spreadsheet_install();
-        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
         g_source_link = ConnectionRecord{};
         g_analyser_link = ConnectionRecord{};
         g_flicker_simulation_settings = {};
         g_flicker_sim_final_pst = 0.0;
         g_num_format_type = saved_format_;
-        setenv("HOME", saved_home_.c_str(), 1);
-        fs::remove_all(dir_);
+        WorkbookFixture::TearDown();
     }
 
     std::string export_workbook(bool read_only = false, int page_format = 0) {
@@ -109,11 +80,7 @@ protected:
         return l.empty() ? l : l.substr(l.find(" fmt="));
     }
 
-    fs::path dir_;
-    std::string saved_home_;
-    char saved_logo_[MAX_PATH] = {};
     int saved_format_ = 0;
-    std::vector<platform::MessageBoxRequest> boxes_;
 };
 
 // A run the analyser measured, under a number format with a decimal comma: every row in place,
