@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "app/timer_services.h"
 #include "immunity/dcripple_window.h"
 #include "platform/platform.h"
 #include "tests/e2e/immunity_bench.h"
-#include "tests/immunity/dips_window_fixture.h"
+#include "tests/immunity/dcripple_window_fixture.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -18,27 +19,18 @@ namespace {
 // Ten minutes of ripple in six seconds.
 constexpr double kScale = 100.0;
 
-class DcRippleOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
+class DcRippleOnBench : public immunity_bench::ImmunityOnBench<dcripple_test::DcRippleWindowFixture> {
 protected:
-    void TearDown() override {
-        if (IsWindowVisible(g_dcripple_window)) {
-            SendMessageA(g_dcripple_window, WM_CLOSE, 0, 0);
-            deliver_posted();
-        }
-        ImmunityOnBench::TearDown();
-    }
-    static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_dcripple_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
-    }
-    static void choose(int id, int item) {
-        SendMessageA(ui_find_control(id), CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-        press(id, CBN_SELENDOK);
-    }
     void open() {
-        g_test_kind = KIND_DC_RIPPLE;
-        wizard_set_step(WIZARD_STEP_DC_RIPPLE);
-        deliver_posted();
+        DcRippleWindowFixture::open();
         ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
+    }
+    // The one-shot entries whose ticks go to the ripple window.
+    static int clocks() {
+        int n = 0;
+        for (const TimerEntry& e : timer_service_entries(timer_oneshot_service()))
+            if (e.progress_window == g_dcripple_window) ++n;
+        return n;
     }
     std::vector<sim::OutputEvent> ripples() const {
         std::vector<sim::OutputEvent> out;
@@ -49,14 +41,16 @@ protected:
 };
 
 TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
+    // Opening the test file moves the working folder; the renderings go beside the binary.
+    const std::string here = std::filesystem::current_path().string() + "/";
     start_bench("TQA02", kScale);
     open();
     type_text(19305, "24");
     type_text(19308, "100");
     choose(19311, 2);  // Class 3: 10 %
-    press(19318);
-    SendMessageA(ui_find_control(19318), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(ui_find_control(19318), BM_CLICK, 0, 0);
     EXPECT_EQ(g_dcripple_type, 2);
+    EXPECT_EQ(SendMessageA(ui_find_control(19316), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     press(19321);
     ASSERT_EQ(g_dcripple_state, 1);
     EXPECT_TRUE(g_source_output_on);
@@ -77,7 +71,7 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
     EXPECT_GE(g_dcripple_settings.duration_ms, DCRIPPLE_VALID_MS);
     EXPECT_EQ(text(19335), "Elapsed Time:");
-    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, "dcripple_window_valid.png"));
+    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, here + "dcripple_window_valid.png"));
     press(19326);  // Stop Test
     EXPECT_EQ(g_dcripple_state, 4);
     EXPECT_EQ(g_dcripple_settings.verdict, 1);
@@ -124,6 +118,41 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     EXPECT_EQ(text(19338), "Valid");
     EXPECT_EQ(text(19313), "10.00");
     EXPECT_TRUE(enabled(19344));
+    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, here + "dcripple_window_loaded.png"));
+}
+
+TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt) {
+    start_bench("TQA02", kScale);
+    open();
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return text(19336).size() > 0; }));
+    EXPECT_EQ(clocks(), 1);
+
+    SendMessageA(g_dcripple_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    ASSERT_FALSE(IsWindowVisible(g_dcripple_window));
+    EXPECT_EQ(g_dcripple_timer, 0);
+    EXPECT_EQ(g_dcripple_state, 0);
+    EXPECT_FALSE(g_source_output_on);
+    ASSERT_TRUE(wait_until([] { return clocks() == 0; }));
+
+    // The next run has one clock, counting from its own start.
+    g_source_link.connected = 1;
+    open();
+    EXPECT_EQ(g_dcripple_state, 0);
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return g_dcripple_settings.duration_ms > 0; }));
+    EXPECT_EQ(clocks(), 1);
+    EXPECT_LT(g_dcripple_settings.duration_ms, DCRIPPLE_VALID_MS);
+    press(19325);
+    EXPECT_EQ(g_dcripple_state, 0);
+    EXPECT_EQ(g_dcripple_timer, 0);
 }
 
 TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsable) {

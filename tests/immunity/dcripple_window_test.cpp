@@ -7,7 +7,7 @@
 #include "app/startup.h"
 #include "immunity/dcripple_window.h"
 #include "platform/platform.h"
-#include "tests/immunity/dips_window_fixture.h"
+#include "tests/immunity/dcripple_window_fixture.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -63,28 +63,10 @@ TEST(DcRippleSanitise, ALoadedRecordKeepsItsIndexesInTheirLists) {
     EXPECT_EQ(type, 0);
 }
 
-class DcRippleWindow : public dips_test::DipsWindowFixture {
-protected:
-    void TearDown() override {
-        if (IsWindowVisible(g_dcripple_window)) {
-            SendMessageA(g_dcripple_window, WM_CLOSE, 0, 0);
-            deliver_posted();
-        }
-        DipsWindowFixture::TearDown();
-    }
-    static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_dcripple_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
-    }
-    static void choose(int id, int item) {
-        SendMessageA(ui_find_control(id), CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-        press(id, CBN_SELENDOK);
-    }
-};
+using DcRippleWindow = dcripple_test::DcRippleWindowFixture;
 
 TEST_F(DcRippleWindow, OpensIdleWithTheDefaultsAndTheClassPresetsWriteTheRipple) {
-    g_test_kind = KIND_DC_RIPPLE;
-    wizard_set_step(WIZARD_STEP_DC_RIPPLE);
-    deliver_posted();
+    open();
     ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
     for (int id = 19301; id <= 19345; ++id) EXPECT_EQ(ui_find_control(id) != nullptr, id < 19331 || id > 19334) << id;
     EXPECT_EQ(text(19305), "10.00");
