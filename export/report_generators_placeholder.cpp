@@ -29,6 +29,3 @@ void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 610
 void fvar_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the frequency variation PDF report"); }
 void vfluct_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage fluctuation PDF report"); }
 void dcripple_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC ripple PDF report"); }
-void flicker_sim_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) {
-    missing("the flicker simulation PDF report");
-}

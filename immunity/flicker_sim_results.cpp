@@ -1,5 +1,7 @@
 // The flicker simulation's choices as texts and its verdict rule.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "immunity/flicker_sim_window.h"
 
@@ -15,4 +17,22 @@ double fsim_expected_pst(int pst_index) { return std::strtod(fsim_pst_text(pst_i
 
 bool fsim_pst_passes(double final_pst, double expected) {
     return final_pst >= expected * 0.9 && final_pst <= expected * 1.1;
+}
+
+namespace {
+// 110 changes a minute: each level lasts 60/110 s, the nearest whole count of half-periods.
+constexpr FsimModulation kModulations[2] = {
+    {230.0, 50.0, 55, 0.0072499999999999995},
+    {120.0, 60.0, 65, 0.008409999999999999},
+};
+} // namespace
+
+const FsimModulation& fsim_modulation(int output_index) { return kModulations[output_index == 1 ? 1 : 0]; }
+
+std::string fsim_sequence_line(int step, int output_index, int pst_index) {
+    const FsimModulation& m = fsim_modulation(output_index);
+    const double volts = step == 1 ? m.volts : (1.0 - fsim_expected_pst(pst_index) * m.relative_change_for_pst_1) * m.volts;
+    char line[96];
+    std::snprintf(line, sizeof line, "sequen,%d,%0.3f,%0.3f,%d\n", step, volts, m.hertz, m.half_periods);
+    return line;
 }

@@ -15,6 +15,7 @@
 #include "immunity/dcdips_window.h"
 #include "immunity/dcripple_window.h"
 #include "immunity/dips_window.h"
+#include "immunity/flicker_sim_window.h"
 #include "immunity/fvar_window.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
@@ -84,20 +85,24 @@ void refresh_instrument_page() {
     }
 }
 
-// Opens the test window of steps 6 to 13; the wizard keeps its IEC-only flags meanwhile.
-void open_test_window(int step) {
+// Opens the test window of steps 6 to 13; the wizard keeps its IEC-only flags meanwhile. False
+// when the window stayed closed and the wizard keeps its page.
+bool open_test_window(int step) {
     switch (step) {
     case WIZARD_STEP_DIPS: dips_open(); break;
     case WIZARD_STEP_DC_DIPS: dcdips_open(); break;
     case WIZARD_STEP_HARMONICS_IMMUNITY: ih_open(); break;
-    case WIZARD_STEP_FLICKER_SIMULATION: flicker_sim_open(); break;
+    case WIZARD_STEP_FLICKER_SIMULATION:
+        if (!flicker_sim_open()) return false;
+        break;
     case WIZARD_STEP_DC_RIPPLE: dcripple_open(); break;
     case WIZARD_STEP_VOLTAGE_FLUCTUATION: vfluct_open(); break;
     case WIZARD_STEP_FREQUENCY_VARIATION: fvar_open(); break;
-    default: return;
+    default: return true;
     }
     g_step_flags = STEP_STANDARD_IEC;
     if (step == WIZARD_STEP_DIPS && kind_is_three_phase(g_test_kind)) g_step_flags |= STEP_THREE_PHASE;
+    return true;
 }
 
 // Runs the enter action of a step and returns the step as it stands afterwards.
@@ -127,7 +132,7 @@ int enter_step(int step) {
     case WIZARD_STEP_DC_RIPPLE:
     case WIZARD_STEP_VOLTAGE_FLUCTUATION:
     case WIZARD_STEP_FREQUENCY_VARIATION:
-        open_test_window(step);
+        if (!open_test_window(step)) step = g_wizard_last_step;
         break;
     case WIZARD_STEP_LOADED_SETUP:
         g_step_flags = step_flags_for_loaded_kind(g_test_kind, g_standard_set);

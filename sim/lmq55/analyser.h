@@ -103,6 +103,9 @@ private:
     double amps_full_scale_ = 0.0;
     bool external_current_input_ = false;
     std::optional<Clock::time_point> lock_until_;        // NEWLOCK: the window the next block waits for
+    // The Pst periods the last block's reply showed: a status query right after it tells the end
+    // of those periods only, so the reply that carries a period's Pst is the one marked last.
+    std::optional<std::size_t> served_periods_;
     std::optional<Clock::time_point> results_ready_at_;  // flicker results after "suspend,off"
     // The Im multilog: per item (phase, code); the time stamp counts from "multil,0".
     std::vector<std::pair<int, int>> multilog_items_;

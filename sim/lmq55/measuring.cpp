@@ -46,6 +46,7 @@ void Analyser::reset_measuring() {
     phases_ = 1;
     volts_full_scale_ = amps_full_scale_ = 0.0;
     lock_until_.reset();
+    served_periods_.reset();
     results_ready_at_.reset();
     hold_until_ = {};
 }
@@ -72,6 +73,7 @@ const measure::WindowResult& Analyser::block_window(int phase, Clock::time_point
     lock_until_.reset();
     session_->advance(target);
     hold_until_ = std::max(hold_until_, target);
+    served_periods_ = session_->periods_ended();
     return session_->serve(phase);
 }
 
@@ -165,6 +167,7 @@ std::optional<std::string> Analyser::start(const Command& cmd, Clock::time_point
     auto lamp = s.frequency > 55.0 ? measure::Lamp::v120_60hz : measure::Lamp::v230_50hz;
     session_->start(now, phases_, pst_seconds_, lamp);
     lock_until_.reset();
+    served_periods_.reset();
     results_ready_at_.reset();
     return remember("START", cmd);
 }
@@ -173,6 +176,7 @@ std::optional<std::string> Analyser::stop(const Command& cmd, Clock::time_point)
     if (cmd.query) return reject(cmd);
     if (session_) session_->stop();
     lock_until_.reset();
+    served_periods_.reset();
     results_ready_at_.reset();
     return remember("STOP", cmd);
 }

@@ -142,11 +142,15 @@ const Flickermeter* Session::flickermeter(int phase) const {
     return flicker_[clamp_phase(phase)].get();
 }
 
-bool Session::take_period_end() {
-    const Flickermeter* f = flicker_[0].get();
-    if (!f || f->pst_values().size() <= periods_reported_) return false;
+bool Session::take_period_end(std::size_t known) {
+    if (std::min(periods_ended(), known) <= periods_reported_) return false;
     ++periods_reported_;
     return true;
+}
+
+std::size_t Session::periods_ended() const {
+    const Flickermeter* f = flicker_[0].get();
+    return f ? f->pst_values().size() : 0;
 }
 
 std::vector<double> Session::flicker_readings(int phase) const {

@@ -82,8 +82,10 @@ public:
 
     // Flicker.
     const Flickermeter* flickermeter(int phase) const;
-    // True once for each Pst period that ended since the last call.
-    bool take_period_end();
+    // True once for each Pst period that ended since the last call, counting only the first
+    // `known` periods when given (those a reply already showed).
+    bool take_period_end(std::size_t known = static_cast<std::size_t>(-1));
+    std::size_t periods_ended() const;
     // The eleven readings: frequency, Vrms, Pinst, Pinst max, PST0, PST, PLT, d, dmax, dc, Tmax.
     std::vector<double> flicker_readings(int phase) const;
     std::vector<double> time_bins(int phase) const;

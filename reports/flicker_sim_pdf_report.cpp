@@ -1,0 +1,36 @@
+// The flicker simulation PDF: one page with the instruments, the equipment under test, the
+// operating conditions and the simulation's output and Pst values; no verdict is printed.
+#include <iomanip>
+#include <string>
+
+#include "app/text_utils.h"
+#include "comms/connection_record.h"
+#include "export/export_job.h"
+#include "export/report_generators.h"
+#include "immunity/flicker_sim_window.h"
+#include "reports/dips_report_texts.h"
+#include "reports/single_page_pdf.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+std::string three_decimals(double value) { return report_text(std::fixed, std::setprecision(3), value); }
+
+} // namespace
+
+void flicker_sim_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
+    const std::string path = job ? fixed_text(job->path) : "";
+    SinglePagePdf pdf(date);
+    pdf.run(path.c_str(), [&] {
+        const FlickerSimulationSettings& s = g_flicker_simulation_settings;
+        const bool analyser = s.external_unit == 0;
+        pdf.page_begin(1, false);
+        const std::string equipment = pdf.analyser_text();
+        const std::string source = g_source_link.connected ? pdf.source_text() : "Controlled manually";
+        pdf.front_matter({}, analyser ? &equipment : nullptr, &source);
+        pdf.row(PdfRowKind::single, "Output", fsim_output_text(s.output_index));
+        pdf.row(PdfRowKind::single, "Simulated PST Value", three_decimals(fsim_expected_pst(s.pst_index)));
+        pdf.row(PdfRowKind::single, "Measured PST Value", analyser ? three_decimals(g_flicker_sim_final_pst) : "");
+        pdf.page_end(-1);
+    });
+}

@@ -1,0 +1,319 @@
+// The flicker simulation window against the bench's analyser and AC source on the test time
+// scale: runs to the analyser's Pst and its verdict at both outputs, the modulation the source
+// played, an external unit's timed run, Cancel in the middle of a run, and the exports of a
+// finished run read back as their readers would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/countdown.h"
+#include "app/neighbour_services.h"
+#include "app/startup.h"
+#include "app/timer_services.h"
+#include "comms/comms.h"
+#include "comms/comms_ui.h"
+#include "comms/source_output.h"
+#include "comms/source_settings.h"
+#include "immunity/flicker_sim_window.h"
+#include "platform/platform.h"
+#include "platform/time_scale.h"
+#include "sim/bench.h"
+#include "tests/e2e/export_watch.h"
+#include "tests/export/pdf_reading.h"
+#include "tests/platform/automation_test_support.h"
+#include "export/export_job.h"
+#include "platform/automation/automation.h"
+#include "wizard/eut_details.h"
+#include "tests/wizard/wizard_fixture.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+#include "wizard/wizard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Pst period of one minute takes three seconds.
+constexpr double kScale = 20.0;
+constexpr std::uint64_t kRunDeadlineMs = 240000;  // program time
+
+int filters_settled(CountdownTimer*) { return 0; }
+
+class FlickerSimOnBench : public wizard_test::WizardFixture {
+protected:
+    void TearDown() override {
+        if (g_flicker_sim_state == FSIM_RUNNING) press(FSIM_START);
+        wait_until([] { return g_flicker_sim_run.thread == nullptr && g_flicker_sim_run.thread_done; });
+        if (IsWindowVisible(g_flicker_sim_window)) SendMessageA(g_flicker_sim_window, WM_CLOSE, 0, 0);
+        deliver_posted();
+        g_fsim_filter_step = nullptr;
+        platform::set_time_scale(1.0);
+        set_comms_ui(saved_ui_);
+        g_lan_timeout_ms = 5000;
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        comms_open_close(LINK_CLOSE, &g_source_link);
+        g_analyser_link = ConnectionRecord{};
+        g_source_link = ConnectionRecord{};
+        g_source_output_on = false;
+        g_flicker_simulation_settings = {};
+        if (bench) bench->stop();
+        WizardFixture::TearDown();
+    }
+
+    static void link_to(ConnectionRecord& link, const sim::Bench& b, std::size_t device, InstrumentModel model) {
+        link = ConnectionRecord{};
+        link.interface = LINK_LAN;
+        std::strcpy(link.ip_address, b.tcp_address(device).c_str());
+        link.model = model;
+        std::snprintf(link.id_reply, sizeof link.id_reply, "%s", b.device_state(device).id_reply.c_str());
+        link.connected = 1;
+    }
+
+    // The bench's analyser and single-phase source on their links; the window opened as the
+    // wizard opens it, after the analyser's set-up when the analyser measures.
+    void open(int output, int pst, bool external_unit = false) {
+        sim::BenchOptions options;
+        options.time_scale = kScale;
+        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({"LMQ5531", "TQA02"}), options);
+        bench->start();
+        platform::set_time_scale(kScale);
+        saved_ui_ = set_comms_ui(comms_window_ui());
+        g_lan_timeout_ms = 1000;
+        link_to(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        link_to(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
+        g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
+        g_test_kind = KIND_FLICKER_SIMULATION;
+        g_fsim_filter_step = filters_settled;
+        wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
+        deliver_posted();
+        ASSERT_TRUE(IsWindowVisible(g_flicker_sim_window));
+    }
+
+    static LRESULT press(int id) { return SendMessageA(g_flicker_sim_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    static std::string text(int id) {
+        char out[256] = {};
+        GetWindowTextA(ui_find_control(id), out, sizeof out);
+        return out;
+    }
+
+    template <typename Condition>
+    static bool wait_until(Condition done) {
+        const std::uint64_t end = clock_ms() + kRunDeadlineMs;
+        while (!done()) {
+            if (clock_ms() > end) return false;
+            deliver_posted();
+            Sleep(5);
+        }
+        deliver_posted();
+        return true;
+    }
+
+    static bool finished() { return g_flicker_sim_state == FSIM_FINISHED && g_flicker_sim_run.thread == nullptr; }
+
+    int count_of(std::size_t device, const std::string& command) const {
+        int n = 0;
+        for (const std::string& c : bench->commands(device)) n += c == command;
+        return n;
+    }
+
+    // The levels the source played on phase 1 while the modulation ran, in order.
+    std::vector<sim::OutputEvent> played_steps() const {
+        std::vector<sim::OutputEvent> out;
+        for (const sim::OutputEvent& e : bench->output_record(1))
+            if (e.shape == "step" && (e.phase == "PH1" || e.phase == "ALL")) out.push_back(e);
+        return out;
+    }
+
+    std::unique_ptr<sim::Bench> bench;
+    CommsUi saved_ui_ = comms_ui();
+};
+
+// Both outputs run to the analyser's end of measurement: the source alternates the two levels of
+// the modulation, and the analyser's Pst of it lies in the band around the expected value.
+TEST_F(FlickerSimOnBench, EachOutputRunsToTheAnalysersPstAndItsVerdict) {
+    const struct {
+        int output, pst;
+        double volts, lowered, hertz, step_ms;
+    } cases[] = {
+        {0, 0, 230.0, 228.333, 50.0, 550.0},
+        {1, 2, 120.0, 119.495, 60.0, 65 * 500.0 / 60.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        open(c.output, c.pst);
+        EXPECT_EQ(text(19006), fsim_output_text(c.output));
+        EXPECT_EQ(text(19010), fsim_pst_text(c.pst));
+        EXPECT_EQ(count_of(0, "resolu,binary"), 1);
+        EXPECT_EQ(count_of(0, "IEC610,VOLTAG,NONE,38,1"), 1);
+        press(FSIM_START);
+        EXPECT_EQ(g_flicker_sim_state, FSIM_RUNNING);
+        EXPECT_EQ(text(FSIM_START), "Cancel");
+        EXPECT_EQ(text(19008), "On");
+        EXPECT_TRUE(IsWindowVisible(ui_find_control(19014)));
+        ASSERT_TRUE(wait_until(finished));
+
+        const double expected = fsim_expected_pst(c.pst);
+        const double final_pst = std::strtod(text(19016).c_str(), nullptr);
+        EXPECT_NEAR(final_pst, expected, 0.05 * expected) << text(19016);
+        EXPECT_DOUBLE_EQ(g_flicker_sim_final_pst, final_pst);
+        EXPECT_EQ(text(19018), "Pass");
+        EXPECT_TRUE(IsWindowVisible(ui_find_control(19018)));
+        EXPECT_TRUE(IsWindowVisible(ui_find_control(19016)));
+        EXPECT_FALSE(IsWindowVisible(ui_find_control(19014)));
+        EXPECT_EQ(text(FSIM_START), "Clear");
+        EXPECT_EQ(text(19008), "Off");
+        EXPECT_FALSE(g_source_output_on);
+        EXPECT_NE(g_test_date.tm_mday, 0);
+
+        // The source played the two levels in turn, each for its half-periods.
+        const std::vector<sim::OutputEvent> steps = played_steps();
+        ASSERT_GE(steps.size(), 20u);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_NEAR(steps[i].volts, i % 2 == 0 ? c.volts : c.lowered, 0.0005) << i;
+            EXPECT_NEAR(steps[i].duration_ms, c.step_ms, 0.01) << i;
+            EXPECT_NEAR(steps[i].frequency, c.hertz, 1e-9) << i;
+        }
+        EXPECT_EQ(count_of(1, "sequence,start"), 2);
+        EXPECT_EQ(count_of(1, "STOP"), 2);
+        if (c.output == 0) platform::render_window_png(g_flicker_sim_window, "flicker_sim_finished.png");
+
+        press(FSIM_START);  // Clear
+        EXPECT_EQ(text(19016), "");
+        EXPECT_FALSE(IsWindowVisible(ui_find_control(19018)));
+        EXPECT_DOUBLE_EQ(g_flicker_sim_final_pst, 0.0);
+        SendMessageA(g_flicker_sim_window, WM_CLOSE, 0, 0);
+        deliver_posted();
+        EXPECT_FALSE(IsWindowVisible(g_flicker_sim_window));
+        EXPECT_EQ(g_analyser_link.connected, 0);
+        EXPECT_EQ(g_source_link.connected, 0);
+        bench->stop();
+    }
+}
+
+// An external unit measures: the source plays for one minute, nothing goes to the analyser after
+// the entry, and the export is allowed without a Pst.
+TEST_F(FlickerSimOnBench, AnExternalUnitsRunLastsOneMinuteWithoutTheAnalyser) {
+    open(0, 1, true);
+    EXPECT_TRUE(bench->commands(0).empty());
+    press(FSIM_START);
+    EXPECT_FALSE(IsWindowVisible(ui_find_control(19014)));
+    EXPECT_TRUE(IsWindowVisible(ui_find_control(19012)));
+    const std::uint64_t started = clock_ms();
+    ASSERT_TRUE(wait_until(finished));
+    EXPECT_GE(clock_ms() - started, 60000u);
+    EXPECT_TRUE(bench->commands(0).empty());
+    EXPECT_FALSE(IsWindowVisible(ui_find_control(19016)));
+    EXPECT_DOUBLE_EQ(g_flicker_sim_final_pst, 0.0);
+    EXPECT_EQ(count_of(1, "STOP"), 2);
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(text(19012).substr(0, 6), "00:01:");
+}
+
+// Cancel: Start stays disabled until the thread has stopped the modulation, then the output goes
+// off and the window is idle; it never shows a finished run.
+TEST_F(FlickerSimOnBench, CancelStopsTheSourceBeforeTheWindowIsIdleAgain) {
+    open(0, 0);
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until([] { return !g_flicker_sim_run.thread_done && g_flicker_sim_run.started; }));
+    press(FSIM_START);  // Cancel
+    EXPECT_EQ(g_flicker_sim_state, FSIM_IDLE);
+    EXPECT_FALSE(IsWindowEnabled(ui_find_control(FSIM_START)));
+    SendMessageA(g_flicker_sim_window, WM_CLOSE, 0, 0);  // ignored while the thread stops
+    EXPECT_TRUE(IsWindowVisible(g_flicker_sim_window));
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.thread == nullptr; }));
+    EXPECT_TRUE(IsWindowEnabled(ui_find_control(FSIM_START)));
+    EXPECT_EQ(g_flicker_sim_state, FSIM_IDLE);
+    EXPECT_EQ(text(FSIM_START), "Start");
+    EXPECT_FALSE(IsWindowVisible(ui_find_control(19016)));
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(count_of(1, "STOP"), 2);
+    // The output went off after the modulation had stopped.
+    const std::vector<std::string> source = bench->commands(1);
+    std::size_t stop_at = 0, off_at = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == "STOP" && stop_at == 0) stop_at = i;
+        if (source[i] == "Output,off") off_at = i;
+    }
+    EXPECT_GT(off_at, stop_at);
+}
+
+// A finished run exported as the window's Export choices do it: the workbook read back and opened
+// in a spreadsheet application, the PDF read as text and its page rendered.
+TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
+    const fs::path out = fs::temp_directory_path() / ("fsim_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    setenv("HOME", out.c_str(), 1);
+    platform::reset_spreadsheet_install();
+    g_eut_details = {};
+    std::strcpy(g_eut_details.brand, "Lumen");
+    std::strcpy(g_eut_details.serial, "0042");
+    std::strcpy(g_eut_details.rated_voltage, "230V");
+    std::strcpy(g_eut_details.notes, "First line\rSecond line");
+
+    open(0, 0);
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until(finished));
+    const std::string measured = text(19016);
+    ASSERT_FALSE(measured.empty());
+
+    ExportOptions options;
+    const std::u16string wide = (out / "Simulation.xlsx").u16string();
+    std::copy(wide.begin(), wide.end(), options.excel_save_path);
+    export_watch::Watch watch =
+        export_watch::run([&] { export_start_flicker_sim_excel(g_flicker_sim_window, 0, g_test_date, options); }, {});
+    deliver_posted();
+    EXPECT_EQ(watch.status, "Export Completed");
+    const std::string book = (out / "Simulation.xlsx").string();
+    const auto lines = automation_test::read_back(book);
+    auto cell = [&](const std::string& at) {
+        const std::string l = automation_test::line_of(lines, "cell Caldrix Report!" + at + " ");
+        return l.empty() ? l : l.substr(l.find(' ', 20 + at.size()) + 1, l.find(" fmt=") - l.find(' ', 20 + at.size()) - 1);
+    };
+    EXPECT_EQ(cell("E2"), "s 'Flicker PST Simulation'");
+    EXPECT_EQ(cell("F7"), "s 'TQA02'");
+    EXPECT_EQ(cell("F11"), "s 'LMQ5531'");
+    EXPECT_EQ(cell("F19"), "s '0042'");
+    EXPECT_EQ(cell("F21"), "s '230.000V'");
+    EXPECT_EQ(cell("F26"), "s '50Hz at 230V'");
+    EXPECT_EQ(cell("F27"), "n 1");
+    const std::string measured_cell = cell("F28");
+    ASSERT_EQ(measured_cell.substr(0, 2), "n ");
+    EXPECT_DOUBLE_EQ(std::strtod(measured_cell.c_str() + 2, nullptr), std::strtod(measured.c_str(), nullptr));
+    EXPECT_EQ(cell("F33"), "s 'First line\\nSecond line'");
+
+    const std::string pdf = (out / "Simulation.pdf").string();
+    watch = export_watch::run([&] { export_start_flicker_sim_pdf(g_flicker_sim_window, pdf.c_str(), g_test_date, options); },
+                              {});
+    deliver_posted();
+    EXPECT_EQ(watch.status, "Export Completed");
+    ASSERT_EQ(pdf_reading::page_count(pdf), 1);
+    const std::string page = pdf_reading::pages(pdf)[0];
+    SCOPED_TRACE(page);
+    EXPECT_NE(page.find("Page 1/1"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "Measurement Equipment").find("Orvanta LMQ5531"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "AC Source").find("Orvanta TQA02"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "User Rated Voltage").find("230.000V"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "Output").find("50Hz at 230V"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "Simulated PST Value").find("1.000"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "Measured PST Value").find(measured), std::string::npos);
+    EXPECT_NE(page.find("Second line"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "flicker_sim_pdf"));
+    const std::string checked = automation_test::check_workbook(book, true);
+    setenv("HOME", saved_home.c_str(), 1);
+    platform::reset_spreadsheet_install();
+    g_eut_details = {};
+    fs::remove_all(out);
+    if (checked.find("office absent") == std::string::npos)
+        EXPECT_NE(checked.find("\noffice ok"), std::string::npos) << checked;
+}
+
+} // namespace
