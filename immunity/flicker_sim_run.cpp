@@ -191,7 +191,6 @@ DWORD WINAPI flicker_sim_thread(LPVOID parameter) {
     auto* request = static_cast<std::atomic<bool>*>(parameter);
     MeasurementRun* run = &g_flicker_sim_run;
     const bool analyser = analyser_measures();
-    if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
 
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
     flicker_sim_program_source();

@@ -9,6 +9,7 @@
 
 #include "app/control_builders.h"
 #include "app/countdown.h"
+#include "app/dates.h"
 #include "app/neighbour_services.h"
 #include "app/setting_up.h"
 #include "app/startup.h"
@@ -184,6 +185,8 @@ void start_run(HWND window) {
     if (analyser) show_row(kCurrentRow, true);
     show_row(kElapsedRow, true);
 
+    // Stamped here rather than on the run's thread, which a Cancel's reset would race.
+    if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
     MeasurementRun& run = g_flicker_sim_run;
     run.owner = run.target = window;
     run.read_failed = false;

@@ -220,7 +220,9 @@ int Analyser::data_available_bits(Clock::time_point now) {
         if (results_ready_at_) return now >= *results_ready_at_ ? dav_flicker_results | dav_data_ready : 0;
         // After NEWLOC the status is that of the window it waits for, as the reply is.
         session_->advance(lock_until_ ? *lock_until_ : now);
-        const auto known = served_periods_.value_or(static_cast<std::size_t>(-1));
+        // A status asked after NEWLOC is that of the locked window, not of an earlier block.
+        const auto known = lock_until_ ? static_cast<std::size_t>(-1)
+                                       : served_periods_.value_or(static_cast<std::size_t>(-1));
         served_periods_.reset();
         return session_->take_period_end(known) ? dav_period_end : 0;
     }

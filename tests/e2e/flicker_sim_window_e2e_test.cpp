@@ -4,6 +4,7 @@
 // finished run read back as their readers would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,8 @@ namespace fs = std::filesystem;
 
 // A Pst period of one minute takes three seconds.
 constexpr double kScale = 20.0;
-constexpr std::uint64_t kRunDeadlineMs = 240000;  // program time
+// Wall time: a loaded machine slows the bench's lab, and the bench's clock waits for it.
+constexpr std::chrono::seconds kRunDeadline{180};
 
 int filters_settled(CountdownTimer*) { return 0; }
 
@@ -104,9 +106,9 @@ protected:
 
     template <typename Condition>
     static bool wait_until(Condition done) {
-        const std::uint64_t end = clock_ms() + kRunDeadlineMs;
+        const auto end = std::chrono::steady_clock::now() + kRunDeadline;
         while (!done()) {
-            if (clock_ms() > end) return false;
+            if (std::chrono::steady_clock::now() > end) return false;
             deliver_posted();
             Sleep(5);
         }
@@ -168,6 +170,7 @@ TEST_F(FlickerSimOnBench, EachOutputRunsToTheAnalysersPstAndItsVerdict) {
         EXPECT_FALSE(IsWindowVisible(ui_find_control(19014)));
         EXPECT_EQ(text(FSIM_START), "Clear");
         EXPECT_EQ(text(19008), "Off");
+        for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
         EXPECT_FALSE(g_source_output_on);
         EXPECT_NE(g_test_date.tm_mday, 0);
 
@@ -212,13 +215,19 @@ TEST_F(FlickerSimOnBench, AnExternalUnitsRunLastsOneMinuteWithoutTheAnalyser) {
     EXPECT_DOUBLE_EQ(g_flicker_sim_final_pst, 0.0);
     EXPECT_EQ(count_of(1, "STOP"), 2);
     EXPECT_FALSE(g_source_output_on);
-    EXPECT_EQ(text(19012).substr(0, 6), "00:01:");
+    // The elapsed time last shown lies within a display tick of the minute.
+    const std::string elapsed = text(19012);
+    EXPECT_TRUE(elapsed == "00:00:59" || elapsed.rfind("00:01:0", 0) == 0) << elapsed;
 }
 
 // Cancel: Start stays disabled until the thread has stopped the modulation, then the output goes
 // off and the window is idle; it never shows a finished run.
 TEST_F(FlickerSimOnBench, CancelStopsTheSourceBeforeTheWindowIsIdleAgain) {
     open(0, 0);
+    press(FSIM_EXPORT);  // nothing measured yet
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "There is no data to export");
+    EXPECT_EQ(boxes[0].caption, "No Data");
     press(FSIM_START);
     ASSERT_TRUE(wait_until([] { return !g_flicker_sim_run.thread_done && g_flicker_sim_run.started; }));
     press(FSIM_START);  // Cancel
