@@ -34,7 +34,8 @@ protected:
         test_isolation::restore_com_dir();
     }
 
-    // The bench with one source personality, over LAN, its link marked connected.
+    // The bench with one source personality, over LAN, its link marked connected; the model
+    // code as identification would give it.
     void start_bench(const char* personality, double scale) {
         sim::BenchOptions options;
         options.time_scale = scale;
@@ -48,15 +49,17 @@ protected:
         std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
         g_source_link.connected = 1;
         const std::string name = personality;
-        g_source_link.model = name == "TQA02" ? MODEL_TQA_SINGLE_PHASE : MODEL_TQA_THREE_PHASE;
+        g_source_link.model = name == "TQA02" || name == "TQA03" || name == "TQA06" ? MODEL_TQA_SINGLE_PHASE
+                              : name == "TQA100"                                   ? MODEL_TQA100
+                                                                                   : MODEL_TQA_THREE_PHASE;
         std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s",
                       bench->device_state(0).id_reply.c_str());
     }
 
-    // Pumps the program's messages until the condition holds (false after 60 s of real time).
+    // Pumps the program's messages until the condition holds (false after two minutes).
     template <typename Condition>
     static bool wait_until(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
             WindowFixture::deliver_posted();

@@ -18,57 +18,16 @@
 #include "comms/source_settings.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
-#include "tests/support/isolation.h"
+#include "tests/e2e/immunity_bench.h"
 #include "wizard/wizard.h"
 
 namespace source_window_bench {
 
 // Base: a window fixture with deliver_posted().
 template <typename Base>
-class OnBench : public Base {
+class OnBench : public immunity_bench::ImmunityOnBench<Base> {
 protected:
-    void TearDown() override {
-        Base::TearDown();
-        platform::set_time_scale(1.0);
-        set_comms_ui(saved_ui_);
-        g_lan_timeout_ms = 5000;
-        g_source_transformer = false;
-        if (bench) bench->stop();
-        test_isolation::restore_com_dir();
-    }
-
-    // The named source on the source link; the model code as identification would give it.
-    void start_bench(const char* personality, double scale) {
-        sim::BenchOptions options;
-        options.time_scale = scale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
-        bench->start();
-        platform::set_time_scale(scale);
-        saved_ui_ = set_comms_ui(comms_window_ui());
-        g_lan_timeout_ms = 500;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
-        g_source_link.connected = 1;
-        const std::string name = personality;
-        g_source_link.model = name == "TQA02" || name == "TQA03" || name == "TQA06" ? MODEL_TQA_SINGLE_PHASE
-                              : name == "TQA100"                                   ? MODEL_TQA100
-                                                                                   : MODEL_TQA_THREE_PHASE;
-        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s",
-                      bench->device_state(0).id_reply.c_str());
-    }
-
-    // Pumps the program's messages until the condition holds (false after two minutes).
-    template <typename Condition>
-    static bool wait_until(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Base::deliver_posted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    using immunity_bench::ImmunityOnBench<Base>::bench;
 
     // How often the source has received this command (commands split at ';').
     int count_of(const std::string& command) const {
@@ -109,8 +68,6 @@ protected:
         Base::deliver_posted();
     }
 
-    std::unique_ptr<sim::Bench> bench;
-    CommsUi saved_ui_ = comms_ui();
 };
 
 }  // namespace source_window_bench
