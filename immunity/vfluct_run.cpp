@@ -35,6 +35,7 @@ std::int32_t g_awaited_step = 0;
 std::int32_t g_next_own_mark = -1;
 
 bool selected(int level) { return g_vfluct_settings.sequence_enabled[level] != 0; }
+bool running(int state) { return state >= VFLUCT_UN_PRE && state <= VFLUCT_BETWEEN_PHASES; }
 
 void arm(HWND window, double ms) {
     g_vfluct_step_timer = timer_oneshot_add_progress(timer_oneshot_service(), ms, window, VFLUCT_CMD_STEP, window,
@@ -62,12 +63,8 @@ void remove_step() {
 void upload(int level) {
     comms_send("sequen,clear;sequen,repeat;\n", &g_source_link);
     if (g_vfluct_three_phase) comms_send(dips_printf("config,119,%d\n", g_vfluct_phase).c_str(), &g_source_link);
-    int k = 1;
-    for (const VfluctStep& step : vfluct_staircase(g_vfluct_settings, level)) {
-        comms_send(dips_printf("sequen,%d,%0.3f,%0.3f,%d,0,%s\n", k++, step.volts, g_vfluct_settings.frequency,
-                               step.half_periods, "step")
-                       .c_str(),
-                   &g_source_link);
+    for (const std::string& line : vfluct_upload_lines(g_vfluct_settings, level)) {
+        comms_send(line.c_str(), &g_source_link);
         source_esr_query(0);
     }
 }
@@ -130,6 +127,14 @@ std::vector<VfluctStep> vfluct_staircase(const VoltageFluctuationSettings& s, in
     for (int i = 4; i >= 1; --i) steps.push_back({base + sign * i * du, 2});
     steps.push_back({base, 300});
     return steps;
+}
+
+std::vector<std::string> vfluct_upload_lines(const VoltageFluctuationSettings& s, int level) {
+    std::vector<std::string> lines;
+    int k = 1;
+    for (const VfluctStep& step : vfluct_staircase(s, level))
+        lines.push_back(source_sequence_line(k++, step.volts, s.frequency, step.half_periods));
+    return lines;
 }
 
 // ---- Run
@@ -224,11 +229,16 @@ void vfluct_step(HWND window, LPARAM lparam) {
         }
         break;
     case VFLUCT_UN_PRE:
-        upload(VFLUCT_LEVEL_UN);
-        sequence_start();
-        g_vfluct_state = VFLUCT_UN_RUNNING;
-        if (selected(VFLUCT_LEVEL_UN)) arm(window, kSequenceRunMs);
-        else step_at_once(window);
+        // A level left out is not played, on a later phase either.
+        if (selected(VFLUCT_LEVEL_UN)) {
+            upload(VFLUCT_LEVEL_UN);
+            sequence_start();
+            g_vfluct_state = VFLUCT_UN_RUNNING;
+            arm(window, kSequenceRunMs);
+        } else {
+            g_vfluct_state = VFLUCT_UN_POST;
+            step_at_once(window);
+        }
         break;
     case VFLUCT_UN_RUNNING:
         source_sequence_stop();
@@ -313,6 +323,8 @@ void vfluct_start_source() {
 
 void vfluct_stop_source() {
     remove_step();
+    // A sequence left repeating would play again as soon as the output is next switched on.
+    if (source_connected() && running(g_vfluct_state)) source_sequence_stop();
     if (source_connected()) source_output_off(false);
     comms_open_close(LINK_CLOSE, &g_source_link);
     if (g_vfluct_state == VFLUCT_COMPLETE) {

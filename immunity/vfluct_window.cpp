@@ -267,14 +267,16 @@ bool vfluct_open() {
         g_vfluct_page = 1;
         g_vfluct_phase = 0;
         g_vfluct_state = g_vfluct_settings.verdict != 0 ? VFLUCT_COMPLETE_SOURCE_OFF : VFLUCT_OFF;
+        // The reset comes before the test page programs Un, so the source is left at Un.
+        if (source_connected()) source_window_reset_source(g_vfluct_three_phase);
         vfluct_test_page_enter();
         vfluct_status_update(g_vfluct_state != VFLUCT_OFF);
     } else {
         vfluct_settings_defaults();
         vfluct_run_reset();
         g_vfluct_page = 0;
+        if (source_connected()) source_window_reset_source(g_vfluct_three_phase);
     }
-    if (source_connected()) source_window_reset_source(g_vfluct_three_phase);
     set_text(19401, test_kind_title(g_standard_set, g_test_kind));
     ShowWindow(window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);

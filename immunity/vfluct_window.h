@@ -50,6 +50,8 @@ struct VfluctStep {
     int half_periods = 0;
 };
 std::vector<VfluctStep> vfluct_staircase(const VoltageFluctuationSettings& s, int level);
+// The "sequen" lines that upload a level's staircase, in order.
+std::vector<std::string> vfluct_upload_lines(const VoltageFluctuationSettings& s, int level);
 
 // The entry from the wizard's step 12; false only when the engineer cancels the reconnection.
 bool vfluct_open();

@@ -2,6 +2,7 @@
 // set-up page's presets and checks, and the pages a fresh or stored test opens on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,52 @@ TEST(VfluctStaircases, TheTenPercentLevelsSwingTowardsUnByADepthOfUn) {
     EXPECT_NEAR(volts(minus).front(), 207.0, 1e-9);
     EXPECT_NEAR(volts(minus)[5], 225.4, 1e-9);
     EXPECT_EQ(lengths(minus), (std::vector<int>{2, 2, 2, 2, 2, 200, 2, 2, 2, 2, 300}));
+}
+
+// The lines as the source receives them: the worked example at 230 V and depth 8, and the
+// Un + 10 % level at depth 12 and 60 Hz, whose depth is still taken of Un.
+TEST(VfluctStaircases, UploadLinesCarryTheStepsWithThreeDecimals) {
+    const std::vector<std::string> un = {
+        "sequen,1,230.000,50.000,300,0,step\n", "sequen,2,230.000,50.000,2,0,step\n",
+        "sequen,3,233.680,50.000,2,0,step\n",   "sequen,4,237.360,50.000,2,0,step\n",
+        "sequen,5,241.040,50.000,2,0,step\n",   "sequen,6,244.720,50.000,2,0,step\n",
+        "sequen,7,248.400,50.000,200,0,step\n", "sequen,8,244.720,50.000,2,0,step\n",
+        "sequen,9,241.040,50.000,2,0,step\n",   "sequen,10,237.360,50.000,2,0,step\n",
+        "sequen,11,233.680,50.000,2,0,step\n",  "sequen,12,230.000,50.000,300,0,step\n",
+        "sequen,13,226.320,50.000,2,0,step\n",  "sequen,14,222.640,50.000,2,0,step\n",
+        "sequen,15,218.960,50.000,2,0,step\n",  "sequen,16,215.280,50.000,2,0,step\n",
+        "sequen,17,211.600,50.000,200,0,step\n", "sequen,18,215.280,50.000,2,0,step\n",
+        "sequen,19,218.960,50.000,2,0,step\n",  "sequen,20,222.640,50.000,2,0,step\n",
+        "sequen,21,226.320,50.000,2,0,step\n",  "sequen,22,230.000,50.000,2,0,step\n"};
+    EXPECT_EQ(vfluct_upload_lines(settings(230.0, 8.0), VFLUCT_LEVEL_UN), un);
+
+    VoltageFluctuationSettings s = settings(230.0, 12.0);
+    s.frequency = 60.0;
+    const std::vector<std::string> plus = {
+        "sequen,1,253.000,60.000,2,0,step\n",   "sequen,2,247.480,60.000,2,0,step\n",
+        "sequen,3,241.960,60.000,2,0,step\n",   "sequen,4,236.440,60.000,2,0,step\n",
+        "sequen,5,230.920,60.000,2,0,step\n",   "sequen,6,225.400,60.000,200,0,step\n",
+        "sequen,7,230.920,60.000,2,0,step\n",   "sequen,8,236.440,60.000,2,0,step\n",
+        "sequen,9,241.960,60.000,2,0,step\n",   "sequen,10,247.480,60.000,2,0,step\n",
+        "sequen,11,253.000,60.000,300,0,step\n"};
+    EXPECT_EQ(vfluct_upload_lines(s, VFLUCT_LEVEL_PLUS), plus);
+    const auto minus = vfluct_upload_lines(s, VFLUCT_LEVEL_MINUS);
+    ASSERT_EQ(minus.size(), 11u);
+    EXPECT_EQ(minus[0], "sequen,1,207.000,60.000,2,0,step\n");
+    EXPECT_EQ(minus[5], "sequen,6,234.600,60.000,200,0,step\n");
+}
+
+// The deepest Class X depth the set-up page takes keeps every step of every level above zero
+// volts, at the highest nominal voltage of any source.
+TEST(VfluctStaircases, TheDeepestAllowedDepthSendsNoNegativeVoltage) {
+    for (double un : {1.0, 230.0, 404.0}) {
+        const VoltageFluctuationSettings s = settings(un, VFLUCT_MAX_DEPTH);
+        for (int level : {VFLUCT_LEVEL_UN, VFLUCT_LEVEL_PLUS, VFLUCT_LEVEL_MINUS}) {
+            double lowest = un * 10.0;
+            for (const VfluctStep& step : vfluct_staircase(s, level)) lowest = std::min(lowest, step.volts);
+            EXPECT_GE(lowest, 0.5 * un - 1e-9) << un << " V, level " << level;
+        }
+    }
 }
 
 class VfluctWindow : public vfluct_test::VfluctWindowFixture {
