@@ -16,6 +16,7 @@
 #include "immunity/ih_settings.h"
 #include "immunity/immunity_records.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/reports/report_test_folder.h"
 #include "tests/reports/ih_report_records.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -36,21 +37,11 @@ std::string folded(const std::string& line) {
 class IhPdfReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("ih_pdf_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = report_test::fresh_folder("ih_pdf_");
         g_standard_set = STANDARD_IEC;
         g_test_kind = KIND_HARM_IMMUNITY;
-        g_eut_details = {};
-        std::strcpy(g_eut_details.brand, "Lumen");
-        std::strcpy(g_eut_details.model, "PSU-9");
-        std::strcpy(g_eut_details.serial, "S-1");
-        std::strcpy(g_eut_details.rated_voltage, "230");
-        std::strcpy(g_eut_details.rated_current, "n/a");
+        report_test::identify_equipment_and_source();
         std::strcpy(g_eut_details.notes, "Line one\rLine two");
-        g_source_link = ConnectionRecord{};
-        std::strcpy(g_source_link.id_reply, "ORVANTA,TQA02,S9876,1.20");
         g_source_link.connected = 1;
         g_num_format_type = NUM_FORMAT_GERMAN;
         export_outcome_reset();

@@ -19,6 +19,7 @@
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/reports/report_test_folder.h"
 
 namespace workbook_cell {
 
@@ -43,11 +44,7 @@ protected:
     explicit WorkbookReportTest(const char* folder_prefix) : prefix_(folder_prefix) {}
 
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               (prefix_ + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = report_test::fresh_folder(prefix_);
         const char* home = std::getenv("HOME");
         saved_home_ = home ? home : "";
         setenv("HOME", dir_.c_str(), 1);
