@@ -49,8 +49,6 @@ DipsConfig config(double frequency, int class_index) {
 
 class DipsExcelReportTest : public WorkbookReportTest {
 protected:
-    DipsExcelReportTest() : WorkbookReportTest("dips_excel_") {}
-
     void SetUp() override {
         WorkbookReportTest::SetUp();
         g_test_kind = KIND_DIPS_2004;

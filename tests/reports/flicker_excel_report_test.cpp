@@ -34,8 +34,6 @@ using automation_test::read_back;
 
 class FlickerExcelReportTest : public WorkbookReportTest {
 protected:
-    FlickerExcelReportTest() : WorkbookReportTest("flicker_excel_") {}
-
     void SetUp() override {
         WorkbookReportTest::SetUp();
         g_test_kind = KIND_FLICKER_2013;

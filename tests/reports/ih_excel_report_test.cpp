@@ -37,8 +37,6 @@ const char* const kStageSheets[4] = {"Harmonic Combination", "Sweep In Frequency
 
 class IhExcelReportTest : public WorkbookReportTest {
 protected:
-    IhExcelReportTest() : WorkbookReportTest("ih_excel_") {}
-
     void SetUp() override {
         WorkbookReportTest::SetUp();
         g_standard_set = STANDARD_IEC;
