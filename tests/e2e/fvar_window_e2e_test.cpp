@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -253,6 +254,29 @@ TEST_F(FvarOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {
     EXPECT_NE(page.find("Orvanta TQA02"), std::string::npos);
     EXPECT_NE(page.find("Pass"), std::string::npos);
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "fvar_e2e_pdf_page"));
+
+    // The same name again: the dialog asks first, and No leaves the first document as it was.
+    { std::ofstream(pdf, std::ios::trunc) << "earlier report"; }
+    std::vector<std::string> captions;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        captions.push_back(r.caption);
+        return r.caption == "Overwrite File?" ? IDNO : IDOK;
+    });
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, 1387), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(19502); });
+    deliver_posted();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions[0], "Overwrite File?");
+    std::ifstream kept(pdf);
+    std::string first;
+    std::getline(kept, first);
+    EXPECT_EQ(first, "earlier report");
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 

@@ -2,23 +2,19 @@
 // records, read back with a real workbook reader and opened in a spreadsheet application.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "app/main_window.h"
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "export/excel_automation.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
-#include "platform/automation/automation.h"
-#include "platform/platform.h"
 #include "reports/source_report_texts.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/reports/source_test_reports.h"
+#include "tests/reports/workbook_fixture.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -29,40 +25,18 @@ using automation_test::read_back;
 
 constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
-class SourceExcelReportTest : public ::testing::Test {
+class SourceExcelReportTest : public workbook_fixture::WorkbookReportTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("source_excel_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir_.c_str(), 1);
-        platform::reset_spreadsheet_install();
-        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return IDOK;
-        });
-        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
-        const std::string logo = (dir_ / "zor_logo.bmp").string();
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(qRgb(10, 10, 200));
-        image.save(QString::fromStdString(logo), "BMP");
-        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
-        g_user_logo_path[0] = '\0';
+        WorkbookReportTest::SetUp();
         source_records::equipment();
         export_outcome_reset();
     }
 
     void TearDown() override {
-        platform::set_message_box_handler(nullptr);
-        platform::reset_spreadsheet_install();
-        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
         g_source_link = ConnectionRecord{};
         g_num_format_type = NUM_FORMAT_DEFAULT;
-        setenv("HOME", saved_home_.c_str(), 1);
-        fs::remove_all(dir_);
+        WorkbookReportTest::TearDown();
     }
 
     std::string export_with(void (*report)(ExportJob*, int, TestDate, ExportOptions, HWND), const std::string& name,
@@ -77,16 +51,11 @@ protected:
     }
 
     static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell Caldrix Report!" + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 19 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
+        return WorkbookReportTest::value(lines, "Caldrix Report!" + cell);
     }
     static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell Caldrix Report!" + cell + " ");
-        return l.empty() ? l : l.substr(l.find(" fmt="));
+        return WorkbookReportTest::look(lines, "Caldrix Report!" + cell);
     }
-
     static double column_width(const std::vector<std::string>& lines, const std::string& column) {
         const std::string l = line_of(lines, "col Caldrix Report " + column + " ");
         return l.empty() ? 0.0 : std::atof(l.c_str() + 20 + column.size());
@@ -110,11 +79,6 @@ protected:
         EXPECT_EQ(value(lines, "F17"), "s '-5.000Hz'");  // a negative rating keeps its number
         EXPECT_EQ(value(lines, "F18"), "s 'abc'");
     }
-
-    fs::path dir_;
-    std::string saved_home_;
-    char saved_logo_[MAX_PATH] = {};
-    std::vector<platform::MessageBoxRequest> boxes_;
 };
 
 TEST(SourceReportTextsTest, DurationsInWordsAndCodesOutsideTheirTables) {
