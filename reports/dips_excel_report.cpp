@@ -27,82 +27,47 @@
 #include "reports/dips_report_texts.h"
 #include "reports/flicker_excel_styles.h"
 #include "reports/harm_excel_writers.h"
-#include "reports/report_sheet.h"
+#include "reports/immunity_workbook.h"
 #include "reports/report_texts.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
 namespace {
 
-constexpr int kPageColumns = 12;
-constexpr int kLabelColumns = 3;
+constexpr int kPageColumns = ImmunityWorkbook::kPageColumns;
+constexpr int kLabelColumns = ImmunityWorkbook::kLabelColumns;
 constexpr int kHeadRows = 10;
 
 constexpr char kDcDipsSheet[] = "Test Results";
 
+// The dips pages on the shared immunity workbook blocks.
 struct DipsWorkbook {
-    ExcelReportFrame& f;
-    TestDate date;
+    ImmunityWorkbook& b;
     bool voltage_dips;  // else DC dips
-    char version[8] = {};
 
-    const ExportOptions& options() const { return f.options(); }
-
-    void label_value(IDispatch* sheet, int c, int r, int label_last, int value_last, const char* label,
-                     const std::string& value, const ReportRowLook& look = {}) {
-        report_sheet_row(sheet, c, r, label_last, value_last, label, value, look);
-    }
+    ExcelReportFrame& frame() const { return b.f; }
     void summary(IDispatch* sheet);
-    // Row heights, column layout, progress and the ten-row head of result page k; its first column.
+    // The first column of result page k, opened with its head.
     int open_page(IDispatch* sheet, int k);
-    void verdict_rows(IDispatch* sheet, int c, int r, int verdict);
-    void notes_rows(IDispatch* sheet, int c, int r, const std::string& notes, bool wrap);
     void voltage_dips_page(IDispatch* sheet, int k, int count, const DipsConfig& config, int j);
     void dc_dips_page(IDispatch* sheet, int k, int count, const DcDipsSetup& setup, int i);
 };
 
 void DipsWorkbook::summary(IDispatch* sheet) {
-    report_sheet_head(f, sheet, date, voltage_dips && options().page_format == PAGE_KOREAN_A4 ? 13 : 15);
-    std::memcpy(version, g_ui_text[1], 4);
-    version[4] = '\0';
-    report_sheet_source_and_eut(sheet, voltage_dips);
-    report_sheet_heading(sheet, 19, "Additional Test Details", true);
-    report_sheet_operator_rows(sheet, 20, voltage_dips);
-    report_sheet_box(sheet, 26, "Signature", "", false);
-    report_sheet_outline(sheet, 1, 1, REPORT_SHEET_LAST, 28);
+    RowLook grey;
+    grey.na_grey = true;
+    RowLook grey_text = grey;
+    grey_text.text_format = true;
+    const std::string serial = fixed_text(g_eut_details.serial);
+    const int title_size = voltage_dips && b.options().page_format == PAGE_KOREAN_A4 ? 13 : 15;
+    b.summary_top(sheet, title_size, voltage_dips && text_is_na(serial) ? grey : grey_text);
+    b.summary_closing(sheet, 19, voltage_dips);
 }
 
 int DipsWorkbook::open_page(IDispatch* sheet, int k) {
     const int c = kPageColumns * k + 1;
-    excel_row_heights_header(sheet, options(), f.rows_per_page, 1);
-    excel_column_layout_b(sheet, c, options().page_format);
-    f.progress_step();
-    excel_page_header_immunity(sheet, date, f.page_counter, f.page_total, version, c, 1);
+    b.open_page(sheet, c);
     return c;
-}
-
-void DipsWorkbook::notes_rows(IDispatch* sheet, int c, int r, const std::string& notes, bool wrap) {
-    ReportRowLook look;
-    look.rows = 3;
-    look.label_vertical = xl::kTop;
-    look.value_horizontal = xl::kLeft;
-    look.value_vertical = xl::kTop;
-    const std::string lines = report_cell_lines(notes);
-    look.wrap = wrap || lines.find('\r') != std::string::npos;
-    label_value(sheet, c, r, c + kLabelColumns - 1, c + kPageColumns - 1, "Test Notes", lines, look);
-}
-
-void DipsWorkbook::verdict_rows(IDispatch* sheet, int c, int r, int verdict) {
-    ReportRowLook look;
-    look.rows = 2;
-    look.label_vertical = xl::kCenter;
-    look.value_vertical = xl::kCenter;
-    label_value(sheet, c, r, c + kLabelColumns - 1, c + kPageColumns - 1, "Test Results", dips_verdict_text(verdict),
-                look);
-    DispatchPtr value(excel_range(sheet, c + kLabelColumns, r, c + kPageColumns - 1, r + 1));
-    excel_set_bold(value.get());
-    excel_set_font_size(value.get(), 20);
-    excel_set_font_color(value.get(), dips_verdict_colour(verdict));
 }
 
 void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const DipsConfig& config, int j) {
@@ -110,11 +75,11 @@ void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const D
     const int label_last = c + kLabelColumns - 1, last = c + kPageColumns - 1;
     const DipsEvent& event = config.events[j];
     const ImmunityDescription& d = config.description;
-    ReportRowLook grey;
+    RowLook grey;
     grey.na_grey = true;
     int r = kHeadRows + 1;
-    auto row = [&](const char* label, const std::string& value, const ReportRowLook& look = {}) {
-        label_value(sheet, c, r, label_last, last, label, value, look);
+    auto row = [&](const char* label, const std::string& value, const RowLook& look = {}) {
+        b.label_value(sheet, c, r, label_last, last, label, value, look);
         r += look.rows;
     };
     excel_flicker_section_title(sheet, c, r++, last, "Equipment Under Test");
@@ -124,13 +89,13 @@ void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const D
     row("Connections", fixed_text(d.connection), grey);
     row("Cables", fixed_text(d.cables), grey);
     row("Peripherals", fixed_text(d.peripherals), grey);
-    ReportRowLook notes;
+    RowLook notes;
     notes.rows = 3;
     notes.label_vertical = xl::kTop;
     notes.value_vertical = xl::kTop;
     notes.wrap = true;
-    row("Setup Notes", report_cell_lines(fixed_text(d.setup_notes)), notes);
-    row("General Notes", report_cell_lines(fixed_text(d.general_notes)), notes);
+    row("Setup Notes", cell_lines(fixed_text(d.setup_notes)), notes);
+    row("General Notes", cell_lines(fixed_text(d.general_notes)), notes);
     excel_flicker_section_title(sheet, c, r++, last, "Configuration Settings");
     row("Nominal Voltage (UT)", report_text(EngValue(config.nominal_voltage), "V"));
     row("Frequency", report_text(EngValue(config.frequency), "Hz"));
@@ -145,10 +110,10 @@ void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const D
     if (event.type == DIPS_DIP || event.type == DIPS_INTERRUPT || event.type == DIPS_DIP_NEGATIVE ||
         event.type == DIPS_INTERRUPT_NEGATIVE)
         row("Phase Angle Offset", report_text(event.start_angle, " Degrees"));
-    notes_rows(sheet, c, r, fixed_text(config.event_notes[j]), true);
+    b.notes_rows(sheet, c, r, fixed_text(config.event_notes[j]), true);
     r += 3;
-    verdict_rows(sheet, c, r, config.verdict[j]);
-    report_sheet_outline(sheet, c, 1, last, r + 1);
+    b.verdict_rows(sheet, c, r, config.verdict[j]);
+    b.outline(sheet, c, 1, last, r + 1);
 }
 
 void DipsWorkbook::dc_dips_page(IDispatch* sheet, int k, int count, const DcDipsSetup& setup, int i) {
@@ -156,19 +121,19 @@ void DipsWorkbook::dc_dips_page(IDispatch* sheet, int k, int count, const DcDips
     const int label_last = c + kLabelColumns - 1, last = c + kPageColumns - 1;
     const DcDipEntry entry = dcdips_entry(setup, static_cast<std::size_t>(i));
     excel_flicker_section_title(sheet, c, 11, last, report_text("Test Results ", k + 1, "/", count).c_str());
-    label_value(sheet, c, 12, label_last, last, "DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));
-    label_value(sheet, c, 13, label_last, last, "Test Type", dcdips_type_text(entry.type));
+    b.label_value(sheet, c, 12, label_last, last, "DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));
+    b.label_value(sheet, c, 13, label_last, last, "Test Type", dcdips_type_text(entry.type));
     std::string level;
     if (dcdips_is_variation(entry.type))
         level = report_text(std::fixed, std::setprecision(2), entry.level * 100, "% to ", entry.second_level * 100, "%");
     else
         level = report_text(std::fixed, std::setprecision(2), entry.level * 100, "%");
-    label_value(sheet, c, 14, label_last, last, "Test Level", level);
-    label_value(sheet, c, 15, label_last, last, "Duration",
+    b.label_value(sheet, c, 14, label_last, last, "Test Level", level);
+    b.label_value(sheet, c, 15, label_last, last, "Duration",
                 report_text(std::fixed, std::setprecision(3), static_cast<double>(entry.duration_ms) / 1000.0, " s"));
-    notes_rows(sheet, c, 16, entry.notes, false);
-    verdict_rows(sheet, c, 19, entry.result);
-    report_sheet_outline(sheet, c, 1, last, 20);
+    b.notes_rows(sheet, c, 16, entry.notes, false);
+    b.verdict_rows(sheet, c, 19, entry.result);
+    b.outline(sheet, c, 1, last, 20);
 }
 
 // The names of the configuration sheets, last configuration first: each new sheet goes in front,
@@ -183,22 +148,10 @@ std::vector<std::string> configuration_sheet_names() {
 
 void run_report(int kind, TestDate date, const ExportOptions& options, HWND dialog,
                 const std::vector<std::string>& sheet_names, const std::function<void(DipsWorkbook&)>& content) {
-    std::vector<const char*> sheets;
-    for (const std::string& name : sheet_names) sheets.push_back(name.c_str());
-    ExportOptions o = options;
-    // Every immunity workbook keeps its summary sheet in front of the content sheets.
-    o.single_worksheet = 0;
-    try {
-        ExcelReportFrame frame(kind, o, dialog, 0);
-        frame.run(sheets, [&](ExcelReportFrame& f) {
-            DipsWorkbook book{f, date, kind == EXPORT_DIPS_EXCEL};
-            content(book);
-            // The last step shows the whole total done before the views and the save.
-            f.progress_step();
-        });
-    } catch (const std::exception& e) {
-        export_outcome_fail(std::string("the dips Excel report failed: ") + e.what());
-    }
+    immunity_workbook_run(kind, date, options, dialog, sheet_names, [&](ImmunityWorkbook& b) {
+        DipsWorkbook book{b, kind == EXPORT_DIPS_EXCEL};
+        content(book);
+    });
 }
 
 } // namespace
@@ -206,7 +159,7 @@ void run_report(int kind, TestDate date, const ExportOptions& options, HWND dial
 void dips_export_excel(ExportJob*, int, TestDate date, ExportOptions options, HWND dialog) {
     const std::vector<std::string> names = configuration_sheet_names();
     run_report(EXPORT_DIPS_EXCEL, date, options, dialog, names, [&](DipsWorkbook& book) {
-        ExcelReportFrame& f = book.f;
+        ExcelReportFrame& f = book.frame();
         f.page_counter = 1;
         f.progress_total(1 + dips_reported_total(g_dips_configs));
         book.summary(f.report_sheet());
@@ -224,7 +177,7 @@ void dips_export_excel(ExportJob*, int, TestDate date, ExportOptions options, HW
 
 void dcdips_export_excel(ExportJob*, int, TestDate date, ExportOptions options, HWND dialog) {
     run_report(EXPORT_DC_DIPS_EXCEL, date, options, dialog, {kDcDipsSheet}, [&](DipsWorkbook& book) {
-        ExcelReportFrame& f = book.f;
+        ExcelReportFrame& f = book.frame();
         const std::vector<int> rows = dcdips_reported_rows(g_dcdips_setup);
         const int count = static_cast<int>(rows.size());
         f.page_counter = 1;
