@@ -220,10 +220,7 @@ TEST_F(FvarOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {
     const std::string book = export_report(true, "fvar_report", [] { return press(19502); });
     ASSERT_TRUE(std::filesystem::exists(book)) << book;
     const auto lines = automation_test::read_back(book);
-    auto cell = [&](const std::string& at) {
-        const std::string l = automation_test::line_of(lines, "cell Caldrix Report!" + at + " ");
-        return l.empty() ? l : l.substr(l.find(' ', 20 + at.size()) + 1, l.find(" fmt=") - l.find(' ', 20 + at.size()) - 1);
-    };
+    auto cell = [&](const std::string& at) { return automation_test::cell_value(lines, "Caldrix Report!" + at); };
     EXPECT_EQ(cell("G1"), "s '            Page 1/1'");
     EXPECT_EQ(cell("F11"), "s 'Lumen'");
     EXPECT_EQ(cell("F15"), "s '230.000V'");

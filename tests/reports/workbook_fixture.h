@@ -53,12 +53,8 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    // The kind and value of a cell ("Sheet!A1"): "s 'text'", "n 0.5", "b -" for a blank.
     static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = automation_test::line_of(lines, "cell " + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
+        return automation_test::cell_value(lines, cell);
     }
     // Its look, from " fmt=" on.
     static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
