@@ -2,6 +2,8 @@
 // program and bench on the same time scale.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -161,6 +161,12 @@ inline std::string cell_value(const std::vector<std::string>& lines, const std::
     return l.substr(from, l.find(" fmt=") - from);
 }
 
+// Its look, from " fmt=" on.
+inline std::string cell_look(const std::vector<std::string>& lines, const std::string& cell) {
+    const std::string l = line_of(lines, "cell " + cell + " ");
+    return l.empty() ? l : l.substr(l.find(" fmt="));
+}
+
 } // namespace automation_test
 
 // The package of a saved workbook is sound.

@@ -47,10 +47,10 @@ DipsConfig config(double frequency, int class_index) {
     return c;
 }
 
-class DipsExcelReportTest : public workbook_fixture::WorkbookReportTest {
+class DipsExcelReportTest : public report_test::WorkbookFixture {
 protected:
     void SetUp() override {
-        WorkbookReportTest::SetUp();
+        WorkbookFixture::SetUp();
         g_test_kind = KIND_DIPS_2004;
         g_eut_details = {};
         std::strcpy(g_eut_details.brand, "Lumen");
@@ -70,7 +70,7 @@ protected:
         g_source_link = ConnectionRecord{};
         g_dips_configs.clear();
         g_dcdips_setup = DcDipsSetup{};
-        WorkbookReportTest::TearDown();
+        WorkbookFixture::TearDown();
     }
 
     ExportOptions options(const fs::path& path, bool read_only) const {
@@ -86,6 +86,13 @@ protected:
         o.page_format = page_format;
         dips_export_excel(nullptr, 0, kDate, o, nullptr);
         return (dir_ / "Dips.xlsx").string();
+    }
+
+    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
+        return automation_test::cell_value(lines, cell);
+    }
+    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
+        return automation_test::cell_look(lines, cell);
     }
 
     std::string export_dc_dips(bool read_only = true) {

@@ -25,10 +25,10 @@ using automation_test::read_back;
 
 constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
-class SourceExcelReportTest : public workbook_fixture::WorkbookReportTest {
+class SourceExcelReportTest : public report_test::WorkbookFixture {
 protected:
     void SetUp() override {
-        WorkbookReportTest::SetUp();
+        WorkbookFixture::SetUp();
         source_records::equipment();
         export_outcome_reset();
     }
@@ -36,7 +36,7 @@ protected:
     void TearDown() override {
         g_source_link = ConnectionRecord{};
         g_num_format_type = NUM_FORMAT_DEFAULT;
-        WorkbookReportTest::TearDown();
+        WorkbookFixture::TearDown();
     }
 
     std::string export_with(void (*report)(ExportJob*, int, TestDate, ExportOptions, HWND), const std::string& name,
@@ -51,10 +51,10 @@ protected:
     }
 
     static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        return WorkbookReportTest::value(lines, "Caldrix Report!" + cell);
+        return automation_test::cell_value(lines, "Caldrix Report!" + cell);
     }
     static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        return WorkbookReportTest::look(lines, "Caldrix Report!" + cell);
+        return automation_test::cell_look(lines, "Caldrix Report!" + cell);
     }
     static double column_width(const std::vector<std::string>& lines, const std::string& column) {
         const std::string l = line_of(lines, "col Caldrix Report " + column + " ");
