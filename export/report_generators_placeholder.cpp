@@ -18,7 +18,6 @@ void missing(const char* report) {
 void inrush_eval_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the inrush evaluation Excel report");
 }
-void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 PDF report"); }
 void flicker_sim_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) {
     missing("the flicker simulation PDF report");
 }

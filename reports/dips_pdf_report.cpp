@@ -44,7 +44,7 @@ void voltage_dips_page(ImmunityPdf& pdf, int total, std::size_t i, int j) {
     const DipsConfig& c = g_dips_configs[i];
     const DipsEvent& event = c.events[j];
     const ImmunityDescription& d = c.description;
-    pdf.page_begin(total, true);
+    pdf.page_begin(total, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, true);
     pdf.subtitle(report_text("Config ", i + 1, " Sequence ", j + 1));
     pdf.front_matter([&] { pdf.description_rows(d); });
     auto half = [&](const char* label, const std::string& value) {
@@ -64,7 +64,7 @@ void voltage_dips_page(ImmunityPdf& pdf, int total, std::size_t i, int j) {
 
 void dc_dips_page(ImmunityPdf& pdf, int total, const DcDipsSetup& setup, std::size_t i) {
     const DcDipEntry entry = dcdips_entry(setup, i);
-    pdf.page_begin(total, false);
+    pdf.page_begin(total, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
     pdf.front_matter({});
     auto full = [&](const char* label, const std::string& value) { pdf.row(ImmunityPdfRow::single, label, value); };
     full("DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));

@@ -1,12 +1,12 @@
-// The page frame of the source tests' PDF reports.
+// The immunity PDF reports' shared page frame.
 #include "reports/immunity_pdf.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
-#include "app/test_kind_title.h"
 #include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "comms/connection_record.h"
@@ -16,9 +16,9 @@
 #include "reports/dips_report_texts.h"
 #include "reports/report_texts.h"
 #include "wizard/eut_details.h"
-#include "wizard/test_kinds.h"
 
 namespace {
+
 
 constexpr float kMargin = 30.0f;
 constexpr float kLabelLeft = 31.5f, kLabelRight = 152.0f;
@@ -33,7 +33,6 @@ constexpr std::size_t kEutNotesShown = 250;
 
 } // namespace
 
-// Texts typed by the user reach the base fonts as Latin-1; a line ends with one line feed.
 std::string pdf_user_text(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,9 +42,6 @@ std::string pdf_user_text(const std::string& text) {
     return pdf_latin1(out);
 }
 
-float ImmunityPdf::value_right(bool half) const {
-    return half ? 185.0f + (W - 230.0f) / 2 - 3 * kPad : W - 48.0f;
-}
 
 bool ImmunityPdf::run(const char* path, const std::function<void()>& pages) {
     HMODULE module = nullptr;
@@ -127,7 +123,7 @@ void ImmunityPdf::rule(float x1, float y1, float x2, float y2) {
     g_hpdf.Page_Stroke(page_);
 }
 
-void ImmunityPdf::page_begin(int total, bool sequence_band) {
+void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityPdfTitle how, bool title_band) {
     page_ = pdf_add_a4_page(doc_);
     text_open_ = false;
     W = g_hpdf.Page_GetWidth(page_);
@@ -137,7 +133,7 @@ void ImmunityPdf::page_begin(int total, bool sequence_band) {
     const std::string left = report_text(day, " - ", time);
     const std::string centre = report_text("Page ", page_number_++, "/", total);
     const std::string right = report_text(g_ui_text[0], " ", std::string(g_ui_text[1]).substr(0, 4));
-    const std::string title = pdf_latin1(test_kind_title(g_standard_set, g_test_kind));
+    const std::string title = pdf_latin1(title_text);
 
     g_hpdf.Page_SetLineWidth(page_, 1);
     g_hpdf.Page_Rectangle(page_, kMargin, kMargin, W - 2 * kMargin, H - 2 * kMargin);
@@ -149,12 +145,22 @@ void ImmunityPdf::page_begin(int total, bool sequence_band) {
     pdf_text_aligned(page_, centre.c_str(), 1, W, 0, baseline);
     pdf_text_aligned(page_, right.c_str(), 2, W, 30, baseline);
     font(bold_, kTitleSize, false);
-    pdf_text_block(page_, title.c_str(), 1, 30, static_cast<int>(H - 37.5f), W - 60, 37.5f);
+    if (how == ImmunityPdfTitle::block) {
+        pdf_text_block(page_, title.c_str(), 1, 30, static_cast<int>(H - 37.5f), W - 60, 37.5f);
+    } else {
+        const std::size_t cr = title.find('\r');
+        if (cr != std::string::npos && title.find('\r', cr + 1) == std::string::npos) {
+            pdf_text_aligned(page_, title.substr(0, cr).c_str(), 1, W - 60, 30, static_cast<int>(H - 52.5));
+            pdf_text_aligned(page_, title.substr(cr + 1).c_str(), 1, W - 60, 30, static_cast<int>(H - 75.0));
+        } else {
+            pdf_text_aligned(page_, title.c_str(), 1, W - 60, 30, static_cast<int>(H - 67.5));
+        }
+    }
     font(regular_, kBodySize, true);
 
     rule(kMargin, H - 90, W - kMargin, H - 90);
-    const float column_top = sequence_band ? H - 115 : H - 90;
-    if (sequence_band) rule(kMargin, H - 115, W - kMargin, H - 115);
+    const float column_top = title_band ? H - 115 : H - 90;
+    if (title_band) rule(kMargin, H - 115, W - kMargin, H - 115);
     rule(kColumnRule, kMargin, kColumnRule, column_top);
     y = (H - 90) - 3 * kPad - h;
     pdf_check();
@@ -223,11 +229,13 @@ void ImmunityPdf::heading(const char* text, bool first) {
     font(regular_, kBodySize, first);
 }
 
-void ImmunityPdf::instrumentation() {
+void ImmunityPdf::instrumentation(bool manual_source) {
     const EutDetails& e = g_eut_details;
     heading("Instrumentation Details", true);
     row(ImmunityPdfRow::wrapped, "AC Source",
-        report_text("Orvanta ", model_, "\n     SN: ", serial_, "     Firmware: v", firmware_));
+        manual_source && !g_source_link.connected
+            ? std::string("Controlled manually")
+            : report_text("Orvanta ", model_, "\n     SN: ", serial_, "     Firmware: v", firmware_));
     row(ImmunityPdfRow::label_wrapped, "Impedance Network ID", pdf_user_text(fixed_text(e.impedance_id)));
     row(ImmunityPdfRow::wrapped, "EUT Details",
         pdf_user_text(report_text("Brand: ", fixed_text(e.brand), "\nModel: ", fixed_text(e.model),
@@ -252,6 +260,13 @@ void ImmunityPdf::equipment_notes() {
     row(ImmunityPdfRow::notes, "Notes", pdf_user_text(fixed_text(g_eut_details.notes, kEutNotesShown)));
 }
 
+void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manual_source) {
+    instrumentation(manual_source);
+    if (eut_rows) eut_rows();
+    operating_conditions();
+    heading("Test Configuration", false);
+}
+
 void ImmunityPdf::description_rows(const ImmunityDescription& d) {
     auto half = [&](const char* label, const char* text) {
         row(ImmunityPdfRow::single, label, pdf_user_text(fixed_text(text, IMMUNITY_TEXT_SIZE)), true);
@@ -266,11 +281,54 @@ void ImmunityPdf::description_rows(const ImmunityDescription& d) {
     row(ImmunityPdfRow::notes, "General Notes", pdf_user_text(fixed_text(d.general_notes)));
 }
 
-void ImmunityPdf::front_matter(const std::function<void()>& eut_rows) {
-    instrumentation();
-    if (eut_rows) eut_rows();
-    operating_conditions();
-    heading("Test Configuration", false);
+void ImmunityPdf::table_label(const std::string& label) {
+    // Under a heading the body font is not yet set.
+    end_text();
+    font(regular_, kBodySize, true);
+    begin_text();
+    pdf_text_line(page_, label, kLabelLeft, y + h, kLabelRight, y);
+    end_text();
+}
+
+void ImmunityPdf::table(const std::vector<ImmunityPdfColumn>& columns, const std::vector<std::string>& head,
+                        const std::vector<std::vector<std::string>>& body) {
+    end_text();
+    font(regular_, kBodySize, true);
+    g_hpdf.Page_SetGrayStroke(page_, 0.5f);
+    g_hpdf.Page_SetLineWidth(page_, 1);
+    // From one point right of the column rule to one point inside the right border.
+    const float width = W - 187.0f;
+    const float x0 = 156.0f;
+    const float rh = h + kGap;
+    const float top = y - rh + 3;
+    const int rows = static_cast<int>(body.size()) + 1;
+    std::vector<float> left{x0};
+    for (const ImmunityPdfColumn& c : columns) left.push_back(left.back() + c.part * width + c.offset);
+    for (float x : left) rule(x, top - 0.5f, x, top + 0.5f - static_cast<float>(rows) * rh);
+    for (int k = 0; k <= rows; ++k) rule(x0, top - static_cast<float>(k) * rh, x0 + width, top - static_cast<float>(k) * rh);
+    auto cell = [&](std::size_t column, int row, const std::string& text) {
+        const float bottom = top - static_cast<float>(row + 1) * rh;
+        pdf_text_line(page_, text, left[column] + kPad, bottom + rh, left[column + 1], bottom);
+    };
+    g_hpdf.Page_SetGrayFill(page_, 0.85f);
+    for (std::size_t c = 0; c < head.size(); ++c) {
+        g_hpdf.Page_Rectangle(page_, left[c], top - rh, left[c + 1] - left[c], rh);
+        g_hpdf.Page_FillStroke(page_);
+        g_hpdf.Page_GSave(page_);
+        g_hpdf.Page_SetGrayFill(page_, 0);
+        begin_text();
+        cell(c, 0, head[c]);
+        end_text();
+        g_hpdf.Page_GRestore(page_);
+    }
+    g_hpdf.Page_SetGrayFill(page_, 0);
+    begin_text();
+    for (std::size_t r = 0; r < body.size(); ++r)
+        for (std::size_t c = 0; c < body[r].size(); ++c) cell(c, static_cast<int>(r) + 1, body[r][c]);
+    end_text();
+    y -= static_cast<float>(rows + 2) * rh;
+    font(regular_, kBodySize, true);
+    pdf_check();
 }
 
 void ImmunityPdf::page_end(int verdict) {
@@ -292,4 +350,3 @@ void ImmunityPdf::page_end(int verdict) {
     end_text();
     pdf_check();
 }
-

@@ -2,12 +2,14 @@
 #include <string>
 
 #include "app/eng_number.h"
+#include "app/test_kind_title.h"
 #include "app/text_utils.h"
 #include "export/report_generators.h"
 #include "immunity/immunity_records.h"
 #include "reports/dips_report_texts.h"
 #include "reports/immunity_pdf.h"
 #include "reports/source_report_texts.h"
+#include "wizard/test_kinds.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ void one_page(ExportJob* job, TestDate date, const std::function<void(ImmunityPd
     const std::string path = job ? fixed_text(job->path) : "";
     ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
-        pdf.page_begin(1, false);
+        pdf.page_begin(1, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
         body(pdf);
     });
 }

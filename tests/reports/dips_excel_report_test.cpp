@@ -18,8 +18,8 @@
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
 #include "tests/reports/dips_test_records.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "tests/platform/automation_test_support.h"
-#include "tests/reports/workbook_fixture.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
@@ -47,10 +47,10 @@ DipsConfig config(double frequency, int class_index) {
     return c;
 }
 
-class DipsExcelReportTest : public report_test::WorkbookFixture {
+class DipsExcelReportTest : public WorkbookReportTest {
 protected:
     void SetUp() override {
-        WorkbookFixture::SetUp();
+        WorkbookReportTest::SetUp();
         g_test_kind = KIND_DIPS_2004;
         g_eut_details = {};
         std::strcpy(g_eut_details.brand, "Lumen");
@@ -70,7 +70,7 @@ protected:
         g_source_link = ConnectionRecord{};
         g_dips_configs.clear();
         g_dcdips_setup = DcDipsSetup{};
-        WorkbookFixture::TearDown();
+        WorkbookReportTest::TearDown();
     }
 
     ExportOptions options(const fs::path& path, bool read_only) const {
@@ -88,18 +88,10 @@ protected:
         return (dir_ / "Dips.xlsx").string();
     }
 
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        return automation_test::cell_value(lines, cell);
-    }
-    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        return automation_test::cell_look(lines, cell);
-    }
-
     std::string export_dc_dips(bool read_only = true) {
         dcdips_export_excel(nullptr, 0, kDate, options(dir_ / "DcDips.xlsx", read_only), nullptr);
         return (dir_ / "DcDips.xlsx").string();
     }
-
 };
 
 // Three configurations of a three-phase test, the second without a verdict: one sheet for each
