@@ -23,15 +23,12 @@
 #include "immunity/dips_config.h"
 #include "immunity/immunity_records.h"
 #include "reports/dips_report_texts.h"
+#include "reports/immunity_pdf.h"
 #include "reports/report_texts.h"
-#include "reports/single_page_pdf.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
 namespace {
-
-using DipsPdf = SinglePagePdf;
-using DipsPdfRowKind = PdfRowKind;
 
 std::string cycles_text(double cycles) { return report_text(cycles, cycles == 1.0 ? " cycle" : " cycles"); }
 
@@ -43,27 +40,15 @@ std::string duration_text(std::uint64_t ms) {
     return out;
 }
 
-void voltage_dips_page(DipsPdf& pdf, int total, std::size_t i, int j) {
+void voltage_dips_page(ImmunityPdf& pdf, int total, std::size_t i, int j) {
     const DipsConfig& c = g_dips_configs[i];
     const DipsEvent& event = c.events[j];
     const ImmunityDescription& d = c.description;
-    pdf.page_begin(total, true);
+    pdf.page_begin(total, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, true);
     pdf.subtitle(report_text("Config ", i + 1, " Sequence ", j + 1));
-    pdf.front_matter([&] {
-        auto half = [&](const char* label, const char* text) {
-            pdf.row(DipsPdfRowKind::single, label, pdf_user_text(fixed_text(text, IMMUNITY_TEXT_SIZE)), true);
-        };
-        half("EUT Type", d.eut_type);
-        half("Operation Mode", d.operation_mode);
-        half("Input Port", d.input_port);
-        half("Connections", d.connection);
-        half("Cables", d.cables);
-        half("Peripherals", d.peripherals);
-        pdf.row(DipsPdfRowKind::notes, "Setup Notes", pdf_user_text(fixed_text(d.setup_notes)));
-        pdf.row(DipsPdfRowKind::notes, "General Notes", pdf_user_text(fixed_text(d.general_notes)));
-    });
+    pdf.front_matter([&] { pdf.description_rows(d); });
     auto half = [&](const char* label, const std::string& value) {
-        pdf.row(DipsPdfRowKind::single, label, value, true);
+        pdf.row(ImmunityPdfRow::single, label, value, true);
     };
     half("Class", pdf_user_text(dips_class_text(c, g_test_kind, true)));
     half("Nominal Voltage (UT)", report_text(EngValue(c.nominal_voltage), "V"));
@@ -77,11 +62,11 @@ void voltage_dips_page(DipsPdf& pdf, int total, std::size_t i, int j) {
     pdf.page_end(c.verdict[j]);
 }
 
-void dc_dips_page(DipsPdf& pdf, int total, const DcDipsSetup& setup, std::size_t i) {
+void dc_dips_page(ImmunityPdf& pdf, int total, const DcDipsSetup& setup, std::size_t i) {
     const DcDipEntry entry = dcdips_entry(setup, i);
-    pdf.page_begin(total, false);
+    pdf.page_begin(total, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
     pdf.front_matter({});
-    auto full = [&](const char* label, const std::string& value) { pdf.row(DipsPdfRowKind::single, label, value); };
+    auto full = [&](const char* label, const std::string& value) { pdf.row(ImmunityPdfRow::single, label, value); };
     full("DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));
     full("Test Type", dcdips_type_text(entry.type));
     const bool variation = dcdips_is_variation(entry.type);
@@ -96,7 +81,7 @@ void dc_dips_page(DipsPdf& pdf, int total, const DcDipsSetup& setup, std::size_t
 
 void dips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     const std::string path = job ? fixed_text(job->path) : "";
-    DipsPdf pdf(date);
+    ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
         const int total = dips_reported_total(g_dips_configs);
         for (std::size_t i = 0; i < g_dips_configs.size(); ++i)
@@ -106,7 +91,7 @@ void dips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
 
 void dcdips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     const std::string path = job ? fixed_text(job->path) : "";
-    DipsPdf pdf(date);
+    ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
         const DcDipsSetup& setup = g_dcdips_setup;
         const int total = static_cast<int>(setup.rows.size());

@@ -17,6 +17,7 @@
 #include "immunity/dips_window.h"
 #include "immunity/flicker_sim_window.h"
 #include "immunity/fvar_window.h"
+#include "immunity/vfluct_window.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
