@@ -35,15 +35,6 @@ constexpr std::size_t kEutNotesShown = 250;
 
 } // namespace
 
-// Texts typed by the user reach the base fonts as Latin-1; a line ends with one line feed.
-std::string pdf_user_text(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i] == '\r' ? '\n' : text[i];
-    }
-    return pdf_latin1(out);
-}
 
 
 

@@ -10,11 +10,10 @@
 #include <string>
 
 #include "app/dates.h"
+#include "reports/immunity_pdf.h"
 
 enum class PdfRowKind { wrapped, label_wrapped, single, notes };
 
-// Texts typed by the user reach the base fonts as Latin-1; a line ends with one line feed.
-std::string pdf_user_text(const std::string& text);
 
 class SinglePagePdf {
 public:
