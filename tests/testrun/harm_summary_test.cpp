@@ -2,7 +2,13 @@
 // and load checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "testrun/harm_summary.h"
 #include "tests/testrun/harm_series_fixture.h"
@@ -161,3 +167,109 @@ TEST(DutDetection, AHarmonicAboveTheFundamentalIsNoLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A three-phase test of `windows` windows whose values scatter from window to window as a real
+// load's do, with five significant digits as the analyser sends them.
+HarmTestRecord scattered_three_phase_test(int n, int windows, std::uint64_t& seed) {
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+    };
+    auto five_digits = [](double x) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%+.4E", x);
+        return std::strtod(text, nullptr);
+    };
+    HarmTestRecord t;
+    for (int w = 0; w < windows; ++w) {
+        for (int p = 0; p < 3; ++p) {
+            HarmonicSample s;
+            s.test_number = n;
+            s.time_ms = 200u * static_cast<unsigned>(w);
+            s.values[HV_FREQUENCY] = five_digits(50.0 + 0.02 * next());
+            s.values[HV_VOLTAGE_RMS] = five_digits(230.0 + next());
+            // Now and then over range: the sign marks it.
+            s.values[HV_CURRENT_RMS] = five_digits((w % 37 == 5 ? -1 : 1) * (4.0 + p + 0.2 * next()));
+            s.values[HV_ACTIVE_POWER] = five_digits(900.0 + 200.0 * p + 30.0 * next());
+            s.values[HV_POWER_FACTOR] = five_digits(0.8 + 0.05 * next());
+            s.values[HV_VOLTAGE_CREST] = five_digits(1.41 + 0.01 * next());
+            s.values[HV_CURRENT_CREST] = five_digits(2.5 + 0.3 * next());
+            for (int o = 1; o <= HARM_ORDERS; ++o)
+                s.values[harm_order_value(o)] = five_digits((o % 2 ? 3.0 : 0.2) * (4.0 + p) / o * (1.0 + 0.3 * next()));
+            t.records.push_back(s);
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                t.sum[p].values[v] += s.values[v];
+                t.maximum[p].values[v] = std::max(t.maximum[p].values[v], s.values[v]);
+            }
+            ++t.sum_count[p];
+        }
+        ++t.record_count;
+    }
+    for (int p = 0; p < 3; ++p)
+        for (int o = 21; o <= 39; o += 2) t.limit[p].values[harm_order_value(o)] = 0.1 + 0.01 * o + p;
+    return t;
+}
+
+} // namespace
+
+// Every summary of every test and phase of a long scattered series, under each way of taking
+// Iref, bit for bit as it was: the digest of their bit patterns is what they gave before the
+// summaries were gathered in one pass.
+TEST_F(HarmSeries, EverySummaryOfAScatteredSeriesKeepsItsValue) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    std::uint64_t seed = 99;
+    store()[1] = scattered_three_phase_test(1, 150, seed);
+    store()[2] = scattered_three_phase_test(2, 170, seed);
+    store()[2].averaging_limit = 120;
+    store()[3] = scattered_three_phase_test(3, 100, seed);
+    g_harm_test_count = 3;
+    struct Case {
+        int mode;
+        double amps;
+        bool override_ticked;
+        std::uint64_t digest;
+    } cases[] = {
+        {1, 0.0, false, 0xad22783ede10f4beULL},
+        {2, 5.1, false, 0xd5b0cd585e66ad57ULL},   // within 10 % of phase 2's current
+        {2, 20.0, true, 0xed25d06e4ec8ae9fULL},
+    };
+    for (const Case& c : cases) {
+        g_harmonics_settings.Mode = c.mode;
+        g_harmonics_settings.Amps = c.amps;
+        g_iec60974_override = c.override_ticked;
+        std::uint64_t digest = 14695981039346656037ULL;
+        std::string shown;
+        auto take = [&](const char* what, double v) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+            for (int k = 0; k < 8; ++k) digest = (digest ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ULL;
+            char line[96];
+            std::snprintf(line, sizeof line, "%s %a\n", what, v);
+            shown += line;
+        };
+        for (int p = 0; p < 3; ++p) {
+            for (int n = 0; n <= 4; ++n) {
+                take("max thc", harm_max_thc_of_test(n, p));
+                take("mean thc", harm_mean_thc_of_test(n, p));
+                take("max pwhc", harm_max_pwhc_of_test(n, p));
+                take("mean pwhc", harm_mean_pwhc_of_test(n, p));
+                take("max pohc", harm_max_pohc_of_test(n, p));
+                take("mean pohc", harm_mean_pohc_of_test(n, p));
+                take("pohc limit", harm_pohc_limit_of_test(n, p));
+            }
+            take("mean thc all", harm_mean_thc_all_tests(p));
+            take("max thd all", harm_max_thd_all_tests(p));
+            HarmonicSample average, maximum;
+            take("average count", harm_average_spectrum_all(average, p));
+            double pf = -1.0;
+            harm_max_spectrum_all(maximum, p, &pf);
+            take("pf at max power", pf);
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                take("average", average.values[v]);
+                take("maximum", maximum.values[v]);
+            }
+        }
+        EXPECT_EQ(digest, c.digest) << "mode " << c.mode << std::hex << " digest 0x" << digest << "\n" << shown;
+    }
+}
