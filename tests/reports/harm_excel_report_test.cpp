@@ -32,6 +32,7 @@
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/testrun/scattered_harm_test.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -425,40 +426,8 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
     g_harmonics_settings.Class = 1;
     g_harmonics_settings.VerifySource = 2;
     std::uint64_t seed = 7;
-    auto next = [&seed] {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
-    };
-    auto five_digits = [](double x) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%+.4E", x);
-        return std::strtod(text, nullptr);
-    };
     for (int n = 1; n <= 2; ++n) {
-        HarmTestRecord t;
-        for (int w = 0; w < 400 + 50 * n; ++w) {
-            for (int p = 0; p < 3; ++p) {
-                HarmonicSample s;
-                s.test_number = n;
-                s.time_ms = 200u * static_cast<unsigned>(w);
-                s.values[HV_FREQUENCY] = five_digits(50.0 + 0.02 * next());
-                s.values[HV_VOLTAGE_RMS] = five_digits(230.0 + next());
-                s.values[HV_CURRENT_RMS] = five_digits(4.0 + p + 0.2 * next());
-                s.values[HV_ACTIVE_POWER] = five_digits(900.0 + 200.0 * p + 30.0 * next());
-                s.values[HV_POWER_FACTOR] = five_digits(0.8 + 0.05 * next());
-                s.values[HV_VOLTAGE_CREST] = five_digits(1.41 + 0.01 * next());
-                s.values[HV_CURRENT_CREST] = five_digits(2.5 + 0.3 * next());
-                for (int o = 1; o <= HARM_ORDERS; ++o)
-                    s.values[harm_order_value(o)] = five_digits((o % 2 ? 3.0 : 0.2) * (4.0 + p) / o * (1.0 + 0.3 * next()));
-                t.records.push_back(s);
-                for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-                    t.sum[p].values[v] += s.values[v];
-                    t.maximum[p].values[v] = std::max(t.maximum[p].values[v], s.values[v]);
-                }
-                ++t.sum_count[p];
-            }
-            ++t.record_count;
-        }
+        HarmTestRecord t = scattered_three_phase_test(n, 400 + 50 * n, seed, false);
         for (int p = 0; p < 3; ++p) {
             for (int o = 1; o <= HARM_ORDERS; ++o) {
                 const double avg = t.sum[p].values[harm_order_value(o)] / t.sum_count[p];

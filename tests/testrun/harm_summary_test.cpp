@@ -12,6 +12,7 @@
 
 #include "testrun/harm_summary.h"
 #include "tests/testrun/harm_series_fixture.h"
+#include "tests/testrun/scattered_harm_test.h"
 
 namespace {
 
@@ -170,43 +171,8 @@ TEST(DutDetection, AHarmonicAboveTheFundamentalIsNoLoad) {
 
 namespace {
 
-// A three-phase test of `windows` windows whose values scatter from window to window as a real
-// load's do, with five significant digits as the analyser sends them.
-HarmTestRecord scattered_three_phase_test(int n, int windows, std::uint64_t& seed) {
-    auto next = [&seed] {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
-    };
-    auto five_digits = [](double x) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%+.4E", x);
-        return std::strtod(text, nullptr);
-    };
-    HarmTestRecord t;
-    for (int w = 0; w < windows; ++w) {
-        for (int p = 0; p < 3; ++p) {
-            HarmonicSample s;
-            s.test_number = n;
-            s.time_ms = 200u * static_cast<unsigned>(w);
-            s.values[HV_FREQUENCY] = five_digits(50.0 + 0.02 * next());
-            s.values[HV_VOLTAGE_RMS] = five_digits(230.0 + next());
-            // Now and then over range: the sign marks it.
-            s.values[HV_CURRENT_RMS] = five_digits((w % 37 == 5 ? -1 : 1) * (4.0 + p + 0.2 * next()));
-            s.values[HV_ACTIVE_POWER] = five_digits(900.0 + 200.0 * p + 30.0 * next());
-            s.values[HV_POWER_FACTOR] = five_digits(0.8 + 0.05 * next());
-            s.values[HV_VOLTAGE_CREST] = five_digits(1.41 + 0.01 * next());
-            s.values[HV_CURRENT_CREST] = five_digits(2.5 + 0.3 * next());
-            for (int o = 1; o <= HARM_ORDERS; ++o)
-                s.values[harm_order_value(o)] = five_digits((o % 2 ? 3.0 : 0.2) * (4.0 + p) / o * (1.0 + 0.3 * next()));
-            t.records.push_back(s);
-            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-                t.sum[p].values[v] += s.values[v];
-                t.maximum[p].values[v] = std::max(t.maximum[p].values[v], s.values[v]);
-            }
-            ++t.sum_count[p];
-        }
-        ++t.record_count;
-    }
+HarmTestRecord scattered_series_test(int n, int windows, std::uint64_t& seed) {
+    HarmTestRecord t = ::scattered_three_phase_test(n, windows, seed, true);
     for (int p = 0; p < 3; ++p)
         for (int o = 21; o <= 39; o += 2) t.limit[p].values[harm_order_value(o)] = 0.1 + 0.01 * o + p;
     return t;
@@ -220,10 +186,10 @@ HarmTestRecord scattered_three_phase_test(int n, int windows, std::uint64_t& see
 TEST_F(HarmSeries, EverySummaryOfAScatteredSeriesKeepsItsValue) {
     g_test_kind = KIND_HARM_2014_3PH;
     std::uint64_t seed = 99;
-    store()[1] = scattered_three_phase_test(1, 150, seed);
-    store()[2] = scattered_three_phase_test(2, 170, seed);
+    store()[1] = scattered_series_test(1, 150, seed);
+    store()[2] = scattered_series_test(2, 170, seed);
     store()[2].averaging_limit = 120;
-    store()[3] = scattered_three_phase_test(3, 100, seed);
+    store()[3] = scattered_series_test(3, 100, seed);
     g_harm_test_count = 3;
     struct Case {
         int mode;
