@@ -423,9 +423,8 @@ void dips_status_refresh(bool force) {
 
 // ---- Entry and close
 
-namespace {
+namespace dips_ui {
 
-// Loaded tests ask whether to reconnect; false when the engineer gives up.
 bool reconnection_offer(HWND window) {
     for (;;) {
         const int answer = message(nullptr, "Would you like to connect to an AC Source and continue this test?",
@@ -466,6 +465,10 @@ std::string window_caption() {
     const char* comma = std::strchr(reply, ',');
     return caption + (comma ? comma : "");
 }
+
+}  // namespace dips_ui
+
+namespace {
 
 void fill_combo(int id, std::initializer_list<int> texts) {
     HWND combo = ctl(id);

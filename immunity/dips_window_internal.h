@@ -1,4 +1,5 @@
-// What the dips window's own files share: control helpers, the run's entry points.
+// What the immunity windows' files share: control helpers, the frame's entry steps, and the
+// dips run's entry points.
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ bool checked(int id);
 void check(int id, bool on);
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
+// The immunity windows' frame: a loaded test asks whether to reconnect the source (false when
+// the engineer gives up), and the caption names the connected source.
+bool reconnection_offer(HWND window);
+std::string window_caption();
 }  // namespace dips_ui
 
 void dips_close(HWND window);

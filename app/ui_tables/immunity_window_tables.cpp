@@ -5,7 +5,6 @@
 // Designed with the windows' own subsystems; empty records of the right count until then.
 WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {};
 WindowRecord g_dcripple_controls[DCRIPPLE_CONTROL_COUNT] = {};
-WindowRecord g_ih_controls[IH_CONTROL_COUNT] = {};
 WindowRecord g_flicker_sim_controls[FLICKER_SIM_CONTROL_COUNT] = {};
 WindowRecord g_inrush_eval_controls[INRUSH_EVAL_CONTROL_COUNT] = {};
 WindowRecord g_imped_controls[IMPED_CONTROL_COUNT] = {};
