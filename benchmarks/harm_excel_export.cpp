@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "benchmarks/report_bench_home.h"
 #include "export/excel_automation.h"
 #include "export/report_generators.h"
 #include "platform/platform.h"
@@ -64,16 +65,7 @@ void store_test(int n) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path dir = fs::temp_directory_path() / ("caldrix_bench_harm_excel_" + std::to_string(::getpid()));
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("HOME", dir.c_str(), 1);
-    platform::init(argc, argv);
-    platform::set_message_box_handler([](const platform::MessageBoxRequest& r) {
-        std::printf("message: %s\n", r.text.c_str());
-        return IDOK;
-    });
+    const fs::path dir = report_bench_home("caldrix_bench_harm_excel", argc, argv);
 
     g_test_kind = KIND_HARM_2014_3PH;
     g_harmonics_settings.Class = 1;

@@ -103,7 +103,13 @@ void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay) {
 
 std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn) { return render_pdf(waveform_paint_report, turn); }
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn) { return render_pdf(harm_page_draw, turn); }
+std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn, const HarmGraphView& view) {
+    return render_pdf([&view](HDC dc, const RECT* rect) { harm_page_draw_view(dc, rect, view); }, turn);
+}
 std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn) { return render_pdf(flicker_page_pst_sum, turn); }
+std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn, int phase) {
+    return render_pdf([phase](HDC dc, const RECT* rect) { flicker_page_pst_sum_of(dc, rect, phase); }, turn);
+}
 
 std::string graph_bitmap_temp_path(const char* name) {
     char folder[MAX_PATH] = {};

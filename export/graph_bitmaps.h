@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct HarmGraphView;
+
 // Every caller asks for the turned picture; `overlay` draws "SIMULATION" over an Excel graph.
 void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay);
 void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay);
@@ -17,7 +19,10 @@ void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay);
 // 600 x 800 when not turned.
 std::vector<std::uint8_t> graph_bitmap_waveform_pdf(bool turn);
 std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn);
+// The graph of a view handed over: nothing the test window paints from is read or changed.
+std::vector<std::uint8_t> graph_bitmap_harmonics_pdf(bool turn, const HarmGraphView& view);
 std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn);
+std::vector<std::uint8_t> graph_bitmap_flicker_pdf(bool turn, int phase);
 
 // A fixed-name picture of the reports lives in the user's private temporary folder.
 std::string graph_bitmap_temp_path(const char* name);

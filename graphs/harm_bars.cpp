@@ -103,6 +103,8 @@ struct Chart {
     const HarmTestRecord* test;
     int mode;             // Results or Source on the page
     int phase;
+    double x_min, x_max, y_min, y_max;
+    int verdict, source_verdict;
     bool above_16a;
     int phase_count;
     RECT plot;
@@ -134,9 +136,9 @@ constexpr double PIXEL_LIMIT = 1e6;
 int pixels(double value) { return clamp_to<int>(std::clamp(value, -PIXEL_LIMIT, PIXEL_LIMIT)); }
 // Order slots an x range can ask for; far more than a plot has room for.
 constexpr int ORDER_SLOT_LIMIT = 1000;
-int first_order() { return std::clamp(clamp_to<int>(g_harm_graph_x_min), -ORDER_SLOT_LIMIT, ORDER_SLOT_LIMIT); }
+int first_order(const Chart& c) { return std::clamp(clamp_to<int>(c.x_min), -ORDER_SLOT_LIMIT, ORDER_SLOT_LIMIT); }
 
-int level_of(const Chart& c, double value) { return pixels((value - g_harm_graph_y_min) * c.scale); }
+int level_of(const Chart& c, double value) { return pixels((value - c.y_min) * c.scale); }
 
 // Step 1: the plot's background and its sunken frame.
 void paint_background(Chart& c) {
@@ -177,17 +179,17 @@ void paint_titles(Chart& c, const RECT& r) {
 void paint_y_grid(Chart& c) {
     const bool percent = c.mode == HGM_PERCENTAGE && c.variant != Variant::Page;
     const int divisions = percent ? 4 : 6;
-    const double span = g_harm_graph_y_max - g_harm_graph_y_min;
+    const double span = c.y_max - c.y_min;
     HPEN dotted = CreatePen(PS_DOT, 1, k_grid);
     HGDIOBJ old_pen = SelectObject(c.dc, dotted);
     for (int k = 0; k <= divisions; ++k) {
         const int y = static_cast<int>(static_cast<double>(k) * c.height / divisions);
         char label[64];
         if (percent) {
-            std::snprintf(label, sizeof label, "%d%%", clamp_to<int>(span / 4 * k + g_harm_graph_y_min));
+            std::snprintf(label, sizeof label, "%d%%", clamp_to<int>(span / 4 * k + c.y_min));
         } else {
             char number[48];
-            format_eng_prec(span / 6 * k + g_harm_graph_y_min, number, sizeof number, 2);
+            format_eng_prec(span / 6 * k + c.y_min, number, sizeof number, 2);
             std::snprintf(label, sizeof label, "%s%s", number, c.mode == HGM_SOURCE ? "V" : "A");
         }
         draw_text(c.dc, label, c.plot.left - 80, c.base - y - 10, c.plot.left - 10, c.base - y + 10,
@@ -207,7 +209,7 @@ void paint_order_labels(Chart& c) {
         const int x = c.plot.left + i * c.slot_width;
         char label[32];
         if (i < c.order_slots) {
-            std::snprintf(label, sizeof label, "%d", first_order() + i);
+            std::snprintf(label, sizeof label, "%d", first_order(c) + i);
             draw_text(c.dc, label, x - 2, c.base + 5, x + c.slot_width - 2, c.base + 25, DT_CENTER | DT_SINGLELINE);
         } else {
             const bool first = i == c.order_slots;
@@ -331,7 +333,7 @@ void fill_summary_slot(Chart& c, Slot& s, int summary_index) {
         q = harm_pohc_average(c.sum, c.sum_count);
         r = harm_pohc_limit(*c.test, c.phase);
     }
-    const double full = g_harm_graph_y_max * c.scale;
+    const double full = c.y_max * c.scale;
     s.draw_value = true;
     if (r == 0.0) return;
     if (r >= q) {
@@ -376,7 +378,7 @@ void choose_series(const Chart& c, Slot& s) {
 }
 
 void bar(const Chart& c, int x, int width, int level, COLORREF colour) {
-    const int top_limit = pixels(g_harm_graph_y_max * c.scale);
+    const int top_limit = pixels(c.y_max * c.scale);
     const int h = std::clamp(level, 0, std::max(0, top_limit));
     if (h > 0 && width > 0) fill_rect_colour(c.dc, x, c.base - h, width, h, colour);
 }
@@ -485,7 +487,7 @@ void paint_slots(Chart& c) {
         Slot s;
         s.left = c.plot.left + i * c.slot_width;
         s.order = i < c.order_slots;
-        s.n = first_order() + i;
+        s.n = first_order(c) + i;
         if (s.order && (s.n < 1 || s.n > HARM_ORDERS)) continue;
         if (!s.order) {
             fill_summary_slot(c, s, i - c.order_slots);
@@ -566,8 +568,8 @@ void paint_percentage_guides(const Chart& c) {
 // Step 12: the shown phase's verdict.
 void paint_verdict(const Chart& c) {
     char text[512];
-    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &g_harm_source_verdicts[c.phase] : nullptr;
-    harm_verdict_text(g_harm_phase_verdicts[c.phase], source, nullptr, text, c.phase, false);
+    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &c.source_verdict : nullptr;
+    harm_verdict_text(c.verdict, source, nullptr, text, c.phase, false);
     framed_text(c.dc, text, c.plot.left + c.width - 15, 35, c.style->verdict_text, 2);
 }
 
@@ -597,16 +599,37 @@ void take_data_point(Chart& c) {
     c.last_block_arms = t.records[std::min(last_block, t.records.size() - 1)].values[HV_CURRENT_RMS];
 }
 
-void paint(HDC dc, const RECT* rect, Variant variant) {
+// The window's own view: what its graph state shows now.
+HarmGraphView shown_view() {
+    HarmGraphView v;
+    v.test = g_current_test;
+    v.mode = g_harm_graph_mode;
+    v.phase = std::clamp(g_shown_phase, 0, HARM_PHASES - 1);
+    v.x_min = g_harm_graph_x_min;
+    v.x_max = g_harm_graph_x_max;
+    v.y_min = g_harm_graph_y_min;
+    v.y_max = g_harm_graph_y_max;
+    v.verdict = g_harm_phase_verdicts[v.phase];
+    v.source_verdict = g_harm_source_verdicts[v.phase];
+    return v;
+}
+
+void paint(HDC dc, const RECT* rect, Variant variant, const HarmGraphView& view) {
     const RECT r{0, 0, rect->right - rect->left, rect->bottom - rect->top};
     Chart c{};
     c.variant = variant;
     c.style = &style_of(variant);
     c.dc = dc;
-    c.test = g_current_test;
-    c.mode = g_harm_graph_mode;
-    if (variant == Variant::Page) c.mode = g_harm_graph_mode == HGM_SOURCE ? HGM_SOURCE : HGM_RESULTS;
-    c.phase = std::clamp(g_shown_phase, 0, HARM_PHASES - 1);
+    c.test = view.test;
+    c.mode = view.mode;
+    if (variant == Variant::Page) c.mode = view.mode == HGM_SOURCE ? HGM_SOURCE : HGM_RESULTS;
+    c.phase = std::clamp(view.phase, 0, HARM_PHASES - 1);
+    c.x_min = view.x_min;
+    c.x_max = view.x_max;
+    c.y_min = view.y_min;
+    c.y_max = view.y_max;
+    c.verdict = view.verdict;
+    c.source_verdict = view.source_verdict;
     c.above_16a = kind_is_above_16a(g_test_kind);
     c.phase_count = harm_phase_count(g_test_kind);
     c.plot = {r.left + LEFT_MARGIN, r.top + EDGE_MARGIN, r.right - EDGE_MARGIN, r.bottom - c.style->bottom_margin};
@@ -614,11 +637,11 @@ void paint(HDC dc, const RECT* rect, Variant variant) {
     c.height = c.plot.bottom - c.plot.top;
     c.base = c.plot.bottom;
     if (c.width <= 0 || c.height <= 0) return;
-    c.order_slots = std::clamp(clamp_to<int>(g_harm_graph_x_max - g_harm_graph_x_min + 1), 0, ORDER_SLOT_LIMIT);
+    c.order_slots = std::clamp(clamp_to<int>(c.x_max - c.x_min + 1), 0, ORDER_SLOT_LIMIT);
     c.summary_slots = c.mode == HGM_ABSOLUTE && variant != Variant::Page ? (c.above_16a ? 2 : 1) : 0;
     c.slots = std::max(1, c.order_slots + c.summary_slots);
     c.slot_width = std::min(MAX_SLOT_WIDTH, c.width / c.slots);
-    const double span = g_harm_graph_y_max - g_harm_graph_y_min;
+    const double span = c.y_max - c.y_min;
     c.scale = span > 0 ? c.height / span : 0.0;
 
     const int saved = SaveDC(dc);
@@ -646,6 +669,7 @@ void paint(HDC dc, const RECT* rect, Variant variant) {
 
 } // namespace
 
-void harm_bars_paint(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Screen); }
-void harm_bars_print(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Print); }
-void harm_page_draw(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Page); }
+void harm_bars_paint(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Screen, shown_view()); }
+void harm_bars_print(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Print, shown_view()); }
+void harm_page_draw(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Page, shown_view()); }
+void harm_page_draw_view(HDC dc, const RECT* rect, const HarmGraphView& view) { paint(dc, rect, Variant::Page, view); }

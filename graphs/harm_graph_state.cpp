@@ -1,6 +1,7 @@
 // The harmonics graphs' display state and the x range, y scale and dB scale they draw with.
 #include "graphs/harm_graph_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "app/window_records.h"
 #include "graphs/harm_graph_window.h"
 #include "testrun/harm_test_record.h"
+#include "testrun/harm_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -129,20 +131,14 @@ void harm_graph_read_ranges() {
     }
 }
 
-void harm_graph_scale_y() {
-    const int mode = g_harm_graph_mode;
-    const bool manual_mode = mode == HGM_ABSOLUTE || mode == HGM_RESULTS || mode == HGM_SOURCE;
-    if (!g_harm_graph_y_auto && manual_mode) {
-        harm_graph_read_ranges();
-        return;
-    }
-    const HarmTestRecord& test = *g_current_test;
-    const int phase = g_shown_phase;
-    double low = 0.0;
+namespace {
+
+// The top of the automatic y scale of a mode over orders x_min to x_max.
+double auto_y_high(const HarmTestRecord& test, int phase, int mode, double x_min, double x_max) {
     double high = 0.0;
     if (test.record_count > 0) {
         if (mode == HGM_PERCENTAGE) high = 100.0;
-        for (int n = static_cast<int>(g_harm_graph_x_min); n - 1 < g_harm_graph_x_max; ++n) {
+        for (int n = static_cast<int>(x_min); n - 1 < x_max; ++n) {
             if (n < 1 || n > HARM_ORDERS) continue;
             const int v = harm_order_value(n);
             switch (mode) {
@@ -167,6 +163,34 @@ void harm_graph_scale_y() {
             }
         }
     }
+    return high;
+}
+
+} // namespace
+
+HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int mode) {
+    HarmGraphView view;
+    view.test = &test;
+    view.mode = mode;
+    view.phase = std::clamp(phase, 0, HARM_PHASES - 1);
+    view.y_max = auto_y_high(test, view.phase, mode, view.x_min, view.x_max);
+    widen_flat_scale(view.y_min, view.y_max);
+    view.verdict = harm_phase_verdict_flags(test, view.phase);
+    view.source_verdict = harm_source_flags_or(test, view.phase);
+    if (harm_source_failed(test, view.phase) && !harm_flag_over(view.source_verdict))
+        view.source_verdict = HARM_SOURCE_FAILED_VCF;
+    return view;
+}
+
+void harm_graph_scale_y() {
+    const int mode = g_harm_graph_mode;
+    const bool manual_mode = mode == HGM_ABSOLUTE || mode == HGM_RESULTS || mode == HGM_SOURCE;
+    if (!g_harm_graph_y_auto && manual_mode) {
+        harm_graph_read_ranges();
+        return;
+    }
+    double low = 0.0;
+    double high = auto_y_high(*g_current_test, g_shown_phase, mode, g_harm_graph_x_min, g_harm_graph_x_max);
     widen_flat_scale(low, high);
     g_harm_graph_y_min = low;
     g_harm_graph_y_max = high;

@@ -52,6 +52,19 @@ struct TextCell {
 extern std::map<int, TextCell> g_harm_cells;
 extern int g_harm_last_hint;
 
+// What a report's graph shows, handed to its painter so that nothing the window paints from is
+// changed: the test, mode, phase, ranges and the phase's verdict words.
+struct HarmGraphView {
+    const HarmTestRecord* test = nullptr;
+    int mode = HGM_RESULTS;
+    int phase = 0;
+    double x_min = 2.0, x_max = 40.0, y_min = 0.0, y_max = 0.0;
+    int verdict = 0;
+    int source_verdict = 0;
+};
+// The view of a report's results or source graph of a test: orders 2 to 40 on an automatic scale.
+HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int mode);
+
 // Sets the x range for the current mode and test.
 void harm_graph_set_x_range();
 // Sets the y scale for the current mode, test, phase and x range.

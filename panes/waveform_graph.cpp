@@ -273,12 +273,15 @@ std::string pictures_folder() {
     return folder;
 }
 
+// The phase a report's painter on this thread draws, when it is not the window's.
+thread_local int t_report_phase = -1;
+
 } // namespace
 
 void waveform_paint(HDC dc, const RECT* rect, bool report) {
     WaveformAnalysisBlock b;
     waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, b);
-    const int phase = std::clamp(g_waveform_phase, 0, WAVEFORM_PHASES - 1);
+    const int phase = std::clamp(t_report_phase >= 0 ? t_report_phase : g_waveform_phase, 0, WAVEFORM_PHASES - 1);
     const Plot g = plot_of(rect);
     const bool black = !report && !g_waveform_white_background;
     const COLORREF light = black ? WHITE : BLACK;
@@ -340,6 +343,8 @@ void waveform_paint_screen(HWND window, HDC dc, const RECT* rect) {
 void waveform_paint_to_dc(HWND, HDC dc, const RECT* rect) { waveform_paint(dc, rect, true); }
 
 void waveform_paint_report(HDC dc, const RECT* rect) { waveform_paint(dc, rect, true); }
+
+void waveform_report_phase(int phase) { t_report_phase = phase; }
 
 std::string waveform_graph_bitmap_path(const std::string& day, const std::string& time, int phase) {
     char name[160];

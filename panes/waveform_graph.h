@@ -19,6 +19,8 @@ void waveform_paint_screen(HWND window, HDC dc, const RECT* rect);
 void waveform_paint_to_dc(HWND window, HDC dc, const RECT* rect);
 // The same as a painter of the report graph renderers.
 void waveform_paint_report(HDC dc, const RECT* rect);
+// The phase the report painter of this thread draws instead of the window's; -1 for the window's.
+void waveform_report_phase(int phase);
 
 // Writes the three phase bitmaps named from the capture date under the pictures folder.
 void waveform_save_graph_bitmaps();

@@ -1,7 +1,411 @@
-// The flicker PDF report.
-#include "export/export_outcome.h"
-#include "export/report_generators.h"
+// The flicker PDF report: one document per exported phase with the summary page, the Test Data
+// pages, the Inrush Data table and the PST Sum Graph page, written inside the PDF report frame.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
+#include <string>
+#include <vector>
 
-void flicker_export_pdf(ExportJob*, TestDate, ExportOptions, HWND, int) {
-    export_outcome_fail("the flicker PDF report is not built yet");
+#include "app/eng_number.h"
+#include "app/neighbour_services.h"
+#include "app/ui_text.h"
+#include "comms/comms.h"
+#include "comms/connection_record.h"
+#include "export/graph_bitmaps.h"
+#include "export/pdf_library.h"
+#include "export/pdf_report.h"
+#include "export/report_generators.h"
+#include "panes/inrush_data.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/flicker_records.h"
+#include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr int kRowsPerPage = 60;
+constexpr float kRow = 11.0f;
+constexpr float kVerdictSize = 25.0f;
+constexpr double kExemptCurrent = 20.0, kExemptRipple = 1.5;
+constexpr int kInrushTests = INRUSH_TESTS;
+
+std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+bool older_kind(int k) { return k == 2 || k == 10 || k == 11 || k == 13 || k == 14; }
+
+// The verdict word of a code -4..3: "NO RESULTS" .. "PASS", "INVALID", "FAIL INRUSH".
+const char* verdict_word(int code) {
+    static const char* const words[] = {"NO RESULTS", "FAIL TMAX", "FAIL DC", "FAIL DMAX", "FAIL", "PASS",
+                                        "INVALID",    "FAIL INRUSH"};
+    return code >= -4 && code <= 3 ? words[code + 4] : "";
+}
+constexpr int kInvalid = 2, kFailInrush = 3;
+
+struct FlickerPdf {
+    PdfReport& r;
+    int phase;
+    int rows = 0, data_pages = 0;
+    bool inrush_present = false, inrush_evaluated = false, inrush_exempt = false, inrush_only = false,
+         inrush_own_page = false;
+    bool inrush_failed = false, inrush_incomplete = false;
+    double dmax_limit = 0.0;
+
+    const FlickerPhaseData& data() const { return g_flicker_phase_data[phase]; }
+    int completed() const {
+        const FlickerPhaseData& d = data();
+        return std::clamp(d.current_period, 0, static_cast<int>(d.pst_list.size()));
+    }
+    bool exempting() const { return inrush_evaluated && inrush_exempt; }
+    // The inrush test's dc and Tmax stand in for the flicker test's when they are smaller.
+    bool inrush_caps() const { return !older_kind(g_test_kind) && !exempting() && g_inrush_summary.test_count == 24; }
+
+    std::ostringstream& s() { return r.s(); }
+    std::string text() const { return r.text(); }
+
+    void setup();
+    void pages();
+    void summary_page();
+    std::string verdict_line(double inrush_average);
+    void data_page(int page, int first, int count);
+    void inrush_table(bool own_page);
+    void graph_page();
+    void grid(const std::vector<float>& edges, float top, int lines, const char* const* heads);
+};
+
+void FlickerPdf::setup() {
+    const FlickerSettings& fs = g_flicker_settings;
+    rows = g_flicker_cancelled ? completed() + 1 : fs.PLT;
+    data_pages = (rows + kRowsPerPage - 1) / kRowsPerPage;
+    inrush_present = g_inrush_summary.test_count > 0;
+    inrush_evaluated = g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0;
+    inrush_exempt = g_inrush_eval_current <= kExemptCurrent && g_inrush_eval_ripple < kExemptRipple;
+    inrush_only = completed() == 0 && (inrush_present || inrush_evaluated);
+    inrush_own_page = data_pages > 0 && rows - kRowsPerPage * (data_pages - 1) > 30;
+    dmax_limit = flicker_dmax_limit();
+    if (inrush_only) r.page_total = 1 + (inrush_present ? 1 : 0);
+    else r.page_total = data_pages + 2 + (inrush_present && inrush_own_page ? 1 : 0);
+    r.page_number = 1;
+}
+
+void FlickerPdf::pages() {
+    summary_page();
+    if (!inrush_only) {
+        for (int t = 1, first = 0, remaining = rows; remaining > 0; ++t) {
+            const int count = std::min(kRowsPerPage, remaining);
+            data_page(t, first, count);
+            remaining -= count;
+            first += count;
+        }
+    }
+    if (inrush_present) inrush_table(inrush_only || inrush_own_page);
+    if (!inrush_only) graph_page();
+}
+
+void FlickerPdf::summary_page() {
+    const FlickerSettings& fs = g_flicker_settings;
+    const EutDetails& e = g_eut_details;
+    r.body_start();
+    r.instrumentation_block();
+    r.section_heading("Test Information");
+
+    const FlickerPhaseData& d = data();
+    double vrms, frequency;
+    if (inrush_only) {
+        vrms = inrush_average_vrms(g_inrush_summary, phase);
+        frequency = inrush_average_frequency(g_inrush_summary, phase);
+    } else {
+        vrms = d.sample_count > 0 ? d.vrms_sum / d.sample_count : 0.0;
+        frequency = d.sample_count > 0 ? d.frequency_sum / d.sample_count : 0.0;
+    }
+    struct Rated {
+        const char* label;
+        std::string typed;
+        const char* unit;
+        bool measured;
+        double mean;
+    };
+    const Rated rated[] = {
+        {"Rated Voltage", field(e.rated_voltage, EUT_FIELD_SIZE), "V", true, vrms},
+        {"Rated Current", field(e.rated_current, EUT_FIELD_SIZE), "A", false, 0},
+        {"Rated Frequency", field(e.rated_frequency, EUT_FIELD_SIZE), "Hz", true, frequency},
+        {"Rated Power", field(e.rated_power, EUT_FIELD_SIZE), "W", false, 0},
+    };
+    for (const Rated& q : rated) {
+        std::ostream& o = s();
+        o << "User: ";
+        const bool na = q.typed.size() == 3 && (q.typed[0] | 0x20) == 'n' && q.typed[1] == '/' &&
+                        (q.typed[2] | 0x20) == 'a';
+        const EngText typed(q.typed, 3);
+        if (!na && (typed.value() != 0.0 || eng_text_is_valid(q.typed))) o << typed << q.unit;
+        else o << pdf_latin1(q.typed);
+        const std::string user = text();
+        if (q.measured) s() << "Measured: " << EngValue(q.mean) << q.unit;
+        else s() << "Measured: N/A";
+        r.split_value(q.label, user, text());
+    }
+    if (!inrush_only) {
+        static const char* const types[] = {"", "Voltage", "Current", "Input"};
+        static const char* const modes[] = {"", "None (0.0%)", "Normal (4.0%)", "Manual/Auto (6.0%)", "Attended (7.0%)"};
+        r.label_value("Class", fs.MeasureType >= 1 && fs.MeasureType <= 3 ? types[fs.MeasureType] : "");
+        r.label_value("Mode", fs.MeasureMode >= 1 && fs.MeasureMode <= 4 ? modes[fs.MeasureMode] : "");
+        r.label_value("Peak Current Range", fs.Current >= 0 && fs.Current <= 11 ? g_ui_text[254 + fs.Current] : "");
+        s() << std::fixed << std::setprecision(2) << fs.Minutes << " minute(s)";
+        r.label_value("PST", text());
+        s() << fs.PLT << " PSTs";
+        r.label_value("PLT", text());
+    }
+
+    double dmax = flicker_max_dmax_all(d), dc = flicker_max_dc_all(d), tmax = flicker_max_tmax_all(d);
+    if (inrush_caps()) {
+        // As the evaluation has it: the smaller of the two tests' values stands for the phase.
+        dc = std::min(dc, g_inrush_summary.peak_dc[phase]);
+        tmax = std::min(tmax, g_inrush_summary.peak_tmax[phase]);
+    }
+    const char* kInrushOnly = "N/A - Inrush Test Only";
+    if (inrush_only) {
+        r.label_value("D max", kInrushOnly);
+        if (older_kind(g_test_kind)) {
+            r.label_value("T max", kInrushOnly);
+            r.label_value("DC max", kInrushOnly);
+        } else {
+            s() << std::setprecision(4) << g_inrush_summary.peak_tmax[phase] << " s (Limit: " << std::setprecision(1)
+                << 0.5 << " s)";
+            r.label_value("T max", text());
+            s() << std::setprecision(4) << g_inrush_summary.peak_dc[phase] << "% (Limit: " << std::setprecision(1)
+                << 3.3 << "%)";
+            r.label_value("DC max", text());
+        }
+    } else {
+        s() << std::setprecision(4) << dmax << "% (Limit: " << std::setprecision(1) << dmax_limit << "%)";
+        r.label_value("D max", text());
+        s() << std::setprecision(4) << tmax << " s (Limit: " << std::setprecision(1) << 0.5 << " s)";
+        r.label_value("T max", text());
+        s() << std::setprecision(4) << dc << "% (Limit: " << std::setprecision(2) << 3.3 << "%)";
+        r.label_value("DC max", text());
+    }
+    if (inrush_evaluated) {
+        s() << std::setprecision(3) << g_inrush_eval_current << "A / " << kExemptCurrent << "A";
+        r.label_value("Inrush Current", text());
+        s() << std::setprecision(3) << g_inrush_eval_ripple << "A / " << kExemptRipple << "A";
+        r.label_value("Inrush Ripple", text());
+        r.label_value("Inrush Evaluation", g_ui_text[inrush_exempt ? 2515 : 2516]);
+    }
+    double average = 0.0;
+    if (inrush_present) {
+        average = inrush_average_without_extremes(g_inrush_summary, phase);
+        s() << std::setprecision(4) << average;
+        if (dmax_limit == 0.0) r.ns << "% (No Limit)";
+        else r.ns << "% (Limit: " << std::setprecision(1) << dmax_limit << "%)";
+        r.label_value("Inrush Test", text());
+        if (!inrush_only) {
+            const bool passed = dmax_limit >= average || dmax_limit == 0.0 || exempting();
+            std::string result = passed ? "Pass" : "Fail";
+            if (!passed) inrush_failed = true;
+            if (g_inrush_summary.test_count < kInrushTests) {
+                result += " - INCOMPLETE";
+                if (!exempting()) inrush_incomplete = true;
+            }
+            r.label_value("Inrush Results", "Phase" + std::to_string(phase + 1) + ": " + result);
+        }
+    }
+    if (inrush_evaluated) {
+        if (!inrush_present) inrush_failed = !inrush_exempt;
+        else if (inrush_exempt) inrush_failed = false;
+    }
+
+    r.operating_conditions_block();
+    if (g_flicker_phase_verdict[phase] <= 0 && g_flicker_zmax_done[phase]) {
+        std::string title = r.title_text.substr(0, 255);
+        title = title.substr(0, title.find('\r'));
+        char note[256];
+        std::snprintf(note, sizeof note, "* The equipment shall only be connected to a supply with a system impedance "
+                      "of lower than %0.3f Ohms, in accordance with %s - Section 6.2.2",
+                      g_flicker_zmax[phase], title.c_str());
+        const float R = r.form.results_band;
+        r.begin_text();
+        r.wrapped_cell(note, r.value_left(), r.value_right(), 30 + R + 35 + PdfReport::g + 3 * r.U);
+    }
+    r.bottom_bands();
+    const std::string verdict = verdict_line(average);
+    PdfColour colour = PDF_FAIL;
+    if (verdict.find("INVALID") != std::string::npos || verdict.find("NO RESULTS") != std::string::npos)
+        colour = PDF_UNDECIDED;
+    else if (verdict.find("PASS") != std::string::npos) colour = PDF_PASS;
+    r.verdict_text("Phase" + std::to_string(phase + 1) + ": " + verdict, kVerdictSize, colour, false);
+}
+
+std::string FlickerPdf::verdict_line(double inrush_average) {
+    char digit[512] = {};
+    conn_info(digit, CONN_INFO_PHASE_DIGIT, &g_analyser_link);
+    const int analyser_phases = std::atoi(digit);
+    const bool invalid = g_flicker_invalid || phase >= analyser_phases;
+    auto with_invalid = [](const std::string& word) { return std::string(verdict_word(kInvalid)) + " - " + word; };
+    if (inrush_only) {
+        const bool passed = (inrush_present && (dmax_limit >= inrush_average || dmax_limit == 0.0)) || exempting();
+        std::string t = passed ? "PASS" : "FAIL";
+        if (invalid) t = with_invalid(t);
+        if (inrush_present && g_inrush_summary.test_count < kInrushTests) t += " - INCOMPLETE";
+        return t;
+    }
+    const int v = g_flicker_phase_verdict[phase];
+    const bool doubt = invalid || (inrush_incomplete && g_inrush_summary.test_count != 0) || g_flicker_cancelled;
+    if (v > 0) {
+        const std::string base = inrush_failed ? verdict_word(kFailInrush) : verdict_word(v);
+        return doubt ? with_invalid(base) : base;
+    }
+    if (doubt) return with_invalid(verdict_word(v));
+    // A phase without results says so; it is no failure of the equipment.
+    if (v == FLICKER_NO_RESULTS) return verdict_word(v);
+    return g_flicker_zmax_done[phase] ? "PASS*" : "FAIL";
+}
+
+// Grid, head cells and heads of a table whose header row lies from `top` - kRow to `top`, with
+// `lines` data rows below it.
+void FlickerPdf::grid(const std::vector<float>& edges, float top, int lines, const char* const* heads) {
+    HPDF_Page page = r.page;
+    r.end_text();
+    g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
+    g_hpdf.Page_SetGrayStroke(page, 0.5f);
+    g_hpdf.Page_SetLineWidth(page, 1);
+    const float bottom = top - kRow * static_cast<float>(lines + 1);
+    for (float x : edges) {
+        g_hpdf.Page_MoveTo(page, x, top + 0.5f);
+        g_hpdf.Page_LineTo(page, x, bottom - 0.5f);
+    }
+    for (int m = 0; m <= lines + 1; ++m) {
+        g_hpdf.Page_MoveTo(page, 31, top - kRow * static_cast<float>(m));
+        g_hpdf.Page_LineTo(page, r.W - 32, top - kRow * static_cast<float>(m));
+    }
+    g_hpdf.Page_Stroke(page);
+    for (std::size_t k = 0; k + 1 < edges.size(); ++k)
+        r.head_cell(edges[k], top - kRow, edges[k + 1] - edges[k], kRow, heads[k], top, kRow);
+    g_hpdf.Page_SetGrayFill(page, 0);
+}
+
+void FlickerPdf::data_page(int page_no, int first, int count) {
+    const FlickerSettings& fs = g_flicker_settings;
+    r.start_page();
+    s() << "Test Data Page " << page_no;
+    r.page_heading(text());
+    const float c = (r.W - 62) / 9 - 3;
+    std::vector<float> edges{31};
+    for (int k = 0; k < 9; ++k) edges.push_back(edges.back() + (k == 0 ? c - 5 : k == 8 ? c + 32 : c));
+    const float T = r.H - 77;
+    static const char* const heads[] = {"PST No.", "DC", "Dmax", "Tmax", "PST", "PST Limit", "PLT", "PLT Limit",
+                                        "Result"};
+    grid(edges, T, count, heads);
+    const FlickerPhaseData& d = data();
+    const ExportSeriesPair& series = g_flicker_series[phase];
+    auto at = [](const std::vector<double>& v, int i) { return i >= 0 && i < static_cast<int>(v.size()) ? v[i] : 0.0; };
+    g_hpdf.Page_BeginText(r.page);
+    for (int j = 1; j <= count; ++j) {
+        const int n = first + j;
+        const float top = T - kRow * static_cast<float>(j), bottom = top - kRow;
+        FlickerResultRecord last{};
+        if (n - 1 < static_cast<int>(d.pst_list.size()) && !d.pst_list[n - 1].samples.empty())
+            last = d.pst_list[n - 1].samples.back();
+        std::string cells[9];
+        s() << n;
+        cells[0] = text();
+        s() << std::fixed << std::setprecision(5) << last.dc << "%";
+        cells[1] = text();
+        s() << last.dmax << "%";
+        cells[2] = text();
+        s() << last.tmax << "s";
+        cells[3] = text();
+        const bool pst_judged = fs.IgnorePST == 1;
+        if (pst_judged) s() << at(series.first, n - 1);
+        else s() << "N/A";
+        cells[4] = text();
+        if (pst_judged) s() << std::setprecision(3) << 1.0;
+        else s() << "N/A";
+        cells[5] = text();
+        const double plt = at(series.second, n - 1);
+        const bool plt_shown = fs.IgnorePLT == 1 && !(g_flicker_cancelled && plt == -1.0);
+        if (plt_shown) s() << plt;
+        else s() << "N/A";
+        cells[6] = text();
+        if (fs.IgnorePLT == 1 && n == fs.PLT) s() << 0.65;
+        else s() << "N/A";
+        cells[7] = text();
+
+        double dmax_n = flicker_max_dmax_upto(d, n - 1), dc_n = flicker_max_dc_upto(d, n - 1),
+               tmax_n = flicker_max_tmax_upto(d, n - 1);
+        if (inrush_caps()) {
+            dc_n = std::min(dc_n, g_inrush_summary.peak_dc[phase]);
+            tmax_n = std::min(tmax_n, g_inrush_summary.peak_tmax[phase]);
+        }
+        const int code = flicker_verdict_phase(series, n - 1, dmax_n, dmax_limit, dc_n, tmax_n);
+        cells[8] = g_flicker_invalid ? std::string("INVALID - ") + verdict_word(code) : verdict_word(code);
+        for (int k = 0; k < 9; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+    }
+    g_hpdf.Page_EndText(r.page);
+    pdf_check();
+}
+
+void FlickerPdf::inrush_table(bool own_page) {
+    if (own_page) {
+        r.start_page();
+        r.page_heading("Inrush Data");
+    } else {
+        g_hpdf.Page_SetFontAndSize(r.page, r.bold, 15);
+        g_hpdf.Page_BeginText(r.page);
+        pdf_text_aligned(r.page, "Inrush Data", 1, r.W - 60, 30, static_cast<int>(31 + 27 * kRow - 15 / 2.0f));
+        g_hpdf.Page_EndText(r.page);
+    }
+    const float u = (r.W - 62) / 5;
+    std::vector<float> edges;
+    for (int i = 0; i <= 5; ++i) edges.push_back(31 + static_cast<float>(i) * u);
+    static const char* const heads[] = {"Test Number", "DMax", "Running Average", "Status", "Note"};
+    const float top = 31 + 25 * kRow;
+    grid(edges, top, kInrushTests, heads);
+    const InrushSummary& in = g_inrush_summary;
+    const int lowest = in.lowest_test[phase], highest = in.highest_test[phase];
+    float sum = 0.0f;
+    int counted = 0;
+    g_hpdf.Page_BeginText(r.page);
+    for (int k = 1; k <= kInrushTests; ++k) {
+        const int i = k - 1;
+        const double dmax = in.dmax[phase][i];
+        const bool extreme = i == lowest || i == highest;
+        if (!extreme) {
+            sum += static_cast<float>(dmax);
+            ++counted;
+        }
+        const float running = counted > 0 ? sum / static_cast<float>(counted) : 0.0f;
+        const float row_top = top - kRow * static_cast<float>(k), row_bottom = row_top - kRow;
+        std::string cells[5];
+        s() << k;
+        cells[0] = text();
+        s() << dmax << "%";
+        cells[1] = text();
+        s() << running << "%";
+        cells[2] = text();
+        cells[3] = extreme ? "--" : running > dmax_limit ? "Over" : "OK";
+        cells[4] = i == lowest ? "Lowest" : i == highest ? "Highest" : "";
+        for (int c = 0; c < 5; ++c) r.table_cell(cells[c], edges[c], row_top, edges[c + 1], row_bottom);
+    }
+    g_hpdf.Page_EndText(r.page);
+    pdf_check();
+}
+
+void FlickerPdf::graph_page() {
+    r.start_page();
+    r.page_heading("PST Sum Graph");
+    r.graph_image(graph_bitmap_flicker_pdf(true, phase));
+}
+
+} // namespace
+
+// The graph is drawn for the exported phase, handed to its painter: the window's shown phase,
+// which it paints meanwhile, is left as it is.
+void flicker_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND, int phase) {
+    PdfReport report(PDF_FORM_FLICKER, phase, date);
+    FlickerPdf f{report, phase};
+    report.run(job ? job->path : "", [&] { f.setup(); }, [&] { f.pages(); });
 }

@@ -18,7 +18,7 @@
 #include "export/report_generators.h"
 #include "graphs/harm_graph_state.h"
 #include "panes/waveform_block.h"
-#include "panes/waveform_window.h"
+#include "panes/waveform_graph.h"
 #include "reports/current_range_label.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
@@ -51,15 +51,11 @@ bool waveform_passed(int phase) {
            waveform_phase_passed(block, phase);
 }
 
-void load_test(int n) {
-    harm_cache_load_test(n);
-    g_harm_current_test_index = n;
-    g_current_test = &g_harm_loaded_test;
-}
-
 struct HarmPdf {
     PdfReport& r;
     int phase;
+    // Tests are read into the report's own buffer: what the test window shows stays untouched.
+    HarmPrivateTests& stored;
     int tests = 0;
     bool jis = false, repeat = false, source = false, waveform = false, waveform_only = false, waveform_page = false;
     bool below_75w = false;
@@ -70,6 +66,8 @@ struct HarmPdf {
     std::ostringstream& s() { return r.s(); }
     std::string text() const { return r.text(); }
     double mean(int value) const { return count > 0 ? sums.values[value] / count : 0.0; }
+    const HarmTestRecord& load_test(int n) { return stored.load(n); }
+    const HarmTestRecord& held() const { return stored.test; }
 
     void setup();
     void pages();
@@ -97,7 +95,6 @@ void HarmPdf::setup() {
         WaveformAnalysisBlock block;
         if (waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block)) r.date = block.capture_date;
     }
-    g_shown_phase = phase;
     r.page_total = 1 + (repeat ? 1 : 0) + 2 * tests + (source ? 2 * tests : 0) + (waveform_page ? 1 : 0);
     r.page_number = 1;
 }
@@ -270,8 +267,8 @@ void HarmPdf::verdict_and_notes() {
             bool any_failed = false;
             for (int n = 1; n <= tests; ++n) {
                 load_test(n);
-                source_word |= harm_source_flags_or(*g_current_test, phase);
-                any_failed |= harm_source_failed(*g_current_test, phase);
+                source_word |= harm_source_flags_or(held(), phase);
+                any_failed |= harm_source_failed(held(), phase);
             }
             if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
             source_pass = !harm_flag_over(source_word);
@@ -279,7 +276,7 @@ void HarmPdf::verdict_and_notes() {
         int word = 0;
         for (int n = 1; n <= tests; ++n) {
             load_test(n);
-            word |= harm_phase_verdict_flags(*g_current_test, phase);
+            word |= harm_phase_verdict_flags(held(), phase);
         }
         const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
         if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
@@ -371,8 +368,7 @@ void HarmPdf::repeatability_page() {
     g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
     const RepeatabilityRecord& rec = g_repeatability_extremes[phase];
     auto mean_input = [&](int test) {
-        load_test(test);
-        const HarmTestRecord& t = *g_current_test;
+        const HarmTestRecord& t = load_test(test);
         return t.sum_count[phase] > 0 ? t.sum[phase].values[HV_CURRENT_RMS] / t.sum_count[phase] : 0.0;
     };
     const double low_limit = std::max(0.006 * mean_input(rec.lower_test[0]), 0.005);
@@ -452,10 +448,10 @@ void HarmPdf::data_page(int n, bool source_page) {
         return text();
     };
     if (source_page) {
-        s() << std::setprecision(3) << g_current_test->voltage_thd[phase] << "%";
+        s() << std::setprecision(3) << held().voltage_thd[phase] << "%";
         block.push_back({"Voltage THDS", {text(), "", ""}});
     } else {
-        const HarmTestRecord& t0 = *g_current_test;
+        const HarmTestRecord& t0 = held();
         double iref = t0.sum_count[phase] > 0 ? t0.sum[phase].values[HV_CURRENT_RMS] / t0.sum_count[phase] : 0.0;
         if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
         const double thc_mean = harm_mean_thc_of_test(n, phase), thc_max = harm_max_thc_of_test(n, phase);
@@ -470,8 +466,7 @@ void HarmPdf::data_page(int n, bool source_page) {
             x_max = harm_max_pohc_of_test(n, phase);
             x_limit = harm_pohc_limit_of_test(n, phase);
         }
-        load_test(n);  // the walks above may have brought in other tests
-        const HarmTestRecord& t = *g_current_test;
+        const HarmTestRecord& t = load_test(n);  // the walks above may have brought in other tests
         const double vcf_mean = harm_phase_summary_mean(t, phase);
         const double ccf_mean = t.sum_count[phase] > 0 ? t.sum[phase].values[HV_CURRENT_CREST] / t.sum_count[phase] : 0.0;
         auto limit = [&](double v) { return v == -1 ? std::string("Limit: N/A") : eng("Limit: ", v, "A"); };
@@ -534,7 +529,7 @@ void HarmPdf::data_page(int n, bool source_page) {
     g_hpdf.Page_SetGrayFill(page, 0);
     g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
     g_hpdf.Page_BeginText(page);
-    const HarmTestRecord& t = *g_current_test;
+    const HarmTestRecord& t = held();
     const bool na = below_75w;
     for (int order = 1; order <= kOrders; ++order) {
         const double* e = source_page ? t.source_results[phase][order - 1] : t.results[phase][order - 1];
@@ -584,41 +579,27 @@ void HarmPdf::graph_page(int n, bool source_page) {
     g_hpdf.Page_SetLineWidth(r.page, 1);
     s() << "Test " << n << (source_page ? " Harmonics Source Graph" : " Harmonics Graph");
     r.page_heading(text());
-    g_harm_graph_mode = source_page ? HGM_SOURCE : HGM_RESULTS;
-    harm_graph_set_x_range();
-    harm_graph_scale_y();
-    r.graph_image(graph_bitmap_harmonics_pdf(true));
+    const HarmGraphView view = harm_graph_report_view(held(), phase, source_page ? HGM_SOURCE : HGM_RESULTS);
+    r.graph_image(graph_bitmap_harmonics_pdf(true, view));
 }
 
 void HarmPdf::waveform_analysis_page() {
     r.start_page();
     r.page_heading("Waveform Analysis Graph");
-    const int shown = g_waveform_phase;
-    g_waveform_phase = phase;
+    waveform_report_phase(phase);
     std::vector<std::uint8_t> pixels = graph_bitmap_waveform_pdf(true);
-    g_waveform_phase = shown;
+    waveform_report_phase(-1);
     r.graph_image(pixels);
 }
 
 } // namespace
 
-// Invalid test data is never shown in this report, whatever the export options say.
+// Invalid test data is never shown in this report, whatever the export options say. The report
+// reads the tests into a buffer of its own and hands its graphs their test, phase and mode, so the
+// test window, which paints on meanwhile, keeps showing what it showed.
 void harm_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND, int phase) {
     PdfReport report(PDF_FORM_HARMONICS, phase, date);
-    HarmPdf h{report, phase};
-    const int saved_mode = g_harm_graph_mode;
-    const int saved_phase = g_shown_phase;
-    const int saved_index = g_harm_current_test_index;
-    HarmTestRecord* const saved_test = g_current_test;
-    report.run(
-        job ? job->path : "", [&] { h.setup(); }, [&] { h.pages(); },
-        [&](bool) {
-            g_harm_graph_mode = saved_mode;
-            g_shown_phase = saved_phase;
-            g_harm_current_test_index = saved_index;
-            if (saved_index >= 1 && saved_index <= g_harm_test_count) harm_cache_load_test(saved_index);
-            g_current_test = saved_test;
-            harm_graph_set_x_range();
-            harm_graph_scale_y();
-        });
+    HarmPrivateTests stored;
+    HarmPdf h{report, phase, stored};
+    report.run(job ? job->path : "", [&] { h.setup(); }, [&] { h.pages(); });
 }

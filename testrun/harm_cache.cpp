@@ -255,6 +255,7 @@ int loaded_cache_number() {
 // The evaluation walks the stored tests of a series through these files.
 const bool g_loader_installed = [] {
     harm_set_stored_test_loader(harm_cache_load_test);
+    harm_set_private_test_reader(harm_cache_read_test);
     return true;
 }();
 
@@ -459,27 +460,20 @@ void harm_cache_adopt_loaded(int n) {
     harm_phase_verdicts_update();
 }
 
-bool harm_cache_load_test(int n) {
-    // Tests count from 1: with none taken yet there is nothing to load, whatever the folder holds.
-    if (n < 1 || already_loaded(n)) return false;
-    bool error = false;
-    std::FILE* file = open_cache(n, &error);
-    if (!file) return error;
+namespace {
+
+enum class CacheRead { ok, old_format, damaged };
+
+// The test of a cache file of the current format, read into `out`; the file is left at its
+// comment table for the caller.
+CacheRead read_cache_test(std::FILE* file, HarmTestRecord& out) {
     CacheReader in{file, file_size(file)};
-    if (in.int_line() != CACHE_MAGIC) {
-        std::fclose(file);
-        harm_cache_load_test_old(n);
-        return true;
-    }
+    if (in.int_line() != CACHE_MAGIC) return CacheRead::old_format;
     const int phases = harm_phase_count(g_test_kind);
     HarmTestRecord local;
     for (int p = 0; p < HARM_PHASES; ++p) local.sum_count[p] = in.int_line();
     for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.sum[p]);
-    if (!in.records(local, phases)) {
-        std::fclose(file);
-        report_damaged(n);
-        return true;
-    }
+    if (!in.records(local, phases)) return CacheRead::damaged;
     for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.maximum[p]);
     for (int p = 0; p < HARM_PHASES; ++p) in.sample(local.limit[p]);
     for (int p = 0; p < HARM_PHASES; ++p) in.results(local.results[p]);
@@ -491,28 +485,58 @@ bool harm_cache_load_test(int n) {
     for (int p = 0; p < HARM_PHASES; ++p)
         for (int o = 0; o < HARM_ORDERS; ++o) in.excursion(local.excursions[p][o]);
     // A whole file ends with the comment table and the interrupted line; a cut one runs out before.
-    // The table is read once to see that, then again into the shown comments.
+    // The table is read once to see that, then again by the caller.
     const long comments_at = std::ftell(file);
     {
         CommentTable check;
         check.load(file);
     }
     const bool interrupted = in.int_line() != 0;
-    if (in.damaged || std::feof(file) || std::ferror(file) || std::fseek(file, comments_at, SEEK_SET) != 0) {
+    if (in.damaged || std::feof(file) || std::ferror(file) || std::fseek(file, comments_at, SEEK_SET) != 0)
+        return CacheRead::damaged;
+    // Moved, not copied: a day-long test holds hundreds of megabytes of records.
+    out = std::move(local);
+    out.interrupted = interrupted;
+    return CacheRead::ok;
+}
+
+} // namespace
+
+bool harm_cache_load_test(int n) {
+    // Tests count from 1: with none taken yet there is nothing to load, whatever the folder holds.
+    if (n < 1 || already_loaded(n)) return false;
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return error;
+    const CacheRead read = read_cache_test(file, g_harm_loaded_test);
+    if (read == CacheRead::old_format) {
+        std::fclose(file);
+        harm_cache_load_test_old(n);
+        return true;
+    }
+    if (read == CacheRead::damaged) {
         std::fclose(file);
         report_damaged(n);
         return true;
     }
-    // Moved, not copied: a day-long test holds hundreds of megabytes of records.
-    g_harm_loaded_test = std::move(local);
     g_test_comments.clear();
     g_test_comments.load(file);
-    g_harm_loaded_test.interrupted = interrupted;
-    copy_latest_records(g_harm_loaded_test, phases);
+    copy_latest_records(g_harm_loaded_test, harm_phase_count(g_test_kind));
     harm_phase_verdicts_update();
     stamp_open_file(n, file);
     std::fclose(file);
     return true;
+}
+
+bool harm_cache_read_test(int n, HarmTestRecord& out) {
+    if (n < 1) return false;
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return false;
+    const CacheRead read = read_cache_test(file, out);
+    std::fclose(file);
+    if (read == CacheRead::damaged) report_damaged(n);
+    return read == CacheRead::ok;
 }
 
 bool harm_cache_load_test_old(int n) {

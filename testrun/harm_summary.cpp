@@ -21,6 +21,8 @@ constexpr double CREST_FACTOR_MIN = 1.40;
 constexpr double CREST_FACTOR_MAX = 1.42;
 
 HarmStoredTestLoader g_loader = nullptr;
+HarmPrivateTestReader g_private_reader = nullptr;
+thread_local HarmPrivateTests* t_private = nullptr;
 
 double order_amps(const HarmonicSample& r, int n) { return r.values[harm_order_value(n)]; }
 
@@ -56,14 +58,17 @@ double max_of(const HarmTestRecord& test, int phase, const std::function<double(
 }
 
 // Shows each stored test in turn as the current test, then puts back what was shown.
+// On a thread with its own buffer the tests are read into that buffer and nothing is shown.
 class StoredTestWalk {
 public:
     StoredTestWalk() : index_(g_harm_current_test_index), current_(g_current_test) {}
     ~StoredTestWalk() {
+        if (t_private) return;
         g_current_test = current_;
         harm_load_stored_test(index_);
     }
     const HarmTestRecord& show(int n) {
+        if (t_private) return t_private->load(n);
         harm_load_stored_test(n);
         g_current_test = &g_harm_loaded_test;
         return g_harm_loaded_test;
@@ -97,8 +102,30 @@ double pwhc_with_test_iref(const HarmTestRecord& t, int phase, bool maximum) {
 }  // namespace
 
 void harm_set_stored_test_loader(HarmStoredTestLoader loader) { g_loader = loader; }
-bool harm_stored_tests_readable() { return g_loader != nullptr; }
-bool harm_load_stored_test(int n) { return g_loader ? g_loader(n) : false; }
+bool harm_stored_tests_readable() { return t_private ? g_private_reader != nullptr : g_loader != nullptr; }
+bool harm_load_stored_test(int n) {
+    if (t_private) {
+        t_private->load(n);
+        return true;
+    }
+    return g_loader ? g_loader(n) : false;
+}
+
+void harm_set_private_test_reader(HarmPrivateTestReader reader) { g_private_reader = reader; }
+
+HarmPrivateTests::HarmPrivateTests() : outer_(t_private) { t_private = this; }
+HarmPrivateTests::~HarmPrivateTests() { t_private = outer_; }
+
+const HarmTestRecord& HarmPrivateTests::load(int n) {
+    if (held != n && n >= 1 && n <= g_harm_test_count) {
+        held = 0;
+        test = HarmTestRecord{};
+        if (g_private_reader && g_private_reader(n, test)) held = n;
+    }
+    return test;
+}
+
+HarmTestRecord& harm_stored_test_buffer() { return t_private ? t_private->test : g_harm_loaded_test; }
 
 int harm_record_phase_count() { return harm_phase_count(g_test_kind); }
 

@@ -10,8 +10,31 @@
 using HarmStoredTestLoader = bool (*)(int n);
 void harm_set_stored_test_loader(HarmStoredTestLoader loader);
 bool harm_stored_tests_readable();
-// Brings stored test n into g_harm_loaded_test through the installed loader.
+// Brings stored test n into g_harm_loaded_test through the installed loader, or into the thread's
+// own buffer while it has one.
 bool harm_load_stored_test(int n);
+
+// A report on a thread of its own reads stored tests into a buffer of its own: while one of these
+// lives on a thread, the stored-test walks and loads of that thread neither replace the loaded
+// test nor change the current test, so a window painting them is left alone.
+using HarmPrivateTestReader = bool (*)(int n, HarmTestRecord& out);
+void harm_set_private_test_reader(HarmPrivateTestReader reader);
+class HarmPrivateTests {
+public:
+    HarmPrivateTests();
+    ~HarmPrivateTests();
+    HarmPrivateTests(const HarmPrivateTests&) = delete;
+    HarmPrivateTests& operator=(const HarmPrivateTests&) = delete;
+    // Test n, read unless it is the one held.
+    const HarmTestRecord& load(int n);
+    HarmTestRecord test;
+    int held = 0;
+
+private:
+    HarmPrivateTests* outer_;
+};
+// The buffer this thread's loads fill: its own while it has one, else g_harm_loaded_test.
+HarmTestRecord& harm_stored_test_buffer();
 
 // Phase count the records of the current kind are stored with.
 int harm_record_phase_count();

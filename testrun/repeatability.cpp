@@ -58,12 +58,12 @@ thread_local std::map<int, HarmTestRecord> t_evaluation_tests;
 const HarmTestRecord& stored_test(int number) {
     if (t_evaluation_depth == 0) {
         harm_load_stored_test(number);
-        return g_harm_loaded_test;
+        return harm_stored_test_buffer();
     }
     const auto kept = t_evaluation_tests.find(number);
     if (kept != t_evaluation_tests.end()) return kept->second;
     harm_load_stored_test(number);
-    return t_evaluation_tests.emplace(number, without_records(g_harm_loaded_test)).first->second;
+    return t_evaluation_tests.emplace(number, without_records(harm_stored_test_buffer())).first->second;
 }
 
 // Mean current of a stored test's phase, read through the loader.
@@ -78,6 +78,7 @@ float allowance_of(const HarmTestRecord& t, int n, int phase) {
 // The test whose limit gives the allowance: the current test while the first test is shown,
 // otherwise whatever test is loaded.
 const HarmTestRecord& allowance_test(const HarmTestRecord& loaded) {
+    if (&loaded != &g_harm_loaded_test) return loaded;  // a thread's own buffer: the test it holds
     return g_harm_current_test_index == 1 && g_current_test != &g_harm_loaded_test ? *g_current_test : loaded;
 }
 
@@ -193,7 +194,7 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
     switch (kind) {
         case REPEAT_ALLOWANCE:
             // Whatever test is loaded at the time of the call gives the limit, as the reports expect.
-            return allowance_of(allowance_test(g_harm_loaded_test), n, phase);
+            return allowance_of(allowance_test(harm_stored_test_buffer()), n, phase);
         case REPEAT_DIFFERENCE: {
             const float difference = difference_of(r, i, phase);
             harm_load_stored_test(g_harm_current_test_index);

@@ -7,17 +7,19 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/timer_services.h"
 #include "export/export_progress_dialog.h"
 #include "platform/platform.h"
 
 namespace export_watch {
 
 struct Watch {
-    std::string status;       // the dialog's last status text
+    std::string status;       // the last dialog's status text
     int paints = 0;           // paints of the test window while the export ran
     bool view_changed = false;
     std::function<bool()> view_same;
     std::string png;          // the first paint during the export, rendered here when set
+    HWND closed = nullptr;    // the dialog last told to close
 };
 
 inline Watch*& current() {
@@ -25,29 +27,32 @@ inline Watch*& current() {
     return watch;
 }
 
-constexpr UINT kTick = WM_APP + 7;
+constexpr int kTick = 40977;  // the watch's one-shot timer, as a command
+constexpr double kTickMs = 15;
 
 inline LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != kTick || !current()) return DefWindowProcA(window, message, wparam, lparam);
+    if (message != WM_COMMAND || LOWORD(wparam) != kTick || !current())
+        return DefWindowProcA(window, message, wparam, lparam);
     Watch& w = *current();
     HWND dialog = GetActiveWindow();
     HWND close = dialog ? GetDlgItem(dialog, IDC_EXPORT_CLOSE) : nullptr;
-    if (close && IsWindowVisible(close)) {
-        char text[256] = {};
-        GetWindowTextA(GetDlgItem(dialog, IDC_EXPORT_STATUS), text, sizeof text);
-        w.status = text;
-        PostMessageA(dialog, WM_COMMAND, IDC_EXPORT_CLOSE, 0);
-        return 0;
-    }
-    if (close) {
+    if (close && !IsWindowVisible(close)) {
+        // An export runs: the test window paints, and what it shows is checked.
+        w.closed = nullptr;
         if (w.view_same && !w.view_same()) w.view_changed = true;
         InvalidateRect(g_wizard_test_window, nullptr, TRUE);
         UpdateWindow(g_wizard_test_window);
         if (!w.png.empty() && w.paints == 0) platform::render_window_png(g_wizard_test_window, w.png);
         ++w.paints;
+    } else if (close && dialog != w.closed) {
+        char text[256] = {};
+        GetWindowTextA(GetDlgItem(dialog, IDC_EXPORT_STATUS), text, sizeof text);
+        if (w.status.empty() || w.status == "Export Completed") w.status = text;  // a failure is kept
+        w.closed = dialog;
+        PostMessageA(dialog, WM_COMMAND, IDC_EXPORT_CLOSE, 0);
     }
-    Sleep(2);
-    PostMessageA(window, kTick, 0, 0);
+    // A timer, not a posted message: a queue never empty would starve the dialog's own timers.
+    timer_oneshot_add(timer_oneshot_service(), kTickMs, window, kTick, true);
     return 0;
 }
 
@@ -66,7 +71,7 @@ inline Watch run(const std::function<void()>& launch, std::function<bool()> view
     w.png = png;
     current() = &w;
     HWND watcher = CreateWindowExA(0, "CaldrixExportWatch", "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hinstance, nullptr);
-    PostMessageA(watcher, kTick, 0, 0);
+    timer_oneshot_add(timer_oneshot_service(), kTickMs, watcher, kTick, true);
     launch();
     current() = nullptr;
     DestroyWindow(watcher);

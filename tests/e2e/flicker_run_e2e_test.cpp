@@ -71,14 +71,7 @@ std::thread press_filters_button(int button) {
 class FlickerRun : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
-        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
-        flicker_test_clear(g_wizard_test_window, false);
-        g_flicker_run_state = FLICKER_IDLE;
-        g_flicker_filter_done = false;
-        g_flicker_filter_step = nullptr;
-        g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-        stop_bench();
+        close_flicker_window();
         WizardFixture::TearDown();
     }
 

@@ -120,20 +120,27 @@ protected:
 
     // Exports the chosen phases through the test window's PDF choice and returns the pages of the
     // document of phase index `phase`.
-    std::vector<std::string> export_pdf(int phases, int phase, const std::string& png = "") {
+    std::vector<std::string> export_pdf(int phases, int phase) {
         std::snprintf(g_export_path, sizeof g_export_path, "%s", (out_ / "Run.pdf").c_str());
         g_export_options = ExportOptions{};
         g_export_options.phases = phases;
         const int phase_shown = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
         const HarmTestRecord* test = g_current_test;
+        const std::size_t records = test->records.size();
+        // The test window as it paints while the export runs.
+        const std::string during = (out_ / "window_during.png").string();
         watch_ = export_watch::run([] { test_export_harmonics(g_wizard_test_window, EXPORT_PDF); },
                                    [=] {
                                        return g_shown_phase == phase_shown && g_harm_graph_mode == mode &&
-                                              g_harm_current_test_index == index && g_current_test == test;
+                                              g_harm_current_test_index == index && g_current_test == test &&
+                                              test->records.size() == records;
                                    },
-                                   png);
+                                   during);
         deliver_posted();
         EXPECT_EQ(watch_.status, "Export Completed");
+        EXPECT_GT(watch_.paints, 0) << "the window painted while the export ran";
+        EXPECT_FALSE(watch_.view_changed) << "the export changed what the window shows";
+        EXPECT_TRUE(fs::exists(during)) << "the window rendered while the export ran";
         saved_ = (out_ / ("Run_ph" + std::to_string(phase + 1) + ".pdf")).string();
         EXPECT_TRUE(fs::exists(saved_)) << saved_;
         return pdf_reading::pages(saved_);

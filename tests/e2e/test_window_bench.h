@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "app/neighbour_services.h"
 #include "app/settings.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
 #include "sim/bench.h"
+#include "testrun/flicker_run.h"
+#include "testrun/harm_run.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_settings.h"
@@ -26,6 +29,18 @@ protected:
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         g_analyser_link = ConnectionRecord{};
         if (bench) bench->stop();
+    }
+
+    // Ends a flicker run still measuring, clears its test and closes the window, then stops the bench.
+    void close_flicker_window() {
+        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
+        flicker_test_clear(g_wizard_test_window, false);
+        g_flicker_run_state = FLICKER_IDLE;
+        g_flicker_filter_done = false;
+        g_flicker_filter_step = nullptr;
+        g_test_exported = true;
+        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        stop_bench();
     }
 
     // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP.

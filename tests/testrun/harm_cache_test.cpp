@@ -12,6 +12,7 @@
 #include "app/comment_table.h"
 #include "app/record_codec.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_summary.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {
@@ -104,6 +105,36 @@ TEST_F(HarmCacheTest, AThreePhaseTestRoundTripsWithItsCommentsWhole) {
     EXPECT_EQ(g_harm_latest_records[2].values[0], g_harm_live_test.records[14].values[0]);
 
     EXPECT_FALSE(harm_cache_load_test(1)) << "test 1 is loaded already";
+}
+
+// A thread with a buffer of its own (a report's) reads stored tests into it: walks and loads of
+// that thread leave the loaded test and the current test as the window shows them.
+TEST_F(HarmCacheTest, AThreadsOwnBufferLeavesTheShownTestAlone) {
+    fill_live_test(4, 1, 1);
+    harm_cache_save_test();
+    g_harm_live_test = HarmTestRecord{};
+    fill_live_test(6, 1, 2);
+    g_harm_test_count = 2;
+    harm_cache_save_test();
+    ASSERT_TRUE(harm_cache_load_test(1));
+    g_current_test = &g_harm_loaded_test;
+    g_harm_current_test_index = 1;
+    const std::size_t shown_records = g_harm_loaded_test.records.size();
+
+    {
+        HarmPrivateTests own;
+        EXPECT_EQ(&harm_stored_test_buffer(), &own.test);
+        EXPECT_EQ(own.load(2).records.size(), 6u);
+        HarmonicSample spectrum;
+        EXPECT_EQ(harm_average_spectrum_all(spectrum, 0), 10) << "both tests walked";
+        EXPECT_GE(harm_mean_thc_of_test(2, 0), 0.0);
+        EXPECT_EQ(g_current_test, &g_harm_loaded_test);
+        EXPECT_EQ(g_harm_current_test_index, 1);
+        EXPECT_EQ(g_harm_loaded_test.records.size(), shown_records) << "the shown test was not replaced";
+        EXPECT_EQ(own.held, 2);
+    }
+    EXPECT_EQ(&harm_stored_test_buffer(), &g_harm_loaded_test);
+    g_current_test = &g_harm_live_test;
 }
 
 // A loaded test whose first record carries the number asked for is only taken as loaded while
