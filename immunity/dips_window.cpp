@@ -533,11 +533,32 @@ void dips_close(HWND window) {
     g_dips_page = DIPS_PAGE_OVERVIEW;
     dips_configure_fill();
     dips_show_page();
+    return_to_wizard(window);
+}
+
+void dips_ui::return_to_wizard(HWND window) {
     wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
     g_test_from_file = false;
     ShowWindow(g_wizard_window, SW_SHOW);
     ShowWindow(window, SW_HIDE);
     g_source_link.connected = 0;
+}
+
+LRESULT dips_ui::indicator_colour(HDC dc, HBRUSH on_brush, HBRUSH off_brush) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(g_source_output_on ? on_brush : off_brush);
+}
+
+std::string dips_ui::list_text(HWND list) {
+    const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    if (selected < 0) return {};
+    const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
 }
 
 // ---- Window procedure
@@ -550,11 +571,7 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     HWND control = reinterpret_cast<HWND>(lparam);
     HDC dc = reinterpret_cast<HDC>(wparam);
     const int id = GetDlgCtrlID(control);
-    if (id == 18297) {
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        return reinterpret_cast<LRESULT>(g_source_output_on ? g_dips_red_brush : g_dips_green_brush);
-    }
+    if (id == 18297) return indicator_colour(dc, g_dips_red_brush, g_dips_green_brush);
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     if (id >= 18220 && id <= 18233) {
         char text[8] = {};

@@ -21,6 +21,13 @@ int message(HWND owner, const std::string& text, const char* title, UINT flags);
 // the engineer gives up), and the caption names the connected source.
 bool reconnection_offer(HWND window);
 std::string window_caption();
+// The last steps of closing an immunity window: output off, the wizard back at its step, the
+// window hidden and the source to be connected again by the next test.
+void return_to_wizard(HWND window);
+// The ON/OFF indicator: white on red while the output is on, black on green while off.
+LRESULT indicator_colour(HDC dc, HBRUSH on_brush, HBRUSH off_brush);
+// The selected entry's text of a drop-down list, or empty.
+std::string list_text(HWND list);
 }  // namespace dips_ui
 
 void dips_close(HWND window);

@@ -292,7 +292,8 @@ void ih_layout() {
         else if (id == 18949 || id == 18951 || id == 18953) on = page >= 3;
         else if (id == 18958) on = page >= 4 && page <= 6;
         else if (id == 18963 || id == 18964)
-            on = (page == 4 && st >= 2 && st <= 5) || ((page == 5 || page == 7) && st == 2) ||
+            // The paused sweep keeps its elapsed line, which then reads "Paused".
+            on = (page == 4 && st >= 2 && st <= 5) || ((page == 5 || page == 7) && st == 2) || (page == 5 && st == 3) ||
                  (page == 6 && (st == 2 || st == 4 || st == 6));
         else if (id == 18965 || id == 18966) on = ((page == 5 || page == 7) && st == 2) || (page == 6 && (st == 2 || st == 6));
         else if (between(id, 18947, 18970)) on = page >= 4;
@@ -520,17 +521,7 @@ void ih_template_list() {
 
 namespace {
 
-std::string template_selected() {
-    HWND box = ctl(18726);
-    const LRESULT index = SendMessageA(box, CB_GETCURSEL, 0, 0);
-    if (index <= 0) return {};
-    const LRESULT length = SendMessageA(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length <= 0) return {};
-    std::string name(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(name.data()));
-    name.resize(std::strlen(name.c_str()));
-    return name;
-}
+std::string template_selected() { return SendMessageA(ctl(18726), CB_GETCURSEL, 0, 0) > 0 ? list_text(ctl(18726)) : std::string(); }
 
 }  // namespace
 
@@ -727,11 +718,7 @@ void ih_close(HWND window) {
     ih_join_threads();
     if (source_connected()) source_output_off(false);
     ih_layout();
-    wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
-    g_test_from_file = false;
-    ShowWindow(g_wizard_window, SW_SHOW);
-    ShowWindow(window, SW_HIDE);
-    g_source_link.connected = 0;
+    return_to_wizard(window);
 }
 
 // ---- Window procedure
@@ -753,11 +740,7 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     HWND control = reinterpret_cast<HWND>(lparam);
     HDC dc = reinterpret_cast<HDC>(wparam);
     const int id = GetDlgCtrlID(control);
-    if (id == 18951) {
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        return reinterpret_cast<LRESULT>(g_source_output_on ? g_ih_brush_red : g_ih_brush_green);
-    }
+    if (id == 18951) return indicator_colour(dc, g_ih_brush_red, g_ih_brush_green);
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     if (id == 18931 || id == 18935 || id == 18939 || id == 18943) {
         char text[128] = {};

@@ -24,56 +24,15 @@
 #include "immunity/dips_sequences.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/support/isolation.h"
 #include "wizard/test_kinds.h"
 
 namespace {
 
-// Program and bench run this much faster than real time.
-constexpr double kScale = 40.0;
-
-class DipsOnBench : public dips_test::DipsWindowFixture {
+class DipsOnBench : public immunity_bench::OnBench<dips_test::DipsWindowFixture> {
 protected:
-    void TearDown() override {
-        DipsWindowFixture::TearDown();
-        platform::set_time_scale(1.0);
-        set_comms_ui(saved_ui_);
-        g_lan_timeout_ms = 5000;
-        g_source_transformer = false;
-        if (bench) bench->stop();
-        test_isolation::restore_com_dir();
-    }
-
-    void start_bench(const char* personality) {
-        sim::BenchOptions options;
-        options.time_scale = kScale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
-        bench->start();
-        platform::set_time_scale(kScale);
-        saved_ui_ = set_comms_ui(comms_window_ui());
-        g_lan_timeout_ms = 500;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
-        g_source_link.connected = 1;
-        const std::string name = personality;
-        g_source_link.model = name == "TQA02" ? MODEL_TQA_SINGLE_PHASE : MODEL_TQA_THREE_PHASE;
-        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s", bench->device_state(0).id_reply.c_str());
-    }
-
-    // Pumps the program's messages until the condition holds (false after 60 s of real time).
-    template <typename Condition>
-    static bool wait_until(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            deliver_posted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     // The steps the source applied away from the nominal voltage: the dips themselves.
     std::vector<sim::OutputEvent> dip_steps(double nominal) const {
         std::vector<sim::OutputEvent> out;
@@ -82,19 +41,10 @@ protected:
         return out;
     }
 
-    std::string record_text() const {
-        std::string text;
-        for (const sim::OutputEvent& e : bench->output_record(0)) text += e.line() + "\n";
-        return text;
-    }
-
     static double angle_distance(double a, double b) {
         const double d = std::fmod(std::fabs(a - b), 360.0);
         return std::min(d, 360.0 - d);
     }
-
-    std::unique_ptr<sim::Bench> bench;
-    CommsUi saved_ui_ = comms_ui();
 };
 
 TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {

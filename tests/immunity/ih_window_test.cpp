@@ -1,14 +1,19 @@
 // The harmonics and interharmonics immunity window without a source: its set-up pages with the
 // class presets and level checks, the Schedule and the order of tests, templates through the
 // window, the stage pages' texts, and a rendering of every page.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/dates.h"
+#include "app/neighbour_services.h"
 #include "immunity/ih_templates.h"
 #include "platform/platform.h"
 #include "tests/immunity/ih_window_fixture.h"
+#include "wizard/wizard.h"
 
 namespace {
 
@@ -282,6 +287,82 @@ TEST_F(IhSchedule, ClosingReturnsToTheWizardAndTheNextTestStartsAfresh) {
     open_ih(KIND_HARM_IMMUNITY);
     EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
     EXPECT_EQ(g_immunity_settings.test_class, IH_CLASS_1);
+}
+
+}  // namespace
+
+namespace {
+
+class IhSaved : public ih_test::IhWindowFixture {};
+
+TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_1, false, "120");
+    ImmunitySettings& s = g_immunity_settings;
+    s.combination.verdict = 2;
+    s.sweep.verdict = 3;
+    std::snprintf(s.sweep.notes, sizeof s.sweep.notes, "%s", "display froze at 450 Hz");
+    g_test_date = test_date_local_now();
+    ih_show_page(IH_PAGE_SCHEDULE);
+
+    const std::string saved = data_dir_ + "/ih_test";
+    answer_dialog = [saved](const platform::FileDialogRequest&) {
+        platform::FileDialogAnswer a;
+        a.accepted = true;
+        a.path = saved;
+        return a;
+    };
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, 1149), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press_ih(18946); });
+    ASSERT_TRUE(std::filesystem::exists(saved + ".vovava"));
+    EXPECT_TRUE(enabled(18946)) << "Export is offered again afterwards";
+
+    SendMessageA(g_ih_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    ih_settings_defaults();
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    const std::string path = saved + ".vovava";
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+    deliver_posted();
+    ASSERT_TRUE(IsWindowVisible(g_ih_window));
+    EXPECT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    EXPECT_EQ(text(18931), "Pass");
+    EXPECT_EQ(text(18935), "Fail");
+    EXPECT_EQ(text(18925), "120V");
+    // Without a source a stage without a result cannot be started; one with a result opens.
+    EXPECT_EQ(enabled_of({18932, 18936, 18940}), "110");
+    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_schedule_loaded.png"));
+
+    answer_dialog = [this](const platform::FileDialogRequest&) {
+        platform::FileDialogAnswer a;
+        a.accepted = true;
+        a.path = data_dir_ + "/ih_results";
+        return a;
+    };
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press_ih(18946); });
+    std::ifstream csv(data_dir_ + "/ih_results.txt");
+    ASSERT_TRUE(csv.good());
+    std::stringstream text_read;
+    text_read << csv.rdbuf();
+    EXPECT_NE(text_read.str().find("display froze at 450 Hz"), std::string::npos) << text_read.str();
+    EXPECT_NE(text_read.str().find("Fail"), std::string::npos);
 }
 
 }  // namespace
