@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/winapi.h"
 
 inline std::filesystem::path report_bench_home(const char* name, int argc, char** argv) {
     namespace fs = std::filesystem;

@@ -47,6 +47,10 @@ inline constexpr UiTextEntry k_ui_texts_export[] = {
     {1762 + 1, "Dip"},
     {1762 + 2, "Interrupt"},
     {1762 + 3, "Variation"},
+    // The DC dips PDF names the negative-half-cycle codes by their kind too.
+    {1762 + 4, "Dip"},
+    {1762 + 5, "Interrupt"},
+    {1762 + 6, "Variation"},
     {1779 + 1, "Undetermined"},
     {1779 + 2, "Pass"},
     {1779 + 3, "Fail"},
@@ -56,6 +60,10 @@ inline constexpr UiTextEntry k_ui_texts_export[] = {
     {1787 + 4, "Dip (negative 1/2 cycle)"},
     {1787 + 5, "Interrupt (negative 1/2 cycle)"},
     {1787 + 6, "Variation (negative 1/2 cycle)"},
+    // Testing series of the voltage dips reports.
+    {2770 + 0, "Phase to Phase and Phase to Neutral"},
+    {2770 + 1, "Phase to Phase only"},
+    {2770 + 2, "Phase to Neutral only"},
     {2350 + 0, "Class 1"},
     {2350 + 1, "Class 2"},
     {2350 + 2, "Class 3"},

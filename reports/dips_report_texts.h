@@ -1,0 +1,44 @@
+// What the voltage dips and DC dips reports take from the test records: which rows they report,
+// and the texts of the stored values, written with "." and the stream's default six digits
+// whatever number format the settings choose.
+#pragma once
+
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "immunity/immunity_records.h"
+
+// The event rows of a configuration that the reports show: rows with a verdict before the first
+// empty row. A verdict behind an empty row is left over from an earlier sequence.
+std::vector<int> dips_reported_rows(const DipsConfig& config);
+int dips_reported_total(const std::vector<DipsConfig>& configs);
+// The DC dip entries that have a result.
+std::vector<int> dcdips_reported_rows(const DcDipsSetup& setup);
+
+// Texts of stored codes; a code outside its table (a damaged file) gives an empty text.
+const char* dips_verdict_text(int verdict);
+const char* dips_event_type_text(int type);
+const char* dips_testing_series_text(int series);
+const char* dcdips_type_text(int type);
+// The verdict colours, R + 256 G + 65536 B: purple undetermined, green pass, red otherwise.
+int dips_verdict_colour(int verdict);
+
+// "2", "3a", "3b"; class index 0, the custom sequence, is "1 (" + its name + ")" when named.
+std::string dips_class_text(const DipsConfig& config, int test_kind, bool with_sequence_name);
+// "70%", "80% to 100%" for the variations.
+std::string dips_level_text(const DipsEvent& event);
+
+// A cell text composed in a fresh classic-locale stream.
+template <typename... Parts>
+std::string report_text(const Parts&... parts) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    (s << ... << parts);
+    return s.str();
+}
+
+// A rated value typed by the user: "N/A" as typed, a number as an engineering value with its unit,
+// anything else as typed.
+std::string dips_rated_text(const std::string& typed, const char* unit);
