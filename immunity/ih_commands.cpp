@@ -177,7 +177,8 @@ LRESULT ih_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam
     case 135: ui_focus_next_ih(true); return 0;
     case IH_CMD_PHASE_EXPIRED: ih_stage_engine(window); return 0;
     case IH_CMD_PROGRESS: ih_show_time(value); return 0;
-    case IH_CMD_STEP: ih_step(window); return 0;
+    case IH_CMD_STEP:
+    case IH_CMD_STEP_OTHER: ih_step(window, id); return 0;
     case IH_CMD_STEP_PROGRESS: ih_show_step_progress(value); return 0;
     case 18703: ih_page_step(true); return 0;
     case 18704: ih_page_step(false); return 0;

@@ -48,6 +48,8 @@ std::atomic<bool> g_start_pending{false};
 // Set by a start thread for the engine that takes over from it.
 std::atomic<bool> g_setup_failed{false};
 std::atomic<bool> g_no_harmonics{false};
+// The order thread found no order left and posted the window 1069.
+std::atomic<bool> g_orders_done{false};
 // A send or open that failed: the source went away.
 std::atomic<bool> g_link_failed{false};
 bool g_harmonic_off = false;
@@ -122,8 +124,11 @@ void arm_run_clock(HWND window) {
         timer_oneshot_add_progress(timer_oneshot_service(), kRunClockMs, nullptr, 0, window, IH_CMD_PROGRESS, true, false);
 }
 
+int g_step_command = IH_CMD_STEP;
+
 void arm_step(HWND window, double period) {
-    g_ih_step_timer = timer_periodic_add_progress(timer_periodic_service(), period, window, IH_CMD_STEP, window,
+    g_step_command = g_step_command == IH_CMD_STEP ? IH_CMD_STEP_OTHER : IH_CMD_STEP;
+    g_ih_step_timer = timer_periodic_add_progress(timer_periodic_service(), period, window, g_step_command, window,
                                                   IH_CMD_STEP_PROGRESS, true, false);
 }
 
@@ -250,6 +255,7 @@ void stage_next_order(HWND window) {
         h = g_ih_harmonic;
     }
     if (h.next_level == IH_NOT_TESTED) {
+        g_orders_done = true;
         PostMessageA(window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, 0);
         return;
     }
@@ -273,7 +279,10 @@ void stage_next_order(HWND window) {
         g_ih_harmonic = h;
         g_ih_harmonic.display_frequency = shown;
     }
-    if (h.next_level == IH_NOT_TESTED) PostMessageA(window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, 0);
+    if (h.next_level == IH_NOT_TESTED) {
+        g_orders_done = true;
+        PostMessageA(window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, 0);
+    }
 }
 
 void order_thread(HWND window) {
@@ -320,6 +329,7 @@ void clear_order() {
 
 void start_thread(HWND window, std::function<void()> body, bool first_part) {
     stamp_date();
+    g_link_failed = false;
     g_setup_failed = false;
     g_no_harmonics = false;
     if (first_part) g_start_pending = true;
@@ -499,6 +509,7 @@ void engine_harmonics(HWND window) {
             break;
         }
         g_harmonic_off = false;
+        g_orders_done = false;
         g_ih_stage_state = 2;
         apply_order(window);
         arm_run_clock(window);
@@ -594,8 +605,9 @@ bool ih_source_setup() {
 }
 
 void ih_stage_entry_setup() {
+    if (!source_connected()) return;
     LinkGroup link;
-    if (source_connected()) ih_source_setup();
+    ih_source_setup();
 }
 
 IhHarmonicCursor ih_harmonic_snapshot() {
@@ -681,7 +693,8 @@ void ih_stage_engine(HWND window) {
     }
 }
 
-void ih_step(HWND window) {
+void ih_step(HWND window, int command) {
+    if (command != g_step_command) return;
     const int page = g_ih_page;
     const int s = g_ih_stage_state;
     if (page == IH_PAGE_SWEEP || page == IH_PAGE_MEISTER) {
@@ -697,9 +710,15 @@ void ih_step(HWND window) {
         }
     } else if (page == IH_PAGE_INDIVIDUAL) {
         if (s == 2) {
+            // A late order thread must stage the next order before it is applied, and a busy
+            // moment that missed the last second's switch-off still switches off first.
+            ih_join_threads();
+            if (g_orders_done || g_ih_stage_state != 2) return;
+            if (!g_harmonic_off) clear_order();
             g_harmonic_off = false;
             apply_order(window);
         } else if (s == 6) {
+            if (!g_interharmonic_off) send_harmon(0.0, 0.0);
             if (g_ih_sweep.frequency == g_ih_sweep.range_end) {
                 remove_step_timer();
                 SendMessageA(window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, 0);

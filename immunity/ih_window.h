@@ -14,6 +14,9 @@ inline constexpr int IH_CMD_PHASE_EXPIRED = 1069;
 inline constexpr int IH_CMD_PROGRESS = 1046;
 inline constexpr int IH_CMD_STEP = 1170;
 inline constexpr int IH_CMD_STEP_PROGRESS = 1171;
+// Each new step timer takes the other of the two step commands, so a late fire of a removed
+// timer is told apart from the current one's.
+inline constexpr int IH_CMD_STEP_OTHER = 1172;
 inline constexpr int IH_SAVE_SETUP_DIALOG = 210;
 
 enum IhPage : int {
@@ -104,7 +107,7 @@ std::string ih_countdown_text(std::int64_t ms_left);
 
 // Stage engines (on 1069), steps (on 1170) and displays (1046, 1171), by stage page.
 void ih_stage_engine(HWND window);
-void ih_step(HWND window);
+void ih_step(HWND window, int command);
 void ih_show_time(std::int64_t lparam);
 void ih_show_step_progress(std::int64_t lparam);
 // Starts the start thread of the current stage page's first or second part.

@@ -1,24 +1,15 @@
 // Control table of the harmonics and interharmonics immunity window: every page's controls,
 // created at once; the window shows those of the current page. Row order is the Tab order and
 // the group frames' ranges count rows.
+#include "app/ui_tables/immunity_control_styles.h"
 #include "app/window_records.h"
 
+using namespace immunity_styles;
+
 namespace {
-constexpr DWORD kLabel = WS_CHILD;
-constexpr DWORD kCentre = WS_CHILD | SS_CENTER;
-constexpr DWORD kRight = WS_CHILD | SS_RIGHT;
-constexpr DWORD kIndicator = WS_CHILD | SS_CENTER | SS_CENTERIMAGE;
-constexpr DWORD kButton = WS_CHILD | BS_PUSHBUTTON;
-constexpr DWORD kPush = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kCheck = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kStageCheck = WS_CHILD | BS_AUTOCHECKBOX;
-constexpr DWORD kText = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT;
-constexpr DWORD kNumber = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_RIGHT;
-constexpr DWORD kNotes = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_MULTILINE;
 constexpr DWORD kStageNotes = kNotes | WS_DISABLED;
-constexpr DWORD kList = WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kListDisabled = kList | WS_DISABLED;
 } // namespace
 
 WindowRecord g_ih_controls[IH_CONTROL_COUNT] = {

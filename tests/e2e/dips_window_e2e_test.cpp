@@ -310,34 +310,14 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     // Closed, then opened again from the file: the Schedule shows the verdicts.
     press(18156);
     deliver_posted();
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-        boxes.push_back(r);
-        return r.caption == "Reconnect" ? IDNO : IDOK;
-    });
-    const std::string path = saved + ".vovava";
-    wizard_set_step(WIZARD_STEP_WELCOME);
-    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
-    deliver_posted();
+    open_saved_without_source(saved + ".vovava");
     ASSERT_TRUE(IsWindowVisible(g_dips_window));
     EXPECT_EQ(text(18101), "Schedule");
     EXPECT_EQ(g_dips_configs[0].verdict[3], 3);
     EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");
     EXPECT_EQ(text(18219 + 2), "Complete");
 
-    answer_dialog = [this](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = data_dir_ + "/dips_results";
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press(18266); });
+    export_to(1105, data_dir_ + "/dips_results", [] { return press(18266); });
     std::ifstream csv(data_dir_ + "/dips_results.txt");
     ASSERT_TRUE(csv.good());
     std::stringstream s;

@@ -184,16 +184,16 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
     ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_individual_finished.png"));
 }
 
-TEST_F(IhOnBench, ThreePhaseClassXRunsTheInterharmonicsAndTheMeisterCurve) {
+TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
     start_bench("TQA30");
     open_ih(KIND_HARM_IMMUNITY_3PH);
     const std::vector<std::string> first = bench->commands(0);
     EXPECT_NE(std::find(first.begin(), first.end(), "config,119,3"), first.end()) << testing::PrintToString(first);
     choose(18724, IH_CLASS_X);
-    tick(18737, false);  // no sweep
     press_ih(18703);
     ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
     type_text(18747, "92.7");
+    for (int row : {0, 1, 2, 4}) type_text(18760 + 4 * row, "N/A");  // the sweep's fourth range only
     for (int row = 1; row < 4; ++row) type_text(18782 + 4 * row, "N/A");
     press_ih(18703);
     ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
@@ -205,17 +205,37 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsTheInterharmonicsAndTheMeisterCurve) {
     ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
     press_ih(18949);
 
-    // The flat curve with the typed level, then cancelled while it waits for the overswing.
+    // The flat curve with the typed level, cancelled while it waits for the overswing, then
+    // run again with its overswing.
     press_ih(18932);
     std::size_t mark = record_size();
     press_ih(18954);
     ASSERT_TRUE(run_until(4));
-    const std::vector<sim::OutputEvent> flat = events("flat", mark);
+    std::vector<sim::OutputEvent> flat = events("flat", mark);
     ASSERT_EQ(flat.size(), 1u);
     EXPECT_EQ(flat[0].flat_percent, 92.0);
     press_ih(18954);
     EXPECT_EQ(g_ih_stage_state, 1);
     EXPECT_EQ(bench->commands(0).back(), "mode,gen");
+    mark = record_size();
+    press_ih(18954);
+    ASSERT_TRUE(run_until(4));
+    press_ih(18958);
+    ASSERT_TRUE(run_until(6));
+    EXPECT_EQ(events("flat", mark).size(), 1u);
+    bool overswing = false;
+    for (const sim::OutputEvent& e : events("harmonics", mark)) overswing = overswing || e.components.size() >= 2;
+    EXPECT_TRUE(overswing) << record_text();
+    press_ih(18704);
+
+    // The sweep's one range: 20 F to 30 F at 2 % of 230 V.
+    press_ih(18936);
+    mark = record_size();
+    press_ih(18954);
+    ASSERT_TRUE(run_until(4));
+    std::vector<Step> expected;
+    expect_range(expected, 1000, 1500, 25, 4.6);
+    compare(superimposed(mark), expected);
     press_ih(18704);
 
     // Individual harmonics, then the interharmonics of range 1.
@@ -237,7 +257,7 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsTheInterharmonicsAndTheMeisterCurve) {
     ASSERT_TRUE(run_until(6));
     ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_interharmonics_running.png"));
     ASSERT_TRUE(run_until(7));
-    std::vector<Step> expected;
+    expected.clear();
     expect_range(expected, 16, 100, 5, 5.75);
     compare(superimposed(mark), expected);
     // Each step is switched off in its last second: an off event between every two steps.

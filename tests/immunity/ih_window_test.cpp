@@ -306,34 +306,14 @@ TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     ih_show_page(IH_PAGE_SCHEDULE);
 
     const std::string saved = data_dir_ + "/ih_test";
-    answer_dialog = [saved](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = saved;
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1149), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press_ih(18946); });
+    export_to(1149, saved, [] { return press_ih(18946); });
     ASSERT_TRUE(std::filesystem::exists(saved + ".vovava"));
     EXPECT_TRUE(enabled(18946)) << "Export is offered again afterwards";
 
     SendMessageA(g_ih_window, WM_CLOSE, 0, 0);
     deliver_posted();
     ih_settings_defaults();
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-        boxes.push_back(r);
-        return r.caption == "Reconnect" ? IDNO : IDOK;
-    });
-    const std::string path = saved + ".vovava";
-    wizard_set_step(WIZARD_STEP_WELCOME);
-    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
-    deliver_posted();
+    open_saved_without_source(saved + ".vovava");
     ASSERT_TRUE(IsWindowVisible(g_ih_window));
     EXPECT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
     EXPECT_EQ(text(18931), "Pass");
@@ -343,20 +323,7 @@ TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     EXPECT_EQ(enabled_of({18932, 18936, 18940}), "110");
     ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_schedule_loaded.png"));
 
-    answer_dialog = [this](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer a;
-        a.accepted = true;
-        a.path = data_dir_ + "/ih_results";
-        return a;
-    };
-    with_dialog(
-        "Export",
-        [](HWND dialog) {
-            SendMessageA(GetDlgItem(dialog, 1105), BM_CLICK, 0, 0);
-            SendMessageA(dialog, WM_COMMAND, 1111, 0);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-        },
-        [] { return press_ih(18946); });
+    export_to(1105, data_dir_ + "/ih_results", [] { return press_ih(18946); });
     std::ifstream csv(data_dir_ + "/ih_results.txt");
     ASSERT_TRUE(csv.good());
     std::stringstream text_read;
