@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,8 +21,18 @@ inline constexpr int kLanPort = 10001;
 
 // 0 or -1; op 2 always leaves the record closed (and gives 0 for LAN, -1 for the others).
 int comms_open_close(int op, ConnectionRecord* conn);
-// LAN: 0 or -1. USB/serial: bytes written, 0 on failure.
+// LAN: 0 or -1. USB/serial: bytes written, 0 on failure. Each send is whole on the wire, also
+// when another thread sends on the same link.
 int comms_send(const char* text, ConnectionRecord* conn);
+// One exchange on a link: a query and the reply lines it reads, held together so no other
+// thread's bytes come between them or take the reply. Nests on one thread.
+class LinkExchange {
+public:
+    explicit LinkExchange(const ConnectionRecord* conn);
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
 // One reply line into buf (size >= 16); a single packed number is rewritten as its text.
 // LAN: characters stored or -1 on time-out; USB/serial: length, 0 on time-out.
 int comms_read_line(char* buf, int size, ConnectionRecord* conn);

@@ -39,6 +39,7 @@ void instrument_config_query(int id, char* out, int size, ConnectionRecord* conn
     std::snprintf(command, sizeof command, "config,%d?\n", id);
     static thread_local char reply[kReplyMax];
     int result = 0;
+    const LinkExchange exchange(conn);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         comms_send(command, conn);
         result = comms_read_line(reply, kReplyMax, conn);

@@ -195,6 +195,7 @@ void log_settings(const ConnectionRecord* conn) {
 // A serial reader leaves a bare line feed on a reply: an empty calibration line must read empty.
 std::string query(ConnectionRecord* conn, const char* command) {
     char reply[kQueryReplySize];
+    const LinkExchange exchange(conn);
     comms_send(command, conn);
     comms_read_line(reply, sizeof reply, conn);
     return device_text_line(std::string_view(reply, strnlen(reply, sizeof reply)));
@@ -204,6 +205,7 @@ std::string query(ConnectionRecord* conn, const char* command) {
 std::string ask_identification(ConnectionRecord* conn, const RoutineStyle& style) {
     std::string buffer(static_cast<std::size_t>(style.reply_max) + 1, '\0');
     for (int attempt = 0; attempt < kIdentifyTries; ++attempt) {
+        const LinkExchange exchange(conn);
         comms_send(style.command, conn);
         comms_read_line(buffer.data(), style.reply_max + 1, conn);
         std::string reply = device_text_line(buffer.c_str());

@@ -2,6 +2,9 @@
 // passed to the communications log.
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -18,6 +21,16 @@ constexpr int kDrainPollMs = 10;
 // A device that never stops sending would hold a drain forever; it ends after this long.
 constexpr long long kDrainLimitMs = 10000;
 constexpr int kMinLineBuffer = 16;
+
+// One lock per link record, made on first use and kept for the program's life.
+std::recursive_mutex& link_lock(const ConnectionRecord* conn) {
+    static std::mutex table_lock;
+    static std::map<const ConnectionRecord*, std::unique_ptr<std::recursive_mutex>> table;
+    const std::lock_guard<std::mutex> guard(table_lock);
+    std::unique_ptr<std::recursive_mutex>& lock = table[conn];
+    if (!lock) lock = std::make_unique<std::recursive_mutex>();
+    return *lock;
+}
 
 bool is_lan(const ConnectionRecord* conn) {
     return conn->interface == LINK_LAN;
@@ -122,7 +135,10 @@ int comms_open_close(int op, ConnectionRecord* conn) {
     return 0;
 }
 
+LinkExchange::LinkExchange(const ConnectionRecord* conn) : lock_(link_lock(conn)) {}
+
 int comms_send(const char* text, ConnectionRecord* conn) {
+    const LinkExchange exchange(conn);
     int result = is_lan(conn) ? lan_write(conn, text) : serial_write(conn->port_handle, text);
     std::uint64_t count = ++g_comms_exchange_count;
     if (comms_log_is_enabled()) {
@@ -136,6 +152,7 @@ int comms_send(const char* text, ConnectionRecord* conn) {
 }
 
 int comms_read_line(char* buf, int size, ConnectionRecord* conn) {
+    const LinkExchange exchange(conn);
     int result = read_reply(buf, size, conn);
     std::uint64_t count = ++g_comms_exchange_count;
     if (comms_log_is_enabled()) comms_log_write(exchange_line(LogForm::LineRead, count, conn, buf).c_str());

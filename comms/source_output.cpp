@@ -44,6 +44,7 @@ void send(const char* text) {
 
 // The relays closed now, or -1 when the source did not answer in a shape it gives.
 int poll_relays() {
+    const LinkExchange exchange(&g_source_link);
     send("relay?\n");
     char reply[kRelayReplySize] = {};
     if (comms_read_line(reply, kRelayReplySize, &g_source_link) <= 0) return -1;

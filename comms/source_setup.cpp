@@ -63,6 +63,7 @@ bool read_reply(std::string& reply) {
 }
 
 bool query(const std::string& command, double& value) {
+    const LinkExchange exchange(&g_source_link);
     send(command);
     std::string reply;
     if (!read_reply(reply)) return false;

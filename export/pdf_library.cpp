@@ -1,6 +1,7 @@
 // The PDF library at run time, its error handler and the shared text operations.
 #include "export/pdf_library.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -155,4 +156,22 @@ void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int 
     g_hpdf.Page_EndText(page);
     g_hpdf.Page_BeginText(page);
     pdf_check();
+}
+
+std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, float top, float right, float bottom) {
+    HPDF_UINT n = 0;
+    g_hpdf.Page_TextRect(page, left, top, right, bottom, t.c_str(), HPDF_TALIGN_LEFT, &n);
+    pdf_check();
+    if (n == 0 && !t.empty() && t[0] != ' ' && t[0] != '\n') {
+        // A first word wider than its box is drawn as far as it fits rather than left out.
+        const std::string word = t.substr(0, t.find_first_of(" \n"));
+        std::size_t k = word.size();
+        while (k > 1 && g_hpdf.Page_TextWidth(page, word.substr(0, k).c_str()) > right - left) --k;
+        const std::string piece = word.substr(0, k);
+        g_hpdf.Page_TextRect(page, left, top, std::max(right, left + g_hpdf.Page_TextWidth(page, piece.c_str()) + 1),
+                             bottom, piece.c_str(), HPDF_TALIGN_LEFT, &n);
+        pdf_check();
+        n = static_cast<HPDF_UINT>(k);
+    }
+    return n;
 }

@@ -4,7 +4,9 @@
 
 #include <hpdf.h>
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
 
 #include "platform/winapi.h"
 
@@ -72,6 +74,10 @@ HPDF_Page pdf_add_a4_page(HPDF_Doc doc);
 
 // Alignment: 0 left, 2 right, anything else centred.
 void pdf_text_aligned(HPDF_Page page, const char* text, int alignment, float width, int x, int y);
+// One line of a text in a box, inside a text object; the bytes consumed, the breaking blank or line
+// feed included. A first word wider than the box is set as far as it fits, the rest left for the
+// next line.
+std::size_t pdf_text_line(HPDF_Page page, const std::string& text, float left, float top, float right, float bottom);
 void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int top, float width, float height);
 
 // Formats into a buffer of at least 512 bytes, writing at most 512 with the NUL.

@@ -310,21 +310,7 @@ void PdfReport::set_font(HPDF_Font font, float size) {
 }
 
 std::size_t PdfReport::cell_line(const std::string& t, float left, float right, float b, float unit) {
-    HPDF_UINT n = 0;
-    g_hpdf.Page_TextRect(page, left, b + unit, right, b, t.c_str(), HPDF_TALIGN_LEFT, &n);
-    pdf_check();
-    if (n == 0 && !t.empty() && t[0] != ' ' && t[0] != '\n') {
-        // A first word wider than its box is drawn as far as it fits rather than left out.
-        const std::string word = t.substr(0, t.find_first_of(" \n"));
-        std::size_t k = word.size();
-        while (k > 1 && g_hpdf.Page_TextWidth(page, word.substr(0, k).c_str()) > right - left) --k;
-        const std::string piece = word.substr(0, k);
-        g_hpdf.Page_TextRect(page, left, b + unit, std::max(right, left + g_hpdf.Page_TextWidth(page, piece.c_str()) + 1),
-                             b, piece.c_str(), HPDF_TALIGN_LEFT, &n);
-        pdf_check();
-        n = static_cast<HPDF_UINT>(k);
-    }
-    return n;
+    return pdf_text_line(page, t, left, b + unit, right, b);
 }
 
 int PdfReport::wrapped_cell(const std::string& t, float left, float right, float top_b, int limit) {

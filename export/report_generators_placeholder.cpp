@@ -29,11 +29,9 @@ void vfluct_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
 void fvar_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the frequency variation Excel report");
 }
-void dips_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage dips PDF report"); }
 void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 PDF report"); }
 void fvar_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the frequency variation PDF report"); }
 void vfluct_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage fluctuation PDF report"); }
-void dcdips_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC dips PDF report"); }
 void dcripple_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC ripple PDF report"); }
 void flicker_sim_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) {
     missing("the flicker simulation PDF report");

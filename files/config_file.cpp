@@ -112,6 +112,7 @@ int config_file_read(std::FILE* file, TestHeaderRecord& header, MultiPartSetting
     }
     test_header_from_bytes(image, header);
     set_missing_fields(layout->missing, header);
+    test_settings_drop_unfit_counts(header.harmonics, header.flicker);
     multi_part = read_multi_part;
     return 1;
 }

@@ -212,7 +212,7 @@ struct OlderHead {
     MultiPartSettings multi_part{};
 };
 
-bool read_head(BoundedReader& in, std::FILE* file, Head form, OlderHead& head) {
+bool read_head_fields(BoundedReader& in, std::FILE* file, Head form, OlderHead& head) {
     unsigned char image[TEST_HEADER_SIZE] = {};
     const std::size_t bytes = form == Head::full ? TEST_HEADER_SIZE : form == Head::medium ? 1240 : 1232;
     const long head_at = std::ftell(file);
@@ -246,6 +246,12 @@ bool read_head(BoundedReader& in, std::FILE* file, Head form, OlderHead& head) {
     if (form != Head::medium) head.header.settling_ms = kOlderSettlingMs;
     if (form == Head::short_standard_cleared) head.header.standard_set = 0;
     return true;
+}
+
+// A head whose counts are past what a test can hold is damaged.
+bool read_head(BoundedReader& in, std::FILE* file, Head form, OlderHead& head) {
+    return read_head_fields(in, file, form, head) &&
+           test_settings_counts_fit(head.header.harmonics, head.header.flicker);
 }
 
 const HarmLayoutRow& harm_row(HarmLayout layout) {

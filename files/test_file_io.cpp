@@ -1,14 +1,19 @@
 // Safe saving and the text lines of test and configuration files.
 #include "files/test_file_io.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/record_codec.h"
@@ -19,31 +24,93 @@ namespace {
 constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr int kTempNameAttempts = 16;
 
+// A save writes "<target>.~" and eight hex digits, and holds a lock on that file until it is
+// renamed or removed; a file of that name that nobody locks is what a killed save left behind.
+constexpr char kTempMark[] = ".~";
+constexpr std::size_t kTempDigits = 8;
+
+std::mutex g_name_lock;  // the generator is shared by saves on any thread
+
 std::string temp_name_beside(const std::string& path) {
     static std::mt19937_64 generator{std::random_device{}()};
+    std::uint64_t number = 0;
+    {
+        const std::lock_guard<std::mutex> hold(g_name_lock);
+        number = generator() & 0xFFFFFFFFu;
+    }
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~%08" PRIx64, static_cast<std::uint64_t>(generator() & 0xFFFFFFFFu));
+    std::snprintf(suffix, sizeof suffix, "%s%08" PRIx64, kTempMark, number);
     return path + suffix;
+}
+
+bool is_temp_name_of(const std::string& name, const std::string& target) {
+    const std::size_t mark = target.size();
+    const std::size_t digits = mark + sizeof kTempMark - 1;
+    return name.size() == digits + kTempDigits && name.compare(0, mark, target) == 0 &&
+           name.compare(mark, digits - mark, kTempMark) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(digits), name.end(),
+                       [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+// Whether the open file is still the plain file that path names.
+bool still_named(int fd, const std::string& path) {
+    struct stat open_file {}, named {};
+    return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// Removes the temporaries of earlier saves to path whose writers are gone; a live save keeps its
+// lock, so its file stays.
+void remove_dead_temporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    if (name.empty()) return;
+    std::error_code error;
+    fs::directory_iterator entries(target.has_parent_path() ? target.parent_path() : fs::path("."), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string candidate = entries->path().string();
+        if (!is_temp_name_of(entries->path().filename().string(), name)) continue;
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, candidate)) ::unlink(candidate.c_str());
+        ::close(fd);
+    }
+}
+
+// Takes the save's lock on its new file; false when a sweep got there first and removed it.
+bool own_temp_file(std::FILE* file, const std::string& temp_path) {
+    const int fd = fileno(file);
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, temp_path);
 }
 
 } // namespace
 
 SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
+    remove_dead_temporaries(path);
     for (int attempt = 0; attempt < kTempNameAttempts && !file_; ++attempt) {
         temp_path_ = temp_name_beside(path);
         // "x": never reuse a name that someone else holds.
-        file_ = std::fopen(temp_path_.c_str(), "w+bx");
+        file_ = std::fopen(temp_path_.c_str(), "w+bxe");
         if (!file_ && errno != EEXIST) break;
+        if (file_ && !own_temp_file(file_, temp_path_)) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
     }
     if (file_) std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
 }
 
 SafeFileWriter::~SafeFileWriter() {
-    if (file_) {
-        std::fclose(file_);
-        std::error_code ignored;
-        std::filesystem::remove(temp_path_, ignored);
-    }
+    if (file_) discard();
+}
+
+// Removed while still locked, so no sweep ever sees it unowned.
+void SafeFileWriter::discard() {
+    std::error_code ignored;
+    std::filesystem::remove(temp_path_, ignored);
+    std::fclose(file_);
+    file_ = nullptr;
 }
 
 void SafeFileWriter::text(const std::string& line) { block(line.data(), line.size()); }
@@ -90,20 +157,21 @@ bool SafeFileWriter::block_in_place(std::size_t size, const std::function<void(u
 
 bool SafeFileWriter::commit() {
     if (!file_) return false;
-    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
+    // On the disk before it takes the target's name, so a crash leaves the old file or the new one.
+    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(fileno(file_)) == 0;
     std::error_code error;
-    if (failed_ || !flushed || !closed) {
-        std::filesystem::remove(temp_path_, error);
+    if (failed_ || !flushed) {
+        discard();
         return false;
     }
+    // Renamed while the lock is held: a sweep never takes a finished file for a dead one.
     std::filesystem::rename(temp_path_, path_, error);
     if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temp_path_, ignored);
+        discard();
         return false;
     }
+    std::fclose(file_);  // nothing is left to write: flushed and synced above
+    file_ = nullptr;
     return true;
 }
 

@@ -10,7 +10,8 @@
 #include "platform/winapi.h"
 
 // Writes under a temporary name in the target's folder and renames over the target only when
-// every byte went out, so a failed save leaves the previous file as it was.
+// every byte went out, so a failed save leaves the previous file as it was. Temporaries that
+// killed saves left beside the target are removed by the next save to it.
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const std::string& path);
@@ -36,6 +37,8 @@ public:
     bool commit();
 
 private:
+    void discard();
+
     std::string path_;
     std::string temp_path_;
     std::FILE* file_ = nullptr;

@@ -122,6 +122,11 @@ int read_current_file(HWND owner, BoundedReader& in, const std::string& first_li
         tell_error(owner, text);
         return 0;
     }
+    // A count past what a test can hold would have the next run ask for memory without end.
+    if (!test_settings_counts_fit(loaded.header.harmonics, loaded.header.flicker)) {
+        tell_error(owner, kDamagedText);
+        return 0;
+    }
     // A file that ends after its head holds no test: loading it would show the test opened
     // before under this file's head.
     const bool data_line = in.line(line);

@@ -238,6 +238,11 @@ void stop(HWND window, bool silent) {
 }
 
 void add_test(HWND window) {
+    if (g_harmonics_settings.Repeatability >= HARMONICS_MAX_TESTS) {
+        MessageBoxA(window, "The series holds as many tests as it can; export it and clear it to test again.",
+                    "Add Test", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     if (MessageBoxA(window, "Are you sure you want to add another test?", "Add Test?", MB_YESNO) != IDYES) return;
     ++g_harmonics_settings.Repeatability;
     write_test_count_label();

@@ -219,7 +219,7 @@ bool harm_settings_read_page() {
     if (!vnom) return false;
     h.VNom = *vnom;
     const std::optional<std::int32_t> repeatability = truncated(number_at_least(ID_REPEATABILITY, 1.0));
-    if (!repeatability) return false;
+    if (!repeatability || *repeatability > HARMONICS_MAX_TESTS) return false;
     h.Repeatability = *repeatability;
     h.LowCurrent = tick_setting(ID_30ARMS);
     const std::optional<std::int32_t> rsce = truncated(number_at_least(ID_RSCE, kMinRsce));
@@ -241,7 +241,7 @@ bool flicker_settings_read_page() {
     if (!minutes || !(*minutes > kMinMinutes) || !(*minutes < kMaxMinutes)) return false;
     f.Minutes = static_cast<float>(*minutes);
     const std::optional<std::int32_t> plt = truncated(typed_number(ID_FLK_PLT));
-    if (!plt || *plt < 1) return false;
+    if (!plt || *plt < 1 || *plt > FLICKER_MAX_PST_PERIODS) return false;
     f.PLT = *plt;
     f.MeasureType = list_index(ID_FLK_MEASURE_TYPE) + 1;
     f.MeasureMode = list_index(ID_FLK_MEASURE_MODE) + 1;

@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "app/ui_text.h"
+#include "comms/comms.h"
 #include "platform/winapi.h"
 #include "app/record_codec.h"
 #include "wizard/test_kinds.h"
@@ -188,6 +189,19 @@ void flicker_fields(Record& f, Visit visit)
 
 } // namespace
 
+static_assert(FLICKER_MAX_PST_PERIODS == (kValuesReplyMax + 1) / 12, "a Pst field: +d.ddddE+dd and a comma");
+
+bool test_settings_counts_fit(const HarmonicsSettings& h, const FlickerSettings& f)
+{
+    return h.Repeatability <= HARMONICS_MAX_TESTS && f.PLT <= FLICKER_MAX_PST_PERIODS;
+}
+
+void test_settings_drop_unfit_counts(HarmonicsSettings& h, FlickerSettings& f)
+{
+    if (h.Repeatability > HARMONICS_MAX_TESTS) h.Repeatability = 0;
+    if (f.PLT > FLICKER_MAX_PST_PERIODS) f.PLT = 0;
+}
+
 void harmonics_settings_to_bytes(const HarmonicsSettings& h, unsigned char* out)
 {
     std::memset(out, 0, HARMONICS_SETTINGS_SIZE); // the reserved tail is written as zeros
@@ -226,6 +240,7 @@ void setup_settings_load(bool harmonics)
         load_harmonics();
     else
         load_flicker();
+    test_settings_drop_unfit_counts(g_harmonics_settings, g_flicker_settings);
     g_current_meas_kind = CURRENT_MEAS_NOT_SET;
     for (int phase = 0; phase < 3; ++phase) {
         g_shunt_scales[phase] = 1.0;

@@ -59,6 +59,17 @@ struct FlickerSimulationSettings {
     std::uint8_t external_unit = 0; // 1 when an external unit measures instead of the analyser
 };
 
+// Most Pst periods of a flicker test: the analyser's results reply gives one Pst per period in
+// a field of up to twelve characters, and one reply holds at most kValuesReplyMax of them.
+inline constexpr std::int32_t FLICKER_MAX_PST_PERIODS = 3493;
+// Most tests of a harmonics series: one cache file each, numbered 1 to 99.
+inline constexpr std::int32_t HARMONICS_MAX_TESTS = 99;
+
+// Whether no count of the records is past its maximum (a count below 1 is "not set").
+bool test_settings_counts_fit(const HarmonicsSettings& harmonics, const FlickerSettings& flicker);
+// Counts past their maximum become "not set", so the page offers its defaults.
+void test_settings_drop_unfit_counts(HarmonicsSettings& harmonics, FlickerSettings& flicker);
+
 extern HarmonicsSettings g_harmonics_settings;
 extern FlickerSettings g_flicker_settings;
 extern FlickerSimulationSettings g_flicker_simulation_settings;

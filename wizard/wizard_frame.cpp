@@ -18,6 +18,7 @@
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
 
 int g_wizard_step = 0;
 int g_wizard_last_step = 0;
@@ -27,7 +28,7 @@ namespace {
 
 // Harmonics result caches a test run leaves in the temporary folder: harmonfile1.dat to 99.
 constexpr int HARMONICS_CACHE_FIRST = 1;
-constexpr int HARMONICS_CACHE_LAST = 99;
+constexpr int HARMONICS_CACHE_LAST = HARMONICS_MAX_TESTS;
 constexpr DWORD TEMP_PATH_CHARS = 259;
 
 constexpr char FRONT_PANEL_UNLOCK[] = "keyboa,enable\n";

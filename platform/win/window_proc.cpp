@@ -2,7 +2,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "platform/win/gdi.h"
 #include "platform/win/ui_thread.h"
@@ -166,12 +169,36 @@ LRESULT default_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
 }
 
+// Tells of a window procedure that ended in an exception: on standard error always, and in a
+// message box unless one such box is already up on this thread.
+void report_procedure_failure(UINT msg, const char* what, bool out_of_memory) {
+    std::fprintf(stderr, "A window procedure failed on message 0x%04X (%s); the message was dropped.\n", msg, what);
+    thread_local bool reporting = false;
+    if (reporting) return;
+    reporting = true;
+    const char* text = out_of_memory ? "There is not enough memory for this action; it was not done."
+                                     : "An internal error stopped this action; it was not done.";
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+    reporting = false;
+}
+
 } // namespace
 
+// The toolkit calls procedures from its event handlers, which no exception may cross: the
+// message is dropped, the user hears of it and the program goes on.
 LRESULT call_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     auto hold = hold_window(hwnd);
     if (!hold || !hold->proc) return 0;
-    return hold->proc(hwnd, msg, wparam, lparam);
+    try {
+        return hold->proc(hwnd, msg, wparam, lparam);
+    } catch (const std::bad_alloc& e) {
+        report_procedure_failure(msg, e.what(), true);
+    } catch (const std::exception& e) {
+        report_procedure_failure(msg, e.what(), false);
+    } catch (...) {
+        report_procedure_failure(msg, "not a standard exception", false);
+    }
+    return 0;
 }
 
 } // namespace platform::detail

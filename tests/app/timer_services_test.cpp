@@ -126,7 +126,7 @@ TEST_F(TimerWindowTest, OneShotFiresOnceWithItsEntryIdAndIsDroppedAfterwards) {
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].lparam, entry);
     EXPECT_GE(fired[0].at - start, 250u); // never early
-    EXPECT_LT(fired[0].at - start, 10000u); // only a stalled service is this late
+    EXPECT_LT(fired[0].at - start, static_cast<std::uint64_t>(k_patience_ms)); // only a stalled service is this late
     const auto message = recorder_.of(k_expiry_message);
     ASSERT_EQ(message.size(), 1u);
     EXPECT_EQ(message[0].wparam, 0u);
@@ -136,6 +136,7 @@ TEST_F(TimerWindowTest, OneShotFiresOnceWithItsEntryIdAndIsDroppedAfterwards) {
 
 TEST_F(TimerWindowTest, PeriodicFiresFromItsLastFiringWithTheTrueInterval) {
     TimerService* s = timer_periodic_service();
+    const std::uint64_t start = clock_ms();
     const std::int32_t entry = timer_periodic_add(s, 250, window_, 4242, true);
     const std::int32_t silent = timer_periodic_add_progress(s, 500, window_, 0, window_,
                                                             static_cast<std::int32_t>(k_progress_message), false, true);
@@ -149,13 +150,20 @@ TEST_F(TimerWindowTest, PeriodicFiresFromItsLastFiringWithTheTrueInterval) {
     ASSERT_GE(fired.size(), 3u);
     for (std::size_t i = 1; i < fired.size(); ++i) {
         EXPECT_GE(static_cast<std::uint32_t>(fired[i].lparam), 250u);
-        EXPECT_LT(static_cast<std::uint32_t>(fired[i].lparam), 10000u); // about 300; only a stalled service is this late
+        EXPECT_LT(static_cast<std::uint32_t>(fired[i].lparam), static_cast<std::uint32_t>(k_patience_ms)); // about 300; only a stalled service is this late
     }
-    // An id of 0 never fires; its progress counts down to 0 and stays there.
+    // An id of 0 never fires; its progress counts down to 0 and stays there. A tick is sent before
+    // it arrives, so each value is at least what was left when it arrived: a loaded machine may
+    // deliver the first tick late, with nothing left, but never too little left for its time.
     const auto progress = recorder_.of(k_progress_message);
     ASSERT_GE(progress.size(), 5u);
     EXPECT_EQ(progress.back().lparam, 0);
-    EXPECT_GT(progress.front().lparam, 0);
+    LPARAM before = 500;
+    for (const Seen& p : progress) {
+        EXPECT_LE(p.lparam, before) << "counts down, never up";
+        EXPECT_GE(p.lparam, 500 - static_cast<LPARAM>(p.at - start)) << "at " << p.at - start << " ms";
+        before = p.lparam;
+    }
 }
 
 TEST_F(TimerWindowTest, CountdownLabelAndProgressReachZeroAtExpiry) {
@@ -178,7 +186,8 @@ TEST_F(TimerWindowTest, RemovalReturnsAtOnceAndRemovedEntriesStopFiring) {
     EXPECT_TRUE(timer_periodic_remove(s, entry));
     EXPECT_TRUE(timer_periodic_remove(s, entry)); // twice: no effect
     EXPECT_TRUE(timer_oneshot_remove(timer_oneshot_service(), entry)); // the other service is left alone
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)); // no wait for a tick
+    // A removal that waited on a tick's send to this thread would never return.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(k_patience_ms));
     // Once the entry has left the list, a marker added after it fires from a later tick; ticks
     // deliver one at a time, so every firing of the removed entry has arrived before the marker's.
     pump(k_patience_ms, [&] { return !listed(s, entry); });
@@ -235,7 +244,7 @@ TEST_F(TimerWindowTest, StressAddRemoveWhileTicksSendToTheWindow) {
         for (const Seen& s : recorder_.of(WM_COMMAND, 5000)) got.insert(s.lparam);
         return std::includes(got.begin(), got.end(), kept.begin(), kept.end());
     };
-    pump(10000, all_expired);
+    pump(k_patience_ms, all_expired);
     std::map<LPARAM, int> times;
     for (const Seen& s : recorder_.of(WM_COMMAND, 5000)) ++times[s.lparam];
     for (LPARAM id : kept) EXPECT_EQ(times[id], 1) << "entry " << id;

@@ -2,6 +2,7 @@
 // rules, time-outs, the receive ring, resynchronisation and the exchange counter.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -135,6 +136,28 @@ TEST_F(LanLink, LongRepliesPassTheRingWholeAndInOrder) {
     ASSERT_EQ(comms_read_line(buf.data(), static_cast<int>(buf.size()), &conn), static_cast<int>(reply.size()));
     EXPECT_EQ(std::string(buf.data()), reply);
     EXPECT_LE(conn.rx_count, static_cast<int>(kLinkRingSize));
+}
+
+// A window and a worker querying one link: each exchange gets its own reply, never the other's.
+TEST_F(LanLink, ExchangesFromTwoThreadsKeepTheirOwnReplies) {
+    peer.respond_with([](const std::string& command) { return command.substr(5) + "\n"; });
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    std::atomic<int> wrong{0};
+    auto run = [&](char who) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string id = std::string(1, who) + std::to_string(i);
+            const LinkExchange exchange(&conn);
+            comms_send(("echo," + id + "\n").c_str(), &conn);
+            char buf[32] = {};
+            comms_read_line(buf, sizeof buf, &conn);
+            if (id != buf) ++wrong;
+        }
+    };
+    std::thread worker(run, 'w');
+    run('u');
+    worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(peer.commands().size(), 400u);
 }
 
 TEST(LanRing, NeverHoldsMoreThanItsSizeAndKeepsOrder) {

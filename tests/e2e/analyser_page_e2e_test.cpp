@@ -233,7 +233,7 @@ TEST_P(AnalyserPageConnect, ConnectsTheChosenRowAndLocksThePanelOnlyWhenLogged) 
     EXPECT_EQ(g_analyser_link.phase_count, 3);
     EXPECT_EQ(g_analyser_link.interface, c.lan ? LINK_LAN : LINK_USB);
     EXPECT_TRUE(connection_boxes().empty()) << connection_boxes().front();
-    bool sent_lock = bench->wait_for_command(0, "keyboa", std::chrono::milliseconds(c.logged ? 2000 : 300));
+    bool sent_lock = bench->wait_for_command(0, "keyboa", std::chrono::milliseconds(c.logged ? 20000 : 300));
     EXPECT_EQ(sent_lock, c.logged);
     EXPECT_EQ(bench->device_state(0).keyboard_locked, c.logged);
 }

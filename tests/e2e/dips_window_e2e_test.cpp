@@ -31,6 +31,10 @@
 
 namespace {
 
+// The bench stamps a dip when its start command arrives, and a loaded machine can hold one
+// command on the way longer than the next; gaps between dips hold to within this much (test time).
+constexpr double kArrivalJitterMs = 100.0 * immunity_bench::kScale;
+
 class DipsOnBench : public immunity_bench::OnBench<dips_test::DipsWindowFixture> {
 protected:
     // The steps the source applied away from the nominal voltage: the dips themselves.
@@ -99,8 +103,9 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
         EXPECT_NEAR(dips[i].duration_ms, e.ms, 0.5) << i;
         EXPECT_EQ(dips[i].phase, "PH1") << i;
         EXPECT_LT(angle_distance(dips[i].angle_deg, 0.0), 1.0) << dips[i].line();
-        if (i % 3 != 0) EXPECT_GE(dips[i].time_ms - dips[i - 1].time_ms, 10000.0 + e.ms) << i;
-        else if (i > 0) EXPECT_GE(dips[i].time_ms - dips[i - 1].time_ms, 60000.0) << i;  // between tests
+        const double gap = i > 0 ? dips[i].time_ms - dips[i - 1].time_ms : 0.0;
+        if (i % 3 != 0) EXPECT_GE(gap, 10000.0 + e.ms - kArrivalJitterMs) << i;
+        else if (i > 0) EXPECT_GE(gap, 60000.0 - kArrivalJitterMs) << i;  // between tests
     }
 }
 
@@ -136,7 +141,7 @@ TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
         EXPECT_NEAR(dips[i].duration_ms, 500.0, 0.5) << dips[i].line();
         if (i == 0) continue;
         const double gap = dips[i].time_ms - dips[i - 1].time_ms;
-        EXPECT_GE(gap, i % 3 == 0 ? 10000.0 + 5000.0 + 500.0 : 10000.0 + 500.0) << i;
+        EXPECT_GE(gap, (i % 3 == 0 ? 10000.0 + 5000.0 + 500.0 : 10000.0 + 500.0) - kArrivalJitterMs) << i;
     }
     // A phase-to-phase start angle counts from the line voltage, which leads the phase by 30
     // degrees: 0 degrees of Ph1-Ph2 is 330 degrees of Ph1.

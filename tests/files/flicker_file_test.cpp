@@ -235,6 +235,33 @@ TEST_F(FlickerFile, BadCountsAndIndexesAreRefusedAndChangeNothing) {
     }
 }
 
+// A count past what a test can hold would have the next run ask for memory without end.
+TEST_F(FlickerFile, SettingsCountsPastTheirMaximumAreRefusedAsDamage) {
+    const std::size_t header_at = 13;  // after "1.0\n1.1\n1296\n"
+    struct Case {
+        std::size_t at;  // in the header
+        std::uint32_t value;
+        int loaded;
+    } const cases[] = {
+        {1064, 1u << 30, 0},  // the flicker settings' Pst-period count
+        {1064, 3494, 0},
+        {1064, 3493, 1},
+        {896 + 40, 100, 0},   // the harmonics settings' planned number of tests
+        {896 + 40, 99, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + ": " + std::to_string(c.value));
+        std::string f = older_flicker_file(true);
+        for (int i = 0; i < 4; ++i) f[header_at + c.at + i] = static_cast<char>(c.value >> (8 * i));
+        write_text(path("n.vavozo"), f);
+        boxes_.clear();
+        EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, path("n.vavozo").c_str()), c.loaded);
+        if (c.loaded) continue;
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, "Error loading test data. The file is damaged or incomplete");
+    }
+}
+
 TEST_F(FlickerFile, DataVersionAboveOneTwoIsRefused) {
     std::string f = older_flicker_file(true);
     f.replace(f.find("1.1\n8520"), 3, "1.3");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/winapi.h"
+#include "tests/support/source_tree.h"
 
 namespace automation_test {
 
@@ -112,7 +113,7 @@ struct Excel {
 
 // Runs a script of tests/support over a saved file; its lines, one fact each.
 inline std::vector<std::string> run_support_script(const std::string& name, const std::string& arguments) {
-    const std::string script = std::string(CALDRIX_SOURCE_DIR) + "/tests/support/" + name;
+    const std::string script = std::string(test_support::source_dir()) + "/tests/support/" + name;
     // The system's interpreter carries the distribution's openpyxl.
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const std::string command = python + " '" + script + "' " + arguments + " 2>&1";

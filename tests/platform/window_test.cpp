@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <new>
+#include <stdexcept>
+
+#include "platform/platform.h"
 #include "platform/win/system_class.h"
 #include "platform/win/window_internal.h"
 #include "tests/platform/window_test_support.h"
@@ -390,6 +394,42 @@ TEST_F(WindowTest, InvalidateAndUpdatePaintAtOnceWithEraseFirst) {
     InvalidateRect(top, nullptr, FALSE);
     UpdateWindow(top);
     EXPECT_EQ(messages_to(top), (std::vector<UINT>{WM_PAINT}));
+}
+
+// An exception may not cross the toolkit's event handlers: the message is dropped, the user
+// is told and the window goes on answering.
+TEST_F(WindowTest, AProcedureThatThrowsIsReportedAndTheProgramGoesOn) {
+    std::vector<std::string> boxes;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    bool fail = true;
+    answer() = [&](HWND hwnd, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (msg == WM_USER && fail) throw std::bad_alloc();
+        if (msg == WM_USER + 1) throw std::runtime_error("a broken step");
+        if (msg == WM_PAINT && fail) {
+            PAINTSTRUCT ps{};
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            throw std::length_error("a painter's vector");
+        }
+        handled = msg == WM_USER;
+        return handled ? 7 : 0;
+    };
+    const HWND top = make_top_level(kClass);
+    ShowWindow(top, SW_SHOW);
+    EXPECT_EQ(SendMessageA(top, WM_USER, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(top, WM_USER + 1, 0, 0), 0);
+    InvalidateRect(top, nullptr, FALSE);
+    UpdateWindow(top);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_NE(boxes[0].find("not enough memory"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("internal error"), std::string::npos) << boxes[1];
+    fail = false;
+    EXPECT_EQ(SendMessageA(top, WM_USER, 0, 0), 7);
+    platform::set_message_box_handler(nullptr);
+    DestroyWindow(top);
 }
 
 TEST_F(WindowTest, DefaultEraseFillsWithTheClassBackground) {

@@ -17,6 +17,7 @@
 #include "immunity/immunity_records.h"
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
+#include "tests/reports/dips_test_records.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -24,21 +25,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using dips_records::dc_row;
+using dips_records::event;
 using automation_test::line_of;
 using automation_test::read_back;
 
 constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
-
-DipsEvent event(int type, double level, int half_cycles_50, int half_cycles_60, int angle, double second = 0.0) {
-    DipsEvent e;
-    e.type = type;
-    e.level = level;
-    e.second_level = second;
-    e.half_cycles_50hz = half_cycles_50;
-    e.half_cycles_60hz = half_cycles_60;
-    e.start_angle = angle;
-    return e;
-}
 
 DipsConfig config(double frequency, int class_index) {
     DipsConfig c;
@@ -52,17 +44,6 @@ DipsConfig config(double frequency, int class_index) {
     std::strcpy(c.description.cables, "n/a");
     std::strcpy(c.description.setup_notes, "Bench 2");
     return c;
-}
-
-DcDipRow dc_row(int type, double level, double second, std::uint64_t ms, int result, const char* notes = "") {
-    DcDipRow r;
-    r.type = type;
-    r.level = level;
-    r.second_level = second;
-    r.duration_ms = ms;
-    r.result = result;
-    std::snprintf(r.notes, sizeof r.notes, "%s", notes);
-    return r;
 }
 
 class DipsExcelReportTest : public ::testing::Test {

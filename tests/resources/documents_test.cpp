@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/source_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,7 +17,7 @@ bool is_build_output(const fs::path& dir) {
 }
 
 TEST(Documents, NoneHoldsAMergeConflictMarker) {
-    const fs::path root = CALDRIX_SOURCE_DIR;
+    const fs::path root = test_support::source_dir();
     int documents = 0;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         if (it->is_directory() && is_build_output(it->path())) {

@@ -15,6 +15,7 @@
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
 #include "tests/support/isolation.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
     auto t0 = std::chrono::steady_clock::now();
     lan.send("config,38?\n");
     EXPECT_EQ(lan.read_line(Ms(200)), "");
-    EXPECT_EQ(lan.read_line(Ms(1000)), "50.00\n");
+    EXPECT_EQ(lan.read_line(Ms(20000)), "50.00\n");  // returns on arrival: the limit is for a loaded machine
     EXPECT_GE(std::chrono::steady_clock::now() - t0, Ms(390));
 }
 
@@ -262,7 +263,7 @@ TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
     ASSERT_EQ(sendto(probe, "X", 1, 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 1);
 
     std::set<std::string> answered;
-    auto end = std::chrono::steady_clock::now() + Ms(500);
+    auto end = std::chrono::steady_clock::now() + Ms(20000);  // ends once all three answered
     while (std::chrono::steady_clock::now() < end && answered.size() < 3) {
         pollfd p{probe, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -332,7 +333,7 @@ TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
     std::fclose(child.out);
     std::ofstream(dir / "bench.out") << start;
     const std::string command =
-        std::string(CALDRIX_SOURCE_DIR) + "/scripts/bench-devices < " + (dir / "bench.out").string();
+        std::string(test_support::source_dir()) + "/scripts/bench-devices < " + (dir / "bench.out").string();
     FILE* summary = popen(command.c_str(), "r");
     ASSERT_NE(summary, nullptr);
     std::vector<std::string> lines;

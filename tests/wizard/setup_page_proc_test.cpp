@@ -243,6 +243,8 @@ TEST_F(SetupPageProc, HarmonicsNextRefusesOutOfRangeFieldsWithSetupFailed) {
         {17535, "61", false},  {17535, "60", true},   {17498, "1.2", false}, {17498, "0", false},
         {17498, "0.8", true},  {17489, "", false},    {17489, "0.5", false}, {17526, "abc", false},
         {17496, "0", false},   {17497, "-1", false},  {17486, "1e12", false}, {17535, "-5", true},
+        // a series holds at most 99 tests, one cache file each
+        {17526, "99", true},   {17526, "100", false}, {17526, "1073741824", false},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " \"" + c.typed + "\"");
@@ -354,6 +356,8 @@ TEST_F(SetupPageProc, FlickerNextRefusesOutOfRangeFields) {
         {17446, "30", false}, {17446, "29.9", true}, {17446, "0.1", false}, {17446, "", false},
         {17449, "0", false},  {17449, "1", true},    {17449, "x", false},   {17467, "", false},
         {17467, "junk", true},  // not checked while Ztest is off
+        // at most the Pst periods one results reply of the analyser can list
+        {17449, "3493", true}, {17449, "3494", false}, {17449, "1073741824", false},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " \"" + c.typed + "\"");

@@ -223,6 +223,28 @@ TEST_F(SettingsIni, StoredValuesAreReadAsTheLoaderReadsThem)
     EXPECT_EQ(g_flicker_settings.PLT, 12);
 }
 
+// Counts past what a test can hold read as "not set", so the page offers its defaults.
+TEST_F(SettingsIni, CountsPastTheirMaximumAreNotTaken)
+{
+    struct Case {
+        const char* plt;
+        const char* repeatability;
+        std::int32_t expected_plt, expected_repeatability;
+    } const cases[] = {
+        {"1073741824", "1073741824", 0, 0},
+        {"3494", "100", 0, 0},
+        {"3493", "99", 3493, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plt);
+        write_ini(std::string("[Harmonics]\nRepeatability=") + c.repeatability + "\n[Flicker]\nPLT=" + c.plt + "\n");
+        setup_settings_load(true);
+        setup_settings_load(false);
+        EXPECT_EQ(g_flicker_settings.PLT, c.expected_plt);
+        EXPECT_EQ(g_harmonics_settings.Repeatability, c.expected_repeatability);
+    }
+}
+
 TEST_F(SettingsIni, ZtestReadsAnyValueButOneAsOn)
 {
     write_ini("[Ztest]\nZtesting=0\nFrequency=1\nZtestVal=0.25\n");
