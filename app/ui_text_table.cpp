@@ -1,6 +1,7 @@
 // Assembles the text table from the rooms' blocks at compile time; a number given twice fails the build.
 #include "app/ui_text.h"
 
+#include "app/ui_tables/ui_texts_dcdips.h"
 #include "app/ui_tables/ui_texts_dips.h"
 #include "app/ui_tables/ui_texts_export.h"
 #include "app/ui_tables/ui_texts_graphs.h"
@@ -43,7 +44,7 @@ constexpr Built build() {
            place_block(b.table, k_ui_texts_verdicts) && place_block(b.table, k_ui_texts_export) &&
            place_block(b.table, k_ui_texts_inrush) && place_block(b.table, k_ui_texts_waveform) &&
            place_block(b.table, k_ui_texts_pdf_reports) && place_block(b.table, k_ui_texts_dips) &&
-           place_block(b.table, k_ui_texts_ih);
+           place_block(b.table, k_ui_texts_ih) && place_block(b.table, k_ui_texts_dcdips);
     return b;
 }
 

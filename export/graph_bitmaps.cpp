@@ -90,8 +90,13 @@ std::vector<std::uint8_t> render_pdf(const Painter& painter, bool turn) {
 void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay) {
     render_excel(path, harm_page_draw, {1008, 612}, turn, overlay);
 }
-void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay) {
-    render_excel(path, harm_page_draw_loss, {1009, 611}, turn, overlay);
+void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay, const HarmGraphView& view) {
+    render_excel(path, [&view](HDC dc, const RECT* rect) { harm_page_draw_view(dc, rect, view); }, {1008, 612}, turn,
+                 overlay);
+}
+void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay, const HarmGraphView& view) {
+    render_excel(path, [&view](HDC dc, const RECT* rect) { harm_page_draw_loss_view(dc, rect, view); }, {1009, 611},
+                 turn, overlay);
 }
 void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay, int phase) {
     render_excel(path, [phase](HDC dc, const RECT* rect) { flicker_page_pst_sum_of(dc, rect, phase); }, {1009, 611},

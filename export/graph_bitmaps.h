@@ -10,7 +10,9 @@ struct HarmGraphView;
 
 // Every caller asks for the turned picture; `overlay` draws "SIMULATION" over an Excel graph.
 void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay);
-void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay);
+// The graphs of a view handed over: nothing the test window paints from is read or changed.
+void graph_bitmap_harmonics_excel(const char* path, bool turn, bool overlay, const HarmGraphView& view);
+void graph_bitmap_harmonics2_excel(const char* path, bool turn, bool overlay, const HarmGraphView& view);
 // The flicker PST SUM page of `phase`, whatever phase the windows show.
 void graph_bitmap_flicker_excel(const char* path, bool turn, bool overlay, int phase);
 void graph_bitmap_waveform_excel(const char* path, bool turn, bool overlay);

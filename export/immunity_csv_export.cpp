@@ -160,13 +160,13 @@ void export_dc_dips_csv(const char* path) {
     for (std::size_t i = 0; i < g_dcdips_setup.rows.size(); ++i) {
         const DcDipRow& r = g_dcdips_setup.rows[i];
         out << "\n" << quoted("Test " + std::to_string(i + 1)) << "\n";
-        label(out, kDipsWidth, "Type") << quoted(ui_text_at(kDcDipsTypeText, r.type, 3)) << "\n";
-        label(out, kDipsWidth, "Level") << r.level * kPercent;
-        if (r.type == 3) out << '\t' << r.second_level * kPercent;
+        label(out, kDipsWidth, "Type") << quoted(ui_text_at(kDcDipsTypeText, r.dip_type, 3)) << "\n";
+        label(out, kDipsWidth, "Level") << r.dip_level * kPercent;
+        if (r.dip_type == 3) out << '\t' << r.high_level * kPercent;
         out << "\n";
         label(out, kDipsWidth, "Duration") << static_cast<double>(r.duration_ms) / 1000.0 << "s\n";
         label(out, kDipsWidth, "Notes") << quoted(fixed_text(r.notes)) << "\n";
-        label(out, kDipsWidth, "Result") << quoted(ui_text_at(kResultText, r.result, 3)) << "\n";
+        label(out, kDipsWidth, "Result") << quoted(ui_text_at(kResultText, r.verdict, 3)) << "\n";
     }
 }
 

@@ -238,12 +238,12 @@ void write_dc_dips_body(SafeFileWriter& out) {
     out.double_line(g_dcdips_setup.dc_voltage);
     out.int_line(static_cast<long long>(g_dcdips_setup.rows.size()));
     for (const DcDipRow& row : g_dcdips_setup.rows) {
-        out.int_line(row.type);
-        out.double_line(row.level);
-        out.double_line(row.second_level);
+        out.int_line(row.dip_type);
+        out.double_line(row.dip_level);
+        out.double_line(row.high_level);
         out.int_line(static_cast<std::int32_t>(static_cast<std::uint32_t>(row.duration_ms)));
         out.text(text_line(row.notes));
-        out.int_line(row.result);
+        out.int_line(row.verdict);
     }
 }
 
@@ -257,9 +257,9 @@ bool read_dc_dips_body(BoundedReader& in, DcDipsSetup& setup) {
     for (long long n = 0; n < count; ++n) {
         DcDipRow row;
         std::int32_t duration = 0;
-        if (!read_lenient_int32(in, row.type) || !read_lenient_double(in, row.level) ||
-            !read_lenient_double(in, row.second_level) || !read_lenient_int32(in, duration) ||
-            !read_text(in, row.notes, IMMUNITY_STAGE_NOTES_SIZE, true) || !read_lenient_int32(in, row.result))
+        if (!read_lenient_int32(in, row.dip_type) || !read_lenient_double(in, row.dip_level) ||
+            !read_lenient_double(in, row.high_level) || !read_lenient_int32(in, duration) ||
+            !read_text(in, row.notes, IMMUNITY_STAGE_NOTES_SIZE, true) || !read_lenient_int32(in, row.verdict))
             return false;
         row.duration_ms = static_cast<std::uint64_t>(static_cast<std::int64_t>(duration));
         setup.rows.push_back(row);

@@ -599,21 +599,6 @@ void take_data_point(Chart& c) {
     c.last_block_arms = t.records[std::min(last_block, t.records.size() - 1)].values[HV_CURRENT_RMS];
 }
 
-// The window's own view: what its graph state shows now.
-HarmGraphView shown_view() {
-    HarmGraphView v;
-    v.test = g_current_test;
-    v.mode = g_harm_graph_mode;
-    v.phase = std::clamp(g_shown_phase, 0, HARM_PHASES - 1);
-    v.x_min = g_harm_graph_x_min;
-    v.x_max = g_harm_graph_x_max;
-    v.y_min = g_harm_graph_y_min;
-    v.y_max = g_harm_graph_y_max;
-    v.verdict = g_harm_phase_verdicts[v.phase];
-    v.source_verdict = g_harm_source_verdicts[v.phase];
-    return v;
-}
-
 void paint(HDC dc, const RECT* rect, Variant variant, const HarmGraphView& view) {
     const RECT r{0, 0, rect->right - rect->left, rect->bottom - rect->top};
     Chart c{};
@@ -669,7 +654,7 @@ void paint(HDC dc, const RECT* rect, Variant variant, const HarmGraphView& view)
 
 } // namespace
 
-void harm_bars_paint(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Screen, shown_view()); }
-void harm_bars_print(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Print, shown_view()); }
-void harm_page_draw(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Page, shown_view()); }
+void harm_bars_paint(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Screen, harm_graph_shown_view()); }
+void harm_bars_print(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Print, harm_graph_shown_view()); }
+void harm_page_draw(HDC dc, const RECT* rect) { paint(dc, rect, Variant::Page, harm_graph_shown_view()); }
 void harm_page_draw_view(HDC dc, const RECT* rect, const HarmGraphView& view) { paint(dc, rect, Variant::Page, view); }

@@ -168,6 +168,20 @@ double auto_y_high(const HarmTestRecord& test, int phase, int mode, double x_min
 
 } // namespace
 
+HarmGraphView harm_graph_shown_view() {
+    HarmGraphView v;
+    v.test = g_current_test;
+    v.mode = g_harm_graph_mode;
+    v.phase = std::clamp(g_shown_phase, 0, HARM_PHASES - 1);
+    v.x_min = g_harm_graph_x_min;
+    v.x_max = g_harm_graph_x_max;
+    v.y_min = g_harm_graph_y_min;
+    v.y_max = g_harm_graph_y_max;
+    v.verdict = g_harm_phase_verdicts[v.phase];
+    v.source_verdict = g_harm_source_verdicts[v.phase];
+    return v;
+}
+
 HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int mode) {
     HarmGraphView view;
     view.test = &test;
@@ -212,20 +226,28 @@ double harm_db_ratio(double a, double b) {
     return std::fabs(static_cast<double>(level));
 }
 
-void harm_db_scale() {
-    const HarmTestRecord& test = *g_current_test;
-    const int phase = g_shown_phase;
+double harm_db_scale_top(const HarmTestRecord& test, int phase, double x_min, double x_max) {
     const double fundamental = test.record_count > 0 ? test.results[phase][0][HR_AVERAGE] : 0.0;
     double v = fundamental;
-    for (int n = std::max(2, static_cast<int>(g_harm_graph_x_min)); n - 1 < g_harm_graph_x_max && n <= HARM_ORDERS;
-         ++n) {
+    for (int n = std::max(2, static_cast<int>(x_min)); n - 1 < x_max && n <= HARM_ORDERS; ++n) {
         const double average = test.results[phase][n - 1][HR_AVERAGE];
         if (harm_db_ratio(average, fundamental) > harm_db_ratio(v, fundamental)) v = average;
     }
     double low = 0.0;
     widen_flat_scale(low, v);
+    return v;
+}
+
+void harm_db_scale() {
     g_harm_db_scale_min = 0.0;
-    g_harm_db_scale_max = v;
+    g_harm_db_scale_max = harm_db_scale_top(*g_current_test, g_shown_phase, g_harm_graph_x_min, g_harm_graph_x_max);
+}
+
+HarmGraphView harm_graph_report_loss_view(const HarmTestRecord& test, int phase) {
+    HarmGraphView view = harm_graph_report_view(test, phase, HGM_RESULTS);
+    view.y_min = 0.0;
+    view.y_max = harm_db_scale_top(test, view.phase, view.x_min, view.x_max);
+    return view;
 }
 
 int harm_graph_data_point() {

@@ -62,6 +62,8 @@ struct HarmGraphView {
     int verdict = 0;
     int source_verdict = 0;
 };
+// The window's own view: what its graph state shows now.
+HarmGraphView harm_graph_shown_view();
 // The view of a report's results or source graph of a test: orders 2 to 40 on an automatic scale.
 HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int mode);
 
@@ -71,6 +73,10 @@ void harm_graph_set_x_range();
 void harm_graph_scale_y();
 // Sets the loss-factor page's scale.
 void harm_db_scale();
+// The loss-factor page's top: the level of the order furthest below the fundamental in the range.
+double harm_db_scale_top(const HarmTestRecord& test, int phase, double x_min, double x_max);
+// The view of a report's loss-factor graph of a test: orders 2 to 40, its own decibel scale.
+HarmGraphView harm_graph_report_loss_view(const HarmTestRecord& test, int phase);
 // Level of a below b in decibels; 0 when either is 0 or a exceeds b.
 double harm_db_ratio(double a, double b);
 

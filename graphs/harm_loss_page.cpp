@@ -52,6 +52,7 @@ SIZE text_size(HDC dc, const char* text) {
 }
 
 struct Page {
+    const HarmGraphView& view;
     HDC dc;
     int width, height;  // W, H of the plot
     int bottom;         // B
@@ -90,7 +91,7 @@ void frame_and_axes(Page& p, const RECT& r) {
     }
     for (int k = 0; k < p.slots && k < HARM_ORDERS; ++k) {
         char label[16];
-        std::snprintf(label, sizeof label, "%d", static_cast<int>(g_harm_graph_x_min) + k);
+        std::snprintf(label, sizeof label, "%d", static_cast<int>(p.view.x_min) + k);
         const int x = PLOT_LEFT + k * p.slot_width;
         draw_text(p.dc, label, RECT{x - 2, p.bottom + 5, x + p.slot_width - 2, p.bottom + 25}, DT_CENTER | DT_SINGLELINE);
     }
@@ -109,8 +110,8 @@ void mark_label(const Page& p, int x, int h, const char* text, COLORREF colour) 
 
 void slot(const Page& p, const HarmTestRecord& t, int k, double fundamental_max, double fundamental_avg, double arms) {
     const SharedObjects& shared = shared_objects();
-    const int phase = g_shown_phase;
-    const int n = static_cast<int>(g_harm_graph_x_min) + k;
+    const int phase = p.view.phase;
+    const int n = static_cast<int>(p.view.x_min) + k;
     if (n < 1 || n > HARM_ORDERS) return;
     const double* e = t.results[phase][n - 1];
     const int x = PLOT_LEFT + k * p.slot_width;
@@ -127,7 +128,7 @@ void slot(const Page& p, const HarmTestRecord& t, int k, double fundamental_max,
         if (height > 0 && width > 0) fill_rect_colour(p.dc, left, p.bottom - height, width, height, colour);
     };
     bar(x, w - 3, h_max, max_grey ? g_harm_bar_colours[HCF_NOT_APPLICABLE][0] : g_harm_bar_colours[families.peak][HARM_NORMAL_SHADE]);
-    const bool source = g_harm_graph_mode == HGM_SOURCE;
+    const bool source = p.view.mode == HGM_SOURCE;
     if (!source)
         bar(x + w / 5, 3 * w / 5 - 3, h_avg,
             max_grey ? g_harm_bar_colours[HCF_NOT_APPLICABLE][1] : g_harm_bar_colours[families.value][HARM_NORMAL_SHADE]);
@@ -165,9 +166,9 @@ void slot(const Page& p, const HarmTestRecord& t, int k, double fundamental_max,
 
 void verdict_box(const Page& p) {
     char text[512];
-    const int phase = g_shown_phase;
-    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &g_harm_source_verdicts[phase] : nullptr;
-    harm_verdict_text(g_harm_phase_verdicts[phase], source, nullptr, text, phase, false);
+    const int phase = p.view.phase;
+    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &p.view.source_verdict : nullptr;
+    harm_verdict_text(p.view.verdict, source, nullptr, text, phase, false);
     HGDIOBJ old_font = SelectObject(p.dc, g_fonts[4]);
     RECT measured{0, 0, 0, 0};
     DrawTextA(p.dc, text, -1, &measured, DT_CALCRECT | DT_NOPREFIX);
@@ -188,20 +189,28 @@ void verdict_box(const Page& p) {
 } // namespace
 
 void harm_page_draw_loss(HDC dc, const RECT* rect) {
-    const RECT r{0, 0, rect->right - rect->left, rect->bottom - rect->top};
     harm_db_scale();
-    const HarmTestRecord& t = *g_current_test;
-    const int phase = g_shown_phase;
-    Page p{dc, 0, 0, 0, 0.0, 1.0, 0, 0};
+    HarmGraphView view = harm_graph_shown_view();
+    view.y_min = g_harm_db_scale_min;
+    view.y_max = g_harm_db_scale_max;
+    harm_page_draw_loss_view(dc, rect, view);
+}
+
+void harm_page_draw_loss_view(HDC dc, const RECT* rect, const HarmGraphView& view) {
+    const RECT r{0, 0, rect->right - rect->left, rect->bottom - rect->top};
+    if (!view.test) return;
+    const HarmTestRecord& t = *view.test;
+    const int phase = view.phase;
+    Page p{view, dc, 0, 0, 0, 0.0, 1.0, 0, 0};
     p.bottom = r.bottom - BOTTOM_MARGIN;
     p.width = r.right - RIGHT_MARGIN - PLOT_LEFT;
     p.height = p.bottom - PLOT_TOP;
     if (p.width <= 0 || p.height <= 0) return;
     const double fundamental_max = t.results[phase][0][HR_MAXIMUM];
     const double fundamental_avg = t.results[phase][0][HR_AVERAGE];
-    p.top_db = harm_db_ratio(g_harm_db_scale_max, fundamental_max);
+    p.top_db = harm_db_ratio(view.y_max, fundamental_max);
     p.ys = p.top_db != 0.0 ? p.height / p.top_db : 1.0;
-    p.slots = static_cast<int>(g_harm_graph_x_max - g_harm_graph_x_min + 1);
+    p.slots = static_cast<int>(view.x_max - view.x_min + 1);
     p.slot_width = p.slots > 0 ? std::min(MAX_SLOT_WIDTH, p.width / p.slots) : 0;
 
     const int saved = SaveDC(dc);

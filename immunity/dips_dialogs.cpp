@@ -1,5 +1,5 @@
-// The dips window's dialogs: Run All Settings (215), the immunity Export dialog (197) and
-// Create Sequence (196).
+// The dips window's dialogs: Run All Settings (215), the immunity Export dialog (197) that every
+// immunity window opens, and Create Sequence (196).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "export/export_job.h"
+#include "immunity/dcdips_window.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 #include "immunity/dips_window.h"
@@ -109,8 +110,16 @@ constexpr int ID_FILE_BROWSE = 1111;
 constexpr int ID_SETTINGS = 1148;
 constexpr int ID_EDIT_DUT = 1161;
 
-char g_dips_export_path[260] = {};
-WCHAR g_dips_export_excel_path[260] = {};
+// Each window's Export dialog keeps its own pair of working paths and its own CSV rule.
+enum class CsvChoice { by_test_kind, offered, never };
+struct ExportMember {
+    char path[260] = {};
+    WCHAR excel_path[260] = {};
+    CsvChoice csv = CsvChoice::by_test_kind;
+};
+ExportMember g_dips_export{{}, {}, CsvChoice::by_test_kind};
+ExportMember g_dcdips_export{{}, {}, CsvChoice::offered};
+ExportMember* g_export_member = &g_dips_export;
 
 int export_choice(HWND dialog) {
     if (ticked(dialog, ID_EXCEL)) return EXPORT_EXCEL;
@@ -120,8 +129,8 @@ int export_choice(HWND dialog) {
 }
 
 void export_open(HWND dialog) {
-    g_dips_export_path[0] = '\0';
-    g_dips_export_excel_path[0] = u'\0';
+    g_export_member->path[0] = '\0';
+    g_export_member->excel_path[0] = u'\0';
     for (int id : {ID_EXCEL, ID_CSV, ID_OWN_FILE}) CheckDlgButton(dialog, id, BST_UNCHECKED);
     CheckDlgButton(dialog, ID_PDF, BST_CHECKED);
     set_item(dialog, ID_FILE_FIELD, EXPORT_LOCATION_PLACEHOLDER);
@@ -129,7 +138,9 @@ void export_open(HWND dialog) {
     set_item(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
     CheckDlgButton(dialog, ID_READ_ONLY, BST_CHECKED);
     const int kind = g_test_kind;
-    enable_item(dialog, ID_CSV, !(kind == 19 || kind == 20 || kind == 35 || kind == 36));
+    const bool fluctuation_kind = kind == 19 || kind == 20 || kind == 35 || kind == 36;
+    const CsvChoice csv = g_export_member->csv;
+    enable_item(dialog, ID_CSV, csv == CsvChoice::offered || (csv == CsvChoice::by_test_kind && !fluctuation_kind));
     for (int id : {1, 2, ID_SETTINGS, ID_EDIT_DUT, ID_EXCEL, ID_PDF, ID_CSV, ID_OWN_FILE, ID_READ_ONLY, 1159,
                    ID_EXCEL_FIELD, ID_EXCEL_BROWSE, ID_EXCEL_CLEAR, 1110, ID_FILE_FIELD, ID_FILE_BROWSE})
         font_of(dialog, id, 0);
@@ -149,7 +160,7 @@ std::string default_name() {
 
 void browse_file(HWND dialog, bool from_field) {
     const int choice = export_choice(dialog);
-    std::snprintf(g_dips_export_path, sizeof g_dips_export_path, "%s", default_name().c_str());
+    std::snprintf(g_export_member->path, sizeof g_export_member->path, "%s", default_name().c_str());
     const std::string filter = choice == EXPORT_TEXT  ? export_save_filter("Text File\t.txt", "*.txt")
                                : choice == EXPORT_PDF ? export_save_filter("PDF File\t.pdf", "*.pdf")
                                                       : export_save_filter("ZOR Source Test File", "*.vovava");
@@ -158,31 +169,31 @@ void browse_file(HWND dialog, bool from_field) {
     ofn.hwndOwner = dialog;
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
-    ofn.lpstrFile = g_dips_export_path;
-    ofn.nMaxFile = sizeof g_dips_export_path;
+    ofn.lpstrFile = g_export_member->path;
+    ofn.nMaxFile = sizeof g_export_member->path;
     ofn.lpstrTitle = "Choose file location";
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetSaveFileNameA(&ofn)) {
-        g_dips_export_path[0] = '\0';
+        g_export_member->path[0] = '\0';
         return;
     }
     const char* extension = choice == EXPORT_TEXT ? ".txt" : choice == EXPORT_PDF ? ".pdf" : ".vovava";
     char path[260];
-    if (!export_path_with_extension(g_dips_export_path, extension, path)) {
-        g_dips_export_path[0] = '\0';
+    if (!export_path_with_extension(g_export_member->path, extension, path)) {
+        g_export_member->path[0] = '\0';
         return;
     }
-    std::snprintf(g_dips_export_path, sizeof g_dips_export_path, "%s", path);
-    if (file_exists(g_dips_export_path)) {
+    std::snprintf(g_export_member->path, sizeof g_export_member->path, "%s", path);
+    if (file_exists(g_export_member->path)) {
         const std::string question =
-            std::string(from_field ? "The File:\n" : "The file:\n") + g_dips_export_path +
+            std::string(from_field ? "The File:\n" : "The file:\n") + g_export_member->path +
             "\nAlready exists. \n\nWould you like to overwrite this file?";
         if (MessageBoxA(dialog, question.c_str(), "Overwrite File?", MB_YESNO | MB_ICONINFORMATION) != IDYES) {
-            g_dips_export_path[0] = '\0';
+            g_export_member->path[0] = '\0';
             return;
         }
     }
-    set_item(dialog, ID_FILE_FIELD, g_dips_export_path);
+    set_item(dialog, ID_FILE_FIELD, g_export_member->path);
     enable_item(dialog, IDOK, true);
 }
 
@@ -202,14 +213,14 @@ void browse_excel(HWND dialog) {
     ofn.lpstrTitle = u"Choose file location";
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetSaveFileNameW(&ofn)) {
-        g_dips_export_excel_path[0] = u'\0';
+        g_export_member->excel_path[0] = u'\0';
         return;
     }
     std::u16string path(file);
     if (path.find(u".xlsx") == std::u16string::npos && path.size() + 5 < 260) path += u".xlsx";
-    std::char_traits<char16_t>::copy(g_dips_export_excel_path, path.c_str(), path.size() + 1);
+    std::char_traits<char16_t>::copy(g_export_member->excel_path, path.c_str(), path.size() + 1);
     std::string shown;
-    wide_to_narrow(shown, g_dips_export_excel_path);
+    wide_to_narrow(shown, g_export_member->excel_path);
     set_item(dialog, ID_EXCEL_FIELD, shown);
 }
 
@@ -217,7 +228,7 @@ void export_ok(HWND dialog) {
     const int choice = export_choice(dialog);
     if (choice == EXPORT_EXCEL) {
         const bool read_only = ticked(dialog, ID_READ_ONLY);
-        if (!export_take_excel_path(dialog, read_only, item_text(dialog, ID_EXCEL_FIELD).empty(), g_dips_export_excel_path))
+        if (!export_take_excel_path(dialog, read_only, item_text(dialog, ID_EXCEL_FIELD).empty(), g_export_member->excel_path))
             return;
         g_export_options.read_only = read_only ? 1 : 0;
         g_export_options.add_db_graphs = 0;
@@ -230,7 +241,7 @@ void export_ok(HWND dialog) {
     }
     const char* extension = choice == EXPORT_TEXT ? ".txt" : choice == EXPORT_PDF ? ".pdf" : ".vovava";
     char path[260];
-    if (!export_path_with_extension(g_dips_export_path, extension, path)) {
+    if (!export_path_with_extension(g_export_member->path, extension, path)) {
         MessageBoxA(dialog, "Invalid save location", "Error", MB_OK | MB_ICONWARNING);
         EndDialog(dialog, EXPORT_CANCELLED);
         return;
@@ -262,7 +273,7 @@ void export_command(HWND dialog, int id, int code) {
     case ID_EXCEL_BROWSE: browse_excel(dialog); break;
     case ID_EXCEL_CLEAR:
         set_item(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
-        g_dips_export_excel_path[0] = u'\0';
+        g_export_member->excel_path[0] = u'\0';
         break;
     case ID_SETTINGS:
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_SETTINGS_DIALOG), dialog, dlg_export_settings, 0);
@@ -535,13 +546,26 @@ INT_PTR CALLBACK run_all_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARA
     }
 }
 
-INT_PTR CALLBACK dips_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+namespace {
+INT_PTR export_dlgproc(ExportMember& member, HWND dialog, UINT message, WPARAM wparam) {
     switch (message) {
-    case WM_INITDIALOG: export_open(dialog); return TRUE;
+    case WM_INITDIALOG:
+        g_export_member = &member;
+        export_open(dialog);
+        return TRUE;
     case WM_COMMAND: export_command(dialog, LOWORD(wparam), HIWORD(wparam)); return TRUE;
     case WM_CLOSE: EndDialog(dialog, EXPORT_CANCELLED); return TRUE;
     default: return FALSE;
     }
+}
+}  // namespace
+
+INT_PTR CALLBACK dips_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    return export_dlgproc(g_dips_export, dialog, message, wparam);
+}
+
+INT_PTR CALLBACK dcdips_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    return export_dlgproc(g_dcdips_export, dialog, message, wparam);
 }
 
 INT_PTR CALLBACK sequence_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

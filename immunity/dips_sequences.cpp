@@ -11,7 +11,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 #include "immunity/dips_window.h"
-#include "immunity/dips_window_internal.h"
+#include "immunity/immunity_frame.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ bool sequence_read_into(const std::string& name, DipsConfig& c) {
 bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs) {
     if (configs.empty()) return false;
     const std::size_t index = static_cast<std::size_t>(std::clamp(g_dips_config_index, 0, static_cast<int>(configs.size()) - 1));
-    return sequence_read_into(dips_ui::list_text(list), configs[index]);
+    return sequence_read_into(immunity_list_text(list), configs[index]);
 }
 
 bool sequences_ini_delete_named(const std::string& name) {
@@ -114,7 +114,7 @@ bool sequences_ini_delete_named(const std::string& name) {
 }
 
 void sequences_ini_delete(HWND list) {
-    const std::string name = dips_ui::list_text(list);
+    const std::string name = immunity_list_text(list);
     if (!name.empty()) sequences_ini_delete_named(name);
     sequences_ini_list(list);
 }

@@ -25,6 +25,7 @@
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/immunity_frame.h"
 #include "wizard/test_kinds.h"
 #include "wizard/wizard.h"
 
@@ -423,58 +424,9 @@ void dips_status_refresh(bool force) {
 
 // ---- Entry and close
 
-namespace dips_ui {
-
-bool reconnection_offer(HWND window) {
-    for (;;) {
-        const int answer = message(nullptr, "Would you like to connect to an AC Source and continue this test?",
-                                   "Reconnect", MB_YESNOCANCEL);
-        if (answer == IDNO) {
-            g_source_link.connected = 0;
-            return true;
-        }
-        if (answer != IDYES) {
-            wizard_set_step(WIZARD_STEP_WELCOME);
-            PostMessageA(window, WM_CLOSE, 0, 0);
-            return false;
-        }
-        const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(104), g_wizard_window, connect_dlgproc, 1);
-        if (result == 2 || g_source_link.model == MODEL_PACIFIC_UPC) {
-            if (g_source_link.model == MODEL_PACIFIC_UPC)
-                message(window, g_ui_text[1729], "Unsupported Test", MB_OK | MB_ICONINFORMATION);
-            continue;
-        }
-        static constexpr int kAcImmunityKinds[] = {3, 15, 16, 19, 20, 30, 33, 34, 35, 36, 84, 85, 95, 96};
-        const bool ac_kind = std::find(std::begin(kAcImmunityKinds), std::end(kAcImmunityKinds), g_test_kind) !=
-                             std::end(kAcImmunityKinds);
-        if (ac_kind && g_source_link.option_word == 99)
-            DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(225), g_wizard_window, source_output_dlgproc, 0);
-        else
-            g_source_transformer = false;
-        return true;
-    }
-}
-
-std::string window_caption() {
-    std::string caption = app_title();
-    if (!source_connected()) return caption;
-    caption += "     ";
-    const char* reply = g_source_link.id_reply;
-    if (reply[0] == '\0') return caption + "Unknown Connection";
-    caption += g_source_link.interface == LINK_LAN ? "LAN" : g_source_link.interface == LINK_USB ? "USB" : "SER";
-    const char* comma = std::strchr(reply, ',');
-    return caption + (comma ? comma : "");
-}
-
-}  // namespace dips_ui
-
 namespace {
 
-void fill_combo(int id, std::initializer_list<int> texts) {
-    HWND combo = ctl(id);
-    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    for (int t : texts) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(g_ui_text[static_cast<std::size_t>(t)]));
-}
+void fill_combo(int id, std::initializer_list<int> texts) { immunity_fill_combo(ctl(id), texts); }
 
 }  // namespace
 
@@ -485,7 +437,7 @@ bool dips_open() {
     fill_combo(18165, {1770, 1771});
     if (g_test_from_file) {
         dips_configs_sanitise(g_dips_configs);
-        if (!reconnection_offer(window)) return false;
+        if (!immunity_reconnection_offer(window, true)) return false;
         g_dips_page = DIPS_PAGE_SCHEDULE;
     } else {
         dips_results_rewind();
@@ -517,7 +469,7 @@ bool dips_open() {
     dips_schedule_fill();
     dips_status_refresh(false);
     dips_show_page();
-    const std::string caption = window_caption();
+    const std::string caption = immunity_window_caption();
     SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     return true;
 }
@@ -533,52 +485,17 @@ void dips_close(HWND window) {
     g_dips_page = DIPS_PAGE_OVERVIEW;
     dips_configure_fill();
     dips_show_page();
-    return_to_wizard(window);
-}
-
-void dips_ui::return_to_wizard(HWND window) {
-    wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
-    g_test_from_file = false;
-    ShowWindow(g_wizard_window, SW_SHOW);
-    ShowWindow(window, SW_HIDE);
-    g_source_link.connected = 0;
-}
-
-LRESULT dips_ui::indicator_colour(HDC dc, HBRUSH on_brush, HBRUSH off_brush) {
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(g_source_output_on ? on_brush : off_brush);
-}
-
-std::string dips_ui::list_text(HWND list) {
-    const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
-    if (selected < 0) return {};
-    const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    immunity_return_to_wizard(window);
 }
 
 // ---- Window procedure
 
 namespace {
-HBRUSH g_dips_green_brush = nullptr;
-HBRUSH g_dips_red_brush = nullptr;
-
 LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
-    HWND control = reinterpret_cast<HWND>(lparam);
-    HDC dc = reinterpret_cast<HDC>(wparam);
-    const int id = GetDlgCtrlID(control);
-    if (id == 18297) return indicator_colour(dc, g_dips_red_brush, g_dips_green_brush);
-    const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
-    if (id >= 18220 && id <= 18233) {
-        char text[8] = {};
-        GetWindowTextA(control, text, sizeof text);
-        SetTextColor(dc, text[0] == 'C' ? RGB(20, 200, 20) : text[0] == 'P' ? RGB(255, 128, 0) : RGB(0, 0, 0));
-    }
-    return brush;
+    const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+    if (id == 18297) return immunity_indicator_colour(reinterpret_cast<HDC>(wparam));
+    if (id >= 18220 && id <= 18233) return immunity_status_colour(window, wparam, lparam);
+    return DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
 }
 }  // namespace
 
@@ -587,8 +504,6 @@ LRESULT CALLBACK dips_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_dips_controls(window);
-        if (!g_dips_green_brush) g_dips_green_brush = CreateSolidBrush(RGB(30, 200, 30));
-        if (!g_dips_red_brush) g_dips_red_brush = CreateSolidBrush(RGB(200, 30, 30));
         g_run_all_settings = RunAllSettings{};
         return 0;
     case WM_CLOSE:

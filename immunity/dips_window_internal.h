@@ -1,5 +1,4 @@
-// What the immunity windows' files share: control helpers, the frame's entry steps, and the
-// dips run's entry points.
+// What the dips window's own files share: control helpers, the run's entry points.
 #pragma once
 
 #include <string>
@@ -17,17 +16,6 @@ bool checked(int id);
 void check(int id, bool on);
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
-// The immunity windows' frame: a loaded test asks whether to reconnect the source (false when
-// the engineer gives up), and the caption names the connected source.
-bool reconnection_offer(HWND window);
-std::string window_caption();
-// The last steps of closing an immunity window: output off, the wizard back at its step, the
-// window hidden and the source to be connected again by the next test.
-void return_to_wizard(HWND window);
-// The ON/OFF indicator: white on red while the output is on, black on green while off.
-LRESULT indicator_colour(HDC dc, HBRUSH on_brush, HBRUSH off_brush);
-// The selected entry's text of a drop-down list, or empty.
-std::string list_text(HWND list);
 }  // namespace dips_ui
 
 void dips_close(HWND window);

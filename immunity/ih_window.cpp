@@ -25,6 +25,8 @@
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/immunity_frame.h"
+#include "immunity/source_test_window.h"
 #include "immunity/ih_templates.h"
 #include "wizard/test_kinds.h"
 #include "wizard/wizard.h"
@@ -71,12 +73,6 @@ int page_row_slot(int k) {
 
 int selection(int id) { return static_cast<int>(SendMessageA(ctl(id), CB_GETCURSEL, 0, 0)); }
 
-void fill_list(int id, std::initializer_list<const char*> items) {
-    HWND box = ctl(id);
-    SendMessageA(box, CB_RESETCONTENT, 0, 0);
-    for (const char* item : items) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-}
-
 void set_read_only(int id, bool read_only) { SendMessageA(ctl(id), EM_SETREADONLY, read_only ? TRUE : FALSE, 0); }
 
 const char* class_text(int test_class) {
@@ -100,10 +96,10 @@ void fill_summary() {
 
 void fill_eut_setup_page() {
     ImmunitySettings& s = g_immunity_settings;
-    fill_list(18730, {"50Hz", "60Hz"});
+    source_window_fill_list(18730, {"50Hz", "60Hz"});
     SendMessageA(ctl(18730), CB_SETCURSEL, s.frequency == 50.0 ? 0 : 1, 0);
     set_text(18732, dips_printf("%0.0f", s.nominal_voltage));
-    fill_list(18724, {class_text(0), class_text(1), class_text(2), class_text(3)});
+    source_window_fill_list(18724, {class_text(0), class_text(1), class_text(2), class_text(3)});
     SendMessageA(ctl(18724), CB_SETCURSEL, static_cast<WPARAM>(std::clamp(s.test_class, 0, 3)), 0);
     ih_sync_stage_boxes();
     ih_template_list();
@@ -521,7 +517,7 @@ void ih_template_list() {
 
 namespace {
 
-std::string template_selected() { return SendMessageA(ctl(18726), CB_GETCURSEL, 0, 0) > 0 ? list_text(ctl(18726)) : std::string(); }
+std::string template_selected() { return SendMessageA(ctl(18726), CB_GETCURSEL, 0, 0) > 0 ? immunity_list_text(ctl(18726)) : std::string(); }
 
 }  // namespace
 
@@ -682,7 +678,7 @@ bool ih_open() {
         ImmunitySettings& s = g_immunity_settings;
         s.test_class = std::clamp(s.test_class, 0, 3);
         for (int i = 0; i < IH_STAGE_COUNT; ++i) ih_stage(s, i).verdict = std::clamp(ih_stage(s, i).verdict, -1, 3);
-        if (!reconnection_offer(window)) return false;
+        if (!immunity_reconnection_offer(window, true)) return false;
         g_ih_page = IH_PAGE_SCHEDULE;
     } else {
         ih_settings_defaults();
@@ -696,7 +692,7 @@ bool ih_open() {
         comms_send(dips_printf("config,119,%d\n", ih_three_phase_kind() ? 3 : 0).c_str(), &g_source_link);
         comms_open_close(LINK_CLOSE, &g_source_link);
     }
-    fill_list(18968, {g_ui_text[1780], g_ui_text[1781], g_ui_text[1782]});
+    source_window_fill_list(18968, {g_ui_text[1780], g_ui_text[1781], g_ui_text[1782]});
     for (int id : {18719, 18721, 18970}) SendMessageA(ctl(id), EM_LIMITTEXT, 126, 0);
     ih_show_page(g_ih_page);
     char title[1024];
@@ -705,7 +701,7 @@ bool ih_open() {
     ShowWindow(window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
     ih_layout();
-    const std::string caption = window_caption();
+    const std::string caption = immunity_window_caption();
     SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     return true;
 }
@@ -718,15 +714,12 @@ void ih_close(HWND window) {
     ih_join_threads();
     if (source_connected()) source_output_off(false);
     ih_layout();
-    return_to_wizard(window);
+    immunity_return_to_wizard(window);
 }
 
 // ---- Window procedure
 
 namespace {
-
-HBRUSH g_ih_brush_green = nullptr;
-HBRUSH g_ih_brush_red = nullptr;
 
 COLORREF verdict_colour(const char* text) {
     if (std::strcmp(text, "Undetermined") == 0) return RGB(112, 48, 160);
@@ -740,7 +733,7 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     HWND control = reinterpret_cast<HWND>(lparam);
     HDC dc = reinterpret_cast<HDC>(wparam);
     const int id = GetDlgCtrlID(control);
-    if (id == 18951) return indicator_colour(dc, g_ih_brush_red, g_ih_brush_green);
+    if (id == 18951) return immunity_indicator_colour(dc);
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     if (id == 18931 || id == 18935 || id == 18939 || id == 18943) {
         char text[128] = {};
@@ -757,8 +750,6 @@ LRESULT CALLBACK ih_wndproc(HWND window, UINT message_id, WPARAM wparam, LPARAM 
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_ih_controls(window);
-        if (!g_ih_brush_green) g_ih_brush_green = CreateSolidBrush(RGB(30, 200, 30));
-        if (!g_ih_brush_red) g_ih_brush_red = CreateSolidBrush(RGB(200, 30, 30));
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: ih_close(window); return 0;

@@ -129,9 +129,9 @@ void immunity_settings_from_bytes(const unsigned char* in, ImmunitySettings& s) 
 void dc_ripple_settings_to_bytes(const DcRippleSettings& s, unsigned char* out) {
     std::memset(out, 0, DC_RIPPLE_SETTINGS_SIZE);
     write_f64_le(out, s.dc_voltage);
-    write_f64_le(out + 8, s.ripple_level);
+    write_f64_le(out + 8, s.ripple_percent);
     write_f64_le(out + 16, s.ripple_frequency);
-    write_i32_le(out + 24, s.test_level);
+    write_i32_le(out + 24, s.class_index);
     write_u64_le(out + 32, s.duration_ms);
     write_i32_le(out + 40, s.verdict);
     write_fixed_text(out + 44, IMMUNITY_STAGE_NOTES_SIZE, s.notes);
@@ -139,9 +139,9 @@ void dc_ripple_settings_to_bytes(const DcRippleSettings& s, unsigned char* out) 
 
 void dc_ripple_settings_from_bytes(const unsigned char* in, DcRippleSettings& s) {
     s.dc_voltage = read_f64_le(in);
-    s.ripple_level = read_f64_le(in + 8);
+    s.ripple_percent = read_f64_le(in + 8);
     s.ripple_frequency = read_f64_le(in + 16);
-    s.test_level = read_i32_le(in + 24);
+    s.class_index = read_i32_le(in + 24);
     s.duration_ms = read_u64_le(in + 32);
     s.verdict = read_i32_le(in + 40);
     read_fixed_text(in + 44, IMMUNITY_STAGE_NOTES_SIZE, s.notes);

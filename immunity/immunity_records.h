@@ -55,9 +55,9 @@ struct ImmunitySettings {
 inline constexpr std::size_t DC_RIPPLE_SETTINGS_SIZE = 176;
 struct DcRippleSettings {
     double dc_voltage = 0.0;
-    double ripple_level = 0.0;
+    double ripple_percent = 0.0;
     double ripple_frequency = 0.0;
-    std::int32_t test_level = 0;
+    std::int32_t class_index = 0;
     std::uint64_t duration_ms = 0;
     std::int32_t verdict = 0;
     char notes[IMMUNITY_STAGE_NOTES_SIZE] = {};
@@ -123,11 +123,11 @@ struct DipsConfig {
 
 // DC dips: the test voltage and its rows.
 struct DcDipRow {
-    std::int32_t type = 0;  // 1 dip, 2 interrupt, 3 variation
-    double level = 0.0;
-    double second_level = 0.0;
+    std::int32_t dip_type = 0;  // 1 dip, 2 interruption, 3 variation
+    double dip_level = 0.0;     // fractions of the DC voltage
+    double high_level = 0.0;    // the second level of a variation
     std::uint64_t duration_ms = 0;
-    std::int32_t result = 0;
+    std::int32_t verdict = 0;
     char notes[IMMUNITY_STAGE_NOTES_SIZE] = {};
 };
 struct DcDipsSetup {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/instance_folder.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -97,17 +98,24 @@ bool private_folder_ready(const std::string& path) {
     return true;
 }
 
-std::string temp_folder() {
+// The user's private folder, shared by the running instances.
+std::string user_temp_root() {
     const std::string runtime = env("XDG_RUNTIME_DIR");
     if (!runtime.empty() && runtime[0] == '/') {
         const std::string path = runtime + "/caldrix";
-        if (private_folder_ready(path)) return path + "/";
+        if (private_folder_ready(path)) return path;
     }
     std::string base = env("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     const std::string path = base + "/caldrix-" + std::to_string(::getuid());
-    return private_folder_ready(path) ? path + "/" : "";
+    return private_folder_ready(path) ? path : "";
+}
+
+// This instance's own folder inside it.
+std::string temp_folder() {
+    const std::string root = user_temp_root();
+    return root.empty() ? "" : platform::detail::instance_folder(root);
 }
 
 } // namespace

@@ -43,16 +43,19 @@ public:
     void run(std::function<void()> task) {
         std::lock_guard<std::mutex> hold(lock_);
         tasks_.push_back(std::move(task));
-        if (idle_ == 0) {
+        // A thread still starting takes a task too: counting only waiting threads, a starved
+        // machine would start one more thread on every tick of a fast timer.
+        if (tasks_.size() > static_cast<std::size_t>(idle_ + starting_)) {
+            ++starting_;
             std::thread([this] { work(); }).detach();
-        } else {
-            changed_.notify_one();
         }
+        changed_.notify_one();
     }
 
 private:
     void work() {
         std::unique_lock<std::mutex> hold(lock_);
+        --starting_;
         for (;;) {
             ++idle_;
             changed_.wait(hold, [this] { return !tasks_.empty(); });
@@ -69,6 +72,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::function<void()>> tasks_;
     int idle_ = 0;
+    int starting_ = 0;  // threads made that have not yet taken the lock
 };
 
 class Scheduler;
@@ -135,7 +139,11 @@ private:
                 due_.emplace(again, timer);
             }
             ++timer->pending;
+            // Handed over without the lock: starting a pool thread can be slow, and every
+            // callback needs the lock to begin and to end.
+            hold.unlock();
             pool_.run([this, timer] { fire(timer); });
+            hold.lock();
         }
     }
 

@@ -307,19 +307,19 @@ void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const D
 void DipsWorkbook::dc_dips_page(IDispatch* sheet, int k, int count, const DcDipsSetup& setup, int i) {
     const int c = open_page(sheet, k);
     const int label_last = c + kLabelColumns - 1, last = c + kPageColumns - 1;
-    const DcDipRow& entry = setup.rows[static_cast<std::size_t>(i)];
+    const DcDipEntry entry = dcdips_entry(setup, static_cast<std::size_t>(i));
     excel_flicker_section_title(sheet, c, 11, last, report_text("Test Results ", k + 1, "/", count).c_str());
     label_value(sheet, c, 12, label_last, last, "DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));
     label_value(sheet, c, 13, label_last, last, "Test Type", dcdips_type_text(entry.type));
     std::string level;
-    if (entry.type == 3 || entry.type == 6)
+    if (dcdips_is_variation(entry.type))
         level = report_text(std::fixed, std::setprecision(2), entry.level * 100, "% to ", entry.second_level * 100, "%");
     else
         level = report_text(std::fixed, std::setprecision(2), entry.level * 100, "%");
     label_value(sheet, c, 14, label_last, last, "Test Level", level);
     label_value(sheet, c, 15, label_last, last, "Duration",
                 report_text(std::fixed, std::setprecision(3), static_cast<double>(entry.duration_ms) / 1000.0, " s"));
-    notes_rows(sheet, c, 16, fixed_text(entry.notes), false);
+    notes_rows(sheet, c, 16, entry.notes, false);
     verdict_rows(sheet, c, 19, entry.result);
     outline(sheet, c, 1, last, 20);
 }

@@ -350,17 +350,17 @@ void voltage_dips_page(DipsPdf& pdf, int total, std::size_t i, int j) {
 }
 
 void dc_dips_page(DipsPdf& pdf, int total, const DcDipsSetup& setup, std::size_t i) {
-    const DcDipRow& entry = setup.rows[i];
+    const DcDipEntry entry = dcdips_entry(setup, i);
     pdf.page_begin(total, false);
     pdf.front_matter({});
     auto full = [&](const char* label, const std::string& value) { pdf.row(DipsPdfRowKind::single, label, value); };
     full("DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));
     full("Test Type", dcdips_type_text(entry.type));
-    const bool variation = entry.type == 3 || entry.type == 6;
+    const bool variation = dcdips_is_variation(entry.type);
     full("Test Level", variation ? report_text(entry.level * 100, "% to ", entry.second_level * 100, "%")
                                  : report_text(entry.level * 100, "%"));
     full("Duration", duration_text(entry.duration_ms));
-    pdf.test_notes(fixed_text(entry.notes));
+    pdf.test_notes(entry.notes);
     pdf.page_end(entry.result);
 }
 

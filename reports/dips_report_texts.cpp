@@ -29,10 +29,17 @@ int dips_reported_total(const std::vector<DipsConfig>& configs) {
     return total;
 }
 
+DcDipEntry dcdips_entry(const DcDipsSetup& setup, std::size_t i) {
+    const DcDipRow& row = setup.rows[i];
+    return {row.dip_type, row.dip_level, row.high_level, row.duration_ms, row.verdict, fixed_text(row.notes)};
+}
+
+bool dcdips_is_variation(int type) { return type == 3 || type == 6; }
+
 std::vector<int> dcdips_reported_rows(const DcDipsSetup& setup) {
     std::vector<int> rows;
     for (std::size_t i = 0; i < setup.rows.size(); ++i)
-        if (setup.rows[i].result != 0) rows.push_back(static_cast<int>(i));
+        if (dcdips_entry(setup, i).result != 0) rows.push_back(static_cast<int>(i));
     return rows;
 }
 

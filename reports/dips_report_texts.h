@@ -3,6 +3,7 @@
 // whatever number format the settings choose.
 #pragma once
 
+#include <cstdint>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -14,6 +15,17 @@
 // empty row. A verdict behind an empty row is left over from an earlier sequence.
 std::vector<int> dips_reported_rows(const DipsConfig& config);
 int dips_reported_total(const std::vector<DipsConfig>& configs);
+// One DC dip entry as the reports read it: the one place that knows the stored row's fields.
+struct DcDipEntry {
+    int type = 0;
+    double level = 0.0;
+    double second_level = 0.0;  // of a variation
+    std::uint64_t duration_ms = 0;
+    int result = 0;
+    std::string notes;
+};
+DcDipEntry dcdips_entry(const DcDipsSetup& setup, std::size_t i);
+bool dcdips_is_variation(int type);
 // The DC dip entries that have a result.
 std::vector<int> dcdips_reported_rows(const DcDipsSetup& setup);
 

@@ -26,6 +26,7 @@
 #include "export/report_generators.h"
 #include "graphs/harm_graph_state.h"
 #include "panes/waveform_block.h"
+#include "panes/waveform_graph.h"
 #include "panes/waveform_window.h"
 #include "reports/current_range_label.h"
 #include "reports/harm_excel_writers.h"
@@ -101,6 +102,8 @@ struct HarmReport {
     int phase;
     TestDate date;
     ExportOptions options;
+    // Tests are read into the report's own buffer: what the test window shows stays untouched.
+    HarmPrivateTests& stored;
     int P = kPageRows;
     int tests = 0;
     bool repeat = false, source = false, waveform = false, waveform_only = false, jis = false;
@@ -122,6 +125,8 @@ struct HarmReport {
     bool single() const { return options.single_worksheet != 0; }
 
     double mean_slot(int value) const { return average_count > 0 ? average.values[value] / average_count : 0.0; }
+    const HarmTestRecord& load_test(int n) { return stored.load(n); }
+    const HarmTestRecord& held() const { return stored.test; }
 
     void write();
     void report_page();
@@ -138,12 +143,6 @@ struct HarmReport {
     void waveform_page();
 };
 
-void load_test(int n) {
-    harm_cache_load_test(n);
-    g_harm_current_test_index = n;
-    g_current_test = &g_harm_loaded_test;
-}
-
 void HarmReport::write() {
     P = options.page_format == PAGE_JAPANESE_A4_OPTION_2 ? kPageRowsJapanese2 : kPageRows;
     f.rows_per_page = P;
@@ -153,8 +152,6 @@ void HarmReport::write() {
     waveform = waveform_captured();
     waveform_only = tests == 0 && waveform;
     jis = g_standard_set == 1;
-    g_shown_phase = phase;
-    g_harm_graph_y_auto = true;
 
     std::size_t k = 0;
     if (!single()) {
@@ -194,7 +191,6 @@ void HarmReport::write() {
     if (repeat) repeatability_page();
     pictures = pictures_folder();
     if (!waveform_only) {
-        g_harm_graph_mode = HGM_RESULTS;
         for (int i = 1; i <= tests; ++i) {
             load_test(i);
             const int c = single() ? kBand * block + kSingleSheetFirstColumn : kBand * (i - 1) + 1;
@@ -205,7 +201,6 @@ void HarmReport::write() {
         }
     }
     if (source && !waveform_only) {
-        g_harm_graph_mode = HGM_SOURCE;
         for (int j = 1; j <= tests; ++j) {
             load_test(j);
             source_page(j);
@@ -494,8 +489,8 @@ void HarmReport::details_and_verdict() {
             bool any_failed = false;
             for (int n = 1; n <= tests; ++n) {
                 load_test(n);
-                source_word |= harm_source_flags_or(*g_current_test, 0);
-                any_failed |= harm_source_failed(*g_current_test, phase);
+                source_word |= harm_source_flags_or(held(), 0);
+                any_failed |= harm_source_failed(held(), phase);
             }
             if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
             source_pass = !any_failed;
@@ -503,7 +498,7 @@ void HarmReport::details_and_verdict() {
         int word = 0;
         for (int n = 1; n <= tests; ++n) {
             load_test(n);
-            word |= harm_phase_verdict_flags(*g_current_test, phase);
+            word |= harm_phase_verdict_flags(held(), phase);
         }
         // The waveform only judges the phase 1 workbook, the one that carries its page.
         const bool judged = waveform && phase == 0;
@@ -612,7 +607,7 @@ void HarmReport::repeatability_page() {
     const RepeatabilityRecord& r = g_repeatability_extremes[phase];
     auto mean_fundamental = [&](int test) {
         load_test(test);
-        const HarmTestRecord& t = *g_current_test;
+        const HarmTestRecord& t = held();
         return t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
     };
     const double m_low = std::max(0.006 * mean_fundamental(r.lower_test[0]), 0.005);
@@ -657,7 +652,7 @@ void HarmReport::results_page(int i) {
     IDispatch* sheet = results_sheet;
     open_page(sheet, c, 1, true, !single(), 1, true);
     int& row = f.current_row;
-    const HarmTestRecord& t = *g_current_test;
+    const HarmTestRecord& t = held();
     const HarmonicsSettings& hs = g_harmonics_settings;
     const bool above16 = kind_is_above_16a(g_test_kind);
     excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
@@ -706,7 +701,7 @@ void HarmReport::results_page(int i) {
                      eng(harm_pohc_limit_of_test(i, phase), "A")});
     }
     load_test(i);  // the summary walks above may have brought in other tests
-    const HarmTestRecord& u = *g_current_test;
+    const HarmTestRecord& u = held();
     std::string vcf_limit;
     if (source && !above16 && hs.Class != 1 && hs.Class != 2 && hs.Class != 7) {
         clear();
@@ -781,15 +776,17 @@ void HarmReport::graph_page(IDispatch* sheet, int c, int r0, GraphKind kind, int
     DispatchPtr area(excel_range(sheet, c, r0 + 11, c + 11, r0 + P - 1));
     excel_set_merge_cells(area.get());
 
-    const BitmapStamp stamp(g_current_test->test_date);
+    const BitmapStamp stamp(held().test_date);
     char name[EXPORT_PATH_SIZE];
     std::snprintf(name, sizeof name, "%s%s%s_#%s_test%d_ph%d.bmp", kGraphFolder, names[kind], stamp.day.c_str(),
                   stamp.time.c_str(), number, phase + 1);
     const std::string path = pictures + name;
-    harm_graph_set_x_range();
-    harm_graph_scale_y();
-    if (kind == GRAPH_DB) graph_bitmap_harmonics2_excel(path.c_str(), true, g_simulation_mode);
-    else graph_bitmap_harmonics_excel(path.c_str(), true, g_simulation_mode);
+    if (kind == GRAPH_DB) {
+        graph_bitmap_harmonics2_excel(path.c_str(), true, g_simulation_mode, harm_graph_report_loss_view(held(), phase));
+    } else {
+        const int mode = kind == GRAPH_SOURCE ? HGM_SOURCE : HGM_RESULTS;
+        graph_bitmap_harmonics_excel(path.c_str(), true, g_simulation_mode, harm_graph_report_view(held(), phase, mode));
+    }
     const std::u16string wide = text16_from_ansi(path);
     excel_add_picture_sized(sheet, area.get(), kPictureInset, wide.c_str());
     excel_harm_plain_cell(sheet, r0, c, r0 + P - 1, c + 11);
@@ -801,7 +798,7 @@ void HarmReport::source_page(int j) {
     IDispatch* sheet = source_sheet;
     open_page(sheet, c, 1, true, !single(), 0, false);
     int& row = f.current_row;
-    const HarmTestRecord& t = *g_current_test;
+    const HarmTestRecord& t = held();
     excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
     clear();
     s().precision(3);
@@ -851,10 +848,9 @@ void HarmReport::waveform_page() {
     std::snprintf(name, sizeof name, "%szor_waveform_graph_@%s_#%s_ph%d.bmp", kGraphFolder, stamp.day.c_str(),
                   stamp.time.c_str(), phase + 1);
     const std::string path = pictures + name;
-    const int shown = g_waveform_phase;
-    g_waveform_phase = phase;
+    waveform_report_phase(phase);
     graph_bitmap_waveform_excel(path.c_str(), true, g_simulation_mode);
-    g_waveform_phase = shown;
+    waveform_report_phase(-1);
     const std::u16string wide = text16_from_ansi(path);
     excel_add_picture_sized(sheet, area.get(), kPictureInset, wide.c_str());
     excel_harm_plain_cell(sheet, 1, c, P, c + 11);
@@ -863,10 +859,9 @@ void HarmReport::waveform_page() {
 
 } // namespace
 
+// The report reads the tests into a buffer of its own and hands its graphs their test, phase and
+// mode, so the test window, which paints on meanwhile, keeps showing what it showed.
 void harm_export_excel(ExportJob*, int, TestDate date, ExportOptions options, std::uint8_t, HWND dialog, int phase) {
-    const int saved_mode = g_harm_graph_mode;
-    const int saved_phase = g_shown_phase;
-    const bool saved_auto = g_harm_graph_y_auto;
     const int tests = g_harm_test_count;
     std::vector<const char*> sheets;
     const bool waveform = waveform_captured();
@@ -876,19 +871,10 @@ void harm_export_excel(ExportJob*, int, TestDate date, ExportOptions options, st
         sheets.push_back(kResultsSheet);
         if (tests > 1) sheets.push_back(kRepeatSheet);
     }
-    bool touched = false;
-    {
-        ExcelReportFrame frame(EXPORT_HARMONICS_EXCEL, options, dialog, phase);
-        frame.run(sheets, [&](ExcelReportFrame& f) {
-            touched = true;
-            HarmReport report{f, phase, date, f.options()};
-            report.write();
-        });
-    }
-    if (!touched) return;
-    g_harm_graph_mode = saved_mode;
-    g_shown_phase = saved_phase;
-    g_harm_graph_y_auto = saved_auto;
-    harm_graph_set_x_range();
-    harm_graph_scale_y();
+    ExcelReportFrame frame(EXPORT_HARMONICS_EXCEL, options, dialog, phase);
+    frame.run(sheets, [&](ExcelReportFrame& f) {
+        HarmPrivateTests stored;
+        HarmReport report{f, phase, date, f.options(), stored};
+        report.write();
+    });
 }

@@ -426,6 +426,25 @@ constexpr DialogItemTemplate immunity_export_items[] = {
     {"Button", "Cancel", 2, push, 0, 176, 110, 50, 14, 0},
 };
 
+// 209: the saved set-ups by name, with Delete beside the list.
+constexpr DialogItemTemplate load_test_setup_items[] = {
+    {"Static", "Load Setup", 1321, centred_label, 0, 7, 6, 196, 14, 0},
+    {"SysListView32", "", 1322,
+     control | WS_TABSTOP | WS_BORDER | lvs_report | lvs_singlesel | lvs_showselalways, 0, 7, 24, 196, 100, 0},
+    {"Button", "Delete", 1323, push, 0, 7, 130, 50, 14, 0},
+    {"Button", "Load", 1, default_push, 0, 99, 130, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 153, 130, 50, 14, 0},
+};
+
+// 210: shared by the DC dips and the harmonics and interharmonics immunity set-ups.
+constexpr DialogItemTemplate save_test_setup_items[] = {
+    {"Static", "Save Setup", 1321, centred_label, 0, 7, 6, 176, 14, 0},
+    {"Static", "Setup Name:", 1324, label, 0, 7, 28, 50, 10, 0},
+    {"Edit", "", 1325, edit, 0, 60, 26, 123, 12, 0},
+    {"Button", "Save", 1, default_push, 0, 79, 48, 50, 14, 0},
+    {"Button", "Cancel", 2, push, 0, 133, 48, 50, 14, 0},
+};
+
 // 215.
 constexpr DialogItemTemplate run_all_items[] = {
     {"Static", "Run All Scheduled Tests", 1331, centred_label, 0, 7, 6, 216, 14, 0},
@@ -591,16 +610,6 @@ constexpr DialogItemTemplate save_setup_items[] = {
     {"Button", "Cancel", 2, push, 0, 113, 40, 50, 14, 0},
 };
 
-// 210: a test set-up or level template saved under a name (DC dips and the harmonics and
-// interharmonics immunity test).
-constexpr DialogItemTemplate save_test_setup_items[] = {
-    {"Static", "Save Setup", 1321, centred_label, 0, 7, 6, 186, 14, 0},
-    {"Static", "Setup Name:", 1324, label, 0, 7, 28, 50, 10, 0},
-    {"Edit", "", 1325, edit, 0, 60, 26, 133, 12, 0},
-    {"Button", "Save", 1, default_push, 0, 89, 48, 50, 14, 0},
-    {"Button", "Cancel", 2, push, 0, 143, 48, 50, 14, 0},
-};
-
 // 226: the inrush pre-test's current input; 1414 and 1415 share 1413's place and show instead of it.
 // Labels are cut to their texts so that none lies over its neighbour.
 constexpr DWORD grouped_label = label | WS_GROUP;
@@ -684,8 +693,10 @@ constexpr DialogTemplate create_sequence_dialog{
     196, "Create Sequence", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 566, 300, create_sequence_items};
 constexpr DialogTemplate immunity_export_dialog{
     197, "Export", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 233, 130, immunity_export_items};
+constexpr DialogTemplate load_test_setup_dialog{
+    209, "Load Test Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 210, 150, load_test_setup_items};
 constexpr DialogTemplate save_test_setup_dialog{
-    210, "Save Test Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 200, 68, save_test_setup_items};
+    210, "Save Test Setup", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 190, 68, save_test_setup_items};
 constexpr DialogTemplate run_all_dialog{
     215, "Run All Settings", modal_with_close | ds_center, 0, shell_font, 8, 0, 0, 230, 216, run_all_items};
 
@@ -695,7 +706,7 @@ constexpr const DialogTemplate* all_templates[] = {
     &export_progress_dialog, &processing_filters_dialog, &add_comment_dialog, &repeatability_limit_dialog,
     &export_dialog, &dut_details_dialog, &test_complete_dialog, &print_screen_format_dialog, &export_settings_dialog,
     &harm_setup_dialog, &flicker_setup_dialog, &save_setup_dialog,
-    &current_range_dialog, &create_sequence_dialog, &immunity_export_dialog, &run_all_dialog,
+    &current_range_dialog, &create_sequence_dialog, &immunity_export_dialog, &run_all_dialog, &load_test_setup_dialog,
     &save_test_setup_dialog,
 };
 

@@ -1,12 +1,9 @@
-// Control tables of the dips, immunity, fluctuation, flicker simulation, inrush evaluation
+// Control tables of the immunity, fluctuation, flicker simulation, inrush evaluation
 // and impedance windows.
 #include "app/window_records.h"
 
 // Designed with the windows' own subsystems; empty records of the right count until then.
-WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {};
-WindowRecord g_dcripple_controls[DCRIPPLE_CONTROL_COUNT] = {};
 WindowRecord g_flicker_sim_controls[FLICKER_SIM_CONTROL_COUNT] = {};
 WindowRecord g_inrush_eval_controls[INRUSH_EVAL_CONTROL_COUNT] = {};
 WindowRecord g_imped_controls[IMPED_CONTROL_COUNT] = {};
 WindowRecord g_vfluct_controls[VFLUCT_CONTROL_COUNT] = {};
-WindowRecord g_fvar_controls[FVAR_CONTROL_COUNT] = {};

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "comms/connection_record.h"
 #include "comms/source_settings.h"
+#include "platform/winapi.h"
 
 namespace {
 
@@ -29,7 +30,11 @@ protected:
         setenv("XDG_DATA_HOME", (root_ / "home" / "data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
         ini_ = root_ / "home" / "data" / "Orvanta" / "Caldrix" / "Caldrix.ini";
-        temp_ = root_ / "run" / "caldrix";
+        // This instance's own folder inside the user's private temporary folder.
+        char temp[4096] = "";
+        GetTempPathA(sizeof temp, temp);
+        temp_ = std::string(temp);
+        temp_ = temp_.parent_path();
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -113,7 +118,7 @@ TEST_F(SettingsTest, ResultsFilesAreDeletedOnlyInsideTheProgramsFolders) {
     EXPECT_FALSE(fs::exists(temp_ / "FlickerResults.DAT"));
     EXPECT_FALSE(fs::exists(ini_.parent_path() / "HarmonicResults.DAT"));
 
-    const std::string sneaky = temp_.string() + "/../../elsewhere/";
+    const std::string sneaky = temp_.string() + "/../../../elsewhere/";
     write_ini("[FlickerResults]\nResultsPath=" + sneaky + "\nResultsFilename=precious.DAT\n"
               "[HarmonicsResults]\nHarmResultsPath=" + (root_ / "elsewhere").string() +
               "/\nHarmResultsFilename=precious.DAT\n");

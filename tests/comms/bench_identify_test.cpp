@@ -241,6 +241,30 @@ TEST_P(HangUpAfterIdentification, IsNeverReportedAsConnected) {
 
 INSTANTIATE_TEST_SUITE_P(Links, HangUpAfterIdentification, ::testing::Values(Via::Tcp, Via::Pty));
 
+// A device slower than the identification's time-out answers the repeated query too; that
+// answer is not read as the reply to the queries after it.
+TEST_F(BenchTest, ALateIdentificationLeavesNoReplyForTheNextQuery) {
+    for (Via via : {Via::Tcp, Via::Pty}) {
+        SCOPED_TRACE(static_cast<int>(via));
+        sim::DeviceEntry entry("LMQ5531");
+        sim::Fault late;
+        late.kind = sim::FaultKind::late;
+        late.delay_ms = 700;
+        late.word = "*IDN";
+        late.times = 1;
+        entry.faults.push_back(late);
+        if (bench) bench->stop();
+        seen = SeenUi{};
+        start(sim::Scenario{{entry}});
+        ConnectionRecord conn = link_to(0, via);
+        ASSERT_TRUE(analyser_identify(nullptr, &conn, true));
+        EXPECT_EQ(conn.id_reply, bench->device_state(0).id_reply);
+        EXPECT_STREQ(conn.cal_text, "05_Mar_2021");
+        const std::vector<std::string> expected = {"\x14", "\x14", "*IDN?", "*IDN?", "version?", "calver?", "calstr?"};
+        EXPECT_EQ(bench->commands(0, true), expected);
+    }
+}
+
 // A cut reply is taken as it was read, as far as it goes: the model is known, the firmware is
 // not, so the engineer is told to upgrade from 0_0.
 TEST_F(BenchTest, ACutIdentificationIsKeptAndWarnsOfUnknownFirmware) {

@@ -31,12 +31,17 @@
 
 namespace {
 
+// Program and bench run this much faster than real time.
+constexpr double kScale = 40.0;
+
 // The bench stamps a dip when its start command arrives, and a loaded machine can hold one
 // command on the way longer than the next; gaps between dips hold to within this much (test time).
-constexpr double kArrivalJitterMs = 100.0 * immunity_bench::kScale;
+constexpr double kArrivalJitterMs = 100.0 * kScale;
 
-class DipsOnBench : public immunity_bench::OnBench<dips_test::DipsWindowFixture> {
+class DipsOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
+    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kScale); }
+
     // The steps the source applied away from the nominal voltage: the dips themselves.
     std::vector<sim::OutputEvent> dip_steps(double nominal) const {
         std::vector<sim::OutputEvent> out;
@@ -315,20 +320,23 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     // Closed, then opened again from the file: the Schedule shows the verdicts.
     press(18156);
     deliver_posted();
-    open_saved_without_source(saved + ".vovava");
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    const std::string path = saved + ".vovava";
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+    deliver_posted();
     ASSERT_TRUE(IsWindowVisible(g_dips_window));
     EXPECT_EQ(text(18101), "Schedule");
     EXPECT_EQ(g_dips_configs[0].verdict[3], 3);
     EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");
     EXPECT_EQ(text(18219 + 2), "Complete");
 
-    export_to(1105, data_dir_ + "/dips_results", [] { return press(18266); });
-    std::ifstream csv(data_dir_ + "/dips_results.txt");
-    ASSERT_TRUE(csv.good());
-    std::stringstream s;
-    s << csv.rdbuf();
-    EXPECT_NE(s.str().find("relay chattered"), std::string::npos) << s.str();
-    EXPECT_NE(s.str().find("Fail"), std::string::npos);
+    const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
+    EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Fail"), std::string::npos);
 }
 
 }  // namespace

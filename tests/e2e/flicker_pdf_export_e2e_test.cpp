@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "app/neighbour_services.h"
@@ -79,20 +78,6 @@ protected:
 
     std::string saved(int phase) const { return (out_ / ("Flicker_ph" + std::to_string(phase + 1) + ".pdf")).string(); }
 
-    void render(int phase, int page, const std::string& name) const {
-        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
-        const fs::path base = (dir ? fs::path(dir) : fs::current_path()) / name;
-        fs::remove(base.string() + ".png");
-        EXPECT_TRUE(pdf_reading::render_page(saved(phase), page, base.string())) << name;
-    }
-
-    // The row of period n of a Test Data table.
-    static std::string period_row(const std::string& page, int n) {
-        std::smatch m;
-        const std::regex row("\n *" + std::to_string(n) + " +[0-9][^\n]*");
-        return std::regex_search(page, m, row) ? m.str().substr(1) : "";
-    }
-
     static std::string fixed(double v, int decimals) {
         char text[64];
         std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -139,7 +124,7 @@ TEST_F(FlickerPdfExport, AThreePhaseTestGivesEachPhaseItsSummaryDataAndGraphPage
         for (const char* head : {"PST No.", "DC", "Dmax", "Tmax", "PST Limit", "PLT Limit", "Result"})
             EXPECT_NE(pages[1].find(head), std::string::npos) << head;
         for (int n = 1; n <= 2; ++n) {
-            const std::string row = period_row(pages[1], n);
+            const std::string row = pdf_reading::numbered_row(pages[1], n);
             ASSERT_FALSE(row.empty()) << n;
             const FlickerResultRecord& last = d.pst_list[static_cast<std::size_t>(n - 1)].samples.back();
             EXPECT_NE(row.find(fixed(last.dc, 5) + "%"), std::string::npos) << row;
@@ -151,12 +136,12 @@ TEST_F(FlickerPdfExport, AThreePhaseTestGivesEachPhaseItsSummaryDataAndGraphPage
             EXPECT_EQ(row.find("0.650") != std::string::npos, n == 2) << row;
             EXPECT_NE(row.find("PASS"), std::string::npos) << row;
         }
-        EXPECT_EQ(period_row(pages[1], 3), "");
+        EXPECT_EQ(pdf_reading::numbered_row(pages[1], 3), "");
         EXPECT_NE(pages[2].find("PST Sum Graph"), std::string::npos);
     }
-    render(1, 1, "flicker_pdf_summary");
-    render(1, 2, "flicker_pdf_data");
-    render(1, 3, "flicker_pdf_graph");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved(1), 1, "flicker_pdf_summary"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved(1), 2, "flicker_pdf_data"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved(1), 3, "flicker_pdf_graph"));
 }
 
 } // namespace

@@ -14,6 +14,10 @@
 #include "comms/comms.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
+#include "graphs/harm_graph_state.h"
+#include "panes/waveform_window.h"
+#include "testrun/export_dialogs.h"
+#include "tests/e2e/export_watch.h"
 #include "platform/platform.h"
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
@@ -283,6 +287,48 @@ TEST_F(HarmExcelExport, ASeriesOfTestsGivesARepeatabilityPageThatAgreesWithEachT
         const std::string r = std::to_string(19 + n);
         EXPECT_LT(amps(value(lines, H, averages[2] + r)), amps(value(lines, H, averages[0] + r))) << n;
     }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
+}
+
+// Through the test window's Excel choice, a phase the window does not show, with the
+// loss-factor graphs: the window paints on behind the progress dialog and keeps showing its own
+// test, phase and graph.
+TEST_F(HarmExcelExport, TheWindowKeepsShowingItsOwnTestWhileTheWorkbookIsWritten) {
+    run("supply mains\neut resistive power=3000\n", KIND_HARM_2014_3PH);
+    ASSERT_EQ(g_shown_phase, 0);
+    out_ = fs::temp_directory_path() / ("harm_excel_e2e_" + std::to_string(::getpid()));
+    fs::create_directories(out_);
+    g_export_options = ExportOptions{};
+    g_export_options.phases = 1 << 1;
+    g_export_options.add_db_graphs = 1;
+    const std::u16string path = (out_ / "Run.xlsx").u16string();
+    std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
+    const int phase = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
+    const int waveform_phase = g_waveform_phase;
+    const bool y_auto = g_harm_graph_y_auto;
+    const double x_min = g_harm_graph_x_min, x_max = g_harm_graph_x_max;
+    const HarmTestRecord* test = g_current_test;
+    const std::string during = (out_ / "window_during.png").string();
+    const export_watch::Watch watch = export_watch::run(
+        [] { test_export_harmonics(g_wizard_test_window, EXPORT_EXCEL); },
+        [=] {
+            return g_shown_phase == phase && g_harm_graph_mode == mode && g_harm_current_test_index == index &&
+                   g_waveform_phase == waveform_phase && g_harm_graph_y_auto == y_auto &&
+                   g_harm_graph_x_min == x_min && g_harm_graph_x_max == x_max && g_current_test == test;
+        },
+        during);
+    deliver_posted();
+    g_export_options = ExportOptions{};
+    EXPECT_EQ(watch.status, "Export Completed");
+    EXPECT_GT(watch.paints, 0) << "the window painted while the export ran";
+    EXPECT_FALSE(watch.view_changed) << "the export changed what the window shows";
+    EXPECT_TRUE(fs::exists(during));
+    saved_ = (out_ / "Run_ph2.xlsx").string();
+    ASSERT_TRUE(fs::exists(saved_));
+    const auto lines = read_back(saved_);
+    EXPECT_TRUE(any(lines, "'Phase 2: PASS'"));
+    EXPECT_TRUE(any(lines, "image Harmonics Results from=A71"));   // the results graph
+    EXPECT_TRUE(any(lines, "image Harmonics Results from=A130"));  // the loss-factor graph
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "app/settings.h"
@@ -127,8 +126,9 @@ protected:
         const int phase_shown = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
         const HarmTestRecord* test = g_current_test;
         const std::size_t records = test->records.size();
-        // The test window as it paints while the export runs.
-        const std::string during = (out_ / "window_during.png").string();
+        // The test window as it paints while the export runs, kept with the rendered pages.
+        const std::string during = pdf_reading::png_path("harm_pdf_window_during");
+        fs::remove(during);
         watch_ = export_watch::run([] { test_export_harmonics(g_wizard_test_window, EXPORT_PDF); },
                                    [=] {
                                        return g_shown_phase == phase_shown && g_harm_graph_mode == mode &&
@@ -144,26 +144,6 @@ protected:
         saved_ = (out_ / ("Run_ph" + std::to_string(phase + 1) + ".pdf")).string();
         EXPECT_TRUE(fs::exists(saved_)) << saved_;
         return pdf_reading::pages(saved_);
-    }
-
-    // Renders page n where CALDRIX_TEST_PNG_DIR says, else beside the test binary.
-    void render(int n, const std::string& name) const {
-        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
-        const fs::path base = (dir ? fs::path(dir) : fs::current_path()) / name;
-        fs::remove(base.string() + ".png");
-        EXPECT_TRUE(pdf_reading::render_page(saved_, n, base.string())) << name;
-    }
-
-    static std::string png_path(const std::string& name) {
-        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
-        return ((dir ? fs::path(dir) : fs::current_path()) / (name + ".png")).string();
-    }
-
-    // An order's row of a data page: the order alone at the start of a line.
-    static std::string order_row(const std::string& page, int n) {
-        std::smatch m;
-        const std::regex row("\n *" + std::to_string(n) + " +[0-9][^\n]*");
-        return std::regex_search(page, m, row) ? m.str().substr(1) : "";
     }
 
     fs::path out_;
@@ -190,7 +170,7 @@ TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
     EXPECT_NE(line_with(pages[1], "THC").find("Limit: N/A"), std::string::npos);
     // Every order has its row: the fundamental without a limit, the others with Class A's.
     for (int n = 1; n <= 40; ++n) {
-        const std::string row = order_row(pages[1], n);
+        const std::string row = pdf_reading::numbered_row(pages[1], n);
         ASSERT_FALSE(row.empty()) << "order " << n;
         if (n == 1) {
             EXPECT_NE(row.find("No Limit"), std::string::npos) << row;
@@ -203,9 +183,9 @@ TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
         }
     }
     EXPECT_NE(pages[2].find("Test 1 Harmonics Graph"), std::string::npos);
-    render(1, "harm_pdf_summary");
-    render(2, "harm_pdf_data");
-    render(3, "harm_pdf_graph");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 1, "harm_pdf_summary"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 2, "harm_pdf_data"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 3, "harm_pdf_graph"));
 }
 
 // Three tests of a series with the supply judged and a waveform analysis: the summary, the
@@ -236,7 +216,7 @@ TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
     // Repeatability: orders 2 to 40, each with its extremes, allowance, difference and status.
     int judged = 0;
     for (int n = 2; n <= 40; ++n) {
-        const std::string row = order_row(pages[1], n);
+        const std::string row = pdf_reading::numbered_row(pages[1], n);
         ASSERT_FALSE(row.empty()) << "order " << n;
         const bool pass = row.find("PASS") != std::string::npos, fail = row.find("FAIL") != std::string::npos,
                    none = row.find("N/A") != std::string::npos;
@@ -247,7 +227,7 @@ TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
         judged += pass || fail;
     }
     EXPECT_GE(judged, 2) << "the orders the supply's harmonics drive are compared";
-    EXPECT_EQ(order_row(pages[1], 41), "");
+    EXPECT_EQ(pdf_reading::numbered_row(pages[1], 41), "");
 
     // Each test's data page lists all 40 orders; its source page the supply's 40 orders in volts.
     for (int n = 1; n <= 3; ++n) {
@@ -256,18 +236,18 @@ TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
         EXPECT_NE(line_with(data, "POHC").find("Limit: "), std::string::npos);
         EXPECT_NE(source.find("Voltage THDS"), std::string::npos);
         for (int order = 1; order <= 40; ++order) {
-            EXPECT_FALSE(order_row(data, order).empty()) << "test " << n << " order " << order;
-            const std::string row = order_row(source, order);
+            EXPECT_FALSE(pdf_reading::numbered_row(data, order).empty()) << "test " << n << " order " << order;
+            const std::string row = pdf_reading::numbered_row(source, order);
             EXPECT_NE(row.find("V "), std::string::npos) << "test " << n << " order " << order << ": " << row;
         }
     }
     // The supply's third harmonic of 3 % (6.9 V) is measured, and fails the supply's limit.
-    EXPECT_NE(order_row(pages[4], 3).find("6.89"), std::string::npos) << order_row(pages[4], 3);
-    render(1, "harm_pdf_series_summary");
-    render(2, "harm_pdf_repeatability");
-    render(5, "harm_pdf_source_data");
-    render(6, "harm_pdf_source_graph");
-    render(kPages, "harm_pdf_waveform");
+    EXPECT_NE(pdf_reading::numbered_row(pages[4], 3).find("6.89"), std::string::npos) << pdf_reading::numbered_row(pages[4], 3);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 1, "harm_pdf_series_summary"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 2, "harm_pdf_repeatability"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 5, "harm_pdf_source_data"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 6, "harm_pdf_source_graph"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, kPages, "harm_pdf_waveform"));
 }
 
 } // namespace

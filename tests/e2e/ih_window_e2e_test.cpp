@@ -3,8 +3,10 @@
 // with what the source played in order, a sweep paused and resumed, and a source that fails its
 // read-back or goes away in the middle of a stage.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/immunity_bench.h"
@@ -12,8 +14,22 @@
 
 namespace {
 
-class IhOnBench : public immunity_bench::OnBench<ih_test::IhWindowFixture> {
+// Program and bench run this much faster than real time.
+constexpr double kScale = 40.0;
+
+class IhOnBench : public immunity_bench::ImmunityOnBench<ih_test::IhWindowFixture> {
 protected:
+    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kScale); }
+
+    // Keeps the program's messages flowing for a while of real time.
+    static void pump_for(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            deliver_posted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     // The source's events of one shape from the given index of its record on; harmonic events
     // repeated at once (a start sent three times) counted once.
     std::vector<sim::OutputEvent> events(const char* shape, std::size_t from = 0) const {
@@ -75,8 +91,8 @@ protected:
     }
 
     // The stage page's Begin, then a wait for the stage state.
-    bool run_until(int state, int seconds = 90) {
-        return wait_until([state] { return g_ih_stage_state == state; }, seconds);
+    bool run_until(int state) {
+        return wait_until([state] { return g_ih_stage_state == state; });
     }
 
     // The harmonic orders applied, with their phase, and whether each was switched off before
@@ -156,11 +172,11 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
     const std::size_t paused_at = superimposed(mark).size();
     ASSERT_TRUE(wait_until([] { return text(18963) == "Paused"; }));
     ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_sweep_paused.png"));
-    wait_until([] { return false; }, 1);  // about 40 s of the program's time
+    pump_for(std::chrono::seconds(1));  // about 40 s of the program's time
     EXPECT_EQ(superimposed(mark).size(), paused_at) << "no step while paused";
     press_ih(18958);
     ASSERT_EQ(g_ih_stage_state, 2);
-    ASSERT_TRUE(run_until(4, 120));
+    ASSERT_TRUE(run_until(4));
     EXPECT_EQ(g_immunity_settings.sweep.verdict, 1);
     std::vector<Step> expected;
     expect_range(expected, 16.5, 100, 5, 4.6);
@@ -282,7 +298,7 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
     press_ih(18944);
     mark = record_size();
     press_ih(18954);
-    ASSERT_TRUE(run_until(4, 120));
+    ASSERT_TRUE(run_until(4));
     expected.clear();
     expect_range(expected, 16.5, 100, 5, 6.9);
     compare(superimposed(mark), expected);

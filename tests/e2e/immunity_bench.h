@@ -1,31 +1,28 @@
-// An immunity window against the bench's AC source on the test time scale: the bench started
-// with one source, the source link pointed at it, and a wait that keeps the program's messages
-// flowing.
+// An immunity test window's fixture with the bench's AC source on the program's source link,
+// program and bench on the same time scale.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
-#include "comms/connection_record.h"
-#include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/support/isolation.h"
 
 namespace immunity_bench {
 
-// Program and bench run this much faster than real time.
-constexpr double kScale = 40.0;
-
-template <class WindowFixture>
-class OnBench : public WindowFixture {
+template <typename WindowFixture>
+class ImmunityOnBench : public WindowFixture {
 protected:
     void TearDown() override {
         WindowFixture::TearDown();
@@ -37,12 +34,14 @@ protected:
         test_isolation::restore_com_dir();
     }
 
-    void start_bench(const char* personality) {
+    // The bench with one source personality, over LAN, its link marked connected; the model
+    // code as identification would give it.
+    void start_bench(const char* personality, double scale) {
         sim::BenchOptions options;
-        options.time_scale = kScale;
+        options.time_scale = scale;
         bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
         bench->start();
-        platform::set_time_scale(kScale);
+        platform::set_time_scale(scale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 500;
         g_source_link = ConnectionRecord{};
@@ -50,20 +49,47 @@ protected:
         std::strcpy(g_source_link.ip_address, bench->tcp_address(0).c_str());
         g_source_link.connected = 1;
         const std::string name = personality;
-        g_source_link.model = name == "TQA02" ? MODEL_TQA_SINGLE_PHASE : MODEL_TQA_THREE_PHASE;
-        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s", bench->device_state(0).id_reply.c_str());
+        g_source_link.model = name == "TQA02" || name == "TQA03" || name == "TQA06" ? MODEL_TQA_SINGLE_PHASE
+                              : name == "TQA100"                                   ? MODEL_TQA100
+                                                                                   : MODEL_TQA_THREE_PHASE;
+        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s",
+                      bench->device_state(0).id_reply.c_str());
     }
 
-    // Pumps the program's messages until the condition holds (false after `seconds` of real time).
+    // Pumps the program's messages until the condition holds (false after two minutes).
     template <typename Condition>
-    static bool wait_until(Condition condition, int seconds = 60) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    static bool wait_until(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
             WindowFixture::deliver_posted();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    // Exports through the Export dialog that the button opens: the output's radio button, the
+    // location answered with path (its extension added by the dialog); the file's text.
+    std::string export_through_dialog(int window_button, int output_radio, const std::string& path,
+                                      const char* extension) {
+        this->answer_dialog = [path](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            return a;
+        };
+        WindowFixture::with_dialog(
+            "Export",
+            [output_radio](HWND dialog) {
+                SendMessageA(GetDlgItem(dialog, output_radio), BM_CLICK, 0, 0);
+                SendMessageA(dialog, WM_COMMAND, 1111, 0);
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            },
+            [window_button] { return WindowFixture::press(window_button); });
+        std::ifstream in(path + extension, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     std::string record_text() const {

@@ -111,11 +111,11 @@ TEST_F(ImmunityCsvExportTest, DipsFileListsEachConfigurationAndItsEvents) {
 TEST_F(ImmunityCsvExportTest, DcDipsFileWritesDurationsInSeconds) {
     g_dcdips_setup.dc_voltage = 24;
     DcDipRow row;
-    row.type = 3;
-    row.level = 0.4;
-    row.second_level = 0.8;
+    row.dip_type = 3;
+    row.dip_level = 0.4;
+    row.high_level = 0.8;
     row.duration_ms = 1500;
-    row.result = 3;
+    row.verdict = 3;
     std::strcpy(row.notes, "=cmd");
     g_dcdips_setup.rows = {row};
     export_dc_dips_csv(path_.c_str());

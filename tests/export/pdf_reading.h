@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,26 @@ inline bool render_page(const std::string& path, int n, const std::string& png_b
     if (!f) return false;
     std::fclose(f);
     return true;
+}
+
+// Where a test leaves a picture to be looked at: CALDRIX_TEST_PNG_DIR, else the working folder.
+inline std::string png_path(const std::string& name) {
+    const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
+    return ((dir ? std::filesystem::path(dir) : std::filesystem::current_path()) / (name + ".png")).string();
+}
+
+// Renders page `n` to the picture `name` where pictures are looked at, replacing an older one.
+inline bool render_page_to_look_at(const std::string& path, int n, const std::string& name) {
+    const std::string png = png_path(name);
+    std::filesystem::remove(png);
+    return render_page(path, n, png.substr(0, png.size() - 4));
+}
+
+// The table row of a page whose first cell is the number n, and a number cell after it.
+inline std::string numbered_row(const std::string& page, int n) {
+    std::smatch m;
+    const std::regex row("\n *" + std::to_string(n) + " +[0-9][^\n]*");
+    return std::regex_search(page, m, row) ? m.str().substr(1) : "";
 }
 
 } // namespace pdf_reading

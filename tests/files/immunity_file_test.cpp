@@ -86,11 +86,11 @@ TEST_F(ImmunityFile, DcDipsRoundTripWithNotesAndDurations) {
     g_test_kind = KIND_DC_DIPS;
     g_dcdips_setup.dc_voltage = 48.0;
     DcDipRow row;
-    row.type = 3;
-    row.level = 0.7;
-    row.second_level = 0.4;
+    row.dip_type = 3;
+    row.dip_level = 0.7;
+    row.high_level = 0.4;
     row.duration_ms = 59999;
-    row.result = 3;
+    row.verdict = 3;
     std::strcpy(row.notes, "first\nsecond");
     g_dcdips_setup.rows.assign(3, row);
     ASSERT_TRUE(testfile_save_dc_dips(path("dc.vovava").c_str()));
@@ -103,7 +103,7 @@ TEST_F(ImmunityFile, DcDipsRoundTripWithNotesAndDurations) {
     EXPECT_EQ(g_dcdips_setup.dc_voltage, 48.0);
     ASSERT_EQ(g_dcdips_setup.rows.size(), 3u);
     EXPECT_EQ(g_dcdips_setup.rows[2].duration_ms, 59999u);
-    EXPECT_EQ(g_dcdips_setup.rows[2].second_level, 0.4);
+    EXPECT_EQ(g_dcdips_setup.rows[2].high_level, 0.4);
     EXPECT_STREQ(g_dcdips_setup.rows[2].notes, "first\nsecond");
 }
 

@@ -1,6 +1,8 @@
 // Shell folders from the XDG settings, and the private temporary folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,18 +61,50 @@ TEST_F(FoldersTest, ShellFoldersFollowXdgSettingsOnlyForTheCurrentPath) {
     EXPECT_EQ(folder(0x7777, SHGFP_TYPE_CURRENT), "<failed>");
 }
 
+// The user's private folder holds one folder for each running instance.
 TEST_F(FoldersTest, TempFolderIsPrivateAndEndsWithASlash) {
-    const std::string expected = root_.string() + "/caldrix-" + std::to_string(::getuid()) + "/";
-    EXPECT_EQ(temp_path(), expected);
-    struct stat st {};
-    ASSERT_EQ(::stat(expected.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string user = root_.string() + "/caldrix-" + std::to_string(::getuid()) + "/";
+    const std::string temp = temp_path();
+    EXPECT_EQ(temp.rfind(user + "run-", 0), 0u) << temp;
+    EXPECT_EQ(temp.back(), '/');
+    EXPECT_EQ(temp_path(), temp) << "the same folder for the whole run";
+    for (const std::string& folder : {user, temp}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
     char tiny[4];
-    EXPECT_EQ(GetTempPathA(sizeof tiny, tiny), expected.size() + 1);
+    EXPECT_EQ(GetTempPathA(sizeof tiny, tiny), temp.size() + 1);
 
     fs::create_directories(root_ / "run");
     setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    EXPECT_EQ(temp_path(), (root_ / "run" / "caldrix").string() + "/");
+    EXPECT_EQ(temp_path().rfind((root_ / "run" / "caldrix" / "run-").string(), 0), 0u) << temp_path();
+}
+
+// An instance that has ended leaves a folder whose lock nobody holds: the next one to start
+// removes it; a running instance's folder, and anything else, stays.
+TEST_F(FoldersTest, StartingRemovesTheFoldersOfEndedInstancesOnly) {
+    const fs::path user = root_ / "run" / "caldrix";
+    fs::create_directories(user);
+    fs::permissions(user, fs::perms::owner_all, fs::perm_options::replace);
+    for (const char* name : {"run-1-dead", "run-2-live", "ended-3", "run-4-nolock", "kept"}) {
+        fs::create_directories(user / name);
+        std::ofstream(user / name / "HarmonicResults.DAT") << "results";
+        if (std::string(name) != "run-4-nolock") std::ofstream(user / name / "instance.lock");
+    }
+    const int live = ::open((user / "run-2-live" / "instance.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    const std::string temp = temp_path();
+    ::close(live);
+    EXPECT_EQ(temp.rfind((user / "run-").string(), 0), 0u) << temp;
+    EXPECT_FALSE(fs::exists(user / "run-1-dead"));
+    EXPECT_FALSE(fs::exists(user / "ended-3"));
+    EXPECT_TRUE(fs::exists(user / "run-2-live" / "HarmonicResults.DAT"));
+    EXPECT_TRUE(fs::exists(user / "run-4-nolock" / "HarmonicResults.DAT"));
+    EXPECT_TRUE(fs::exists(user / "kept" / "HarmonicResults.DAT"));
 }
 
 TEST_F(FoldersTest, ALinkPlantedAsTheTempFolderIsRefused) {

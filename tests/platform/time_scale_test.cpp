@@ -62,18 +62,20 @@ TEST(TimeScale, SleepTakesTheScaledTime) {
 }
 
 TEST(TimeScale, TimerQueueTimersRunOnTheScaledClock) {
-    ScaleGuard scale(100.0);
+    // Five periods of ten scaled seconds: 50 ms expected, 50 s unscaled. The bound is far
+    // from both, so a starved machine cannot fail it and an unscaled timer cannot pass.
+    ScaleGuard scale(1000.0);
     static std::atomic<int> calls{0};
     calls = 0;
     HANDLE timer = nullptr;
     auto r0 = Clock::now();
     ASSERT_TRUE(CreateTimerQueueTimer(
-        &timer, nullptr, [](PVOID, BOOLEAN) { ++calls; }, nullptr, 1000, 1000, WT_EXECUTEDEFAULT));
-    while (calls < 5 && real_ms_since(r0) < 4000.0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        &timer, nullptr, [](PVOID, BOOLEAN) { ++calls; }, nullptr, 10000, 10000, WT_EXECUTEDEFAULT));
+    while (calls < 5 && real_ms_since(r0) < 25000.0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     double real = real_ms_since(r0);
     DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
     EXPECT_GE(calls.load(), 5);
-    EXPECT_LT(real, 4000.0);  // five periods of one scaled second: 50 ms expected
+    EXPECT_LT(real, 25000.0);
 }
 
 TEST(TimeScale, WallClockDatesDoNotScale) {

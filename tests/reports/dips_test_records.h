@@ -21,11 +21,11 @@ inline DipsEvent event(int type, double level, int half_cycles_50, int half_cycl
 
 inline DcDipRow dc_row(int type, double level, double second, std::uint64_t ms, int result, const char* notes = "") {
     DcDipRow r;
-    r.type = type;
-    r.level = level;
-    r.second_level = second;
+    r.dip_type = type;
+    r.dip_level = level;
+    r.high_level = second;
     r.duration_ms = ms;
-    r.result = result;
+    r.verdict = result;
     std::snprintf(r.notes, sizeof r.notes, "%s", notes);
     return r;
 }

@@ -1,0 +1,478 @@
+// The DC dips window's commands: the page buttons, the editing of the set-up rows, the
+// Schedule's buttons, the export, and the run of one row as three events with pauses.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/dates.h"
+#include "app/neighbour_services.h"
+#include "app/focus_nav.h"
+#include "app/startup.h"
+#include "app/timer_services.h"
+#include "comms/comms.h"
+#include "comms/source_output.h"
+#include "comms/source_setup.h"
+#include "export/export_job.h"
+#include "export/text_exports.h"
+#include "files/immunity_file.h"
+#include "immunity/dcdips_setup.h"
+#include "immunity/dcdips_window.h"
+#include "immunity/dcdips_window_internal.h"
+#include "immunity/dips_config.h"
+#include "immunity/dips_window.h"
+#include "immunity/dips_window_internal.h"
+#include "testrun/export_dialogs.h"
+
+using namespace dips_ui;
+
+namespace {
+
+constexpr int kRowBase = 18415;
+constexpr int kRowIds = 9;
+constexpr int kTypeColumn = 1, kLevelColumn = 2, kHighColumn = 4, kDurationColumn = 6, kRemoveColumn = 8;
+constexpr int kLineTest = 18537, kLineReset = 18553;
+
+// A trigger has been handed to the window and not yet taken; Cancel and Stop Source drop it.
+bool g_trigger_pending = false;
+
+int row_count() { return static_cast<int>(g_dcdips_setup.rows.size()); }
+
+DcDipRow* current_row() {
+    if (g_dcdips_current < 0 || g_dcdips_current >= row_count()) return nullptr;
+    return &g_dcdips_setup.rows[static_cast<std::size_t>(g_dcdips_current)];
+}
+
+void refresh(bool force) {
+    dcdips_status_refresh(force);
+    dcdips_results_refresh();
+    InvalidateRect(ctl(18589), nullptr, TRUE);
+}
+
+void arm(HWND window, double ms) {
+    g_dcdips_timer = timer_oneshot_add_progress(timer_oneshot_service(), ms, window, DIPS_CMD_PHASE_EXPIRED, window,
+                                                DIPS_CMD_PROGRESS, true, false);
+}
+
+void stop_timer() {
+    if (g_dcdips_timer != 0) timer_oneshot_remove(timer_oneshot_service(), g_dcdips_timer);
+    g_dcdips_timer = 0;
+}
+
+// The event is triggered as soon as the window takes its command.
+void trigger(HWND window) {
+    g_trigger_pending = true;
+    PostMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
+}
+
+// The pause edit's whole seconds; false (and a message) below the smallest pause.
+bool read_pause(HWND window, bool checked) {
+    const long long seconds = std::strtoll(text_of(18572, 254).c_str(), nullptr, 10);
+    if (checked && seconds < DCDIPS_MIN_PAUSE_S) {
+        message(window, dips_printf("The pause between tests must be at least %d seconds", DCDIPS_MIN_PAUSE_S),
+                "Invalid pause time", MB_OK);
+        return false;
+    }
+    const long long ms = std::clamp<long long>(seconds, DCDIPS_MIN_PAUSE_S, INT_MAX / 1000) * 1000;
+    g_dcdips_pause_ms = static_cast<int>(ms);
+    return true;
+}
+
+bool link_lost() { return g_source_link.hung_up; }
+
+// The source stopped answering during a run: nothing more is started and the row keeps no
+// verdict; the engineer is told and can start again once the source is back.
+void stop_for_lost_link(HWND window) {
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    dcdips_stop_run();
+    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current) == 16 ? 16 : 0;
+    message(window, "The AC source is no longer answering; the test has been stopped.", "Connection Failed",
+            MB_OK | MB_ICONWARNING);
+    refresh(true);
+}
+
+// Opens the link, uploads the current row's event and closes it; false once the run was
+// stopped because the source went away.
+bool upload(HWND window) {
+    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
+        stop_for_lost_link(window);
+        return false;
+    }
+    dcdips_program_source();
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    if (link_lost()) {
+        stop_for_lost_link(window);
+        return false;
+    }
+    return true;
+}
+
+bool start_event(HWND window, const DcDipRow& row) {
+    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
+        stop_for_lost_link(window);
+        return false;
+    }
+    comms_send("seqdc,start\n", &g_source_link);
+    comms_send("seqdc,start\n", &g_source_link);
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    if (link_lost()) {
+        stop_for_lost_link(window);
+        return false;
+    }
+    arm(window, static_cast<double>(row.duration_ms));
+    return true;
+}
+
+void on_phase_expired(HWND window, LPARAM entry) {
+    // A closed window runs nothing; a removed phase's late command is not the pending one.
+    if (!IsWindowVisible(window)) return;
+    if (entry != 0) {
+        if (static_cast<std::int32_t>(entry) != g_dcdips_timer) return;
+        g_dcdips_timer = 0;
+    } else {
+        if (!g_trigger_pending) return;
+        g_trigger_pending = false;
+    }
+    DcDipRow* row = current_row();
+    if (!row) return;
+    const int stage = g_dcdips_stage;
+    switch (stage) {
+    case 2:
+    case 7:
+    case 12:
+        if (entry != 0) break;
+        if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
+        if (!start_event(window, *row)) return;
+        g_dcdips_stage = stage + 1;
+        break;
+    case 3:
+    case 8:
+        if (entry == 0) break;
+        arm(window, g_dcdips_pause_ms);
+        g_dcdips_stage = stage + 2;
+        break;
+    case 13:
+        if (entry == 0) break;
+        row->verdict = 1;
+        g_dcdips_stage = 15;
+        break;
+    case 5:
+    case 10:
+        if (entry == 0) break;
+        g_dcdips_stage = stage + 1;
+        read_pause(window, false);
+        if (!upload(window)) return;
+        g_dcdips_stage = stage + 2;
+        trigger(window);
+        break;
+    default: break;
+    }
+    refresh(false);
+}
+
+void on_progress(HWND window, LPARAM lparam) {
+    if (!IsWindowVisible(window)) return;
+    const DcDipRow* row = current_row();
+    if (!row) return;
+    const std::int32_t remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(lparam));
+    const std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int32_t>(remaining, 0));
+    DateTime parts{};
+    ms_to_datetime(&parts, &ms, false);
+    std::string left;
+    fmt_time_record(left, parts, TIME_FMT_DURATION | TIME_FMT_LETTERS | TIME_FMT_TIME_ONLY | TIME_FMT_MILLISECONDS);
+    const bool long_event = row->duration_ms > 1000;
+    switch (g_dcdips_stage) {
+    case 3:
+    case 8:
+    case 13: {
+        const int event = (g_dcdips_stage + 2) / 5;
+        if (long_event) set_text(18594 + 4 * (event - 1), dips_printf("Event %d ends in: %s", event, left.c_str()));
+        break;
+    }
+    case 5: set_text(18597, dips_printf("Event 2 begins in: %s", left.c_str())); break;
+    case 10: set_text(18601, dips_printf("Event 3 begins in: %s", left.c_str())); break;
+    default: break;
+    }
+    refresh(false);
+}
+
+void on_begin(HWND window) {
+    DcDipRow* row = current_row();
+    if (!row) return;
+    const int stage = g_dcdips_stage;
+    if (stage == 1) {
+        if (!read_pause(window, true)) return;
+        if (!upload(window)) return;
+        g_dcdips_stage = 2;
+        trigger(window);
+        return;
+    }
+    if (stage >= 15) {
+        row->verdict = 0;
+        row->notes[0] = '\0';
+        g_dcdips_stage = g_source_output_on ? 1 : 0;
+    } else if (stage >= 2) {
+        dcdips_stop_run();
+        if (g_source_output_on) {
+            g_dcdips_stage = 1;
+            comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+            comms_send("stop;stop\n", &g_source_link);
+            comms_open_close(LINK_CLOSE, &g_source_link);
+        } else {
+            g_dcdips_stage = 0;
+        }
+    }
+    refresh(true);
+}
+
+void on_start_source() {
+    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    dcdips_source_start(g_dcdips_setup.dc_voltage);
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    // A source that refused its set-up stays off, and a row cannot be run on it.
+    if (g_dcdips_stage == 0 && g_source_output_on) g_dcdips_stage = 1;
+    refresh(true);
+}
+
+void on_stop_source() {
+    dcdips_stop_run();
+    g_dcdips_stage = g_dcdips_stage >= 15 ? 16 : 0;
+    if (source_connected()) source_output_off(false);
+    refresh(true);
+}
+
+void turn_to_row(int row) {
+    if (row < 0 || row >= row_count()) return;
+    g_dcdips_current = row;
+    g_dcdips_stage = dcdips_rest_stage(row);
+}
+
+bool any_verdict() {
+    return std::any_of(g_dcdips_setup.rows.begin(), g_dcdips_setup.rows.end(),
+                       [](const DcDipRow& r) { return r.verdict != 0; });
+}
+
+void export_results(HWND window) {
+    if (!any_verdict()) {
+        message(window, "No data to export, please complete a test before exporting", "No Data",
+                MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    for (int id : {18403, 18404}) enable(id, false);
+    for (int line = 0; line < 16; ++line) {
+        enable(kLineTest + line, false);
+        enable(kLineReset + line, false);
+    }
+    const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(IMMUNITY_EXPORT_DIALOG), window,
+                                           dcdips_export_dlgproc, 0);
+    switch (result) {
+    case EXPORT_TEXT: export_dc_dips_csv(g_export_path); break;
+    case EXPORT_EXCEL: export_start_dc_dips_excel(window, 0, g_test_date, g_export_options); break;
+    case EXPORT_TEST_FILE: testfile_save_dc_dips(g_export_path); break;
+    case EXPORT_PDF: export_start_dc_dips_pdf(window, g_export_path, g_test_date, g_export_options); break;
+    default: break;
+    }
+}
+
+// ---- Setup page entries
+
+// The typed percent or seconds of a row's edit, corrected into its bounds with a message.
+double clamp_entry(HWND window, int id, double low, double high, const char* text, const char* caption,
+                   const char* low_text, const char* high_text) {
+    const double v = dcdips_number(text_of(id, 126));
+    if (v >= low && v <= high) return v;
+    message(window, text, caption, MB_OK);
+    set_text(id, v < low ? low_text : high_text);
+    return dcdips_number(text_of(id, 126));
+}
+
+void on_row_edit(HWND window, int r, int column) {
+    if (g_dcdips_refreshing || r >= row_count()) return;
+    const int id = kRowBase + kRowIds * r + column;
+    // Each correction writes the edit again, and that change stores the corrected value.
+    DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
+    if (column == kLevelColumn) {
+        const bool variation = row.dip_type == DCDIP_VARIATION;
+        const double v = variation ? clamp_entry(window, id, 0, 199, "The dip must be between 0% and 199%",
+                                                 "Dip out of range", "0.00", "199.00")
+                                   : clamp_entry(window, id, 0, 99, "The dip must be between 0% and 99%",
+                                                 "Dip out of range", "0.00", "99.00");
+        g_dcdips_setup.rows[static_cast<std::size_t>(r)].dip_level = v / 100.0;
+    } else if (column == kHighColumn) {
+        const double v = clamp_entry(window, id, 0, 199, "The high must be between 0% and 199%", "High out of range",
+                                     "0.00", "199.00");
+        g_dcdips_setup.rows[static_cast<std::size_t>(r)].high_level = v / 100.0;
+    } else if (column == kDurationColumn) {
+        const double v = clamp_entry(window, id, 0, 60, "The high must be between 0.1s and 60s",
+                                     "Duration out of range", "0.100", "60.000");
+        // Rounded to the millisecond: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below it.
+        g_dcdips_setup.rows[static_cast<std::size_t>(r)].duration_ms = static_cast<std::uint64_t>(std::llround(v * 1000.0));
+    }
+}
+
+void on_type(int r) {
+    if (r >= row_count()) return;
+    const LRESULT selected = SendMessageA(ctl(kRowBase + kRowIds * r + kTypeColumn), CB_GETCURSEL, 0, 0);
+    if (selected < 0 || selected > 2) return;
+    DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
+    row.dip_type = static_cast<int>(selected) + 1;
+    if (row.dip_type == DCDIP_INTERRUPTION) row.dip_level = 0.0;
+    if (row.dip_type == DCDIP_VARIATION) {
+        row.dip_level = 0.85;
+        row.high_level = 1.2;
+    }
+    if (row.dip_type == DCDIP_DIP) row.dip_level = 0.6;
+    if (!g_dcdips_refreshing) dcdips_results_refresh();
+}
+
+bool on_setup_row(HWND window, int id, int code) {
+    if (id < kRowBase || id >= kRowBase + kRowIds * DCDIPS_MAX_ROWS) return false;
+    const int r = (id - kRowBase) / kRowIds;
+    const int column = (id - kRowBase) % kRowIds;
+    if (column == 0) {
+        if (row_count() < DCDIPS_MAX_ROWS) g_dcdips_setup.rows.push_back(dcdips_default_row());
+        dcdips_results_refresh();
+        SetFocus(ctl(id + 1));
+    } else if (column == kRemoveColumn) {
+        if (row_count() > 1) g_dcdips_setup.rows.pop_back();
+        dcdips_results_refresh();
+        SetFocus(ctl(id - 16));
+    } else if (column == kTypeColumn) {
+        if (code == CBN_SELENDOK) on_type(r);
+    } else if (column == kLevelColumn || column == kHighColumn || column == kDurationColumn) {
+        if (code == EN_CHANGE) on_row_edit(window, r, column);
+    }
+    return true;
+}
+
+void on_schedule_line(int id) {
+    const bool reset = id >= kLineReset;
+    const int row = dcdips_line_row(id - (reset ? kLineReset : kLineTest));
+    if (row < 0 || row >= row_count()) return;
+    if (reset) {
+        DcDipRow& r = g_dcdips_setup.rows[static_cast<std::size_t>(row)];
+        if (r.verdict == 0) return;
+        r.verdict = 0;
+        r.notes[0] = '\0';
+        dcdips_results_refresh();
+        return;
+    }
+    turn_to_row(row);
+    g_dcdips_page = DCDIPS_PAGE_TESTING;
+    dcdips_status_refresh(false);
+    dcdips_results_refresh();
+}
+
+}  // namespace
+
+void dcdips_stop_run() {
+    stop_timer();
+    g_trigger_pending = false;
+}
+
+void dcdips_source_start(double dc_voltage) {
+    SourceApplyRequest request;
+    request.member = SourceApplyMember::dc_dips;
+    request.frequency_hz = 50.0;
+    request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = dc_voltage;
+    request.link_held = true;
+    if (source_apply_and_verify(request)) source_output_on(true);
+}
+
+void dcdips_program_source() {
+    const DcDipRow* row = current_row();
+    if (!row) return;
+    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    for (const std::string& line : dcdips_program_lines(g_dcdips_setup.dc_voltage, *row))
+        comms_send(line.c_str(), &g_source_link);
+    comms_open_close(LINK_CLOSE, &g_source_link);
+}
+
+LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam) {
+    const int id = LOWORD(wparam);
+    const int code = HIWORD(wparam);
+    const int page = g_dcdips_page;
+    switch (id) {
+    case DIPS_CMD_FOCUS_NEXT: ui_focus_next_dcdips(false); return 0;
+    case DIPS_CMD_FOCUS_PREVIOUS: ui_focus_next_dcdips(true); return 0;
+    case DIPS_CMD_PHASE_EXPIRED: on_phase_expired(window, lparam); return 0;
+    case DIPS_CMD_PROGRESS: on_progress(window, lparam); return 0;
+    case 18403:
+        if (page == DCDIPS_PAGE_SETUP) {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        } else if (page == DCDIPS_PAGE_SCHEDULE) {
+            if (message(window, "Returning to setup will clear all results\nAre you sure you want to return?",
+                        "Confirm?", MB_YESNO) != IDYES)
+                return 0;
+            if (source_connected()) source_output_off(false);
+            dcdips_clear_results();
+            g_dcdips_page = DCDIPS_PAGE_SETUP;
+            g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
+            dcdips_results_refresh();
+        } else {
+            turn_to_row(g_dcdips_current + 1);
+            refresh(false);
+        }
+        return 0;
+    case 18404:
+        if (page == DCDIPS_PAGE_SETUP) {
+            if (dcdips_validate(window)) {
+                g_dcdips_page = DCDIPS_PAGE_SCHEDULE;
+                g_dcdips_current = 0;
+                g_dcdips_stage = dcdips_rest_stage(0);
+            }
+            refresh(true);
+        } else if (page == DCDIPS_PAGE_SCHEDULE) {
+            export_results(window);
+            refresh(true);
+        } else {
+            turn_to_row(g_dcdips_current - 1);
+            refresh(true);
+        }
+        return 0;
+    case 18608:
+        g_dcdips_page = DCDIPS_PAGE_SCHEDULE;
+        dcdips_results_refresh();
+        return 0;
+    case 18409:
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETUP_SAVE_DIALOG), window, dcdips_save_dlgproc, 0);
+        return 0;
+    case 18410:
+        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(DCDIPS_LOAD_DIALOG), window, dcdips_load_dlgproc, 0);
+        for (int r = 0; r < row_count(); ++r)
+            SendMessageA(ctl(kRowBase + kRowIds * r + kTypeColumn), CB_SETCURSEL,
+                         static_cast<WPARAM>(std::clamp(g_dcdips_setup.rows[static_cast<std::size_t>(r)].dip_type - 1, 0, 2)),
+                         0);
+        dcdips_results_refresh();
+        return 0;
+    case 18408:
+        if (code == EN_CHANGE) set_text(18406, text_of(18408, 30));
+        return 0;
+    case 18587: on_start_source(); return 0;
+    case 18591: on_stop_source(); return 0;
+    case 18592: on_begin(window); return 0;
+    case 18605:
+        if (code == CBN_SELENDOK) {
+            const LRESULT selected = SendMessageA(ctl(18605), CB_GETCURSEL, 0, 0);
+            DcDipRow* row = current_row();
+            if (row && selected >= 0 && selected < 3) row->verdict = static_cast<int>(selected) + 1;
+        }
+        return 0;
+    case 18607:
+        if (code == EN_CHANGE) {
+            if (DcDipRow* row = current_row())
+                std::snprintf(row->notes, sizeof row->notes, "%s", text_of(18607, DCDIPS_NOTES_MAX).c_str());
+        }
+        return 0;
+    default:
+        if (on_setup_row(window, id, code)) return 0;
+        if (id >= kLineTest && id < kLineReset + 16) {
+            on_schedule_line(id);
+            return 0;
+        }
+        return DefWindowProcA(window, message_id, wparam, lparam);
+    }
+}

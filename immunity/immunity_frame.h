@@ -1,0 +1,34 @@
+// What the immunity test windows share: the reconnection offer of a loaded test, the caption
+// that names the source's connection, the filled lists and the colours of the indicators.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/winapi.h"
+
+// Loaded tests ask whether to reconnect to the AC source; false when the engineer cancels
+// (the wizard then goes back to its start and the window is closed). With source_setup_dialog
+// an AC kind on a source that needs it also gets the output dialog; otherwise the transformer
+// choice is left as it is.
+bool immunity_reconnection_offer(HWND window, bool source_setup_dialog);
+
+// The application title, followed by the source's link and identity when it is connected.
+std::string immunity_window_caption();
+
+// A drop-down list emptied and filled with those texts of the text table.
+void immunity_fill_combo(HWND combo, std::initializer_list<int> texts);
+
+// The selected entry's text of a drop-down list, or empty.
+std::string immunity_list_text(HWND combo);
+
+// The last steps of closing an immunity window: the wizard back at its step, the window hidden
+// and the source to be connected again by the next test.
+void immunity_return_to_wizard(HWND window);
+
+// The source's ON/OFF indicator: white on red while the output is on, black on green otherwise.
+LRESULT immunity_indicator_colour(HDC dc);
+
+// A schedule status label: green for "Complete", orange for "Pending...", black otherwise,
+// over the default procedure's background.
+LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam);

@@ -1,0 +1,350 @@
+// The DC dips window against the bench's AC source, on the test time scale: a schedule of a
+// dip, an interruption and a variation run to their verdicts, saved set-ups through their
+// dialogs, a test saved, reloaded and exported as text, and a source that fails its read-back
+// or goes away.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dates.h"
+#include "app/neighbour_services.h"
+#include "platform/platform.h"
+#include "tests/e2e/immunity_bench.h"
+#include "tests/immunity/dcdips_window_fixture.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+constexpr double kScale = 40.0;
+// The bench stamps an event when its start command arrives, and a loaded machine can hold one
+// command on the way longer than the next; gaps between events hold to within this much.
+constexpr double kArrivalJitterMs = 100.0 * kScale;
+
+enum Column { ADD = 0, TYPE, LEVEL, LEVEL_UNIT, HIGH, HIGH_UNIT, DURATION };
+
+class DcDipsOnBench : public immunity_bench::ImmunityOnBench<dcdips_test::DcDipsWindowFixture> {
+protected:
+    void start_bench() { ImmunityOnBench::start_bench("TQA02", kScale); }
+
+    // The DC steps the source played away from the test voltage: the events themselves.
+    std::vector<sim::OutputEvent> dc_events(double volts) const {
+        std::vector<sim::OutputEvent> out;
+        for (const sim::OutputEvent& e : bench->output_record(0))
+            if ((e.shape == "dc" || e.shape == "dc-linear") && std::fabs(e.volts - volts) > 0.01) out.push_back(e);
+        return out;
+    }
+
+    int count_of(const std::string& command) const {
+        const std::vector<std::string> sent = bench->commands(0);
+        return static_cast<int>(std::count(sent.begin(), sent.end(), command));
+    }
+
+    // A dip of 60 % for 100 ms, an interruption for 0.5 s and a variation from 85 % to 120 %
+    // over 2 s, on 48 V, as typed on the Setup page; then the Schedule.
+    void enter_three_rows() {
+        press(row_id(1, ADD));
+        press(row_id(2, ADD));
+        choose(row_id(1, TYPE), 1);
+        type_text(row_id(1, DURATION), "0.5");
+        choose(row_id(2, TYPE), 2);
+        type_text(row_id(2, DURATION), "2");
+        type_text(18408, "48");
+        press(18404);
+        ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    }
+
+    // Runs the row of a schedule line to its completion and gives it a verdict item.
+    void run_line(int line, int verdict_item) {
+        press(18537 + line);
+        ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_TESTING);
+        ASSERT_EQ(g_dcdips_stage, 1);
+        press(18592);
+        // While the row runs its button cancels and the page cannot be left.
+        EXPECT_TRUE(wait_until([] { return text(18592) == "Cancel" && !enabled(18608) && !enabled(18403); }));
+        ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 15; })) << "stage " << g_dcdips_stage;
+        EXPECT_EQ(text(18592), "Reset");
+        EXPECT_EQ(text(18595 + 8), "");
+        EXPECT_EQ(text(18602), "Event 3 Complete");
+        EXPECT_EQ(g_dcdips_setup.rows[static_cast<std::size_t>(g_dcdips_current)].verdict, 1);
+        choose(18605, verdict_item);
+        press(18608);
+    }
+};
+
+TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdicts) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    enter_three_rows();
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    EXPECT_EQ(count_of("mode,dc"), 1);  // sent before the read-backs, so already taken
+    EXPECT_EQ(text(18589), "ON");
+    EXPECT_EQ(count_of("config,71?"), 1);
+
+    run_line(2, 1);  // the dip: Pass
+    EXPECT_NE(g_test_date.tm_mday, 0);
+    const TestDate stamped = g_test_date;
+    run_line(5, 2);  // the interruption: Fail
+    EXPECT_EQ(std::memcmp(&stamped, &g_test_date, sizeof stamped), 0);
+    press(18537 + 8);
+    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_testing_ready.png"));
+    press(18608);
+    run_line(8, 0);  // the variation: Undetermined
+    EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 2);
+    EXPECT_EQ(g_dcdips_setup.rows[1].verdict, 3);
+    EXPECT_EQ(g_dcdips_setup.rows[2].verdict, 1);
+    EXPECT_EQ(text(18521 + 8), "Complete");
+    EXPECT_EQ(count_of("seqdc,start"), 18);
+    EXPECT_EQ(count_of("seqdc,clear"), 9);
+
+    // Every level and duration three times, the events of a row at least the pause apart.
+    struct Expect {
+        double volts, ms;
+        const char* shape;
+    };
+    const Expect expected[] = {{28.8, 100, "dc"},          {0.0, 500, "dc"},
+                               {40.8, 2000, "dc-linear"},  {57.6, 1, "dc"}};
+    const std::vector<sim::OutputEvent> events = dc_events(48.0);
+    ASSERT_EQ(events.size(), 12u) << record_text();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::size_t row = i < 6 ? i / 3 : 2;
+        const Expect& e = row < 2 ? expected[row] : expected[2 + (i - 6) % 2];
+        EXPECT_NEAR(events[i].volts, e.volts, 0.001) << events[i].line();
+        EXPECT_NEAR(events[i].duration_ms, e.ms, 0.5) << events[i].line();
+        EXPECT_EQ(events[i].shape, e.shape) << events[i].line();
+    }
+    for (const std::size_t i : {1u, 2u, 4u, 5u})
+        EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, 10000.0 + expected[i / 3].ms - kArrivalJitterMs) << i;
+    for (const std::size_t i : {8u, 10u}) EXPECT_GE(events[i].time_ms - events[i - 2].time_ms, 12000.0 - kArrivalJitterMs) << i;
+    EXPECT_NEAR(events[7].time_ms - events[6].time_ms, 2000.0, 1.0);
+}
+
+TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEvent) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    type_text(row_id(0, DURATION), "2");
+    press(18404);
+    press(18587);
+    press(18537 + 2);
+    type_text(18572, "9");
+    press(18592);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Invalid pause time");
+    EXPECT_EQ(g_dcdips_stage, 1);
+    type_text(18572, "10.9");
+    press(18592);
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
+    EXPECT_EQ(g_dcdips_pause_ms, 10000);
+    ASSERT_TRUE(wait_until([] { return text(18597).find("Event 2 begins in:") == 0; })) << text(18597);
+    press(18592);  // Cancel
+    EXPECT_EQ(g_dcdips_stage, 1);
+    EXPECT_EQ(g_dcdips_timer, 0);
+    EXPECT_TRUE(wait_until([this] { return count_of("stop") == 2; }));  // "stop;stop", split at ';'
+    EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 0);
+    EXPECT_EQ(text(18592), "Begin Test");
+
+    press(18592);
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 3; }));
+    ASSERT_TRUE(wait_until([] { return text(18594).find("Event 1 ends in:") == 0; })) << text(18594);
+    const int stops = count_of("stop");
+    press(18591);  // Stop Source during the event
+    EXPECT_EQ(g_dcdips_stage, 0);
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(count_of("stop"), stops);
+    EXPECT_EQ(text(18589), "OFF");
+    // Nothing more is started once the run has ended.
+    const int starts = count_of("seqdc,start");
+    for (int i = 0; i < 20; ++i) {
+        deliver_posted();
+        Sleep(25);
+    }
+    EXPECT_EQ(count_of("seqdc,start"), starts);
+}
+
+TEST_F(DcDipsOnBench, SetUpsAreSavedListedLoadedAndDeletedAndAHostileNameIsRefused) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    const auto file_text = [] {
+        std::ifstream in(dcdips_ini_path());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const auto save_as = [this](const char* name) {
+        with_dialog(
+            "Save Test Setup",
+            [name](HWND dialog) {
+                SetDlgItemTextA(dialog, 1325, name);
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+                if (IsWindow(dialog) && IsWindowVisible(dialog)) SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            },
+            [] { return press(18409); });
+    };
+    save_as("Bench 12 V");
+    press(row_id(1, ADD));
+    choose(row_id(1, TYPE), 2);
+    type_text(18408, "24");
+    save_as("Lab 24 V");
+    const std::string before = file_text();
+    EXPECT_EQ(dcdips_setup_names(), (std::vector<std::string>{"Bench 12 V", "Lab 24 V"}));
+
+    boxes.clear();
+    save_as("Evil]\n[Bench 12 V");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().caption, "Invalid Name");
+    EXPECT_EQ(file_text(), before);
+
+    // Saving under a name in other letters asks first; No keeps the file.
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Overwrite?" ? IDNO : IDOK;
+    });
+    boxes.clear();
+    save_as("lab 24 v");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Overwrite?");
+    EXPECT_EQ(file_text(), before);
+
+    // Listed in file order, the first one loaded.
+    g_dcdips_setup.rows.clear();
+    with_dialog(
+        "Load Test Setup",
+        [](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 1322);
+            EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 2);
+            EXPECT_TRUE(platform::render_window_png(dialog, "dcdips_load_setup_dialog.png"));
+            LVITEMA item{};
+            item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18410); });
+    EXPECT_EQ(text(18408), "24.00");
+    ASSERT_EQ(g_dcdips_setup.rows.size(), 2u);
+    EXPECT_EQ(g_dcdips_setup.rows[1].dip_type, DCDIP_VARIATION);
+    EXPECT_DOUBLE_EQ(g_dcdips_setup.rows[1].dip_level, 0.85);
+    EXPECT_EQ(text(row_id(1, HIGH)), "120.00");
+    EXPECT_TRUE(visible(row_id(1, HIGH)));
+
+    // The second one deleted: its whole section goes, the first stays as it was.
+    with_dialog(
+        "Load Test Setup",
+        [](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 1322);
+            LVITEMA item{};
+            item.stateMask = LVIS_SELECTED;
+            item.state = LVIS_SELECTED;
+            SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+            SendMessageA(dialog, WM_COMMAND, 1323, 0);
+            EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [] { return press(18410); });
+    EXPECT_EQ(dcdips_setup_names(), (std::vector<std::string>{"Bench 12 V"}));
+    EXPECT_EQ(before.find(file_text()), 0u) << file_text();
+}
+
+TEST_F(DcDipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    enter_three_rows();
+    g_dcdips_setup.rows[0].verdict = 2;
+    g_dcdips_setup.rows[2].verdict = 3;
+    std::snprintf(g_dcdips_setup.rows[2].notes, sizeof g_dcdips_setup.rows[2].notes, "%s", "supply reset");
+    g_test_date = test_date_local_now();
+    dcdips_results_refresh();
+
+    const std::string saved = data_dir_ + "/dcdips_test";
+    answer_dialog = [saved](const platform::FileDialogRequest&) {
+        platform::FileDialogAnswer a;
+        a.accepted = true;
+        a.path = saved;
+        return a;
+    };
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1105)));  // CSV is always offered here
+            SendMessageA(GetDlgItem(dialog, 1149), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18404); });
+    ASSERT_TRUE(std::filesystem::exists(saved + ".vovava"));
+
+    // Closed, then opened from the file without a source: the Schedule shows the verdicts.
+    press(18608);
+    PostMessageA(g_dcdips_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    ASSERT_FALSE(IsWindowVisible(g_dcdips_window));
+    g_dcdips_setup = DcDipsSetup{};
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    const std::string path = saved + ".vovava";
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+    deliver_posted();
+    ASSERT_TRUE(IsWindowVisible(g_dcdips_window));
+    EXPECT_EQ(text(18402), "Schedule");
+    EXPECT_EQ(g_dcdips_setup.dc_voltage, 48.0);
+    ASSERT_EQ(g_dcdips_setup.rows.size(), 3u);
+    EXPECT_EQ(g_dcdips_setup.rows[2].verdict, 3);
+    EXPECT_EQ(g_dcdips_setup.rows[1].duration_ms, 500u);
+    EXPECT_STREQ(g_dcdips_setup.rows[2].notes, "supply reset");
+    EXPECT_EQ(text(18521 + 8), "Complete");
+    EXPECT_FALSE(enabled(18587));  // no source
+    char caption[256] = {};
+    GetWindowTextA(g_dcdips_window, caption, sizeof caption);
+    EXPECT_STREQ(caption, app_title());
+
+    const std::string csv = export_through_dialog(18404, 1105, data_dir_ + "/dcdips_results", ".txt");
+    for (const char* part : {"\"DC Voltage\"", "48.00", "\"Variation\"", "supply reset", "\"Fail\"", "\"Pass\"",
+                             "0.50s", "2.00s"})
+        EXPECT_NE(csv.find(part), std::string::npos) << part << "\n" << csv;
+}
+
+TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable) {
+    start_bench();
+    // Three wrong read-backs: every try of the first start fails, the next start succeeds.
+    bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "config", 3, "11.00"});
+    open(KIND_DC_DIPS);
+    press(18404);
+    press(18537 + 2);
+    boxes.clear();
+    press(18587);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Setup Failed");
+    EXPECT_EQ(boxes.back().text, "Unable to setup source, restart the source and try again");
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(g_dcdips_stage, 0);
+    EXPECT_FALSE(enabled(18592));
+    EXPECT_TRUE(enabled(18587));
+    EXPECT_EQ(count_of("config,71?"), 3);
+
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    ASSERT_EQ(g_dcdips_stage, 1);
+    type_text(18572, "10");
+    press(18592);
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
+    bench->stop();
+    boxes.clear();
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 0; })) << g_dcdips_stage;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Connection Failed");
+    EXPECT_EQ(g_dcdips_timer, 0);
+    EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 0);
+    EXPECT_EQ(text(18592), "Begin Test");
+    EXPECT_TRUE(enabled(18608));
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The frequency variation window against the bench's AC source, on the test time scale: whole
+// runs on a single-phase and a three-phase source, the source playing every ramp step as the
+// window uploaded it; Cancel and Stop Source in the middle of a run; a test saved and reloaded.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/dates.h"
+#include "app/neighbour_services.h"
+#include "app/timer_services.h"
+#include "comms/comms_ui.h"
+#include "comms/source_output.h"
+#include "comms/source_settings.h"
+#include "platform/time_scale.h"
+#include "sim/bench.h"
+#include "tests/e2e/source_window_bench.h"
+#include "tests/immunity/fvar_window_fixture.h"
+#include "tests/support/isolation.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+// Program and bench run this much faster than real time: a run of 19 minutes takes about 12 s.
+constexpr double kScale = 100.0;
+
+class FvarOnBench : public source_window_bench::OnBench<fvar_test::FvarWindowFixture> {
+protected:
+    void start_bench(const char* personality) { OnBench::start_bench(personality, kScale); }
+
+    // The steps the source played on one phase, in order.
+    std::vector<sim::OutputEvent> played_steps(const char* phase) const {
+        std::vector<sim::OutputEvent> out;
+        for (const sim::OutputEvent& e : bench->output_record(0))
+            if (e.shape == "step" && (e.phase == phase || e.phase == "ALL")) out.push_back(e);
+        return out;
+    }
+
+    // Every ramp of a run in order, as the source must play them.
+    static std::vector<FvarRampStep> expected_run() {
+        std::vector<FvarRampStep> out;
+        for (int kind : FVAR_STEP_TABLE)
+            for (const FvarRampStep& s : fvar_ramp_steps(g_fvar_settings, kind)) out.push_back(s);
+        return out;
+    }
+
+    void run_to_the_end(const char* phase) {
+        press(19502);
+        ASSERT_EQ(g_fvar_page, 1);
+        ASSERT_TRUE(enabled(19551));
+        press(19551);
+        ASSERT_TRUE(g_source_output_on);
+        ASSERT_EQ(g_fvar_state, FVAR_READY);
+        EXPECT_EQ(text(19560), "Ready to begin testing");
+        press(19556);
+        ASSERT_EQ(g_fvar_state, FVAR_RUNNING);
+        EXPECT_EQ(text(19556), "Cancel");
+
+        bool rendered = false;
+        std::vector<std::string> titles;
+        ASSERT_TRUE(wait_until([&] {
+            const std::string title = text(19560);
+            if (g_fvar_state == FVAR_RUNNING && (titles.empty() || titles.back() != title)) titles.push_back(title);
+            if (!rendered && g_fvar_state == FVAR_RUNNING && g_fvar_fluct_count == 4 && !text(19559).empty()) {
+                platform::render_window_png(g_fvar_window, std::string("fvar_running_") + phase + ".png");
+                rendered = true;
+            }
+            return g_fvar_state == FVAR_COMPLETE;
+        })) << "stuck at step " << g_fvar_step_pos << " of the table";
+
+        // The titles walk through the six fluctuations and the intervals between them.
+        const std::vector<std::string> want = {
+            "Fluctuation 1/6 running (Increase)", "Waiting for an interval", "Fluctuation 2/6 running (Increase)",
+            "Waiting for an interval",           "Fluctuation 3/6 running (Increase)", "Waiting for an interval",
+            "Fluctuation 4/6 running (Decrease)", "Waiting for an interval", "Fluctuation 5/6 running (Decrease)",
+            "Waiting for an interval",           "Fluctuation 6/6 running (Decrease)"};
+        std::vector<std::string> distinct;
+        // Begin shows the count before the first ramp has started: 0/6 for a moment.
+        for (const std::string& t : titles)
+            if (!t.empty() && t.find(" 0/6 ") == std::string::npos && (distinct.empty() || distinct.back() != t))
+                distinct.push_back(t);
+        EXPECT_EQ(distinct, want);
+
+        EXPECT_EQ(g_fvar_settings.verdict, 1);
+        EXPECT_EQ(text(19562), "Undetermined");
+        EXPECT_EQ(text(19557), "Frequency Fluctuation Test Complete");
+        EXPECT_EQ(text(19556), "Reset");
+        EXPECT_EQ(enabled_of({19502, 19562, 19564}), "111");
+        EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 2; }));  // "STOP;STOP", no reply
+
+        // The source played every step of the twelve ramps in order at the nominal voltage.
+        const std::vector<FvarRampStep> want_steps = expected_run();
+        const std::size_t n = fvar_ramp_steps(g_fvar_settings, FVAR_RAMP_UP).size();
+        std::vector<sim::OutputEvent> steps = played_steps(phase);
+        ASSERT_EQ(steps.size(), want_steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_NEAR(steps[i].frequency, want_steps[i].frequency, 0.0005) << i;
+            EXPECT_NEAR(steps[i].volts, g_fvar_settings.nominal_voltage, 0.0005) << i;
+            EXPECT_NEAR(steps[i].duration_ms, want_steps[i].half_periods * 500.0 / steps[i].frequency, 0.01) << i;
+        }
+        // Each hold lasts two minutes and each interval one, between the ramps' ends and starts.
+        const double first_return = steps[n].time_ms - (steps[n - 1].time_ms + steps[n - 1].duration_ms);
+        EXPECT_GT(first_return, 119000.0);
+        const double interval = steps[2 * n].time_ms - (steps[2 * n - 1].time_ms + steps[2 * n - 1].duration_ms);
+        EXPECT_GT(interval, 59000.0);
+    }
+
+};
+
+TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded) {
+    start_bench("TQA02");
+    open(KIND_FREQ_VAR);
+    run_to_the_end("PH1");
+    EXPECT_EQ(count_of("config,119,0"), 1);
+    EXPECT_EQ(count_of("Frequency,50.00"), 1);  // the plain line on a single-phase source
+
+    choose(19562, 1);
+    type_text(19564, "display flickered at 48.5 Hz");
+    press(19564, EN_CHANGE);
+    EXPECT_EQ(g_fvar_settings.verdict, 2);
+    press(19555);
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
+    platform::render_window_png(g_fvar_window, "fvar_complete.png");
+
+    const std::string path = save_test_file("fvar_test", [] { return press(19502); });
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    press(19503, 0);  // Previous, answered OK: stays
+    SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    fvar_settings_defaults();
+    open_test_file(path);
+    ASSERT_TRUE(IsWindowVisible(g_fvar_window));
+    EXPECT_EQ(g_fvar_page, 1);
+    EXPECT_EQ(text(19562), "Pass");
+    EXPECT_EQ(text(19564), "display flickered at 48.5 Hz");
+    EXPECT_EQ(g_fvar_settings.transition_s, 10);
+    EXPECT_TRUE(enabled(19502));
+}
+
+// Class 3: eight steps up and twelve down. (A Class 4 ramp lasts one second, a hundredth of
+// that on this scale, shorter than the three back-to-back starts take to arrive.)
+TEST_F(FvarOnBench, AThreePhaseClassThreeRunPlaysItsRampsOnEveryPhase) {
+    start_bench("TQA30");
+    open(KIND_FREQ_VAR_3PH);
+    choose(19525, 1);
+    ASSERT_NO_FATAL_FAILURE(run_to_the_end("PH2"));
+    EXPECT_EQ(played_steps("PH2").size(), 3u * (8 + 8) + 3u * (12 + 12));
+    EXPECT_EQ(count_of("config,119,3"), 1);
+    EXPECT_EQ(count_of("wiring,3phase"), 1);
+    EXPECT_EQ(count_of("config,41?"), 1);
+}
+
+TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
+    start_bench("TQA02");
+    open(KIND_FREQ_VAR);
+    press(19502);
+    press(19551);
+    press(19556);
+    ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 2; }));  // holding after the first ramp
+    const std::int32_t hold = g_fvar_oneshot_id;
+    ASSERT_NE(hold, 0);
+    press(19556);  // Cancel
+    EXPECT_EQ(g_fvar_state, FVAR_READY);
+    EXPECT_EQ(g_fvar_oneshot_id, 0);
+    EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 2; }));
+    // The hold's expiry, had it been posted already, finds no run to advance.
+    SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_NEXT_STEP, hold);
+    EXPECT_EQ(g_fvar_step_pos, 2);
+    EXPECT_EQ(text(19557), "Frequency Fluctuation Sequence Ready");
+
+    // Begin again starts from the first ramp; Stop Source then ends it with the output off.
+    press(19556);
+    ASSERT_EQ(g_fvar_state, FVAR_RUNNING);
+    ASSERT_TRUE(wait_until([] { return g_fvar_fluct_count == 1 && g_fvar_step_pos == 1; }));
+    press(19555);
+    EXPECT_EQ(g_fvar_state, FVAR_WAITING_FOR_SOURCE);
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(count_of("STOP"), 2);
+    EXPECT_EQ(g_fvar_settings.verdict, 0);
+    EXPECT_TRUE(timer_service_entries(timer_oneshot_service()).empty() ||
+                g_fvar_oneshot_id == 0);
+    EXPECT_TRUE(enabled(19551));
+
+    // Closing in the middle of a run leaves nothing running behind the hidden window.
+    press(19551);
+    press(19556);
+    ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 1; }));
+    SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(g_fvar_oneshot_id, 0);
+    EXPECT_EQ(g_fvar_periodic_id, 0);
+    EXPECT_NE(g_fvar_state, FVAR_RUNNING);
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The DC dips window without a source: its three pages, the Setup page's rows and their entry
+// corrections, the Schedule, the Testing page at rest, and a rendering of every page.
+#include <string>
+
+#include "app/startup.h"
+#include "platform/platform.h"
+#include "tests/immunity/dcdips_window_fixture.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+using dcdips_test::DcDipsWindowFixture;
+
+class DcDipsWindow : public DcDipsWindowFixture {};
+
+enum Column { ADD = 0, TYPE, LEVEL, LEVEL_UNIT, HIGH, HIGH_UNIT, DURATION, SECONDS, REMOVE };
+
+TEST_F(DcDipsWindow, OpensOnSetupWithOneDefaultRow) {
+    open(KIND_DC_DIPS);
+    ASSERT_TRUE(IsWindowVisible(g_dcdips_window));
+    EXPECT_FALSE(IsWindowVisible(g_wizard_window));
+    for (int id = 18401; id <= 18608; ++id) EXPECT_EQ(ui_find_control(id) != nullptr, id != 18588) << id;
+    EXPECT_EQ(text(18402), "Setup");
+    EXPECT_EQ(text(18403), "Close");
+    EXPECT_EQ(text(18404), "Next");
+    EXPECT_EQ(text(18408), "12.00");
+    EXPECT_EQ(text(18572), "10");
+    EXPECT_EQ(text(row_id(0, LEVEL)), "60.00");
+    EXPECT_EQ(text(row_id(0, DURATION)), "0.100");
+    EXPECT_EQ(text(row_id(0, LEVEL_UNIT)), "%");
+    // Row 0's controls, then the next row's Add; no Remove for a single row.
+    EXPECT_EQ(shown({row_id(0, ADD), row_id(0, TYPE), row_id(0, LEVEL), row_id(0, HIGH), row_id(0, DURATION),
+                     row_id(0, REMOVE), row_id(1, ADD), row_id(1, TYPE)}),
+              "01101010");
+    EXPECT_EQ(shown({18406, 18409, 18410, 18587, 18592, 18574, 18576, 18596, 18600}), "011000000");
+    char caption[256] = {};
+    GetWindowTextA(g_dcdips_window, caption, sizeof caption);
+    EXPECT_STREQ(caption, app_title());  // no source connected
+    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_setup.png"));
+}
+
+TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
+    open(KIND_DC_DIPS);
+    press(row_id(1, ADD));
+    press(row_id(2, ADD));
+    ASSERT_EQ(g_dcdips_setup.rows.size(), 3u);
+    EXPECT_EQ(shown({row_id(2, TYPE), row_id(2, REMOVE), row_id(1, REMOVE), row_id(3, ADD), row_id(4, ADD)}), "11010");
+
+    choose(row_id(1, TYPE), 1);  // Interruption: level 0 %, not editable
+    EXPECT_EQ(g_dcdips_setup.rows[1].dip_level, 0.0);
+    EXPECT_EQ(text(row_id(1, LEVEL)), "0.00");
+    EXPECT_FALSE(enabled(row_id(1, LEVEL)));
+    EXPECT_FALSE(visible(row_id(1, HIGH)));
+
+    choose(row_id(2, TYPE), 2);  // Variation: both levels, the first followed by "to"
+    EXPECT_EQ(text(row_id(2, LEVEL)), "85.00");
+    EXPECT_EQ(text(row_id(2, HIGH)), "120.00");
+    EXPECT_EQ(text(row_id(2, LEVEL_UNIT)), "%    to");
+    EXPECT_EQ(shown({row_id(2, HIGH), row_id(2, HIGH_UNIT)}), "11");
+    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_setup_three_rows.png"));
+
+    press(row_id(2, REMOVE));
+    EXPECT_EQ(g_dcdips_setup.rows.size(), 2u);
+    EXPECT_EQ(shown({row_id(2, TYPE), row_id(2, ADD), row_id(1, REMOVE)}), "011");
+    for (int n = 2; n < DCDIPS_MAX_ROWS; ++n) press(row_id(n, ADD));
+    EXPECT_EQ(g_dcdips_setup.rows.size(), 10u);
+    EXPECT_FALSE(visible(row_id(9, ADD)));  // no eleventh row
+}
+
+TEST_F(DcDipsWindow, TypedEntriesAreCorrectedIntoTheirBounds) {
+    struct Case {
+        int type_item;  // 0 Dip, 2 Variation
+        int column;
+        const char* typed;
+        const char* caption;  // "" for no message
+        const char* shown;
+        double level, high;
+        unsigned duration_ms;
+    };
+    const Case cases[] = {
+        {0, LEVEL, "100", "Dip out of range", "99.00", 0.99, 1.2, 100},
+        {2, LEVEL, "100", "", "100", 1.0, 1.2, 100},
+        {2, LEVEL, "250", "Dip out of range", "199.00", 1.99, 1.2, 100},
+        {0, LEVEL, "-3", "Dip out of range", "0.00", 0.0, 1.2, 100},
+        {0, HIGH, "200", "High out of range", "199.00", 0.6, 1.99, 100},
+        {0, DURATION, "0.05", "", "0.05", 0.6, 1.2, 50},
+        {0, DURATION, "-1", "Duration out of range", "0.100", 0.6, 1.2, 100},
+        {0, DURATION, "75", "Duration out of range", "60.000", 0.6, 1.2, 60000},
+        {0, DURATION, "1.001", "", "1.001", 0.6, 1.2, 1001},
+    };
+    open(KIND_DC_DIPS);
+    for (const Case& c : cases) {
+        g_dcdips_setup.rows.assign(1, dcdips_default_row());
+        choose(row_id(0, TYPE), c.type_item);
+        if (c.type_item == 2) g_dcdips_setup.rows[0].dip_level = 0.6;
+        boxes.clear();
+        type_text(row_id(0, c.column), c.typed);
+        const DcDipRow& row = g_dcdips_setup.rows[0];
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(boxes.size(), std::string(c.caption).empty() ? 0u : 1u);
+        if (!boxes.empty()) EXPECT_EQ(boxes.back().caption, c.caption);
+        EXPECT_EQ(text(row_id(0, c.column)), c.shown);
+        if (c.column == LEVEL) EXPECT_DOUBLE_EQ(row.dip_level, c.level);
+        if (c.column == HIGH) EXPECT_DOUBLE_EQ(row.high_level, c.high);
+        EXPECT_EQ(row.duration_ms, c.duration_ms);
+    }
+}
+
+TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
+    open(KIND_DC_DIPS);
+    for (int n = 1; n < 4; ++n) press(row_id(n, ADD));
+    choose(row_id(1, TYPE), 2);  // Dip, Variation, Dip, Interruption
+    choose(row_id(3, TYPE), 1);
+    type_text(18408, "24");
+    EXPECT_EQ(text(18406), "24");
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    EXPECT_EQ(g_dcdips_setup.dc_voltage, 24.0);
+    EXPECT_EQ(text(18402), "Schedule");
+    EXPECT_EQ(text(18403), "Back");
+    EXPECT_EQ(text(18404), "Save and Export");
+    const char* lines[] = {"Voltage Dips",
+                           "     Test",
+                           "\t60.00% during 0.100 s",
+                           "\t60.00% during 0.100 s",
+                           "Voltage Interruptions",
+                           "     Test",
+                           "\t0.00% during 0.100 s",
+                           "Voltage Variations",
+                           "     Test",
+                           "\t85.00% to 120.00% over 0.100 s",
+                           ""};
+    for (int k = 0; k < 11; ++k) EXPECT_EQ(text(18505 + k), lines[k]) << k;
+    EXPECT_EQ(text(18521 + 2), "Pending...");
+    EXPECT_EQ(shown({18537, 18537 + 1, 18537 + 2, 18537 + 6, 18537 + 9, 18537 + 10, 18553 + 2}), "0011100");
+    g_dcdips_setup.rows[0].verdict = 2;
+    dcdips_results_refresh();
+    EXPECT_EQ(text(18521 + 2), "Complete");
+    EXPECT_EQ(text(18537 + 2), "Review");
+    EXPECT_TRUE(visible(18553 + 2));
+    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_schedule.png"));
+
+    press(18537 + 6);  // the interruption
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_TESTING);
+    EXPECT_EQ(g_dcdips_current, 2);
+    EXPECT_EQ(g_dcdips_stage, 0);
+    EXPECT_EQ(text(18586), "Interrupt at 0.00% for 0.100 seconds");
+    EXPECT_EQ(text(18592), "Begin Test");
+    EXPECT_EQ(text(18590), "AC Source Ready");
+    EXPECT_EQ(text(18593), "Waiting...");
+    EXPECT_EQ(enabled_of({18592, 18587, 18572, 18605, 18608, 18403, 18404}), "0010111");
+    EXPECT_EQ(shown({18411, 18572, 18605, 18574, 18581, 18596}), "011000");
+    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_testing.png"));
+
+    // Back from the Schedule asks first; No keeps every verdict.
+    press(18608);
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDNO;
+    });
+    press(18403);
+    EXPECT_EQ(boxes.back().caption, "Confirm?");
+    EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 2);
+    press(18553 + 2);  // Reset of the row with a verdict
+    EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 0);
+    EXPECT_FALSE(visible(18553 + 2));
+}
+
+TEST_F(DcDipsWindow, RefusedSetUpsStayOnSetupAndAnEmptyScheduleExportsNothing) {
+    open(KIND_DC_DIPS);
+    type_text(18408, "");
+    press(18404);
+    EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Invalid DC Voltage");
+    type_text(18408, "12");
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    boxes.clear();
+    press(18404);  // Save and Export with no verdict
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back().caption, "No Data");
+    EXPECT_EQ(boxes.back().text, "No data to export, please complete a test before exporting");
+}
+
+}  // namespace

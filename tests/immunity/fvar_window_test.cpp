@@ -1,0 +1,236 @@
+// The frequency variation window without a source: the ramps it would upload, the set-up
+// page's presets and checks, and the pages a fresh or stored test opens on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comms/source_settings.h"
+#include "files/file_services.h"
+#include "immunity/fvar_window.h"
+#include "tests/immunity/fvar_window_fixture.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+FrequencyVariationSettings settings(double f, int transition_s, double upper, double lower) {
+    FrequencyVariationSettings s;
+    s.frequency = f;
+    s.nominal_voltage = 230.0;
+    s.transition_s = transition_s;
+    s.upper_limit = upper;
+    s.lower_limit = lower;
+    return s;
+}
+
+std::vector<int> half_periods(const std::vector<FvarRampStep>& steps) {
+    std::vector<int> out;
+    for (const FvarRampStep& s : steps) out.push_back(s.half_periods);
+    return out;
+}
+
+std::vector<double> frequencies(const std::vector<FvarRampStep>& steps) {
+    std::vector<double> out;
+    for (const FvarRampStep& s : steps) out.push_back(s.frequency);
+    return out;
+}
+
+TEST(FvarRamps, ClassTwoRampsStepAQuarterHertzWithTheLostMillisecondsAddedBack) {
+    const FrequencyVariationSettings s = settings(50.0, 10, 3.0, 3.0);
+    const auto up = fvar_ramp_steps(s, FVAR_RAMP_UP);
+    EXPECT_EQ(half_periods(up), (std::vector<int>{166, 167, 167, 167, 167, 167}));
+    const auto f_up = frequencies(up);
+    ASSERT_EQ(f_up.size(), 6u);
+    EXPECT_NEAR(f_up.front(), 50.25, 1e-9);
+    EXPECT_NEAR(f_up.back(), 51.5, 1e-9);
+    const auto back = fvar_ramp_steps(s, FVAR_RETURN_FROM_UP);
+    EXPECT_EQ(half_periods(back), std::vector<int>(6, 167));
+    EXPECT_NEAR(frequencies(back).front(), 51.25, 1e-9);
+    EXPECT_NEAR(frequencies(back).back(), 50.0, 1e-9);
+    const auto down = fvar_ramp_steps(s, FVAR_RAMP_DOWN);
+    EXPECT_EQ(half_periods(down), (std::vector<int>{166, 167, 167, 167, 167, 167}));
+    EXPECT_NEAR(frequencies(down).back(), 48.5, 1e-9);
+    const auto down_back = fvar_ramp_steps(s, FVAR_RETURN_FROM_DOWN);
+    EXPECT_EQ(half_periods(down_back), std::vector<int>(6, 167));
+    EXPECT_NEAR(frequencies(down_back).front(), 48.75, 1e-9);
+    EXPECT_EQ(fvar_sequence_line(1, 230.0, up[0]), "sequen,1,230.000,50.250,166,0,step\n");
+    EXPECT_TRUE(fvar_ramp_steps(s, FVAR_HOLD_UP).empty());
+    EXPECT_TRUE(fvar_ramp_steps(s, FVAR_INTERVAL).empty());
+}
+
+TEST(FvarRamps, ClassThreeAndFourCountTheirStepsFromTheLimits) {
+    const FrequencyVariationSettings three = settings(50.0, 10, 4.0, 6.0);
+    std::vector<int> up(8, 126);
+    up[0] = 125;
+    EXPECT_EQ(half_periods(fvar_ramp_steps(three, FVAR_RAMP_UP)), up);
+    EXPECT_EQ(half_periods(fvar_ramp_steps(three, FVAR_RETURN_FROM_UP)), std::vector<int>(8, 126));
+    std::vector<int> down(12, 84);
+    down[0] = 83;
+    EXPECT_EQ(half_periods(fvar_ramp_steps(three, FVAR_RAMP_DOWN)), down);
+    EXPECT_EQ(half_periods(fvar_ramp_steps(three, FVAR_RETURN_FROM_DOWN)), std::vector<int>(12, 84));
+
+    const auto four = fvar_ramp_steps(settings(50.0, 1, 15.0, 15.0), FVAR_RAMP_UP);
+    ASSERT_EQ(four.size(), 30u);
+    EXPECT_NEAR(four.front().frequency, 50.25, 1e-9);
+    EXPECT_NEAR(four.back().frequency, 57.5, 1e-9);
+    int threes = 0, fours = 0;
+    for (const FvarRampStep& step : four) {
+        threes += step.half_periods == 3;
+        fours += step.half_periods == 4;
+    }
+    EXPECT_EQ(threes + fours, 30);
+    EXPECT_GT(fours, 0);
+    EXPECT_EQ(four.front().half_periods, 3);
+}
+
+TEST(FvarRamps, NoRampWithoutATransitionTimeOrAFrequency) {
+    EXPECT_TRUE(fvar_ramp_steps(settings(50.0, 0, 3.0, 3.0), FVAR_RAMP_UP).empty());
+    EXPECT_TRUE(fvar_ramp_steps(settings(0.0, 10, 3.0, 3.0), FVAR_RAMP_DOWN).empty());
+}
+
+class FvarWindow : public fvar_test::FvarWindowFixture {
+protected:
+    void TearDown() override {
+        FvarWindowFixture::TearDown();
+        g_source_transformer = false;
+    }
+    // Next on the set-up page with these edits; the message it shows, empty when it went on.
+    std::string next_with(int class_index, const char* volts, const char* upper, const char* lower,
+                          const char* transition) {
+        choose(19525, class_index);
+        type_text(19533, volts);
+        type_text(19545, upper);
+        type_text(19541, lower);
+        type_text(19537, transition);
+        boxes.clear();
+        press(19502);
+        return boxes.empty() ? std::string() : boxes.back().caption + "|" + boxes.back().text;
+    }
+};
+
+TEST_F(FvarWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
+    open(KIND_FREQ_VAR);
+    ASSERT_TRUE(IsWindowVisible(g_fvar_window));
+    EXPECT_FALSE(IsWindowVisible(g_wizard_window));
+    EXPECT_EQ(g_fvar_page, 0);
+    EXPECT_EQ(text(19501), "Test Setup");
+    EXPECT_EQ(selection(19525), 0);
+    EXPECT_EQ(text(19533), "230");
+    EXPECT_EQ(text(19537), "10");
+    EXPECT_EQ(text(19545), "3");
+    EXPECT_EQ(text(19502), "Next");
+    EXPECT_EQ(text(19503), "Exit");
+    EXPECT_EQ(shown({19507, 19533, 19525, 19526, 19527, 19528, 19551, 19556}), "11100000");
+    EXPECT_EQ(enabled_of({19537, 19541, 19545}), "000");
+    platform::render_window_png(g_fvar_window, "fvar_setup_page.png");
+
+    // Exit goes back to the AC-source step.
+    press(19503);
+    deliver_posted();
+    EXPECT_FALSE(IsWindowVisible(g_fvar_window));
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
+}
+
+TEST_F(FvarWindow, ClassPresetsFillTheRecordAtOnceAndOnlyClassXTypes) {
+    open(KIND_FREQ_VAR_3PH);
+    choose(19525, 1);
+    EXPECT_EQ(text(19537), "10");
+    EXPECT_EQ(text(19545), "4");
+    EXPECT_EQ(text(19541), "6");
+    EXPECT_EQ(enabled_of({19537, 19541, 19545}), "000");
+    EXPECT_EQ(g_fvar_settings.test_class, 1);
+    EXPECT_EQ(g_fvar_settings.lower_limit, 6.0);
+    choose(19525, 2);
+    EXPECT_EQ(g_fvar_settings.transition_s, 1);
+    EXPECT_EQ(g_fvar_settings.upper_limit, 15.0);
+    choose(19525, 3);
+    EXPECT_EQ(enabled_of({19537, 19541, 19545}), "111");
+    EXPECT_EQ(g_fvar_settings.upper_limit, 15.0);  // kept for typing over
+}
+
+TEST_F(FvarWindow, TheSetupChecksStopAtTheFirstFault) {
+    open(KIND_FREQ_VAR);
+    struct Case {
+        int class_index;
+        const char* volts;
+        const char* upper;
+        const char* lower;
+        const char* transition;
+        const char* message;  // empty: the test page follows
+    };
+    const Case cases[] = {
+        {3, "230", "", "5", "10", "Setup Error|The Increase Test percent must be at least 3%"},
+        {3, "230", "3", "2.9", "10", "Setup Error|The Decrease Test percent must be at least 3%"},
+        {3, "-1", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
+        {3, "300.5", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
+        {3, "230", "50.5", "3", "10", "Setup Error|The Increase Test percent must be at most 50%"},
+        {3, "230", "3", "100", "10", "Setup Error|The Decrease Test percent must be at most 50%"},
+        {3, "230", "3", "3", "0", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
+        {3, "230", "3", "3", "-4", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
+        {3, "0", "3.5", "50", "2.9", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(next_with(c.class_index, c.volts, c.upper, c.lower, c.transition), c.message) << c.volts << " " << c.upper;
+        EXPECT_EQ(g_fvar_page, c.message[0] ? 0 : 1);
+    }
+    EXPECT_EQ(g_fvar_settings.transition_s, 2);
+    EXPECT_EQ(g_fvar_settings.upper_limit, 3.5);
+    EXPECT_EQ(g_fvar_settings.nominal_voltage, 0.0);
+
+    // Back to the set-up page: the typed half percent is still what it shows.
+    platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDYES; });
+    press(19503);
+    EXPECT_EQ(g_fvar_page, 0);
+    EXPECT_EQ(text(19545), "3.5");
+}
+
+TEST_F(FvarWindow, TheLargestSourceLimitsTheVoltageByItsOutput) {
+    g_source_link = ConnectionRecord{};
+    g_source_link.model = MODEL_TQA100;  // not connected: only its limit counts
+    open(KIND_FREQ_VAR);
+    EXPECT_EQ(next_with(0, "270.5", "3", "3", "10"),
+              "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 270.0V");
+    g_source_transformer = true;
+    EXPECT_EQ(next_with(0, "270.5", "3", "3", "10"), "");
+    EXPECT_EQ(g_fvar_settings.frequency, 50.0);
+}
+
+TEST_F(FvarWindow, AStoredVerdictOpensTheTestPageReadyForExportWithoutASource) {
+    fvar_settings_defaults();
+    g_fvar_settings.verdict = 2;
+    g_fvar_settings.test_class = 99;  // a damaged file
+    std::strcpy(g_fvar_settings.notes, "no reset seen");
+    g_test_from_file = true;
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    open(KIND_FREQ_VAR);
+    ASSERT_TRUE(IsWindowVisible(g_fvar_window));
+    EXPECT_EQ(g_fvar_page, 1);
+    EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
+    EXPECT_EQ(text(19562), "Pass");
+    EXPECT_EQ(text(19564), "no reset seen");
+    EXPECT_EQ(text(19550), "Testing Class 2");
+    EXPECT_EQ(text(19502), "Export");
+    EXPECT_EQ(enabled_of({19502, 19562, 19564, 19551, 19556}), "11100");
+    char caption[256] = {};
+    GetWindowTextA(g_fvar_window, caption, sizeof caption);
+    EXPECT_STREQ(caption, app_title());
+
+    // A stray countdown or step of no run changes nothing.
+    SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_TIME_LEFT, 5000);
+    SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_NEXT_STEP, 77);
+    EXPECT_EQ(text(19559), "Testing Finished");
+    EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
+
+    press(19503);  // answered Yes would clear; the handler says OK, which is not Yes
+    EXPECT_EQ(g_fvar_page, 1);
+    SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_WELCOME);
+    EXPECT_FALSE(g_test_from_file);
+}
+
+}  // namespace
