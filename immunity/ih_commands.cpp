@@ -35,7 +35,7 @@ void source_start() {
 
 void source_stop() {
     if (source_connected()) source_output_off(false);
-    ih_stop_timers();
+    ih_clear_timers();
     const int page = g_ih_page;
     if (ih_is_stage_page(page) && g_ih_stage_state < ih_finished_threshold(page)) {
         g_ih_stage_state = 0;
@@ -64,7 +64,8 @@ void first_begin(HWND window) {
         return;
     }
     // A running stage is cancelled; every stage leaves the source in its generator mode.
-    ih_stop_timers();
+    ih_clear_timers();
+    ih_forget_start();
     g_ih_stage_state = g_source_output_on ? 1 : 0;
     ih_join_threads();
     if (page == IH_PAGE_INDIVIDUAL) ih_end_harmonic_part();
@@ -81,7 +82,7 @@ void second_begin(HWND window) {
         if (s == 4) {
             ih_start_second_part(window);
         } else if (s == 5) {
-            ih_stop_timers();
+            ih_clear_timers();
             ih_send_overswing_end();
             g_ih_stage_state = 4;
             ih_status_refresh(false);
@@ -91,6 +92,7 @@ void second_begin(HWND window) {
     case IH_PAGE_SWEEP:
         if (s == 2) {
             timer_periodic_remove(timer_periodic_service(), g_ih_step_timer);
+            g_ih_step_timer = -1;
             g_ih_stage_state = 3;
             ih_status_refresh(false);
             ih_layout();
@@ -102,7 +104,7 @@ void second_begin(HWND window) {
         if (s == 5) {
             ih_start_second_part(window);
         } else if (s == 6) {
-            ih_stop_timers();
+            ih_clear_timers();
             ih_end_harmonic_part();
             g_ih_stage_state = 5;
             ih_status_refresh(false);
@@ -175,7 +177,7 @@ LRESULT ih_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam
     switch (id) {
     case 134: ui_focus_next_ih(false); return 0;
     case 135: ui_focus_next_ih(true); return 0;
-    case IH_CMD_PHASE_EXPIRED: ih_stage_engine(window); return 0;
+    case IH_CMD_PHASE_EXPIRED: ih_stage_engine(window, value); return 0;
     case IH_CMD_PROGRESS: ih_show_time(value); return 0;
     case IH_CMD_STEP:
     case IH_CMD_STEP_OTHER: ih_step(window, id); return 0;

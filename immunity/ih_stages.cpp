@@ -1,6 +1,8 @@
 // The four stages of the harmonics and interharmonics immunity test: their start threads, the
 // source commands they send, and the engines that step them on the timer services' commands.
-// The window and its threads send through one lock, so groups of commands never interleave.
+// The window and its threads hold the source's link for a whole group of commands, so groups
+// never interleave. Only the start threads' own 1069 begins a stage, so a late fire of a removed
+// timer or a stale post cannot start or end one.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -38,13 +40,15 @@ constexpr double kMeisterTimes[4] = {300000, 150000, 150000, 300000};
 constexpr double kHarmonicCycleMs = 6000;
 constexpr double kOrderStageMs = 5000;
 
-std::recursive_mutex g_link_lock;
 // The harmonic cursor is written by the order thread and read by the window.
 std::mutex g_harmonic_lock;
 std::mutex g_threads_lock;
 std::vector<std::thread> g_threads;
 std::atomic<int> g_threads_running{0};
-std::atomic<bool> g_start_pending{false};
+// The start thread whose 1069 the engine waits for, 0 for none; each launch takes a new
+// number. Read and written on the window's thread only.
+int g_start_awaited = 0;
+int g_start_launches = 0;
 // Set by a start thread for the engine that takes over from it.
 std::atomic<bool> g_setup_failed{false};
 std::atomic<bool> g_no_harmonics{false};
@@ -57,32 +61,19 @@ bool g_interharmonic_off = false;
 std::int64_t g_pause_mark = 0;
 std::int64_t g_pause_correction = 0;
 
-// Holds the link for one group of commands: open before, close after. On the window's thread
-// the wait keeps serving the calls worker threads send to it.
-void lock_link() {
-    if (platform::ui_thread::is_current())
-        platform::ui_thread::wait_serving([] { return g_link_lock.try_lock(); }, INFINITE);
-    else
-        g_link_lock.lock();
-}
-
-void unlock_link() {
-    g_link_lock.unlock();
-    platform::ui_thread::wake_waiters();
-}
-
+// Holds the link for one group of commands: open before, close after. A thread holding it
+// never waits for the window's thread, so the window may wait for it.
 class LinkGroup {
 public:
-    LinkGroup() {
-        lock_link();
+    LinkGroup() : exchange_(&g_source_link) {
         if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) < 0) g_link_failed = true;
     }
-    ~LinkGroup() {
-        comms_open_close(LINK_CLOSE, &g_source_link);
-        unlock_link();
-    }
+    ~LinkGroup() { comms_open_close(LINK_CLOSE, &g_source_link); }
     LinkGroup(const LinkGroup&) = delete;
     LinkGroup& operator=(const LinkGroup&) = delete;
+
+private:
+    const LinkExchange exchange_;
 };
 
 void send(const std::string& command) {
@@ -134,12 +125,6 @@ void arm_step(HWND window, double period) {
 
 void remove_step_timer() {
     timer_periodic_remove(timer_periodic_service(), g_ih_step_timer);
-    g_ih_step_timer = -1;
-}
-
-void clear_timers() {
-    ih_stop_timers();
-    g_ih_phase_timer = -1;
     g_ih_step_timer = -1;
 }
 
@@ -327,20 +312,24 @@ void clear_order() {
 
 // ---- Start threads
 
-void start_thread(HWND window, std::function<void()> body, bool first_part) {
+// The thread's 1069 carries its launch number, negative, where a timer's carries its entry id.
+void start_thread(HWND window, std::function<void()> body) {
     stamp_date();
+    ih_clear_timers();
     g_link_failed = false;
     g_setup_failed = false;
     g_no_harmonics = false;
-    if (first_part) g_start_pending = true;
-    launch([window, body = std::move(body)] {
+    const int launch_number = ++g_start_launches;
+    g_start_awaited = launch_number;
+    launch([window, launch_number, body = std::move(body)] {
         body();
-        SendMessageA(window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, 0);
+        SendMessageA(window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, static_cast<LPARAM>(-launch_number));
     });
 }
 
+// The engine tells the engineer: no box is raised on this thread.
 void setup_in_thread() {
-    if (!ih_source_setup()) g_setup_failed = true;
+    if (!ih_source_setup(true)) g_setup_failed = true;
 }
 
 void thread_harmonics(HWND window) {
@@ -385,13 +374,15 @@ void thread_harmonics(HWND window) {
 bool part_failed(int back_to) {
     const bool lost = g_link_failed.exchange(false);
     if (!lost && !g_setup_failed.exchange(false)) return false;
-    clear_timers();
+    ih_clear_timers();
     g_ih_stage_state = g_source_output_on ? back_to : 0;
-    if (lost)
+    if (lost) {
         message(g_ih_window, "The AC source stopped answering, so this test stage has been stopped.\nCheck the source and its connection, then begin the stage again.",
                 "Connection Failed", MB_OK | MB_ICONERROR);
-    else
+    } else {
+        message(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", MB_OK);
         ih_send_mode_gen();
+    }
     for (int id : {18963, 18964, 18965, 18966}) set_text(id, "");
     finish_page();
     return true;
@@ -402,7 +393,7 @@ void engine_flat_curve(HWND window) {
     if ((s == 1 || s == 4) && part_failed(s)) return;
     switch (s) {
     case 1:
-        clear_timers();
+        ih_clear_timers();
         send_flat_curve();
         arm_phase(window, 120000);
         g_ih_stage_state = 2;
@@ -450,7 +441,7 @@ void engine_sweep(HWND window, bool meister) {
     if (st == 1 && part_failed(1)) return;
     switch (st) {
     case 1: {
-        clear_timers();
+        ih_clear_timers();
         g_range_index = first_range(levels, count);
         if (g_range_index < 0) {
             finish();
@@ -503,7 +494,7 @@ void engine_harmonics(HWND window) {
     if ((st == 1 || st == 5) && part_failed(st)) return;
     switch (st) {
     case 1:
-        clear_timers();
+        ih_clear_timers();
         if (g_no_harmonics.exchange(false)) {
             g_ih_stage_state = 5;
             break;
@@ -516,7 +507,10 @@ void engine_harmonics(HWND window) {
         arm_step(window, kHarmonicCycleMs);
         break;
     case 2:
-        clear_timers();
+        // Only the order thread's own word ends the harmonic part; a post left from a cancelled
+        // run does not end the next one.
+        if (!g_orders_done.exchange(false)) return;
+        ih_clear_timers();
         g_ih_stage_state = 4;
         ih_join_threads();
         ih_end_harmonic_part();
@@ -528,7 +522,7 @@ void engine_harmonics(HWND window) {
         break;
     case 4: g_ih_stage_state = 5; break;
     case 5:
-        clear_timers();
+        ih_clear_timers();
         g_range_index = first_range(s.interharmonic_levels, 5);
         if (g_range_index < 0) {
             finish();
@@ -573,11 +567,19 @@ std::string elapsed_text(std::int64_t lparam, std::int64_t correction) {
 
 // ---- Shared routines
 
-bool ih_start_pending() { return g_start_pending; }
+bool ih_start_pending() { return g_start_awaited != 0; }
+
+void ih_forget_start() { g_start_awaited = 0; }
 
 void ih_stop_timers() {
     if (g_ih_phase_timer > 0) timer_oneshot_remove(timer_oneshot_service(), g_ih_phase_timer);
     if (g_ih_step_timer > 0) timer_periodic_remove(timer_periodic_service(), g_ih_step_timer);
+}
+
+void ih_clear_timers() {
+    ih_stop_timers();
+    g_ih_phase_timer = -1;
+    g_ih_step_timer = -1;
 }
 
 void ih_join_threads() {
@@ -587,10 +589,9 @@ void ih_join_threads() {
     for (std::thread& t : g_threads)
         if (t.joinable()) t.join();
     g_threads.clear();
-    g_start_pending = false;
 }
 
-bool ih_source_setup() {
+bool ih_source_setup(bool quiet) {
     const ImmunitySettings& s = settings();
     SourceApplyRequest request;
     request.member = SourceApplyMember::harmonics_immunity;
@@ -598,10 +599,9 @@ bool ih_source_setup() {
     request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = s.nominal_voltage;
     request.window_three_phase = ih_three_phase_kind();
     request.link_held = true;
-    lock_link();
-    const bool ok = source_apply_and_verify(request);
-    unlock_link();
-    return ok;
+    request.quiet = quiet;
+    const LinkExchange exchange(&g_source_link);
+    return source_apply_and_verify(request);
 }
 
 void ih_stage_entry_setup() {
@@ -641,21 +641,21 @@ void ih_start_first_part(HWND window) {
         start_thread(window, [] {
             LinkGroup link;
             send("MODE,IEC61000\n");
-        }, true);
+        });
         break;
     case IH_PAGE_SWEEP:
         start_thread(window, [] {
             LinkGroup link;
             send("mode,dual\n");
             setup_in_thread();
-        }, true);
+        });
         break;
-    case IH_PAGE_INDIVIDUAL: start_thread(window, [window] { thread_harmonics(window); }, true); break;
+    case IH_PAGE_INDIVIDUAL: start_thread(window, [window] { thread_harmonics(window); }); break;
     case IH_PAGE_MEISTER:
         start_thread(window, [] {
             LinkGroup link;
             send("mode,dual\n");
-        }, true);
+        });
         break;
     default: break;
     }
@@ -670,20 +670,43 @@ void ih_start_second_part(HWND window) {
             Sleep(200);
             send_times("harmse,start\n", 2);
             setup_in_thread();
-        }, false);
+        });
     } else if (g_ih_page == IH_PAGE_INDIVIDUAL) {
         start_thread(window, [] {
             LinkGroup link;
             send("mode,dual\n");
             setup_in_thread();
-        }, false);
+        });
     }
 }
 
 // ---- Commands of the timer services, by stage page
 
-void ih_stage_engine(HWND window) {
-    g_start_pending = false;
+namespace {
+
+// States in which a stage waits for its start thread before anything else may move it.
+bool awaits_start_thread(int page, int state) {
+    switch (page) {
+    case IH_PAGE_FLAT_CURVE: return state == 1 || state == 4;
+    case IH_PAGE_INDIVIDUAL: return state == 1 || state == 5;
+    case IH_PAGE_SWEEP:
+    case IH_PAGE_MEISTER: return state == 1;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void ih_stage_engine(HWND window, std::int64_t source) {
+    if (source > 0) {
+        // A one-shot timer's expiry: only the current entry's counts.
+        if (source != g_ih_phase_timer) return;
+    } else if (source < 0) {
+        if (-source != g_start_awaited) return;  // a cancelled start thread
+        g_start_awaited = 0;
+    } else if (g_start_awaited != 0 || awaits_start_thread(g_ih_page, g_ih_stage_state)) {
+        return;
+    }
     switch (g_ih_page) {
     case IH_PAGE_FLAT_CURVE: engine_flat_curve(window); break;
     case IH_PAGE_SWEEP: engine_sweep(window, false); break;
@@ -694,7 +717,7 @@ void ih_stage_engine(HWND window) {
 }
 
 void ih_step(HWND window, int command) {
-    if (command != g_step_command) return;
+    if (command != g_step_command || g_ih_step_timer <= 0) return;
     const int page = g_ih_page;
     const int s = g_ih_stage_state;
     if (page == IH_PAGE_SWEEP || page == IH_PAGE_MEISTER) {

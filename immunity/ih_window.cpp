@@ -182,6 +182,8 @@ constexpr StageButtons kStageButtons[4] = {{"Begin Flat Curve Test", "Begin Over
                                            {"Begin M. Curve Test", nullptr}};
 
 void enter_stage_page(int page) {
+    // Timers left by the stage of another page would drive this one.
+    ih_clear_timers();
     ImmunityStage& stage = ih_page_stage(page);
     g_ih_stage_state = stage.verdict != 0 ? ih_finished_state(page) : (g_source_output_on ? 1 : 0);
     fill_summary();
@@ -670,7 +672,7 @@ void ih_status_meister(int s) {
 
 bool ih_open() {
     HWND window = g_ih_window;
-    ih_stop_timers();
+    ih_clear_timers();
     g_ih_stage_state = 0;
     g_ih_status_shown = -1;
     if (g_test_from_file) {
@@ -709,7 +711,8 @@ bool ih_open() {
 void ih_close(HWND window) {
     // Nothing of a stage may drive the source once the window is hidden: timers, start and
     // order threads go first, and the stage returns to idle.
-    ih_stop_timers();
+    ih_clear_timers();
+    ih_forget_start();
     g_ih_stage_state = 0;
     ih_join_threads();
     if (source_connected()) source_output_off(false);

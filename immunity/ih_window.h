@@ -105,23 +105,29 @@ INT_PTR CALLBACK ih_save_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARA
 // Time texts of the stage pages.
 std::string ih_countdown_text(std::int64_t ms_left);
 
-// Stage engines (on 1069), steps (on 1170) and displays (1046, 1171), by stage page.
-void ih_stage_engine(HWND window);
+// Stage engines (on 1069), steps (on 1170) and displays (1046, 1171), by stage page. source is
+// the 1069's value: a one-shot timer's entry id, a start thread's negative launch number, or 0.
+void ih_stage_engine(HWND window, std::int64_t source);
 void ih_step(HWND window, int command);
 void ih_show_time(std::int64_t lparam);
 void ih_show_step_progress(std::int64_t lparam);
 // Starts the start thread of the current stage page's first or second part.
 void ih_start_first_part(HWND window);
 void ih_start_second_part(HWND window);
-// Removes both timer entries of the run state.
+// Removes both timer entries of the run state; the clear form also forgets their ids, so a late
+// fire of either is ignored.
 void ih_stop_timers();
+void ih_clear_timers();
+// A start thread still running is no longer waited for: its 1069 is ignored.
+void ih_forget_start();
 // Waits for any start or order thread of the window to end (close and tests).
 void ih_join_threads();
 bool ih_start_pending();
 void ih_send_mode_gen();
 void ih_send_overswing_end();
 void ih_end_harmonic_part();
-bool ih_source_setup();
+// quiet: no box on failure (worker threads; the engine tells the engineer).
+bool ih_source_setup(bool quiet = false);
 // Entering a stage page sets the source up again.
 void ih_stage_entry_setup();
 // The harmonic part's cursor as the order thread last left it.

@@ -60,19 +60,11 @@ protected:
     struct Step {
         double hz, volts;
     };
+    // Every step counts: a step sent twice is a fault the comparison shows.
     std::vector<Step> superimposed(std::size_t from) const {
         std::vector<Step> out;
-        double last_ms = -1e9;
-        for (const sim::OutputEvent& e : events("interharmonic", from)) {
-            if (e.components.empty()) continue;
-            const Step step{e.components[0].frequency, e.components[0].volts};
-            // The same step recorded twice at once is one step; a boundary frequency applied
-            // again comes a whole step period later.
-            const bool again = !out.empty() && std::fabs(out.back().hz - step.hz) < 1e-6 &&
-                               std::fabs(out.back().volts - step.volts) < 1e-6 && e.time_ms - last_ms < 100.0;
-            last_ms = e.time_ms;
-            if (!again) out.push_back(step);
-        }
+        for (const sim::OutputEvent& e : events("interharmonic", from))
+            if (!e.components.empty()) out.push_back({e.components[0].frequency, e.components[0].volts});
         return out;
     }
     // The expected steps of a range: start, start + step, ... and the end itself.
@@ -151,9 +143,12 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
         if (e.components.size() < 2) continue;
         found = true;
         for (const sim::OutputComponent& c : e.components) {
-            if (c.order == 3) EXPECT_NEAR(c.angle_deg, 180.0, 1e-6);
-            if (c.order == 3) EXPECT_NEAR(c.percent, 4.0, 1e-6);
-            if (c.order == 5) EXPECT_NEAR(c.percent, 3.0, 1e-6);
+            if (c.order == 3) {
+                EXPECT_NEAR(c.angle_deg, 180.0, 1e-6);
+                EXPECT_NEAR(c.percent, 4.0, 1e-6);
+            } else if (c.order == 5) {
+                EXPECT_NEAR(c.percent, 3.0, 1e-6);
+            }
         }
     }
     EXPECT_TRUE(found) << record_text();

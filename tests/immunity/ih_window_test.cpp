@@ -277,6 +277,33 @@ TEST_F(IhSchedule, EveryStagePageShowsItsFinishedStateWhenItHasAResult) {
     EXPECT_FALSE(enabled(18944));
 }
 
+// A stage waiting to begin moves only on its start thread's word: the late fire of a timer
+// removed with an earlier stage, a stray post or a cancelled start thread's word changes nothing.
+TEST_F(IhSchedule, AWaitingStageIgnoresLateTimersAndStrayWords) {
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_1);
+    g_source_output_on = true;
+    const struct {
+        int button;
+        LPARAM word;
+        const char* what;
+    } cases[] = {{18932, 4242, "a removed one-shot's expiry on the flat curve"},
+                 {18936, 4242, "a removed one-shot's expiry on the sweep"},
+                 {18936, 0, "a stray post on the sweep"},
+                 {18940, 0, "an order thread's post left from a cancelled run"},
+                 {18944, -7, "a start thread no longer waited for on the Meister curve"}};
+    for (const auto& c : cases) {
+        ih_stage(g_immunity_settings, (c.button - 18932) / 4).verdict = 0;  // Class 1 leaves the Meister curve out
+        press_ih(c.button);
+        ASSERT_EQ(g_ih_stage_state, 1) << c.what;
+        SendMessageA(g_ih_window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, c.word);
+        EXPECT_EQ(g_ih_stage_state, 1) << c.what;
+        EXPECT_EQ(text(18954).rfind("Begin ", 0), 0u) << c.what;
+        press_ih(18704);
+    }
+    g_source_output_on = false;
+}
+
 TEST_F(IhSchedule, ClosingReturnsToTheWizardAndTheNextTestStartsAfresh) {
     open_ih(KIND_HARM_IMMUNITY);
     set_up(IH_CLASS_2);
