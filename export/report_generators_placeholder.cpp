@@ -25,7 +25,6 @@ void vfluct_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
 void fvar_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the frequency variation Excel report");
 }
-void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 PDF report"); }
 void fvar_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the frequency variation PDF report"); }
 void vfluct_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage fluctuation PDF report"); }
 void dcripple_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC ripple PDF report"); }
