@@ -229,7 +229,7 @@ void ImmunityPdf::heading(const char* text, bool first) {
     font(regular_, kBodySize, first);
 }
 
-void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manual_source) {
+void ImmunityPdf::instrumentation(bool manual_source) {
     const EutDetails& e = g_eut_details;
     heading("Instrumentation Details", true);
     row(ImmunityPdfRow::wrapped, "AC Source",
@@ -245,12 +245,25 @@ void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manua
     row(ImmunityPdfRow::single, "User Rated Frequency",
         pdf_user_text(dips_rated_text(fixed_text(e.rated_frequency), "Hz")), true);
     row(ImmunityPdfRow::single, "User Rated Power", pdf_user_text(dips_rated_text(fixed_text(e.rated_power), "W")), true);
-    if (eut_rows) eut_rows();
+}
+
+void ImmunityPdf::operating_conditions() {
+    const EutDetails& e = g_eut_details;
     heading("Operating Conditions", false);
     row(ImmunityPdfRow::label_wrapped, "Operator", pdf_user_text(fixed_text(e.operator_name)));
     row(ImmunityPdfRow::label_wrapped, "Lab Name", pdf_user_text(fixed_text(e.lab_name)));
     row(ImmunityPdfRow::label_wrapped, "Location", pdf_user_text(fixed_text(e.location)));
-    row(ImmunityPdfRow::notes, "Notes", pdf_user_text(fixed_text(e.notes, kEutNotesShown)));
+    equipment_notes();
+}
+
+void ImmunityPdf::equipment_notes() {
+    row(ImmunityPdfRow::notes, "Notes", pdf_user_text(fixed_text(g_eut_details.notes, kEutNotesShown)));
+}
+
+void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manual_source) {
+    instrumentation(manual_source);
+    if (eut_rows) eut_rows();
+    operating_conditions();
     heading("Test Configuration", false);
 }
 

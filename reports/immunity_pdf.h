@@ -43,6 +43,14 @@ public:
     void page_begin(int total, const std::string& title, ImmunityPdfTitle how, bool title_band);
     // The bold heading centred in the title band.
     void subtitle(const std::string& text);
+    // The instrumentation heading, the AC source, the equipment and its four rated values.
+    void instrumentation(bool manual_source = false);
+    // The "Operating Conditions" heading, the operator rows and the equipment's notes.
+    void operating_conditions();
+    // The equipment's notes, three rows at most.
+    void equipment_notes();
+    // A heading after the first: 12-point text in a box one body line high.
+    void section(const char* text) { heading(text, false); }
     // Instrumentation, equipment (with `eut_rows` after the ratings), operating conditions and the
     // "Test Configuration" heading. The AC source reads "Controlled manually" when `manual_source`
     // and the source is not connected.
