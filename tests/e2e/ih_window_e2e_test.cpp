@@ -82,6 +82,26 @@ protected:
         }
     }
 
+    // Class X with levels typed on the level pages: the flat curve at 92.7 %, only the sweep's
+    // fourth range, the Meister curve's and the interharmonics' first ranges, H3 at 4.5 % (so at
+    // 0 and 180 degrees) and H5 at 1 % (once).
+    static void set_up_class_x() {
+        choose(18724, IH_CLASS_X);
+        press_ih(18703);
+        ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
+        type_text(18747, "92.7");
+        for (int row : {0, 1, 2, 4}) type_text(18760 + 4 * row, "N/A");
+        for (int row = 1; row < 4; ++row) type_text(18782 + 4 * row, "N/A");
+        press_ih(18703);
+        ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+        for (int row = 1; row < 5; ++row) type_text(18801 + 4 * row, "N/A");
+        for (int k = 0; k < 25; ++k) type_text(18823 + 4 * k, "N/A");
+        type_text(18823 + 4 * 1, "4.5");
+        type_text(18823 + 4 * 3, "1.0");
+        press_ih(18703);
+        ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    }
+
     // The stage page's Begin, then a wait for the stage state.
     bool run_until(int state) {
         return wait_until([state] { return g_ih_stage_state == state; });
@@ -211,20 +231,7 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
     open_ih(KIND_HARM_IMMUNITY_3PH);
     const std::vector<std::string> first = bench->commands(0);
     EXPECT_NE(std::find(first.begin(), first.end(), "config,119,3"), first.end()) << testing::PrintToString(first);
-    choose(18724, IH_CLASS_X);
-    press_ih(18703);
-    ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
-    type_text(18747, "92.7");
-    for (int row : {0, 1, 2, 4}) type_text(18760 + 4 * row, "N/A");  // the sweep's fourth range only
-    for (int row = 1; row < 4; ++row) type_text(18782 + 4 * row, "N/A");
-    press_ih(18703);
-    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
-    for (int row = 1; row < 5; ++row) type_text(18801 + 4 * row, "N/A");
-    for (int k = 0; k < 25; ++k) type_text(18823 + 4 * k, "N/A");
-    type_text(18823 + 4 * 1, "4.5");  // H3: at 0 and 180 degrees
-    type_text(18823 + 4 * 3, "1.0");  // H5: once
-    press_ih(18703);
-    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    ASSERT_NO_FATAL_FAILURE(set_up_class_x());
     press_ih(18949);
 
     // The flat curve with the typed level, cancelled while it waits for the overswing, then
@@ -298,6 +305,54 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
     expect_range(expected, 16.5, 100, 5, 6.9);
     compare(superimposed(mark), expected);
     press_ih(18704);
+    EXPECT_EQ(text(18943), "Undetermined");
+}
+
+// The stages a single-phase Class 1 test leaves out: the interharmonics and the Meister curve.
+TEST_F(IhOnBench, SinglePhaseClassXRunsTheInterharmonicsAndTheMeisterCurve) {
+    start_bench("TQA02");
+    open_ih(KIND_HARM_IMMUNITY);
+    const std::vector<std::string> first = bench->commands(0);
+    EXPECT_NE(std::find(first.begin(), first.end(), "config,119,0"), first.end()) << testing::PrintToString(first);
+    ASSERT_NO_FATAL_FAILURE(set_up_class_x());
+    press_ih(18949);
+
+    press_ih(18940);
+    std::size_t mark = record_size();
+    press_ih(18954);
+    ASSERT_TRUE(run_until(5));
+    bool switched_off = false;
+    const std::vector<Applied> orders = applied_orders(mark, switched_off);
+    ASSERT_EQ(orders.size(), 3u) << record_text();
+    EXPECT_EQ(orders[0].order, 3);
+    EXPECT_NEAR(orders[0].angle, 0.0, 1e-6);
+    EXPECT_EQ(orders[1].order, 3);
+    EXPECT_NEAR(orders[1].angle, 180.0, 1e-6);
+    EXPECT_EQ(orders[2].order, 5);
+    EXPECT_TRUE(switched_off);
+    mark = record_size();
+    press_ih(18958);
+    ASSERT_TRUE(run_until(7));
+    std::vector<Step> expected;
+    expect_range(expected, 16, 100, 5, 5.75);
+    compare(superimposed(mark), expected);
+    int offs = 0;
+    for (const sim::OutputEvent& e : events("interharmonic", mark)) offs += e.components.empty();
+    EXPECT_GE(offs, static_cast<int>(expected.size()) - 1) << "each step is switched off in its last second";
+    choose(18968, 1);
+    press_ih(18704);
+
+    press_ih(18944);
+    mark = record_size();
+    press_ih(18954);
+    ASSERT_TRUE(run_until(4));
+    expected.clear();
+    expect_range(expected, 16.5, 100, 5, 6.9);
+    compare(superimposed(mark), expected);
+    EXPECT_EQ(bench->commands(0).back(), "mode,gen");
+    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_meister_finished.png"));
+    press_ih(18704);
+    EXPECT_EQ(text(18939), "Pass");
     EXPECT_EQ(text(18943), "Undetermined");
 }
 
