@@ -9,4 +9,3 @@
 
 DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
-DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance

@@ -5,4 +5,3 @@
 // Designed with the windows' own subsystems; empty records of the right count until then.
 WindowRecord g_flicker_sim_controls[FLICKER_SIM_CONTROL_COUNT] = {};
 WindowRecord g_inrush_eval_controls[INRUSH_EVAL_CONTROL_COUNT] = {};
-WindowRecord g_imped_controls[IMPED_CONTROL_COUNT] = {};
