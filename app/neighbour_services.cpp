@@ -66,7 +66,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool ih_open() { return close_missing_window("ih_open", "the harmonics and interharmonics immunity window"); }
 void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker simulation window"); }
 
 int g_flicker_shown_period = 0;
