@@ -66,7 +66,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool ih_open() { return close_missing_window("ih_open", "the harmonics and interharmonics immunity window"); }
 
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;

@@ -7,5 +7,4 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(ih_wndproc)               // harmonics and interharmonics immunity test
 DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
