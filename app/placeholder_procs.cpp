@@ -10,6 +10,5 @@
 DEFAULT_ONLY_WNDPROC(dcripple_wndproc)         // voltage dips, DC dips and DC ripple tests
 DEFAULT_ONLY_WNDPROC(ih_wndproc)               // harmonics and interharmonics immunity test
 DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
-DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(vfluct_wndproc)           // fluctuation, flicker simulation, inrush, impedance
