@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@
 #include "app/startup.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
+#include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/config_window.h"
 #include "comms/connect_dialog.h"
 #include "comms/instrument_config.h"
 #include "comms/connection_record.h"
+#include "export/text_exports.h"
 
 int g_main_mode = MAIN_MODE_FLICKER;
 char g_logo_path[MAX_PATH];
@@ -49,6 +52,14 @@ constexpr int CMD_HIDE_SETTINGS = 11002;
 constexpr int CMD_LOGO_BUTTON = 11003;
 constexpr int CMD_OPEN_RANGE_PAGE = 12013;
 constexpr int CMD_REFRESH_PANE = 1043;
+
+constexpr int TEXT_MAKER_SITE = 8;
+constexpr int TEXT_MAKER_SUPPORT = 9;
+constexpr int TEXT_FLICKER_RESULTS_HEAD = 987;
+constexpr UINT BAR_HARMONICS = 2;
+constexpr UINT BAR_FLICKER = 3;
+constexpr int IMPORT_LINE_SIZE = 2047;
+constexpr const char* kCsvFilter = "CSV Files\0*.csv\0All Files\0*.*\0";
 
 constexpr int LOGO_BUTTON_BITMAP = 112;
 constexpr int RANGE_BUTTON_BITMAP = 116;
@@ -140,14 +151,35 @@ void on_create(HWND window) {
     PostMessageA(window, WM_COMMAND, CMD_HARMONICS, 0);
 }
 
-void set_mode(int mode) {
+void set_mode(HWND window, int mode) {
     g_main_mode = mode;
-    // Highlighting the bar item of the mode waits for the layer's menus.
+    HMENU bar = GetMenu(window);
+    const bool flicker = mode == MAIN_MODE_FLICKER;
+    HiliteMenuItem(window, bar, BAR_FLICKER, MF_BYPOSITION | (flicker ? MF_HILITE : MF_UNHILITE));
+    HiliteMenuItem(window, bar, BAR_HARMONICS, MF_BYPOSITION | (flicker ? MF_UNHILITE : MF_HILITE));
+    DrawMenuBar(window);
     if (analyser_connected()) {
         send_to_analyser(kDc4Command);
         send_to_analyser(mode == MAIN_MODE_FLICKER ? "APPLIC,IEC610,FLICKE\n" : "APPLIC,IEC610,HARMON\n");
     }
     ui_update_main_mode();
+}
+
+OPENFILENAMEA csv_dialog(HWND window, char (&path)[MAX_PATH], const char* title, DWORD flags) {
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = window;
+    ofn.lpstrFilter = kCsvFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.lpstrTitle = title;
+    ofn.Flags = flags;
+    return ofn;
+}
+
+bool ends_with_csv(const std::string& path) {
+    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".csv") == 0;
 }
 
 void export_csv(HWND window) {
@@ -156,7 +188,52 @@ void export_csv(HWND window) {
         MessageBoxA(window, "There is no data to export", "Export", MB_ICONINFORMATION);
         return;
     }
-    report_missing_service("Export to CSV", "the save-file dialog and the report export");
+    char chosen[MAX_PATH] = "";
+    OPENFILENAMEA ofn = csv_dialog(window, chosen, "Export", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+    // Cancel ends here: an error box for a choice the user withdrew helps nobody.
+    if (!GetSaveFileNameA(&ofn) || !chosen[0]) return;
+    std::string path = chosen;
+    if (!ends_with_csv(path)) path += ".csv";  // "name.csv" stays itself, not "name.csv.csv"
+    if (g_main_mode == MAIN_MODE_FLICKER)
+        export_flicker_text_entry(path.c_str(), g_flicker_results_path, 0);
+    else
+        export_harmonics_text(path.c_str(), g_harm_results_path, 0);
+}
+
+bool same_ignoring_case(const char* a, const char* b) {
+    return strcasecmp(a, b) == 0;
+}
+
+// Only flicker results have an import format, and nothing is imported from it yet.
+void import_csv(HWND window) {
+    char path[MAX_PATH] = "";
+    OPENFILENAMEA ofn =
+        csv_dialog(window, path, "Import", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    if (!GetOpenFileNameA(&ofn) || !path[0]) return;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        const std::string text = std::string("Unable to open the file\n\"") + path + "\"";
+        MessageBoxA(window, text.c_str(), "Import", MB_ICONERROR);
+        return;
+    }
+    char line[IMPORT_LINE_SIZE] = "";
+    if (!std::fgets(line, sizeof line, file)) line[0] = '\0';
+    std::rewind(file);
+    if (!same_ignoring_case(line, g_ui_text[TEXT_FLICKER_RESULTS_HEAD]))
+        MessageBoxA(window, "Harmonic CSV Import is Not Yet Implemented", "Import", MB_ICONWARNING);
+    else if (g_flicker_pane_run_state != 0)
+        MessageBoxA(window, "You need to clear the current results before importing", "Import", MB_ICONWARNING);
+    std::fclose(file);
+}
+
+void set_number_style_mark(HWND window, int chosen) {
+    HMENU bar = GetMenu(window);
+    CheckMenuItem(bar, CMD_ENGINEERING, MF_BYCOMMAND | (chosen == CMD_ENGINEERING ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(bar, CMD_SCIENTIFIC, MF_BYCOMMAND | (chosen == CMD_SCIENTIFIC ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void open_maker_page(HWND window, int text) {
+    ShellExecuteA(window, "open", g_ui_text[text], nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 // The menu's Connect: the analyser through dialog 104, then its application and configuration.
@@ -225,10 +302,10 @@ LRESULT CALLBACK main_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM l
 LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (LOWORD(wparam)) {
     case CMD_FLICKER:
-        set_mode(MAIN_MODE_FLICKER);
+        set_mode(window, MAIN_MODE_FLICKER);
         return 0;
     case CMD_HARMONICS:
-        set_mode(MAIN_MODE_HARMONICS);
+        set_mode(window, MAIN_MODE_HARMONICS);
         return 0;
     case CMD_ABOUT:
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(105), window, about_dlgproc, 0);
@@ -237,14 +314,16 @@ LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(138), window, import_logo_dlgproc, 0);
         return 0;
     case CMD_SUPPORT:
+        open_maker_page(window, TEXT_MAKER_SUPPORT);
+        return 0;
     case CMD_LOGO_BUTTON:
-        report_missing_service("Opening the maker's web pages", "the layer's link opening");
+        open_maker_page(window, TEXT_MAKER_SITE);
         return 0;
     case CMD_CONNECT:
         main_connect(window);
         return 0;
     case CMD_IMPORT_CSV:
-        report_missing_service("Import from CSV", "the open-file dialog");
+        import_csv(window);
         return 0;
     case CMD_EXPORT_CSV:
         export_csv(window);
@@ -253,7 +332,7 @@ LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
     case CMD_ENGINEERING:
     case CMD_SCIENTIFIC:
-        report_missing_service("Export number style check marks", "the layer's menus");
+        set_number_style_mark(window, LOWORD(wparam));
         return 0;
     case CMD_SIMPLE_MODE:
         ShowWindow(window, SW_HIDE);

@@ -15,7 +15,6 @@ void missing(const char* report) {
 
 } // namespace
 
-void ih_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 Excel report"); }
 void flicker_sim_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the flicker simulation Excel report");
 }

@@ -68,6 +68,14 @@ inline constexpr UiTextEntry k_ui_texts_export[] = {
     {2350 + 1, "Class 2"},
     {2350 + 2, "Class 3"},
     {2350 + 3, "Class X"},
+    // The harmonics and interharmonics immunity reports: run order, page titles and table heads.
+    {2610, "Not in sequence according to Figure 1a/1b of 8.2"},
+    {2611, "In sequence according to Figure 1a/1b of 8.2"},
+    {1710, "IEC61000-4-13:2009 Harmonics \rand Interharmonics low frequency immunity tests"},
+    {1718, "IEC61000-4-13:2009 3 Phase Harmonics \rand Interharmonics low frequency immunity tests"},
+    {2745, "Frequency Range"},
+    {2746, "Frequency Step"},
+    {2747, "Test Level"},
     // The flicker Excel report.
     {1400, "N/A - Inrush Test Only"},
     {1406, "Lowest"},

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/ui_fonts.h"
 #include "comms/connection_record.h"
+#include "panes/flicker_pane.h"
 #include "platform/platform.h"
 #include "platform/win/ui_thread.h"
 #include "platform/winapi.h"
@@ -112,6 +113,128 @@ TEST(MainWindowTest, ConnectCancelledLeavesTheAnalyserUnconnectedAndSaysSo) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(main, 11000)));
     DestroyWindow(main);
     std::filesystem::remove_all(home);
+}
+
+// Commands are sent the way the menu sends them; boxes and file dialogs are answered by the test.
+struct MainWindowCommands : ::testing::Test {
+    std::filesystem::path home;
+    HWND main = nullptr;
+    std::vector<platform::MessageBoxRequest> boxes;
+    std::vector<platform::FileDialogRequest> dialogs;
+    platform::FileDialogAnswer answer;
+
+    void SetUp() override {
+        home = fresh_home("caldrix_main_cmd_");
+        main = make_main_window();
+        ASSERT_NE(main, nullptr);
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+        platform::set_file_dialog_handler([this](const platform::FileDialogRequest& r) {
+            dialogs.push_back(r);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        platform::set_message_box_handler(nullptr);
+        platform::set_file_dialog_handler(nullptr);
+        g_flicker_pane_run_state = 0;
+        DestroyWindow(main);
+        std::filesystem::remove_all(home);
+    }
+    void command(int id) { SendMessageA(main, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+    void choose(const std::filesystem::path& path) {
+        answer.accepted = true;
+        answer.path = path.string();
+    }
+    static void write(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+};
+
+TEST_F(MainWindowCommands, ModeHighlightsItsBarItemAndNumberStyleMovesTheCheckMark) {
+    HMENU bar = GetMenu(main);
+    ASSERT_NE(bar, nullptr);
+    command(40008);
+    EXPECT_EQ(g_main_mode, MAIN_MODE_FLICKER);
+    EXPECT_TRUE(GetMenuState(bar, 3, MF_BYPOSITION) & MF_HILITE);
+    EXPECT_FALSE(GetMenuState(bar, 2, MF_BYPOSITION) & MF_HILITE);
+    command(40009);
+    EXPECT_TRUE(GetMenuState(bar, 2, MF_BYPOSITION) & MF_HILITE);
+    EXPECT_FALSE(GetMenuState(bar, 3, MF_BYPOSITION) & MF_HILITE);
+
+    EXPECT_TRUE(GetMenuState(bar, 40027, MF_BYCOMMAND) & MF_CHECKED);
+    command(40028);
+    EXPECT_TRUE(GetMenuState(bar, 40028, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(bar, 40027, MF_BYCOMMAND) & MF_CHECKED);
+    command(40027);
+    EXPECT_TRUE(GetMenuState(bar, 40027, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(bar, 40028, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowCommands, ExportToCsvWritesTheModesTextFileWithOneCsvExtension) {
+    command(40009);
+    std::filesystem::remove(g_harm_results_path);
+    command(40025);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "There is no data to export");
+    EXPECT_EQ(boxes[0].caption, "Export");
+    EXPECT_TRUE(dialogs.empty());
+
+    command(40008);
+    write(g_flicker_results_path, "");
+    boxes.clear();
+    command(40025);  // cancelled: nothing written, nothing said
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, platform::FileDialogRequest::Kind::save);
+    EXPECT_EQ(dialogs[0].title, "Export");
+    ASSERT_FALSE(dialogs[0].filters.empty());
+    EXPECT_EQ(dialogs[0].filters[0].first, "CSV Files");
+    EXPECT_TRUE(boxes.empty());
+
+    for (const char* name : {"flicker", "flicker2.CSV"}) {
+        choose(home / name);
+        command(40025);
+    }
+    std::ifstream written(home / "flicker.csv");
+    std::string first;
+    std::getline(written, first);
+    EXPECT_EQ(first.rfind("\"DATA NO\"\t\"PST NO\"", 0), 0u) << first;
+    EXPECT_TRUE(std::filesystem::exists(home / "flicker2.CSV"));
+    EXPECT_FALSE(std::filesystem::exists(home / "flicker2.CSV.csv"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowCommands, ImportFromCsvChecksTheFirstLineAndTheFlickerRunState) {
+    const std::string head =
+        "\"data no\"\t\"pst no\"\t\"phase\"  \t\"time\"   \t\"frequency\"\t\"vrms\"   \t\"pinst\"  \t\"pinst max\"\t"
+        "\"pst 0\" \t\"pst\"    \t\"plt\"    \t\"d\"      \t\"d max\"  \t\"dc\"      \t\"t max\"\n";
+    write(home / "flicker.csv", head + "1\t1\n");
+    write(home / "harmonics.csv", "\"DATA NO\"\t\"TEST NO\"\n");
+    struct Case {
+        const char* file;
+        int run_state;
+        const char* box;  // empty: accepted silently
+    } cases[] = {
+        {"flicker.csv", 0, ""},
+        {"flicker.csv", 1, "You need to clear the current results before importing"},
+        {"harmonics.csv", 0, "Harmonic CSV Import is Not Yet Implemented"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        g_flicker_pane_run_state = c.run_state;
+        choose(home / c.file);
+        command(40024);
+        if (!*c.box) {
+            EXPECT_TRUE(boxes.empty()) << c.file;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << c.file;
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].caption, "Import");
+    }
+    EXPECT_EQ(dialogs.back().kind, platform::FileDialogRequest::Kind::open);
+    EXPECT_EQ(dialogs.back().title, "Import");
 }
 
 } // namespace

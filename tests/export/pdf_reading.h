@@ -75,4 +75,15 @@ inline std::string numbered_row(const std::string& page, int n) {
     return std::regex_search(page, m, row) ? m.str().substr(1) : "";
 }
 
+// A workbook printed to PDF by the spreadsheet application (a private profile under `folder`),
+// one or more pages per sheet in tab order; empty when no application is installed or it failed.
+inline std::string workbook_as_pdf(const std::string& xlsx, const std::string& folder) {
+    if (run("command -v soffice").empty()) return {};
+    run("HOME='" + folder + "' soffice -env:UserInstallation=file://" + folder + "/profile --headless --norestore " +
+        "--nolockcheck --convert-to pdf --outdir '" + folder + "' '" + xlsx + "'");
+    const std::filesystem::path pdf =
+        std::filesystem::path(folder) / std::filesystem::path(xlsx).filename().replace_extension(".pdf");
+    return std::filesystem::exists(pdf) ? pdf.string() : std::string();
+}
+
 } // namespace pdf_reading
