@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "app/dates.h"
 #include "app/neighbour_services.h"
 #include "app/window_records.h"
 #include "comms/comms.h"
@@ -120,7 +121,7 @@ int inrush_eval_read(MeasurementRun* run) {
             for (int i = 0; i < kValueCount && i < counts[p]; ++i) reading.records[p].set_value(i, values[i]);
         }
     }
-    const std::int64_t stamp = measurement_time_of_day_ms();
+    const auto stamp = static_cast<std::int64_t>(local_time_of_day_ms());
     for (auto& record : reading.records) record.time_ms = stamp;
 
     // A kind in no phase list counts as one phase whose every read times out.

@@ -17,6 +17,7 @@
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
+#include "immunity/dips_window_internal.h"
 #include "panes/inrush_window.h"
 #include "wizard/test_settings.h"
 
@@ -26,6 +27,8 @@ std::atomic<std::uint8_t> g_inrush_eval_run_request{0};
 double g_inrush_eval_current = 0.0;
 double g_inrush_eval_ripple = 0.0;
 int g_inrush_eval_minutes = 2;
+
+using namespace dips_ui;
 
 namespace {
 
@@ -52,16 +55,11 @@ bool g_have_reading = false;
 double g_last_current = 0.0;
 double g_last_ripple = 0.0;
 
-HWND ctl(int id) { return ui_find_control(id); }
-void set_text(int id, const std::string& text) { SetWindowTextA(ctl(id), text.c_str()); }
-std::string text_of(int id) {
-    char text[128] = {};
-    GetWindowTextA(ctl(id), text, sizeof text);
-    return text;
-}
+// Fields are read as far as 127 characters.
+std::string text_of(int id) { return dips_ui::text_of(id, 127); }
 void show_row(int label, bool on) {
-    ShowWindow(ctl(label), on ? SW_SHOW : SW_HIDE);
-    ShowWindow(ctl(label + 1), on ? SW_SHOW : SW_HIDE);
+    show(label, on);
+    show(label + 1, on);
 }
 
 bool using_source() { return g_source_settings.using_source != 0; }
@@ -135,7 +133,7 @@ void start_run(HWND window) {
         comms_open_close(LINK_CLOSE, &g_source_link);
     }
     show_source_status();
-    EnableWindow(ctl(ID_INRUSH_EVAL_DURATION), FALSE);
+    enable(ID_INRUSH_EVAL_DURATION, false);
     show_row(kCurrentRow, true);
     show_row(kRippleRow, true);
     show_row(kElapsedRow, true);
@@ -157,7 +155,7 @@ void cancel_run() {
     g_inrush_eval_run.running = 0;
     g_inrush_eval_state = INRUSH_EVAL_IDLE;
     if (source_to_switch_off()) source_output_off(false);
-    EnableWindow(ctl(ID_INRUSH_EVAL_START), FALSE);
+    enable(ID_INRUSH_EVAL_START, false);
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Start");
 }
@@ -238,7 +236,7 @@ void on_reading(int id, LPARAM lparam) {
 void on_run_ended(HWND window) {
     take_queued_readings();
     if (g_inrush_eval_state != INRUSH_EVAL_RUNNING) {
-        EnableWindow(ctl(ID_INRUSH_EVAL_START), TRUE);
+        enable(ID_INRUSH_EVAL_START, true);
         inrush_eval_reset();
         return;
     }
@@ -258,7 +256,7 @@ void on_run_ended(HWND window) {
     show_row(kCurrentRow, false);
     show_row(kRippleRow, false);
     show_finals(true);
-    EnableWindow(ctl(ID_INRUSH_EVAL_DURATION), TRUE);
+    enable(ID_INRUSH_EVAL_DURATION, true);
     g_inrush_eval_state = INRUSH_EVAL_FINISHED;
     // The verdict and the stored result are those of the texts as shown.
     g_inrush_eval_current = leading_number(ID_INRUSH_EVAL_FINAL_CURRENT);
@@ -356,7 +354,7 @@ void inrush_eval_open() {
     show_row(kCurrentRow, false);
     show_row(kRippleRow, false);
     show_row(kElapsedRow, false);
-    EnableWindow(ctl(ID_INRUSH_EVAL_START), g_analyser_link.connected ? TRUE : FALSE);
+    enable(ID_INRUSH_EVAL_START, g_analyser_link.connected != 0);
     ShowWindow(window, SW_SHOW);
     if (using_source()) {
         set_text(ID_INRUSH_EVAL_SOURCE_STATUS, "Off");
@@ -388,7 +386,7 @@ void inrush_eval_reset() {
     show_row(kCurrentRow, false);
     show_row(kRippleRow, false);
     show_row(kElapsedRow, false);
-    EnableWindow(ctl(ID_INRUSH_EVAL_DURATION), TRUE);
+    enable(ID_INRUSH_EVAL_DURATION, true);
     for (const int id : {ID_INRUSH_EVAL_ELAPSED, ID_INRUSH_EVAL_CURRENT, ID_INRUSH_EVAL_RIPPLE,
                          ID_INRUSH_EVAL_FINAL_CURRENT, ID_INRUSH_EVAL_FINAL_RIPPLE, ID_INRUSH_EVAL_RESULT})
         set_text(id, "");

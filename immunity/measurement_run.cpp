@@ -39,13 +39,6 @@ void measurement_run_display_tick(MeasurementRun& run, HWND elapsed_field) {
     SendMessageA(elapsed_field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-std::int64_t measurement_time_of_day_ms() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    DateTime t{now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond,
-               now.wMilliseconds};
-    return static_cast<std::int64_t>(datetime_to_ms(&t, false));
-}
 
 bool analyser_data_available(int status) { return status > 0 && (status & 0x07) != 0; }
 

@@ -36,9 +36,6 @@ void measurement_run_display_tick(MeasurementRun& run, HWND elapsed_field);
 // past a day.
 std::string measurement_elapsed_text(std::int64_t ms);
 
-// The local time of day in milliseconds, the stamp of a reading.
-std::int64_t measurement_time_of_day_ms();
-
 // Status words of the analyser's "dav?": data is available, and the measurement has ended.
 bool analyser_data_available(int status);
 inline constexpr int kAnalyserMeasurementEnded = 0x40;
