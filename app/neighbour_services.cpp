@@ -61,7 +61,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool dcripple_open() { return close_missing_window("dcripple_open", "the DC ripple window"); }
 bool ih_open() { return close_missing_window("ih_open", "the harmonics and interharmonics immunity window"); }
 void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker simulation window"); }
 bool vfluct_open() { return close_missing_window("vfluct_open", "the voltage fluctuation window"); }

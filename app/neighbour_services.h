@@ -38,7 +38,6 @@ void inrush_reset(HWND window);
 
 
 // Test windows that the wizard opens; each shows its window and hides the wizard.
-bool dcripple_open();
 bool ih_open();
 void flicker_sim_open();
 bool vfluct_open();

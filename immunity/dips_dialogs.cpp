@@ -21,6 +21,7 @@
 #include "comms/source_output.h"
 #include "export/export_job.h"
 #include "immunity/dcdips_window.h"
+#include "immunity/dcripple_window.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 #include "immunity/dips_window.h"
@@ -119,6 +120,7 @@ struct ExportMember {
 };
 ExportMember g_dips_export{{}, {}, CsvChoice::by_test_kind};
 ExportMember g_dcdips_export{{}, {}, CsvChoice::offered};
+ExportMember g_dcripple_export{{}, {}, CsvChoice::never};
 ExportMember* g_export_member = &g_dips_export;
 
 int export_choice(HWND dialog) {
@@ -566,6 +568,10 @@ INT_PTR CALLBACK dips_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, L
 
 INT_PTR CALLBACK dcdips_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     return export_dlgproc(g_dcdips_export, dialog, message, wparam);
+}
+
+INT_PTR CALLBACK dcripple_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    return export_dlgproc(g_dcripple_export, dialog, message, wparam);
 }
 
 INT_PTR CALLBACK sequence_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

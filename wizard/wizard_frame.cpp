@@ -13,6 +13,7 @@
 #include "app/window_procs.h"
 #include "app/window_records.h"
 #include "immunity/dcdips_window.h"
+#include "immunity/dcripple_window.h"
 #include "immunity/dips_window.h"
 #include "immunity/fvar_window.h"
 #include "app/window_utils.h"

@@ -1,0 +1,173 @@
+// The DC ripple window against the bench's AC source, on a fast time scale: a ripple run to
+// "Valid" and its verdict, a run stopped before it is valid, the test saved and reloaded, and a
+// source that fails its read-back.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/neighbour_services.h"
+#include "app/timer_services.h"
+#include "immunity/dcripple_window.h"
+#include "platform/platform.h"
+#include "tests/e2e/immunity_bench.h"
+#include "tests/immunity/dcripple_window_fixture.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+// Ten minutes of ripple in six seconds.
+constexpr double kScale = 100.0;
+
+class DcRippleOnBench : public immunity_bench::ImmunityOnBench<dcripple_test::DcRippleWindowFixture> {
+protected:
+    void open() {
+        DcRippleWindowFixture::open();
+        ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
+    }
+    // The one-shot entries whose ticks go to the ripple window.
+    static int clocks() {
+        int n = 0;
+        for (const TimerEntry& e : timer_service_entries(timer_oneshot_service()))
+            if (e.progress_window == g_dcripple_window) ++n;
+        return n;
+    }
+    std::vector<sim::OutputEvent> ripples() const {
+        std::vector<sim::OutputEvent> out;
+        for (const sim::OutputEvent& e : bench->output_record(0))
+            if (e.shape == "ripple") out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
+    // Opening the test file moves the working folder; the renderings go beside the binary.
+    const std::string here = std::filesystem::current_path().string() + "/";
+    start_bench("TQA02", kScale);
+    open();
+    type_text(19305, "24");
+    type_text(19308, "100");
+    choose(19311, 2);  // Class 3: 10 %
+    SendMessageA(ui_find_control(19318), BM_CLICK, 0, 0);
+    EXPECT_EQ(g_dcripple_type, 2);
+    EXPECT_EQ(SendMessageA(ui_find_control(19316), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    EXPECT_TRUE(g_source_output_on);
+    EXPECT_EQ(text(19323), "ON");
+
+    // Stopped before ten minutes, the run is thrown away.
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    EXPECT_EQ(text(19326), "Stop Test");
+    EXPECT_FALSE(enabled(19345));
+    ASSERT_TRUE(wait_until([] { return text(19336).size() > 0; }));
+    press(19326);
+    EXPECT_EQ(g_dcripple_state, 1);
+    EXPECT_EQ(g_dcripple_settings.verdict, 0);
+    EXPECT_EQ(g_dcripple_timer, 0);
+
+    press(19326);
+    ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
+    EXPECT_GE(g_dcripple_settings.duration_ms, DCRIPPLE_VALID_MS);
+    EXPECT_EQ(text(19335), "Elapsed Time:");
+    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, here + "dcripple_window_valid.png"));
+    press(19326);  // Stop Test
+    EXPECT_EQ(g_dcripple_state, 4);
+    EXPECT_EQ(g_dcripple_settings.verdict, 1);
+    EXPECT_TRUE(enabled(19344));
+    choose(19340, 1);
+    EXPECT_EQ(g_dcripple_settings.verdict, 2);
+    type_text(19342, "no reset seen");
+
+    // The source ran the ripple at its level on the DC voltage, at twice the ripple frequency.
+    const std::vector<sim::OutputEvent> r = ripples();
+    const auto on = std::find_if(r.begin(), r.end(), [](const sim::OutputEvent& e) { return e.ripple_percent > 0; });
+    ASSERT_NE(on, r.end()) << record_text();
+    EXPECT_NEAR(on->ripple_percent, 10.0, 1e-9);
+    EXPECT_NEAR(on->frequency, 200.0, 1e-9);
+    EXPECT_NEAR(on->volts, 24.0, 1e-9);
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const sim::OutputEvent& e) { return e.ripple_percent > 0; }), 2);
+    EXPECT_EQ(r.back().ripple_percent, 0.0);
+
+    export_through_dialog(19344, 1149, data_dir_ + "/ripple_test", ".vovava");
+    ASSERT_TRUE(std::filesystem::exists(data_dir_ + "/ripple_test.vovava"));
+    press(19325);  // Stop Source
+    EXPECT_EQ(g_dcripple_state, 5);
+    EXPECT_FALSE(g_source_output_on);
+    press(19345);
+    deliver_posted();
+    ASSERT_FALSE(IsWindowVisible(g_dcripple_window));
+
+    g_dcripple_settings = DcRippleSettings{};
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& m) {
+        boxes.push_back(m);
+        return m.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    const std::string path = data_dir_ + "/ripple_test.vovava";
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+    deliver_posted();
+    ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
+    EXPECT_EQ(g_dcripple_state, 5);
+    EXPECT_EQ(g_dcripple_settings.verdict, 2);
+    EXPECT_STREQ(g_dcripple_settings.notes, "no reset seen");
+    EXPECT_EQ(g_dcripple_type, 2);
+    EXPECT_EQ(text(19326), "Reset");
+    EXPECT_EQ(text(19311), "Class 3");
+    EXPECT_EQ(text(19338), "Valid");
+    EXPECT_EQ(text(19313), "10.00");
+    EXPECT_TRUE(enabled(19344));
+    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, here + "dcripple_window_loaded.png"));
+}
+
+TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt) {
+    start_bench("TQA02", kScale);
+    open();
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return text(19336).size() > 0; }));
+    EXPECT_EQ(clocks(), 1);
+
+    SendMessageA(g_dcripple_window, WM_CLOSE, 0, 0);
+    deliver_posted();
+    ASSERT_FALSE(IsWindowVisible(g_dcripple_window));
+    EXPECT_EQ(g_dcripple_timer, 0);
+    EXPECT_EQ(g_dcripple_state, 0);
+    EXPECT_FALSE(g_source_output_on);
+    ASSERT_TRUE(wait_until([] { return clocks() == 0; }));
+
+    // The next run has one clock, counting from its own start.
+    g_source_link.connected = 1;
+    open();
+    EXPECT_EQ(g_dcripple_state, 0);
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return g_dcripple_settings.duration_ms > 0; }));
+    EXPECT_EQ(clocks(), 1);
+    EXPECT_LT(g_dcripple_settings.duration_ms, DCRIPPLE_VALID_MS);
+    press(19325);
+    EXPECT_EQ(g_dcripple_state, 0);
+    EXPECT_EQ(g_dcripple_timer, 0);
+}
+
+TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsable) {
+    start_bench("TQA02", kScale);
+    bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "config", -1, "7.00"});
+    open();
+    boxes.clear();
+    press(19321);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "Setup Failed");
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(g_dcripple_state, 0);
+    EXPECT_FALSE(enabled(19326));
+    EXPECT_TRUE(enabled(19321));
+    EXPECT_TRUE(enabled(19345));
+}
+
+}  // namespace
