@@ -15,9 +15,6 @@ void missing(const char* report) {
 
 } // namespace
 
-void inrush_eval_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
-    missing("the inrush evaluation Excel report");
-}
 void dcripple_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the DC ripple Excel report"); }
 void vfluct_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the voltage fluctuation Excel report");
