@@ -10,4 +10,3 @@
 DEFAULT_ONLY_WNDPROC(ih_wndproc)               // harmonics and interharmonics immunity test
 DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance
-DEFAULT_ONLY_WNDPROC(vfluct_wndproc)           // fluctuation, flicker simulation, inrush, impedance

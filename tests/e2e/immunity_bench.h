@@ -2,10 +2,13 @@
 // program and bench on the same time scale.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
+#include "tests/e2e/export_watch.h"
 #include "tests/support/isolation.h"
 
 namespace immunity_bench {
@@ -90,6 +94,34 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // Exports the finished test through the Export dialog that export_press opens, as a workbook
+    // or a document named stem in the test's folder, and waits for the export's end; the file.
+    std::string export_report(bool excel, const std::string& stem, std::function<LRESULT()> export_press) {
+        constexpr int kExcel = 1104, kPdf = 1387, kFileBrowse = 1111, kExcelBrowse = 1160;
+        const std::string saved = this->data_dir_ + "/" + stem;
+        this->answer_dialog = [saved](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = saved;
+            return a;
+        };
+        const export_watch::Watch w = export_watch::run(
+            [&] {
+                WindowFixture::with_dialog(
+                    "Export",
+                    [excel](HWND dialog) {
+                        SendMessageA(GetDlgItem(dialog, excel ? kExcel : kPdf), BM_CLICK, 0, 0);
+                        SendMessageA(dialog, WM_COMMAND, excel ? kExcelBrowse : kFileBrowse, 0);
+                        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+                    },
+                    export_press);
+            },
+            {});
+        WindowFixture::deliver_posted();
+        EXPECT_EQ(w.status, "Export Completed") << stem;
+        return saved + (excel ? ".xlsx" : ".pdf");
     }
 
     std::string record_text() const {
