@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@
 #include "comms/source_output.h"
 #include "sim/bench.h"
 #include "tests/e2e/source_window_bench.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/immunity/vfluct_window_fixture.h"
+#include "tests/platform/automation_test_support.h"
+#include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -279,6 +283,64 @@ TEST_F(VfluctOnBench, StopSourceEndsAPlayingRunAndTheOutput) {
     EXPECT_EQ(g_vfluct_state, VFLUCT_READY);
     EXPECT_TRUE(bench->device_state(0).output_on);
     EXPECT_EQ(plays().size(), 1u);
+}
+
+// A finished test exported through the window's Export dialog as a workbook and as a document,
+// both read back as their readers do: the workbook lists the levels of the sequences that ran,
+// the document all three.
+TEST_F(VfluctOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {
+    start_bench("TQA02");
+    std::strcpy(g_eut_details.brand, "Lumen");
+    std::strcpy(g_eut_details.rated_voltage, "230");
+    open(KIND_VOLT_FLUCT);
+    std::vector<std::string> titles;
+    ASSERT_NO_FATAL_FAILURE(run_to_the_end(titles));
+    choose(19470, 2);
+    type_text(19472, "display reset");
+    press(19472, EN_CHANGE);
+    ASSERT_EQ(g_vfluct_settings.verdict, 3);
+    const VoltageFluctuationSettings& s = g_vfluct_settings;
+    ASSERT_EQ(s.nominal_voltage, 230.0);
+    const int ran = s.sequence_enabled[0] + s.sequence_enabled[1] + s.sequence_enabled[2];
+    ASSERT_EQ(ran, 3);
+    for (double level : s.sequence_level) ASSERT_EQ(level, 8.0);
+
+    const std::string book = export_report(true, "vfluct_report", [] { return press(19403); });
+    ASSERT_TRUE(std::filesystem::exists(book)) << book;
+    const auto lines = automation_test::read_back(book);
+    auto cell = [&](const std::string& at) { return automation_test::cell_value(lines, "Caldrix Report!" + at); };
+    EXPECT_EQ(cell("G1"), "s '            Page 1/1'");
+    EXPECT_EQ(cell("F7"), "s 'TQA02'");
+    EXPECT_EQ(cell("F11"), "s 'Lumen'");
+    EXPECT_EQ(cell("F32"), "s '230V'");
+    EXPECT_EQ(cell("F33"), "s '50Hz'");
+    EXPECT_EQ(cell("A35"), "s 'Un Test Level'");
+    EXPECT_EQ(cell("F35"), "s '+/-8%'");
+    EXPECT_EQ(cell("A36"), "s 'Un +10% Un Test Level'");
+    EXPECT_EQ(cell("F36"), "n -0.08");
+    EXPECT_EQ(cell("A37"), "s 'Un -10% Un Test Level'");
+    EXPECT_EQ(cell("F37"), "s '+8%'");
+    EXPECT_EQ(cell("A38"), "s 'Additional Test Details'");
+    EXPECT_EQ(cell("A49"), "s 'TestNotes'");
+    EXPECT_EQ(cell("F49"), "s 'display reset'");
+    EXPECT_EQ(cell("F52"), "s 'Fail'");
+
+    const std::string pdf = export_report(false, "vfluct_report", [] { return press(19403); });
+    ASSERT_EQ(pdf_reading::page_count(pdf), 1);
+    const std::string page = pdf_reading::pages(pdf).at(0);
+    for (const auto& [label, value] :
+         std::vector<std::pair<const char*, const char*>>{{"User Rated Voltage", "230.000V"},
+                                                          {"Nominal Voltage", "230.000V"},
+                                                          {"\nFrequency", "50.000Hz"},
+                                                          {"Un Test Level", "+/-8%"},
+                                                          {"Un+10% Un Test Level", "-8%"},
+                                                          {"Un-10% Un Test Level", "+8%"},
+                                                          {"Test Notes", "display reset"}})
+        EXPECT_NE(pdf_reading::line_with(page, label).find(value), std::string::npos) << label << "\n" << page;
+    EXPECT_NE(page.find("Orvanta TQA02"), std::string::npos);
+    EXPECT_NE(page.find("Fail"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "vfluct_e2e_pdf_page"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
 }  // namespace
