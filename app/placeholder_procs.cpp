@@ -8,8 +8,3 @@
     }
 
 DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
-<<<<<<< HEAD
-DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance
-=======
-DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
->>>>>>> main
