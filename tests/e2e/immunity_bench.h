@@ -11,12 +11,15 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "comms/source_settings.h"
 #include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
+#include "tests/e2e/export_watch.h"
 #include "tests/support/isolation.h"
 
 namespace immunity_bench {
@@ -90,6 +93,34 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // Chooses Excel or PDF in the Export dialog that the button opens, names the file
+    // data_dir_/name and runs the export to its end; the saved file's path.
+    std::string export_report(int window_button, bool excel, const std::string& name) {
+        constexpr int kExcel = 1104, kPdf = 1387, kFileBrowse = 1111, kExcelBrowse = 1160;
+        const std::string stem = this->data_dir_ + "/" + name;
+        this->answer_dialog = [stem](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = stem;
+            return a;
+        };
+        const export_watch::Watch w = export_watch::run(
+            [excel, window_button] {
+                WindowFixture::with_dialog(
+                    "Export",
+                    [excel](HWND dialog) {
+                        SendMessageA(GetDlgItem(dialog, excel ? kExcel : kPdf), BM_CLICK, 0, 0);
+                        SendMessageA(dialog, WM_COMMAND, excel ? kExcelBrowse : kFileBrowse, 0);
+                        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+                    },
+                    [window_button] { return WindowFixture::press(window_button); });
+            },
+            {});
+        WindowFixture::deliver_posted();
+        EXPECT_EQ(w.status, "Export Completed") << name;
+        return stem + (excel ? ".xlsx" : ".pdf");
     }
 
     std::string record_text() const {

@@ -153,6 +153,14 @@ inline std::string line_of(const std::vector<std::string>& lines, const std::str
     return {};
 }
 
+// The value part of a cell's line in the read-back ("s 'Pass'", "n 0.4"), or empty.
+inline std::string cell_value(const std::vector<std::string>& lines, const std::string& cell) {
+    const std::string l = line_of(lines, "cell " + cell + " ");
+    if (l.empty()) return {};
+    const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
+    return l.substr(from, l.find(" fmt=") - from);
+}
+
 } // namespace automation_test
 
 // The package of a saved workbook is sound.
