@@ -15,9 +15,6 @@ void missing(const char* report) {
 
 } // namespace
 
-void flicker_sim_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
-    missing("the flicker simulation Excel report");
-}
 void inrush_eval_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the inrush evaluation Excel report");
 }

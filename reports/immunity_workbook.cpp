@@ -54,6 +54,7 @@ void ImmunityWorkbook::label_value(IDispatch* sheet, int c, int r, int label_las
     excel_set_border_linestyle(value_range.get(), xl::kDash);
     excel_set_value(label_range.get(), 1, 1, label);
     if (look.text_format) excel_set_number_format(value_range.get(), "@");
+    else if (look.number_format) excel_set_number_format(value_range.get(), look.number_format);
     if (look.wrap) excel_set_wrap_text(value_range.get(), 1);
     excel_set_value(value_range.get(), 1, 1, value.c_str());
     if (look.na_grey && text_is_na(value)) {
@@ -75,12 +76,12 @@ void ImmunityWorkbook::outline(IDispatch* sheet, int c1, int r1, int c2, int r2)
     }
 }
 
-void ImmunityWorkbook::summary_top(IDispatch* sheet, int title_size, const RowLook& serial_look) {
+void ImmunityWorkbook::summary_head(IDispatch* sheet, const char* title_text, int title_size, int j_width) {
     excel_row_heights_header(sheet, options(), f.rows_per_page, 1);
     excel_set_column_width(sheet, 16, 1, 4);
     excel_set_column_width(sheet, 16, 11, 14);
     excel_set_column_width(sheet, 104, 5, 5);
-    excel_set_column_width(sheet, options().page_format == PAGE_KOREAN_A4 ? 100 : 148, 10, 10);
+    excel_set_column_width(sheet, j_width, 10, 10);
     excel_set_column_width(sheet, 53, 6, 9);
     excel_set_column_width(sheet, 5, 15, 15);
     {
@@ -117,13 +118,17 @@ void ImmunityWorkbook::summary_top(IDispatch* sheet, int title_size, const RowLo
     excel_set_merge_cells(right_logo.get());
     excel_add_picture(sheet, left_logo.get(), kLogoMargin, g_logo_path);
     excel_set_interior_color(title.get(), HX_TITLE_BAND);
-    excel_set_value(title.get(), 1, 1, test_kind_title(g_standard_set, g_test_kind));
+    excel_set_value(title.get(), 1, 1, title_text);
     excel_set_alignment(title.get(), xl::kCenter, xl::kCenter);
     excel_set_font_color(title.get(), kWhite);
     excel_set_bold(title.get());
     excel_set_font_size(title.get(), title_size);
     excel_add_picture(sheet, right_logo.get(), kLogoMargin, file_exists(g_user_logo_path) ? g_user_logo_path : g_logo_path);
+}
 
+void ImmunityWorkbook::summary_top(IDispatch* sheet, int title_size, const RowLook& serial_look) {
+    summary_head(sheet, test_kind_title(g_standard_set, g_test_kind), title_size,
+                 options().page_format == PAGE_KOREAN_A4 ? 100 : 148);
     RowLook text;
     text.text_format = true;
     RowLook grey;

@@ -17,6 +17,7 @@ struct RowLook {
     int rows = 1;
     bool na_grey = false;
     bool text_format = false;
+    const char* number_format = nullptr;  // another format, set like the text format
     int label_vertical = 0;  // 0: left as the application has it
     int value_horizontal = xl::kCenter;
     int value_vertical = 0;
@@ -44,8 +45,10 @@ struct ImmunityWorkbook {
     void summary_row(IDispatch* sheet, int r, const char* label, const std::string& value, const RowLook& look = {});
     void outline(IDispatch* sheet, int c1, int r1, int c2, int r2);
 
-    // Row heights, columns, the head band with its page text, the title between the logos, and
-    // rows 6 to 18: source and equipment. The serial row's look is the caller's.
+    // Row heights, columns (column J `j_width` pixels), the head band with its page text and the
+    // title between the logos: rows 1 to 5.
+    void summary_head(IDispatch* sheet, const char* title, int title_size, int j_width);
+    // The head, then rows 6 to 18: source and equipment. The serial row's look is the caller's.
     void summary_top(IDispatch* sheet, int title_size, const RowLook& serial_look);
     // A heading row "Test Results" or "Additional Test Details", closed all round.
     void summary_closed_heading(IDispatch* sheet, int r, const char* text);
