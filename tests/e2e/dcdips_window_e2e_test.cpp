@@ -138,7 +138,9 @@ TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
     run_line(2, 1);  // the dip: Pass
     run_line(5, 2);  // the interruption: Fail
     run_line(8, 0);  // the variation: Undetermined
-    ASSERT_EQ(dc_events(48.0).size(), 12u) << record_text();
+    // The bench records the last step when its command arrives, which can trail the window.
+    ASSERT_TRUE(wait_until([this] { return dc_events(48.0).size() >= 12u; })) << record_text();
+    EXPECT_EQ(dc_events(48.0).size(), 12u) << record_text();
     ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
 
     const std::string book = export_report(18404, true, "dcdips_report");
