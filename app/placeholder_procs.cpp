@@ -11,4 +11,3 @@ DEFAULT_ONLY_WNDPROC(ih_wndproc)               // harmonics and interharmonics i
 DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance
-DEFAULT_ONLY_WNDPROC(vfluct_wndproc)           // fluctuation, flicker simulation, inrush, impedance

@@ -342,10 +342,18 @@ std::vector<std::string> programming_texts(const MemberRule& rule, bool three_ph
     return {joined_text(three_phase_text, f, a)};
 }
 
+double as_sent(double value) {
+    char sent[64];
+    std::snprintf(sent, sizeof sent, "%0.2f", value);
+    return std::strtod(sent, nullptr);
+}
+
 bool value_matches(const MemberRule& rule, int read_back_index, double read, double set) {
     const bool rounded = rule.compare == Compare::rounded ||
                          (rule.compare == Compare::rounded_frequency_and_ch1 && read_back_index < 2);
-    if (rounded) return std::lround(read) == std::lround(set);
+    // Rounded or not, the value compared is the one the source was sent, with two decimals:
+    // 253.495 goes out as "253.50" and comes back as a whole 254.
+    if (rounded) return std::lround(read) == std::lround(as_sent(set));
     return read_back_matches(read, set);
 }
 
@@ -393,9 +401,7 @@ void device_pause(unsigned ms, bool alertable) {
 }
 
 bool read_back_matches(double read, double set) {
-    char sent[64];
-    std::snprintf(sent, sizeof sent, "%0.2f", set);
-    return std::fabs(read - std::strtod(sent, nullptr)) <= kReadBackTolerance;
+    return std::fabs(read - as_sent(set)) <= kReadBackTolerance;
 }
 
 bool source_setup(char* error_text) {

@@ -347,7 +347,7 @@ void PdfReport::head_cell(float x, float y0, float w, float h, const char* capti
 void PdfReport::body_start() {
     U = g_hpdf.Page_GetCurrentFontSize(page);
     w2 = static_cast<float>((W - 185) - 45.0);
-    y = (H - 90) - 2 * p - U;
+    y = (H - 90) - (form.first_heading > 0 ? 3 : 2) * p - U;
     headings = 0;
     end_text();
     g_hpdf.Page_MoveTo(page, 30, H - 90);
@@ -363,9 +363,10 @@ void PdfReport::section_heading(const std::string& t) {
     end_text();
     g_hpdf.Page_SetFontAndSize(page, bold, kHeadingSize);
     begin_text();
+    const float unit = headings == 0 && form.first_heading > 0 ? form.first_heading : U;
     if (headings++ > 0) y -= g;
-    cell_line(t, value_left(), value_right(), y);
-    y -= U + p + 2 * g;
+    cell_line(t, value_left(), value_right(), y, unit);
+    y -= unit + p + 2 * g;
     end_text();
     g_hpdf.Page_SetFontAndSize(page, body_font, body_size);
     begin_text();
@@ -393,12 +394,28 @@ void PdfReport::split_value(const std::string& label, const std::string& left, c
     y -= U + p + g;
 }
 
+void PdfReport::half_value(const std::string& label, const std::string& value) {
+    begin_text();
+    cell_line(label, kLabelLeft, kLabelRight, y);
+    cell_line(value, x1 + p, x1 + w2 / 2 - 3 * p, y);
+    y -= U + p + g;
+}
+
+void PdfReport::single_line(const std::string& label, const std::string& value) {
+    begin_text();
+    cell_line(label, kLabelLeft, kLabelRight, y);
+    cell_line(value, value_left(), value_right(), y);
+    y -= U + p + g;
+}
+
 void PdfReport::instrumentation_block() {
     section_heading("Instrumentation Details");
-    s() << "Orvanta " << ids.analyser_model << " " << ids.analyser_option << "     SN: " << ids.analyser_serial
-        << "     Firmware: v" << ids.analyser_firmware << "\nLast calibration date: " << ids.analyser_calibration;
-    label_text("Measurement Equipment", text());
-    if (g_source_settings.using_source) {
+    if (form.analyser_ids) {
+        s() << "Orvanta " << ids.analyser_model << " " << ids.analyser_option << "     SN: " << ids.analyser_serial
+            << "     Firmware: v" << ids.analyser_firmware << "\nLast calibration date: " << ids.analyser_calibration;
+        label_text("Measurement Equipment", text());
+    }
+    if (!form.analyser_ids || g_source_settings.using_source) {
         s() << "Orvanta " << ids.source_model << "\n     SN: " << ids.source_serial << "     Firmware: v"
             << ids.source_firmware;
         label_text("AC Source", text());
@@ -418,7 +435,9 @@ void PdfReport::operating_conditions_block() {
     label_value("Operator", user_text(e.operator_name, EUT_FIELD_SIZE));
     label_value("Lab Name", user_text(e.lab_name, EUT_FIELD_SIZE));
     label_value("Location", user_text(e.location, EUT_FIELD_SIZE));
-    label_text("Notes", user_text(e.notes, EUT_NOTES_SIZE));
+    std::string notes = user_text(e.notes, EUT_NOTES_SIZE);
+    if (form.notes_lines > 0) std::replace(notes.begin(), notes.end(), '\r', '\n');
+    label_text("Notes", notes, form.notes_lines);
 }
 
 void PdfReport::bottom_bands() {

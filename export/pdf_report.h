@@ -21,10 +21,14 @@ struct PdfReportForm {
     float results_band = 60.0f;  // height R of the results band
     bool log_trail = false;      // the harmonics report traces its steps in the communications log
     bool analyser_ids = true;    // the analyser's identification is collected (the source's always)
+    float first_heading = 0.0f;  // line unit of the first heading; 0: the body's
+    int notes_lines = 0;         // line limit of the equipment's notes; 0: none
 };
 
 inline constexpr PdfReportForm PDF_FORM_HARMONICS = {true, 10.0f, 60.0f, true, true};
 inline constexpr PdfReportForm PDF_FORM_FLICKER = {true, 9.0f, 60.0f, false, true};
+// One document; no analyser, so no measurement row and the AC source always named.
+inline constexpr PdfReportForm PDF_FORM_FVAR = {false, 10.0f, 40.0f, false, false, 12.0f, 3};
 
 // Colour words of the verdicts.
 struct PdfColour {
@@ -100,6 +104,9 @@ public:
     void label_value(const std::string& label, const std::string& value);
     void label_text(const std::string& label, const std::string& value, int limit = 0);
     void split_value(const std::string& label, const std::string& left, const std::string& right);
+    // One line of label and one of value, in the left half of the value column or across it.
+    void half_value(const std::string& label, const std::string& value);
+    void single_line(const std::string& label, const std::string& value);
     void instrumentation_block();
     void operating_conditions_block();
     void bottom_bands();

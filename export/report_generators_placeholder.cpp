@@ -18,17 +18,6 @@ void missing(const char* report) {
 void inrush_eval_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
     missing("the inrush evaluation Excel report");
 }
-void dcripple_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) { missing("the DC ripple Excel report"); }
-void vfluct_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
-    missing("the voltage fluctuation Excel report");
-}
-void fvar_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
-    missing("the frequency variation Excel report");
-}
-void ih_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the 61000-4-13 PDF report"); }
-void fvar_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the frequency variation PDF report"); }
-void vfluct_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the voltage fluctuation PDF report"); }
-void dcripple_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) { missing("the DC ripple PDF report"); }
 void flicker_sim_export_pdf(ExportJob*, TestDate, ExportOptions, HWND) {
     missing("the flicker simulation PDF report");
 }

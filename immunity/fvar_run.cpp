@@ -218,7 +218,7 @@ std::vector<FvarRampStep> fvar_ramp_steps(const FrequencyVariationSettings& s, i
 }
 
 std::string fvar_sequence_line(int k, double volts, const FvarRampStep& step) {
-    return dips_printf("sequen,%d,%0.3f,%0.3f,%d,0,%s\n", k, volts, step.frequency, step.half_periods, "step");
+    return source_sequence_line(k, volts, step.frequency, step.half_periods);
 }
 
 // ---- Run

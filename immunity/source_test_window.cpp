@@ -12,6 +12,7 @@
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
+#include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
 #include "testrun/export_dialogs.h"
@@ -87,9 +88,14 @@ void source_window_time_left(int id, std::int64_t remaining_ms) {
     set_text(id, text);
 }
 
+std::string source_sequence_line(int k, double volts, double frequency, int half_periods) {
+    return dips_printf("sequen,%d,%0.3f,%0.3f,%d,0,%s\n", k, volts, frequency, half_periods, "step");
+}
+
 void source_sequence_stop() { comms_send("STOP;STOP\n", &g_source_link); }
 
 bool source_esr_query(int drain_ms) {
+    const LinkExchange exchange(&g_source_link);
     if (drain_ms > 0) comms_drain(&g_source_link, drain_ms);
     comms_send("*ESR?;\n", &g_source_link);
     char reply[32] = {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "app/dates.h"
 #include "export/export_job.h"
@@ -31,6 +32,9 @@ LRESULT source_window_static_colour(HWND window, WPARAM wparam, LPARAM lparam, i
 // A countdown label: the time left, rounded up to the next whole second.
 void source_window_time_left(int id, std::int64_t remaining_ms);
 
+// Line k (from 1) of a sequence the source plays: a step to these volts and hertz held for
+// this many half-periods.
+std::string source_sequence_line(int k, double volts, double frequency, int half_periods);
 // The source's sequence stopped (no reply is read).
 void source_sequence_stop();
 // The source's event status, after draining what came before for drain_ms; true when it is

@@ -54,9 +54,10 @@ void ImmunityWorkbook::label_value(IDispatch* sheet, int c, int r, int label_las
     excel_set_border_linestyle(value_range.get(), xl::kDash);
     excel_set_value(label_range.get(), 1, 1, label);
     if (look.text_format) excel_set_number_format(value_range.get(), "@");
-    else if (look.number_format) excel_set_number_format(value_range.get(), look.number_format);
+    else if (look.number_format && !look.format_after) excel_set_number_format(value_range.get(), look.number_format);
     if (look.wrap) excel_set_wrap_text(value_range.get(), 1);
     excel_set_value(value_range.get(), 1, 1, value.c_str());
+    if (look.number_format && look.format_after) excel_set_number_format(value_range.get(), look.number_format);
     if (look.na_grey && text_is_na(value)) {
         excel_set_interior_color(value_range.get(), EXCEL_NA_FILL);
         excel_set_font_color(value_range.get(), EXCEL_NA_FONT);
@@ -163,7 +164,17 @@ void ImmunityWorkbook::summary_closed_heading(IDispatch* sheet, int r, const cha
     excel_set_border_linestyle(title.get(), xl::kContinuous);
 }
 
-int ImmunityWorkbook::summary_closing(IDispatch* sheet, int r, bool notes_wrap) {
+void ImmunityWorkbook::summary_box(IDispatch* sheet, int r, const char* label, const std::string& note, bool wrap) {
+    RowLook look;
+    look.rows = 3;
+    look.label_vertical = xl::kTop;
+    look.value_vertical = xl::kTop;
+    const std::string lines = cell_lines(note);
+    look.wrap = wrap || has_line_break(lines);
+    summary_row(sheet, r, label, lines, look);
+}
+
+int ImmunityWorkbook::summary_details(IDispatch* sheet, int r, bool notes_wrap) {
     RowLook grey;
     grey.na_grey = true;
     RowLook grey_text = grey;
@@ -173,17 +184,15 @@ int ImmunityWorkbook::summary_closing(IDispatch* sheet, int r, bool notes_wrap) 
     summary_row(sheet, r + 1, "Operator", fixed_text(e.operator_name), grey_text);
     summary_row(sheet, r + 2, "Lab Name", fixed_text(e.lab_name), grey);
     summary_row(sheet, r + 3, "Location", fixed_text(e.location), grey);
-    const std::string notes = cell_lines(fixed_text(e.notes));
-    RowLook tall;
-    tall.rows = 3;
-    tall.label_vertical = xl::kTop;
-    tall.value_vertical = xl::kTop;
-    RowLook notes_look = tall;
-    notes_look.wrap = notes_wrap || has_line_break(notes);
-    summary_row(sheet, r + 4, "Notes", notes, notes_look);
-    summary_row(sheet, r + 7, "Signature", "", tall);
-    outline(sheet, 1, 1, kSummaryLast, r + 9);
-    return r + 9;
+    summary_box(sheet, r + 4, "Notes", fixed_text(e.notes), notes_wrap);
+    return r + 7;
+}
+
+int ImmunityWorkbook::summary_closing(IDispatch* sheet, int r, bool notes_wrap, bool with_outline) {
+    r = summary_details(sheet, r, notes_wrap);
+    summary_box(sheet, r, "Signature", "", false);
+    if (with_outline) outline(sheet, 1, 1, kSummaryLast, r + 2);
+    return r + 2;
 }
 
 void ImmunityWorkbook::open_page(IDispatch* sheet, int c) {

@@ -22,6 +22,7 @@ struct RowLook {
     int value_horizontal = xl::kCenter;
     int value_vertical = 0;
     bool wrap = false;
+    bool format_after = false;  // the number format follows the value instead
 };
 
 // A note keeps all its lines: each line break becomes the cell's own.
@@ -52,9 +53,13 @@ struct ImmunityWorkbook {
     void summary_top(IDispatch* sheet, int title_size, const RowLook& serial_look);
     // A heading row "Test Results" or "Additional Test Details", closed all round.
     void summary_closed_heading(IDispatch* sheet, int r, const char* text);
-    // From row r: the "Additional Test Details" heading, operator, lab, location, the notes box and
-    // the signature box, and the outline; the last row.
-    int summary_closing(IDispatch* sheet, int r, bool notes_wrap);
+    // The three-row box of a label and a note (which keeps all its lines) from row r.
+    void summary_box(IDispatch* sheet, int r, const char* label, const std::string& note, bool wrap);
+    // From row r: the "Additional Test Details" heading, operator, lab, location and the notes
+    // box; the row after them.
+    int summary_details(IDispatch* sheet, int r, bool notes_wrap);
+    // The details, the signature box, and the outline when asked; the last row.
+    int summary_closing(IDispatch* sheet, int r, bool notes_wrap, bool with_outline = true);
 
     // Row heights, column layout, progress and the ten-row head of a result page at column c.
     void open_page(IDispatch* sheet, int c);

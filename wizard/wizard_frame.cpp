@@ -16,6 +16,7 @@
 #include "immunity/dcripple_window.h"
 #include "immunity/dips_window.h"
 #include "immunity/fvar_window.h"
+#include "immunity/vfluct_window.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"

@@ -7,4 +7,3 @@ WindowRecord g_ih_controls[IH_CONTROL_COUNT] = {};
 WindowRecord g_flicker_sim_controls[FLICKER_SIM_CONTROL_COUNT] = {};
 WindowRecord g_inrush_eval_controls[INRUSH_EVAL_CONTROL_COUNT] = {};
 WindowRecord g_imped_controls[IMPED_CONTROL_COUNT] = {};
-WindowRecord g_vfluct_controls[VFLUCT_CONTROL_COUNT] = {};

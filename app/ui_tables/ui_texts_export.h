@@ -68,6 +68,10 @@ inline constexpr UiTextEntry k_ui_texts_export[] = {
     {2350 + 1, "Class 2"},
     {2350 + 2, "Class 3"},
     {2350 + 3, "Class X"},
+    // Test types of the DC ripple reports.
+    {2523, "1 Phase, Full wave"},
+    {2524, "3 Phase, Half wave"},
+    {2525, "3 Phase, Full wave"},
     // The harmonics and interharmonics immunity reports: run order, page titles and table heads.
     {2610, "Not in sequence according to Figure 1a/1b of 8.2"},
     {2611, "In sequence according to Figure 1a/1b of 8.2"},

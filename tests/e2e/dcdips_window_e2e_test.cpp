@@ -143,7 +143,7 @@ TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
     EXPECT_EQ(dc_events(48.0).size(), 12u) << record_text();
     ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
 
-    const std::string book = export_report(18404, true, "dcdips_report");
+    const std::string book = export_report(true, "dcdips_report", [] { return press(18404); });
     ASSERT_TRUE(std::filesystem::exists(book)) << book;
     const auto lines = automation_test::read_back(book);
     EXPECT_EQ(automation_test::line_of(lines, "sheets "), "sheets Caldrix Report|Test Results");
@@ -164,7 +164,7 @@ TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
     };
     for (const Cell& c : cells) EXPECT_EQ(automation_test::cell_value(lines, c.at), c.value) << c.at;
 
-    const std::string pdf = export_report(18404, false, "dcdips_report");
+    const std::string pdf = export_report(false, "dcdips_report", [] { return press(18404); });
     ASSERT_EQ(pdf_reading::page_count(pdf), 3);
     const auto pages = pdf_reading::pages(pdf);
     ASSERT_EQ(pages.size(), 3u);

@@ -2,6 +2,7 @@
 // "Valid" and its verdict, a run stopped before it is valid, the test saved and reloaded, and a
 // source that fails its read-back.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "immunity/dcripple_window.h"
 #include "platform/platform.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/immunity/dcripple_window_fixture.h"
+#include "tests/platform/automation_test_support.h"
+#include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -171,6 +175,64 @@ TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsab
     EXPECT_FALSE(enabled(19326));
     EXPECT_TRUE(enabled(19321));
     EXPECT_TRUE(enabled(19345));
+}
+
+// A valid run exported through the window's Export dialog as a workbook and as a document, both
+// read back as their readers do.
+TEST_F(DcRippleOnBench, AValidRunIsExportedAsWorkbookAndDocument) {
+    start_bench("TQA02", kScale);
+    std::strcpy(g_eut_details.brand, "Lumen");
+    std::strcpy(g_eut_details.rated_voltage, "-12");
+    open();
+    type_text(19305, "24");
+    type_text(19308, "100");
+    choose(19311, 2);  // Class 3: 10 %
+    SendMessageA(ui_find_control(19318), BM_CLICK, 0, 0);
+    press(19321);
+    press(19326);
+    ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
+    press(19326);  // Stop Test
+    choose(19340, 1);
+    type_text(19342, "no reset seen");
+    ASSERT_EQ(g_dcripple_settings.verdict, 2);
+    ASSERT_EQ(g_dcripple_type, 2);
+    ASSERT_EQ(g_dcripple_settings.ripple_frequency, 100.0);
+
+    const std::string book = export_report(true, "ripple_report", [] { return press(19344); });
+    ASSERT_TRUE(std::filesystem::exists(book)) << book;
+    const auto lines = automation_test::read_back(book);
+    auto cell = [&](const std::string& at) { return automation_test::cell_value(lines, "Caldrix Report!" + at); };
+    EXPECT_EQ(cell("G1"), "s '            Page 1/1'");
+    EXPECT_EQ(cell("F7"), "s 'TQA02'");
+    EXPECT_EQ(cell("F11"), "s 'Lumen'");
+    EXPECT_EQ(cell("F15"), "s '-12.000V'");  // a negative rating keeps its number
+    EXPECT_EQ(cell("F20"), "s '3 Phase, Full wave'");
+    EXPECT_EQ(cell("F21"), "s 'Class 3'");
+    EXPECT_EQ(cell("F22"), "n 0.1");
+    EXPECT_EQ(cell("F23"), "s '24.000V'");
+    EXPECT_EQ(cell("F24"), "s '100.000Hz'");
+    EXPECT_EQ(cell("F25").rfind("s '10 m", 0), 0u) << cell("F25");  // ten minutes and what the clock ran on
+    EXPECT_EQ(cell("F34"), "s 'no reset seen'");
+    EXPECT_EQ(cell("A40"), "s 'Results'");
+    EXPECT_EQ(cell("F40"), "s 'Pass'");
+
+    const std::string pdf = export_report(false, "ripple_report", [] { return press(19344); });
+    ASSERT_EQ(pdf_reading::page_count(pdf), 1);
+    const std::string page = pdf_reading::pages(pdf).at(0);
+    for (const auto& [label, value] :
+         std::vector<std::pair<const char*, const char*>>{{"User Rated Voltage", "-12.000V"},
+                                                          {"DC Voltage", "24.000V"},
+                                                          {"\nFrequency", "100.000Hz"},
+                                                          {"Test Type", "3 Phase, Full wave"},
+                                                          {"Test Level", "Class 3"},
+                                                          {"Ripple Level", "10%"},
+                                                          {"Test Duration", "10 m"},
+                                                          {"Test Notes", "no reset seen"}})
+        EXPECT_NE(pdf_reading::line_with(page, label).find(value), std::string::npos) << label << "\n" << page;
+    EXPECT_NE(page.find("Orvanta TQA02"), std::string::npos);
+    EXPECT_NE(page.find("Pass"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "dcripple_e2e_pdf_page"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ protected:
         ASSERT_EQ(text(18101), "Schedule");
     }
 
-    std::string export_as(bool excel, const std::string& name) { return export_report(ID_EXPORT, excel, name); }
+    std::string export_as(bool excel, const std::string& name) {
+        return export_report(excel, name, [] { return press(ID_EXPORT); });
+    }
 };
 
 // A single-phase test of two configurations, the second a custom sequence: both reports carry one

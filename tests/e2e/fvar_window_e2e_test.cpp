@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,8 +22,11 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/e2e/source_window_bench.h"
+#include "tests/export/pdf_reading.h"
+#include "tests/platform/automation_test_support.h"
 #include "tests/immunity/fvar_window_fixture.h"
 #include "tests/support/isolation.h"
+#include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -198,6 +202,79 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     EXPECT_EQ(g_fvar_periodic_id, 0);
     EXPECT_NE(g_fvar_state, FVAR_RUNNING);
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
+}
+
+// A finished test exported through the window's Export dialog as a workbook and as a document,
+// both read back as their readers do.
+TEST_F(FvarOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {
+    start_bench("TQA02");
+    std::strcpy(g_eut_details.brand, "Lumen");
+    std::strcpy(g_eut_details.rated_voltage, "230");
+    open(KIND_FREQ_VAR);
+    ASSERT_NO_FATAL_FAILURE(run_to_the_end("PH1"));
+    choose(19562, 1);
+    type_text(19564, "clock kept time");
+    press(19564, EN_CHANGE);
+    ASSERT_EQ(g_fvar_settings.verdict, 2);
+
+    const std::string book = export_report(true, "fvar_report", [] { return press(19502); });
+    ASSERT_TRUE(std::filesystem::exists(book)) << book;
+    const auto lines = automation_test::read_back(book);
+    auto cell = [&](const std::string& at) { return automation_test::cell_value(lines, "Caldrix Report!" + at); };
+    EXPECT_EQ(cell("G1"), "s '            Page 1/1'");
+    EXPECT_EQ(cell("F11"), "s 'Lumen'");
+    EXPECT_EQ(cell("F15"), "s '230.000V'");
+    EXPECT_EQ(cell("F32"), "s '230V'");
+    EXPECT_EQ(cell("F33"), "s '50Hz'");
+    EXPECT_EQ(cell("F34"), "s 'Class 2'");
+    EXPECT_EQ(cell("F35"), "s '10s'");
+    EXPECT_EQ(cell("F36"), "n 0.03");
+    EXPECT_EQ(cell("F37"), "n -0.03");
+    EXPECT_EQ(cell("F49"), "s 'clock kept time'");
+    EXPECT_EQ(cell("F52"), "s 'Pass'");
+    EXPECT_EQ(cell("F7"), "s 'TQA02'");  // the source's model, from its identification
+
+    const std::string pdf = export_report(false, "fvar_report", [] { return press(19502); });
+    ASSERT_EQ(pdf_reading::page_count(pdf), 1);
+    const std::string page = pdf_reading::pages(pdf).at(0);
+    for (const auto& [label, value] :
+         std::vector<std::pair<const char*, const char*>>{{"User Rated Voltage", "230.000V"},
+                                                          {"Test Class", "Class 2"},
+                                                          {"Nominal Voltage", "230.000V"},
+                                                          {"\nFrequency", "50.000Hz"},
+                                                          {"Transition Time", "10s"},
+                                                          {"Fluctuation Upper Limit", "3.000%"},
+                                                          {"Fluctuation Lower Limit", "-3.000%"},
+                                                          {"Test Notes", "clock kept time"}})
+        EXPECT_NE(pdf_reading::line_with(page, label).find(value), std::string::npos) << label << "\n" << page;
+    EXPECT_NE(page.find("Brand: Lumen"), std::string::npos);
+    EXPECT_NE(page.find("Orvanta TQA02"), std::string::npos);
+    EXPECT_NE(page.find("Pass"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "fvar_e2e_pdf_page"));
+
+    // The same name again: the dialog asks first, and No leaves the first document as it was.
+    { std::ofstream(pdf, std::ios::trunc) << "earlier report"; }
+    std::vector<std::string> captions;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        captions.push_back(r.caption);
+        return r.caption == "Overwrite File?" ? IDNO : IDOK;
+    });
+    with_dialog(
+        "Export",
+        [](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, 1387), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, 1111, 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(19502); });
+    deliver_posted();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions[0], "Overwrite File?");
+    std::ifstream kept(pdf);
+    std::string first;
+    std::getline(kept, first);
+    EXPECT_EQ(first, "earlier report");
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
 }  // namespace

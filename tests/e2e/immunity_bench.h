@@ -2,16 +2,17 @@
 // program and bench on the same time scale.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
@@ -95,19 +96,19 @@ protected:
         return s.str();
     }
 
-    // Chooses Excel or PDF in the Export dialog that the button opens, names the file
-    // data_dir_/name and runs the export to its end; the saved file's path.
-    std::string export_report(int window_button, bool excel, const std::string& name) {
+    // Exports the finished test through the Export dialog that export_press opens, as a workbook
+    // or a document named stem in the test's folder, and waits for the export's end; the file.
+    std::string export_report(bool excel, const std::string& stem, std::function<LRESULT()> export_press) {
         constexpr int kExcel = 1104, kPdf = 1387, kFileBrowse = 1111, kExcelBrowse = 1160;
-        const std::string stem = this->data_dir_ + "/" + name;
-        this->answer_dialog = [stem](const platform::FileDialogRequest&) {
+        const std::string saved = this->data_dir_ + "/" + stem;
+        this->answer_dialog = [saved](const platform::FileDialogRequest&) {
             platform::FileDialogAnswer a;
             a.accepted = true;
-            a.path = stem;
+            a.path = saved;
             return a;
         };
         const export_watch::Watch w = export_watch::run(
-            [excel, window_button] {
+            [&] {
                 WindowFixture::with_dialog(
                     "Export",
                     [excel](HWND dialog) {
@@ -115,12 +116,12 @@ protected:
                         SendMessageA(dialog, WM_COMMAND, excel ? kExcelBrowse : kFileBrowse, 0);
                         SendMessageA(dialog, WM_COMMAND, IDOK, 0);
                     },
-                    [window_button] { return WindowFixture::press(window_button); });
+                    export_press);
             },
             {});
         WindowFixture::deliver_posted();
-        EXPECT_EQ(w.status, "Export Completed") << name;
-        return stem + (excel ? ".xlsx" : ".pdf");
+        EXPECT_EQ(w.status, "Export Completed") << stem;
+        return saved + (excel ? ".xlsx" : ".pdf");
     }
 
     std::string record_text() const {

@@ -193,6 +193,22 @@ TEST_F(SourceBench, ComputedVoltageMatchesItsTwoDecimalEcho) {
     EXPECT_TRUE(source_apply_and_verify(request));
 }
 
+TEST_F(SourceBench, WholeNumberReadBackRoundsTheValueAsSent) {
+    // 230.4999 V goes out as "230.50" and comes back as 230.50, a whole 231 against the
+    // typed value's 230; the sent text is what the source can hold.
+    start(Via::Tcp, sim::DeviceEntry("TQA02"));
+    ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
+    g_test_kind = KIND_VOLT_FLUCT;
+    SourceApplyRequest request;
+    request.member = SourceApplyMember::voltage_fluctuation;
+    request.frequency_hz = 50.0;
+    request.amplitude[0] = 230.4999;
+    ASSERT_TRUE(source_apply_and_verify(request));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(count_of("config,39?"), 1);
+    EXPECT_EQ(count_of("amplitude,ch1a,230.50"), 1);
+}
+
 TEST_F(SourceBench, ApplyRetriesThreeTimesThenSaysSo) {
     start(Via::Pty, sim::DeviceEntry("TQA06"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "config", -1, "49.99"});

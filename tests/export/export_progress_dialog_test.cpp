@@ -87,13 +87,14 @@ TEST_F(ExportProgressDialogTest, AFailedReportEndsOnAFailureThatSaysWhy) {
     ExportJob job;
     job.kind = EXPORT_DC_RIPPLE_PDF;
     job.phase = 2;
-    std::strcpy(job.path, (dir_ / "out%d.pdf").c_str());
+    // A folder that is not there: the report cannot be saved.
+    std::strcpy(job.path, (dir_ / "missing" / "out%d.pdf").c_str());
     DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_PROGRESS_DIALOG), nullptr, watching_proc,
                     reinterpret_cast<LPARAM>(&job));
     EXPECT_EQ(g_seen.status_at_start, "Exporting Phase 3...");
     EXPECT_FALSE(g_seen.close_visible_at_start);
     EXPECT_EQ(g_seen.pages_after_steps, "Pages Exported: 3/3");
-    EXPECT_EQ(g_seen.status_at_end, "Export Failed: the DC ripple PDF report is not built yet");
+    EXPECT_EQ(g_seen.status_at_end.rfind("Export Failed: the report could not be saved", 0), 0u) << g_seen.status_at_end;
     EXPECT_TRUE(g_seen.close_visible_at_end);
     EXPECT_STREQ(g_export_job.path, job.path);  // a '%' in a path is an ordinary character
     EXPECT_TRUE(fs::exists(g_png));

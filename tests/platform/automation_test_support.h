@@ -153,12 +153,18 @@ inline std::string line_of(const std::vector<std::string>& lines, const std::str
     return {};
 }
 
-// The value part of a cell's line in the read-back ("s 'Pass'", "n 0.4"), or empty.
+// The kind and value of a cell ("Sheet!A1") as read back: "s 'text'", "n 0.5", "b -" for a blank.
 inline std::string cell_value(const std::vector<std::string>& lines, const std::string& cell) {
     const std::string l = line_of(lines, "cell " + cell + " ");
     if (l.empty()) return {};
     const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
     return l.substr(from, l.find(" fmt=") - from);
+}
+
+// Its look, from " fmt=" on.
+inline std::string cell_look(const std::vector<std::string>& lines, const std::string& cell) {
+    const std::string l = line_of(lines, "cell " + cell + " ");
+    return l.empty() ? l : l.substr(l.find(" fmt="));
 }
 
 } // namespace automation_test

@@ -18,6 +18,7 @@
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
 #include "tests/reports/dips_test_records.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -46,28 +47,10 @@ DipsConfig config(double frequency, int class_index) {
     return c;
 }
 
-class DipsExcelReportTest : public ::testing::Test {
+class DipsExcelReportTest : public WorkbookReportTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dips_excel_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir_.c_str(), 1);
-        platform::reset_spreadsheet_install();
-        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return IDOK;
-        });
-        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
-        const std::string logo = (dir_ / "zor_logo.bmp").string();
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(qRgb(10, 10, 200));
-        image.save(QString::fromStdString(logo), "BMP");
-        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
-        g_user_logo_path[0] = '\0';
+        WorkbookReportTest::SetUp();
         g_test_kind = KIND_DIPS_2004;
         g_eut_details = {};
         std::strcpy(g_eut_details.brand, "Lumen");
@@ -84,14 +67,10 @@ protected:
     }
 
     void TearDown() override {
-        platform::set_message_box_handler(nullptr);
-        platform::reset_spreadsheet_install();
-        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
         g_source_link = ConnectionRecord{};
         g_dips_configs.clear();
         g_dcdips_setup = DcDipsSetup{};
-        setenv("HOME", saved_home_.c_str(), 1);
-        fs::remove_all(dir_);
+        WorkbookReportTest::TearDown();
     }
 
     ExportOptions options(const fs::path& path, bool read_only) const {
@@ -113,22 +92,6 @@ protected:
         dcdips_export_excel(nullptr, 0, kDate, options(dir_ / "DcDips.xlsx", read_only), nullptr);
         return (dir_ / "DcDips.xlsx").string();
     }
-
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell " + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
-    }
-    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell " + cell + " ");
-        return l.empty() ? l : l.substr(l.find(" fmt="));
-    }
-
-    fs::path dir_;
-    std::string saved_home_;
-    char saved_logo_[MAX_PATH] = {};
-    std::vector<platform::MessageBoxRequest> boxes_;
 };
 
 // Three configurations of a three-phase test, the second without a verdict: one sheet for each

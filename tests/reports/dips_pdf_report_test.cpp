@@ -17,6 +17,7 @@
 #include "immunity/immunity_records.h"
 #include "tests/reports/dips_test_records.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/reports/report_test_folder.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
@@ -43,20 +44,10 @@ DipsConfig config(double frequency, int class_index) {
 class DipsPdfReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dips_pdf_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = report_test::fresh_folder("dips_pdf_");
         g_test_kind = KIND_DIPS_2004;
-        g_eut_details = {};
-        std::strcpy(g_eut_details.brand, "Lumen");
-        std::strcpy(g_eut_details.model, "PSU-9");
-        std::strcpy(g_eut_details.serial, "S-1");
-        std::strcpy(g_eut_details.rated_voltage, "230");
-        std::strcpy(g_eut_details.rated_current, "n/a");
+        report_test::identify_equipment_and_source();
         std::strcpy(g_eut_details.rated_power, "abc");
-        g_source_link = ConnectionRecord{};
-        std::strcpy(g_source_link.id_reply, "ORVANTA,TQA02,S9876,1.20");
         g_dips_configs.clear();
         g_dcdips_setup = DcDipsSetup{};
         export_outcome_reset();

@@ -22,6 +22,7 @@
 #include "testrun/flicker_run.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -31,28 +32,10 @@ namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
 
-class FlickerExcelReportTest : public ::testing::Test {
+class FlickerExcelReportTest : public WorkbookReportTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("flicker_excel_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir_.c_str(), 1);
-        platform::reset_spreadsheet_install();
-        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return IDOK;
-        });
-        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
-        const std::string logo = (dir_ / "zor_logo.bmp").string();
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(qRgb(10, 10, 200));
-        image.save(QString::fromStdString(logo), "BMP");
-        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
-        g_user_logo_path[0] = '\0';
+        WorkbookReportTest::SetUp();
         g_test_kind = KIND_FLICKER_2013;
         g_flicker_settings = FlickerSettings{};
         g_flicker_settings.PLT = 12;
@@ -69,14 +52,10 @@ protected:
     }
 
     void TearDown() override {
-        platform::set_message_box_handler(nullptr);
-        platform::reset_spreadsheet_install();
-        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
         g_inrush_summary = InrushSummary{};
         g_inrush_eval_current = g_inrush_eval_ripple = 0.0;
         g_analyser_link = ConnectionRecord{};
-        setenv("HOME", saved_home_.c_str(), 1);
-        fs::remove_all(dir_);
+        WorkbookReportTest::TearDown();
     }
 
     std::string export_phase(int phase, bool read_only, bool single = false) {
@@ -88,18 +67,6 @@ protected:
         flicker_export_excel(nullptr, 0, ExportSeriesPair{}, TestDate{}, o, 1, nullptr, phase);
         return (dir_ / ("Inrush_ph" + std::to_string(phase + 1) + ".xlsx")).string();
     }
-
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell " + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
-    }
-
-    fs::path dir_;
-    std::string saved_home_;
-    char saved_logo_[MAX_PATH] = {};
-    std::vector<platform::MessageBoxRequest> boxes_;
 };
 
 // A phase with inrush tests but no flicker period: the report sheet and the inrush sheet, built

@@ -3,8 +3,6 @@
 // printed to pictures.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/reports/ih_report_records.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
@@ -36,25 +35,10 @@ constexpr TestDate kDate = {9, 5, 14, 9, 7, 123, 3, 220, 0};
 const char* const kStageSheets[4] = {"Harmonic Combination", "Sweep In Frequency", "Harmonics and Interharmonics",
                                      "Meister Curve"};
 
-class IhExcelReportTest : public ::testing::Test {
+class IhExcelReportTest : public WorkbookReportTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("ih_excel_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        platform::reset_spreadsheet_install();
-        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return IDOK;
-        });
-        std::memcpy(saved_logo_, g_logo_path, sizeof saved_logo_);
-        const std::string logo = (dir_ / "zor_logo.bmp").string();
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(qRgb(10, 10, 200));
-        image.save(QString::fromStdString(logo), "BMP");
-        std::snprintf(g_logo_path, sizeof g_logo_path, "%s", logo.c_str());
-        g_user_logo_path[0] = '\0';
+        WorkbookReportTest::SetUp();
         g_standard_set = STANDARD_IEC;
         g_test_kind = KIND_HARM_IMMUNITY;
         g_eut_details = {};
@@ -72,12 +56,9 @@ protected:
     }
 
     void TearDown() override {
-        platform::set_message_box_handler(nullptr);
-        platform::reset_spreadsheet_install();
-        std::memcpy(g_logo_path, saved_logo_, sizeof saved_logo_);
         g_source_link = ConnectionRecord{};
         ih_settings_defaults();
-        fs::remove_all(dir_);
+        WorkbookReportTest::TearDown();
     }
 
     // Exports the live test as the Export dialog's Excel choice does, through the worker.
@@ -95,16 +76,6 @@ protected:
         return path.string();
     }
 
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell " + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
-    }
-    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell " + cell + " ");
-        return l.empty() ? l : l.substr(l.find(" fmt="));
-    }
     static std::string text(const std::string& t) { return "s '" + t + "'"; }
 
     // Prints the workbook with the spreadsheet application and leaves each page as a picture.
@@ -134,10 +105,6 @@ protected:
             EXPECT_NE(look(lines, cell).find(std::string("bold=1 size=20.0 font=") + colour), std::string::npos)
                 << cell << look(lines, cell);
     }
-
-    fs::path dir_;
-    char saved_logo_[MAX_PATH] = {};
-    std::vector<platform::MessageBoxRequest> boxes_;
 };
 
 // A single-phase Class 2 test at 50 Hz with every stage run: five sheets in stage order, each

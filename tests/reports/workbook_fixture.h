@@ -18,17 +18,14 @@
 #include "export/export_outcome.h"
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
+#include "tests/reports/report_test_folder.h"
 
 namespace report_test {
 
 class WorkbookFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("workbook_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = fresh_folder("workbook_");
         const char* home = std::getenv("HOME");
         saved_home_ = home ? home : "";
         setenv("HOME", dir_.c_str(), 1);

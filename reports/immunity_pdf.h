@@ -1,0 +1,87 @@
+// The page frame the immunity PDF reports share: border, header band, title, the ruled title
+// band with its heading, the two columns, the front matter (instrumentation, equipment,
+// operating conditions), label and value rows, the ruled level tables, and the signature and
+// coloured verdict at the foot. A failure of the library or the save ends the export as failed.
+#pragma once
+
+#include <hpdf.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dates.h"
+#include "immunity/immunity_records.h"
+
+enum class ImmunityPdfRow { wrapped, label_wrapped, single, notes };
+
+// A table column: a part of the table's width and points more or less.
+struct ImmunityPdfColumn {
+    float part;
+    float offset;
+};
+
+// How a page's report title is set.
+enum class ImmunityPdfTitle {
+    block,  // in the 37.5-point block under the header band, a line per carriage return
+    lines,  // two lines at fixed heights, or one line between them
+};
+
+// Texts typed by the user reach the base fonts as Latin-1; a line ends with one line feed.
+std::string pdf_user_text(const std::string& text);
+
+class ImmunityPdf {
+public:
+    explicit ImmunityPdf(TestDate date) : date_(date) {}
+
+    // Runs `pages` on a new document and saves it at `path`; false, with the export's failure
+    // recorded, when the library is missing, no page was drawn or anything fails.
+    bool run(const char* path, const std::function<void()>& pages);
+
+    // A new page: border, header band with "Page n/total", the title, and the rules under it (the
+    // title band's second rule when `title_band`); the AC source's identification is read.
+    void page_begin(int total, const std::string& title, ImmunityPdfTitle how, bool title_band);
+    // The bold heading centred in the title band.
+    void subtitle(const std::string& text);
+    // The instrumentation heading, the AC source, the equipment and its four rated values.
+    void instrumentation(bool manual_source = false);
+    // The "Operating Conditions" heading, the operator rows and the equipment's notes.
+    void operating_conditions();
+    // The equipment's notes, three rows at most.
+    void equipment_notes();
+    // A heading after the first: 12-point text in a box one body line high.
+    void section(const char* text) { heading(text, false); }
+    // Instrumentation, equipment (with `eut_rows` after the ratings), operating conditions and the
+    // "Test Configuration" heading. The AC source reads "Controlled manually" when `manual_source`
+    // and the source is not connected.
+    void front_matter(const std::function<void()>& eut_rows, bool manual_source = false);
+    // The six one-line texts and the two notes that describe the equipment and its set-up.
+    void description_rows(const ImmunityDescription& d);
+    void row(ImmunityPdfRow kind, const std::string& label, const std::string& value, bool half = false);
+    void test_notes(const std::string& notes) { row(ImmunityPdfRow::notes, "Test Notes", pdf_user_text(notes)); }
+    // A label in the label column beside the next table; the row does not move.
+    void table_label(const std::string& label);
+    // A ruled table under the row: grey head cells, then the body rows; the row moves below it
+    // with two rows to spare.
+    void table(const std::vector<ImmunityPdfColumn>& columns, const std::vector<std::string>& head,
+               const std::vector<std::vector<std::string>>& body);
+    void page_end(int verdict);
+
+private:
+    void begin_text();
+    void end_text();
+    void font(HPDF_Font f, float size, bool read_back);
+    void rule(float x1, float y1, float x2, float y2);
+    int text_rows(float left, float right, const std::string& text, int limit);
+    void heading(const char* text, bool first);
+    float value_right(bool half) const { return half ? 185.0f + (W - 230.0f) / 2 - 4.5f : W - 48.0f; }
+
+    TestDate date_;
+    HPDF_Doc doc_ = nullptr;
+    HPDF_Page page_ = nullptr;
+    HPDF_Font regular_ = nullptr, bold_ = nullptr;
+    bool text_open_ = false;
+    int page_number_ = 1;
+    float W = 0, H = 0, y = 0, h = 10;
+    std::string model_, serial_, firmware_;
+};
