@@ -66,9 +66,7 @@ bool close_missing_window(const char* what, const char* owner) {
 
 } // namespace
 
-bool ih_open() { return close_missing_window("ih_open", "the harmonics and interharmonics immunity window"); }
 void flicker_sim_open() { close_missing_window("flicker_sim_open", "the flicker simulation window"); }
-bool imped_page_reset() { return tell_test_missing("imped_page_reset", "the impedance window"); }
 
 int g_flicker_shown_period = 0;
 int g_inrush_eval_minutes = 2;

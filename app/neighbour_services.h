@@ -44,9 +44,6 @@ void inrush_reset(HWND window);
 // Test windows that the wizard opens; each shows its window and hides the wizard.
 bool ih_open();
 void flicker_sim_open();
-// The impedance window's reset before the Test Setup page shows it; false while there is no
-// impedance window (the engineer has been told), and the wizard then stays where it is.
-bool imped_page_reset();
 
 // Harmonics test runs: the run's single values that test files store.
 extern int g_flicker_shown_period;            // Pst period shown by the flicker graph, from 0

@@ -7,7 +7,5 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(ih_wndproc)               // harmonics and interharmonics immunity test
 DEFAULT_ONLY_WNDPROC(flicker_sim_wndproc)      // fluctuation, flicker simulation, inrush, impedance
 DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance
-DEFAULT_ONLY_WNDPROC(imped_wndproc)            // fluctuation, flicker simulation, inrush, impedance

@@ -49,7 +49,7 @@ constexpr ClassEntry kWindowClasses[] = {
     {"REDIZWizardInterharmonicsWClass", ih_wndproc},
     {"REDIZWizardFlickerSimulationWClass", flicker_sim_wndproc},
     {"REDIZWizardInrushEvaluationWClass", inrush_eval_wndproc},
-    {"REDIZWizardMeasureImWClass", imped_wndproc},
+    {"REDIZWizardMeasureImWClass", im_meas_wndproc},
     {"REDIZWizardDCRippleClass", dcripple_wndproc},
     {"REDIZWizardVoltFluctClass", vfluct_wndproc},
     {"REDIZWizardFreqFluctClass", fvar_wndproc},

@@ -451,7 +451,7 @@ bool source_apply_and_verify(const SourceApplyRequest& request) {
     if (matched && request.member == SourceApplyMember::dc_ripple && request.output_on_after)
         source_output_on(true);
     if (opens) comms_open_close(LINK_CLOSE, &g_source_link);
-    if (!matched)
+    if (!matched && !request.quiet)
         comms_ui().message_box(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", 0);
     return matched;
 }

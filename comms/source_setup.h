@@ -41,10 +41,12 @@ struct SourceApplyRequest {
     bool link_held = true;
     int ripple_type = 0;               // DC ripple: 1 and 2 three-phase ripple, 2 doubles the frequency
     bool output_on_after = false;      // DC ripple: switch the output on after success
+    // No box on failure: a caller on a worker thread tells the engineer on the window's thread.
+    bool quiet = false;
 };
 
 // True when the source read back what was sent within three attempts; otherwise a box
-// "Unable to setup source, restart the source and try again" and false.
+// "Unable to setup source, restart the source and try again" (unless quiet) and false.
 bool source_apply_and_verify(const SourceApplyRequest& request);
 
 // The read-back of a programmed value matches: the source was sent the value with two

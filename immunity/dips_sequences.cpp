@@ -11,19 +11,9 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 #include "immunity/dips_window.h"
+#include "immunity/immunity_frame.h"
 
 namespace {
-
-std::string list_text(HWND list) {
-    const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
-    if (selected < 0) return {};
-    const LRESULT length = SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
 
 std::string read_key(const std::string& section, const char* key_format, int n, const char* fallback,
                      const std::string& path) {
@@ -116,7 +106,7 @@ bool sequence_read_into(const std::string& name, DipsConfig& c) {
 bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs) {
     if (configs.empty()) return false;
     const std::size_t index = static_cast<std::size_t>(std::clamp(g_dips_config_index, 0, static_cast<int>(configs.size()) - 1));
-    return sequence_read_into(list_text(list), configs[index]);
+    return sequence_read_into(immunity_list_text(list), configs[index]);
 }
 
 bool sequences_ini_delete_named(const std::string& name) {
@@ -124,7 +114,7 @@ bool sequences_ini_delete_named(const std::string& name) {
 }
 
 void sequences_ini_delete(HWND list) {
-    const std::string name = list_text(list);
+    const std::string name = immunity_list_text(list);
     if (!name.empty()) sequences_ini_delete_named(name);
     sequences_ini_list(list);
 }

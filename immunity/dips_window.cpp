@@ -485,11 +485,7 @@ void dips_close(HWND window) {
     g_dips_page = DIPS_PAGE_OVERVIEW;
     dips_configure_fill();
     dips_show_page();
-    wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
-    g_test_from_file = false;
-    ShowWindow(g_wizard_window, SW_SHOW);
-    ShowWindow(window, SW_HIDE);
-    g_source_link.connected = 0;
+    immunity_return_to_wizard(window);
 }
 
 // ---- Window procedure

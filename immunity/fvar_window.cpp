@@ -80,11 +80,7 @@ void close_window(HWND window) {
     }
     g_fvar_state = g_fvar_state >= FVAR_COMPLETE ? FVAR_COMPLETE_SOURCE_OFF : FVAR_WAITING_FOR_SOURCE;
     fvar_controls_refresh();
-    wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
-    g_test_from_file = false;
-    ShowWindow(g_wizard_window, SW_SHOW);
-    ShowWindow(window, SW_HIDE);
-    g_source_link.connected = 0;
+    immunity_return_to_wizard(window);
 }
 
 }  // namespace

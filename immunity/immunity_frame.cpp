@@ -12,6 +12,7 @@
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/file_services.h"
 #include "wizard/test_kinds.h"
 #include "wizard/wizard.h"
 
@@ -62,6 +63,25 @@ void immunity_fill_combo(HWND combo, std::initializer_list<int> texts) {
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     for (int t : texts)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(g_ui_text[static_cast<std::size_t>(t)]));
+}
+
+std::string immunity_list_text(HWND combo) {
+    const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (selected < 0) return {};
+    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void immunity_return_to_wizard(HWND window) {
+    wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
+    g_test_from_file = false;
+    ShowWindow(g_wizard_window, SW_SHOW);
+    ShowWindow(window, SW_HIDE);
+    g_source_link.connected = 0;
 }
 
 namespace {

@@ -19,6 +19,13 @@ std::string immunity_window_caption();
 // A drop-down list emptied and filled with those texts of the text table.
 void immunity_fill_combo(HWND combo, std::initializer_list<int> texts);
 
+// The selected entry's text of a drop-down list, or empty.
+std::string immunity_list_text(HWND combo);
+
+// The last steps of closing an immunity window: the wizard back at its step, the window hidden
+// and the source to be connected again by the next test.
+void immunity_return_to_wizard(HWND window);
+
 // The source's ON/OFF indicator: white on red while the output is on, black on green otherwise.
 LRESULT immunity_indicator_colour(HDC dc);
 

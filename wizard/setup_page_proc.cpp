@@ -10,6 +10,7 @@
 #include "app/ui_text.h"
 #include "app/window_records.h"
 #include "files/file_services.h"
+#include "immunity/im_meas_window.h"
 #include "platform/winapi.h"
 #include "wizard/eut_details.h"
 #include "wizard/multipart_dialogs.h"
@@ -106,7 +107,7 @@ void on_vnom_changed() {
 
 void on_measure_im() {
     if (!harm_settings_apply()) return;
-    if (!imped_page_reset()) return;  // no impedance window to go to: the wizard stays
+    im_meas_page_reset();
     ShowWindow(g_wizard_window, SW_HIDE);
     ShowWindow(g_imped_window, SW_SHOW);
 }

@@ -1,23 +1,14 @@
 // Control table of the voltage dips window: four pages of controls, all created at once; the
 // window shows the rows of the current page. Row order is the Tab order and the group frames'
 // ranges count rows.
+#include "app/ui_tables/immunity_control_styles.h"
 #include "app/window_records.h"
 
+using namespace immunity_styles;
+
 namespace {
-constexpr DWORD kLabel = WS_CHILD | SS_LEFT;
-constexpr DWORD kCentre = WS_CHILD | SS_CENTER;
-constexpr DWORD kRight = WS_CHILD | SS_RIGHT;
-constexpr DWORD kIndicator = WS_CHILD | SS_CENTER | SS_CENTERIMAGE;
-constexpr DWORD kButton = WS_CHILD | BS_PUSHBUTTON;
-constexpr DWORD kPush = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kRadio = WS_CHILD | BS_AUTORADIOBUTTON;
 constexpr DWORD kFirstRadio = WS_CHILD | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kText = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT;
-constexpr DWORD kNumber = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_RIGHT;
-constexpr DWORD kNotes = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_MULTILINE;
-constexpr DWORD kList = WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kListDisabled = kList | WS_DISABLED;
 } // namespace
 
 WindowRecord g_dips_controls[DIPS_CONTROL_COUNT] = {

@@ -3,7 +3,5 @@
 #include "app/window_records.h"
 
 // Designed with the windows' own subsystems; empty records of the right count until then.
-WindowRecord g_ih_controls[IH_CONTROL_COUNT] = {};
 WindowRecord g_flicker_sim_controls[FLICKER_SIM_CONTROL_COUNT] = {};
 WindowRecord g_inrush_eval_controls[INRUSH_EVAL_CONTROL_COUNT] = {};
-WindowRecord g_imped_controls[IMPED_CONTROL_COUNT] = {};

@@ -89,6 +89,36 @@ protected:
         return command();
     }
 
+    // The Export dialog answered with one of its outputs (1149 the test file, 1105 CSV) saved
+    // under path.
+    LRESULT export_to(int output, const std::string& path, std::function<LRESULT()> command) {
+        answer_dialog = [path](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = path;
+            return a;
+        };
+        return with_dialog(
+            "Export",
+            [output](HWND dialog) {
+                SendMessageA(GetDlgItem(dialog, output), BM_CLICK, 0, 0);
+                SendMessageA(dialog, WM_COMMAND, 1111, 0);
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            },
+            std::move(command));
+    }
+
+    // A saved immunity test opened from the Welcome page, the reconnection offer answered No.
+    void open_saved_without_source(const std::string& path) {
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return r.caption == "Reconnect" ? IDNO : IDOK;
+        });
+        wizard_set_step(WIZARD_STEP_WELCOME);
+        page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+        deliver_posted();
+    }
+
     std::string data_dir_;
     std::filesystem::path saved_folder_;
     char saved_data_dir_[SETTINGS_PATH_SIZE] = {};

@@ -720,9 +720,8 @@ TEST_F(SetupPageProc, TotalTestingTimeIsWordedOrUnknown) {
     }
 }
 
-// Until the impedance window is built, Measure Im behaves as the other missing test windows:
-// after the settings' checks it says so and the wizard stays shown.
-TEST_F(SetupPageProc, MeasureImChecksTheSettingsThenSaysTheImpedanceWindowIsMissing) {
+// Measure Im checks the page's settings first; only then does the Im window take the wizard's place.
+TEST_F(SetupPageProc, MeasureImChecksTheSettingsThenOpensTheImWindow) {
     HWND wizard = test_windows::make_top(200, 100);
     HWND imped = test_windows::make_top(200, 100);
     ShowWindow(wizard, SW_SHOW);
@@ -740,10 +739,9 @@ TEST_F(SetupPageProc, MeasureImChecksTheSettingsThenSaysTheImpedanceWindowIsMiss
     set_text(17486, "33");
     boxes_.clear();
     command(17499);
-    expect_boxes(boxes_, {{"Caldrix", "This test is not available in this version (the impedance window).",
-                           MB_OK | MB_ICONINFORMATION}});
-    EXPECT_TRUE(IsWindowVisible(wizard));
-    EXPECT_FALSE(IsWindowVisible(imped));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(IsWindowVisible(wizard));
+    EXPECT_TRUE(IsWindowVisible(imped));
 
     g_wizard_window = saved_wizard;
     g_imped_window = saved_imped;

@@ -1,0 +1,109 @@
+// The "Measure Im Value" window without devices: the page it opens on, and the readings of a
+// run as the measurement thread hands them over (averages, wraps of the analyser's clock).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/startup.h"
+#include "immunity/im_meas_window.h"
+#include "tests/wizard/wizard_fixture.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+
+namespace {
+
+class ImMeasWindow : public wizard_test::WizardFixture {
+protected:
+    void TearDown() override {
+        g_im_meas_thread = nullptr;
+        g_im_meas_run_flag = false;
+        g_im_meas_state = IM_MEAS_IDLE;
+        im_meas_reset_results();
+        ShowWindow(g_imped_window, SW_HIDE);
+        WizardFixture::TearDown();
+    }
+    static std::string text(int id) {
+        char buf[256] = {};
+        GetWindowTextA(ui_find_control(id), buf, sizeof buf);
+        return buf;
+    }
+    static void sample(double raw_ms, double amps) {
+        ImSample s;
+        s.time_ms = raw_ms;
+        s.current[0] = amps;
+        SendMessageA(g_imped_window, WM_COMMAND, IM_MEAS_CMD_SAMPLE, reinterpret_cast<LPARAM>(&s));
+    }
+};
+
+TEST_F(ImMeasWindow, OpensWithTheRatedVoltageOrOneVoltAndStartGreyedWithoutAnAnalyser) {
+    struct Case {
+        const char* rated;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"N/A", "1.000"}, Case{"230", "230"}}) {
+        std::strcpy(g_eut_details.rated_voltage, c.rated);
+        im_meas_page_reset();
+        EXPECT_EQ(text(19211), c.shown);
+    }
+    ShowWindow(g_imped_window, SW_SHOW);
+    EXPECT_EQ(text(19204), "No Connection");
+    EXPECT_EQ(text(19214), "N/A");
+    EXPECT_EQ(enabled_of({19203, 19205, 19208, 19209}), "1101");
+    EXPECT_EQ(shown({19217, 19219, 19225}), "000");
+    platform::render_window_png(g_imped_window, "im_meas_idle.png");
+    // Close before any run hands nothing back.
+    SendMessageA(g_imped_window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(g_imped_window));
+    EXPECT_STREQ(g_eut_details.rated_voltage, "230");
+}
+
+// One reading a second, the analyser's 19-bit clock starting near its top so that it falls
+// back twice; the current 2 A, then 5 A, then 1 A.
+TEST_F(ImMeasWindow, FiveMinuteAveragesFollowTheContinuousTimeAcrossWraps) {
+    g_test_kind = KIND_HARM_2014;
+    im_meas_page_reset();
+    ShowWindow(g_imped_window, SW_SHOW);
+    g_im_meas_thread = reinterpret_cast<HANDLE>(1);  // a thread is delivering
+    g_im_meas_state = IM_MEAS_RUNNING;
+    g_im_meas_run_flag = true;
+    im_meas_refresh();
+    auto raw = [](int k) { return static_cast<double>((500000LL + 1000LL * k) % 524288LL); };
+    auto amps = [](int k) { return k <= 300 ? 2.0 : k <= 450 ? 5.0 : 1.0; };
+    struct Check {
+        int k;
+        const char* average;
+        const char* maximum;
+    };
+    const Check checks[] = {
+        {0, "N/A", "N/A"},
+        {299, "N/A", "N/A"},          // 299 s: not yet five minutes
+        {300, "2.000A", "2.000A"},    // after the first fall of the clock
+        {450, "3.500A", "3.500A"},    // 150 readings of 2 A and 150 of 5 A
+        {700, "1.667A", "3.500A"},    // after the second fall; the maximum stays
+    };
+    int k = 0;
+    for (const Check& c : checks) {
+        for (; k <= c.k; ++k) sample(raw(k), amps(k));
+        EXPECT_EQ(text(19222), c.average) << c.k;
+        EXPECT_EQ(text(19224), c.maximum) << c.k;
+    }
+    EXPECT_EQ(text(19220), "1.000A");
+    EXPECT_NE(text(19218).find(" / "), std::string::npos);
+    EXPECT_DOUBLE_EQ(g_im_meas_samples.back().time_ms, 500000.0 + 700000.0);
+    EXPECT_EQ(shown({19218, 19222, 19224, 19226}), "1110");
+    platform::render_window_png(g_imped_window, "im_meas_running.png");
+
+    // The hour is over: a last reading only sets Calculated Im.
+    g_im_meas_run_flag = false;
+    sample(raw(701), 9.0);
+    EXPECT_EQ(text(19226), "3.500A");
+    EXPECT_EQ(text(19220), "1.000A");
+    // A reading after Cancel belongs to no run.
+    g_im_meas_state = IM_MEAS_IDLE;
+    const std::size_t kept = g_im_meas_samples.size();
+    sample(raw(702), 9.0);
+    EXPECT_EQ(g_im_meas_samples.size(), kept);
+}
+
+}  // namespace
