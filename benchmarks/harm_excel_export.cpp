@@ -1,18 +1,22 @@
-// The time of a harmonics workbook of one phase for a three-test, three-phase series with source
-// pages and dB graphs, against the 1 ms a call that the out-of-process application's pause imposed.
+// The time of the harmonics workbook of one phase of a 24-hour three-phase test (1.3 million
+// records, values scattered as a real load's are), with source pages and dB graphs, as a user
+// exports it right after the run: the test is in its cache file and shown, read back from it.
+// Goal: at most 1/25 of the floor the out-of-process application's 1 ms pause a call imposed.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "benchmarks/day_long_test.h"
 #include "benchmarks/report_bench_home.h"
 #include "export/excel_automation.h"
 #include "export/report_generators.h"
 #include "platform/platform.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
-#include "testrun/harm_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -22,44 +26,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFloorPerCall = 1e-3;
-constexpr int kTests = 3;
-constexpr int kWindows = 600;  // ten minutes of 1 s windows a test
+constexpr double kGoalFractionOfFloor = 1.0 / 25.0;
+constexpr int kRuns = 5;
 
-void store_test(int n) {
-    HarmTestRecord t;
-    for (int w = 0; w < kWindows; ++w) {
-        for (int p = 0; p < HARM_PHASES; ++p) {
-            HarmonicSample s;
-            s.test_number = n;
-            s.time_ms = 1000u * static_cast<unsigned>(w);
-            s.values[HV_FREQUENCY] = 50.0;
-            s.values[HV_VOLTAGE_RMS] = 230.0;
-            s.values[HV_CURRENT_RMS] = 5.0;
-            s.values[HV_ACTIVE_POWER] = 1100.0;
-            s.values[HV_POWER_FACTOR] = 0.95;
-            for (int o = 1; o <= HARM_ORDERS; ++o) s.values[harm_order_value(o)] = 4.5 / o;
-            t.records.push_back(s);
-            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-                t.sum[p].values[v] += s.values[v];
-                t.maximum[p].values[v] = std::max(t.maximum[p].values[v], s.values[v]);
-            }
-            ++t.sum_count[p];
-        }
-        ++t.record_count;
-    }
-    for (int p = 0; p < HARM_PHASES; ++p)
-        for (int o = 1; o <= HARM_ORDERS; ++o) {
-            double* r = t.results[p][o - 1];
-            r[HR_STATUS] = HARM_STATUS_EVALUATED;
-            r[HR_MAXIMUM] = t.maximum[p].values[harm_order_value(o)];
-            r[HR_AVERAGE] = t.sum[p].values[harm_order_value(o)] / t.sum_count[p];
-            r[HR_LIMIT] = o == 1 ? 0.0 : 2.0;
-            t.source_results[p][o - 1][HR_LIMIT] = 0.5;
-        }
-    t.test_date = TestDate{0, 30, 10, 3, 2, 124, 0, 0, 0};
-    g_harm_live_test = t;
-    g_harm_test_count = n;
-    harm_cache_save_test();
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -72,24 +44,38 @@ int main(int argc, char** argv) {
     g_harmonics_settings.Mode = 1;
     g_harmonics_settings.VerifySource = 2;
     g_harmonics_settings.CurrentRange = 5;
-    for (int n = 1; n <= kTests; ++n) store_test(n);
+    g_harm_test_count = 1;
+    g_harm_live_test = day_test::make_test(1);
+    // As a finished run leaves it: saved to its cache file, read back as the test shown.
+    harm_cache_save_test();
+    harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
+    harm_cache_adopt_loaded(1);
+    g_current_test = &g_harm_loaded_test;
 
     ExportOptions options;
     options.add_db_graphs = 1;
     const std::u16string path = (dir / "Bench.xlsx").u16string();
     std::copy(path.begin(), path.end(), options.excel_save_path);
-    const std::uint64_t calls_before = g_excel_call_count;
-    const auto start = Clock::now();
-    harm_export_excel(nullptr, 0, TestDate{}, options, 0, nullptr, 0);
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::uint64_t calls = g_excel_call_count - calls_before;
-    const bool saved = fs::exists(dir / "Bench_ph1.xlsx");
-    const double floor_s = static_cast<double>(calls) * kFloorPerCall;
-    std::printf("harmonics workbook, %d three-phase tests of %d windows, source pages and dB graphs: %llu calls, "
-                "%.3f s (saved: %s)\n",
-                kTests, kWindows, static_cast<unsigned long long>(calls), s, saved ? "yes" : "no");
-    std::printf("floor of the automation layer's 1 ms pause: %.1f s; the export takes %.1f%% of it\n", floor_s,
-                100.0 * s / floor_s);
+    std::vector<double> times;
+    std::uint64_t calls = 0;
+    bool saved = true;
+    for (int run = 0; run < kRuns && saved; ++run) {
+        fs::remove(dir / "Bench_ph1.xlsx");
+        const std::uint64_t calls_before = g_excel_call_count;
+        const auto start = Clock::now();
+        harm_export_excel(nullptr, 0, TestDate{}, options, 0, nullptr, 0);
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        calls = g_excel_call_count - calls_before;
+        saved = fs::exists(dir / "Bench_ph1.xlsx");
+        std::printf("run %d: %.3f s\n", run + 1, times.back());
+    }
+    const double s = median(times);
+    const double goal = static_cast<double>(calls) * kFloorPerCall * kGoalFractionOfFloor;
+    std::printf("harmonics workbook, phase 1 of a 24-hour three-phase test (%d windows), source pages and dB "
+                "graphs: %llu calls (saved: %s)\n",
+                day_test::kWindows, static_cast<unsigned long long>(calls), saved ? "yes" : "no");
+    std::printf("median of %d: %.3f s; goal at most %.3f s (1/25 of the 1 ms-a-call floor); ratio %.2f: %s\n",
+                kRuns, s, goal, s / goal, s <= goal ? "met" : "NOT MET");
     fs::remove_all(dir);
     return saved ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Intake rate of a three-phase harmonics run through the wizard test window (take-in, results
 // file, read-back, running statistics, limits and the data list's rows), and the memory the
-// test holds per hour of records. Goals: at least 100 times the analyser's rate (5 windows a
-// second), and under 10 MB for an hour of a three-phase test.
+// whole process grows by per hour of records. Goals: at least 100 times the analyser's rate (5
+// windows a second), and under 10 MB of growth for an hour of a three-phase test.
 // Two deliveries are measured. "One repaint per window" sends each window and then lets the
 // window repaint before the next: the cost of a window when the source is slow. "Streamed" posts
 // the windows from a thread of their own as the measurement thread does, while the window thread
@@ -156,6 +156,11 @@ public:
     }
 };
 
+// The window frees each post it takes in. The windows are made ahead and kept, each posted as
+// a fresh copy: the freed posts are reused for the next, never for what the intake keeps, so the
+// process's growth is the intake's alone.
+HarmWindowPost* fresh(const HarmWindowPost& made) { return new HarmWindowPost(made); }
+
 struct StreamFigures {
     double rate = 0;
     long paints = 0;
@@ -166,7 +171,7 @@ struct StreamFigures {
 // Posts posts[first, first + count) from a thread of its own, as the measurement thread posts a
 // window (the test window frees the holder), at most kMostInFlight ahead of the intake; the
 // window thread runs GetMessage/Translate/Dispatch until every window is taken in.
-StreamFigures stream(const std::vector<HarmWindowPost*>& posts, int first, int count, PaintCounter& counter) {
+StreamFigures stream(const std::vector<HarmWindowPost>& posts, int first, int count, PaintCounter& counter) {
     std::mutex lock;
     std::condition_variable taken_changed;
     int taken = 0;
@@ -179,7 +184,7 @@ StreamFigures stream(const std::vector<HarmWindowPost*>& posts, int first, int c
                 std::unique_lock<std::mutex> hold(lock);
                 taken_changed.wait(hold, [&] { return w - taken < kMostInFlight; });
             }
-            PostMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[first + w]));
+            PostMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[first + w])));
         }
     });
     // The last window posted, the quit waits behind whatever the take-in posted in turn (the
@@ -238,9 +243,14 @@ int main(int argc, char** argv) {
     deliver_posted();
     // The windows are made ahead: the intake rate is the program's, not the source's.
     WindowSource source;
-    std::vector<HarmWindowPost*> posts;
+    std::vector<HarmWindowPost> posts;
     const int all_windows = kWindows + kTableWindows + kStreamWindows + kStreamTableWindows;
-    for (int w = 0; w < all_windows; ++w) posts.push_back(source.next(w));
+    posts.reserve(all_windows);
+    for (int w = 0; w < all_windows; ++w) {
+        HarmWindowPost* made = source.next(w);
+        posts.push_back(*made);
+        delete made;
+    }
     PaintCounter counter;
     QCoreApplication::instance()->installEventFilter(&counter);
     const double before = status_mb("VmRSS");
@@ -248,7 +258,7 @@ int main(int argc, char** argv) {
     const long paints_start = counter.paints;
     const auto start = Clock::now();
     for (int w = 0; w < kWindows; ++w) {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
         deliver_posted();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -273,7 +283,7 @@ int main(int argc, char** argv) {
     // The windows are used in their order, so the records' times keep rising from run to run.
     const int table_first = kWindows + kStreamWindows;
     for (int w = table_first; w < table_first + kTableWindows; ++w) {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(posts[w]));
+        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
         deliver_posted();
     }
     const double table_rate =
@@ -314,10 +324,10 @@ int main(int argc, char** argv) {
     };
     print_stream("graph view", streamed_graph, kStreamWindows, stream_graph_records);
     print_stream("data list", streamed_table, kStreamTableWindows, stream_table_records);
-    std::printf("test records per hour              %8.1f MB  (goal under %.0f MB: %s)\n", records_mb, kHourGoalMb,
-                records_mb < kHourGoalMb ? "met" : "NOT MET");
-    std::printf("  (the same records unpacked: %.1f MB an hour)\n", unpacked_mb);
-    std::printf("resident growth per hour (records and data list) %8.1f MB\n", resident_mb);
+    std::printf("process growth per hour            %8.1f MB  (goal under %.0f MB; ratio %.2f: %s)\n", resident_mb,
+                kHourGoalMb, resident_mb / kHourGoalMb, resident_mb < kHourGoalMb ? "met" : "NOT MET");
+    std::printf("  of it the test's records         %8.1f MB  (the same records unpacked: %.1f MB)\n", records_mb,
+                unpacked_mb);
     g_harm_measure.running = false;
     harm_measure_thread_join();
     std::filesystem::remove_all(home);

@@ -1,23 +1,20 @@
-// Save and open time of a harmonics test file holding a 24-hour three-phase test (5 records a
-// second a phase). Goal: under 0.5 s each. Opening rebuilds the test's cache file, as every
-// open does, on a thread of its own: the open's figure is until the window has the test, and
-// the time until the cache file is complete is printed beside it.
+// Save and open time of a harmonics test file holding a 24-hour three-phase test (1.3 million
+// records, values scattered as a real load's are). Goal: under 0.5 s each.
+// The save starts where a finished run leaves the program: the test in memory and in its cache
+// file. The open's figure runs until everything an export right after it waits for is done: the
+// test shown and its cache file complete.
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <random>
-#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "app/neighbour_services.h"
+#include "benchmarks/day_long_test.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
-#include "wizard/multipart_settings.h"
 #include "platform/platform.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
@@ -29,40 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRecordsPerSecond = 5;
-constexpr int kHours = 24;
-constexpr int kWindows = kRecordsPerSecond * 3600 * kHours;
-constexpr int kPhases = 3;
+constexpr int kRuns = 5;
+constexpr double kGoalSeconds = 0.5;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The records' values are readings as the analyser sends them (five significant digits) with
-// a little scatter from window to window, so the test packs in memory as a real one does.
-HarmTestRecord day_long_test() {
-    HarmTestRecord t;
-    t.records.reserve(static_cast<std::size_t>(kWindows) * kPhases);
-    std::mt19937_64 random(17);
-    std::normal_distribution<double> unit(0.0, 1.0);
-    std::vector<HarmonicSample> chunk(kPhases * 4096);
-    for (std::size_t i = 0, total = static_cast<std::size_t>(kWindows) * kPhases; i < total;) {
-        const std::size_t n = std::min(chunk.size(), total - i);
-        for (std::size_t k = 0; k < n; ++k, ++i) {
-            HarmonicSample& s = chunk[k];
-            s.time_ms = 86'400'000ull + (i / kPhases) * 200;
-            s.test_number = 1;
-            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%+.4E", (v + 1) * 0.37 * std::pow(10.0, v % 4 - 2) * (1.0 + 0.01 * unit(random)));
-                s.values[v] = std::strtod(text, nullptr);
-            }
-        }
-        t.records.append(chunk.data(), n);
-    }
-    t.record_count = kWindows;
-    for (int p = 0; p < HARM_PHASES; ++p) t.sum_count[p] = kWindows;
-    return t;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -80,71 +53,46 @@ int main(int argc, char** argv) {
     platform::init(argc, argv);
     g_test_kind = KIND_HARM_2014_3PH;
     g_harm_test_count = 1;
-    g_harm_live_test = day_long_test();
+    g_harm_current_test_index = 1;
+    // As a finished run leaves it: saved to its cache file, and shown.
+    g_harm_live_test = day_test::make_test(1);
     harm_cache_save_test();
-    const std::string path = (std::filesystem::temp_directory_path() / "caldrix_bench_day.vavozo").string();
+    harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
+    harm_cache_adopt_loaded(1);
+    g_current_test = &g_harm_loaded_test;
+    const std::size_t records = g_harm_live_test.records.size();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("caldrix_bench_day_" + std::to_string(::getpid()) + ".vavozo")).string();
 
-    // The machine may be shared: several rounds, each figure printed, the best one compared with the goal.
-    constexpr int kRounds = 3;
-    double best_save = 1e9, best_open = 1e9;
-    bool saved = true;
-    int opened = 1;
+    std::printf("24-hour three-phase harmonics test: %d windows, %zu records; cache files %s\n", day_test::kWindows,
+                records, in_memory ? "in memory (/dev/shm)" : "on the disk");
+    std::vector<double> saves, opens;
+    bool ok = true;
     std::uintmax_t size = 0;
-    std::printf("24-hour three-phase harmonics test: %d windows; cache files %s\n", kWindows,
-                in_memory ? "in memory (/dev/shm)" : "on the disk");
-    for (int round = 1; round <= kRounds && saved && opened == 1; ++round) {
-        // The writer visits every test through the cache; the reload of the test is timed apart.
-        const Clock::time_point reload_start = Clock::now();
-        g_harm_loaded_test = HarmTestRecord{};
-        harm_cache_load_test(1);
-        const double reload_s = seconds_since(reload_start);
+    for (int round = 1; round <= kRuns && ok; ++round) {
         const Clock::time_point save_start = Clock::now();
-        saved = harmonics_file_write(path, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
-                                     g_standard_set);
-        const double save_s = seconds_since(save_start);
+        const bool saved = harmonics_file_write(path, g_test_kind, g_eut_details, g_harmonics_settings,
+                                                g_flicker_settings, g_standard_set);
+        saves.push_back(seconds_since(save_start));
         size = saved ? std::filesystem::file_size(path) : 0;
 
-        g_harm_loaded_test = HarmTestRecord{};
-        g_harm_live_test = HarmTestRecord{};
         const Clock::time_point open_start = Clock::now();
-        opened = testfile_load_harmonics_flicker(nullptr, path.c_str());
-        const double open_s = seconds_since(open_start);
+        const int opened = testfile_load_harmonics_flicker(nullptr, path.c_str());
         harm_cache_finish_writes();
-        const double cache_complete_s = seconds_since(open_start);
-
-        // Where the open goes: reading the file into memory, and rebuilding the test's cache file.
-        double read_s = 0.0;
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            record_codec::BoundedReader in(file);
-            std::string line;
-            for (int i = 0; i < 2; ++i) in.line(line);
-            unsigned char skip[TEST_HEADER_SIZE];
-            for (std::size_t block : {TEST_HEADER_SIZE, MULTIPART_SETTINGS_SIZE}) {
-                in.line(line);
-                in.block(skip, block);
-            }
-            in.line(line);
-            HarmonicsBody body;
-            const Clock::time_point read_start = Clock::now();
-            harmonics_body_read(in, g_test_kind, body);
-            read_s = seconds_since(read_start);
-            std::fclose(file);
-        }
-        const Clock::time_point cache_start = Clock::now();
-        harm_cache_save_test();
-        const double cache_s = seconds_since(cache_start);
-
-        std::printf("round %d: file %.1f MB\n", round, static_cast<double>(size) / 1e6);
-        std::printf("  save: %.3f s%s (reading the test back from its cache file before it: %.3f s)\n", save_s,
-                    saved ? "" : " (failed)", reload_s);
-        std::printf("  open: %.3f s%s (records loaded: %zu; its cache file complete after %.3f s)\n", open_s,
-                    opened == 1 ? "" : " (failed)", g_harm_loaded_test.records.size(), cache_complete_s);
-        std::printf("    of the open: reading the file %.3f s, writing the cache file %.3f s\n", read_s, cache_s);
-        best_save = std::min(best_save, save_s);
-        best_open = std::min(best_open, open_s);
+        opens.push_back(seconds_since(open_start));
+        ok = saved && opened == 1 && g_harm_loaded_test.records.size() == records;
+        g_current_test = &g_harm_loaded_test;
+        std::printf("round %d: file %.1f MB, save %.3f s%s, open %.3f s%s\n", round, static_cast<double>(size) / 1e6,
+                    saves.back(), saved ? "" : " (failed)", opens.back(),
+                    opened == 1 && g_harm_loaded_test.records.size() == records ? "" : " (failed)");
     }
-    std::printf("best: save %.3f s, open %.3f s; goal: under 0.500 s each\n", best_save, best_open);
+    const auto verdict = [](double s) { return s < kGoalSeconds ? "met" : "NOT MET"; };
+    const double save = median(saves), open = median(opens);
+    std::printf("median of %d: save %.3f s (goal under %.3f s; ratio %.2f: %s)\n", kRuns, save, kGoalSeconds,
+                save / kGoalSeconds, verdict(save));
+    std::printf("median of %d: open, cache file included, %.3f s (goal under %.3f s; ratio %.2f: %s)\n", kRuns, open,
+                kGoalSeconds, open / kGoalSeconds, verdict(open));
     std::filesystem::remove(path);
     std::filesystem::remove_all(run);
-    return saved && opened == 1 ? 0 : 1;
+    return ok ? 0 : 1;
 }

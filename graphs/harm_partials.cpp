@@ -56,10 +56,12 @@ bool fold_up_to(const HarmTestRecord& test, int n, int phase) {
         c.stride = stride;
         c.averaging_limit = test.averaging_limit;
     }
-    for (int i = c.last + 1; i <= n; ++i) {
-        const std::size_t index = static_cast<std::size_t>(i * stride + phase);
-        if (index >= test.records.size()) break;
-        const HarmonicSample& r = test.records[index];
+    if (n <= c.last) return true;
+    // Only this phase's records are unpacked, each block once.
+    const int from = c.last + 1;
+    test.records.for_each_strided(static_cast<std::size_t>(from * stride + phase), static_cast<std::size_t>(stride),
+                                  static_cast<std::size_t>(n - c.last), [&](std::size_t k, const HarmonicSample& r) {
+        const int i = from + static_cast<int>(k);
         const bool summed = test.averaging_limit <= 0 || i < test.averaging_limit;
         for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
             const double x = r.values[v];
@@ -70,7 +72,7 @@ bool fold_up_to(const HarmTestRecord& test, int n, int phase) {
         if (summed) ++c.count;
         c.last = i;
         c.last_record = r;
-    }
+    });
     return true;
 }
 

@@ -18,7 +18,6 @@ namespace {
 constexpr int kTitleSizes = 10;
 constexpr int kTitleBlockSize = 15;
 constexpr int kLogoMargin = 1;
-constexpr int kTitlePauseMs = 10;
 
 void put_text(IDispatch* range, const char* text) {
     if (text) excel_set_value(range, 1, 1, text);
@@ -54,8 +53,8 @@ void excel_harm_section_title(IDispatch* sheet, int& row, int column, int extra_
     excel_set_bold(r.get());
     excel_set_font_size(r.get(), kTitleSizes);
     excel_set_border_weight(r.get(), xl::kMedium);
+    // No pause after the title: the automation server is in-process and has nothing to catch up on.
     ++row;
-    Sleep(kTitlePauseMs);
 }
 
 void excel_harm_label_cell(IDispatch* sheet, int row, int column, int cols, const char* text) {

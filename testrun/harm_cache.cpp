@@ -530,6 +530,13 @@ bool harm_cache_load_test(int n) {
 
 bool harm_cache_read_test(int n, HarmTestRecord& out) {
     if (n < 1) return false;
+    // The loaded test is what this file holds: a copy shares its records instead of reading a
+    // day-long test again. The file keeps no averaging limit, so neither does the copy.
+    if (loaded_cache_number() == n && already_loaded(n)) {
+        out = g_harm_loaded_test;
+        out.averaging_limit = 0;
+        return true;
+    }
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return false;

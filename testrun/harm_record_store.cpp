@@ -173,6 +173,38 @@ void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) {
     }
 }
 
+// Unpacks of n records only those at from, from + stride, ... into r; the others keep what they held.
+void unpack_selected(const unsigned char* p, std::size_t n, HarmonicSample* r, std::size_t from, std::size_t stride) {
+    std::int64_t x[kBlock];
+    for (int field = 0; field < kFields; ++field) {
+        const unsigned head = *p++;
+        const unsigned scale = head & kScaleMask;
+        if (scale == kRaw) {
+            for (std::size_t i = from; i < n; i += stride) {
+                const unsigned char* at = p + 8 * i;
+                std::uint64_t bits = 0;
+                for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(at[k]) << (8 * k);
+                r[i].values[field - kIntegerFields] = std::bit_cast<double>(bits);
+            }
+            p += 8 * n;
+            continue;
+        }
+        const std::size_t chain = head & kFromThreeBack ? 3 : 1;
+        for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= chain ? x[i - chain] : 0, unzigzag(get_varint(p)));
+        if (field == 0) {
+            for (std::size_t i = from; i < n; i += stride) r[i].time_ms = static_cast<std::uint64_t>(x[i]);
+        } else if (field == 1) {
+            for (std::size_t i = from; i < n; i += stride) r[i].test_number = static_cast<std::int32_t>(x[i]);
+        } else if (field == 2) {
+            for (std::size_t i = from; i < n; i += stride) r[i].reserved = static_cast<std::int32_t>(x[i]);
+        } else {
+            const double divisor = kPow10[scale];
+            const int v = field - kIntegerFields;
+            for (std::size_t i = from; i < n; i += stride) r[i].values[v] = static_cast<double>(x[i]) / divisor;
+        }
+    }
+}
+
 // Runs work(first, last) over [0, count) on a few threads when there is enough of it.
 void in_parallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
     constexpr std::size_t kLeastPerThread = 64;
@@ -363,6 +395,27 @@ void visit_range(const std::vector<std::shared_ptr<const HarmRecordStore::Block>
 }
 
 } // namespace
+
+void HarmRecordStore::for_each_strided(std::size_t first, std::size_t stride, std::size_t count,
+                                       const std::function<void(std::size_t, const HarmonicSample&)>& visit) const {
+    if (stride == 0) return;
+    const std::size_t total = size();
+    const std::size_t sealed = blocks_.size() * kBlock;
+    HarmonicSample records[kBlock];
+    std::size_t unpacked = static_cast<std::size_t>(-1);
+    for (std::size_t k = 0, i = first; k < count && i < total; ++k, i += stride) {
+        if (i >= sealed) {
+            visit(k, open_[i - sealed]);
+            continue;
+        }
+        const std::size_t b = i / kBlock;
+        if (b != unpacked) {
+            unpack_selected(blocks_[b]->bytes.data(), kBlock, records, i - b * kBlock, stride);
+            unpacked = b;
+        }
+        visit(k, records[i - b * kBlock]);
+    }
+}
 
 void HarmRecordStore::copy(std::size_t first, std::size_t count, HarmonicSample* out) const {
     visit_range(blocks_, open_, first, count, [&](std::size_t at, const HarmonicSample* records, std::size_t n) {

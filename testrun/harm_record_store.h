@@ -80,6 +80,12 @@ public:
     // Records [first, first + count) into out.
     void copy(std::size_t first, std::size_t count, HarmonicSample* out) const;
 
+    // visit(k, record) for the records first + k * stride, k from 0 while k < count and the list
+    // lasts, in order, on this thread. Each block is unpacked once, and of it only the records
+    // visited: a walk over one phase of a three-phase test makes a third of the values.
+    void for_each_strided(std::size_t first, std::size_t stride, std::size_t count,
+                          const std::function<void(std::size_t, const HarmonicSample&)>& visit) const;
+
     // The first count records in the stored layout, handed to sink(data, size) a few megabytes
     // at a time (the next chunk is unpacked meanwhile); stops at the first chunk it refuses.
     bool write_bytes(std::size_t count, const std::function<bool(const unsigned char*, std::size_t)>& sink) const;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "testrun/harm_limits.h"
 #include "wizard/test_kinds.h"
@@ -36,25 +38,77 @@ std::optional<HarmonicSample> element(const HarmTestRecord& test, int index) {
     return test.records[static_cast<std::size_t>(index)];
 }
 
-// Calls f for each record of phase p of the test, in order, with its window index.
+// Calls f for each record of phase p of the test, in order, with its window index; only that
+// phase's records are unpacked.
 void for_each_phase_record(const HarmTestRecord& test, int phase,
                            const std::function<void(int, const HarmonicSample&)>& f) {
     const int c = harm_record_phase_count();
-    for (int k = 0; k < test.record_count; ++k)
-        if (const std::optional<HarmonicSample> r = harm_record_at(test, c, k, phase)) f(k, *r);
+    if (c < 1 || phase < 0 || phase >= c || test.record_count <= 0) return;
+    test.records.for_each_strided(static_cast<std::size_t>(phase), static_cast<std::size_t>(c),
+                                  static_cast<std::size_t>(test.record_count),
+                                  [&f](std::size_t k, const HarmonicSample& r) { f(static_cast<int>(k), r); });
 }
 
-double mean_of(const HarmTestRecord& test, int phase, const std::function<double(const HarmonicSample&)>& q) {
-    if (test.record_count <= 0) return 0.0;
-    double total = 0.0;
-    for_each_phase_record(test, phase, [&](int, const HarmonicSample& r) { total += q(r); });
-    return total / test.record_count;
-}
+// Everything the summaries take from one phase of one test, gathered in one walk of its records.
+struct TestFigures {
+    double thc_max = 0.0, thc_total = 0.0;
+    double pwhc_max = 0.0, pwhc_total = 0.0;
+    double pohc_max = 0.0, pohc_total = 0.0;
+    int record_count = 0;
+    double pohc_limit = 0.0;
 
-double max_of(const HarmTestRecord& test, int phase, const std::function<double(const HarmonicSample&)>& q) {
-    double best = 0.0;
-    for_each_phase_record(test, phase, [&](int, const HarmonicSample& r) { best = std::max(best, q(r)); });
-    return best;
+    double mean(double total) const { return record_count <= 0 ? 0.0 : total / record_count; }
+};
+
+// The same for every test of the series, and what the series summaries fold over all of them.
+// The series sums run on across the tests in their order, as a walk test by test adds them.
+struct SeriesFigures {
+    std::vector<TestFigures> tests;  // test n at n - 1
+    double thc_total = 0.0;
+    long thc_records = 0;
+    double thd_max = 0.0;
+    HarmonicSample average{};
+    int average_count = 0;
+    HarmonicSample maximum{};
+    double power_factor_at_maximum = 0.0;
+    bool power_factor_found = false;
+};
+
+// Folds phase p of test t into its figures and, when given, into the series' figures.
+TestFigures gather(const HarmTestRecord& t, int phase, SeriesFigures* series) {
+    TestFigures f;
+    f.record_count = t.record_count;
+    if (phase >= 0 && phase < HARM_PHASES) f.pohc_limit = harm_pohc_limit_of(t.limit[phase]);
+    const double iref = harm_reference_current(t, phase);
+    for_each_phase_record(t, phase, [&](int k, const HarmonicSample& r) {
+        const double thc = harm_thc_of_record(r, iref);
+        const double pwhc = harm_pwhc_of_record(r, iref);
+        const double pohc = harm_pohc_of_record(r);
+        f.thc_max = std::max(f.thc_max, thc);
+        f.thc_total += thc;
+        f.pwhc_max = std::max(f.pwhc_max, pwhc);
+        f.pwhc_total += pwhc;
+        f.pohc_max = std::max(f.pohc_max, pohc);
+        f.pohc_total += pohc;
+        if (!series) return;
+        SeriesFigures& s = *series;
+        s.thc_total += thc;
+        ++s.thc_records;
+        s.thd_max = std::max(s.thd_max, harm_thd_percent(r));
+        const bool averaged = !(t.averaging_limit > 0 && k >= t.averaging_limit);
+        for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+            const double x = gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
+            if (averaged) s.average.values[v] += x;
+            if (x <= s.maximum.values[v]) continue;
+            s.maximum.values[v] = x;
+            if (v == HV_ACTIVE_POWER) {
+                s.power_factor_at_maximum = r.values[HV_POWER_FACTOR];
+                s.power_factor_found = true;
+            }
+        }
+        if (averaged) ++s.average_count;
+    });
+    return f;
 }
 
 // Shows each stored test in turn as the current test, then puts back what was shown.
@@ -81,22 +135,74 @@ private:
 
 bool stored_test_exists(int n) { return n >= 1 && n <= g_harm_test_count && harm_stored_tests_readable(); }
 
-double over_stored_test(int n, const std::function<double(const HarmTestRecord&)>& q) {
-    if (!stored_test_exists(n)) return -1.0;
+SeriesFigures walk_series(int phase) {
+    SeriesFigures s;
     StoredTestWalk walk;
-    return q(walk.show(n));
+    for (int n = 1; n <= g_harm_test_count; ++n) s.tests.push_back(gather(walk.show(n), phase, &s));
+    return s;
+}
+
+// What the figures of a phase were gathered under; anything else gathers them again.
+struct SeriesKey {
+    int phase = 0;
+    int tests = 0;
+    int kind = 0;
+    int mode = 0;
+    double amps = 0.0;
+    int override_ticked = 0;
+    bool operator==(const SeriesKey&) const = default;
+};
+
+SeriesKey key_now(int phase) {
+    return SeriesKey{phase, g_harm_test_count, g_test_kind, g_harmonics_settings.Mode, g_harmonics_settings.Amps,
+                     g_iec60974_override ? 1 : 0};
+}
+
+}  // namespace
+
+// A report's own tests stay as they were read while it runs, so the figures of each phase are
+// gathered once and every summary the report asks for is taken from them.
+struct HarmPrivateTests::Figures {
+    std::vector<std::pair<SeriesKey, SeriesFigures>> phases;
+};
+
+namespace {
+
+// The series' figures of a phase: on a thread with its own tests gathered once for the
+// report, elsewhere by a walk now (the tests may change between calls).
+const SeriesFigures& series_figures(int phase, SeriesFigures& scratch) {
+    if (!t_private) {
+        scratch = walk_series(phase);
+        return scratch;
+    }
+    auto& kept = t_private->figures()->phases;
+    const SeriesKey key = key_now(phase);
+    for (const auto& [k, figures] : kept)
+        if (k == key) return figures;
+    kept.emplace_back(key, walk_series(phase));
+    return kept.back().second;
+}
+
+// A figure of stored test n, -1 when n is outside the series. Elsewhere than in a report only
+// test n is walked.
+double of_stored_test(int n, int phase, double (*take)(const TestFigures&)) {
+    if (!stored_test_exists(n)) return -1.0;
+    if (t_private) {
+        SeriesFigures scratch;
+        return take(series_figures(phase, scratch).tests[static_cast<std::size_t>(n - 1)]);
+    }
+    StoredTestWalk walk;
+    return take(gather(walk.show(n), phase, nullptr));
 }
 
 double thc_with_test_iref(const HarmTestRecord& t, int phase, bool maximum) {
-    const double iref = harm_reference_current(t, phase);
-    auto q = [iref](const HarmonicSample& r) { return harm_thc_of_record(r, iref); };
-    return maximum ? max_of(t, phase, q) : mean_of(t, phase, q);
+    const TestFigures f = gather(t, phase, nullptr);
+    return maximum ? f.thc_max : f.mean(f.thc_total);
 }
 
 double pwhc_with_test_iref(const HarmTestRecord& t, int phase, bool maximum) {
-    const double iref = harm_reference_current(t, phase);
-    auto q = [iref](const HarmonicSample& r) { return harm_pwhc_of_record(r, iref); };
-    return maximum ? max_of(t, phase, q) : mean_of(t, phase, q);
+    const TestFigures f = gather(t, phase, nullptr);
+    return maximum ? f.pwhc_max : f.mean(f.pwhc_total);
 }
 
 }  // namespace
@@ -115,6 +221,11 @@ void harm_set_private_test_reader(HarmPrivateTestReader reader) { g_private_read
 
 HarmPrivateTests::HarmPrivateTests() : outer_(t_private) { t_private = this; }
 HarmPrivateTests::~HarmPrivateTests() { t_private = outer_; }
+
+HarmPrivateTests::Figures* HarmPrivateTests::figures() {
+    if (!figures_) figures_ = std::make_unique<Figures>();
+    return figures_.get();
+}
 
 const HarmTestRecord& HarmPrivateTests::load(int n) {
     if (held != n && n >= 1 && n <= g_harm_test_count) {
@@ -195,26 +306,26 @@ double harm_mean_thc_of(const HarmTestRecord& test, int phase) { return thc_with
 double harm_mean_pwhc_of(const HarmTestRecord& test, int phase) { return pwhc_with_test_iref(test, phase, false); }
 
 double harm_max_thc_of_test(int n, int phase) {
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return thc_with_test_iref(t, phase, true); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.thc_max; });
 }
 double harm_mean_thc_of_test(int n, int phase) {
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return thc_with_test_iref(t, phase, false); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.mean(f.thc_total); });
 }
 double harm_max_pwhc_of_test(int n, int phase) {
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return pwhc_with_test_iref(t, phase, true); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.pwhc_max; });
 }
 double harm_mean_pwhc_of_test(int n, int phase) {
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return pwhc_with_test_iref(t, phase, false); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.mean(f.pwhc_total); });
 }
 double harm_max_pohc_of_test(int n, int phase) {
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return max_of(t, phase, harm_pohc_of_record); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.pohc_max; });
 }
 double harm_mean_pohc_of_test(int n, int phase) {
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return mean_of(t, phase, harm_pohc_of_record); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.mean(f.pohc_total); });
 }
 double harm_pohc_limit_of_test(int n, int phase) {
     if (phase < 0 || phase >= HARM_PHASES) return -1.0;
-    return over_stored_test(n, [phase](const HarmTestRecord& t) { return harm_pohc_limit_of(t.limit[phase]); });
+    return of_stored_test(n, phase, [](const TestFigures& f) { return f.pohc_limit; });
 }
 
 double harm_pohc_limit_of(const HarmonicSample& limit) { return harm_pohc_of_record(limit); }
@@ -223,60 +334,33 @@ double harm_pohc_limit_of(const HarmonicSample& limit) { return harm_pohc_of_rec
 // "Average THC" the reports print is a true mean of the series.
 double harm_mean_thc_all_tests(int phase) {
     if (!harm_stored_tests_readable()) return 0.0;
-    double total = 0.0;
-    long records = 0;
-    StoredTestWalk walk;
-    for (int n = 1; n <= g_harm_test_count; ++n) {
-        const HarmTestRecord& t = walk.show(n);
-        const double iref = harm_reference_current(t, phase);
-        for_each_phase_record(t, phase, [&](int, const HarmonicSample& r) {
-            total += harm_thc_of_record(r, iref);
-            ++records;
-        });
-    }
-    return records == 0 ? 0.0 : total / static_cast<double>(records);
+    SeriesFigures scratch;
+    const SeriesFigures& s = series_figures(phase, scratch);
+    return s.thc_records == 0 ? 0.0 : s.thc_total / static_cast<double>(s.thc_records);
 }
 
 double harm_max_thd_all_tests(int phase) {
     if (!harm_stored_tests_readable()) return 0.0;
-    double best = 0.0;
-    StoredTestWalk walk;
-    for (int n = 1; n <= g_harm_test_count; ++n)
-        best = std::max(best, max_of(walk.show(n), phase, harm_thd_percent));
-    return best;
+    SeriesFigures scratch;
+    return series_figures(phase, scratch).thd_max;
 }
 
 int harm_average_spectrum_all(HarmonicSample& out, int phase) {
     std::fill(std::begin(out.values), std::end(out.values), 0.0);
     if (!harm_stored_tests_readable()) return 0;
-    int count = 0;
-    StoredTestWalk walk;
-    for (int n = 1; n <= g_harm_test_count; ++n) {
-        const HarmTestRecord& t = walk.show(n);
-        for_each_phase_record(t, phase, [&](int k, const HarmonicSample& r) {
-            if (t.averaging_limit > 0 && k >= t.averaging_limit) return;
-            for (int v = 0; v < HARM_VALUE_COUNT; ++v)
-                out.values[v] += gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
-            ++count;
-        });
-    }
-    return count;
+    SeriesFigures scratch;
+    const SeriesFigures& s = series_figures(phase, scratch);
+    std::copy(std::begin(s.average.values), std::end(s.average.values), std::begin(out.values));
+    return s.average_count;
 }
 
 void harm_max_spectrum_all(HarmonicSample& out, int phase, double* power_factor_out) {
     std::fill(std::begin(out.values), std::end(out.values), 0.0);
     if (!harm_stored_tests_readable()) return;
-    StoredTestWalk walk;
-    for (int n = 1; n <= g_harm_test_count; ++n) {
-        for_each_phase_record(walk.show(n), phase, [&](int, const HarmonicSample& r) {
-            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-                const double x = gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
-                if (x <= out.values[v]) continue;
-                out.values[v] = x;
-                if (v == HV_ACTIVE_POWER && power_factor_out) *power_factor_out = r.values[HV_POWER_FACTOR];
-            }
-        });
-    }
+    SeriesFigures scratch;
+    const SeriesFigures& s = series_figures(phase, scratch);
+    std::copy(std::begin(s.maximum.values), std::end(s.maximum.values), std::begin(out.values));
+    if (power_factor_out && s.power_factor_found) *power_factor_out = s.power_factor_at_maximum;
 }
 
 double harm_min_record_value(const HarmTestRecord& test, int first, int last, int value) {

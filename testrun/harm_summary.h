@@ -3,6 +3,8 @@
 // load check. Pure functions over HarmTestRecord; the walking ones read stored tests.
 #pragma once
 
+#include <memory>
+
 #include "testrun/harm_test_record.h"
 
 // Reads stored test n into g_harm_loaded_test (the cache files' loader); true when a file was
@@ -29,9 +31,13 @@ public:
     const HarmTestRecord& load(int n);
     HarmTestRecord test;
     int held = 0;
+    // The summaries of the series, gathered once per phase for as long as this lives.
+    struct Figures;
+    Figures* figures();
 
 private:
     HarmPrivateTests* outer_;
+    std::unique_ptr<Figures> figures_;
 };
 // The buffer this thread's loads fill: its own while it has one, else g_harm_loaded_test.
 HarmTestRecord& harm_stored_test_buffer();

@@ -4,7 +4,11 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +32,7 @@
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/testrun/scattered_harm_test.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -411,6 +416,70 @@ TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThe
     EXPECT_EQ(pictures, 2);
     EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_graph_s_@14-09-2023_#09-07_test2_ph2.bmp"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Series_ph2.xlsx").string());
+}
+
+// A long three-phase series whose values scatter as a real load's do: each phase's workbook and
+// graphs, cell by cell and byte by byte, are what they were before the summaries were gathered
+// in one pass (the digests were taken then).
+TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    g_harmonics_settings.Class = 1;
+    g_harmonics_settings.VerifySource = 2;
+    std::uint64_t seed = 7;
+    for (int n = 1; n <= 2; ++n) {
+        HarmTestRecord t = scattered_three_phase_test(n, 400 + 50 * n, seed, false);
+        for (int p = 0; p < 3; ++p) {
+            for (int o = 1; o <= HARM_ORDERS; ++o) {
+                const double avg = t.sum[p].values[harm_order_value(o)] / t.sum_count[p];
+                const double limit = o == 1 ? 0.0 : 2.3 / o;
+                int status = limit > 0 ? HARM_STATUS_EVALUATED : 0;
+                if (limit > 0 && avg > limit) status |= HARM_STATUS_AVG_OVER;
+                t.results[p][o - 1][HR_STATUS] = status;
+                t.results[p][o - 1][HR_MAXIMUM] = t.maximum[p].values[harm_order_value(o)];
+                t.results[p][o - 1][HR_AVERAGE] = avg;
+                t.results[p][o - 1][HR_LIMIT] = limit;
+                t.limit[p].values[harm_order_value(o)] = limit;
+                t.source_results[p][o - 1][HR_MAXIMUM] = o == 1 ? 230.0 : 0.5;
+                t.source_results[p][o - 1][HR_AVERAGE] = o == 1 ? 229.9 : 0.4;
+                t.source_results[p][o - 1][HR_LIMIT] = o == 1 ? 0.0 : 0.46;
+            }
+            t.current_thd[p] = 60.0 + p;
+            t.voltage_thd[p] = 0.5;
+        }
+        t.test_date = TestDate{5, 7, 9, 14, 8, 123, 0, 0, 0};
+        g_harm_live_test = t;
+        g_harm_test_count = n;
+        harm_cache_save_test();
+    }
+    const std::uint64_t expected[3] = {0x13cedd6a499c9f5fULL, 0x54b9e4fe1ba9a7f8ULL, 0x9e3b181f0368abe7ULL};
+    for (int phase = 0; phase < 3; ++phase) {
+        ExportOptions o = options("Scattered.xlsx");
+        o.add_db_graphs = 1;
+        const std::string saved = "Scattered_ph" + std::to_string(phase + 1) + ".xlsx";
+        const auto lines = export_phase(o, phase, saved);
+        std::uint64_t digest = 14695981039346656037ULL;
+        auto take = [&digest](const std::string& bytes) {
+            for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ULL;
+        };
+        // The test's own folder differs from run to run; what the cells say of it does not count.
+        const std::string folder = dir_.string();
+        for (std::string l : lines) {
+            for (std::size_t at; (at = l.find(folder)) != std::string::npos;) l.replace(at, folder.size(), "DIR");
+            take(l + "\n");
+        }
+        std::vector<fs::path> pictures;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "Pictures"))
+            if (entry.is_regular_file()) pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        for (const fs::path& picture : pictures) {
+            std::ifstream in(picture, std::ios::binary);
+            take(picture.filename().string());
+            take(std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(digest, expected[phase]) << saved << std::hex << " digest 0x" << digest << "\n" << dump_;
+    }
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {

@@ -2,6 +2,8 @@
 // whose counts do not fit what they hold.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,6 +137,52 @@ TEST_F(HarmCacheTest, AThreadsOwnBufferLeavesTheShownTestAlone) {
     }
     EXPECT_EQ(&harm_stored_test_buffer(), &g_harm_loaded_test);
     g_current_test = &g_harm_live_test;
+}
+
+// A report's own buffer takes the loaded test from memory while it is what its cache file holds,
+// and reads the file once the two part. The file is changed in place with its size and time kept,
+// so only a read of the file can see the change.
+TEST_F(HarmCacheTest, AReportTakesTheLoadedTestFromMemoryWhileItIsTheFilesOwn) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    fill_live_test(100, 3, 1);
+    harm_cache_save_test();
+    ASSERT_TRUE(harm_cache_load_test(1));
+    g_harm_loaded_test.averaging_limit = 40;  // kept in memory only, never in the file
+    const double kept = g_harm_loaded_test.records[299].values[3];
+    {
+        struct stat before {};
+        ASSERT_EQ(::stat(harm_cache_path(1).c_str(), &before), 0);
+        std::FILE* file = std::fopen(harm_cache_path(1).c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        // The last record's place in the file, found by its bytes.
+        std::ifstream in(harm_cache_path(1), std::ios::binary);
+        const std::string all(std::istreambuf_iterator<char>(in), {});
+        unsigned char bytes[HARMONIC_SAMPLE_SIZE];
+        harmonic_sample_to_bytes(g_harm_loaded_test.records[299], bytes);
+        const std::size_t at = all.find(std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+        ASSERT_NE(at, std::string::npos);
+        unsigned char changed[HARMONIC_SAMPLE_SIZE];
+        HarmonicSample other = g_harm_loaded_test.records[299];
+        other.values[3] = kept + 1.0;
+        harmonic_sample_to_bytes(other, changed);
+        std::fseek(file, static_cast<long>(at), SEEK_SET);
+        std::fwrite(changed, 1, sizeof changed, file);
+        std::fclose(file);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, harm_cache_path(1).c_str(), times, 0), 0);
+    }
+    {
+        HarmPrivateTests own;
+        const HarmTestRecord& t = own.load(1);
+        EXPECT_EQ(t.records[299].values[3], kept) << "taken from memory";
+        EXPECT_EQ(t.averaging_limit, 0) << "as the file would give it";
+        EXPECT_EQ(g_harm_loaded_test.averaging_limit, 40);
+    }
+    g_harm_loaded_test.records.set(0, g_harm_loaded_test.records[0]);  // no longer the file's own
+    {
+        HarmPrivateTests own;
+        EXPECT_EQ(own.load(1).records[299].values[3], kept + 1.0) << "read from the file";
+    }
 }
 
 // A loaded test whose first record carries the number asked for is only taken as loaded while

@@ -148,6 +148,34 @@ TEST(HarmRecordStore, RecordsReadBackBitForBit) {
     }
 }
 
+// A walk over every third record (one phase of three) gives the very records, in order, with
+// their indices, wherever it starts and however far it is asked to go; the open block included.
+TEST(HarmRecordStore, StridedWalksGiveTheRecordsBitForBit) {
+    struct Walk {
+        std::size_t first, stride, count;
+    } walks[] = {
+        {0, 1, 10'000}, {0, 3, 10'000}, {1, 3, 10'000}, {2, 3, 10'000}, {2, 3, 100}, {65, 3, 7}, {0, 64, 10'000},
+        {5, 7, 10'000}, {1000, 3, 50}, {2000, 3, 10}, {0, 3, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<HarmonicSample> expected = records_of(c, 1037, 5);  // 16 blocks and 13 open
+        HarmRecordStore store;
+        store.append(expected.data(), expected.size());
+        for (const Walk& w : walks) {
+            SCOPED_TRACE(::testing::Message() << "first " << w.first << " stride " << w.stride << " count " << w.count);
+            std::size_t visited = 0;
+            store.for_each_strided(w.first, w.stride, w.count, [&](std::size_t k, const HarmonicSample& r) {
+                ASSERT_EQ(k, visited);
+                ASSERT_TRUE(same_bits(r, expected[w.first + k * w.stride])) << "record " << w.first + k * w.stride;
+                ++visited;
+            });
+            const std::size_t available = w.first < expected.size() ? (expected.size() - w.first + w.stride - 1) / w.stride : 0;
+            EXPECT_EQ(visited, std::min(w.count, available));
+        }
+    }
+}
+
 TEST(HarmRecordStore, EditsKeepEveryOtherRecord) {
     std::vector<HarmonicSample> expected = records_of(kCases[2], 200, 9);
     HarmRecordStore store;

@@ -2,10 +2,17 @@
 // and load checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "testrun/harm_summary.h"
 #include "tests/testrun/harm_series_fixture.h"
+#include "tests/testrun/scattered_harm_test.h"
 
 namespace {
 
@@ -161,3 +168,74 @@ TEST(DutDetection, AHarmonicAboveTheFundamentalIsNoLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+HarmTestRecord scattered_series_test(int n, int windows, std::uint64_t& seed) {
+    HarmTestRecord t = ::scattered_three_phase_test(n, windows, seed, true);
+    for (int p = 0; p < 3; ++p)
+        for (int o = 21; o <= 39; o += 2) t.limit[p].values[harm_order_value(o)] = 0.1 + 0.01 * o + p;
+    return t;
+}
+
+} // namespace
+
+// Every summary of every test and phase of a long scattered series, under each way of taking
+// Iref, bit for bit as it was: the digest of their bit patterns is what they gave before the
+// summaries were gathered in one pass.
+TEST_F(HarmSeries, EverySummaryOfAScatteredSeriesKeepsItsValue) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    std::uint64_t seed = 99;
+    store()[1] = scattered_series_test(1, 150, seed);
+    store()[2] = scattered_series_test(2, 170, seed);
+    store()[2].averaging_limit = 120;
+    store()[3] = scattered_series_test(3, 100, seed);
+    g_harm_test_count = 3;
+    struct Case {
+        int mode;
+        double amps;
+        bool override_ticked;
+        std::uint64_t digest;
+    } cases[] = {
+        {1, 0.0, false, 0xad22783ede10f4beULL},
+        {2, 5.1, false, 0xd5b0cd585e66ad57ULL},   // within 10 % of phase 2's current
+        {2, 20.0, true, 0xed25d06e4ec8ae9fULL},
+    };
+    for (const Case& c : cases) {
+        g_harmonics_settings.Mode = c.mode;
+        g_harmonics_settings.Amps = c.amps;
+        g_iec60974_override = c.override_ticked;
+        std::uint64_t digest = 14695981039346656037ULL;
+        std::string shown;
+        auto take = [&](const char* what, double v) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+            for (int k = 0; k < 8; ++k) digest = (digest ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ULL;
+            char line[96];
+            std::snprintf(line, sizeof line, "%s %a\n", what, v);
+            shown += line;
+        };
+        for (int p = 0; p < 3; ++p) {
+            for (int n = 0; n <= 4; ++n) {
+                take("max thc", harm_max_thc_of_test(n, p));
+                take("mean thc", harm_mean_thc_of_test(n, p));
+                take("max pwhc", harm_max_pwhc_of_test(n, p));
+                take("mean pwhc", harm_mean_pwhc_of_test(n, p));
+                take("max pohc", harm_max_pohc_of_test(n, p));
+                take("mean pohc", harm_mean_pohc_of_test(n, p));
+                take("pohc limit", harm_pohc_limit_of_test(n, p));
+            }
+            take("mean thc all", harm_mean_thc_all_tests(p));
+            take("max thd all", harm_max_thd_all_tests(p));
+            HarmonicSample average, maximum;
+            take("average count", harm_average_spectrum_all(average, p));
+            double pf = -1.0;
+            harm_max_spectrum_all(maximum, p, &pf);
+            take("pf at max power", pf);
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                take("average", average.values[v]);
+                take("maximum", maximum.values[v]);
+            }
+        }
+        EXPECT_EQ(digest, c.digest) << "mode " << c.mode << std::hex << " digest 0x" << digest << "\n" << shown;
+    }
+}
