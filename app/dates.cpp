@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/ui_text.h"
+#include "platform/winapi.h"
 
 namespace {
 
@@ -271,6 +272,14 @@ void fmt_ms_parts(std::uint32_t ms, char* ms_out, char* seconds_out, char* minut
     std::snprintf(seconds_out, k_text_buffer, "%u", (ms / 1000) % 60);
     std::snprintf(minutes_out, k_text_buffer, "%u", (ms / 60000) % 60);
     std::snprintf(hours_out, k_text_buffer, "%u", (ms / 3600000) % 24);
+}
+
+std::uint64_t local_time_of_day_ms() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    DateTime t{now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond,
+               now.wMilliseconds};
+    return datetime_to_ms(&t, false);
 }
 
 TestDate test_date_local_now() {

@@ -36,6 +36,8 @@ static_assert(sizeof(TestDate) == 36);
 
 // The local time now, as a test's date.
 TestDate test_date_local_now();
+// The local time of day now in milliseconds: the stamp of a device reading.
+std::uint64_t local_time_of_day_ms();
 
 // fmt_time_record flags.
 enum : unsigned {

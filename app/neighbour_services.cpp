@@ -16,17 +16,12 @@ void report_missing_service(const char* what, const char* owner) {
     OutputDebugStringA(text.c_str());
 }
 
-double g_inrush_eval_current = 0.0;
-double g_inrush_eval_ripple = 0.0;
-
 int g_flicker_run_state = 0;
 
 int g_flicker_pane_pst_minutes = 0;
 std::uint8_t g_flicker_results_invalid = 0;
 int g_flicker_row_number = 0;
 bool g_flicker_filter_done = false;
-void inrush_eval_reset() { report_missing_service("inrush_eval_reset", "the inrush evaluation window"); }
-void inrush_eval_open() { report_missing_service("inrush_eval_open", "the inrush evaluation window"); }
 
 namespace {
 
@@ -68,7 +63,6 @@ bool close_missing_window(const char* what, const char* owner) {
 
 
 int g_flicker_shown_period = 0;
-int g_inrush_eval_minutes = 2;
 TestDate g_test_date = {};
 
 

@@ -10,9 +10,8 @@
 // Writes "<what>: <owner> is not built yet" to the debugger output.
 void report_missing_service(const char* what, const char* owner);
 
-// Measurement windows.
 // The inrush evaluation's duration (minutes) and final current and ripple (A; above 0 when
-// results exist).
+// results exist), kept by its window (immunity/inrush_eval_window.cpp).
 extern int g_inrush_eval_minutes;
 extern double g_inrush_eval_current;
 extern double g_inrush_eval_ripple;
@@ -34,9 +33,6 @@ extern std::uint8_t g_flicker_results_invalid;
 extern int g_flicker_row_number;
 extern bool g_flicker_filter_done;
 
-// The inrush evaluation window: its reset, and its opening after the inrush pre-test.
-void inrush_eval_reset();
-void inrush_eval_open();
 // The inrush window's reset (panes/inrush_test.cpp).
 void inrush_reset(HWND window);
 

@@ -7,4 +7,3 @@
         return DefWindowProcA(hwnd, message, wparam, lparam);                       \
     }
 
-DEFAULT_ONLY_WNDPROC(inrush_eval_wndproc)      // fluctuation, flicker simulation, inrush, impedance

@@ -124,6 +124,9 @@ std::string firmware_old_text(bool analyser, const std::string& version);
 // A device's text as one line for titles and report cells: the line end a link left on it
 // dropped, any line break inside it a blank.
 std::string device_text_line(std::string_view text);
+// A connected device's part of a test window's caption: five blanks, "LAN", "USB" or "SER", then
+// its identification from the first comma (",Unknown Connection" when none is stored).
+std::string link_caption_part(const ConnectionRecord& link);
 
 void conn_info(char* out, int item, const ConnectionRecord* conn);
 void analyser_option_text(char* out, const ConnectionRecord* conn);

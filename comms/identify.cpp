@@ -427,6 +427,15 @@ std::string device_text_line(std::string_view text) {
     return line;
 }
 
+std::string link_caption_part(const ConnectionRecord& link) {
+    std::string part = "     ";
+    part += link.interface == LINK_LAN ? "LAN" : link.interface == LINK_USB ? "USB" : "SER";
+    const char* comma = static_cast<const char*>(std::memchr(link.id_reply, ',', strnlen(link.id_reply, kIdReplySize)));
+    part += comma ? device_text_line(std::string_view(comma, strnlen(comma, kIdReplySize - (comma - link.id_reply))))
+                  : ",Unknown Connection";
+    return part;
+}
+
 void conn_info(char* out, int item, const ConnectionRecord* conn) {
     if (!out) throw std::exception();
     std::memset(out, 0, 4);

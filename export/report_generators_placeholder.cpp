@@ -15,6 +15,3 @@ void missing(const char* report) {
 
 } // namespace
 
-void inrush_eval_export_excel(ExportJob*, int, TestDate, ExportOptions, HWND) {
-    missing("the inrush evaluation Excel report");
-}

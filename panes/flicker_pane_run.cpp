@@ -39,13 +39,6 @@ HANDLE g_clock_timer = nullptr;
 
 ConnectionRecord* link() { return &g_analyser_link; }
 
-std::int64_t time_of_day_ms() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    DateTime t{now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond,
-               now.wMilliseconds};
-    return static_cast<std::int64_t>(datetime_to_ms(&t, false));
-}
 
 std::int64_t minutes_per_pst() { return g_flicker_pane_setup.minutes_per_pst; }
 
@@ -106,7 +99,7 @@ int flicker_pane_poll(FlickerPaneRun* run) {
     if (n == READING_VALUES) {
         // Each reading travels on the heap, so the next poll cannot overwrite one not yet taken.
         for (int i = 0; i < READING_VALUES; ++i) sample.set_value(i, values[i]);
-        sample.time_ms = time_of_day_ms();
+        sample.time_ms = static_cast<std::int64_t>(local_time_of_day_ms());
         auto* copy = new FlickerResultRecord(sample);
         comms_send(kDc4Command, link());
         if (!PostMessageA(run->pane, WM_COMMAND, FLICKER_PANE_NEW_SAMPLE, reinterpret_cast<LPARAM>(copy))) delete copy;

@@ -46,13 +46,6 @@ ConnectionRecord* link() { return &g_analyser_link; }
 
 void send(const char* command) { comms_send(command, link()); }
 
-std::uint64_t time_of_day_ms() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    DateTime t{now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond,
-               now.wMilliseconds};
-    return datetime_to_ms(&t, false);
-}
 
 void stop_sequence() {
     send("stop\n");
@@ -225,7 +218,7 @@ int harm_pane_read_sample(HarmPaneThreadStart* start) {
         Sleep(FAILED_POLL_PAUSE_MS);
         return 0;
     }
-    sample.time_ms = time_of_day_ms();
+    sample.time_ms = local_time_of_day_ms();
     auto copy = std::make_unique<HarmonicSample>(sample);
     if (PostMessageA(start->pane, WM_COMMAND, HARM_PANE_NEW_SAMPLE, reinterpret_cast<LPARAM>(copy.get())))
         copy.release();

@@ -12,6 +12,7 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "immunity/inrush_eval_window.h"
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "testrun/flicker_records.h"

@@ -109,7 +109,7 @@ void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const D
     row("Duration in cycles", report_text(dips_cycles(config, event)));
     if (event.type == DIPS_DIP || event.type == DIPS_INTERRUPT || event.type == DIPS_DIP_NEGATIVE ||
         event.type == DIPS_INTERRUPT_NEGATIVE)
-        row("Phase Angle Offset", report_text(event.start_angle, " Degrees"));
+        row("Phase Angle Offset", report_text(dips_shown_angle(event), " Degrees"));
     b.notes_rows(sheet, c, r, fixed_text(config.event_notes[j]), true);
     r += 3;
     b.verdict_rows(sheet, c, r, config.verdict[j]);

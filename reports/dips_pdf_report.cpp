@@ -57,7 +57,7 @@ void voltage_dips_page(ImmunityPdf& pdf, int total, std::size_t i, int j) {
     half("Test Type", dips_event_type_text(event.type));
     half("Test Level", dips_level_text(event));
     half("Test Duration", cycles_text(dips_cycles(c, event)));
-    half("Phase Angle Offset", report_text(event.start_angle, " degrees"));
+    half("Phase Angle Offset", report_text(dips_shown_angle(event), " degrees"));
     pdf.test_notes(fixed_text(c.event_notes[j]));
     pdf.page_end(c.verdict[j]);
 }

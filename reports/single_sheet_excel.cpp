@@ -95,7 +95,7 @@ void SingleSheetReport::results_box(const std::string* value, int colour) {
 
 void SingleSheetReport::outline() { book.outline(sheet(), 1, 1, ImmunityWorkbook::kSummaryLast, last_row_); }
 
-void SingleSheetReport::source_and_instrument(bool analyser_measured) {
+void SingleSheetReport::source_and_instrument(bool analyser_measured, bool inrush_evaluation) {
     RowLook text;
     text.text_format = true;
     heading("Source Details");
@@ -109,10 +109,14 @@ void SingleSheetReport::source_and_instrument(bool analyser_measured) {
         else row(label, conn_item(item, g_analyser_link), text);
     };
     analyser_row("Instrument Model", 1);
-    analyser_row("Serial Number", 2);
-    analyser_row("Firmware Version", 3);
+    analyser_row(inrush_evaluation ? "Instrument Serial" : "Serial Number", 2);
+    analyser_row(inrush_evaluation ? "Instrument Firmware" : "Firmware Version", 3);
     if (!analyser_measured) {
         row("Calibration Date", "");
+    } else if (inrush_evaluation) {
+        // No "N/A" here: an analyser without a calibration shows an empty value.
+        const CalibrationRow calibration = calibration_row(g_analyser_link);
+        row("Instrument Last Calibrated", calibration.stated ? calibration.value : std::string());
     } else {
         const CalibrationRow calibration = calibration_row(g_analyser_link);
         RowLook grey;
@@ -125,7 +129,7 @@ void SingleSheetReport::source_and_instrument(bool analyser_measured) {
         char option[64] = {};
         // A link that was never identified has no option to name.
         if (g_analyser_link.id_reply[0] != '\0') analyser_option_text(option, &g_analyser_link);
-        row("Instrument Version", option, text);
+        row("Instrument Version", option, inrush_evaluation ? RowLook{} : text);
     }
 }
 
@@ -137,7 +141,7 @@ void SingleSheetReport::equipment_under_test() {
     grey_text.text_format = true;
     heading("Equipment Under Test");
     row("Brand", fixed_text(e.brand), grey);
-    row("Model", fixed_text(e.model), grey);
+    row("Model", fixed_text(e.model), grey_text);
     row("Serial", fixed_text(e.serial), grey_text);
     row("Impedance Network ID", fixed_text(e.impedance_id), grey_text);
     const struct {

@@ -28,8 +28,9 @@ public:
     // The outline around the page from row 1 to the last row written.
     void outline();
     // "Source Details" and "Instrument Details", rows 6 to 15. The analyser's values stay empty
-    // when it did not measure.
-    void source_and_instrument(bool analyser_measured);
+    // when it did not measure. The inrush evaluation's rows name the instrument in each label
+    // and state its calibration as "Instrument Last Calibrated".
+    void source_and_instrument(bool analyser_measured, bool inrush_evaluation = false);
     // "Equipment Under Test" and its eight rows; rated values with their units.
     void equipment_under_test();
 

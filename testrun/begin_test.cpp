@@ -239,17 +239,10 @@ void prepare_flicker_controls(bool stored) {
         flicker_arm_autostart(g_wizard_test_window, ID_FLICKER_START);
 }
 
-void append_link(std::string& title, const ConnectionRecord& link) {
-    title += "     ";
-    title += link.interface == LINK_LAN ? "LAN" : link.interface == LINK_USB ? "USB" : "SER";
-    const char* comma = static_cast<const char*>(std::memchr(link.id_reply, ',', strnlen(link.id_reply, kIdReplySize)));
-    title += comma ? device_text_line(comma) : ",Unknown Connection";
-}
-
 void set_title() {
     std::string title = app_title();
-    if (g_analyser_link.connected) append_link(title, g_analyser_link);
-    if (g_source_link.connected) append_link(title, g_source_link);
+    if (g_analyser_link.connected) title += link_caption_part(g_analyser_link);
+    if (g_source_link.connected) title += link_caption_part(g_source_link);
     SetWindowTextA(g_wizard_test_window, title.c_str());
 }
 

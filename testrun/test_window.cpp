@@ -10,6 +10,7 @@
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "graphs/result_lists.h"
+#include "immunity/inrush_eval_window.h"
 #include "app/startup.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"

@@ -3,4 +3,3 @@
 #include "app/window_records.h"
 
 // Designed with the windows' own subsystems; empty records of the right count until then.
-WindowRecord g_inrush_eval_controls[INRUSH_EVAL_CONTROL_COUNT] = {};

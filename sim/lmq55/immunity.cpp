@@ -70,12 +70,6 @@ std::optional<std::string> Analyser::multilog_reading(const Command& cmd, Clock:
 
 // The inrush evaluation's ten values: the flicker readings up to d, then the largest current
 // peak since START and the largest change of the current's RMS between windows.
-std::vector<double> Analyser::inrush_readings(int phase) const {
-    auto values = session_->flicker_readings(phase);
-    values.resize(10);
-    values[8] = session_->inrush_current(phase);
-    values[9] = session_->inrush_ripple(phase);
-    return values;
-}
+std::vector<double> Analyser::inrush_readings(int phase) const { return session_->inrush_readings(phase); }
 
 }  // namespace sim::lmq55

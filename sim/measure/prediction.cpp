@@ -11,8 +11,12 @@ namespace {
 constexpr double long_period_seconds = 3600.0;
 }  // namespace
 
-std::vector<double> predicted_flicker_readings(const eut::Description& eut, const lab::Mains& mains, double seconds,
-                                               int phases, int phase) {
+namespace {
+
+// A private run on the mains for `seconds`; `take` reads its result.
+template <typename Take>
+std::vector<double> run_ahead(const eut::Description& eut, const lab::Mains& mains, double seconds, int phases,
+                              Take take) {
     lab::Rig rig(eut, [mains](int p) { return mains.phase(p); });
     Session session(rig);
     const SteadyClock::time_point start{};
@@ -20,7 +24,19 @@ std::vector<double> predicted_flicker_readings(const eut::Description& eut, cons
     session.start(start, phases, long_period_seconds, lamp);
     const auto end = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
     session.advance(end);
-    return session.flicker_readings(phase);
+    return take(session);
+}
+
+}  // namespace
+
+std::vector<double> predicted_flicker_readings(const eut::Description& eut, const lab::Mains& mains, double seconds,
+                                               int phases, int phase) {
+    return run_ahead(eut, mains, seconds, phases, [phase](const Session& s) { return s.flicker_readings(phase); });
+}
+
+std::vector<double> predicted_inrush_readings(const eut::Description& eut, const lab::Mains& mains, double seconds,
+                                              int phases, int phase) {
+    return run_ahead(eut, mains, seconds, phases, [phase](const Session& s) { return s.inrush_readings(phase); });
 }
 
 }  // namespace sim::measure

@@ -15,4 +15,11 @@ namespace sim::measure {
 std::vector<double> predicted_flicker_readings(const eut::Description& eut, const lab::Mains& mains, double seconds,
                                                int phases = 1, int phase = 0);
 
+// The ten readings of an inrush evaluation's "FLICKER,PHASEn,PST?" poll `seconds` after its
+// start on the mains: the flicker readings up to d, then the largest current peak since the
+// start (the inrush current, A) and the largest change of the current's RMS between windows
+// (the ripple, A).
+std::vector<double> predicted_inrush_readings(const eut::Description& eut, const lab::Mains& mains, double seconds,
+                                              int phases = 1, int phase = 0);
+
 }  // namespace sim::measure

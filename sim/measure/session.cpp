@@ -87,6 +87,14 @@ void Session::measure_one(std::uint64_t index) {
     }
 }
 
+std::vector<double> Session::inrush_readings(int phase) const {
+    auto values = flicker_readings(phase);
+    values.resize(10);
+    values[8] = inrush_current(phase);
+    values[9] = inrush_ripple(phase);
+    return values;
+}
+
 SteadyClock::time_point Session::next_window_end(SteadyClock::time_point now) const {
     std::uint64_t completed = now < start_ ? 0 : static_cast<std::uint64_t>((now - start_) / window_length);
     std::uint64_t next = std::max(completed, served_) + 1;

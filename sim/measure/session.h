@@ -94,6 +94,9 @@ public:
     // the current's RMS from one window to the next (A).
     double inrush_current(int phase) const { return inrush_[clamp_phase(phase)].peak; }
     double inrush_ripple(int phase) const { return inrush_[clamp_phase(phase)].ripple; }
+    // The inrush evaluation's ten readings: the flicker readings up to dmax's place, which holds
+    // the inrush current, and dc's, which holds the ripple.
+    std::vector<double> inrush_readings(int phase) const;
 
 private:
     int clamp_phase(int phase) const { return phase < 0 ? 0 : phase >= max_phases ? max_phases - 1 : phase; }

@@ -16,7 +16,9 @@
 #include "app/neighbour_services.h"
 #include "platform/platform.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/immunity/dcdips_window_fixture.h"
+#include "tests/platform/automation_test_support.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -123,6 +125,72 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
         EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, 10000.0 + expected[i / 3].ms - kArrivalJitterMs) << i;
     for (const std::size_t i : {8u, 10u}) EXPECT_GE(events[i].time_ms - events[i - 2].time_ms, 12000.0 - kArrivalJitterMs) << i;
     EXPECT_NEAR(events[7].time_ms - events[6].time_ms, 2000.0, 1.0);
+}
+
+// The schedule run on the bench, then exported through the window's Export dialog as a workbook
+// and a document: one page per judged event, with its level, duration and verdict.
+TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    enter_three_rows();
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    run_line(2, 1);  // the dip: Pass
+    run_line(5, 2);  // the interruption: Fail
+    run_line(8, 0);  // the variation: Undetermined
+    // The bench records the last step when its command arrives, which can trail the window.
+    ASSERT_TRUE(wait_until([this] { return dc_events(48.0).size() >= 12u; })) << record_text();
+    EXPECT_EQ(dc_events(48.0).size(), 12u) << record_text();
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+
+    const std::string book = export_report(true, "dcdips_report", [] { return press(18404); });
+    ASSERT_TRUE(std::filesystem::exists(book)) << book;
+    const auto lines = automation_test::read_back(book);
+    EXPECT_EQ(automation_test::line_of(lines, "sheets "), "sheets Caldrix Report|Test Results");
+    struct Cell {
+        const char* at;
+        const char* value;
+    };
+    const Cell cells[] = {
+        {"Caldrix Report!G1", "s '            Page 1/4'"},
+        {"Test Results!A11", "s 'Test Results 1/3'"}, {"Test Results!D12", "s '48.000V'"},
+        {"Test Results!D13", "s 'Dip'"},              {"Test Results!D14", "n 0.6"},
+        {"Test Results!D15", "s '0.100 s'"},          {"Test Results!D19", "s 'Pass'"},
+        {"Test Results!M11", "s 'Test Results 2/3'"}, {"Test Results!P13", "s 'Interrupt'"},
+        {"Test Results!P14", "n 0"},                  {"Test Results!P15", "s '0.500 s'"},
+        {"Test Results!P19", "s 'Fail'"},             {"Test Results!AB13", "s 'Variation'"},
+        {"Test Results!AB14", "s '85.00% to 120.00%'"}, {"Test Results!AB15", "s '2.000 s'"},
+        {"Test Results!AB19", "s 'Undetermined'"},    {"Test Results!AD1", "s 'Page 4/4'"},
+    };
+    for (const Cell& c : cells) EXPECT_EQ(automation_test::cell_value(lines, c.at), c.value) << c.at;
+
+    const std::string pdf = export_report(false, "dcdips_report", [] { return press(18404); });
+    ASSERT_EQ(pdf_reading::page_count(pdf), 3);
+    const auto pages = pdf_reading::pages(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    struct Page {
+        const char *type, *level, *duration, *verdict;
+    };
+    const Page expected[] = {{"Dip", "60%", "100 ms", "Pass"},
+                             {"Interrupt", "0%", "500 ms", "Fail"},
+                             {"Variation", "85% to 120%", "2 s", "Undetermined"}};
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(pages[p]);
+        const Page& e = expected[p];
+        EXPECT_NE(pages[p].find("Page " + std::to_string(p + 1) + "/3"), std::string::npos);
+        EXPECT_NE(pdf_reading::line_with(pages[p], "DC Voltage").find("48.000V"), std::string::npos);
+        EXPECT_NE(pdf_reading::line_with(pages[p], "Test Type").find(e.type), std::string::npos);
+        EXPECT_NE(pdf_reading::line_with(pages[p], "Test Level").find(e.level), std::string::npos);
+        // Without blanks: pdftotext may leave the narrow one before a unit out.
+        std::string duration = pdf_reading::line_with(pages[p], "Duration");
+        std::erase(duration, ' ');
+        std::string want = e.duration;
+        std::erase(want, ' ');
+        EXPECT_NE(duration.find(want), std::string::npos);
+        EXPECT_NE(pages[p].find(e.verdict), std::string::npos);
+    }
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, "dcdips_e2e_pdf_page"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
 TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEvent) {

@@ -84,7 +84,10 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     EXPECT_EQ(g_dcripple_settings.verdict, 2);
     type_text(19342, "no reset seen");
 
-    // The source ran the ripple at its level on the DC voltage, at twice the ripple frequency.
+    // The source ran the ripple at its level on the DC voltage, at twice the ripple frequency. The
+    // ripple-off command gets no reply, so the bench may record it a little after Stop Test.
+    ASSERT_TRUE(wait_until([this] { return !ripples().empty() && ripples().back().ripple_percent == 0.0; }))
+        << record_text();
     const std::vector<sim::OutputEvent> r = ripples();
     const auto on = std::find_if(r.begin(), r.end(), [](const sim::OutputEvent& e) { return e.ripple_percent > 0; });
     ASSERT_NE(on, r.end()) << record_text();

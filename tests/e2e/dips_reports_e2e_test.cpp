@@ -20,7 +20,7 @@
 #include "immunity/dips_window.h"
 #include "platform/automation/automation.h"
 #include "sim/bench.h"
-#include "tests/e2e/export_watch.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
@@ -32,39 +32,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using automation_test::line_of;
+constexpr auto value = automation_test::cell_value;
 using pdf_reading::line_with;
 
 constexpr int ID_EXPORT = 18266;
-constexpr int ID_DIALOG_EXCEL = 1104;
-constexpr int ID_DIALOG_PDF = 1387;
-constexpr int ID_DIALOG_FILE_BROWSE = 1111;
-constexpr int ID_DIALOG_EXCEL_BROWSE = 1160;
 
-class DipsReportsOnBench : public dips_test::DipsWindowFixture {
+class DipsReportsOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
     void TearDown() override {
-        DipsWindowFixture::TearDown();
-        set_comms_ui(saved_ui_);
-        g_lan_timeout_ms = 5000;
-        if (bench_) bench_->stop();
+        ImmunityOnBench::TearDown();
         platform::reset_spreadsheet_install();
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
-        test_isolation::restore_com_dir();
     }
 
     void start(const char* personality, int kind) {
-        bench_ = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), sim::BenchOptions{});
-        bench_->start();
-        saved_ui_ = set_comms_ui(comms_window_ui());
-        g_lan_timeout_ms = 500;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench_->tcp_address(0).c_str());
-        g_source_link.connected = 1;
-        g_source_link.model = std::string(personality) == "TQA02" ? MODEL_TQA_SINGLE_PHASE : MODEL_TQA_THREE_PHASE;
-        std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s",
-                      bench_->device_state(0).id_reply.c_str());
+        start_bench(personality, 1.0);
         std::strcpy(g_eut_details.brand, "Lumen");
         std::strcpy(g_eut_details.rated_voltage, "230");
         open(kind);
@@ -72,49 +55,9 @@ protected:
         ASSERT_EQ(text(18101), "Schedule");
     }
 
-    // Chooses Excel or PDF in the Export dialog, names the file and runs the export to its end.
     std::string export_as(bool excel, const std::string& name) {
-        const std::string stem = data_dir_ + "/" + name;
-        answer_dialog = [stem](const platform::FileDialogRequest&) {
-            platform::FileDialogAnswer a;
-            a.accepted = true;
-            a.path = stem;
-            return a;
-        };
-        const export_watch::Watch w = export_watch::run(
-            [excel] {
-                with_dialog(
-                    "Export",
-                    [excel](HWND dialog) {
-                        SendMessageA(GetDlgItem(dialog, excel ? ID_DIALOG_EXCEL : ID_DIALOG_PDF), BM_CLICK, 0, 0);
-                        SendMessageA(dialog, WM_COMMAND, excel ? ID_DIALOG_EXCEL_BROWSE : ID_DIALOG_FILE_BROWSE, 0);
-                        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-                    },
-                    [] { return press(ID_EXPORT); });
-            },
-            {});
-        deliver_posted();
-        EXPECT_EQ(w.status, "Export Completed") << name;
-        return stem + (excel ? ".xlsx" : ".pdf");
+        return export_report(excel, name, [] { return press(ID_EXPORT); });
     }
-
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell " + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 5 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
-    }
-
-    // Renders page n of a document where CALDRIX_TEST_PNG_DIR says, else beside the test binary.
-    static void render(const std::string& pdf, int n, const std::string& name) {
-        const char* dir = std::getenv("CALDRIX_TEST_PNG_DIR");
-        const fs::path base = (dir ? fs::path(dir) : fs::current_path()) / name;
-        fs::remove(base.string() + ".png");
-        EXPECT_TRUE(pdf_reading::render_page(pdf, n, base.string())) << name;
-    }
-
-    std::unique_ptr<sim::Bench> bench_;
-    CommsUi saved_ui_ = comms_ui();
 };
 
 // A single-phase test of two configurations, the second a custom sequence: both reports carry one
@@ -158,7 +101,7 @@ TEST_F(DipsReportsOnBench, ASinglePhaseTestOfTwoConfigurationsIsExportedAsWorkbo
     EXPECT_NE(pages[2].find("Page 3/3"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Class").find("1 (MySequence)"), std::string::npos) << pages[2];
     EXPECT_NE(pages[2].find("Undetermined"), std::string::npos);
-    render(pdf, 2, "dips_e2e_pdf_page");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "dips_e2e_pdf_page"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 

@@ -111,7 +111,7 @@ TEST_F(DipsExcelReportTest, ConfigurationsWithResultsGetOneSheetEachAndOnePagePe
     second.events[0] = event(1, 0.4, 10, 12, 0);
     DipsConfig third = config(60.0, 0);
     std::strcpy(third.row_label[0], "MySequence");
-    third.events[0] = event(4, 0.4, 10, 12, 270);
+    third.events[0] = event(4, 0.4, 10, 12, 90);  // shown half a cycle on: 270
     third.verdict[0] = 2;
     g_dips_configs = {first, second, third};
 

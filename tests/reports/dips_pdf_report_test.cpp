@@ -83,7 +83,7 @@ protected:
 // Configuration 1 judged on rows 1 and 3, configuration 2 on row 2, configuration 3 not at all.
 TEST_F(DipsPdfReportTest, EveryJudgedEventGetsItsPageInConfigurationAndRowOrder) {
     DipsConfig first = config(50.1, 1);
-    first.events[0] = event(1, 0.7, 50, 60, 270);
+    first.events[0] = event(1, 0.7, 50, 60, 135);
     first.events[1] = event(2, 0.0, 1, 1, 0);
     first.events[2] = event(3, 0.8, 50, 60, 0, 1.0);
     first.verdict[0] = 2;
@@ -128,7 +128,7 @@ TEST_F(DipsPdfReportTest, EveryJudgedEventGetsItsPageInConfigurationAndRowOrder)
     EXPECT_NE(line_with(pages[0], "Test Type").find("Dip"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Level").find("70%"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Duration").find("25 cycles"), std::string::npos);  // 50.1 Hz: the 50 Hz column
-    EXPECT_NE(line_with(pages[0], "Phase Angle Offset").find("270 degrees"), std::string::npos);
+    EXPECT_NE(line_with(pages[0], "Phase Angle Offset").find("135 degrees"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Notes").find("Display flickered"), std::string::npos);
     EXPECT_NE(pages[0].find("Pass"), std::string::npos);
     EXPECT_NE(line_with(pages[1], "Test Level").find("80% to 100%"), std::string::npos);
@@ -137,6 +137,8 @@ TEST_F(DipsPdfReportTest, EveryJudgedEventGetsItsPageInConfigurationAndRowOrder)
     EXPECT_NE(line_with(pages[2], "Class").find("1 (MySequence)"), std::string::npos) << pages[2];
     EXPECT_NE(line_with(pages[2], "Test Type").find("Dip (negative 1/2 cycle)"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Test Level").find("12.5%"), std::string::npos);  // a point, whatever the settings
+    // Started 90 degrees into the negative half cycle.
+    EXPECT_NE(line_with(pages[2], "Phase Angle Offset").find("270 degrees"), std::string::npos) << pages[2];
     EXPECT_NE(line_with(pages[2], "Test Duration").find("1 cycle"), std::string::npos);
     EXPECT_EQ(line_with(pages[2], "Test Duration").find("cycles"), std::string::npos);
     EXPECT_NE(pages[2].find("Fail"), std::string::npos);

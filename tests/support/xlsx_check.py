@@ -3,7 +3,9 @@
   xlsx_check.py PATH            the package: zip members, content types, relationships, drawings,
                                 pictures and the sheet data an application would have to repair
   xlsx_check.py --office PATH   also opens it in LibreOffice (soffice --headless --convert-to) and
-                                compares what the application read with what the file holds
+                                compares what the application read with what the file holds, and
+                                has it print the workbook to PDF (--convert-to pdf), as a reader
+                                printing the report would
 
 Prints "package ok" / "office ok" or one "fault ..." line per fault; "office absent" when soffice
 is not installed.
@@ -273,6 +275,37 @@ def open_in_office(path, program, folder):
     return copy
 
 
+def print_in_office(path, program, folder):
+    """Has the application print the workbook to PDF; the pages it printed, or 0."""
+    out = os.path.join(folder, "pdf")
+    os.makedirs(out)
+    command = [program, f"-env:UserInstallation=file://{os.path.join(folder, 'profile')}", "--headless",
+               "--norestore", "--nolockcheck", "--convert-to", "pdf", "--outdir", out, path]
+    env = dict(os.environ, HOME=folder)
+    try:
+        done = subprocess.run(command, capture_output=True, text=True, timeout=OFFICE_SECONDS, env=env)
+    except subprocess.TimeoutExpired:
+        fault("office: the application did not finish printing the workbook to PDF")
+        return 0
+    printed = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".pdf")
+    if done.returncode != 0 or not os.path.exists(printed):
+        fault(f"office: the application could not print the workbook to PDF ({done.stdout.strip()} "
+              f"{done.stderr.strip()})")
+        return 0
+    info = subprocess.run(["pdfinfo", printed], capture_output=True, text=True)
+    pages = re.search(r"^Pages:\s+(\d+)", info.stdout, re.M)
+    if info.returncode != 0 or not pages or int(pages.group(1)) < 1:
+        fault(f"office: the PDF it printed does not read back ({info.stderr.strip()})")
+        return 0
+    # Its first two pages left where the tests leave pictures to be looked at, when they say where.
+    pictures = os.environ.get("CALDRIX_TEST_PNG_DIR")
+    if pictures:
+        name = "office_" + os.path.splitext(os.path.basename(path))[0]
+        subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "2", printed, os.path.join(pictures, name)],
+                       capture_output=True)
+    return int(pages.group(1))
+
+
 def same_value(a, b):
     if isinstance(a, (int, float)) and isinstance(b, (int, float)):
         return abs(a - b) <= 1e-9 * max(1.0, abs(a))
@@ -327,11 +360,12 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="xlsx_check_") as folder:
         copy = open_in_office(path, program, folder)
         compared = compare_with_office(path, copy, pictures) if copy else 0
+        printed = print_in_office(path, program, folder)
     for f in faults:
         print("fault " + f)
     if faults:
         return 1
-    print(f"office ok cells={compared}")
+    print(f"office ok cells={compared} printed={printed}")
     return 0
 
 

@@ -1,0 +1,72 @@
+// The inrush evaluation workbook: one page with the source and instrument, the equipment under
+// test, the evaluation's duration, inrush current and ripple against their limits, the test's
+// people and place, notes, signature and the verdict. No window offers it; the export worker
+// runs it for an export job of its kind.
+#include <cstdio>
+#include <string>
+
+#include "app/neighbour_services.h"
+#include "app/text_utils.h"
+#include "app/ui_text.h"
+#include "export/export_job.h"
+#include "export/report_generators.h"
+#include "immunity/inrush_eval_window.h"
+#include "reports/single_sheet_excel.h"
+#include "testrun/flicker_records.h"
+#include "wizard/eut_details.h"
+
+namespace {
+
+constexpr const char* kTitle = "Inrush Evaluation";
+constexpr int kTitleSize = 16;
+constexpr int kColumnJ = 148;
+constexpr int kColumnJKorean = 122;
+// Spreadsheet colours, red in the low byte.
+constexpr int kInvalidColour = 0xa03070;
+constexpr int kNotExemptColour = 0x0a6de4;
+constexpr int kExemptColour = 0x50d092;
+
+std::string against_limit(double value, double limit) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%0.2f A / %0.2f A", value, limit);
+    return text;
+}
+
+} // namespace
+
+void inrush_eval_export_excel(ExportJob*, int, TestDate date, ExportOptions options, HWND dialog) {
+    single_sheet_excel_report(EXPORT_INRUSH_EVAL_EXCEL, date, options, dialog, [&](SingleSheetReport& r) {
+        r.open(kTitle, kTitleSize, options.page_format == PAGE_KOREAN_A4 ? kColumnJKorean : kColumnJ);
+        // The evaluation always measures with the analyser.
+        r.source_and_instrument(true, true);
+        r.equipment_under_test();
+
+        RowLook three_decimals;
+        three_decimals.number_format = "0.000";
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "%d Minutes", g_inrush_eval_minutes);
+        r.heading("Test Details", true);
+        r.row("Duration", duration);
+        r.row("Inrush Current", against_limit(g_inrush_eval_current, kInrushEvalCurrentLimit), three_decimals);
+        r.row("Inrush Ripple", against_limit(g_inrush_eval_ripple, kInrushEvalRippleLimit), three_decimals);
+
+        const EutDetails& e = g_eut_details;
+        RowLook grey;
+        grey.na_grey = true;
+        RowLook grey_text = grey;
+        grey_text.text_format = true;
+        r.heading("Additional Test Details", true);
+        r.row("Operator", fixed_text(e.operator_name), grey_text);
+        r.row("Lab Name", fixed_text(e.lab_name), grey);
+        r.row("Location", fixed_text(e.location), grey);
+        r.tall_row("Notes", cell_lines(fixed_text(e.notes)));
+        r.tall_row("Signature", "");
+
+        // The window's rule: both limits included; a value that is no number is not exempt.
+        const std::string word = inrush_eval_verdict_text(g_inrush_eval_current, g_inrush_eval_ripple);
+        const std::string verdict = g_flicker_invalid ? std::string(g_ui_text[972]) + " - " + word : word;
+        const int colour = g_flicker_invalid ? kInvalidColour : word == "Not Exempt" ? kNotExemptColour : kExemptColour;
+        r.results_box(&verdict, colour);
+        r.outline();
+    });
+}

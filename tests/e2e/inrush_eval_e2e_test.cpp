@@ -1,0 +1,259 @@
+// The inrush evaluation run against the bench's analyser and AC source under the test time
+// scale: the source programmed and switched, the analyser's timed measurement read to its end,
+// the inrush current and ripple the bench's EUT draws shown and judged, and the analyser's
+// current range given back on close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/neighbour_services.h"
+#include "app/startup.h"
+#include "comms/comms.h"
+#include "comms/comms_ui.h"
+#include "comms/source_output.h"
+#include "comms/source_settings.h"
+#include "immunity/inrush_eval_window.h"
+#include "panes/inrush_window.h"
+#include "platform/platform.h"
+#include "platform/time_scale.h"
+#include "sim/bench.h"
+#include "sim/measure/prediction.h"
+#include "tests/e2e/immunity_bench.h"
+#include "tests/immunity/dips_window_fixture.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+constexpr double kScale = 30.0;
+constexpr int kInrushCurrent = 8;  // place of the inrush current in the ten readings
+constexpr int kInrushRipple = 9;
+
+// A 1 kW load whose switch-on peak is eight times its steady one: far above 20 A.
+constexpr const char* kLargeInrush = "eut inrush power=1000 peak=8 decay=100 on=2 off=0\n";
+// A 100 W load: a few amperes at switch-on, a ripple well under 1.5 A.
+constexpr const char* kSmallInrush = "eut inrush power=100 peak=3 decay=100 on=2 off=0\n";
+
+class InrushEvalOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
+protected:
+    void SetUp() override {
+        ImmunityOnBench::SetUp();
+        g_test_kind = KIND_FLICKER_2013;
+        g_source_settings = SourceSettings{};
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.Current = 5;
+        g_flicker_settings.LowCurrent = 2;
+        g_inrush_eval_minutes = 2;
+        inrush_eval_reset();
+    }
+    void TearDown() override {
+        if (g_inrush_eval_run.running) press(ID_INRUSH_EVAL_START);
+        wait_until([] { return !g_inrush_eval_run.thread || WaitForSingleObject(g_inrush_eval_run.thread, 0) == 0; });
+        ShowWindow(g_inrush_eval_window, SW_HIDE);
+        ShowWindow(g_inrush_window, SW_HIDE);
+        inrush_eval_reset();
+        g_source_settings = SourceSettings{};
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        comms_open_close(LINK_CLOSE, &g_source_link);
+        g_analyser_link = ConnectionRecord{};
+        g_source_link = ConnectionRecord{};
+        g_source_output_on = false;
+        ImmunityOnBench::TearDown();
+    }
+
+    // The bench's analyser (device 0) and, when named, a source (device 1) supplying the lab;
+    // the analyser set up for a flicker test of the given phases, as the test window leaves it.
+    void start(const std::string& lab, const char* source, int phases) {
+        lab_ = lab;
+        sim::BenchOptions options;
+        options.time_scale = kScale;
+        std::string scenario = "device LMQ5531\n";
+        if (source) scenario += std::string("device ") + source + "\n";
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse(scenario + lab), options);
+        bench->start();
+        platform::set_time_scale(kScale);
+        saved_ui_ = set_comms_ui(comms_window_ui());
+        g_lan_timeout_ms = 500;
+        connect(g_analyser_link, 0, MODEL_LMQ55);
+        if (source) connect(g_source_link, 1, MODEL_TQA_SINGLE_PHASE);
+        comms_open_close(LINK_OPEN, &g_analyser_link);
+        comms_send("APPLIC,IEC610,FLICKE\n", &g_analyser_link);
+        comms_send(phases == 3 ? "WIRING,3PHASE\n" : "WIRING,SINGLE\n", &g_analyser_link);
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+    }
+
+    void connect(ConnectionRecord& link, std::size_t device, InstrumentModel model) {
+        link = ConnectionRecord{};
+        link.interface = LINK_LAN;
+        std::strcpy(link.ip_address, bench->tcp_address(device).c_str());
+        link.model = model;
+        std::snprintf(link.id_reply, sizeof link.id_reply, "%s", bench->device_state(device).id_reply.c_str());
+        link.connected = 1;
+    }
+
+    // What the bench's analyser reports for this lab's EUT at the end of a run of `seconds`.
+    std::vector<double> predicted(double seconds, int phases, int phase) const {
+        const sim::Scenario scenario = sim::Scenario::parse("device LMQ5531\n" + lab_);
+        return sim::measure::predicted_inrush_readings(scenario.eut, scenario.supply.mains_model, seconds, phases,
+                                                       phase);
+    }
+
+    static LRESULT press(int id) { return SendMessageA(g_inrush_eval_window, WM_COMMAND, id, 0); }
+
+    // The inrush window's Pre-Test, its Current Range Settings taken as they stand: the
+    // analyser gets its ranges and the evaluation window opens.
+    static void pre_test() {
+        inrush_window_open();
+        deliver_posted();
+        with_dialog(
+            "Current Range Settings", [](HWND dialog) { SendMessageA(GetDlgItem(dialog, 1), BM_CLICK, 0, 0); },
+            [] { return SendMessageA(g_inrush_window, WM_COMMAND, ID_INRUSH_PRE_TEST, 0); });
+    }
+    static std::string text(int id) {
+        char out[256] = {};
+        GetWindowTextA(ui_find_control(id), out, sizeof out);
+        return out;
+    }
+    static double number(int id) { return std::strtod(text(id).c_str(), nullptr); }
+
+    // The flicker test's current range on this (standard) analyser.
+    static std::string flicker_range_command() {
+        const int index = g_flicker_settings.Current + (g_flicker_settings.LowCurrent == 1 ? 1 : 0);
+        return "RANGE,CH2,MANUAL," + std::to_string(std::min(index, 9));
+    }
+
+    int count_of(std::size_t device, const std::string& command) const {
+        const std::vector<std::string> all = bench->commands(device);
+        return static_cast<int>(std::count(all.begin(), all.end(), command));
+    }
+
+    std::string lab_;
+};
+
+TEST_F(InrushEvalOnBench, ARunOnTheSourceMeasuresTheSwitchOnAndJudgesItNotExempt) {
+    start(kLargeInrush, "TQA06", 1);
+    g_source_settings.using_source = 1;
+    g_source_settings.frequency_hz = 50.0;
+    // Sent with two decimals and read back as sent.
+    g_source_settings.voltage_v = 230.004;
+    pre_test();
+    ASSERT_TRUE(IsWindowVisible(g_inrush_eval_window));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Please ensure that your Impedance Network is set to HARMONICS for this test");
+    EXPECT_EQ(text(19109), "50.00Hz at 230.00V");
+    EXPECT_EQ(text(ID_INRUSH_EVAL_SOURCE_STATUS), "Off");
+    boxes.clear();
+
+    SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), "1");
+    press(ID_INRUSH_EVAL_START);
+    ASSERT_EQ(g_inrush_eval_state, INRUSH_EVAL_RUNNING);
+    EXPECT_TRUE(boxes.empty());  // the source took its settings at the first try
+    EXPECT_EQ(text(ID_INRUSH_EVAL_SOURCE_STATUS), "On");
+    EXPECT_EQ(count_of(1, "mode,gen"), 1);
+    EXPECT_EQ(count_of(1, "Frequency,50.00"), 1);
+    EXPECT_EQ(count_of(1, "amplitude,ch1a,230.00"), 1);
+    EXPECT_EQ(count_of(1, "AMPLIF,TRANS,OFF"), 0);
+    ASSERT_TRUE(wait_until([] { return number(ID_INRUSH_EVAL_CURRENT) > 20.0 || g_inrush_eval_state != INRUSH_EVAL_RUNNING; }));
+    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_bench_running.png"));
+    ASSERT_TRUE(wait_until([] { return g_inrush_eval_state != INRUSH_EVAL_RUNNING; }));
+    ASSERT_TRUE(wait_until([] { return WaitForSingleObject(g_inrush_eval_run.thread, 0) == 0; }));
+
+    EXPECT_EQ(g_inrush_eval_state, INRUSH_EVAL_FINISHED);
+    EXPECT_EQ(g_inrush_eval_minutes, 1);
+    EXPECT_EQ(count_of(0, "config,126,1"), 1);
+    EXPECT_EQ(count_of(0, "config,127,1"), 1);
+    EXPECT_TRUE(wait_until([this] { return count_of(0, "STOP") == 2; }));  // the run's closing "STOP;STOP;"
+    EXPECT_EQ(count_of(0, "HOLD,OFF"), 1);
+    // The analyser's minute read again and again, each poll locked to a fresh 200 ms window.
+    const int polls = count_of(0, "FLICKER,PHASE1,PST?");
+    EXPECT_GT(polls, 5);
+    EXPECT_LE(polls, 301);
+    EXPECT_EQ(count_of(0, "NEWLOC"), polls);
+    const std::vector<double> expected = predicted(60.0, 1, 0);
+    const double steady_peak = std::sqrt(2.0) * 1000.0 / 230.0;
+    EXPECT_GT(expected[kInrushCurrent], 5.0 * steady_peak);
+    // The source's switch-on angle is not the mains' the prediction uses: within the peak's
+    // decay over a quarter cycle.
+    EXPECT_NEAR(g_inrush_eval_current, expected[kInrushCurrent], 0.1 * expected[kInrushCurrent]);
+    EXPECT_NEAR(g_inrush_eval_ripple, expected[kInrushRipple], 0.1 * expected[kInrushRipple]);
+    EXPECT_NEAR(number(ID_INRUSH_EVAL_FINAL_CURRENT), g_inrush_eval_current, 1e-9);
+    EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), "Not Exempt");
+    EXPECT_EQ(text(ID_INRUSH_EVAL_START), "Clear");
+    EXPECT_NE(text(ID_INRUSH_EVAL_ELAPSED), "");
+    // The output goes off at the end, as the test does not leave it on.
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(text(ID_INRUSH_EVAL_SOURCE_STATUS), "Off");
+    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_bench_not_exempt.png"));
+
+    // Close: the reminder, then the flicker test's range, as the pre-test chose it, on a link
+    // opened for it.
+    const std::string range = flicker_range_command();
+    const int ranges = count_of(0, range);  // the pre-test's own
+    SendMessageA(g_inrush_eval_window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(g_inrush_eval_window));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Please ensure that your Impedance Network is set back to FLICKER before running Inrush or "
+                             "Flicker tests");
+    ASSERT_TRUE(wait_until([&] { return count_of(0, range) == ranges + 1; }));
+    const std::vector<std::string> all = bench->commands(0, true);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[all.size() - 2], "\x14");
+    EXPECT_EQ(all.back(), range);
+    EXPECT_FALSE(g_analyser_link.is_open);
+
+    // The result stays for the next entry, without the reminder.
+    boxes.clear();
+    inrush_eval_open();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(g_inrush_eval_state, INRUSH_EVAL_FINISHED);
+    EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), "Not Exempt");
+}
+
+TEST_F(InrushEvalOnBench, AThreePhaseRunOnTheMainsShowsEveryPhaseAndJudgesItExempt) {
+    g_test_kind = KIND_FLICKER_2013_3PH;
+    start(std::string("supply mains\n") + kSmallInrush, nullptr, 3);
+    pre_test();
+    ASSERT_TRUE(IsWindowVisible(g_inrush_eval_window));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(text(ID_INRUSH_EVAL_SOURCE_STATUS), "N/A");
+    SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), "1");
+    press(ID_INRUSH_EVAL_START);
+    ASSERT_EQ(g_inrush_eval_state, INRUSH_EVAL_RUNNING);
+    // While it runs, one value per phase.
+    ASSERT_TRUE(wait_until([] {
+        const std::string shown = text(ID_INRUSH_EVAL_CURRENT);
+        return std::count(shown.begin(), shown.end(), '\t') == 2;
+    }));
+    ASSERT_TRUE(wait_until([] { return g_inrush_eval_state != INRUSH_EVAL_RUNNING; }));
+    ASSERT_TRUE(wait_until([] { return WaitForSingleObject(g_inrush_eval_run.thread, 0) == 0; }));
+    EXPECT_EQ(count_of(0, "FLICKER,PHASE3,PST?"), count_of(0, "FLICKER,PHASE1,PST?"));
+    EXPECT_EQ(count_of(0, "NEWLOC"), count_of(0, "FLICKER,PHASE1,PST?"));
+    double current = 0.0, ripple = 0.0;
+    for (int p = 0; p < 3; ++p) {
+        const std::vector<double> e = predicted(60.0, 3, p);
+        current = std::max(current, e[kInrushCurrent]);
+        ripple = std::max(ripple, e[kInrushRipple]);
+    }
+    ASSERT_GT(current, 1.0);
+    EXPECT_NEAR(g_inrush_eval_current, current, 0.0005 + 1e-3 * current);
+    EXPECT_NEAR(g_inrush_eval_ripple, ripple, 0.0005 + 1e-3 * ripple);
+    EXPECT_LE(g_inrush_eval_current, 20.0);
+    EXPECT_LE(g_inrush_eval_ripple, 1.5);
+    EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), "Exempt");
+    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_bench_exempt.png"));
+    const std::string range = flicker_range_command();
+    const int ranges = count_of(0, range);
+    SendMessageA(g_inrush_eval_window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return count_of(0, range) == ranges + 1; }));
+}
+
+}  // namespace
