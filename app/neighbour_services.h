@@ -1,14 +1,10 @@
-// What the shell's builders and main window use of subsystems that are not built yet: each call
-// reports on the debugger output what it lacks and does nothing else.
+// State and entry points the shell, the test windows and the panes share.
 #pragma once
 
 #include <cstdint>
 
 #include "app/dates.h"
 #include "platform/winapi.h"
-
-// Writes "<what>: <owner> is not built yet" to the debugger output.
-void report_missing_service(const char* what, const char* owner);
 
 // The inrush evaluation's duration (minutes) and final current and ripple (A; above 0 when
 // results exist), kept by its window (immunity/inrush_eval_window.cpp).
