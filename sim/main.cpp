@@ -1,5 +1,6 @@
 // caldrix-bench: the device bench as a process, for the demo run and for tests that want a child.
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,6 @@
 #include "sim/bench.h"
 
 namespace {
-
-volatile std::sig_atomic_t stop_requested = 0;
-
-void on_signal(int) {
-    stop_requested = 1;
-}
 
 int usage(const char* program) {
     std::fprintf(stderr,
@@ -74,8 +69,14 @@ int main(int argc, char** argv) {
         sim::Scenario scenario = sim::Scenario::parse(text + option_lines);
         if (scenario.devices.empty()) scenario.devices = sim::Scenario::default_lab().devices;
 
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
+        // Blocked before the bench starts its threads, so every thread inherits the mask and the
+        // stop signal waits for sigwait below: a signal taken by a handler just before the wait,
+        // or on another thread, would leave the bench waiting for ever.
+        sigset_t stop_signals;
+        sigemptyset(&stop_signals);
+        sigaddset(&stop_signals, SIGINT);
+        sigaddset(&stop_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
         sim::Bench bench(scenario, options);
         bench.start();
         for (std::size_t i = 0; i < bench.device_count(); ++i) {
@@ -87,9 +88,8 @@ int main(int argc, char** argv) {
         }
         std::printf("COM folder: %s (set CALDRIX_COM_DIR to it)\n", bench.com_dir().c_str());
         std::fflush(stdout);
-        sigset_t none;
-        sigemptyset(&none);
-        while (!stop_requested) sigsuspend(&none);
+        int received = 0;
+        sigwait(&stop_signals, &received);
         bench.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "caldrix-bench: %s\n", e.what());
