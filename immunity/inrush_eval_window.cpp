@@ -320,9 +320,11 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     }
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     if (id == ID_INRUSH_EVAL_FINAL_CURRENT || id == ID_INRUSH_EVAL_FINAL_RIPPLE) {
-        const double bound = id == ID_INRUSH_EVAL_FINAL_CURRENT ? kInrushEvalCurrentLimit : kInrushEvalRippleLimit;
+        const double value = leading_number(id);
+        const bool within = id == ID_INRUSH_EVAL_FINAL_CURRENT ? inrush_eval_current_within(value)
+                                                               : inrush_eval_ripple_within(value);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, leading_number(id) <= bound ? kGreen : kRed);
+        SetTextColor(dc, within ? kGreen : kRed);
     } else if (id == ID_INRUSH_EVAL_RESULT) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, g_filter_skipped                            ? kPurple
@@ -334,8 +336,18 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+// The flicker reports' rule, so a report and this window never disagree: the current up to its
+// limit, the ripple below its own.
+bool inrush_eval_current_within(double current) {
+    return current <= kInrushEvalCurrentLimit;
+}
+
+bool inrush_eval_ripple_within(double ripple) {
+    return ripple < kInrushEvalRippleLimit;
+}
+
 bool inrush_eval_exempt(double current, double ripple) {
-    return current <= kInrushEvalCurrentLimit && ripple <= kInrushEvalRippleLimit;
+    return inrush_eval_current_within(current) && inrush_eval_ripple_within(ripple);
 }
 
 const char* inrush_eval_verdict_text(double current, double ripple) {

@@ -44,6 +44,8 @@ extern MeasurementRun g_inrush_eval_run;
 extern std::atomic<std::uint8_t> g_inrush_eval_run_request;
 
 // Both bounds included.
+bool inrush_eval_current_within(double current);
+bool inrush_eval_ripple_within(double ripple);
 bool inrush_eval_exempt(double current, double ripple);
 // "Exempt" or "Not Exempt".
 const char* inrush_eval_verdict_text(double current, double ripple);

@@ -35,7 +35,7 @@ constexpr COLORREF VALUE_TEXT = RGB(255, 255, 0);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
 constexpr DWORD CENTRED = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
 constexpr const char* FONT_FACE = "Industry-Medium";
-// The evaluation exempts the EUT up to these (A).
+// The evaluation exempts the EUT up to this current and below this ripple (A), as the reports do.
 constexpr double EXEMPT_CURRENT = 20.0;
 constexpr double EXEMPT_RIPPLE = 1.5;
 // Test kinds whose analyser gives no dc and Tmax worth showing.
@@ -266,7 +266,7 @@ void inrush_paint_graph(HDC dc, const RECT* graph) {
     }
     vertical_line(dc, f.box.left + f.cursor, f.box.top, f.box.bottom, CURSOR, 2);
     if (g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0) {
-        const bool exempt = g_inrush_eval_current <= EXEMPT_CURRENT && g_inrush_eval_ripple <= EXEMPT_RIPPLE;
+        const bool exempt = g_inrush_eval_current <= EXEMPT_CURRENT && g_inrush_eval_ripple < EXEMPT_RIPPLE;
         SelectObject(dc, g_fonts[FONT_VERDICT]);
         SetTextColor(dc, exempt ? EXEMPT_TEXT : NOT_EXEMPT_TEXT);
         text_at(dc, f.zero + 19, f.box.top + 7, g_ui_text[exempt ? 2515 : 2516]);

@@ -62,7 +62,7 @@ void inrush_eval_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         r.tall_row("Notes", cell_lines(fixed_text(e.notes)));
         r.tall_row("Signature", "");
 
-        // The window's rule: both limits included; a value that is no number is not exempt.
+        // The window's rule, which is the flicker reports': a value that is no number is not exempt.
         const std::string word = inrush_eval_verdict_text(g_inrush_eval_current, g_inrush_eval_ripple);
         const std::string verdict = g_flicker_invalid ? std::string(g_ui_text[972]) + " - " + word : word;
         const int colour = g_flicker_invalid ? kInvalidColour : word == "Not Exempt" ? kNotExemptColour : kExemptColour;

@@ -213,9 +213,10 @@ TEST_F(InrushEval, TheVerdictAndTheStoredResultAreThoseOfTheTextsAsShown) {
     };
     constexpr COLORREF green = RGB(30, 200, 30), red = RGB(200, 30, 30), orange = RGB(255, 128, 0);
     const Case cases[] = {
-        {20.0, 1.5, "Exempt", 20.0, green, green, green},
-        {20.0004, 1.5, "Exempt", 20.0, green, green, green},  // shown as 20.000 A
-        {20.001, 1.5, "Not Exempt", 20.001, red, green, orange},
+        {20.0, 1.499, "Exempt", 20.0, green, green, green},
+        {20.0004, 1.499, "Exempt", 20.0, green, green, green},  // shown as 20.000 A
+        {20.001, 1.499, "Not Exempt", 20.001, red, green, orange},
+        {3.0, 1.5, "Not Exempt", 3.0, green, red, orange},  // the ripple limit is not exempt, as in the reports
         {3.0, 1.501, "Not Exempt", 3.0, green, red, orange},
         {0.0, 0.0, "Exempt", 0.0, green, green, green},
     };

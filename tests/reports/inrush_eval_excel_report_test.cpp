@@ -168,7 +168,7 @@ TEST_F(InrushEvalExcelReportTest, AFinishedEvaluationFillsEveryRowOfThePage) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
 }
 
-// Both limits are included; an invalid test says so in purple whatever the verdict.
+// The current limit is included, the ripple limit is not; an invalid test says so in purple.
 TEST_F(InrushEvalExcelReportTest, TheVerdictTakesTheWindowsRuleAndItsColour) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
@@ -177,7 +177,8 @@ TEST_F(InrushEvalExcelReportTest, TheVerdictTakesTheWindowsRuleAndItsColour) {
         const char* verdict;
         const char* colour;
     } cases[] = {
-        {20.0, 1.5, false, "s 'Exempt'", "font=92D050"},
+        {20.0, 1.499, false, "s 'Exempt'", "font=92D050"},
+        {20.0, 1.5, false, "s 'Not Exempt'", "font=E46D0A"},  // the flicker reports' rule
         {20.01, 0.5, false, "s 'Not Exempt'", "font=E46D0A"},
         {10.0, 1.51, false, "s 'Not Exempt'", "font=E46D0A"},
         {nan, 0.5, false, "s 'Not Exempt'", "font=E46D0A"},
