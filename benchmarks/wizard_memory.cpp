@@ -1,7 +1,6 @@
 // Memory the program holds: idle on the Welcome page, and after every wizard page was shown
 // and painted. Runs the real start-up offscreen, in a fresh home, with no devices to find.
 // Goals: under 60 MB idle, under 100 MB after every page.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "benchmarks/private_home.h"
 #include "comms/comms_ui.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
@@ -56,33 +56,13 @@ void print(const char* what, double mb, double goal) {
     std::printf("%-34s %7.1f MB  (goal under %.0f MB: %s)\n", what, mb, goal, mb < goal ? "met" : "NOT MET");
 }
 
-// A home of its own, no serial ports and discovery that stays on this machine.
-std::string private_environment() {
-    char pattern[] = "/tmp/caldrix-bench-memory-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    std::filesystem::create_directories(home + "/com");
-    std::filesystem::create_directories(home + "/run");
-    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-    setenv("CALDRIX_COM_DIR", (home + "/com").c_str(), 1);
-    setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
-    // Ports no bench answers on, so no device on this machine is found.
-    setenv("CALDRIX_DISCOVERY_PORT", "60990", 1);
-    setenv("CALDRIX_DISCOVERY_REPLY_PORT", "60991", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return home;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     // The program's debug output (the communications log, the missing services) would drown
     // the figures.
     if (!std::freopen("/dev/null", "w", stderr)) return 1;
-    const std::string home = private_environment();
+    const std::string home = private_program_home("memory");
     platform::init(argc, argv);
     set_comms_ui(comms_window_ui());
     platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });
