@@ -1,7 +1,6 @@
 // Animated bitmaps and the subclass procedure of the picture buttons that show them.
 #include "app/animated_button.h"
 
-
 #include "app/timer_services.h"
 
 #ifndef BM_SETIMAGE
@@ -91,6 +90,23 @@ void AnimatedBitmap::add_frame(HBITMAP frame) {
     ++count;
 }
 
+void AnimatedBitmap::add_frame_resource(HINSTANCE instance, int id) {
+    frame_source = instance;
+    frame_ids.push_back(id);
+    ++count;
+}
+
+// A frame shown more than once is decoded once.
+void AnimatedBitmap::decode_frames() {
+    const std::size_t base = frames.size();
+    for (std::size_t i = 0; i < frame_ids.size(); ++i) {
+        std::size_t same = 0;
+        while (frame_ids[same] != frame_ids[i]) ++same;
+        frames.push_back(same < i ? frames[base + same] : LoadBitmapA(frame_source, MAKEINTRESOURCEA(frame_ids[i])));
+    }
+    frame_ids.clear();
+}
+
 void AnimatedBitmap::start(float frames_per_second, HWND owner, UINT message) {
     timer_driven = true;
     if (frames_per_second > MAX_FRAMES_PER_SECOND) frames_per_second = MAX_FRAMES_PER_SECOND;
@@ -105,6 +121,7 @@ void AnimatedBitmap::advance() {
 }
 
 HBITMAP* AnimatedBitmap::current_frame() {
+    if (!frame_ids.empty()) decode_frames();
     if (count <= 0 || frames.empty()) return nullptr;
     if (!(index < static_cast<float>(count))) index = loop ? 0.0f : static_cast<float>(count - 1);
     const float shown = index;

@@ -22,6 +22,8 @@ public:
     virtual ~AnimatedBitmap() = default;
 
     void add_frame(HBITMAP frame);
+    // A frame decoded from the program's bitmap resource when the animation first shows.
+    void add_frame_resource(HINSTANCE instance, int id);
     void play() { playing = true; }
     void stop() { playing = false; }
     bool is_playing() const { return playing; }
@@ -31,8 +33,11 @@ public:
     void advance();
     // Null when there are no frames.
     HBITMAP* current_frame();
+    void decode_frames();
 
     std::vector<HBITMAP> frames;
+    std::vector<int> frame_ids;  // resources still to decode, in showing order
+    HINSTANCE frame_source = nullptr;
     int count = 0;
     int timer_entry = 0;
     float index = 0.0f;

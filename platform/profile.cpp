@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,25 +25,80 @@
 
 namespace {
 
-enum class LineKind { other, section, key };
+enum class LineKind : std::uint8_t { other, section, key };
+// A line's own end. A last line without one, or one ending in a lone CR, takes the file's.
+enum class LineEnd : std::uint8_t { none, lf, crlf, cr };
 
+// Views into the file's text (or into a line a change made); parsing allocates only the line table.
 struct Line {
-    std::string raw;   // as read, without its line end
-    std::string eol;   // its own line end, kept on rewrite; empty for a new line or a last line without one
+    std::string_view raw;   // as read, without its line end
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed and unquoted
     LineKind kind = LineKind::other;
-    std::string name;  // section or key name, trimmed
-    std::string value; // key value, trimmed and unquoted
+    LineEnd end = LineEnd::none;
 };
 
+int fold(char c) {
+    return std::tolower(static_cast<unsigned char>(c));
+}
+
+struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 14695981039346656037ull;
+        for (const char c : s) h = (h ^ static_cast<std::size_t>(fold(c))) * 1099511628211ull;
+        return h;
+    }
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+};
+
+// A file's bytes: read into memory that is not cleared first, or a text made here.
+struct Text {
+    std::unique_ptr<char[]> read;
+    std::string made;
+    std::string_view all;
+};
+using TextPtr = std::shared_ptr<const Text>;
+
+TextPtr text_of(std::string made) {
+    auto text = std::make_shared<Text>();
+    text->made = std::move(made);
+    text->all = text->made;
+    return text;
+}
+
+// A file's lines, for changing it.
 struct Profile {
+    // The file as read; shared with the kept file, so the lines' views stay good.
+    TextPtr text;
+    // Texts of the lines a change made.
+    std::vector<std::shared_ptr<const std::string>> made;
     std::vector<Line> lines;
-    std::string eol = "\n";
+    std::string_view eol = "\n";
     bool exists = false;
-    // For reading a kept file: the first header of each section and the first line of each of
-    // its keys, by lower-case name. Empty (and unused) in a copy that is being changed.
-    bool indexed = false;
-    std::unordered_map<std::string, std::size_t> section_heads;
-    std::unordered_map<std::string, std::size_t> key_lines;  // "section\nkey"
+};
+
+// A file as read, for reading: its text and where each section's lines are. Reads classify only
+// the lines of the section they look in.
+struct Kept {
+    struct Section {
+        std::string_view name;
+        std::size_t body = 0;  // offset of the line after the header
+        std::size_t end = 0;   // offset of the next header, or the end of the text
+    };
+    TextPtr text;  // null when there is no file
+    std::vector<Section> sections;            // in file order, like-named ones included
+    // The first section of each name, without case.
+    std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> first;
 };
 
 // Never destroyed (platform/forever.h): threads still running at exit may use it.
@@ -51,44 +109,37 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && is_blank(s[b])) ++b;
     while (e > b && is_blank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
-std::string unquote(const std::string& v) {
+std::string_view unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
     return v;
 }
 
-bool same_name(const std::string& a, const char* b) {
-    const std::string tb = trim(b);
-    if (a.size() != tb.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(tb[i]);
-        if (std::tolower(ca) != std::tolower(cb)) return false;
-    }
-    return true;
+std::string_view trim(const char* s) {
+    return trim(std::string_view(s));
 }
 
-Line classify(std::string raw) {
+Line classify(std::string_view raw) {
     Line line;
-    line.raw = std::move(raw);
-    const std::string t = trim(line.raw);
+    line.raw = raw;
+    const std::string_view t = trim(raw);
     if (t.empty() || t[0] == ';') return line;
     if (t[0] == '[') {
         const std::size_t close = t.find(']');
         line.kind = LineKind::section;
-        line.name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        line.name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         return line;
     }
     line.kind = LineKind::key;
     const std::size_t eq = t.find('=');
-    if (eq == std::string::npos) {
+    if (eq == std::string_view::npos) {
         line.name = t;
     } else {
         line.name = trim(t.substr(0, eq));
@@ -97,66 +148,116 @@ Line classify(std::string raw) {
     return line;
 }
 
-Profile load(const char* path) {
+// A line a change makes: its text is kept with the profile.
+Line made_line(Profile& p, std::string text) {
+    auto kept = std::make_shared<const std::string>(std::move(text));
+    p.made.push_back(kept);
+    return classify(*kept);
+}
+
+// The line starting at pos, without its end; pos moves past it. False at the end of the text.
+bool next_line(std::string_view all, std::size_t& pos, std::string_view& raw, LineEnd& line_end) {
+    if (pos >= all.size()) return false;
+    const void* found = std::memchr(all.data() + pos, '\n', all.size() - pos);
+    const bool has_end = found != nullptr;
+    const std::size_t end =
+        has_end ? static_cast<std::size_t>(static_cast<const char*>(found) - all.data()) : all.size();
+    raw = all.substr(pos, end - pos);
+    line_end = has_end ? LineEnd::lf : LineEnd::none;
+    if (!raw.empty() && raw.back() == '\r') {
+        raw.remove_suffix(1);
+        line_end = has_end ? LineEnd::crlf : LineEnd::cr;
+    }
+    pos = has_end ? end + 1 : end;
+    return true;
+}
+
+Profile parse(TextPtr text) {
     Profile p;
-    if (!path) return p;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return p;
-    p.exists = true;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    p.exists = text != nullptr;
+    p.text = std::move(text);
+    if (!p.text) return p;
+    const std::string_view all = p.text->all;
+    p.lines.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     std::size_t pos = 0;
-    bool first = true;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        const bool has_end = end != std::string::npos;
-        if (!has_end) end = text.size();
-        std::string raw = text.substr(pos, end - pos);
-        std::string eol = has_end ? "\n" : "";
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.pop_back();
-            eol = "\r" + eol;
-            if (first) p.eol = "\r\n";
-        }
-        first = false;
-        p.lines.push_back(classify(std::move(raw)));
-        p.lines.back().eol = std::move(eol);
-        pos = has_end ? end + 1 : end;
+    std::string_view raw;
+    LineEnd line_end{};
+    while (next_line(all, pos, raw, line_end)) {
+        if (p.lines.empty() && (line_end == LineEnd::crlf || line_end == LineEnd::cr)) p.eol = "\r\n";
+        p.lines.push_back(classify(raw));
+        p.lines.back().end = line_end;
     }
     return p;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+// Looks only at the '[' characters: a header is a line whose first non-blank is one.
+Kept index(TextPtr text) {
+    Kept k;
+    k.text = std::move(text);
+    if (!k.text) return k;
+    const std::string_view all = k.text->all;
+    for (std::size_t at = all.find('['); at != std::string_view::npos; at = all.find('[', at + 1)) {
+        std::size_t start = at;
+        while (start > 0 && is_blank(all[start - 1])) --start;
+        if (start > 0 && all[start - 1] != '\n') continue;
+        std::size_t pos = start;
+        std::string_view raw;
+        LineEnd line_end{};
+        next_line(all, pos, raw, line_end);
+        if (!k.sections.empty()) k.sections.back().end = start;
+        const std::string_view name = classify(raw).name;
+        k.first.emplace(name, k.sections.size());
+        k.sections.push_back(Kept::Section{name, pos, all.size()});
+        at = pos - 1;
+    }
+    return k;
 }
 
-void build_index(Profile& p) {
-    p.section_heads.clear();
-    p.key_lines.clear();
-    std::string section;
-    bool first_of_its_name = false;
-    for (std::size_t i = 0; i < p.lines.size(); ++i) {
-        const Line& line = p.lines[i];
-        if (line.kind == LineKind::section) {
-            section = lower(line.name);
-            first_of_its_name = p.section_heads.emplace(section, i).second;
-        } else if (line.kind == LineKind::key && first_of_its_name) {
-            p.key_lines.emplace(section + "\n" + lower(line.name), i);
-        }
+bool read_all(int fd, char* out, std::size_t size, std::size_t& done) {
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
     }
-    p.indexed = true;
+    return true;
+}
+
+// The whole file in one read; null when it cannot be read.
+TextPtr load(const char* path) {
+    if (!path) return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto text = std::make_shared<Text>();
+    std::size_t size = static_cast<std::size_t>(st.st_size);
+    text->read.reset(new char[size + 1]);
+    std::size_t done = 0;
+    bool ok = read_all(fd, text->read.get(), size + 1, done);
+    // Grown since it was measured: the rest too.
+    while (ok && done == size + 1) {
+        size = size * 2 + 4096;
+        std::unique_ptr<char[]> larger(new char[size + 1]);
+        std::memcpy(larger.get(), text->read.get(), done);
+        text->read = std::move(larger);
+        ok = read_all(fd, text->read.get(), size + 1, done);
+    }
+    ::close(fd);
+    if (!ok) return nullptr;
+    text->all = std::string_view(text->read.get(), done);
+    return text;
 }
 
 // Index of the first line of the named section's header, or npos.
 std::size_t find_section(const Profile& p, const char* section) {
-    if (p.indexed) {
-        const auto at = p.section_heads.find(lower(trim(section)));
-        return at == p.section_heads.end() ? std::string::npos : at->second;
-    }
+    const std::string_view name = trim(section);
     for (std::size_t i = 0; i < p.lines.size(); ++i)
-        if (p.lines[i].kind == LineKind::section && same_name(p.lines[i].name, section)) return i;
+        if (p.lines[i].kind == LineKind::section && same_name(p.lines[i].name, name)) return i;
     return std::string::npos;
 }
 
@@ -167,21 +268,35 @@ std::size_t section_end(const Profile& p, std::size_t head) {
     return i;
 }
 
-const Line* find_key(const Profile& p, const char* section, const char* key) {
-    if (p.indexed) {
-        const auto at = p.key_lines.find(lower(trim(section)) + "\n" + lower(trim(key)));
-        return at == p.key_lines.end() ? nullptr : &p.lines[at->second];
+// Calls each(line) for the key lines of the first section of that name, until it returns true.
+template <typename Each>
+void for_each_key(const Kept& k, const char* section, Each each) {
+    const auto at = k.first.find(trim(section));
+    if (at == k.first.end()) return;
+    const Kept::Section& s = k.sections[at->second];
+    const std::string_view body = k.text->all.substr(0, s.end);
+    std::size_t pos = s.body;
+    std::string_view raw;
+    LineEnd line_end{};
+    while (next_line(body, pos, raw, line_end)) {
+        const Line line = classify(raw);
+        if (line.kind == LineKind::key && each(line)) return;
     }
-    const std::size_t head = find_section(p, section);
-    if (head == std::string::npos) return nullptr;
-    const std::size_t end = section_end(p, head);
-    for (std::size_t i = head + 1; i < end; ++i)
-        if (p.lines[i].kind == LineKind::key && same_name(p.lines[i].name, key)) return &p.lines[i];
-    return nullptr;
+}
+
+std::optional<std::string_view> find_value(const Kept& k, const char* section, const char* key) {
+    std::optional<std::string_view> value;
+    const std::string_view name = trim(key);
+    for_each_key(k, section, [&](const Line& line) {
+        if (!same_name(line.name, name)) return false;
+        value = line.value;
+        return true;
+    });
+    return value;
 }
 
 // Copies a single text: at most size - 1 characters and always a terminator.
-DWORD copy_text(const std::string& text, LPSTR buffer, DWORD size) {
+DWORD copy_text(std::string_view text, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
     const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(buffer, text.data(), n);
@@ -215,34 +330,36 @@ DWORD copy_list(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
     return static_cast<DWORD>(pos);
 }
 
-std::vector<std::string> section_names(const Profile& p) {
+std::vector<std::string> section_names(const Kept& k) {
     std::vector<std::string> names;
-    for (const Line& line : p.lines)
-        if (line.kind == LineKind::section) names.push_back(line.name);
+    for (const Kept::Section& s : k.sections) names.emplace_back(s.name);
     return names;
 }
 
-std::vector<std::string> section_lines(const Profile& p, const char* section, bool names_only) {
+std::vector<std::string> section_lines(const Kept& k, const char* section, bool names_only) {
     std::vector<std::string> items;
-    const std::size_t head = find_section(p, section);
-    if (head == std::string::npos) return items;
-    const std::size_t end = section_end(p, head);
-    for (std::size_t i = head + 1; i < end; ++i) {
-        const Line& line = p.lines[i];
-        if (line.kind != LineKind::key) continue;
-        if (names_only || line.raw.find('=') == std::string::npos)
-            items.push_back(line.name);
+    for_each_key(k, section, [&](const Line& line) {
+        if (names_only || line.raw.find('=') == std::string_view::npos)
+            items.emplace_back(line.name);
         else
-            items.push_back(line.name + "=" + line.value);
-    }
+            items.push_back(std::string(line.name) + "=" + std::string(line.value));
+        return false;
+    });
     return items;
 }
 
 std::string serialise(const Profile& p) {
     std::string out;
+    std::size_t size = 0;
+    for (const Line& line : p.lines) size += line.raw.size() + 2;
+    out.reserve(size);
     for (const Line& line : p.lines) {
         out += line.raw;
-        out += line.eol.empty() || line.eol == "\r" ? p.eol : line.eol;
+        switch (line.end) {
+        case LineEnd::lf: out += '\n'; break;
+        case LineEnd::crlf: out += "\r\n"; break;
+        default: out += p.eol; break;
+        }
     }
     return out;
 }
@@ -261,7 +378,7 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // Writes beside the file and renames over it, so a crash never leaves half a file.
-bool save(const char* path, const Profile& p) {
+bool save(const char* path, const std::string& text) {
     std::string target = path;
     if (char* real = ::realpath(path, nullptr)) {
         target = real; // a linked settings file is updated, not replaced by a plain file
@@ -276,7 +393,7 @@ bool save(const char* path, const Profile& p) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return false;
     }
-    const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, serialise(p)) && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         SetLastError(ERROR_ACCESS_DENIED);
@@ -302,56 +419,51 @@ bool stamp_of(const char* path, FileStamp& stamp) {
     return true;
 }
 
-struct KeptProfile {
+struct KeptFile {
     FileStamp stamp;
-    std::shared_ptr<const Profile> profile;
+    std::shared_ptr<const Kept> kept;
 };
 
 // A program reads a handful of settings files; past this many, the kept ones are dropped.
 constexpr std::size_t kKeptFiles = 16;
 std::mutex g_kept_lock;
-std::unordered_map<std::string, KeptProfile> g_kept;
+std::unordered_map<std::string, KeptFile> g_kept;
 
-std::shared_ptr<const Profile> keep(const std::string& path, const FileStamp& stamp, Profile p) {
-    build_index(p);
-    auto kept = std::make_shared<const Profile>(std::move(p));
+std::shared_ptr<const Kept> keep(const std::string& path, const FileStamp& stamp,
+                                 TextPtr text) {
+    auto kept = std::make_shared<const Kept>(index(std::move(text)));
     std::lock_guard<std::mutex> hold(g_kept_lock);
     if (g_kept.size() >= kKeptFiles && !g_kept.count(path)) g_kept.clear();
-    g_kept[path] = KeptProfile{stamp, kept};
+    g_kept[path] = KeptFile{stamp, kept};
     return kept;
 }
 
-// The file's parsed lines: kept from an earlier read while the file is unchanged.
-std::shared_ptr<const Profile> read_profile(const char* path) {
+// The file as read: kept from an earlier read while the file is unchanged.
+std::shared_ptr<const Kept> read_profile(const char* path) {
     FileStamp stamp;
-    if (!path || !stamp_of(path, stamp)) return std::make_shared<const Profile>(load(path));
+    if (!path || !stamp_of(path, stamp)) return std::make_shared<const Kept>(index(load(path)));
     {
         std::lock_guard<std::mutex> hold(g_kept_lock);
         const auto at = g_kept.find(path);
-        if (at != g_kept.end() && at->second.stamp == stamp) return at->second.profile;
+        if (at != g_kept.end() && at->second.stamp == stamp) return at->second.kept;
     }
-    Profile p = load(path);
+    auto text = load(path);
     FileStamp after;
     // A file changed while it was read is not kept: the stamp would not describe what was read.
-    if (!stamp_of(path, after) || !(after == stamp)) return std::make_shared<const Profile>(std::move(p));
-    return keep(path, stamp, std::move(p));
+    if (!stamp_of(path, after) || !(after == stamp)) return std::make_shared<const Kept>(index(std::move(text)));
+    return keep(path, stamp, std::move(text));
 }
 
-// A copy to change: without the index, which the change would make wrong.
 Profile editable_profile(const char* path) {
-    Profile p = *read_profile(path);
-    p.indexed = false;
-    p.section_heads.clear();
-    p.key_lines.clear();
-    return p;
+    return parse(read_profile(path)->text);
 }
 
-// Saves and keeps what was saved as the file's new state.
-bool save_and_keep(const char* path, Profile p) {
-    if (!save(path, p)) return false;
-    p.exists = true;
+// Saves and keeps what was saved, as a fresh read of the file would see it.
+bool save_and_keep(const char* path, const Profile& p) {
+    auto text = text_of(serialise(p));
+    if (!save(path, text->made)) return false;
     FileStamp stamp;
-    if (stamp_of(path, stamp)) keep(path, stamp, std::move(p));
+    if (stamp_of(path, stamp)) keep(path, stamp, std::move(text));
     return true;
 }
 
@@ -371,7 +483,7 @@ std::size_t key_insert_point(const Profile& p, std::size_t head) {
 
 void append_section(Profile& p, const char* section) {
     if (!p.lines.empty() && !trim(p.lines.back().raw).empty()) p.lines.push_back(classify(""));
-    p.lines.push_back(classify("[" + std::string(section) + "]"));
+    p.lines.push_back(made_line(p, "[" + std::string(section) + "]"));
 }
 
 void erase_section(Profile& p, const char* section) {
@@ -384,11 +496,11 @@ void set_key(Profile& p, const char* section, const char* key, const char* value
     std::size_t head = find_section(p, section);
     const std::size_t end = head == std::string::npos ? 0 : section_end(p, head);
     for (std::size_t i = head + 1; head != std::string::npos && i < end; ++i) {
-        if (p.lines[i].kind != LineKind::key || !same_name(p.lines[i].name, key)) continue;
+        if (p.lines[i].kind != LineKind::key || !same_name(p.lines[i].name, trim(key))) continue;
         if (!value) {
             p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
-            p.lines[i] = classify(std::string(key) + "=" + first_line_of(value));
+            p.lines[i] = made_line(p, std::string(key) + "=" + first_line_of(value));
         }
         return;
     }
@@ -398,7 +510,7 @@ void set_key(Profile& p, const char* section, const char* key, const char* value
         head = p.lines.size() - 1;
     }
     p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(key_insert_point(p, head)),
-                   classify(std::string(key) + "=" + first_line_of(value)));
+                   made_line(p, std::string(key) + "=" + first_line_of(value)));
 }
 
 } // namespace
@@ -406,21 +518,19 @@ void set_key(Profile& p, const char* section, const char* key, const char* value
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size,
                                       LPCSTR file) {
     const auto kept = read_profile(file);
-    const Profile& p = *kept;
-    if (!section) return copy_list(section_names(p), buffer, size);
-    if (!key) return copy_list(section_lines(p, section, true), buffer, size);
-    if (const Line* line = find_key(p, section, key)) return copy_text(line->value, buffer, size);
-    std::string fallback = default_value ? default_value : "";
-    while (!fallback.empty() && is_blank(fallback.back())) fallback.pop_back();
+    if (!section) return copy_list(section_names(*kept), buffer, size);
+    if (!key) return copy_list(section_lines(*kept, section, true), buffer, size);
+    if (const auto value = find_value(*kept, section, key)) return copy_text(*value, buffer, size);
+    std::string_view fallback = default_value ? default_value : "";
+    while (!fallback.empty() && is_blank(fallback.back())) fallback.remove_suffix(1);
     return copy_text(fallback, buffer, size);
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file) {
     const auto kept = read_profile(file);
-    const Profile& p = *kept;
-    const Line* line = section && key ? find_key(p, section, key) : nullptr;
-    if (!line || line->value.empty()) return static_cast<UINT>(default_value);
-    const std::string& v = line->value;
+    const auto value = section && key ? find_value(*kept, section, key) : std::nullopt;
+    if (!value || value->empty()) return static_cast<UINT>(default_value);
+    const std::string_view v = *value;
     std::size_t i = 0;
     bool negative = false;
     if (v[i] == '-' || v[i] == '+') negative = v[i++] == '-';
@@ -445,12 +555,12 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
         return FALSE;
     }
     std::lock_guard<std::mutex> hold(g_write_lock);
+    if (key && !value && !find_value(*read_profile(file), section, key)) return TRUE;
     Profile p = editable_profile(file);
     if (!key) {
         if (!p.exists) return TRUE;
         erase_section(p, section);
     } else {
-        if (!value && !find_key(p, section, key)) return TRUE;
         set_key(p, section, key, value);
     }
     return save_and_keep(file, p) ? TRUE : FALSE;
@@ -469,7 +579,8 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fil
         return save_and_keep(file, p) ? TRUE : FALSE;
     }
     std::vector<Line> body;
-    for (const char* item = lines; *item; item += std::strlen(item) + 1) body.push_back(classify(first_line_of(item)));
+    for (const char* item = lines; *item; item += std::strlen(item) + 1)
+        body.push_back(made_line(p, first_line_of(item)));
     std::size_t head = find_section(p, section);
     if (head == std::string::npos) {
         append_section(p, section);

@@ -71,7 +71,7 @@ void make_animated(const StepButtonDesign& design) {
         SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(animated_button_proc)));
     if (!design.hover_frames.empty()) {
         AnimatedBitmap& hover = description.animation[AnimatedButton::HOVER];
-        for (const int frame : design.hover_frames) hover.add_frame(load_bitmap(frame));
+        for (const int frame : design.hover_frames) hover.add_frame_resource(g_hinstance, frame);
         hover.set_loop(true);
         hover.start(design.frames_per_second, button, MSG_ANIMATED_BUTTON_SHOW);
         description.animated[AnimatedButton::HOVER] = true;

@@ -47,6 +47,33 @@ TEST(AnimatedBitmapTest, CurrentFrameWrapsOrHoldsAtTheEnd) {
     EXPECT_EQ(empty.current_frame(), nullptr);
 }
 
+// Frames from resources are decoded when the animation first shows, a repeated one once.
+TEST(AnimatedBitmapTest, ResourceFramesDecodeWhenFirstShown) {
+    const int ids[] = {146, 144, 145, 144};
+    AnimatedBitmap bitmap;
+    for (int id : ids) bitmap.add_frame_resource(GetModuleHandleA(nullptr), id);
+    bitmap.set_loop(true);
+    EXPECT_TRUE(bitmap.frames.empty());
+    EXPECT_EQ(bitmap.count, 4);
+
+    std::vector<HBITMAP> shown;
+    bitmap.play();
+    for (int i = 0; i < 4; ++i) {
+        HBITMAP* frame = bitmap.current_frame();
+        ASSERT_NE(frame, nullptr);
+        shown.push_back(*frame);
+    }
+    ASSERT_EQ(bitmap.frames.size(), 4u);
+    EXPECT_EQ(shown, bitmap.frames);
+    EXPECT_EQ(shown[1], shown[3]);
+    for (int i = 0; i < 3; ++i) {
+        BITMAP info{};
+        ASSERT_EQ(GetObjectA(shown[i], sizeof info, &info), static_cast<int>(sizeof info)) << ids[i];
+        EXPECT_GT(info.bmWidth, 0);
+        for (int j = 0; j < i; ++j) EXPECT_NE(shown[i], shown[j]);
+    }
+}
+
 TEST(AnimatedBitmapTest, StepsOnEachShownFrameOnlyWhilePlayingAndNotTimerDriven) {
     AnimatedBitmap bitmap = four_frames(true);
     bitmap.step = 0.5f;

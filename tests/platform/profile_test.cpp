@@ -221,6 +221,33 @@ TEST_F(ProfileTest, OddLineEndsKeepTheirValuesAcrossAWrite) {
     EXPECT_EQ(get("B", "y"), "3");
 }
 
+// A large settings file: every section found by name through the kept index, the first of two
+// like-named sections winning, and a write changing only its own line.
+TEST_F(ProfileTest, LargeFileReadsEverySectionAndAWriteKeepsTheRest) {
+    std::string text = "; stored configurations\r\n";
+    for (int s = 0; s < 3000; ++s) {
+        text += "[Config" + std::to_string(s) + "]\r\n";
+        for (int k = 0; k < 8; ++k) text += "Key" + std::to_string(k) + " = v" + std::to_string(s * 8 + k) + "\r\n";
+        text += "\r\n";
+    }
+    text += "[config7]\r\nKey1=shadowed\r\n";
+    write_file(text);
+    for (int s = 0; s < 3000; s += 97) {
+        const std::string section = "CONFIG" + std::to_string(s);
+        EXPECT_EQ(get(section.c_str(), "key7"), "v" + std::to_string(s * 8 + 7)) << section;
+    }
+    EXPECT_EQ(get("Config7", "Key1"), "v57");
+    EXPECT_EQ(get("Config7", "Key8"), "dflt");
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Config1500", "key3", "changed", path_.c_str()));
+    const std::string old_line = "Key3 = v12003\r\n";
+    std::string expected = text;
+    expected.replace(expected.find(old_line), old_line.size(), "key3=changed\r\n");
+    EXPECT_EQ(read_file(), expected);
+    EXPECT_EQ(get("Config1500", "Key3"), "changed");
+    EXPECT_EQ(get("Config2999", "Key0"), "v23992");
+}
+
 // A read file is kept for the next reads, but a file replaced or rewritten since is read again,
 // and writes go to the file at once.
 TEST_F(ProfileTest, ReadsSeeTheFileAsItIsNowAfterAnyChange) {
