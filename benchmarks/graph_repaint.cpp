@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/ui_fonts.h"
@@ -260,11 +261,9 @@ int main(int argc, char** argv) {
         if (picked(v.name)) print_row(v.name, measure_view(*base, v.view, v.mode, v.painter, kept_alive));
     // A test opened from a file has nothing kept yet: its first paint makes it.
     if (picked("opened")) {
-        for (const View& v : {views[0], views[8]}) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%.24s, opened", v.name);
-            print_row(name, measure_view(*base, v.view, v.mode, v.painter, kept_alive, false));
-        }
+        const std::pair<const char*, const View*> opened[] = {{"bar chart, Absolute, opened", &views[0]},
+                                                              {"time plot, Individual, opened", &views[8]}};
+        for (const auto& [name, v] : opened) print_row(name, measure_view(*base, v->view, v->mode, v->painter, kept_alive, false));
     }
     kept_alive.clear();
 
