@@ -262,6 +262,7 @@ int main(int argc, char** argv) {
     // A test opened from a file has nothing kept yet: its first paint makes it.
     if (picked("opened")) {
         const std::pair<const char*, const View*> opened[] = {{"bar chart, Absolute, opened", &views[0]},
+                                                              {"bar chart, Results, opened", &views[2]},
                                                               {"time plot, Individual, opened", &views[8]}};
         for (const auto& [name, v] : opened) print_row(name, measure_view(*base, v->view, v->mode, v->painter, kept_alive, false));
     }
