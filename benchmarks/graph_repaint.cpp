@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/ui_fonts.h"
@@ -114,7 +115,7 @@ void print_row(const char* name, const Figures& f) {
 
 // The test window's harmonics graph: a fresh copy of the test per run.
 Figures measure_view(const HarmTestRecord& base, int view, int mode, const std::function<void(HDC, const RECT*)>& painter,
-                     std::vector<std::unique_ptr<HarmTestRecord>>& kept_alive) {
+                     std::vector<std::unique_ptr<HarmTestRecord>>& kept_alive, bool kept_as_arrived = true) {
     Figures f;
     Canvas canvas;
     for (int copy = 0; copy < kCopies; ++copy) {
@@ -122,7 +123,7 @@ Figures measure_view(const HarmTestRecord& base, int view, int mode, const std::
         kept_alive.push_back(std::make_unique<HarmTestRecord>(base));
         HarmTestRecord& t = *kept_alive.back();
         auto start = Clock::now();
-        harm_partials_follow(t);
+        if (kept_as_arrived) harm_partials_follow(t);
         f.kept.push_back(ms_since(start));
         g_current_test = &t;
         g_test_view = view;
@@ -258,6 +259,13 @@ int main(int argc, char** argv) {
     const auto picked = [&](const char* name) { return argc < 2 || std::strstr(name, argv[1]) != nullptr; };
     for (const View& v : views)
         if (picked(v.name)) print_row(v.name, measure_view(*base, v.view, v.mode, v.painter, kept_alive));
+    // A test opened from a file has nothing kept yet: its first paint makes it.
+    if (picked("opened")) {
+        const std::pair<const char*, const View*> opened[] = {{"bar chart, Absolute, opened", &views[0]},
+                                                              {"bar chart, Results, opened", &views[2]},
+                                                              {"time plot, Individual, opened", &views[8]}};
+        for (const auto& [name, v] : opened) print_row(name, measure_view(*base, v->view, v->mode, v->painter, kept_alive, false));
+    }
     kept_alive.clear();
 
     struct PaneView {
@@ -271,7 +279,8 @@ int main(int argc, char** argv) {
     };
     for (const PaneView& v : pane_views)
         if (picked(v.name)) print_row(v.name, measure_pane(*base, v.mode));
-    std::printf("kept(ms): what the program makes as records arrive or when it loads the test, before any paint\n");
+    std::printf("kept(ms): what the program makes as the test's records arrive, before any paint; "
+                "\"opened\": a test read from a file, nothing made before its first paint\n");
     DestroyWindow(host);
     return 0;
 }

@@ -591,8 +591,10 @@ void take_data_point(Chart& c) {
     const std::size_t index = static_cast<std::size_t>(c.point * c.phase_count + c.phase);
     c.current_record = t.records[std::min(index, t.records.size() - 1)];
     c.current = &c.current_record;
+    // Only the live modes draw from the records up to the point; the Results and Source modes
+    // (and the reports' pages of them) draw the downloaded results alone.
     HarmPartials partials;
-    if (harm_partials_at(t, c.point, c.phase, &partials)) {
+    if (c.mode != HGM_RESULTS && c.mode != HGM_SOURCE && harm_partials_at(t, c.point, c.phase, &partials)) {
         c.sum = partials.sum;
         c.sum_count = partials.count;
         c.maximum = partials.maximum;

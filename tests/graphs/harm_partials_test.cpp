@@ -62,6 +62,14 @@ HarmPartials from_scratch(const HarmTestRecord& t, int n, int phase) {
     return out;
 }
 
+// A test of `windows` windows whose figures were made when it was loaded.
+HarmTestRecord loaded_test(int windows, std::mt19937_64& random) {
+    HarmTestRecord t;
+    for (int w = 0; w < windows; ++w) add_window(t, random);
+    harm_partials_follow(t);
+    return t;
+}
+
 bool same(const HarmonicSample& a, const HarmonicSample& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void expect_as_from_scratch(const HarmTestRecord& t, int n, int phase, const char* what) {
@@ -80,9 +88,7 @@ constexpr int kPoints[] = {0, 1, 2, 1022, 1023, 1024, 1025, 2047, 2048, 2049, 29
 TEST(HarmPartials, EveryDataPointMatchesAFoldFromScratch) {
     KindGuard kind(kThreePhaseKind);
     std::mt19937_64 random(7);
-    HarmTestRecord t;
-    for (int w = 0; w < 3000; ++w) add_window(t, random);
-    harm_partials_follow(t);
+    HarmTestRecord t = loaded_test(3000, random);
     for (int limit : {0, 1, 1024, 1500, 5000}) {
         t.averaging_limit = limit;
         for (int phase = 0; phase < kPhases; ++phase)
@@ -112,9 +118,7 @@ TEST(HarmPartials, KeptAsRecordsArriveMatchesAFoldFromScratch) {
 TEST(HarmPartials, AChangedReplacedOrClearedListIsFoldedAfresh) {
     KindGuard kind(kThreePhaseKind);
     std::mt19937_64 random(13);
-    HarmTestRecord t;
-    for (int w = 0; w < 1500; ++w) add_window(t, random);
-    harm_partials_follow(t);
+    HarmTestRecord t = loaded_test(1500, random);
     expect_as_from_scratch(t, 1499, 0, "before");
 
     // A record before the last mark changed: a new largest and smallest value.
@@ -129,9 +133,8 @@ TEST(HarmPartials, AChangedReplacedOrClearedListIsFoldedAfresh) {
     EXPECT_EQ(after.minimum.values[HV_FREQUENCY], -1e3);
 
     // The list replaced by another of the same length, in the same test.
-    HarmTestRecord other;
     std::mt19937_64 random_other(17);
-    for (int w = 0; w < 1500; ++w) add_window(other, random_other);
+    const HarmTestRecord other = loaded_test(1500, random_other);
     t.records = other.records;
     for (int n : {0, 1024, 1499}) expect_as_from_scratch(t, n, 1, "replaced");
 
