@@ -11,6 +11,7 @@
 #include "app/neighbour_services.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
+#include "graphs/harm_partials.h"
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
@@ -335,6 +336,7 @@ void harm_refresh_newest(HWND window, int results_index) {
     if (included)
         for (int p = 0; p < stat_phases; ++p) ++t.sum_count[p];
     for (int p = 0; p < row_phases; ++p) t.records.push_back(newest[p]);
+    harm_partials_follow(t);
     fold_statistics(t, newest, stat_phases, included);
     track_excursions(t, newest, stat_phases);
     int item = 0;
