@@ -187,13 +187,14 @@ bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& st
     test.records.reserve(record_total);
     if (form.cache_as_read && !form.older_records) stored.cache = harm_cache_draft_begin(test);
     HarmCacheDraft* const cache = stored.cache.get();
-    const auto source = [&](unsigned char* out, std::size_t size) {
-        if (!in.block(out, size)) return false;
-        if (cache) harm_cache_draft_records(*cache, out, size);
-        return true;
+    const auto source = [&](unsigned char* out, std::size_t size) { return in.block(out, size); };
+    const auto to_cache = [cache](std::size_t at, const unsigned char* bytes, std::size_t size) {
+        harm_cache_draft_records(*cache, at, bytes, size);
     };
-    const bool records_read = form.older_records ? read_older_records(test.records, record_total, source)
-                                                 : test.records.read_bytes(record_total, source);
+    const bool records_read =
+        form.older_records ? read_older_records(test.records, record_total, source)
+        : cache            ? test.records.read_bytes(record_total, source, to_cache)
+                           : test.records.read_bytes(record_total, source);
     if (!records_read) return false;
     if (!read_samples(in, test.maximum, static_cast<std::size_t>(phases), form.older_records) ||
         !read_samples(in, test.limit, static_cast<std::size_t>(phases), form.older_records))

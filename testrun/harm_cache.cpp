@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -441,7 +442,8 @@ void harm_cache_save_test_in_background() {
 struct HarmCacheDraft {
     std::FILE* file = nullptr;
     std::string path;
-    bool failed = false;
+    off_t records_at = 0;  // where the records begin in the file
+    std::atomic<bool> failed{false};
     HarmCacheDraft() = default;
     HarmCacheDraft(const HarmCacheDraft&) = delete;
     HarmCacheDraft& operator=(const HarmCacheDraft&) = delete;
@@ -465,11 +467,25 @@ std::shared_ptr<HarmCacheDraft> harm_cache_draft_begin(const HarmTestRecord& hea
         return nullptr;
     }
     write_cache_head(draft->file, head);
+    draft->records_at = std::fflush(draft->file) == 0 ? ::ftello(draft->file) : -1;
+    if (draft->records_at < 0) draft->failed = true;
     return draft;
 }
 
-void harm_cache_draft_records(HarmCacheDraft& draft, const unsigned char* bytes, std::size_t size) {
-    if (!draft.failed && std::fwrite(bytes, 1, size, draft.file) != size) draft.failed = true;
+void harm_cache_draft_records(HarmCacheDraft& draft, std::size_t at, const unsigned char* bytes, std::size_t size) {
+    const int fd = fileno(draft.file);
+    off_t to = draft.records_at + static_cast<off_t>(at);
+    while (size && !draft.failed) {
+        const ssize_t wrote = ::pwrite(fd, bytes, size, to);
+        if (wrote <= 0) {
+            if (wrote < 0 && errno == EINTR) continue;
+            draft.failed = true;
+            return;
+        }
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+        to += wrote;
+    }
 }
 
 void harm_cache_save_test_from_draft(const std::shared_ptr<HarmCacheDraft>& draft) {
@@ -477,6 +493,11 @@ void harm_cache_save_test_from_draft(const std::shared_ptr<HarmCacheDraft>& draf
     if (t.record_count == 0) return;
     if (!draft || !draft->file || draft->failed ||
         t.records.size() != static_cast<std::size_t>(t.record_count) * harm_phase_count(g_test_kind)) {
+        harm_cache_save_test_in_background();
+        return;
+    }
+    const off_t tail_at = draft->records_at + static_cast<off_t>(t.records.size() * HARMONIC_SAMPLE_SIZE);
+    if (::fseeko(draft->file, tail_at, SEEK_SET) != 0) {
         harm_cache_save_test_in_background();
         return;
     }

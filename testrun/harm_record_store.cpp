@@ -601,17 +601,19 @@ bool HarmRecordStore::write_bytes(std::size_t count,
     return sink(tail.data(), tail.size());
 }
 
-bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source) {
+bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source,
+                                 const std::function<void(std::size_t, const unsigned char*, std::size_t)>& also) {
     std::vector<unsigned char> small;
-    const auto take_small = [&](std::size_t n) {
+    const auto take_small = [&](std::size_t at, std::size_t n) {
         small.resize(n * HARMONIC_SAMPLE_SIZE);
         if (!source(small.data(), small.size())) return false;
+        if (also) also(at * HARMONIC_SAMPLE_SIZE, small.data(), small.size());
         append_bytes(small.data(), n);
         return true;
     };
     // The open block is filled first, so the ring starts on a block of its own.
     const std::size_t lead = open_.empty() ? 0 : std::min(count, kBlock - open_.size());
-    if (lead && !take_small(lead)) return false;
+    if (lead && !take_small(0, lead)) return false;
     const std::size_t whole = (count - lead) / kBlock;
     const std::size_t per_chunk = kRingChunkRecords / kBlock;
     const std::size_t chunks = (whole + per_chunk - 1) / per_chunk;
@@ -624,13 +626,15 @@ bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(uns
         [&](std::size_t c, const unsigned char* bytes) {
             for (std::size_t b = 0; b < blocks_in(c); ++b)
                 blocks_[first_block + c * per_chunk + b] = packed(ByteRows{bytes + b * kBlock * HARMONIC_SAMPLE_SIZE});
+            if (also)
+                also((lead + c * per_chunk * kBlock) * HARMONIC_SAMPLE_SIZE, bytes, blocks_in(c) * kBlock * HARMONIC_SAMPLE_SIZE);
         });
     if (given < chunks) {
         blocks_.resize(first_block + given * per_chunk);
         return false;
     }
     const std::size_t rest = count - lead - whole * kBlock;
-    return rest == 0 || take_small(rest);
+    return rest == 0 || take_small(count - rest, rest);
 }
 
 void HarmRecordStore::clear() {

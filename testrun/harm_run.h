@@ -155,7 +155,8 @@ void harm_cache_save_test_in_background();
 // the opened test is not unpacked again to be written. Null when it could not be started.
 struct HarmCacheDraft;
 std::shared_ptr<HarmCacheDraft> harm_cache_draft_begin(const HarmTestRecord& head);  // sums and record count
-void harm_cache_draft_records(HarmCacheDraft& draft, const unsigned char* bytes, std::size_t size);
+// Records at byte offset `at` of the draft's records; from any thread, several at once.
+void harm_cache_draft_records(HarmCacheDraft& draft, std::size_t at, const unsigned char* bytes, std::size_t size);
 // Completes the draft from the live test and the comments shown and puts it in place as the
 // live test's cache file; a draft that failed, or none, is saved in the background instead.
 void harm_cache_save_test_from_draft(const std::shared_ptr<HarmCacheDraft>& draft);

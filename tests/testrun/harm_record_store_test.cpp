@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -254,12 +255,26 @@ TEST(HarmRecordStore, BulkTransfersKeepTheStoredLayoutAndStopWhereTheOtherSideDo
             HarmRecordStore read;
             read.append_bytes(bytes.data(), already);
             std::size_t at = already * HARMONIC_SAMPLE_SIZE;
-            EXPECT_TRUE(read.read_bytes(kCount - already, [&](unsigned char* to, std::size_t size) {
-                std::memcpy(to, bytes.data() + at, size);
-                at += size;
-                return true;
-            }));
+            // Whatever sees the pieces as they are taken puts the transfer together again.
+            std::mutex seen_lock;
+            std::vector<unsigned char> seen(bytes.size() - at);
+            std::size_t seen_bytes = 0;
+            EXPECT_TRUE(read.read_bytes(
+                kCount - already,
+                [&](unsigned char* to, std::size_t size) {
+                    std::memcpy(to, bytes.data() + at, size);
+                    at += size;
+                    return true;
+                },
+                [&](std::size_t offset, const unsigned char* data, std::size_t size) {
+                    std::lock_guard<std::mutex> hold(seen_lock);
+                    ASSERT_LE(offset + size, seen.size());
+                    std::memcpy(seen.data() + offset, data, size);
+                    seen_bytes += size;
+                }));
             EXPECT_EQ(at, bytes.size());
+            EXPECT_EQ(seen_bytes, seen.size());
+            EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bytes.begin() + static_cast<long>(already * HARMONIC_SAMPLE_SIZE)));
             ASSERT_EQ(read.size(), kCount);
             std::vector<unsigned char> back(bytes.size());
             read.copy_bytes(0, kCount, back.data());
