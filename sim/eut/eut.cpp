@@ -88,20 +88,39 @@ public:
         const std::size_t n = d.source_volts->size();
         current.assign(n, 0.0);
         // Scaled with the voltage, so a source that is off draws nothing.
-        double scale = d.rms / nominal_rms_;
+        const double scale = d.rms / nominal_rms_;
         const std::size_t top = amplitudes_.size();
-        for (std::size_t k = 0; k < n; ++k) {
-            double theta = two_pi * d.frequency * (d.t0 + d.dt * static_cast<double>(k)) + d.angle;
-            // sin(n theta) by the recurrence sin((n+1)x) = 2 cos x sin(nx) - sin((n-1)x).
-            double s1 = std::sin(theta), c2 = 2.0 * std::cos(theta);
-            double previous = 0.0, now = s1, i = 0.0;
-            for (std::size_t order = 1; order < top; ++order) {
-                i += amplitudes_[order] * now;
-                double next = c2 * now - previous;
-                previous = now;
-                now = next;
+        // sin(n theta) by the recurrence sin((n+1)x) = 2 cos x sin(nx) - sin((n-1)x), run over a
+        // block of samples at a time: each sample's chain is long, the samples are independent.
+        constexpr std::size_t block = 256;
+        double previous[block], now[block], c2[block], sum[block];
+        for (std::size_t base = 0; base < n; base += block) {
+            for (std::size_t j = 0; j < block; ++j) {
+                const std::size_t k = std::min(base + j, n - 1);
+                double s1, c1;
+                if (d.phase_sin && d.phase_cos) {
+                    s1 = d.phase_sin[k];
+                    c1 = d.phase_cos[k];
+                } else {
+                    double theta = two_pi * d.frequency * (d.t0 + d.dt * static_cast<double>(k)) + d.angle;
+                    s1 = std::sin(theta);
+                    c1 = std::cos(theta);
+                }
+                previous[j] = 0.0;
+                now[j] = s1;
+                c2[j] = 2.0 * c1;
+                sum[j] = 0.0;
             }
-            current[k] = scale * i;
+            for (std::size_t order = 1; order < top; ++order) {
+                const double a = amplitudes_[order];
+                for (std::size_t j = 0; j < block; ++j) {
+                    sum[j] += a * now[j];
+                    double next = c2[j] * now[j] - previous[j];
+                    previous[j] = now[j];
+                    now[j] = next;
+                }
+            }
+            for (std::size_t j = 0; j < block && base + j < n; ++j) current[base + j] = scale * sum[j];
         }
     }
 

@@ -48,6 +48,10 @@ struct Drive {
     double series_ohms = 0.4;   // loop resistance between source and EUT
     double series_henry = 0.0;  // loop inductance
     int phase = 0;
+    // sin and cos of the source fundamental's phase at each sample, where the lab computed them
+    // for a steady supply (else null): an EUT that follows the phase need not compute them again.
+    const double* phase_sin = nullptr;
+    const double* phase_cos = nullptr;
 };
 
 class Eut {

@@ -47,11 +47,23 @@ measure::PhaseSamples Rig::window(int phase, double t0, bool three_wire) {
     if (output_) {
         output_->fill(phase, at, dt, n, source_.data());
     } else {
+        // The background orders present, in rising order as they are summed.
+        int orders[measure::max_order];
+        double parts[measure::max_order];
+        int count = 0;
+        for (int h = 2; h <= measure::max_order; ++h)
+            if (s.harmonic_percent[h] != 0.0) {
+                orders[count] = h;
+                parts[count++] = s.harmonic_percent[h] / 100.0;
+            }
+        phase_sin_.resize(n);
+        phase_cos_.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             double theta = two_pi * out.frequency * (t0 + dt * static_cast<double>(k)) + angle;
             double v = std::sin(theta);
-            for (int h = 2; h <= measure::max_order; ++h)
-                if (s.harmonic_percent[h] != 0.0) v += s.harmonic_percent[h] / 100.0 * std::sin(h * theta);
+            phase_sin_[k] = v;
+            phase_cos_[k] = std::cos(theta);
+            for (int j = 0; j < count; ++j) v += parts[j] * std::sin(orders[j] * theta);
             source_[k] = std::sqrt(2.0) * volts * v;
         }
     }
@@ -67,6 +79,10 @@ measure::PhaseSamples Rig::window(int phase, double t0, bool three_wire) {
     drive.series_ohms = r;
     drive.series_henry = x / (two_pi * impedance_hz);
     drive.phase = phase;
+    if (!output_) {
+        drive.phase_sin = phase_sin_.data();
+        drive.phase_cos = phase_cos_.data();
+    }
     euts_[phase]->draw(drive, out.current);
     // The terminals see the source less the drop across the impedance.
     out.voltage.resize(n);

@@ -77,6 +77,7 @@ private:
     Impedance impedance_;
     std::array<std::unique_ptr<eut::Eut>, max_phases> euts_;
     std::vector<double> source_;
+    std::vector<double> phase_sin_, phase_cos_;
     const SourceOutput* output_ = nullptr;
     SourceOutput::TimePoint origin_{};
 };

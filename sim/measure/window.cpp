@@ -27,14 +27,15 @@ double peak(const std::vector<double>& x) {
 // neighbours' groups, and half of each bin halfway between two orders.
 std::array<double, max_order + 1> harmonic_groups(const std::vector<double>& x, int cycles) {
     std::array<double, max_order + 1> groups{};
-    auto spectrum = real_spectrum(x);
+    const int half = cycles / 2;
+    // Only the bins up to the last group's edge; the buffer stays from window to window.
+    thread_local std::vector<std::complex<double>> spectrum;
+    real_spectrum(x.data(), x.size(), static_cast<std::size_t>(max_order * cycles + half + 1), spectrum);
     const double n = static_cast<double>(x.size());
     auto bin_rms2 = [&](std::size_t k) {
         if (k >= spectrum.size()) return 0.0;
-        double amplitude = 2.0 * std::abs(spectrum[k]) / n;  // peak of that sine
-        return amplitude * amplitude / 2.0;
+        return 2.0 * std::norm(spectrum[k]) / (n * n);  // half the square of that sine's peak
     };
-    const int half = cycles / 2;
     for (int order = 1; order <= max_order; ++order) {
         std::size_t centre = static_cast<std::size_t>(order * cycles);
         double sum = 0.5 * bin_rms2(centre - half) + 0.5 * bin_rms2(centre + half);
