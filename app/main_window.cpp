@@ -104,37 +104,6 @@ void set_path(char (&out)[MAX_PATH], const char* name) {
     if (path.size() < sizeof out) std::memcpy(out, path.c_str(), path.size() + 1);
 }
 
-// Rewrites the maker logo at every start so the reports always find it.
-void write_maker_logo() {
-    set_path(g_logo_path, "zor_logo.bmp");
-    set_path(g_user_logo_path, "user_logo.bmp");
-    if (!g_logo_path[0]) return;
-    if (GetFileAttributesA(g_logo_path) != INVALID_FILE_ATTRIBUTES) DeleteFileA(g_logo_path);
-    HBITMAP logo = LoadBitmapA(g_hinstance, MAKEINTRESOURCEA(MAKER_LOGO_BITMAP));
-    if (!logo) return;
-    BITMAP description{};
-    GetObjectA(logo, sizeof description, &description);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = description.bmWidth;
-    info.bmiHeader.biHeight = -description.bmHeight;  // top row first, as the writer takes it
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    const LONG stride = (description.bmWidth * 3 + 3) & ~3;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * description.bmHeight);
-    HDC dc = GetDC(nullptr);
-    const int rows = GetDIBits(dc, logo, 0, static_cast<UINT>(description.bmHeight), pixels.data(), &info,
-                               DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    if (rows == description.bmHeight) {
-        description.bmBitsPixel = 24;
-        description.bmWidthBytes = stride;
-        write_bitmap_file(g_logo_path, &description, pixels.data());
-    }
-    DeleteObject(logo);
-}
-
 void on_create(HWND window) {
     // The common-control classes are always registered in this layer.
     ui_create_main_controls(window);
@@ -264,6 +233,36 @@ void on_close() {
 }
 
 } // namespace
+
+void write_maker_logo() {
+    set_path(g_logo_path, "zor_logo.bmp");
+    set_path(g_user_logo_path, "user_logo.bmp");
+    if (!g_logo_path[0]) return;
+    if (GetFileAttributesA(g_logo_path) != INVALID_FILE_ATTRIBUTES) DeleteFileA(g_logo_path);
+    HBITMAP logo = LoadBitmapA(g_hinstance, MAKEINTRESOURCEA(MAKER_LOGO_BITMAP));
+    if (!logo) return;
+    BITMAP description{};
+    GetObjectA(logo, sizeof description, &description);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = description.bmWidth;
+    info.bmiHeader.biHeight = -description.bmHeight;  // top row first, as the writer takes it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const LONG stride = (description.bmWidth * 3 + 3) & ~3;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * description.bmHeight);
+    HDC dc = GetDC(nullptr);
+    const int rows = GetDIBits(dc, logo, 0, static_cast<UINT>(description.bmHeight), pixels.data(), &info,
+                               DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (rows == description.bmHeight) {
+        description.bmBitsPixel = 24;
+        description.bmWidthBytes = stride;
+        write_bitmap_file(g_logo_path, &description, pixels.data());
+    }
+    DeleteObject(logo);
+}
 
 LRESULT CALLBACK main_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {

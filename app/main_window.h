@@ -11,6 +11,8 @@ extern char g_logo_path[MAX_PATH];
 extern char g_user_logo_path[MAX_PATH];
 
 LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Rewrites the maker logo at every start so the reports always find it.
+void write_maker_logo();
 void ui_update_main_mode();
 void ui_show_flicker_controls(bool show);
 void ui_show_harmonics_controls(bool show);

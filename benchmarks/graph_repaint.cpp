@@ -1,24 +1,34 @@
-// Repaint time of each harmonics graph with a 24-hour three-phase history (5 records a second
-// a phase): the first paint, and the repaint after each new record, as the pane repaints while
-// a test runs. Goal: a repaint under 16 ms, so the screen never lags the analyser.
+// First paint of every harmonics graph view of a day-long three-phase test (1.3 million records,
+// values scattered as a real run leaves them), and the repaint after each new record, as the pane
+// repaints while a test runs. Each first paint is of a fresh copy of the test, so no view finds
+// figures another view left behind; what the program keeps up to date as records arrive, or
+// makes when it loads a test, is made for each copy first and timed on a line of its own.
+// The main window's classic pane paints a day of one phase's records. Goals: a first paint under
+// 100 ms, a repaint under 16 ms. Figures are medians over five copies.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
+#include "benchmarks/day_long_test.h"
 #include "graphs/harm_bars.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
+#include "graphs/harm_partials.h"
 #include "graphs/harm_results_panel.h"
 #include "graphs/harm_time_plot.h"
-#include "testrun/harm_run.h"
+#include "panes/harm_pane.h"
+#include "panes/harm_results.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
+#include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -28,39 +38,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kThreePhaseKind = 8;
-constexpr int kPhases = 3;
-constexpr int kRecordsPerSecond = 5;
-constexpr int kHours = 24;
-constexpr int kWindows = kRecordsPerSecond * 3600 * kHours;
+constexpr int kCopies = 5;
 constexpr int kRepaints = 20;
 constexpr int kWidth = 1020;
 constexpr int kHeight = 620;
+constexpr double kFirstGoalMs = 100.0;
+constexpr double kRepaintGoalMs = 16.0;
 
-double class_a_limit(int n) {
-    if (n == 1) return 0.0;
-    if (n % 2 == 1) return n <= 13 ? 2.30 * 3.0 / n : 0.15 * 15.0 / n;
-    return n <= 6 ? 1.08 * 2.0 / n : 0.23 * 8.0 / n;
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-HarmonicSample sample(int window, int phase, std::uint64_t start) {
-    HarmonicSample s;
-    s.time_ms = start + 200ull * static_cast<unsigned>(window);
-    s.values[HV_FREQUENCY] = 50.0;
-    s.values[HV_VOLTAGE_RMS] = 230.0;
-    s.values[HV_CURRENT_RMS] = 6.5 + 0.1 * phase;
-    s.values[HV_ACTIVE_POWER] = 1450.0;
-    s.values[HV_POWER_FACTOR] = 0.97;
-    s.values[HV_VOLTAGE_CREST] = 1.41;
-    s.values[HV_CURRENT_CREST] = 1.9;
-    s.values[harm_order_value(1)] = 6.2;
-    for (int n = 2; n <= HARM_ORDERS; ++n)
-        s.values[harm_order_value(n)] = class_a_limit(n) * (0.4 + 0.2 * std::sin(window * 0.01 + n));
-    return s;
-}
-
-void add_window(HarmTestRecord& t, int window) {
-    for (int p = 0; p < kPhases; ++p) {
-        const HarmonicSample s = sample(window, p, t.start_time);
+// A new measurement window: one record a phase, folded into the running figures as the intake does.
+void add_window(HarmTestRecord& t, const HarmTestRecord& source) {
+    const std::size_t at = static_cast<std::size_t>(t.record_count % source.record_count) * day_test::kPhases;
+    for (int p = 0; p < day_test::kPhases; ++p) {
+        HarmonicSample s = source.records[at + static_cast<std::size_t>(p)];
+        s.time_ms = t.start_time + 200ull * static_cast<unsigned>(t.record_count);
         t.records.push_back(s);
         for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
             t.sum[p].values[v] += s.values[v];
@@ -70,78 +67,139 @@ void add_window(HarmTestRecord& t, int window) {
         g_harm_latest_records[p] = s;
     }
     ++t.record_count;
+    harm_partials_follow(t);
 }
 
-void fill_history(HarmTestRecord& t) {
-    t.start_time = 86'400'000ull * 400;
-    t.records.reserve(static_cast<std::size_t>(kWindows + kRepaints + 1) * kPhases);
-    for (int w = 0; w < kWindows; ++w) add_window(t, w);
-    for (int p = 0; p < kPhases; ++p) {
-        for (int n = 1; n <= HARM_ORDERS; ++n) {
-            t.limit[p].values[harm_order_value(n)] = class_a_limit(n);
-            double* e = t.results[p][n - 1];
-            e[HR_STATUS] = 1;
-            e[HR_MAXIMUM] = t.maximum[p].values[harm_order_value(n)];
-            e[HR_AVERAGE] = t.sum[p].values[harm_order_value(n)] / t.sum_count[p];
-            e[HR_LIMIT] = class_a_limit(n);
-            double* src = t.source_results[p][n - 1];
-            src[HR_STATUS] = 1;
-            src[HR_LIMIT] = 2.0;
-            src[HR_MAXIMUM] = 0.8;
-        }
-    }
+// A scroll bar of a control table, as its window makes it.
+void make_scroll_bar(HWND host, WindowRecord& r, int id) {
+    r.id = id;
+    r.hwnd = CreateWindowExA(0, "ScrollBar", "", WS_CHILD | SBS_HORZ, 0, 0, 100, 16, host,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
-// The pane's record and time scroll bars, as the test window makes them.
-void make_scroll_bars(HWND host) {
-    const int ids[] = {17713, 17714};
-    for (int i = 0; i < 2; ++i) {
-        WindowRecord& r = g_test_harm_group_controls[13 + i];
-        r.id = ids[i];
-        r.hwnd = CreateWindowExA(0, "ScrollBar", "", WS_CHILD | SBS_HORZ, 0, 0, 100, 16, host,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ids[i])), nullptr, nullptr);
-    }
-}
+constexpr int kTestRecordScroll = 17713;
+constexpr int kPaneRecordScroll = 16015;
 
-void follow_end(int records) {
+void follow_end(int scroll_id, int records) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_POS;
     info.nMax = records - 1;
     info.nPos = records - 1;
-    SetScrollInfo(ui_find_control(17713), SB_CTL, &info, FALSE);
+    SetScrollInfo(ui_find_control(scroll_id), SB_CTL, &info, FALSE);
 }
 
-struct Figures {
-    double first_ms;
-    double repaint_mean_ms;
-    double repaint_max_ms;
-};
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-// The first paint, then a repaint after each new measurement window.
-Figures measure(HarmTestRecord& t, const std::function<void(HDC, const RECT*)>& painter, int& window) {
+struct Canvas {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    const RECT rect{0, 0, kWidth, kHeight};
-    follow_end(t.record_count);
-    auto start = Clock::now();
-    painter(dc, &rect);
-    Figures f{ms_since(start), 0.0, 0.0};
-    for (int i = 0; i < kRepaints; ++i) {
-        add_window(t, window++);
-        follow_end(t.record_count);
-        start = Clock::now();
-        painter(dc, &rect);
-        const double ms = ms_since(start);
-        f.repaint_mean_ms += ms / kRepaints;
-        f.repaint_max_ms = std::max(f.repaint_max_ms, ms);
+    RECT rect{0, 0, kWidth, kHeight};
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+};
+
+struct Figures {
+    std::vector<double> kept, first, repaint_mean, repaint_worst;
+};
+
+void print_row(const char* name, const Figures& f) {
+    const double first = median(f.first);
+    const double repaint = median(f.repaint_mean);
+    std::printf("%-34s %9.2f %9.2f %7.2f %9.2f %9.2f%s\n", name, f.kept.empty() ? 0.0 : median(f.kept), first,
+                first / kFirstGoalMs, repaint, median(f.repaint_worst),
+                first < kFirstGoalMs && repaint < kRepaintGoalMs ? "" : "  (over goal)");
+}
+
+// The test window's harmonics graph: a fresh copy of the test per run.
+Figures measure_view(const HarmTestRecord& base, int view, int mode, const std::function<void(HDC, const RECT*)>& painter,
+                     std::vector<std::unique_ptr<HarmTestRecord>>& kept_alive, bool kept_as_arrived = true) {
+    Figures f;
+    Canvas canvas;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        // Kept alive to the end: a copy at a freed one's address must not look like it.
+        kept_alive.push_back(std::make_unique<HarmTestRecord>(base));
+        HarmTestRecord& t = *kept_alive.back();
+        auto start = Clock::now();
+        if (kept_as_arrived) harm_partials_follow(t);
+        f.kept.push_back(ms_since(start));
+        g_current_test = &t;
+        g_test_view = view;
+        g_harm_graph_mode = mode;
+        follow_end(kTestRecordScroll, t.record_count);
+        start = Clock::now();
+        harm_graph_set_x_range();
+        harm_graph_scale_y();
+        painter(canvas.dc, &canvas.rect);
+        f.first.push_back(ms_since(start));
+        double mean = 0.0, worst = 0.0;
+        for (int i = 0; i < kRepaints; ++i) {
+            add_window(t, base);
+            follow_end(kTestRecordScroll, t.record_count);
+            start = Clock::now();
+            painter(canvas.dc, &canvas.rect);
+            const double ms = ms_since(start);
+            mean += ms / kRepaints;
+            worst = std::max(worst, ms);
+        }
+        f.repaint_mean.push_back(mean);
+        f.repaint_worst.push_back(worst);
+    }
+    return f;
+}
+
+// The main window's classic pane, one phase of the day's records.
+Figures measure_pane(const HarmTestRecord& base, int mode) {
+    Figures f;
+    Canvas canvas;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        HarmPaneState& s = g_harm_pane;
+        s = HarmPaneState{};
+        s.view = HPV_GRAPH;
+        s.graph_mode = mode;
+        s.setup.cls = 1;
+        s.records.reserve(static_cast<std::size_t>(base.record_count) + kRepaints);
+        base.records.for_each_strided(0, day_test::kPhases, static_cast<std::size_t>(base.record_count),
+                                      [&](std::size_t, const HarmonicSample& r) { s.records.push_back(r); });
+        s.first_time = s.records.front().time_ms;
+        s.sum = base.sum[0];
+        s.summed = base.sum_count[0];
+        s.maximum = base.maximum[0];
+        s.latest = s.records.back();
+        for (int n = 1; n <= HARM_ORDERS; ++n) {
+            s.results[n - 1] = {1.0, base.results[0][n - 1][HR_MAXIMUM], base.results[0][n - 1][HR_AVERAGE],
+                                base.results[0][n - 1][HR_LIMIT]};
+        }
+        g_harm_ranges = HarmGraphRanges{};
+        g_harm_ranges.amplitude_auto = true;
+        g_harm_ranges.harmonic_auto = true;
+        follow_end(kPaneRecordScroll, s.record_count());
+        auto start = Clock::now();
+        harm_pane_set_x_range();
+        harm_pane_scale_y();
+        harm_results_paint(nullptr, canvas.dc, &canvas.rect);
+        f.first.push_back(ms_since(start));
+        double mean = 0.0, worst = 0.0;
+        for (int i = 0; i < kRepaints; ++i) {
+            HarmonicSample r = s.records.back();
+            r.time_ms += 200;
+            s.records.push_back(r);
+            s.latest = r;
+            follow_end(kPaneRecordScroll, s.record_count());
+            start = Clock::now();
+            harm_pane_set_x_range();
+            harm_pane_scale_y();
+            harm_results_paint(nullptr, canvas.dc, &canvas.rect);
+            const double ms = ms_since(start);
+            mean += ms / kRepaints;
+            worst = std::max(worst, ms);
+        }
+        f.repaint_mean.push_back(mean);
+        f.repaint_worst.push_back(worst);
+    }
+    g_harm_pane.records = {};
     return f;
 }
 
@@ -153,48 +211,76 @@ int main(int argc, char** argv) {
     platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });
     ui_create_fonts(nullptr);
     HWND host = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
-    make_scroll_bars(host);
+    make_scroll_bar(host, g_test_harm_group_controls[13], kTestRecordScroll);
+    make_scroll_bar(host, g_test_harm_group_controls[14], 17714);
+    make_scroll_bar(host, g_harm_range_controls[13], kPaneRecordScroll);
+    make_scroll_bar(host, g_harm_range_controls[14], 16016);
 
     g_test_kind = kThreePhaseKind;
     g_harmonics_settings.Class = 1;
     g_harmonics_settings.Mode = 1;
     g_harmonics_settings.VerifySource = SETTING_TICKED;
-    auto* test = new HarmTestRecord;  // half a gigabyte of records: kept off the stack and never copied
     const auto fill_start = Clock::now();
-    fill_history(*test);
-    std::printf("history: %d windows x %d phases = %zu records (%.0f MB), built in %.0f ms\n", test->record_count, kPhases,
-                test->records.size(), test->records.size() * 392.0 / (1024 * 1024), ms_since(fill_start));
-    g_current_test = test;
+    // Half a gigabyte unpacked: kept off the stack.
+    const auto base = std::make_unique<HarmTestRecord>(day_test::make_test(1));
+    for (int p = 0; p < day_test::kPhases; ++p)
+        for (int n = 1; n <= HARM_ORDERS; ++n) {
+            base->source_results[p][n - 1][HR_STATUS] = 1;
+            base->source_results[p][n - 1][HR_MAXIMUM] = 0.8;
+        }
+    std::printf("history: %d windows x %d phases = %zu records, made in %.0f ms\n", base->record_count, day_test::kPhases,
+                base->records.size(), ms_since(fill_start));
     g_shown_phase = 1;
     g_harm_results_final = true;
 
-    struct Graph {
+    struct View {
         const char* name;
         int view;
         int mode;
         std::function<void(HDC, const RECT*)> painter;
-    } const graphs[] = {
+    } const views[] = {
         {"bar chart, Absolute (screen)", HTV_GRAPH, HGM_ABSOLUTE, harm_bars_paint},
         {"bar chart, Percentage (screen)", HTV_GRAPH, HGM_PERCENTAGE, harm_bars_paint},
         {"bar chart, Results (screen)", HTV_GRAPH, HGM_RESULTS, harm_bars_paint},
         {"bar chart, Source (screen)", HTV_GRAPH, HGM_SOURCE, harm_bars_paint},
         {"bar chart, Absolute (print)", HTV_GRAPH, HGM_ABSOLUTE, harm_bars_print},
+        {"bar chart, Percentage (print)", HTV_GRAPH, HGM_PERCENTAGE, harm_bars_print},
+        {"bar chart, Results (print)", HTV_GRAPH, HGM_RESULTS, harm_bars_print},
         {"bar chart, Results (report page)", HTV_GRAPH, HGM_RESULTS, harm_page_draw},
         {"time plot, Individual (screen)", HTV_GRAPH, HGM_INDIVIDUAL, harm_time_plot_draw},
         {"time plot, Individual (print)", HTV_GRAPH, HGM_INDIVIDUAL, harm_time_plot_print},
         {"results panel (data view)", HTV_DATA, HGM_ABSOLUTE, harm_results_panel_draw},
     };
-    int window = test->record_count;
-    std::printf("%-36s %12s %14s %14s\n", "graph", "first (ms)", "repaint (ms)", "worst (ms)");
-    for (const Graph& g : graphs) {
-        g_test_view = g.view;
-        g_harm_graph_mode = g.mode;
-        harm_graph_set_x_range();
-        harm_graph_scale_y();
-        const Figures f = measure(*test, g.painter, window);
-        std::printf("%-36s %12.2f %14.2f %14.2f%s\n", g.name, f.first_ms, f.repaint_mean_ms, f.repaint_max_ms,
-                    f.repaint_mean_ms < 16.0 ? "" : "  (over 16 ms)");
+    std::printf("first paint goal %.0f ms, repaint goal %.0f ms; medians of %d copies\n", kFirstGoalMs, kRepaintGoalMs,
+                kCopies);
+    std::printf("%-34s %9s %9s %7s %9s %9s\n", "view", "kept(ms)", "first(ms)", "ratio", "repaint", "worst");
+    std::vector<std::unique_ptr<HarmTestRecord>> kept_alive;
+    // An argument picks the views whose names hold it.
+    const auto picked = [&](const char* name) { return argc < 2 || std::strstr(name, argv[1]) != nullptr; };
+    for (const View& v : views)
+        if (picked(v.name)) print_row(v.name, measure_view(*base, v.view, v.mode, v.painter, kept_alive));
+    // A test opened from a file has nothing kept yet: its first paint makes it.
+    if (picked("opened")) {
+        const std::pair<const char*, const View*> opened[] = {{"bar chart, Absolute, opened", &views[0]},
+                                                              {"bar chart, Results, opened", &views[2]},
+                                                              {"time plot, Individual, opened", &views[8]}};
+        for (const auto& [name, v] : opened) print_row(name, measure_view(*base, v->view, v->mode, v->painter, kept_alive, false));
     }
+    kept_alive.clear();
+
+    struct PaneView {
+        const char* name;
+        int mode;
+    } const pane_views[] = {
+        {"pane bar chart, Absolute", HPG_ABSOLUTE},
+        {"pane bar chart, Percentage", HPG_PERCENTAGE},
+        {"pane bar chart, Results", HPG_RESULTS},
+        {"pane time plot, Individual", HPG_INDIVIDUAL},
+    };
+    for (const PaneView& v : pane_views)
+        if (picked(v.name)) print_row(v.name, measure_pane(*base, v.mode));
+    std::printf("kept(ms): what the program makes as the test's records arrive, before any paint; "
+                "\"opened\": a test read from a file, nothing made before its first paint\n");
     DestroyWindow(host);
     return 0;
 }

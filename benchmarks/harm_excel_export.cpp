@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "benchmarks/day_long_test.h"
+#include "app/main_window.h"
+#include "app/settings.h"
 #include "benchmarks/report_bench_home.h"
 #include "export/excel_automation.h"
 #include "export/report_generators.h"
@@ -38,6 +40,9 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const fs::path dir = report_bench_home("caldrix_bench_harm_excel", argc, argv);
+    // The maker logo the program writes at start-up: the report page carries it twice.
+    std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", dir.c_str());
+    write_maker_logo();
 
     g_test_kind = KIND_HARM_2014_3PH;
     g_harmonics_settings.Class = 1;

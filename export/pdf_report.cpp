@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kBorder = 30.0f;
 constexpr float kLabelLeft = 31.5f, kLabelRight = 152.0f;
 constexpr float kSignatureBand = 35.0f;
 constexpr float kTitleSize = 18.0f, kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.0f;
@@ -114,33 +113,13 @@ void PdfReport::log(const char* line) const {
 bool PdfReport::run(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages,
                     const std::function<void(bool)>& after) {
     log("PDF: Start\n");
-    HMODULE module = nullptr;
-    if (!pdf_library_check(module)) {
-        log("PDF: Invalid Load\n");
-        MessageBoxA(nullptr, g_ui_text[2614], g_ui_text[2615], MB_OK | MB_ICONINFORMATION);
-        log("PDF: Invalid Load End\n");
-        export_outcome_fail("the PDF library could not be loaded");
-        return false;
-    }
-    log("PDF: Create Document\n");
-    pdf_clear_error();
-    doc = g_hpdf.New(pdf_error_handler, nullptr);
-    if (!doc) {
-        std::puts("error: cannot create PdfDoc object");
-        comms_log_write("PDF: error: cannot create PdfDoc object\n");
-        pdf_library_release(module);
-        export_outcome_fail("the PDF document could not be created");
-        return false;
-    }
-    log("PDF: Document Created\n");
+    const PdfOpen opened = open([this](const char* line) { log(line); });
+    if (opened == PdfOpen::no_document) comms_log_write("PDF: error: cannot create PdfDoc object\n");
+    if (opened != PdfOpen::opened) return false;
     const bool saved = pages_guarded(job_path, setup, pages);
     if (!saved) log("PDF: Report Error\n");
     log("PDF: Report Ending\n");
-    g_hpdf.Free(doc);
-    doc = nullptr;
-    page = nullptr;
-    pdf_clear_error();
-    pdf_library_release(module);
+    close();
     if (after) after(!saved);
     log("PDF: Report Ended\n");
     return saved;
@@ -163,13 +142,7 @@ bool PdfReport::pages_guarded(const char* job_path, const std::function<void()>&
         product_text = std::string(g_ui_text[0]) + " " + std::string(g_ui_text[1]).substr(0, 4);
 
         log("PDF: Report Setup\n");
-        g_hpdf.SetCompressionMode(doc, HPDF_COMP_ALL);
-        g_hpdf.SetPageMode(doc, HPDF_PAGE_MODE_USE_OUTLINE);
-        regular = g_hpdf.GetFont(doc, "Helvetica", nullptr);
-        bold = g_hpdf.GetFont(doc, "Helvetica-Bold", nullptr);
-        oblique = g_hpdf.GetFont(doc, "Helvetica-Oblique", nullptr);
-        bold_oblique = g_hpdf.GetFont(doc, "Helvetica-BoldOblique", nullptr);
-        pdf_check();
+        set_up();
         log("PDF: Report Ttile\n");
         start_page();
         title_block();
@@ -227,28 +200,14 @@ void PdfReport::collect_identification() {
 }
 
 void PdfReport::start_page() {
-    page = pdf_add_a4_page(doc);
-    if (W == 0) {
-        W = g_hpdf.Page_GetWidth(page);
-        H = g_hpdf.Page_GetHeight(page);
-    }
-    text_open = false;
-    g_hpdf.Page_SetLineWidth(page, 1);
-    g_hpdf.Page_Rectangle(page, kBorder, kBorder, W - 2 * kBorder, H - 2 * kBorder);
-    g_hpdf.Page_Stroke(page);
     char label[64];
     if (form.per_phase)
         std::snprintf(label, sizeof label, "Ph:%d Page %d/%d", phase_index + 1, page_number, page_total);
     else
         std::snprintf(label, sizeof label, "Page %d/%d", page_number, page_total);
     ++page_number;
-    g_hpdf.Page_SetFontAndSize(page, regular, form.header_size);
-    g_hpdf.Page_BeginText(page);
-    const int baseline = static_cast<int>(H - 25);
-    pdf_text_aligned(page, date_time_text.c_str(), 0, W, 30, baseline);
-    pdf_text_aligned(page, label, 1, W, 0, baseline);
-    pdf_text_aligned(page, product_text.c_str(), 2, W, 30, baseline);
-    g_hpdf.Page_EndText(page);
+    header_page(form.header_size, date_time_text, label, product_text);
+    end_text();
     pdf_check();
 }
 
@@ -288,18 +247,6 @@ void PdfReport::graph_image(const std::vector<std::uint8_t>& rgb) {
         g_hpdf.ResetError(doc);
         pdf_clear_error();
     }
-}
-
-void PdfReport::begin_text() {
-    if (text_open) return;
-    g_hpdf.Page_BeginText(page);
-    text_open = true;
-}
-
-void PdfReport::end_text() {
-    if (!text_open) return;
-    g_hpdf.Page_EndText(page);
-    text_open = false;
 }
 
 void PdfReport::set_font(HPDF_Font font, float size) {
@@ -349,13 +296,8 @@ void PdfReport::body_start() {
     w2 = static_cast<float>((W - 185) - 45.0);
     y = (H - 90) - (form.first_heading > 0 ? 3 : 2) * p - U;
     headings = 0;
-    end_text();
-    g_hpdf.Page_MoveTo(page, 30, H - 90);
-    g_hpdf.Page_LineTo(page, W - 30, H - 90);
-    g_hpdf.Page_Stroke(page);
-    g_hpdf.Page_MoveTo(page, 155, 30);
-    g_hpdf.Page_LineTo(page, 155, H - 90);
-    g_hpdf.Page_Stroke(page);
+    rule(30, H - 90, W - 30, H - 90);
+    rule(155, 30, 155, H - 90);
     pdf_check();
 }
 
@@ -442,12 +384,7 @@ void PdfReport::operating_conditions_block() {
 
 void PdfReport::bottom_bands() {
     const float R = form.results_band;
-    end_text();
-    for (float rule : {30 + R, 30 + R + kSignatureBand}) {
-        g_hpdf.Page_MoveTo(page, 30, rule);
-        g_hpdf.Page_LineTo(page, W - 30, rule);
-        g_hpdf.Page_Stroke(page);
-    }
+    for (float at : {30 + R, 30 + R + kSignatureBand}) rule(30, at, W - 30, at);
     begin_text();
     cell_line("Signature", kLabelLeft, kLabelRight, 30 + R + kSignatureBand / 2 - U / 2);
     end_text();

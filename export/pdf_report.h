@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dates.h"
+#include "export/pdf_document.h"
 
 // What differs between the reports that use the frame.
 struct PdfReportForm {
@@ -55,7 +56,7 @@ std::string pdf_phase_file_name(const std::string& job_path, int phase_index);
 // User-typed texts reach the base-14 fonts as single bytes of their Latin-1 range.
 std::string pdf_latin1(const std::string& utf8);
 
-class PdfReport {
+class PdfReport : public PdfDocument {
 public:
     PdfReport(const PdfReportForm& form, int phase_index, TestDate date);
     PdfReport(const PdfReport&) = delete;
@@ -77,9 +78,7 @@ public:
     // A later page's heading: bold 15 centred, the rule under it at H - 69; returns that y.
     float page_heading(const std::string& text);
 
-    // Text objects and fonts.
-    void begin_text();
-    void end_text();
+    // Fonts, the text object kept open or closed as it was.
     void set_font(HPDF_Font font, float size);
 
     // The number stream, emptied for a new text.
@@ -119,10 +118,6 @@ public:
     PdfReportForm form;
     int phase_index;
     TestDate date;
-    HPDF_Doc doc = nullptr;
-    HPDF_Page page = nullptr;
-    float W = 0, H = 0;
-    HPDF_Font regular = nullptr, bold = nullptr, oblique = nullptr, bold_oblique = nullptr;
     std::ostringstream ns;
     int page_number = 1, page_total = 0;
     std::string date_time_text, product_text, title_text;
@@ -134,7 +129,6 @@ public:
     float w2 = 0;
     float U = 10;
     float y = 0;
-    bool text_open = false;
     int headings = 0;
     HPDF_Font body_font = nullptr;
     float body_size = 10;

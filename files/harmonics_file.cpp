@@ -142,16 +142,13 @@ void harm_test_block_write(SafeFileWriter& out, const HarmTestRecord& test, int 
     // The count written is the one the list holds, so a reader always finds every record.
     const std::size_t windows = test.records.size() / static_cast<std::size_t>(phase_count);
     out.int_line(static_cast<long long>(windows));
-    // The records are most of a long test's file: unpacked on several threads straight into it.
+    // The records are most of a long test's file: unpacked on a few threads while earlier
+    // pieces are written.
     const std::size_t record_total = windows * static_cast<std::size_t>(phase_count);
-    const bool in_place = out.block_in_place(record_total * HARMONIC_SAMPLE_SIZE, [&](unsigned char* bytes) {
-        test.records.copy_bytes(0, record_total, bytes);
+    test.records.write_bytes(record_total, [&](const unsigned char* data, std::size_t size) {
+        out.block(data, size);
+        return !out.failed();
     });
-    if (!in_place)
-        test.records.write_bytes(record_total, [&](const unsigned char* data, std::size_t size) {
-            out.block(data, size);
-            return true;
-        });
     write_samples(out, test.maximum, HARM_PHASES);
     write_samples(out, test.limit, HARM_PHASES);
     write_order_tables(out, test.results);
@@ -188,9 +185,16 @@ bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& st
     const std::size_t record_total = static_cast<std::size_t>(windows) * static_cast<std::size_t>(per_window);
     test.records.clear();
     test.records.reserve(record_total);
+    if (form.cache_as_read && !form.older_records) stored.cache = harm_cache_draft_begin(test);
+    HarmCacheDraft* const cache = stored.cache.get();
     const auto source = [&](unsigned char* out, std::size_t size) { return in.block(out, size); };
-    const bool records_read = form.older_records ? read_older_records(test.records, record_total, source)
-                                                 : test.records.read_bytes(record_total, source);
+    const auto to_cache = [cache](std::size_t at, const unsigned char* bytes, std::size_t size) {
+        harm_cache_draft_records(*cache, at, bytes, size);
+    };
+    const bool records_read =
+        form.older_records ? read_older_records(test.records, record_total, source)
+        : cache            ? test.records.read_bytes(record_total, source, to_cache)
+                           : test.records.read_bytes(record_total, source);
     if (!records_read) return false;
     if (!read_samples(in, test.maximum, static_cast<std::size_t>(phases), form.older_records) ||
         !read_samples(in, test.limit, static_cast<std::size_t>(phases), form.older_records))
@@ -283,7 +287,9 @@ bool harmonics_body_read(BoundedReader& in, int test_kind, HarmonicsBody& body) 
     body.tests.reserve(static_cast<std::size_t>(test_count));
     for (long long n = 0; n < test_count; ++n) {
         body.tests.emplace_back();
-        if (!harm_test_block_read(in, phase_count, body.tests.back(), HarmBlockForm{})) return false;
+        HarmBlockForm form;
+        form.cache_as_read = true;
+        if (!harm_test_block_read(in, phase_count, body.tests.back(), form)) return false;
     }
     read_interrupted_section(in, body.tests);
     // The trailer follows the last test; a file that ends sooner has lost it.
@@ -305,7 +311,8 @@ void harmonics_body_apply(HarmonicsBody& body) {
         g_repeatability_limit = stored.repeatability_limit;
         g_repeatability_limit_stored = stored.repeatability_limit;
         apply_stored_comments(stored.comments, g_test_comments);
-        harm_cache_save_test_in_background();
+        harm_cache_save_test_from_draft(stored.cache);
+        stored.cache.reset();
     }
     std::memcpy(g_waveform_analysis_block, body.waveform.data(), WAVEFORM_BLOCK_SIZE);
     // A body without tests is never read; should one come, nothing of an earlier series stays shown.

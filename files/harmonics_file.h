@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,13 @@
 inline constexpr std::size_t ORDER_TABLE_SIZE = HARM_ORDERS * 4 * 8;  // 40 orders of four doubles
 inline constexpr std::size_t EXCURSION_SIZE = 32;
 
+struct HarmCacheDraft;
+
 struct StoredHarmTest {
     HarmTestRecord test;
     double repeatability_limit = 0.0;
     StoredComments comments;
+    std::shared_ptr<HarmCacheDraft> cache;  // its cache file, made as it was read
 };
 
 struct HarmonicsBody {
@@ -54,6 +58,7 @@ struct HarmBlockForm {
     bool older_records = false;       // 376-byte records
     bool raw_comments = false;        // a byte count and bytes in place of the comment table
     bool one_phase = false;           // one entry in every per-phase item
+    bool cache_as_read = false;       // the records also go into a cache file draft as they come
 };
 inline constexpr std::size_t OLDER_SAMPLE_SIZE = 376;
 inline constexpr double OLDER_REPEATABILITY_LIMIT = 0.05;

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +23,8 @@ namespace {
 // Large writes of long tests go out in few system calls.
 constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr int kTempNameAttempts = 16;
+constexpr std::uint64_t kWritebackStep = 8 << 20;
+constexpr off_t kFreedAside = 64 << 20;  // smaller files are let go at once
 
 // A save writes "<target>.~" and eight hex digits, and holds a lock on that file until it is
 // renamed or removed; a file of that name that nobody locks is what a killed save left behind.
@@ -127,32 +129,21 @@ void SafeFileWriter::version_line(int major, int minor) {
 
 void SafeFileWriter::block(const void* data, std::size_t size) {
     if (!file_ || failed_ || size == 0) return;
-    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
-}
-
-bool SafeFileWriter::block_in_place(std::size_t size, const std::function<void(unsigned char*)>& fill) {
-    if (!file_ || failed_ || size == 0) return true;
-    const int fd = fileno(file_);
-    const off_t at = std::fflush(file_) == 0 ? ftello(file_) : -1;
-    if (at < 0) {
+    if (std::fwrite(data, 1, size, file_) != size) {
         failed_ = true;
-        return true;
+        return;
     }
-    const off_t end = at + static_cast<off_t>(size);
-    const int taken = posix_fallocate(fd, at, static_cast<off_t>(size));
-    if (taken != 0 && taken != EOPNOTSUPP && taken != EINVAL) {
-        failed_ = true;
-        return true;
+    written_ += size;
+    // A long test's file goes to the disk while the rest is made, not all at the closing sync.
+    if (written_ - writeback_from_ >= kWritebackStep) {
+        const int fd = fileno(file_);
+        const off_t in_kernel = ::lseek(fd, 0, SEEK_CUR);
+        if (in_kernel > static_cast<off_t>(writeback_from_)) {
+            ::sync_file_range(fd, static_cast<off_t>(writeback_from_), in_kernel - static_cast<off_t>(writeback_from_),
+                              SYNC_FILE_RANGE_WRITE);
+            writeback_from_ = static_cast<std::uint64_t>(in_kernel);
+        }
     }
-    // A mapping starts on a page; the block need not.
-    const off_t page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
-    const off_t map_from = at / page * page;
-    const std::size_t map_size = static_cast<std::size_t>(end - map_from);
-    void* map = taken == 0 ? mmap(nullptr, map_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, map_from) : MAP_FAILED;
-    if (map == MAP_FAILED) return false;
-    fill(static_cast<unsigned char*>(map) + (at - map_from));
-    if (munmap(map, map_size) != 0 || fseeko(file_, end, SEEK_SET) != 0) failed_ = true;
-    return true;
 }
 
 bool SafeFileWriter::commit() {
@@ -164,11 +155,22 @@ bool SafeFileWriter::commit() {
         discard();
         return false;
     }
+    // The file replaced is let go on a thread of its own: freeing a long test's space takes a
+    // while, and nobody waits for it.
+    const int replaced = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     // Renamed while the lock is held: a sweep never takes a finished file for a dead one.
     std::filesystem::rename(temp_path_, path_, error);
     if (error) {
+        if (replaced >= 0) ::close(replaced);
         discard();
         return false;
+    }
+    if (replaced >= 0) {
+        struct stat st {};
+        if (::fstat(replaced, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kFreedAside)
+            std::thread([replaced] { ::close(replaced); }).detach();
+        else
+            ::close(replaced);
     }
     std::fclose(file_);  // nothing is left to write: flushed and synced above
     file_ = nullptr;

@@ -28,11 +28,8 @@ public:
     void double_line(double value);            // "%f\n"
     void version_line(int major, int minor);   // "%d.%d\n"
     void block(const void* data, std::size_t size);
-    // A block of size bytes that fill(out) writes straight into the file, on as many threads as
-    // it likes: the space is taken up front (a full disk fails here, not midway) and mapped.
-    // False, with nothing written, where the file cannot be mapped: the caller writes it as usual.
-    bool block_in_place(std::size_t size, const std::function<void(unsigned char*)>& fill);
-
+    // Whether a write failed; the rest of the file is then not written.
+    bool failed() const { return failed_; }
     // Puts the file in place; false when anything failed (the target is then untouched).
     bool commit();
 
@@ -43,6 +40,8 @@ private:
     std::string temp_path_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    std::uint64_t written_ = 0;       // bytes handed to the file, the buffered ones included
+    std::uint64_t writeback_from_ = 0;  // where the disk writes not yet asked for begin
 };
 
 // A version line "%d.%d"; a number that is missing stays -1.

@@ -123,6 +123,7 @@ struct Chart {
     HarmonicSample sum{};
     int sum_count = 0;
     HarmonicSample maximum{};
+    HarmonicSample minimum{};
     HarmReference reference;
     std::uint32_t elapsed = 0;
     bool pohc_used = false;
@@ -288,7 +289,7 @@ void fill_live_order_slot(Chart& c, Slot& s) {
     const HarmonicSample& cur = *c.current;
     const double arms = cur.values[HV_CURRENT_RMS];
     const double average = c.sum_count ? c.sum.values[v] / c.sum_count : 0.0;
-    const double minimum = harm_partial_min(*c.test, c.point, c.phase, v);
+    const double minimum = c.minimum.values[v];
     s.value_grey = disregarded(cur.values[v], arms);
     s.average_grey = disregarded(average, arms);
     s.minimum_grey = disregarded(minimum, arms);
@@ -590,8 +591,15 @@ void take_data_point(Chart& c) {
     const std::size_t index = static_cast<std::size_t>(c.point * c.phase_count + c.phase);
     c.current_record = t.records[std::min(index, t.records.size() - 1)];
     c.current = &c.current_record;
-    harm_partial_sum(t, c.point, &c.sum, &c.sum_count, c.phase);
-    harm_partial_max(t, c.point, &c.maximum, c.phase);
+    // Only the live modes draw from the records up to the point; the Results and Source modes
+    // (and the reports' pages of them) draw the downloaded results alone.
+    HarmPartials partials;
+    if (c.mode != HGM_RESULTS && c.mode != HGM_SOURCE && harm_partials_at(t, c.point, c.phase, &partials)) {
+        c.sum = partials.sum;
+        c.sum_count = partials.count;
+        c.maximum = partials.maximum;
+        c.minimum = partials.minimum;
+    }
     c.reference = harm_reference_values(c.maximum, c.sum, c.sum_count);
     const std::uint64_t first = c.variant == Variant::Screen ? t.records[static_cast<std::size_t>(c.phase)].time_ms : t.start_time;
     c.elapsed = static_cast<std::uint32_t>(c.current->time_ms - first);

@@ -138,8 +138,8 @@ double auto_y_high(const HarmTestRecord& test, int phase, int mode, double x_min
     double high = 0.0;
     if (test.record_count > 0) {
         if (mode == HGM_PERCENTAGE) high = 100.0;
-        for (int n = static_cast<int>(x_min); n - 1 < x_max; ++n) {
-            if (n < 1 || n > HARM_ORDERS) continue;
+        // The Individual mode's range is in milliseconds: a day-long test's would be 86 million orders.
+        for (int n = std::max(static_cast<int>(x_min), 1); n - 1 < x_max && n <= HARM_ORDERS; ++n) {
             const int v = harm_order_value(n);
             switch (mode) {
             case HGM_ABSOLUTE:

@@ -1,10 +1,15 @@
-// Partial records of one phase up to the data point. The screen repaints on every new record,
-// so each thread keeps what it summed last time and only adds the records that came since.
+// Partial records of one phase up to the data point. A day-long test has hundreds of thousands
+// of records a phase, and the chart may show any of them: each phase keeps its running sums,
+// maxima and minima, marked every so many records, brought up to date as records arrive and
+// when a test is loaded. A paint folds in at most one stretch between marks.
 #include "graphs/harm_partials.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "testrun/harm_limits.h"
 #include "wizard/test_kinds.h"
@@ -12,86 +17,180 @@
 
 namespace {
 
-struct PartialCache {
-    const HarmTestRecord* test = nullptr;
-    int phase = -1;
-    int stride = 0;
-    int averaging_limit = 0;
-    int last = -1;              // highest record folded in
+constexpr int kMarkSpacing = 1024;
+constexpr std::size_t kTrailsKept = 8;  // the live test, the loaded one and a few report copies
+
+// Records 0..count-1 of a phase folded in order, every one summed.
+struct Fold {
     HarmonicSample sum{};
-    int count = 0;
-    HarmonicSample maximum{};
+    HarmonicSample maximum{};  // starts at 0: values below 0 never win
     HarmonicSample minimum{};
-    HarmonicSample first_record{};  // copies that tell a refilled test from the one summed
-    HarmonicSample last_record{};
-};
+    int count = 0;
 
-thread_local PartialCache t_cache;
-
-bool same_record(const HarmonicSample& a, const HarmonicSample& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// A test cleared and filled again may sit at the same address with the same first time stamp,
-// so the first and the last record summed are compared; the list's storage may move as it grows.
-bool cache_fits(const PartialCache& c, const HarmTestRecord& test, int n, int phase, int stride) {
-    if (c.test != &test || c.phase != phase || c.stride != stride ||
-        c.averaging_limit != test.averaging_limit || c.last < 0 || c.last > n)
-        return false;
-    const std::size_t last_index = static_cast<std::size_t>(c.last * stride + phase);
-    return last_index < test.records.size() && same_record(c.first_record, test.records[static_cast<std::size_t>(phase)]) &&
-           same_record(c.last_record, test.records[last_index]);
-}
-
-// Brings the cache to records 0..n of the phase; false when there is nothing to read.
-bool fold_up_to(const HarmTestRecord& test, int n, int phase) {
-    if (n < 0 || n > test.record_count || test.records.empty()) return false;
-    const int stride = harm_phase_count(g_test_kind);
-    PartialCache& c = t_cache;
-    if (!cache_fits(c, test, n, phase, stride)) {
-        c = PartialCache{};
-        c.test = &test;
-        if (static_cast<std::size_t>(phase) < test.records.size()) c.first_record = test.records[static_cast<std::size_t>(phase)];
-        c.phase = phase;
-        c.stride = stride;
-        c.averaging_limit = test.averaging_limit;
-    }
-    if (n <= c.last) return true;
-    // Only this phase's records are unpacked, each block once.
-    const int from = c.last + 1;
-    test.records.for_each_strided(static_cast<std::size_t>(from * stride + phase), static_cast<std::size_t>(stride),
-                                  static_cast<std::size_t>(n - c.last), [&](std::size_t k, const HarmonicSample& r) {
-        const int i = from + static_cast<int>(k);
-        const bool summed = test.averaging_limit <= 0 || i < test.averaging_limit;
+    void add(const HarmonicSample& r) {
         for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
             const double x = r.values[v];
-            if (summed) c.sum.values[v] += x;
-            if (summed && x > c.maximum.values[v]) c.maximum.values[v] = x;
-            if (i == 0 || x < c.minimum.values[v]) c.minimum.values[v] = x;
+            sum.values[v] += x;
+            if (x > maximum.values[v]) maximum.values[v] = x;
+            if (count == 0 || x < minimum.values[v]) minimum.values[v] = x;
         }
-        if (summed) ++c.count;
-        c.last = i;
-        c.last_record = r;
-    });
-    return true;
+        ++count;
+    }
+};
+
+// One phase of one record list. The list's identity changes whenever a stored record changes or
+// the list is replaced, so a trail with the same identity only ever needs the records appended since.
+struct Trail {
+    std::mutex lock;
+    std::uint64_t identity = 0;
+    int phase = 0;
+    int stride = 0;
+    std::vector<Fold> marks;  // marks[j]: the first j * kMarkSpacing records
+    Fold end;                 // every record folded so far
+
+    int available(const HarmRecordStore& records) const {
+        const std::size_t size = records.size();
+        if (size <= static_cast<std::size_t>(phase)) return 0;
+        return static_cast<int>((size - static_cast<std::size_t>(phase) + static_cast<std::size_t>(stride) - 1) /
+                                static_cast<std::size_t>(stride));
+    }
+
+    void take(const HarmonicSample& r) {
+        if (end.count % kMarkSpacing == 0) marks.push_back(end);
+        end.add(r);
+    }
+
+    void follow(const HarmRecordStore& records) {
+        const int from = end.count;
+        const int to = available(records);
+        if (to <= from) return;
+        records.for_each_strided(static_cast<std::size_t>(from) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(phase),
+                                 static_cast<std::size_t>(stride), static_cast<std::size_t>(to - from),
+                                 [&](std::size_t, const HarmonicSample& r) { take(r); });
+    }
+
+    // Records 0..last folded; last below end.count.
+    Fold through(const HarmRecordStore& records, int last) const {
+        if (last + 1 == end.count) return end;
+        const std::size_t j = static_cast<std::size_t>((last + 1) / kMarkSpacing);
+        Fold f = marks[j];
+        const int from = f.count;
+        records.for_each_strided(static_cast<std::size_t>(from) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(phase),
+                                 static_cast<std::size_t>(stride), static_cast<std::size_t>(last + 1 - from),
+                                 [&](std::size_t, const HarmonicSample& r) { f.add(r); });
+        return f;
+    }
+};
+
+std::mutex g_trails_lock;
+std::vector<std::shared_ptr<Trail>> g_trails;  // the most recently used first
+
+std::shared_ptr<Trail> trail_of(const HarmRecordStore& records, int phase, int stride) {
+    std::lock_guard<std::mutex> hold(g_trails_lock);
+    const std::uint64_t identity = records.identity();
+    for (std::size_t i = 0; i < g_trails.size(); ++i) {
+        if (g_trails[i]->identity != identity || g_trails[i]->phase != phase || g_trails[i]->stride != stride) continue;
+        std::rotate(g_trails.begin(), g_trails.begin() + static_cast<std::ptrdiff_t>(i),
+                    g_trails.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return g_trails.front();
+    }
+    auto trail = std::make_shared<Trail>();
+    trail->identity = identity;
+    trail->phase = phase;
+    trail->stride = stride;
+    g_trails.insert(g_trails.begin(), trail);
+    if (g_trails.size() > kTrailsKept) g_trails.pop_back();
+    return trail;
 }
+
+// The answer of the last question, for the per-order questions of one paint.
+struct Answer {
+    std::uint64_t identity = 0;
+    int phase = -1;
+    int stride = 0;
+    int n = -1;
+    int averaging_limit = 0;
+    int available = 0;
+    HarmPartials partials;
+};
+thread_local Answer t_answer;
 
 } // namespace
 
+void harm_partials_follow(const HarmTestRecord& test) {
+    const int stride = harm_phase_count(g_test_kind);
+    std::shared_ptr<Trail> trails[HARM_PHASES];
+    std::unique_lock<std::mutex> holds[HARM_PHASES];
+    std::size_t from = test.records.size();
+    for (int p = 0; p < stride; ++p) {
+        trails[p] = trail_of(test.records, p, stride);
+        holds[p] = std::unique_lock<std::mutex>(trails[p]->lock);
+        from = std::min(from, static_cast<std::size_t>(trails[p]->end.count) * static_cast<std::size_t>(stride));
+    }
+    // A long stretch (a test just loaded) is unpacked a chunk at a time, every phase from one pass.
+    constexpr std::size_t kChunk = 4096;  // 64 blocks: unpacked on this thread, no helpers started
+    std::vector<HarmonicSample> chunk;
+    const std::size_t size = test.records.size();
+    for (std::size_t at = from; at < size; at += kChunk) {
+        const std::size_t n = std::min(kChunk, size - at);
+        chunk.resize(n);
+        test.records.copy(at, n, chunk.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = at + k;
+            Trail& t = *trails[i % static_cast<std::size_t>(stride)];
+            if (static_cast<std::size_t>(t.end.count) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(t.phase) == i)
+                t.take(chunk[k]);
+        }
+    }
+}
+
+bool harm_partials_at(const HarmTestRecord& test, int n, int phase, HarmPartials* out) {
+    if (n < 0 || n > test.record_count || test.records.empty() || phase < 0 || phase >= HARM_PHASES) return false;
+    const int stride = harm_phase_count(g_test_kind);
+    Answer& a = t_answer;
+    const std::shared_ptr<Trail> trail = trail_of(test.records, phase, stride);
+    std::lock_guard<std::mutex> hold(trail->lock);
+    trail->follow(test.records);
+    const int available = trail->end.count;
+    if (a.identity == trail->identity && a.phase == phase && a.stride == stride && a.n == n &&
+        a.averaging_limit == test.averaging_limit && a.available == available) {
+        *out = a.partials;
+        return true;
+    }
+    HarmPartials result;
+    const int last = std::min(n, available - 1);
+    if (last >= 0) {
+        // Sums and maxima stop at the averaging limit; the minimum takes every record.
+        const int summed_last = test.averaging_limit > 0 ? std::min(last, test.averaging_limit - 1) : last;
+        const Fold all = trail->through(test.records, last);
+        const Fold summed = summed_last == last ? all : trail->through(test.records, summed_last);
+        result.sum = summed.sum;
+        result.count = summed.count;
+        result.maximum = summed.maximum;
+        result.minimum = all.minimum;
+    }
+    a = Answer{trail->identity, phase, stride, n, test.averaging_limit, available, result};
+    *out = result;
+    return true;
+}
+
 void harm_partial_sum(const HarmTestRecord& test, int n, HarmonicSample* sum, int* count, int phase) {
-    if (!fold_up_to(test, n, phase)) return;
-    *sum = t_cache.sum;
-    *count = t_cache.count;
+    HarmPartials p;
+    if (!harm_partials_at(test, n, phase, &p)) return;
+    *sum = p.sum;
+    *count = p.count;
 }
 
 void harm_partial_max(const HarmTestRecord& test, int n, HarmonicSample* maximum, int phase) {
-    if (!fold_up_to(test, n, phase)) return;
-    *maximum = t_cache.maximum;
+    HarmPartials p;
+    if (!harm_partials_at(test, n, phase, &p)) return;
+    *maximum = p.maximum;
 }
 
 double harm_partial_min(const HarmTestRecord& test, int n, int phase, int value) {
-    if (!fold_up_to(test, n, phase)) return 0.0;
-    return t_cache.minimum.values[value];
+    HarmPartials p;
+    if (!harm_partials_at(test, n, phase, &p)) return 0.0;
+    return p.minimum.values[value];
 }
 
 double harm_pohc_limit(const HarmTestRecord& test, int phase) {

@@ -3,6 +3,20 @@
 
 #include "testrun/harm_test_record.h"
 
+// What the chart needs of records 0..n of a phase: the sums and maxima over the records summed
+// (those before the test's averaging limit when it is set), their count, and the minima over all.
+struct HarmPartials {
+    HarmonicSample sum{};
+    int count = 0;
+    HarmonicSample maximum{};
+    HarmonicSample minimum{};
+};
+// False, leaving out as it was, when n lies outside 0..record count or there are no records.
+bool harm_partials_at(const HarmTestRecord& test, int n, int phase, HarmPartials* out);
+// Brings the kept figures of every phase up to the records the test holds: called as records
+// arrive and when a test is loaded, so that a first paint folds in nothing but a short stretch.
+void harm_partials_follow(const HarmTestRecord& test);
+
 // Sums of records 0..n of the phase (stopping at the test's averaging limit when it is set) and
 // their count; nothing is written when n lies outside 0..record count.
 void harm_partial_sum(const HarmTestRecord& test, int n, HarmonicSample* sum, int* count, int phase);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "app/eng_number.h"
 #include "app/ui_fonts.h"
@@ -259,24 +260,75 @@ void draw_verdict_box(HDC dc, double raw_width) {
 
 } // namespace
 
+namespace {
+
+// The pane's sums and maxima up to a record, marked every 1024 records: a day of records is a
+// third of a gigabyte, too much to walk at every repaint. The list only grows until a run
+// clears it, so the first record and the last one folded tell the list folded from another.
+struct PaneFold {
+    HarmonicSample sum{};
+    HarmonicSample maximum{};
+    int count = 0;
+
+    void add(const HarmonicSample& r) {
+        for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+            sum.values[v] += r.values[v];
+            maximum.values[v] = std::max(maximum.values[v], r.values[v]);
+        }
+        ++count;
+    }
+};
+
+constexpr int kPaneMarkSpacing = 1024;
+
+struct PaneTrail {
+    std::vector<PaneFold> marks;  // marks[j]: the first j * kPaneMarkSpacing records
+    PaneFold end;
+    HarmonicSample first{};
+    HarmonicSample last{};
+};
+PaneTrail g_pane_trail;
+
+bool same_record(const HarmonicSample& a, const HarmonicSample& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The records 0..last folded, last within the list.
+PaneFold pane_fold_through(int last) {
+    const auto& records = g_harm_pane.records;
+    PaneTrail& t = g_pane_trail;
+    const int size = static_cast<int>(records.size());
+    const bool fits = t.end.count <= size &&
+                      (t.end.count == 0 || (same_record(t.first, records.front()) &&
+                                            same_record(t.last, records[static_cast<std::size_t>(t.end.count - 1)])));
+    if (!fits) t = PaneTrail{};
+    for (int k = t.end.count; k < size; ++k) {
+        if (k % kPaneMarkSpacing == 0) t.marks.push_back(t.end);
+        t.end.add(records[static_cast<std::size_t>(k)]);
+    }
+    if (size > 0) {
+        t.first = records.front();
+        t.last = records.back();
+    }
+    if (last + 1 == t.end.count) return t.end;
+    PaneFold f = t.marks[static_cast<std::size_t>((last + 1) / kPaneMarkSpacing)];
+    for (int k = f.count; k <= last; ++k) f.add(records[static_cast<std::size_t>(k)]);
+    return f;
+}
+
+} // namespace
+
 void harm_pane_sum_to(int position, HarmonicSample* sum, int* count) {
     const auto& records = g_harm_pane.records;
     if (position < 0 || position > static_cast<int>(records.size())) return;
-    *sum = HarmonicSample{};
     const int last = std::min(position, static_cast<int>(records.size()) - 1);
-    for (int k = 0; k <= last; ++k)
-        for (int v = 0; v < HARM_VALUE_COUNT; ++v) sum->values[v] += records[static_cast<std::size_t>(k)].values[v];
+    *sum = last < 0 ? HarmonicSample{} : pane_fold_through(last).sum;
     *count = position + 1;
 }
 
 void harm_pane_max_to(int position, HarmonicSample* maximum) {
     const auto& records = g_harm_pane.records;
     if (position < 0 || position > static_cast<int>(records.size())) return;
-    *maximum = HarmonicSample{};
     const int last = std::min(position, static_cast<int>(records.size()) - 1);
-    for (int k = 0; k <= last; ++k)
-        for (int v = 0; v < HARM_VALUE_COUNT; ++v)
-            maximum->values[v] = std::max(maximum->values[v], records[static_cast<std::size_t>(k)].values[v]);
+    *maximum = last < 0 ? HarmonicSample{} : pane_fold_through(last).maximum;
 }
 
 void harm_results_draw_bars(HDC dc, const RECT* area) {

@@ -11,7 +11,6 @@
 #include "immunity/flicker_sim_window.h"
 #include "reports/dips_report_texts.h"
 #include "reports/single_sheet_excel.h"
-#include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -44,17 +43,7 @@ void flicker_sim_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         if (analyser) r.row("Measured PST Value", three_decimals(g_flicker_sim_final_pst), pst);
         else r.row("Measured PST Value", "");
 
-        const EutDetails& e = g_eut_details;
-        RowLook grey;
-        grey.na_grey = true;
-        RowLook grey_text = grey;
-        grey_text.text_format = true;
-        r.heading("Additional Test Details", true);
-        r.row("Operator", fixed_text(e.operator_name), grey_text);
-        r.row("Lab Name", fixed_text(e.lab_name), grey);
-        r.row("Location", fixed_text(e.location), grey);
-        r.tall_row("Notes", cell_lines(fixed_text(e.notes)));
-        r.tall_row("Signature", "");
+        r.additional_details();
         r.results_box(nullptr);
         r.outline();
     });

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/text_utils.h"
-#include "comms/connection_record.h"
 #include "export/export_job.h"
 #include "export/report_generators.h"
 #include "immunity/flicker_sim_window.h"
@@ -26,11 +25,10 @@ void flicker_sim_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) 
         const bool analyser = s.external_unit == 0;
         pdf.page_begin(1, false);
         const std::string equipment = pdf.analyser_text();
-        const std::string source = g_source_link.connected ? pdf.source_text() : "Controlled manually";
-        pdf.front_matter({}, analyser ? &equipment : nullptr, &source);
-        pdf.row(PdfRowKind::single, "Output", fsim_output_text(s.output_index));
-        pdf.row(PdfRowKind::single, "Simulated PST Value", three_decimals(fsim_expected_pst(s.pst_index)));
-        pdf.row(PdfRowKind::single, "Measured PST Value", analyser ? three_decimals(g_flicker_sim_final_pst) : "");
-        pdf.page_end(-1);
+        pdf.front_matter({}, true, analyser ? &equipment : nullptr);
+        pdf.row(ImmunityPdfRow::single, "Output", fsim_output_text(s.output_index));
+        pdf.row(ImmunityPdfRow::single, "Simulated PST Value", three_decimals(fsim_expected_pst(s.pst_index)));
+        pdf.row(ImmunityPdfRow::single, "Measured PST Value", analyser ? three_decimals(g_flicker_sim_final_pst) : "");
+        pdf.page_end_unjudged();
     });
 }

@@ -44,37 +44,18 @@ std::string pdf_user_text(const std::string& text) {
 
 
 bool ImmunityPdf::run(const char* path, const std::function<void()>& pages) {
-    HMODULE module = nullptr;
-    if (!pdf_library_check(module)) {
-        MessageBoxA(nullptr, g_ui_text[2614], g_ui_text[2615], MB_OK | MB_ICONINFORMATION);
-        export_outcome_fail("the PDF library could not be loaded");
-        return false;
-    }
-    pdf_clear_error();
-    doc_ = g_hpdf.New(pdf_error_handler, nullptr);
-    if (!doc_) {
-        std::puts("error: cannot create PdfDoc object");
-        pdf_library_release(module);
-        export_outcome_fail("the PDF document could not be created");
-        return false;
-    }
+    if (open() != PdfOpen::opened) return false;
     bool saved = false;
     bool saving = false;
     try {
-        g_hpdf.SetCompressionMode(doc_, HPDF_COMP_ALL);
-        g_hpdf.SetPageMode(doc_, HPDF_PAGE_MODE_USE_OUTLINE);
-        regular_ = g_hpdf.GetFont(doc_, "Helvetica", nullptr);
-        bold_ = g_hpdf.GetFont(doc_, "Helvetica-Bold", nullptr);
-        g_hpdf.GetFont(doc_, "Helvetica-Oblique", nullptr);
-        g_hpdf.GetFont(doc_, "Helvetica-BoldOblique", nullptr);
-        pdf_check();
+        set_up();
         pages();
         if (page_number_ == 1) {
             // A document without a page is no PDF a reader opens; nothing is written.
             export_outcome_fail("the test has no event to report, so no document was written");
         } else {
             saving = true;
-            g_hpdf.SaveToFile(doc_, path);
+            g_hpdf.SaveToFile(doc, path);
             pdf_check();
             saved = true;
         }
@@ -91,43 +72,16 @@ bool ImmunityPdf::run(const char* path, const std::function<void()>& pages) {
     } catch (...) {
         export_outcome_fail("an unexpected error");
     }
-    g_hpdf.Free(doc_);
-    doc_ = nullptr;
-    page_ = nullptr;
-    pdf_clear_error();
-    pdf_library_release(module);
+    close();
     return saved;
 }
 
-void ImmunityPdf::begin_text() {
-    if (text_open_) return;
-    g_hpdf.Page_BeginText(page_);
-    text_open_ = true;
-}
-
-void ImmunityPdf::end_text() {
-    if (!text_open_) return;
-    g_hpdf.Page_EndText(page_);
-    text_open_ = false;
-}
-
 void ImmunityPdf::font(HPDF_Font f, float size, bool read_back) {
-    g_hpdf.Page_SetFontAndSize(page_, f, size);
-    if (read_back) h = g_hpdf.Page_GetCurrentFontSize(page_);
-}
-
-void ImmunityPdf::rule(float x1, float y1, float x2, float y2) {
-    end_text();
-    g_hpdf.Page_MoveTo(page_, x1, y1);
-    g_hpdf.Page_LineTo(page_, x2, y2);
-    g_hpdf.Page_Stroke(page_);
+    g_hpdf.Page_SetFontAndSize(page, f, size);
+    if (read_back) h = g_hpdf.Page_GetCurrentFontSize(page);
 }
 
 void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityPdfTitle how, bool title_band) {
-    page_ = pdf_add_a4_page(doc_);
-    text_open_ = false;
-    W = g_hpdf.Page_GetWidth(page_);
-    H = g_hpdf.Page_GetHeight(page_);
     char day[64] = {}, time[64] = {};
     format_tm_date_time(day, time, date_, true);
     const std::string left = report_text(day, " - ", time);
@@ -135,28 +89,20 @@ void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityP
     const std::string right = report_text(g_ui_text[0], " ", std::string(g_ui_text[1]).substr(0, 4));
     const std::string title = pdf_latin1(title_text);
 
-    g_hpdf.Page_SetLineWidth(page_, 1);
-    g_hpdf.Page_Rectangle(page_, kMargin, kMargin, W - 2 * kMargin, H - 2 * kMargin);
-    g_hpdf.Page_Stroke(page_);
-    font(regular_, kBodySize, false);
-    begin_text();
-    const int baseline = static_cast<int>(H - 25);
-    pdf_text_aligned(page_, left.c_str(), 0, W, 30, baseline);
-    pdf_text_aligned(page_, centre.c_str(), 1, W, 0, baseline);
-    pdf_text_aligned(page_, right.c_str(), 2, W, 30, baseline);
-    font(bold_, kTitleSize, false);
+    header_page(kBodySize, left, centre, right);
+    font(bold, kTitleSize, false);
     if (how == ImmunityPdfTitle::block) {
-        pdf_text_block(page_, title.c_str(), 1, 30, static_cast<int>(H - 37.5f), W - 60, 37.5f);
+        pdf_text_block(page, title.c_str(), 1, 30, static_cast<int>(H - 37.5f), W - 60, 37.5f);
     } else {
         const std::size_t cr = title.find('\r');
         if (cr != std::string::npos && title.find('\r', cr + 1) == std::string::npos) {
-            pdf_text_aligned(page_, title.substr(0, cr).c_str(), 1, W - 60, 30, static_cast<int>(H - 52.5));
-            pdf_text_aligned(page_, title.substr(cr + 1).c_str(), 1, W - 60, 30, static_cast<int>(H - 75.0));
+            pdf_text_aligned(page, title.substr(0, cr).c_str(), 1, W - 60, 30, static_cast<int>(H - 52.5));
+            pdf_text_aligned(page, title.substr(cr + 1).c_str(), 1, W - 60, 30, static_cast<int>(H - 75.0));
         } else {
-            pdf_text_aligned(page_, title.c_str(), 1, W - 60, 30, static_cast<int>(H - 67.5));
+            pdf_text_aligned(page, title.c_str(), 1, W - 60, 30, static_cast<int>(H - 67.5));
         }
     }
-    font(regular_, kBodySize, true);
+    font(regular, kBodySize, true);
 
     rule(kMargin, H - 90, W - kMargin, H - 90);
     const float column_top = title_band ? H - 115 : H - 90;
@@ -172,9 +118,9 @@ void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityP
 }
 
 void ImmunityPdf::subtitle(const std::string& text) {
-    font(bold_, kSubtitleSize, true);
+    font(bold, kSubtitleSize, true);
     begin_text();
-    pdf_text_aligned(page_, text.c_str(), 1, W - 60, 30, static_cast<int>(y));
+    pdf_text_aligned(page, text.c_str(), 1, W - 60, 30, static_cast<int>(y));
     y -= kSubtitleSize + kPad + 3 * kGap;
 }
 
@@ -184,7 +130,7 @@ int ImmunityPdf::text_rows(float left, float right, const std::string& text, int
     int rows = 0;
     float yk = y;
     for (;;) {
-        const std::size_t n = pdf_text_line(page_, text.substr(offset), left, yk + h, right, yk);
+        const std::size_t n = pdf_text_line(page, text.substr(offset), left, yk + h, right, yk);
         offset += n;
         ++rows;
         yk -= h + kPad;
@@ -207,31 +153,32 @@ void ImmunityPdf::row(ImmunityPdfRow kind, const std::string& label, const std::
     }
     case ImmunityPdfRow::label_wrapped: {
         const int label_rows = text_rows(kLabelLeft, kLabelRight, label, 0);
-        pdf_text_line(page_, value, kValueLeft, y + h, value_right(false), y);
+        pdf_text_line(page, value, kValueLeft, y + h, value_right(false), y);
         y = block_end(label_rows);
         break;
     }
     case ImmunityPdfRow::single:
         begin_text();
-        pdf_text_line(page_, label, kLabelLeft, y + h, kLabelRight, y);
-        pdf_text_line(page_, value, kValueLeft, y + h, value_right(half), y);
+        pdf_text_line(page, label, kLabelLeft, y + h, kLabelRight, y);
+        pdf_text_line(page, value, kValueLeft, y + h, value_right(half), y);
         y -= h + kPad + kGap;
         break;
     }
 }
 
 void ImmunityPdf::heading(const char* text, bool first) {
-    font(bold_, kHeadingSize, first);
+    font(bold, kHeadingSize, first);
     if (!first) y -= kGap;
     begin_text();
-    pdf_text_line(page_, text, kValueLeft, y + h, value_right(false), y);
+    pdf_text_line(page, text, kValueLeft, y + h, value_right(false), y);
     y -= h + kPad + 2 * kGap;
-    font(regular_, kBodySize, first);
+    font(regular, kBodySize, first);
 }
 
-void ImmunityPdf::instrumentation(bool manual_source) {
+void ImmunityPdf::instrumentation(bool manual_source, const std::string* measurement_equipment) {
     const EutDetails& e = g_eut_details;
     heading("Instrumentation Details", true);
+    if (measurement_equipment) row(ImmunityPdfRow::wrapped, "Measurement Equipment", *measurement_equipment);
     row(ImmunityPdfRow::wrapped, "AC Source",
         manual_source && !g_source_link.connected
             ? std::string("Controlled manually")
@@ -260,8 +207,9 @@ void ImmunityPdf::equipment_notes() {
     row(ImmunityPdfRow::notes, "Notes", pdf_user_text(fixed_text(g_eut_details.notes, kEutNotesShown)));
 }
 
-void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manual_source) {
-    instrumentation(manual_source);
+void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manual_source,
+                               const std::string* measurement_equipment) {
+    instrumentation(manual_source, measurement_equipment);
     if (eut_rows) eut_rows();
     operating_conditions();
     heading("Test Configuration", false);
@@ -284,18 +232,18 @@ void ImmunityPdf::description_rows(const ImmunityDescription& d) {
 void ImmunityPdf::table_label(const std::string& label) {
     // Under a heading the body font is not yet set.
     end_text();
-    font(regular_, kBodySize, true);
+    font(regular, kBodySize, true);
     begin_text();
-    pdf_text_line(page_, label, kLabelLeft, y + h, kLabelRight, y);
+    pdf_text_line(page, label, kLabelLeft, y + h, kLabelRight, y);
     end_text();
 }
 
 void ImmunityPdf::table(const std::vector<ImmunityPdfColumn>& columns, const std::vector<std::string>& head,
                         const std::vector<std::vector<std::string>>& body) {
     end_text();
-    font(regular_, kBodySize, true);
-    g_hpdf.Page_SetGrayStroke(page_, 0.5f);
-    g_hpdf.Page_SetLineWidth(page_, 1);
+    font(regular, kBodySize, true);
+    g_hpdf.Page_SetGrayStroke(page, 0.5f);
+    g_hpdf.Page_SetLineWidth(page, 1);
     // From one point right of the column rule to one point inside the right border.
     const float width = W - 187.0f;
     const float x0 = 156.0f;
@@ -308,44 +256,54 @@ void ImmunityPdf::table(const std::vector<ImmunityPdfColumn>& columns, const std
     for (int k = 0; k <= rows; ++k) rule(x0, top - static_cast<float>(k) * rh, x0 + width, top - static_cast<float>(k) * rh);
     auto cell = [&](std::size_t column, int row, const std::string& text) {
         const float bottom = top - static_cast<float>(row + 1) * rh;
-        pdf_text_line(page_, text, left[column] + kPad, bottom + rh, left[column + 1], bottom);
+        pdf_text_line(page, text, left[column] + kPad, bottom + rh, left[column + 1], bottom);
     };
-    g_hpdf.Page_SetGrayFill(page_, 0.85f);
+    g_hpdf.Page_SetGrayFill(page, 0.85f);
     for (std::size_t c = 0; c < head.size(); ++c) {
-        g_hpdf.Page_Rectangle(page_, left[c], top - rh, left[c + 1] - left[c], rh);
-        g_hpdf.Page_FillStroke(page_);
-        g_hpdf.Page_GSave(page_);
-        g_hpdf.Page_SetGrayFill(page_, 0);
+        g_hpdf.Page_Rectangle(page, left[c], top - rh, left[c + 1] - left[c], rh);
+        g_hpdf.Page_FillStroke(page);
+        g_hpdf.Page_GSave(page);
+        g_hpdf.Page_SetGrayFill(page, 0);
         begin_text();
         cell(c, 0, head[c]);
         end_text();
-        g_hpdf.Page_GRestore(page_);
+        g_hpdf.Page_GRestore(page);
     }
-    g_hpdf.Page_SetGrayFill(page_, 0);
+    g_hpdf.Page_SetGrayFill(page, 0);
     begin_text();
     for (std::size_t r = 0; r < body.size(); ++r)
         for (std::size_t c = 0; c < body[r].size(); ++c) cell(c, static_cast<int>(r) + 1, body[r][c]);
     end_text();
     y -= static_cast<float>(rows + 2) * rh;
-    font(regular_, kBodySize, true);
+    font(regular, kBodySize, true);
+    pdf_check();
+}
+
+void ImmunityPdf::foot() {
+    rule(kMargin, kMargin + kResultBand, W - kMargin, kMargin + kResultBand);
+    rule(kMargin, kMargin + kResultBand + kSignatureBand, W - kMargin, kMargin + kResultBand + kSignatureBand);
+    font(regular, kBodySize, true);
+    begin_text();
+    const float signature = kMargin + kResultBand + kSignatureBand / 2 - h / 2;
+    pdf_text_line(page, "Signature", kLabelLeft, signature + h, kLabelRight, signature);
+    font(bold, kResultsSize, true);
+    const float results = kMargin + kResultBand / 2 - h / 2;
+    pdf_text_line(page, "Results", kLabelLeft, results + h, kLabelRight, results);
+}
+
+void ImmunityPdf::page_end_unjudged() {
+    foot();
+    end_text();
     pdf_check();
 }
 
 void ImmunityPdf::page_end(int verdict) {
-    rule(kMargin, kMargin + kResultBand, W - kMargin, kMargin + kResultBand);
-    rule(kMargin, kMargin + kResultBand + kSignatureBand, W - kMargin, kMargin + kResultBand + kSignatureBand);
-    font(regular_, kBodySize, true);
-    begin_text();
-    const float signature = kMargin + kResultBand + kSignatureBand / 2 - h / 2;
-    pdf_text_line(page_, "Signature", kLabelLeft, signature + h, kLabelRight, signature);
-    font(bold_, kResultsSize, true);
-    const float results = kMargin + kResultBand / 2 - h / 2;
-    pdf_text_line(page_, "Results", kLabelLeft, results + h, kLabelRight, results);
-    font(bold_, kVerdictSize, false);
+    foot();
+    font(bold, kVerdictSize, false);
     const PdfColour colour = verdict == 2 ? PDF_PASS : verdict == 3 ? PDF_FAIL : PDF_UNDECIDED;
-    g_hpdf.Page_SetRGBFill(page_, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
-    h = g_hpdf.Page_GetCurrentFontSize(page_);
-    pdf_text_aligned(page_, dips_verdict_text(verdict), 1, W - 230, 185,
+    g_hpdf.Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
+    h = g_hpdf.Page_GetCurrentFontSize(page);
+    pdf_text_aligned(page, dips_verdict_text(verdict), 1, W - 230, 185,
                      static_cast<int>(kMargin + kResultBand / 2 - h / 2 + kPad));
     end_text();
     pdf_check();

@@ -1,7 +1,8 @@
-// The page frame the immunity PDF reports share: border, header band, title, the ruled title
-// band with its heading, the two columns, the front matter (instrumentation, equipment,
-// operating conditions), label and value rows, the ruled level tables, and the signature and
-// coloured verdict at the foot. A failure of the library or the save ends the export as failed.
+// The one-page frame the immunity and simulation PDF reports share: border, header band, title,
+// the ruled title band with its heading, the two columns, the front matter (instrumentation,
+// equipment, operating conditions), label and value rows, the ruled level tables, and the
+// signature and coloured verdict at the foot. A failure of the library or the save ends the
+// export as failed.
 #pragma once
 
 #include <hpdf.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/dates.h"
+#include "export/pdf_document.h"
 #include "immunity/immunity_records.h"
 
 enum class ImmunityPdfRow { wrapped, label_wrapped, single, notes };
@@ -30,7 +32,7 @@ enum class ImmunityPdfTitle {
 // Texts typed by the user reach the base fonts as Latin-1; a line ends with one line feed.
 std::string pdf_user_text(const std::string& text);
 
-class ImmunityPdf {
+class ImmunityPdf : private PdfDocument {
 public:
     explicit ImmunityPdf(TestDate date) : date_(date) {}
 
@@ -43,8 +45,10 @@ public:
     void page_begin(int total, const std::string& title, ImmunityPdfTitle how, bool title_band);
     // The bold heading centred in the title band.
     void subtitle(const std::string& text);
-    // The instrumentation heading, the AC source, the equipment and its four rated values.
-    void instrumentation(bool manual_source = false);
+    // The instrumentation heading, the measurement equipment when given, the AC source, the
+    // equipment and its four rated values. The AC source reads "Controlled manually" when
+    // `manual_source` and the source is not connected.
+    void instrumentation(bool manual_source = false, const std::string* measurement_equipment = nullptr);
     // The "Operating Conditions" heading, the operator rows and the equipment's notes.
     void operating_conditions();
     // The equipment's notes, three rows at most.
@@ -52,9 +56,9 @@ public:
     // A heading after the first: 12-point text in a box one body line high.
     void section(const char* text) { heading(text, false); }
     // Instrumentation, equipment (with `eut_rows` after the ratings), operating conditions and the
-    // "Test Configuration" heading. The AC source reads "Controlled manually" when `manual_source`
-    // and the source is not connected.
-    void front_matter(const std::function<void()>& eut_rows, bool manual_source = false);
+    // "Test Configuration" heading.
+    void front_matter(const std::function<void()>& eut_rows, bool manual_source = false,
+                      const std::string* measurement_equipment = nullptr);
     // The six one-line texts and the two notes that describe the equipment and its set-up.
     void description_rows(const ImmunityDescription& d);
     void row(ImmunityPdfRow kind, const std::string& label, const std::string& value, bool half = false);
@@ -66,22 +70,19 @@ public:
     void table(const std::vector<ImmunityPdfColumn>& columns, const std::vector<std::string>& head,
                const std::vector<std::vector<std::string>>& body);
     void page_end(int verdict);
+    // The signature and results bands with the results left empty.
+    void page_end_unjudged();
 
 private:
-    void begin_text();
-    void end_text();
+    // The signature and results bands and their labels; the text object stays open.
+    void foot();
     void font(HPDF_Font f, float size, bool read_back);
-    void rule(float x1, float y1, float x2, float y2);
     int text_rows(float left, float right, const std::string& text, int limit);
     void heading(const char* text, bool first);
     float value_right(bool half) const { return half ? 185.0f + (W - 230.0f) / 2 - 4.5f : W - 48.0f; }
 
     TestDate date_;
-    HPDF_Doc doc_ = nullptr;
-    HPDF_Page page_ = nullptr;
-    HPDF_Font regular_ = nullptr, bold_ = nullptr;
-    bool text_open_ = false;
     int page_number_ = 1;
-    float W = 0, H = 0, y = 0, h = 10;
+    float y = 0, h = 10;
     std::string model_, serial_, firmware_;
 };

@@ -13,7 +13,6 @@
 #include "immunity/inrush_eval_window.h"
 #include "reports/single_sheet_excel.h"
 #include "testrun/flicker_records.h"
-#include "wizard/eut_details.h"
 
 namespace {
 
@@ -50,17 +49,7 @@ void inrush_eval_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         r.row("Inrush Current", against_limit(g_inrush_eval_current, kInrushEvalCurrentLimit), three_decimals);
         r.row("Inrush Ripple", against_limit(g_inrush_eval_ripple, kInrushEvalRippleLimit), three_decimals);
 
-        const EutDetails& e = g_eut_details;
-        RowLook grey;
-        grey.na_grey = true;
-        RowLook grey_text = grey;
-        grey_text.text_format = true;
-        r.heading("Additional Test Details", true);
-        r.row("Operator", fixed_text(e.operator_name), grey_text);
-        r.row("Lab Name", fixed_text(e.lab_name), grey);
-        r.row("Location", fixed_text(e.location), grey);
-        r.tall_row("Notes", cell_lines(fixed_text(e.notes)));
-        r.tall_row("Signature", "");
+        r.additional_details();
 
         // The window's rule, which is the flicker reports': a value that is no number is not exempt.
         const std::string word = inrush_eval_verdict_text(g_inrush_eval_current, g_inrush_eval_ripple);

@@ -25,6 +25,14 @@ constexpr int kResultsLabelSize = 24;
 constexpr int kResultsValueSize = 18;
 constexpr int kTallRows = 3;
 
+// A typed value that says "n/a" shows grey; `text` keeps one that looks like a number as typed.
+RowLook typed_look(bool text) {
+    RowLook look;
+    look.na_grey = true;
+    look.text_format = text;
+    return look;
+}
+
 } // namespace
 
 void SingleSheetReport::open(const char* title, int title_size, int j_width) {
@@ -135,10 +143,7 @@ void SingleSheetReport::source_and_instrument(bool analyser_measured, bool inrus
 
 void SingleSheetReport::equipment_under_test() {
     const EutDetails& e = g_eut_details;
-    RowLook grey;
-    grey.na_grey = true;
-    RowLook grey_text = grey;
-    grey_text.text_format = true;
+    const RowLook grey = typed_look(false), grey_text = typed_look(true);
     heading("Equipment Under Test");
     row("Brand", fixed_text(e.brand), grey);
     row("Model", fixed_text(e.model), grey_text);
@@ -153,6 +158,17 @@ void SingleSheetReport::equipment_under_test() {
                  {"Rated Frequency", fixed_text(e.rated_frequency), "Hz"},
                  {"Rated Power", fixed_text(e.rated_power), "W"}};
     for (const auto& q : rated) row(q.label, dips_rated_text(q.typed, q.unit), grey);
+}
+
+void SingleSheetReport::additional_details() {
+    const EutDetails& e = g_eut_details;
+    const RowLook grey = typed_look(false), grey_text = typed_look(true);
+    heading("Additional Test Details", true);
+    row("Operator", fixed_text(e.operator_name), grey_text);
+    row("Lab Name", fixed_text(e.lab_name), grey);
+    row("Location", fixed_text(e.location), grey);
+    tall_row("Notes", cell_lines(fixed_text(e.notes)));
+    tall_row("Signature", "");
 }
 
 void single_sheet_excel_report(int kind, TestDate date, const ExportOptions& options, HWND dialog,

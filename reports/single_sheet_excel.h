@@ -33,6 +33,8 @@ public:
     void source_and_instrument(bool analyser_measured, bool inrush_evaluation = false);
     // "Equipment Under Test" and its eight rows; rated values with their units.
     void equipment_under_test();
+    // "Additional Test Details": operator, lab and location, the notes and the signature.
+    void additional_details();
 
     IDispatch* sheet() const { return book.f.report_sheet(); }
     int cursor() const { return row_; }

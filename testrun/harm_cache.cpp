@@ -1,7 +1,9 @@
 // Cache files of a harmonics series: every finished test in "harmonfile<n>.dat" of the temporary
 // folder, text lines for counts and scalars between little-endian blocks; and the older layout.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -283,14 +285,15 @@ void report_write_failure(int n) {
     MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
 }
 
-// Test t and its comments (written by write_comments) as a cache file; false when a write
-// failed. The file is closed.
-bool write_cache_image(std::FILE* file, const HarmTestRecord& t, const std::function<void(std::FILE*)>& write_comments) {
+// A cache file's parts: what comes before the records, and what after.
+void write_cache_head(std::FILE* file, const HarmTestRecord& t) {
     std::fprintf(file, "%d\n", CACHE_MAGIC);
     for (int p = 0; p < HARM_PHASES; ++p) std::fprintf(file, "%d\n", t.sum_count[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.sum[p]);
     std::fprintf(file, "%d\n", t.record_count);
-    write_records(file, t.records);
+}
+
+void write_cache_tail(std::FILE* file, const HarmTestRecord& t, const std::function<void(std::FILE*)>& write_comments) {
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.maximum[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_sample(file, t.limit[p]);
     for (int p = 0; p < HARM_PHASES; ++p) write_results(file, t.results[p]);
@@ -304,6 +307,14 @@ bool write_cache_image(std::FILE* file, const HarmTestRecord& t, const std::func
     write_comments(file);
     // After the comments, whose table ends by its own counts: whether a fault cut the run short.
     std::fprintf(file, "%d\n", t.interrupted ? 1 : 0);
+}
+
+// Test t and its comments (written by write_comments) as a cache file; false when a write
+// failed. The file is closed.
+bool write_cache_image(std::FILE* file, const HarmTestRecord& t, const std::function<void(std::FILE*)>& write_comments) {
+    write_cache_head(file, t);
+    write_records(file, t.records);
+    write_cache_tail(file, t, write_comments);
     const bool written = !std::ferror(file);
     return std::fclose(file) == 0 && written;
 }
@@ -426,6 +437,82 @@ void harm_cache_save_test_in_background() {
     });
     std::lock_guard<std::mutex> hold(g_pending.lock);
     g_pending.list.push_back(std::move(pending));
+}
+
+struct HarmCacheDraft {
+    std::FILE* file = nullptr;
+    std::string path;
+    off_t records_at = 0;  // where the records begin in the file
+    std::atomic<bool> failed{false};
+    HarmCacheDraft() = default;
+    HarmCacheDraft(const HarmCacheDraft&) = delete;
+    HarmCacheDraft& operator=(const HarmCacheDraft&) = delete;
+    ~HarmCacheDraft() {
+        if (file) std::fclose(file);
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+std::shared_ptr<HarmCacheDraft> harm_cache_draft_begin(const HarmTestRecord& head) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + "harmonfile-draft-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) return nullptr;
+    auto draft = std::make_shared<HarmCacheDraft>();
+    draft->path = path;
+    draft->file = ::fdopen(fd, "wb");
+    if (!draft->file) {
+        ::close(fd);
+        return nullptr;
+    }
+    write_cache_head(draft->file, head);
+    draft->records_at = std::fflush(draft->file) == 0 ? ::ftello(draft->file) : -1;
+    if (draft->records_at < 0) draft->failed = true;
+    return draft;
+}
+
+void harm_cache_draft_records(HarmCacheDraft& draft, std::size_t at, const unsigned char* bytes, std::size_t size) {
+    const int fd = fileno(draft.file);
+    off_t to = draft.records_at + static_cast<off_t>(at);
+    while (size && !draft.failed) {
+        const ssize_t wrote = ::pwrite(fd, bytes, size, to);
+        if (wrote <= 0) {
+            if (wrote < 0 && errno == EINTR) continue;
+            draft.failed = true;
+            return;
+        }
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+        to += wrote;
+    }
+}
+
+void harm_cache_save_test_from_draft(const std::shared_ptr<HarmCacheDraft>& draft) {
+    const HarmTestRecord& t = g_harm_live_test;
+    if (t.record_count == 0) return;
+    if (!draft || !draft->file || draft->failed ||
+        t.records.size() != static_cast<std::size_t>(t.record_count) * harm_phase_count(g_test_kind)) {
+        harm_cache_save_test_in_background();
+        return;
+    }
+    const off_t tail_at = draft->records_at + static_cast<off_t>(t.records.size() * HARMONIC_SAMPLE_SIZE);
+    if (::fseeko(draft->file, tail_at, SEEK_SET) != 0) {
+        harm_cache_save_test_in_background();
+        return;
+    }
+    write_cache_tail(draft->file, t, [](std::FILE* out) { g_test_comments.save(out); });
+    const bool written = !std::ferror(draft->file);
+    const bool closed = std::fclose(draft->file) == 0;
+    draft->file = nullptr;
+    const int n = g_harm_test_count;
+    const std::string path = harm_cache_path(n);
+    if (!written || !closed || ::rename(draft->path.c_str(), path.c_str()) != 0) {
+        harm_cache_save_test_in_background();
+        return;
+    }
+    draft->path.clear();
+    ++g_save_generation[n];
 }
 
 void harm_cache_save_test() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "testrun/harm_summary.h"
@@ -19,6 +20,10 @@ constexpr int FIRST_PWHC_ORDER = 14;
 // settles early in a test, so a refold is rare and the orders kept as steps are few.
 constexpr double CUT_BAND = 0.05;
 constexpr int STEP_BUCKETS = 256;
+// A long stretch of records is folded in this many parts at once (always as many, so the sums
+// come out the same on every machine); a short one in one go.
+constexpr int FOLD_PARTS = 8;
+constexpr int PARTS_FROM_RECORDS = 16384;
 
 // Sum over records of the root of the (weighted) squares of the orders at or above a cut, for
 // any cut inside the band it was built for.
@@ -36,6 +41,25 @@ public:
     }
 
     bool covers(double cut) const { return cut >= low_ && cut <= high_; }
+
+    // A sum for the same band with nothing taken in yet.
+    CutSum same_band() const {
+        CutSum s;
+        s.low_ = low_;
+        s.high_ = high_;
+        s.first_order_ = first_order_;
+        s.weighted_ = weighted_;
+        return s;
+    }
+
+    // Adds what another sum built for the same band took in after this one's records.
+    void merge(const CutSum& later) {
+        sure_ += later.sure_;
+        for (std::size_t b = 0; b < totals_.size(); ++b) {
+            totals_[b] += later.totals_[b];
+            steps_[b].insert(steps_[b].end(), later.steps_[b].begin(), later.steps_[b].end());
+        }
+    }
 
     void add(const HarmonicSample& r) {
         double squares = 0.0;
@@ -124,11 +148,70 @@ bool still_fits(const PhaseStats& s, const HarmTestRecord& test, int phase, int 
     return first && last && same_record(*first, s.first) && same_record(*last, s.last);
 }
 
+// What records [from, to) of one phase add: the cut sums that are on and the largest POHC.
+struct Fold {
+    CutSum thc;
+    CutSum pwhc;
+    bool thc_on = false;
+    bool pwhc_on = false;
+    bool pohc_on = false;
+    double max_pohc = 0.0;
+    int folded = 0;
+    HarmonicSample first{};
+    HarmonicSample last{};
+};
+
+void fold_part(Fold& f, const HarmTestRecord& test, int phase, int stride, int from, int to) {
+    const std::size_t start = static_cast<std::size_t>(from) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(phase);
+    test.records.for_each_strided(start, static_cast<std::size_t>(stride), static_cast<std::size_t>(to - from),
+                                  [&f](std::size_t k, const HarmonicSample& r) {
+                                      if (f.thc_on) f.thc.add(r);
+                                      if (f.pwhc_on) f.pwhc.add(r);
+                                      if (f.pohc_on) f.max_pohc = std::max(f.max_pohc, harm_pohc_of_record(r));
+                                      if (k == 0) f.first = r;
+                                      f.last = r;
+                                      ++f.folded;
+                                  });
+}
+
+// Folds records [from, to) into `into`; a long stretch is split among threads, each unpacking
+// only the phase's own records, and the parts are added in their order.
+void fold(Fold& into, const HarmTestRecord& test, int phase, int stride, int from, int to) {
+    if (to <= from) return;
+    std::vector<Fold> parts(to - from < PARTS_FROM_RECORDS ? 1 : FOLD_PARTS);
+    const int each = (to - from) / static_cast<int>(parts.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Fold& part = parts[i];
+        part.thc = into.thc.same_band();
+        part.pwhc = into.pwhc.same_band();
+        part.thc_on = into.thc_on;
+        part.pwhc_on = into.pwhc_on;
+        part.pohc_on = into.pohc_on;
+        const int a = from + static_cast<int>(i) * each;
+        const int b = i + 1 == parts.size() ? to : a + each;
+        if (i == 0) continue;
+        threads.emplace_back([&part, &test, phase, stride, a, b] { fold_part(part, test, phase, stride, a, b); });
+    }
+    fold_part(parts[0], test, phase, stride, from, parts.size() == 1 ? to : from + each);
+    for (std::thread& t : threads) t.join();
+    if (into.folded == 0 && parts[0].folded) into.first = parts[0].first;
+    for (const Fold& part : parts) {
+        if (into.thc_on) into.thc.merge(part.thc);
+        if (into.pwhc_on) into.pwhc.merge(part.pwhc);
+        into.max_pohc = std::max(into.max_pohc, part.max_pohc);
+        if (part.folded) into.last = part.last;
+        into.folded += part.folded;
+    }
+}
+
 void refold(CutSum& sum, const HarmTestRecord& test, int phase, int stride, int records, double cut, int first_order,
             bool weighted) {
-    sum.reset(cut, first_order, weighted);
-    for (int k = 0; k < records; ++k)
-        if (const std::optional<HarmonicSample> r = harm_record_at(test, stride, k, phase)) sum.add(*r);
+    Fold f;
+    f.thc.reset(cut, first_order, weighted);
+    f.thc_on = true;
+    fold(f, test, phase, stride, 0, records);
+    sum = std::move(f.thc);
 }
 
 double current_cut(int phase) { return COUNTED_FRACTION_OF_IREF * harm_reference_current(*g_current_test, phase); }
@@ -157,17 +240,23 @@ PhaseStats* current_stats(int phase) {
     }
     if (follow_cut && !s.thc.covers(cut)) refold(s.thc, test, phase, stride, s.folded, cut, FIRST_THC_ORDER, false);
     if (follow_cut && !s.pwhc.covers(cut)) refold(s.pwhc, test, phase, stride, s.folded, cut, FIRST_PWHC_ORDER, true);
-    for (; s.folded < test.record_count; ++s.folded) {
-        const std::optional<HarmonicSample> r = harm_record_at(test, stride, s.folded, phase);
-        if (!r) break;
-        if (follow_cut) {
-            s.thc.add(*r);
-            s.pwhc.add(*r);
-        }
-        s.max_pohc = std::max(s.max_pohc, harm_pohc_of_record(*r));
-        if (s.folded == 0) s.first = *r;
-        s.last = *r;
-    }
+    if (s.folded >= test.record_count) return &s;
+    Fold f;
+    f.thc = std::move(s.thc);
+    f.pwhc = std::move(s.pwhc);
+    f.thc_on = f.pwhc_on = follow_cut;
+    f.pohc_on = true;
+    f.max_pohc = s.max_pohc;
+    f.folded = s.folded;
+    f.first = s.first;
+    f.last = s.last;
+    fold(f, test, phase, stride, s.folded, test.record_count);
+    s.thc = std::move(f.thc);
+    s.pwhc = std::move(f.pwhc);
+    s.max_pohc = f.max_pohc;
+    s.folded = f.folded;
+    s.first = f.first;
+    s.last = f.last;
     return &s;
 }
 

@@ -11,6 +11,7 @@
 #include "app/neighbour_services.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
+#include "graphs/harm_partials.h"
 #include "app/settings.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
@@ -22,6 +23,7 @@
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
+#include "testrun/harm_table_rows.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -247,19 +249,21 @@ void track_excursions(HarmTestRecord& t, const HarmonicSample* newest, int phase
     }
 }
 
-int append_data_rows(const HarmonicSample* newest, int phases) {
-    int last_item = 0;
-    HWND list = ui_find_control(ID_HARM_TABLE);
+// The rows of the window's records, made from the results file when the list shows them.
+int append_data_rows(const HarmonicSample* newest, int phases, int results_index) {
+    HarmTableRows& rows = harm_table_rows();
     try {
         for (int p = 0; p < phases; ++p) {
             const double iref = harm_reference_current(g_harm_live_test, p);
-            const std::string row = harm_data_row(++g_harm_row_number, newest[p], p, iref, g_live_rows);
-            last_item = listview_append_row(list, row.c_str(), 0, false);
+            const HarmRowRunning before = g_live_rows;
+            harm_data_row_fold(newest[p], p, iref, g_live_rows);
+            rows.append_file_row(static_cast<std::size_t>(results_index + p), ++g_harm_row_number, p, phases, iref, before);
         }
     } catch (...) {
         comms_log_write("Error adding line to table");
     }
-    return last_item;
+    harm_table_rows_shown(true);
+    return rows.size() ? static_cast<int>(rows.size()) - 1 : 0;
 }
 
 void update_limit_records(HarmTestRecord& t, int phases) {
@@ -312,7 +316,11 @@ void harm_take_records_3ph(HWND window, LPARAM holders) { take_in(window, holder
 void harm_refresh_newest(HWND window, int results_index) {
     g_current_test = &g_harm_live_test;
     HarmTestRecord& t = g_harm_live_test;
-    if (t.records.empty() && g_harm_test_count == 1) g_harm_row_number = 0;
+    if (t.records.empty() && g_harm_test_count == 1) {
+        // A new series: its rows' running columns owe nothing to the series before.
+        g_harm_row_number = 0;
+        g_live_rows = HarmRowRunning{};
+    }
     const int row_phases = harm_phase_count(g_test_kind);
     HarmonicSample newest[HARM_PHASES] = {};
     errno = 0;
@@ -328,10 +336,11 @@ void harm_refresh_newest(HWND window, int results_index) {
     if (included)
         for (int p = 0; p < stat_phases; ++p) ++t.sum_count[p];
     for (int p = 0; p < row_phases; ++p) t.records.push_back(newest[p]);
+    harm_partials_follow(t);
     fold_statistics(t, newest, stat_phases, included);
     track_excursions(t, newest, stat_phases);
     int item = 0;
-    if (g_harm_table_mode == 0) item = append_data_rows(newest, row_phases);
+    if (g_harm_table_mode == 0) item = append_data_rows(newest, row_phases, results_index);
     else if (g_harm_table_mode == 1) harm_results_rows();
     if (g_harm_results_final) g_harm_row_number = 0;
     update_limit_records(t, row_phases);

@@ -10,7 +10,12 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
+
+#include "app/record_codec.h"
 
 struct HarmRecordStore::Block {
     std::vector<unsigned char> bytes;
@@ -93,23 +98,60 @@ inline std::uint64_t get_varint(const unsigned char*& p) {
     }
 }
 
+// A block's records as pack_block reads them: in memory, or in the stored layout (which keeps no
+// reserved word).
+struct SampleRows {
+    const HarmonicSample* r;
+    std::int64_t head(std::size_t i, int field) const {
+        return field == 0 ? static_cast<std::int64_t>(r[i].time_ms) : field == 1 ? r[i].test_number : r[i].reserved;
+    }
+    double value(std::size_t i, int v) const { return r[i].values[v]; }
+};
+
+struct ByteRows {
+    const unsigned char* b;
+    std::int64_t head(std::size_t i, int field) const {
+        const unsigned char* at = b + i * HARMONIC_SAMPLE_SIZE;
+        return field == 0 ? static_cast<std::int64_t>(record_codec::read_u64_le(at))
+               : field == 1 ? record_codec::read_i32_le(at + 8)
+                            : 0;
+    }
+    double value(std::size_t i, int v) const { return record_codec::read_f64_le(b + i * HARMONIC_SAMPLE_SIZE + 16 + 8 * v); }
+};
+
+// Where unpack_block puts a block's records.
+struct SampleOut {
+    HarmonicSample* r;
+    void time(std::size_t i, std::int64_t x) { r[i].time_ms = static_cast<std::uint64_t>(x); }
+    void number(std::size_t i, std::int64_t x) { r[i].test_number = static_cast<std::int32_t>(x); }
+    void reserved(std::size_t i, std::int64_t x) { r[i].reserved = static_cast<std::int32_t>(x); }
+    void value(std::size_t i, int v, double x) { r[i].values[v] = x; }
+};
+
+struct ByteOut {
+    unsigned char* b;
+    unsigned char* at(std::size_t i) { return b + i * HARMONIC_SAMPLE_SIZE; }
+    void time(std::size_t i, std::int64_t x) { record_codec::write_u64_le(at(i), static_cast<std::uint64_t>(x)); }
+    void number(std::size_t i, std::int64_t x) { record_codec::write_i32_le(at(i) + 8, static_cast<std::int32_t>(x)); }
+    void reserved(std::size_t i, std::int64_t) { record_codec::write_i32_le(at(i) + 12, 0); }
+    void value(std::size_t i, int v, double x) { record_codec::write_f64_le(at(i) + 16 + 8 * v, x); }
+};
+
 // The field's values as integers: mantissas at one decimal scale for a value field. False
 // when no scale fits every value of the block.
-bool field_integers(const HarmonicSample* r, std::size_t n, int field, std::int64_t* x, int& scale) {
+template <typename Rows>
+bool field_integers(const Rows& r, std::size_t n, int field, std::int64_t* x, int& scale) {
     scale = 0;
     if (field < kIntegerFields) {
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = field == 0 ? static_cast<std::int64_t>(r[i].time_ms)
-                   : field == 1 ? r[i].test_number
-                                : r[i].reserved;
+        for (std::size_t i = 0; i < n; ++i) x[i] = r.head(i, field);
         return true;
     }
     const int v = field - kIntegerFields;
-    scale = smallest_scale(r[0].values[v], 0);
+    scale = smallest_scale(r.value(0, v), 0);
     if (scale < 0) return false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (mantissa_at(r[i].values[v], scale, x[i])) continue;
-        scale = smallest_scale(r[i].values[v], scale + 1);
+        if (mantissa_at(r.value(i, v), scale, x[i])) continue;
+        scale = smallest_scale(r.value(i, v), scale + 1);
         if (scale < 0) return false;
         i = static_cast<std::size_t>(-1);  // every value again at the larger scale
     }
@@ -120,16 +162,15 @@ bool field_integers(const HarmonicSample* r, std::size_t n, int field, std::int6
 constexpr std::size_t kMostBlockBytes = kFields * (1 + kBlock * 10);
 
 // Packs n records (at most a block) into out, which has room for kMostBlockBytes; gives the end.
-unsigned char* pack_block(const HarmonicSample* r, std::size_t n, unsigned char* out) {
+template <typename Rows>
+unsigned char* pack_block(const Rows& r, std::size_t n, unsigned char* out) {
     std::int64_t x[kBlock];
     for (int field = 0; field < kFields; ++field) {
         int scale = 0;
         if (!field_integers(r, n, field, x, scale)) {
             *out++ = static_cast<unsigned char>(kRaw);
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto bits = std::bit_cast<std::uint64_t>(r[i].values[field - kIntegerFields]);
-                for (int k = 0; k < 8; ++k) *out++ = static_cast<unsigned char>(bits >> (8 * k));
-            }
+            for (std::size_t i = 0; i < n; ++i, out += 8)
+                record_codec::write_f64_le(out, r.value(i, field - kIntegerFields));
             continue;
         }
         std::size_t one_back = 0, three_back = 0;
@@ -144,66 +185,35 @@ unsigned char* pack_block(const HarmonicSample* r, std::size_t n, unsigned char*
     return out;
 }
 
-void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) {
+// Unpacks of n records those at from, from + stride, ... into out; the others keep what they held.
+template <typename Out>
+void unpack_into(const unsigned char* p, std::size_t n, Out out, std::size_t from = 0, std::size_t stride = 1) {
     std::int64_t x[kBlock];
     for (int field = 0; field < kFields; ++field) {
         const unsigned head = *p++;
         const unsigned scale = head & kScaleMask;
         if (scale == kRaw) {
-            for (std::size_t i = 0; i < n; ++i, p += 8) {
-                std::uint64_t bits = 0;
-                for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(p[k]) << (8 * k);
-                r[i].values[field - kIntegerFields] = std::bit_cast<double>(bits);
-            }
-            continue;
-        }
-        const std::size_t stride = head & kFromThreeBack ? 3 : 1;
-        for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= stride ? x[i - stride] : 0, unzigzag(get_varint(p)));
-        if (field == 0) {
-            for (std::size_t i = 0; i < n; ++i) r[i].time_ms = static_cast<std::uint64_t>(x[i]);
-        } else if (field == 1) {
-            for (std::size_t i = 0; i < n; ++i) r[i].test_number = static_cast<std::int32_t>(x[i]);
-        } else if (field == 2) {
-            for (std::size_t i = 0; i < n; ++i) r[i].reserved = static_cast<std::int32_t>(x[i]);
-        } else {
-            const double divisor = kPow10[scale];
-            const int v = field - kIntegerFields;
-            for (std::size_t i = 0; i < n; ++i) r[i].values[v] = static_cast<double>(x[i]) / divisor;
-        }
-    }
-}
-
-// Unpacks of n records only those at from, from + stride, ... into r; the others keep what they held.
-void unpack_selected(const unsigned char* p, std::size_t n, HarmonicSample* r, std::size_t from, std::size_t stride) {
-    std::int64_t x[kBlock];
-    for (int field = 0; field < kFields; ++field) {
-        const unsigned head = *p++;
-        const unsigned scale = head & kScaleMask;
-        if (scale == kRaw) {
-            for (std::size_t i = from; i < n; i += stride) {
-                const unsigned char* at = p + 8 * i;
-                std::uint64_t bits = 0;
-                for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(at[k]) << (8 * k);
-                r[i].values[field - kIntegerFields] = std::bit_cast<double>(bits);
-            }
+            for (std::size_t i = from; i < n; i += stride) out.value(i, field - kIntegerFields, record_codec::read_f64_le(p + 8 * i));
             p += 8 * n;
             continue;
         }
         const std::size_t chain = head & kFromThreeBack ? 3 : 1;
         for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= chain ? x[i - chain] : 0, unzigzag(get_varint(p)));
         if (field == 0) {
-            for (std::size_t i = from; i < n; i += stride) r[i].time_ms = static_cast<std::uint64_t>(x[i]);
+            for (std::size_t i = from; i < n; i += stride) out.time(i, x[i]);
         } else if (field == 1) {
-            for (std::size_t i = from; i < n; i += stride) r[i].test_number = static_cast<std::int32_t>(x[i]);
+            for (std::size_t i = from; i < n; i += stride) out.number(i, x[i]);
         } else if (field == 2) {
-            for (std::size_t i = from; i < n; i += stride) r[i].reserved = static_cast<std::int32_t>(x[i]);
+            for (std::size_t i = from; i < n; i += stride) out.reserved(i, x[i]);
         } else {
             const double divisor = kPow10[scale];
             const int v = field - kIntegerFields;
-            for (std::size_t i = from; i < n; i += stride) r[i].values[v] = static_cast<double>(x[i]) / divisor;
+            for (std::size_t i = from; i < n; i += stride) out.value(i, v, static_cast<double>(x[i]) / divisor);
         }
     }
 }
+
+void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) { unpack_into(p, n, SampleOut{r}); }
 
 // Runs work(first, last) over [0, count) on a few threads when there is enough of it.
 void in_parallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
@@ -237,7 +247,8 @@ Unpacked& unpacked_here() {
     return *unpacked;
 }
 
-std::shared_ptr<const HarmRecordStore::Block> packed(const HarmonicSample* records) {
+template <typename Rows>
+std::shared_ptr<const HarmRecordStore::Block> packed(const Rows& records) {
     thread_local std::vector<unsigned char> scratch(kMostBlockBytes);
     unsigned char* end = pack_block(records, kBlock, scratch.data());
     auto block = std::make_shared<HarmRecordStore::Block>();
@@ -305,7 +316,7 @@ HarmonicSample HarmRecordStore::at(std::size_t i) const {
 }
 
 void HarmRecordStore::seal_open() {
-    blocks_.push_back(packed(open_.data()));
+    blocks_.push_back(packed(SampleRows{open_.data()}));
     open_.clear();
 }
 
@@ -339,7 +350,7 @@ void append_records(std::vector<std::shared_ptr<const HarmRecordStore::Block>>& 
         HarmonicSample records[kBlock];
         for (std::size_t b = first; b < last; ++b) {
             fetch(done + b * kBlock, kBlock, records);
-            blocks[first_block + b] = packed(records);
+            blocks[first_block + b] = packed(SampleRows{records});
         }
     });
     done += whole * kBlock;
@@ -410,7 +421,7 @@ void HarmRecordStore::for_each_strided(std::size_t first, std::size_t stride, st
         }
         const std::size_t b = i / kBlock;
         if (b != unpacked) {
-            unpack_selected(blocks_[b]->bytes.data(), kBlock, records, i - b * kBlock, stride);
+            unpack_into(blocks_[b]->bytes.data(), kBlock, SampleOut{records}, i - b * kBlock, stride);
             unpacked = b;
         }
         visit(k, records[i - b * kBlock]);
@@ -430,43 +441,200 @@ void HarmRecordStore::copy_bytes(std::size_t first, std::size_t count, unsigned 
     });
 }
 
-bool HarmRecordStore::write_bytes(std::size_t count,
-                                  const std::function<bool(const unsigned char*, std::size_t)>& sink) const {
-    std::vector<unsigned char> chunks[2];
-    std::size_t n = std::min(count, kChunkRecords);
-    chunks[0].resize(n * HARMONIC_SAMPLE_SIZE);
-    copy_bytes(0, n, chunks[0].data());
-    for (std::size_t done = 0, k = 0; done < count; done += n, n = std::min(count - done, kChunkRecords), k ^= 1) {
-        const std::size_t next = done + n, next_n = std::min(count - next, kChunkRecords);
-        std::thread unpacking;
-        if (next_n) {
-            chunks[k ^ 1].resize(next_n * HARMONIC_SAMPLE_SIZE);
-            unpacking = std::thread([&, k] { copy_bytes(next, next_n, chunks[k ^ 1].data()); });
-        }
-        const bool taken = sink(chunks[k].data(), n * HARMONIC_SAMPLE_SIZE);
-        if (unpacking.joinable()) unpacking.join();
-        if (!taken) return false;
-    }
-    return true;
+namespace {
+
+constexpr std::size_t kRingChunkRecords = 32 * kBlock;  // about 800 KB
+constexpr std::size_t kRingChunkBytes = kRingChunkRecords * HARMONIC_SAMPLE_SIZE;
+
+std::size_t ring_workers(std::size_t chunks) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({cores - 1, 7, chunks > 1 ? chunks : 0});
 }
 
-bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source) {
-    std::vector<unsigned char> chunks[2];
-    std::thread packing;
-    bool complete = true;
-    for (std::size_t done = 0, k = 0; done < count; k ^= 1) {
-        const std::size_t n = std::min(count - done, kChunkRecords);
-        chunks[k].resize(n * HARMONIC_SAMPLE_SIZE);
-        if (!source(chunks[k].data(), n * HARMONIC_SAMPLE_SIZE)) {
-            complete = false;
-            break;
-        }
-        if (packing.joinable()) packing.join();
-        packing = std::thread([this, &chunks, k, n] { append_bytes(chunks[k].data(), n); });
-        done += n;
+// Chunks of a transfer in a ring of buffers, passed between the calling thread, which reads or
+// writes them in order, and a few workers that live for the whole transfer.
+struct Ring {
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    Ring(std::size_t slots) : buffers(slots), holds(slots, kEmpty) {
+        for (auto& buffer : buffers) buffer.resize(kRingChunkBytes);
     }
-    if (packing.joinable()) packing.join();
+    std::size_t slot(std::size_t chunk) const { return chunk % buffers.size(); }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::size_t> holds;  // the chunk each buffer holds, or kEmpty
+    std::size_t taken = 0;           // chunks a worker has taken
+    std::size_t passed = 0;          // chunks the calling thread has passed on
+    bool over = false;               // the calling thread passes no more
+};
+
+void join_all(std::vector<std::thread>& threads) {
+    for (std::thread& thread : threads) thread.join();
+}
+
+// fill(c, buffer) on the workers, then take(c, buffer) on this thread in order, for c in
+// [0, chunks); stops at the first chunk take refuses.
+bool fill_then_take(std::size_t chunks, const std::function<void(std::size_t, unsigned char*)>& fill,
+                    const std::function<bool(std::size_t, const unsigned char*)>& take) {
+    const std::size_t workers = ring_workers(chunks);
+    if (workers == 0) {
+        std::vector<unsigned char> buffer(chunks ? kRingChunkBytes : 0);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            fill(c, buffer.data());
+            if (!take(c, buffer.data())) return false;
+        }
+        return true;
+    }
+    Ring ring(2 * workers);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (;;) {
+                std::unique_lock<std::mutex> hold(ring.lock);
+                if (ring.over || ring.taken >= chunks) return;
+                const std::size_t c = ring.taken++;
+                ring.changed.wait(hold, [&] { return ring.over || c < ring.passed + ring.buffers.size(); });
+                if (ring.over) return;
+                hold.unlock();
+                fill(c, ring.buffers[ring.slot(c)].data());
+                hold.lock();
+                ring.holds[ring.slot(c)] = c;
+                ring.changed.notify_all();
+            }
+        });
+    bool complete = true;
+    for (std::size_t c = 0; c < chunks && complete; ++c) {
+        {
+            std::unique_lock<std::mutex> hold(ring.lock);
+            ring.changed.wait(hold, [&] { return ring.holds[ring.slot(c)] == c; });
+        }
+        complete = take(c, ring.buffers[ring.slot(c)].data());
+        std::lock_guard<std::mutex> hold(ring.lock);
+        ring.holds[ring.slot(c)] = Ring::kEmpty;
+        ring.passed = c + 1;
+        ring.over = !complete;
+        ring.changed.notify_all();
+    }
+    join_all(threads);
     return complete;
+}
+
+// give(c, buffer) on this thread in order, then take(c, buffer) on the workers, for c in
+// [0, chunks); gives the number of chunks given and taken, fewer when give failed.
+std::size_t give_then_take(std::size_t chunks, const std::function<bool(std::size_t, unsigned char*)>& give,
+                           const std::function<void(std::size_t, const unsigned char*)>& take) {
+    const std::size_t workers = ring_workers(chunks);
+    if (workers == 0) {
+        std::vector<unsigned char> buffer(chunks ? kRingChunkBytes : 0);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            if (!give(c, buffer.data())) return c;
+            take(c, buffer.data());
+        }
+        return chunks;
+    }
+    Ring ring(2 * workers);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (;;) {
+                std::unique_lock<std::mutex> hold(ring.lock);
+                ring.changed.wait(hold, [&] { return ring.over || ring.taken < ring.passed; });
+                if (ring.taken >= ring.passed) return;
+                const std::size_t c = ring.taken++;
+                hold.unlock();
+                take(c, ring.buffers[ring.slot(c)].data());
+                hold.lock();
+                ring.holds[ring.slot(c)] = Ring::kEmpty;
+                ring.changed.notify_all();
+            }
+        });
+    std::size_t given = 0;
+    for (; given < chunks; ++given) {
+        {
+            std::unique_lock<std::mutex> hold(ring.lock);
+            ring.changed.wait(hold, [&] { return ring.holds[ring.slot(given)] == Ring::kEmpty; });
+        }
+        if (!give(given, ring.buffers[ring.slot(given)].data())) break;
+        std::lock_guard<std::mutex> hold(ring.lock);
+        ring.holds[ring.slot(given)] = given;
+        ring.passed = given + 1;
+        ring.changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> hold(ring.lock);
+        ring.over = true;
+        ring.changed.notify_all();
+    }
+    join_all(threads);
+    return given;
+}
+
+} // namespace
+
+bool HarmRecordStore::write_bytes(std::size_t count,
+                                  const std::function<bool(const unsigned char*, std::size_t)>& sink) const {
+    count = std::min(count, size());
+    // Whole blocks go through the ring; a block cut by count, and the open block, after them.
+    const std::size_t whole = std::min(count / kBlock, blocks_.size());
+    const std::size_t chunks = (whole + kRingChunkRecords / kBlock - 1) / (kRingChunkRecords / kBlock);
+    const auto blocks_in = [whole](std::size_t c) {
+        const std::size_t first = c * (kRingChunkRecords / kBlock);
+        return std::pair(first, std::min(whole, first + kRingChunkRecords / kBlock));
+    };
+    const bool complete = fill_then_take(
+        chunks,
+        [&](std::size_t c, unsigned char* out) {
+            const auto [first, last] = blocks_in(c);
+            for (std::size_t b = first; b < last; ++b)
+                unpack_into(blocks_[b]->bytes.data(), kBlock, ByteOut{out + (b - first) * kBlock * HARMONIC_SAMPLE_SIZE});
+        },
+        [&](std::size_t c, const unsigned char* bytes) {
+            const auto [first, last] = blocks_in(c);
+            return sink(bytes, (last - first) * kBlock * HARMONIC_SAMPLE_SIZE);
+        });
+    if (!complete) return false;
+    const std::size_t rest = count - whole * kBlock;
+    if (rest == 0) return true;
+    std::vector<unsigned char> tail(rest * HARMONIC_SAMPLE_SIZE);
+    copy_bytes(whole * kBlock, rest, tail.data());
+    return sink(tail.data(), tail.size());
+}
+
+bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source,
+                                 const std::function<void(std::size_t, const unsigned char*, std::size_t)>& also) {
+    std::vector<unsigned char> small;
+    const auto take_small = [&](std::size_t at, std::size_t n) {
+        small.resize(n * HARMONIC_SAMPLE_SIZE);
+        if (!source(small.data(), small.size())) return false;
+        if (also) also(at * HARMONIC_SAMPLE_SIZE, small.data(), small.size());
+        append_bytes(small.data(), n);
+        return true;
+    };
+    // The open block is filled first, so the ring starts on a block of its own.
+    const std::size_t lead = open_.empty() ? 0 : std::min(count, kBlock - open_.size());
+    if (lead && !take_small(0, lead)) return false;
+    const std::size_t whole = (count - lead) / kBlock;
+    const std::size_t per_chunk = kRingChunkRecords / kBlock;
+    const std::size_t chunks = (whole + per_chunk - 1) / per_chunk;
+    const std::size_t first_block = blocks_.size();
+    blocks_.resize(first_block + whole);
+    const auto blocks_in = [&](std::size_t c) { return std::min(whole - c * per_chunk, per_chunk); };
+    const std::size_t given = give_then_take(
+        chunks,
+        [&](std::size_t c, unsigned char* out) { return source(out, blocks_in(c) * kBlock * HARMONIC_SAMPLE_SIZE); },
+        [&](std::size_t c, const unsigned char* bytes) {
+            for (std::size_t b = 0; b < blocks_in(c); ++b)
+                blocks_[first_block + c * per_chunk + b] = packed(ByteRows{bytes + b * kBlock * HARMONIC_SAMPLE_SIZE});
+            if (also)
+                also((lead + c * per_chunk * kBlock) * HARMONIC_SAMPLE_SIZE, bytes, blocks_in(c) * kBlock * HARMONIC_SAMPLE_SIZE);
+        });
+    if (given < chunks) {
+        blocks_.resize(first_block + given * per_chunk);
+        return false;
+    }
+    const std::size_t rest = count - lead - whole * kBlock;
+    return rest == 0 || take_small(count - rest, rest);
 }
 
 void HarmRecordStore::clear() {
@@ -512,7 +680,7 @@ void HarmRecordStore::set(std::size_t i, const HarmonicSample& record) {
         HarmonicSample records[kBlock];
         unpack_block(blocks_[b]->bytes.data(), kBlock, records);
         records[i % kBlock] = record;
-        blocks_[b] = packed(records);
+        blocks_[b] = packed(SampleRows{records});
     }
     renew_identity();
 }

@@ -86,13 +86,15 @@ public:
     void for_each_strided(std::size_t first, std::size_t stride, std::size_t count,
                           const std::function<void(std::size_t, const HarmonicSample&)>& visit) const;
 
-    // The first count records in the stored layout, handed to sink(data, size) a few megabytes
-    // at a time (the next chunk is unpacked meanwhile); stops at the first chunk it refuses.
+    // The first count records in the stored layout, handed to sink(data, size) in order a chunk
+    // at a time (the next ones are unpacked meanwhile); stops at the first chunk it refuses.
     bool write_bytes(std::size_t count, const std::function<bool(const unsigned char*, std::size_t)>& sink) const;
-    // Appends count records in the stored layout taken from source(out, size) a few megabytes at
-    // a time (the chunk before is packed meanwhile); false when the source runs dry, keeping
-    // the records taken before.
-    bool read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source);
+    // Appends count records in the stored layout taken from source(out, size) a chunk at a time
+    // (earlier chunks are packed meanwhile); false when the source runs dry, keeping the records
+    // taken before. also(at, data, size), when given, sees every piece taken, at its byte offset
+    // in the transfer: on any thread, in any order, several at once.
+    bool read_bytes(std::size_t count, const std::function<bool(unsigned char*, std::size_t)>& source,
+                    const std::function<void(std::size_t, const unsigned char*, std::size_t)>& also = {});
 
     void clear();
     void reserve(std::size_t count);

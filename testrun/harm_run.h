@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/winapi.h"
@@ -150,6 +151,15 @@ void harm_cache_save_test();
 // The same on a thread of its own, for a test file's tests as it opens; the first use of a
 // cache file (harm_cache_path) waits for it and reports a failure.
 void harm_cache_save_test_in_background();
+// A test's cache file made while a test file is read: the records go into it as they come, so
+// the opened test is not unpacked again to be written. Null when it could not be started.
+struct HarmCacheDraft;
+std::shared_ptr<HarmCacheDraft> harm_cache_draft_begin(const HarmTestRecord& head);  // sums and record count
+// Records at byte offset `at` of the draft's records; from any thread, several at once.
+void harm_cache_draft_records(HarmCacheDraft& draft, std::size_t at, const unsigned char* bytes, std::size_t size);
+// Completes the draft from the live test and the comments shown and puts it in place as the
+// live test's cache file; a draft that failed, or none, is saved in the background instead.
+void harm_cache_save_test_from_draft(const std::shared_ptr<HarmCacheDraft>& draft);
 // Waits for the cache files still being written (and reports a failure).
 void harm_cache_finish_writes();
 // Writes the shown test's cache file again with the comments shown (a note was added): the live

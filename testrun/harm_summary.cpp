@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,15 +40,111 @@ std::optional<HarmonicSample> element(const HarmTestRecord& test, int index) {
     return test.records[static_cast<std::size_t>(index)];
 }
 
-// Calls f for each record of phase p of the test, in order, with its window index; only that
-// phase's records are unpacked.
-void for_each_phase_record(const HarmTestRecord& test, int phase,
-                           const std::function<void(int, const HarmonicSample&)>& f) {
-    const int c = harm_record_phase_count();
-    if (c < 1 || phase < 0 || phase >= c || test.record_count <= 0) return;
-    test.records.for_each_strided(static_cast<std::size_t>(phase), static_cast<std::size_t>(c),
-                                  static_cast<std::size_t>(test.record_count),
-                                  [&f](std::size_t k, const HarmonicSample& r) { f(static_cast<int>(k), r); });
+// The walks unpack a chunk of a phase's windows on worker threads while this thread folds the
+// chunks before it in order, so every sum runs in the order of the records. A chunk is a whole
+// number of blocks, so no block is unpacked twice.
+constexpr std::size_t kChunkWindows = 32 * HarmRecordStore::kBlockRecords;
+
+// Everything the fold takes from one record.
+struct RecordFigures {
+    double thc, pwhc, pohc;
+    double values[HARM_VALUE_COUNT];  // by magnitude where the sign marks over-range
+};
+
+// One chunk as a worker leaves it: its records' figures and its maxima, which need no order.
+struct ChunkFigures {
+    std::vector<RecordFigures> records;
+    double thc_max = 0.0, pwhc_max = 0.0, pohc_max = 0.0, thd_max = 0.0;
+    // Per value: the largest, the first record holding it (-1 for none), and whether a NaN came
+    // by (the running maximum then depends on where it stood, so the fold takes that value
+    // record by record).
+    double value_max[HARM_VALUE_COUNT];
+    int value_at[HARM_VALUE_COUNT];
+    bool value_nan[HARM_VALUE_COUNT];
+};
+
+void make_chunk(const HarmTestRecord& t, int phase, int phases, double iref, bool series, std::size_t chunk,
+                ChunkFigures& out) {
+    const std::size_t first = chunk * kChunkWindows;
+    const std::size_t count = std::min(kChunkWindows, static_cast<std::size_t>(t.record_count) - first);
+    out.records.resize(count);
+    out.thc_max = out.pwhc_max = out.pohc_max = out.thd_max = 0.0;
+    std::fill(std::begin(out.value_max), std::end(out.value_max), -HUGE_VAL);
+    std::fill(std::begin(out.value_at), std::end(out.value_at), -1);
+    std::fill(std::begin(out.value_nan), std::end(out.value_nan), false);
+    std::size_t made = 0;
+    t.records.for_each_strided(static_cast<std::size_t>(phase) + first * static_cast<std::size_t>(phases),
+                               static_cast<std::size_t>(phases), count,
+                               [&](std::size_t k, const HarmonicSample& r) {
+        RecordFigures& f = out.records[k];
+        f.thc = harm_thc_of_record(r, iref);
+        f.pwhc = harm_pwhc_of_record(r, iref);
+        f.pohc = harm_pohc_of_record(r);
+        out.thc_max = std::max(out.thc_max, f.thc);
+        out.pwhc_max = std::max(out.pwhc_max, f.pwhc);
+        out.pohc_max = std::max(out.pohc_max, f.pohc);
+        made = k + 1;
+        if (!series) return;
+        out.thd_max = std::max(out.thd_max, harm_thd_percent(r));
+        for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+            const double x = gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
+            f.values[v] = x;
+            if (std::isnan(x)) out.value_nan[v] = true;
+            if (x <= out.value_max[v]) continue;
+            out.value_max[v] = x;
+            out.value_at[v] = static_cast<int>(k);
+        }
+    });
+    out.records.resize(made);  // the list may end before the count
+}
+
+// make(chunk, slot) on workers, fold(chunk, slot) here, chunk by chunk in order.
+template <class Make, class Fold>
+void in_chunks(std::size_t chunks, std::vector<ChunkFigures>& slots, const Make& make, const Fold& fold) {
+    // A few workers: the machine is often busy with more than this walk.
+    constexpr std::size_t kMostWorkers = 4;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min({cores - 1, kMostWorkers, chunks > 1 ? chunks : 0});
+    if (workers == 0) {
+        slots.resize(1);
+        for (std::size_t j = 0; j < chunks; ++j) {
+            make(j, slots[0]);
+            fold(j, slots[0]);
+        }
+        return;
+    }
+    const std::size_t S = 2 * workers;
+    slots.resize(S);
+    std::vector<std::size_t> made(S, 0);  // chunk + 1 of what the slot holds
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t next = 0, folded = 0;
+    auto work = [&] {
+        for (;;) {
+            std::unique_lock lock(m);
+            const std::size_t j = next++;
+            if (j >= chunks) return;
+            changed.wait(lock, [&] { return j < folded + S; });
+            lock.unlock();
+            make(j, slots[j % S]);
+            lock.lock();
+            made[j % S] = j + 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (std::size_t j = 0; j < chunks; ++j) {
+        {
+            std::unique_lock lock(m);
+            changed.wait(lock, [&] { return made[j % S] == j + 1; });
+        }
+        fold(j, slots[j % S]);
+        std::lock_guard lock(m);
+        folded = j + 1;
+        changed.notify_all();
+    }
 }
 
 // Everything the summaries take from one phase of one test, gathered in one walk of its records.
@@ -79,35 +177,54 @@ TestFigures gather(const HarmTestRecord& t, int phase, SeriesFigures* series) {
     TestFigures f;
     f.record_count = t.record_count;
     if (phase >= 0 && phase < HARM_PHASES) f.pohc_limit = harm_pohc_limit_of(t.limit[phase]);
+    const int c = harm_record_phase_count();
+    if (c < 1 || phase < 0 || phase >= c || t.record_count <= 0) return f;
     const double iref = harm_reference_current(t, phase);
-    for_each_phase_record(t, phase, [&](int k, const HarmonicSample& r) {
-        const double thc = harm_thc_of_record(r, iref);
-        const double pwhc = harm_pwhc_of_record(r, iref);
-        const double pohc = harm_pohc_of_record(r);
-        f.thc_max = std::max(f.thc_max, thc);
-        f.thc_total += thc;
-        f.pwhc_max = std::max(f.pwhc_max, pwhc);
-        f.pwhc_total += pwhc;
-        f.pohc_max = std::max(f.pohc_max, pohc);
-        f.pohc_total += pohc;
-        if (!series) return;
-        SeriesFigures& s = *series;
-        s.thc_total += thc;
-        ++s.thc_records;
-        s.thd_max = std::max(s.thd_max, harm_thd_percent(r));
-        const bool averaged = !(t.averaging_limit > 0 && k >= t.averaging_limit);
-        for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-            const double x = gathered_by_magnitude(v) ? std::fabs(r.values[v]) : r.values[v];
-            if (averaged) s.average.values[v] += x;
-            if (x <= s.maximum.values[v]) continue;
-            s.maximum.values[v] = x;
-            if (v == HV_ACTIVE_POWER) {
-                s.power_factor_at_maximum = r.values[HV_POWER_FACTOR];
-                s.power_factor_found = true;
+    const std::size_t chunks = (static_cast<std::size_t>(t.record_count) + kChunkWindows - 1) / kChunkWindows;
+    std::vector<ChunkFigures> slots;
+    in_chunks(
+        chunks, slots,
+        [&](std::size_t j, ChunkFigures& chunk) { make_chunk(t, phase, c, iref, series != nullptr, j, chunk); },
+        [&](std::size_t j, const ChunkFigures& chunk) {
+            f.thc_max = std::max(f.thc_max, chunk.thc_max);
+            f.pwhc_max = std::max(f.pwhc_max, chunk.pwhc_max);
+            f.pohc_max = std::max(f.pohc_max, chunk.pohc_max);
+            for (const RecordFigures& r : chunk.records) {
+                f.thc_total += r.thc;
+                f.pwhc_total += r.pwhc;
+                f.pohc_total += r.pohc;
             }
-        }
-        if (averaged) ++s.average_count;
-    });
+            if (!series) return;
+            SeriesFigures& s = *series;
+            for (const RecordFigures& r : chunk.records) s.thc_total += r.thc;
+            s.thc_records += static_cast<long>(chunk.records.size());
+            s.thd_max = std::max(s.thd_max, chunk.thd_max);
+            const std::size_t first = j * kChunkWindows;
+            std::size_t averaged = chunk.records.size();
+            if (t.averaging_limit > 0)
+                averaged = std::min(averaged, static_cast<std::size_t>(
+                                                  std::max<long>(0, static_cast<long>(t.averaging_limit) -
+                                                                        static_cast<long>(first))));
+            for (std::size_t k = 0; k < averaged; ++k)
+                for (int v = 0; v < HARM_VALUE_COUNT; ++v) s.average.values[v] += chunk.records[k].values[v];
+            s.average_count += static_cast<int>(averaged);
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                double& most = s.maximum.values[v];
+                const auto take = [&](std::size_t k) {
+                    most = chunk.records[k].values[v];
+                    if (v == HV_ACTIVE_POWER) {
+                        s.power_factor_at_maximum = chunk.records[k].values[HV_POWER_FACTOR];
+                        s.power_factor_found = true;
+                    }
+                };
+                if (chunk.value_nan[v] || std::isnan(most)) {
+                    for (std::size_t k = 0; k < chunk.records.size(); ++k)
+                        if (!(chunk.records[k].values[v] <= most)) take(k);
+                } else if (chunk.value_at[v] >= 0 && !(chunk.value_max[v] <= most)) {
+                    take(static_cast<std::size_t>(chunk.value_at[v]));
+                }
+            }
+        });
     return f;
 }
 

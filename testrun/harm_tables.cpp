@@ -1,6 +1,7 @@
 // The harmonics table list: columns per table, data rows from the results file or the cache
 // files, and the results, source and difference tables of a finished test.
 #include "testrun/harm_tables.h"
+#include "testrun/harm_table_rows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,9 +98,32 @@ void difference_columns(HWND list, int w, int n) {
     }
 }
 
-void append(const std::string& row) { listview_append_row(table_list(), row.c_str(), 0, false); }
+void append(const std::string& row) {
+    harm_table_rows().append_text(row);
+    harm_table_rows_shown(true);
+}
 
-void clear_rows() { SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0); }
+void clear_rows() {
+    harm_table_rows().clear();
+    SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0);
+}
+
+// The texts of one cell of a row, cut to the buffer as a list cuts them.
+void copy_field(const std::string& row, int field, char* out, int size) {
+    if (!out || size <= 0) return;
+    std::size_t start = 0;
+    for (int f = 0; f < field && start != std::string::npos; ++f) {
+        start = row.find('\t', start);
+        if (start != std::string::npos) ++start;
+    }
+    std::size_t n = 0;
+    if (start != std::string::npos) {
+        const std::size_t end = row.find('\t', start);
+        n = std::min((end == std::string::npos ? row.size() : end) - start, static_cast<std::size_t>(size) - 1);
+        std::memcpy(out, row.data() + start, n);
+    }
+    out[n] = '\0';
+}
 
 std::string number(double v) {
     char text[32];
@@ -140,19 +164,38 @@ void harm_table_columns(HWND list) {
     }
 }
 
-std::string harm_data_row(int row_number, const HarmonicSample& r, int phase, double iref, HarmRowRunning& run) {
+namespace {
+
+struct RowFigures {
+    bool high;
+    double thc;
+    double summary;
+};
+
+RowFigures fold_row(const HarmonicSample& r, int p, double iref, HarmRowRunning& run) {
     if (r.test_number != run.test_number) run = HarmRowRunning{r.test_number};
-    DateTime t{};
-    const std::uint64_t stamp = r.time_ms;
-    ms_to_datetime(&t, &stamp, true);
     const bool high = kind_is_above_16a(g_test_kind);
     const double thc = harm_thc_of_record(r, iref);
     const double summary = high ? harm_pwhc_of_record(r, iref) : harm_pohc_of_record(r);
-    const int p = phase;
     ++run.count[p];
     run.thc_sum[p] += thc;
     run.summary_sum[p] += summary;
     if (run.count[p] == 1 || summary > run.summary_max[p]) run.summary_max[p] = summary;
+    return {high, thc, summary};
+}
+
+} // namespace
+
+void harm_data_row_fold(const HarmonicSample& r, int phase, double iref, HarmRowRunning& run) {
+    fold_row(r, phase, iref, run);
+}
+
+std::string harm_data_row(int row_number, const HarmonicSample& r, int phase, double iref, HarmRowRunning& run) {
+    const auto [high, thc, summary] = fold_row(r, phase, iref, run);
+    DateTime t{};
+    const std::uint64_t stamp = r.time_ms;
+    ms_to_datetime(&t, &stamp, true);
+    const int p = phase;
     const double summary_running = high ? run.summary_sum[p] / run.count[p] : run.summary_max[p];
 
     char head[256];
@@ -172,24 +215,23 @@ std::string harm_data_row(int row_number, const HarmonicSample& r, int phase, do
     return row;
 }
 
+// A row of every whole record in the results file; each is read when shown.
 void harm_data_rows_from_file() {
     clear_rows();
     std::FILE* file = std::fopen(g_harm_results_path, "rb");
     if (!file) return;
     const int phases = phase_count();
-    HarmRowRunning running;
-    unsigned char bytes[HARMONIC_SAMPLE_SIZE];
-    for (long k = 0;; ++k) {
-        if (std::fseek(file, k * static_cast<long>(HARMONIC_SAMPLE_SIZE), SEEK_SET) != 0) break;
-        if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) break;
-        HarmonicSample record;
-        harmonic_sample_from_bytes(bytes, record);
-        const int phase = static_cast<int>(k % phases);
-        append(harm_data_row(static_cast<int>(k + 1), record, phase,
-                             harm_reference_current(*g_current_test, phase), running));
-    }
-    if (std::ferror(file)) show_read_error();
+    long end = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
     std::fclose(file);
+    if (end < 0) {
+        show_read_error();
+        return;
+    }
+    double iref[HARM_PHASES] = {};
+    for (int p = 0; p < phases && p < HARM_PHASES; ++p) iref[p] = harm_reference_current(*g_current_test, p);
+    harm_table_rows().append_file_rows(static_cast<std::size_t>(end) / HARMONIC_SAMPLE_SIZE, phases, iref);
+    harm_table_rows_shown(false);
 }
 
 void harm_data_rows_from_cache() {
@@ -199,13 +241,45 @@ void harm_data_rows_from_cache() {
     for (int n = 1; n <= g_harm_test_count; ++n) {
         harm_cache_load_test(n);
         g_current_test = &g_harm_loaded_test;
-        HarmRowRunning running;
-        const HarmRecordStore& records = g_harm_loaded_test.records;
-        for (std::size_t k = 0; k < records.size(); ++k) {
-            const int phase = static_cast<int>(k % phases);
-            append(harm_data_row(++row, records[k], phase, harm_reference_current(g_harm_loaded_test, phase),
-                                 running));
-        }
+        double iref[HARM_PHASES] = {};
+        for (int p = 0; p < phases && p < HARM_PHASES; ++p) iref[p] = harm_reference_current(g_harm_loaded_test, p);
+        harm_table_rows().append_store_rows(g_harm_loaded_test.records, phases, row + 1, iref);
+        row += static_cast<int>(g_harm_loaded_test.records.size());
+    }
+    harm_table_rows_shown(false);
+}
+
+HarmTableRows& harm_table_rows() {
+    static HarmTableRows rows(g_harm_results_path);
+    return rows;
+}
+
+void harm_table_rows_shown(bool only_added) {
+    const WPARAM count = harm_table_rows().size();
+    SendMessageA(table_list(), LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL | (only_added ? LVSICF_NOINVALIDATEALL : 0));
+}
+
+LRESULT harm_table_notify(LPARAM notification) {
+    const auto* header = reinterpret_cast<const NMHDR*>(notification);
+    HarmTableRows& rows = harm_table_rows();
+    switch (header->code) {
+    case LVN_GETDISPINFOA: {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(notification);
+        if ((info->item.mask & LVIF_TEXT) && info->item.iItem >= 0)
+            copy_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem, info->item.pszText,
+                       info->item.cchTextMax);
+        return 0;
+    }
+    case LVN_ODCACHEHINT: {
+        const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(notification);
+        if (hint->iFrom >= 0 && hint->iTo >= hint->iFrom)
+            rows.prepare(static_cast<std::size_t>(hint->iFrom), static_cast<std::size_t>(hint->iTo));
+        return 0;
+    }
+    case LVN_DELETEALLITEMS:
+        rows.clear();
+        return TRUE;  // no word of each row: the list holds none
+    default: return 0;
     }
 }
 

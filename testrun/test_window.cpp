@@ -214,6 +214,7 @@ LRESULT on_notify(LPARAM lparam) {
         if (header->idFrom == ID_FLICKER_TABLE) return results_list_customdraw(lparam);
         if (header->idFrom == ID_HARM_TABLE) return results_list_customdraw_difference(lparam);
     }
+    if (header->idFrom == ID_HARM_TABLE) return harm_table_notify(lparam);
     return 0;
 }
 

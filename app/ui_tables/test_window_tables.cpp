@@ -20,7 +20,8 @@ WindowRecord g_wizard_test_controls[WIZARD_TEST_CONTROL_COUNT] = {
                   {6, 6, 1012, 638}, 0, 0, 0, 3),
     design_record(0, "REDIZWizardFlickerWClass", "", kChild | WS_CLIPCHILDREN | WS_BORDER, {6, 6, 1012, 638}, 0, 0,
                   0, 3),
-    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kList, {6, 6, 1012, 638}, 17631, 0, 0, 3),
+    // The harmonics table makes its rows when shown: a day-long test has over a million.
+    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kList | LVS_OWNERDATA, {6, 6, 1012, 638}, 17631, 0, 0, 3),
     design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kList, {6, 6, 1012, 638}, 17653, 0, 0, 3),
     design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kList, {6, 6, 1012, 638}, 17654, 0, 0, 3),
     design_record(0, "Button", "", kGroup, {0, 0, 1024, 25}, 17601, 0, 3, 1),

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/resource.h>
@@ -413,6 +414,58 @@ TEST_F(HarmonicsFile, RecordsOfALongTestAreSavedByteForByteInTheirPlace) {
     expected.insert(expected.end(), without.begin() + static_cast<long>(count_at + 2), without.end());
     ASSERT_EQ(saved.size(), expected.size());
     EXPECT_TRUE(saved == expected);
+}
+
+// Opening a file makes each test's cache file as it reads the records: byte for byte the file a
+// finished run writes for that test. A file that turns out damaged leaves the cache as it was.
+TEST_F(HarmonicsFile, OpeningAFileMakesTheCacheFilesARunWritesAndADamagedOneNone) {
+    g_harm_test_count = 4;
+    g_harm_live_test = make_test(4, kManyWindows, 3);
+    g_harm_live_test.records.set(70'000, HarmonicSample{});
+    g_harm_live_test.interrupted = true;
+    g_test_comments.clear();
+    g_test_comments.set(kManyWindows - 1, "last window");
+    harm_cache_save_test();
+    const std::filesystem::path cache_folder = std::filesystem::path(harm_cache_path(1)).parent_path();
+    const auto caches = [&] {
+        std::vector<std::vector<unsigned char>> files;
+        for (int n = 1; n <= 4; ++n) files.push_back(bytes_of(harm_cache_path(n)));
+        return files;
+    };
+    const auto drafts_left = [&] {
+        int left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(cache_folder))
+            if (entry.path().filename().string().find("draft") != std::string::npos) ++left;
+        return left;
+    };
+    const auto as_run_wrote = caches();
+    const std::string file = path("four.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    for (int n = 1; n <= 4; ++n) std::filesystem::remove(harm_cache_path(n));
+    scramble_live_state();
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    harm_cache_finish_writes();
+    EXPECT_TRUE(boxes_.empty());
+    const auto opened = caches();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(opened[n - 1].size(), as_run_wrote[n - 1].size());
+        EXPECT_TRUE(opened[n - 1] == as_run_wrote[n - 1]);
+    }
+    EXPECT_EQ(drafts_left(), 0);
+
+    // Cut inside the last test's records: the earlier tests were read whole, yet nothing changes.
+    std::vector<unsigned char> cut = bytes_of(file);
+    cut.resize(cut.size() - 3 * HARMONIC_SAMPLE_SIZE * 1000);
+    const std::string damaged = path("cut.vavozo");
+    write_bytes(damaged, cut);
+    for (int n = 1; n <= 3; ++n) std::filesystem::remove(harm_cache_path(n));
+    EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, damaged.c_str()), 0);
+    harm_cache_finish_writes();
+    for (int n = 1; n <= 3; ++n) EXPECT_FALSE(std::filesystem::exists(harm_cache_path(n))) << n;
+    EXPECT_TRUE(bytes_of(harm_cache_path(4)) == as_run_wrote[3]);
+    EXPECT_EQ(drafts_left(), 0);
 }
 
 TEST_F(HarmonicsFile, ALongTestThatDoesNotFitLeavesThePreviousFileAndNoOther) {

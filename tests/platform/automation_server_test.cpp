@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/automation/automation.h"
+#include "platform/automation/server.h"
 #include "tests/platform/automation_test_support.h"
 
 namespace {
@@ -98,6 +99,44 @@ TEST_F(AutomationServerTest, UnknownMembersWrongKindsAndBadValuesFailWithTheirCo
     EXPECT_EQ(method(shapes.get(), "AddPicture", {text(path("missing.bmp")), boolean(true), boolean(true), r8(1),
                                                    r8(1), r8(10), r8(10)}),
               DISP_E_EXCEPTION);
+}
+
+// A picture is kept as the pixels of its file, whatever its colours: flat report graphs, a
+// picture of many colours, rows of odd length; at 96 dpi so its pixels alone size it. A file
+// with no name is refused without being looked for.
+TEST_F(AutomationServerTest, PicturesKeepEveryPixelOfTheirFile) {
+    struct Case {
+        const char* name;
+        int width, height;
+        QRgb (*pixel)(int x, int y);
+    } cases[] = {
+        {"graph", 611, 450,
+         [](int x, int y) {
+             if (x % 97 == 3 || y == 200) return qRgb(0, 0, 255);
+             return (x + y) % 301 == 0 ? qRgb(186, 186, 186) : qRgb(255, 255, 255);
+         }},
+        {"many colours", 257, 33, [](int x, int y) { return qRgb(x & 0xff, (x * 7 + y) & 0xff, y * 5); }},
+        {"one pixel", 1, 1, [](int, int) { return qRgb(12, 34, 56); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) image.setPixel(x, y, c.pixel(x, y));
+        const std::string file = path("picture.bmp");
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "BMP"));
+        automation::Picture picture;
+        ASSERT_TRUE(automation::load_picture_png(file, picture));
+        EXPECT_EQ(picture.pixel_width, c.width);
+        EXPECT_EQ(picture.pixel_height, c.height);
+        const QImage kept = QImage::fromData(picture.png.data(), static_cast<int>(picture.png.size()), "PNG");
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_EQ(kept.dotsPerMeterX(), 3780);
+        EXPECT_EQ(kept.dotsPerMeterY(), 3780);
+        EXPECT_TRUE(kept.convertToFormat(QImage::Format_RGB32) == image);
+    }
+    automation::Picture picture;
+    EXPECT_FALSE(automation::load_picture_png("", picture));
 }
 
 TEST_F(AutomationServerTest, SheetsAreAddedBeforeTheActiveOneAndTheLastCannotGo) {

@@ -61,11 +61,19 @@ protected:
         switch (h->code) {
         case LVN_GETDISPINFOA: {
             auto* info = reinterpret_cast<NMLVDISPINFOA*>(h);
+            ++texts_asked;
+            last_asked_row = info->item.iItem;
             std::snprintf(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), "cb %d.%d", info->item.iItem,
                           info->item.iSubItem);
             return 0;
         }
         case NM_CUSTOMDRAW: return custom_draw(reinterpret_cast<NMLVCUSTOMDRAW*>(h));
+        case LVN_ODCACHEHINT: {
+            const auto* hint = reinterpret_cast<NMLVCACHEHINT*>(h);
+            hints.emplace_back(hint->iFrom, hint->iTo);
+            return 0;
+        }
+        case LVN_DELETEALLITEMS: ++all_deleted; return 0;
         case LVN_ITEMCHANGED: {
             auto* nm = reinterpret_cast<NMLISTVIEW*>(h);
             notices.push_back({h->code, nm->iItem, nm->iSubItem, nm->uOldState, nm->uNewState, nm->lParam});
@@ -154,6 +162,10 @@ protected:
     }
 
     std::vector<Notice> notices;
+    std::vector<std::pair<int, int>> hints;
+    int texts_asked = 0;
+    int last_asked_row = -1;
+    int all_deleted = 0;
     int prepaints = 0;
     int item_prepaints = 0;
     HWND top = nullptr;
@@ -417,6 +429,74 @@ TEST_F(ListViewTest, ColumnHeaderHeightFollowsTheFontAndTitles) {
     SendMessageA(list, LVM_SETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
     add_row(-1, "row", 2);
     EXPECT_TRUE(pump_until([&] { return header->height() > plain + 5; })) << "a title of two lines makes a taller header";
+}
+
+// An owner-data list holds no rows: a million of them cost nothing until shown, each text is asked
+// of the owner when painted or read, and only selection and focus are kept by the list.
+TEST_F(ListViewTest, OwnerDataListAsksItsOwnerForTheRowsItShows) {
+    static_assert(LVS_OWNERDATA == 0x1000 && LVN_ODCACHEHINT == LVN_FIRST - 13 && LVSICF_NOINVALIDATEALL == 1 &&
+                  LVSICF_NOSCROLL == 2 && LVM_SETITEMCOUNT == LVM_FIRST + 47 && LVN_GETDISPINFOA == LVN_FIRST - 50);
+    DestroyWindow(list);
+    list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                           WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA, 10, 10,
+                           380, 220, top, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kListId)), nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    add_columns(3);
+    constexpr int kRows = 1'000'000;
+    ASSERT_TRUE(SendMessageA(list, LVM_SETITEMCOUNT, kRows, LVSICF_NOSCROLL));
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), kRows);
+    EXPECT_EQ(view()->model()->rowCount(), kRows);
+    EXPECT_EQ(text(kRows - 1, 2), "cb 999999.2");
+    EXPECT_EQ(add_row(-1, "owner holds it", 5), kRows) << "an insert only makes room at the end";
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), kRows + 1);
+    EXPECT_EQ(text(kRows, 0), "cb 1000000.0") << "the inserted row's text is still the owner's";
+    LVITEMA item{};
+    item.pszText = const_cast<LPSTR>("kept nowhere");
+    EXPECT_FALSE(SendMessageA(list, LVM_SETITEMTEXTA, 3, reinterpret_cast<LPARAM>(&item)));
+
+    // A paint asks for the rows on screen only, after hinting at exactly those.
+    ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, 500'000, FALSE));
+    hints.clear();
+    texts_asked = 0;
+    last_asked_row = -1;
+    InvalidateRect(list, nullptr, TRUE);
+    ASSERT_TRUE(pump_until([this] { return texts_asked > 0; }));
+    pump_until([] { return false; }, 50);
+    const int shown_top = static_cast<int>(SendMessageA(list, LVM_GETTOPINDEX, 0, 0));
+    const int per_page = static_cast<int>(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.front().first, shown_top);
+    EXPECT_GE(hints.front().second, 500'000) << "top " << shown_top;
+    EXPECT_LE(hints.front().second, shown_top + per_page + 1);
+    EXPECT_LE(texts_asked, static_cast<int>(hints.size()) * 3 * (per_page + 2));
+    EXPECT_GE(last_asked_row, shown_top);
+    EXPECT_LE(last_asked_row, shown_top + per_page + 1);
+
+    // Selection is the list's own, and goes with the rows it was on.
+    select(500'000);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 500'000);
+    EXPECT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 500'000, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    select(7);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 500'000, LVIS_SELECTED), 0) << "one selected row in a single-selection list";
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEITEM, 3, 0));
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 6) << "moved up with its row";
+
+    // Rows added at the end leave the view where it was.
+    ASSERT_TRUE(SendMessageA(list, LVM_SETITEMCOUNT, 1000, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL));
+    ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, 900, FALSE));
+    const LRESULT top_row = SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
+    ASSERT_TRUE(SendMessageA(list, LVM_SETITEMCOUNT, 2000, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL));
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), top_row);
+    EXPECT_EQ(view()->model()->rowCount(), 2000);
+    ASSERT_TRUE(SendMessageA(list, LVM_SETITEMCOUNT, 5, 0));
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), -1)
+        << "a selection past the new end goes";
+    EXPECT_EQ(view()->model()->rowCount(), 5);
+
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
+    EXPECT_EQ(all_deleted, 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
 TEST_F(ListViewTest, BenchmarkTenThousandRowsOfTenColumns) {

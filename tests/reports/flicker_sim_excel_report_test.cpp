@@ -12,7 +12,7 @@
 #include "export/report_generators.h"
 #include "immunity/flicker_sim_window.h"
 #include "tests/platform/automation_test_support.h"
-#include "tests/reports/workbook_fixture.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -25,10 +25,10 @@ using automation_test::read_back;
 
 constexpr TestDate kDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
 
-class FlickerSimExcelReportTest : public report_test::WorkbookFixture {
+class FlickerSimExcelReportTest : public ReportSheetTest {
 protected:
     void SetUp() override {
-        WorkbookFixture::SetUp();
+        ReportSheetTest::SetUp();
         g_test_kind = KIND_FLICKER_SIMULATION;
         g_eut_details = {};
         std::strcpy(g_eut_details.brand, "n/a");
@@ -56,7 +56,7 @@ protected:
         g_flicker_simulation_settings = {};
         g_flicker_sim_final_pst = 0.0;
         g_num_format_type = saved_format_;
-        WorkbookFixture::TearDown();
+        ReportSheetTest::TearDown();
     }
 
     std::string export_workbook(bool read_only = false, int page_format = 0) {
@@ -67,17 +67,6 @@ protected:
         std::copy(wide.begin(), wide.end(), o.excel_save_path);
         flicker_sim_export_excel(nullptr, 0, kDate, o, nullptr);
         return (dir_ / "Sim.xlsx").string();
-    }
-
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell Caldrix Report!" + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 20 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
-    }
-    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell Caldrix Report!" + cell + " ");
-        return l.empty() ? l : l.substr(l.find(" fmt="));
     }
 
     int saved_format_ = 0;
@@ -105,12 +94,7 @@ TEST_F(FlickerSimExcelReportTest, AMeasuredRunFillsEveryRowOfThePage) {
     EXPECT_EQ(value(lines, "E2"), "s 'Flicker PST Simulation'");
     EXPECT_NE(look(lines, "E2").find("size=15.0"), std::string::npos) << look(lines, "E2");
 
-    const struct {
-        const char* label_cell;
-        const char* label;
-        const char* value_cell;
-        const char* value;
-    } rows[] = {
+    expect_rows(lines, {
         {"A6", "s 'Source Details'", nullptr, nullptr},
         {"A7", "s 'Source Model'", "F7", "s 'TQA30'"},
         {"A8", "s 'Source Serial'", "F8", "s '01234'"},  // digits only: kept as text
@@ -138,11 +122,7 @@ TEST_F(FlickerSimExcelReportTest, AMeasuredRunFillsEveryRowOfThePage) {
         {"A33", "s 'Notes'", "F33", "s 'Lamp warm\\nSecond run'"},
         {"A36", "s 'Signature'", "F36", "b -"},
         {"A39", "s 'Results'", "F39", "b -"},
-    };
-    for (const auto& r : rows) {
-        EXPECT_EQ(value(lines, r.label_cell), r.label) << r.label_cell;
-        if (r.value_cell) EXPECT_EQ(value(lines, r.value_cell), r.value) << r.value_cell;
-    }
+    });
     EXPECT_NE(look(lines, "F17").find("fill=EBEBEB"), std::string::npos);
     EXPECT_EQ(look(lines, "F18").find("fill=EBEBEB"), std::string::npos);
     EXPECT_NE(look(lines, "F31").find("fill=EBEBEB"), std::string::npos);

@@ -16,7 +16,7 @@
 #include "testrun/flicker_records.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
-#include "tests/reports/workbook_fixture.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "wizard/eut_details.h"
 
 namespace {
@@ -27,10 +27,10 @@ using automation_test::read_back;
 
 constexpr TestDate kDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
 
-class InrushEvalExcelReportTest : public report_test::WorkbookFixture {
+class InrushEvalExcelReportTest : public ReportSheetTest {
 protected:
     void SetUp() override {
-        WorkbookFixture::SetUp();
+        ReportSheetTest::SetUp();
         g_eut_details = {};
         std::strcpy(g_eut_details.brand, "N/A");
         std::strcpy(g_eut_details.model, "0815");
@@ -62,7 +62,7 @@ protected:
         g_inrush_eval_ripple = 0.0;
         g_inrush_eval_minutes = 2;
         g_flicker_invalid = false;
-        WorkbookFixture::TearDown();
+        ReportSheetTest::TearDown();
     }
 
     // An export job of the inrush evaluation's kind, run by the export worker.
@@ -77,17 +77,6 @@ protected:
         std::copy(wide.begin(), wide.end(), job.options.excel_save_path);
         export_worker(&job);
         return (dir_ / name).string();
-    }
-
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell Caldrix Report!" + cell + " ");
-        if (l.empty()) return {};
-        const std::size_t from = l.find(' ', 20 + cell.size()) + 1;
-        return l.substr(from, l.find(" fmt=") - from);
-    }
-    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        const std::string l = line_of(lines, "cell Caldrix Report!" + cell + " ");
-        return l.empty() ? l : l.substr(l.find(" fmt="));
     }
 };
 
@@ -104,12 +93,7 @@ TEST_F(InrushEvalExcelReportTest, AFinishedEvaluationFillsEveryRowOfThePage) {
     EXPECT_EQ(value(lines, "E2"), "s 'Inrush Evaluation'");
     EXPECT_NE(look(lines, "E2").find("size=16.0"), std::string::npos) << look(lines, "E2");
 
-    const struct {
-        const char* label_cell;
-        const char* label;
-        const char* value_cell;
-        const char* value;
-    } rows[] = {
+    expect_rows(lines, {
         {"A6", "s 'Source Details'", nullptr, nullptr},
         {"A7", "s 'Source Model'", "F7", "s 'TQA06'"},
         {"A8", "s 'Source Serial'", "F8", "s '00042'"},  // digits only: kept as text, not padded
@@ -138,13 +122,7 @@ TEST_F(InrushEvalExcelReportTest, AFinishedEvaluationFillsEveryRowOfThePage) {
         {"A33", "s 'Notes'", "F33", "s 'Cold start\\nSecond line'"},
         {"A36", "s 'Signature'", "F36", "b -"},
         {"A39", "s 'Results'", "F39", "s 'Exempt'"},
-    };
-    for (const auto& r : rows) {
-        EXPECT_EQ(value(lines, r.label_cell), r.label) << r.label_cell;
-        if (r.value_cell) {
-            EXPECT_EQ(value(lines, r.value_cell), r.value) << r.value_cell;
-        }
-    }
+    });
     // "N/A" in any letter case is greyed where it was not given, never in the notes.
     for (const char* cell : {"F17", "F21", "F32"})
         EXPECT_NE(look(lines, cell).find("fill=EBEBEB"), std::string::npos) << cell;

@@ -14,7 +14,7 @@
 #include "reports/source_report_texts.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/reports/source_test_reports.h"
-#include "tests/reports/workbook_fixture.h"
+#include "tests/reports/workbook_report_fixture.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -25,10 +25,10 @@ using automation_test::read_back;
 
 constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
-class SourceExcelReportTest : public report_test::WorkbookFixture {
+class SourceExcelReportTest : public ReportSheetTest {
 protected:
     void SetUp() override {
-        WorkbookFixture::SetUp();
+        ReportSheetTest::SetUp();
         source_records::equipment();
         export_outcome_reset();
     }
@@ -36,7 +36,7 @@ protected:
     void TearDown() override {
         g_source_link = ConnectionRecord{};
         g_num_format_type = NUM_FORMAT_DEFAULT;
-        WorkbookFixture::TearDown();
+        ReportSheetTest::TearDown();
     }
 
     std::string export_with(void (*report)(ExportJob*, int, TestDate, ExportOptions, HWND), const std::string& name,
@@ -50,12 +50,6 @@ protected:
         return (dir_ / name).string();
     }
 
-    static std::string value(const std::vector<std::string>& lines, const std::string& cell) {
-        return automation_test::cell_value(lines, "Caldrix Report!" + cell);
-    }
-    static std::string look(const std::vector<std::string>& lines, const std::string& cell) {
-        return automation_test::cell_look(lines, "Caldrix Report!" + cell);
-    }
     static double column_width(const std::vector<std::string>& lines, const std::string& column) {
         const std::string l = line_of(lines, "col Caldrix Report " + column + " ");
         return l.empty() ? 0.0 : std::atof(l.c_str() + 20 + column.size());

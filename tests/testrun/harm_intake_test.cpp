@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "graphs/harm_graph_state.h"
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_tables.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {
@@ -53,14 +55,14 @@ protected:
 
     // One single-phase window as the measurement thread posts it; sent and delivered, or only
     // posted behind the ones still waiting.
-    static void send_window(double h1, double h3, std::uint64_t time_ms, bool deliver = true) {
+    static void send_window(double h1, double h3, std::uint64_t time_ms, bool deliver = true, double amps = 1.0) {
         auto post = std::make_unique<HarmWindowPost>();
         post->phases = 1;
         HarmonicSample& r = post->records[0];
         r.time_ms = time_ms;
         r.values[HV_FREQUENCY] = 50.0;
         r.values[HV_VOLTAGE_RMS] = 230.0;
-        r.values[HV_CURRENT_RMS] = 1.0;
+        r.values[HV_CURRENT_RMS] = amps;
         r.values[HV_ACTIVE_POWER] = 200.0;
         r.values[HV_POWER_FACTOR] = 0.9;
         r.values[harm_order_value(1)] = h1;
@@ -97,6 +99,40 @@ TEST_F(HarmIntakeTest, WindowsGoToTheResultsFileTheRunningTestAndTheDataList) {
     EXPECT_EQ(g_harm_live_test.start_time, 86'400'000ULL);
     EXPECT_GT(g_harm_live_test.limit[0].values[harm_order_value(3)], 0.0) << "Class A limit of order 3";
     EXPECT_EQ(SendMessageA(ui_find_control(ID_HARM_TABLE), LVM_GETITEMCOUNT, 0, 0), 3);
+}
+
+// The data list makes its rows when it shows them; each reads as the row made when its window came,
+// with the reference current (the mean current) of that moment.
+TEST_F(HarmIntakeTest, DataListRowsReadAsMadeWhenTheirWindowsCame) {
+    press_start();
+    ASSERT_EQ(g_harm_run_state, HARM_RUNNING);
+    constexpr int kWindows = 600;
+    HarmRowRunning running;
+    double amps_sum = 0.0;
+    std::vector<std::string> expected;
+    for (int w = 0; w < kWindows; ++w) {
+        const double amps = 1.0 + 0.37 * ((w * 7) % 11);
+        send_window(1.0 + 0.01 * (w % 13), 0.05 + 0.002 * (w % 29), 86'400'000ULL + 200ULL * w, true, amps);
+        ASSERT_EQ(g_harm_live_test.records.size(), static_cast<std::size_t>(w + 1));
+        amps_sum += amps;
+        expected.push_back(harm_data_row(w + 1, g_harm_live_test.records[static_cast<std::size_t>(w)], 0,
+                                         amps_sum / (w + 1), running));
+    }
+    HWND list = ui_find_control(ID_HARM_TABLE);
+    ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), kWindows);
+    for (int w = kWindows; w-- > 0;) {
+        std::string row;
+        for (int column = 0; column < 56; ++column) {
+            char cell[64] = {};
+            LVITEMA item{};
+            item.iSubItem = column;
+            item.pszText = cell;
+            item.cchTextMax = sizeof cell;
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(w), reinterpret_cast<LPARAM>(&item));
+            row += (column ? "\t" : "") + std::string(cell);
+        }
+        ASSERT_EQ(row, expected[static_cast<std::size_t>(w)]) << "row " << w;
+    }
 }
 
 // A source faster than the window: every window is taken in before the first refresh runs, and

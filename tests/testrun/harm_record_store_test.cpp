@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -217,6 +219,96 @@ TEST(HarmRecordStore, EditsKeepEveryOtherRecord) {
     expect_holds(moved, {expected[4], expected[4], expected[4]});
     moved.clear();
     EXPECT_TRUE(moved.empty());
+}
+
+std::vector<unsigned char> stored_layout(const std::vector<HarmonicSample>& records) {
+    std::vector<unsigned char> bytes(records.size() * HARMONIC_SAMPLE_SIZE);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        harmonic_sample_to_bytes(records[i], bytes.data() + i * HARMONIC_SAMPLE_SIZE);
+    return bytes;
+}
+
+// Bulk transfers in the stored layout: many chunks on several threads, starts and ends off any
+// block, and a sink or a source that gives up part way.
+TEST(HarmRecordStore, BulkTransfersKeepTheStoredLayoutAndStopWhereTheOtherSideDoes) {
+    constexpr std::size_t kCount = 25'037;  // a good many transfer chunks and an open block
+    for (const Case& c : {kCases[0], kCases[2]}) {
+        SCOPED_TRACE(c.what);
+        const std::vector<HarmonicSample> expected = records_of(c, kCount, 11);
+        const std::vector<unsigned char> bytes = stored_layout(expected);
+        HarmRecordStore store;
+        store.append(expected.data(), expected.size());
+
+        for (const std::size_t count : {kCount, std::size_t{8'192}, std::size_t{8'193}, std::size_t{100}, std::size_t{0}}) {
+            SCOPED_TRACE(count);
+            std::vector<unsigned char> out;
+            EXPECT_TRUE(store.write_bytes(count, [&](const unsigned char* data, std::size_t size) {
+                out.insert(out.end(), data, data + size);
+                return true;
+            }));
+            ASSERT_EQ(out.size(), count * HARMONIC_SAMPLE_SIZE);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
+        }
+
+        for (const std::size_t already : {std::size_t{0}, std::size_t{5}}) {
+            SCOPED_TRACE(already);
+            HarmRecordStore read;
+            read.append_bytes(bytes.data(), already);
+            std::size_t at = already * HARMONIC_SAMPLE_SIZE;
+            // Whatever sees the pieces as they are taken puts the transfer together again.
+            std::mutex seen_lock;
+            std::vector<unsigned char> seen(bytes.size() - at);
+            std::size_t seen_bytes = 0;
+            EXPECT_TRUE(read.read_bytes(
+                kCount - already,
+                [&](unsigned char* to, std::size_t size) {
+                    std::memcpy(to, bytes.data() + at, size);
+                    at += size;
+                    return true;
+                },
+                [&](std::size_t offset, const unsigned char* data, std::size_t size) {
+                    std::lock_guard<std::mutex> hold(seen_lock);
+                    ASSERT_LE(offset + size, seen.size());
+                    std::memcpy(seen.data() + offset, data, size);
+                    seen_bytes += size;
+                }));
+            EXPECT_EQ(at, bytes.size());
+            EXPECT_EQ(seen_bytes, seen.size());
+            EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bytes.begin() + static_cast<long>(already * HARMONIC_SAMPLE_SIZE)));
+            ASSERT_EQ(read.size(), kCount);
+            std::vector<unsigned char> back(bytes.size());
+            read.copy_bytes(0, kCount, back.data());
+            EXPECT_TRUE(back == bytes);
+        }
+
+        // A sink that refuses its third piece is never called again, and had the file's start.
+        std::vector<unsigned char> taken;
+        int calls = 0;
+        EXPECT_FALSE(store.write_bytes(kCount, [&](const unsigned char* data, std::size_t size) {
+            if (++calls == 3) return false;
+            taken.insert(taken.end(), data, data + size);
+            return true;
+        }));
+        EXPECT_EQ(calls, 3);
+        ASSERT_GT(taken.size(), 0u);
+        EXPECT_TRUE(std::equal(taken.begin(), taken.end(), bytes.begin()));
+
+        // A source that runs dry keeps the records it gave, and no others.
+        HarmRecordStore cut;
+        std::size_t given = 0;
+        calls = 0;
+        EXPECT_FALSE(cut.read_bytes(kCount, [&](unsigned char* to, std::size_t size) {
+            if (++calls == 4) return false;
+            std::memcpy(to, bytes.data() + given, size);
+            given += size;
+            return true;
+        }));
+        EXPECT_GT(cut.size(), 0u);
+        EXPECT_LE(cut.size() * HARMONIC_SAMPLE_SIZE, given);
+        std::vector<unsigned char> kept(cut.size() * HARMONIC_SAMPLE_SIZE);
+        cut.copy_bytes(0, cut.size(), kept.data());
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), bytes.begin()));
+    }
 }
 
 // Readers on other threads each unpack on their own: none sees another's block.

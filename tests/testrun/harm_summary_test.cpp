@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "testrun/harm_summary.h"
 #include "tests/testrun/harm_series_fixture.h"
@@ -237,5 +239,128 @@ TEST_F(HarmSeries, EverySummaryOfAScatteredSeriesKeepsItsValue) {
             }
         }
         EXPECT_EQ(digest, c.digest) << "mode " << c.mode << std::hex << " digest 0x" << digest << "\n" << shown;
+    }
+}
+
+namespace {
+
+// The summaries of phase p of the stored series taken the plain way: every record in order,
+// one at a time, as a single walk would.
+struct PlainSeries {
+    std::vector<double> thc_max, thc_mean, pwhc_max, pwhc_mean, pohc_max, pohc_mean;
+    double thc_all = 0.0, thd_max = 0.0, pf = -1.0;
+    int average_count = 0;
+    HarmonicSample average{}, maximum{};
+};
+
+PlainSeries plain_series(int phase) {
+    PlainSeries out;
+    double thc_total_all = 0.0;
+    long records_all = 0;
+    for (int n = 1; n <= g_harm_test_count; ++n) {
+        const HarmTestRecord& t = HarmSeries::store()[n];
+        const double iref = harm_reference_current(t, phase);
+        double thc_max = 0, thc_total = 0, pwhc_max = 0, pwhc_total = 0, pohc_max = 0, pohc_total = 0;
+        for (int k = 0; k < t.record_count; ++k) {
+            const HarmonicSample r = t.records[static_cast<std::size_t>(3 * k + phase)];
+            const double thc = harm_thc_of_record(r, iref), pwhc = harm_pwhc_of_record(r, iref);
+            const double pohc = harm_pohc_of_record(r);
+            thc_max = std::max(thc_max, thc);
+            thc_total += thc;
+            pwhc_max = std::max(pwhc_max, pwhc);
+            pwhc_total += pwhc;
+            pohc_max = std::max(pohc_max, pohc);
+            pohc_total += pohc;
+            thc_total_all += thc;
+            ++records_all;
+            out.thd_max = std::max(out.thd_max, harm_thd_percent(r));
+            const bool averaged = !(t.averaging_limit > 0 && k >= t.averaging_limit);
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                const bool magnitude = v == HV_VOLTAGE_RMS || v == HV_CURRENT_RMS || v == HV_VOLTAGE_CREST ||
+                                       v == HV_CURRENT_CREST;
+                const double x = magnitude ? std::fabs(r.values[v]) : r.values[v];
+                if (averaged) out.average.values[v] += x;
+                if (x <= out.maximum.values[v]) continue;
+                out.maximum.values[v] = x;
+                if (v == HV_ACTIVE_POWER) out.pf = r.values[HV_POWER_FACTOR];
+            }
+            if (averaged) ++out.average_count;
+        }
+        const double c = t.record_count;
+        out.thc_max.push_back(thc_max);
+        out.thc_mean.push_back(thc_total / c);
+        out.pwhc_max.push_back(pwhc_max);
+        out.pwhc_mean.push_back(pwhc_total / c);
+        out.pohc_max.push_back(pohc_max);
+        out.pohc_mean.push_back(pohc_total / c);
+    }
+    out.thc_all = thc_total_all / static_cast<double>(records_all);
+    return out;
+}
+
+std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+} // namespace
+
+// Tests long enough to be walked in many pieces, with NaNs and infinities where an analyser
+// might send them and an averaging limit inside a piece, give every summary bit for bit as a
+// plain walk of the records in order does, whether in a report (figures kept) or not.
+TEST_F(HarmSeries, LongTestsWalkedInPiecesGiveThePlainWalksFigures) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    std::uint64_t seed = 7;
+    store()[1] = scattered_series_test(1, 9000, seed);
+    store()[2] = scattered_series_test(2, 2100, seed);
+    store()[2].averaging_limit = 1500;
+    store()[3] = scattered_series_test(3, 4500, seed);
+    struct Odd {
+        int test, window, phase, value;
+        double x;
+    } odd[] = {
+        {1, 4200, 0, HV_ACTIVE_POWER, std::nan("")},   {1, 4300, 0, HV_ACTIVE_POWER, 50.0},
+        {1, 5000, 1, harm_order_value(5), -HUGE_VAL},  {1, 7000, 2, HV_FREQUENCY, std::nan("")},
+        {2, 10, 0, HV_CURRENT_RMS, std::nan("")},      {2, 2000, 1, HV_ACTIVE_POWER, 1e6},
+        {3, 4499, 0, harm_order_value(3), HUGE_VAL},   {3, 0, 2, HV_POWER_FACTOR, -0.0},
+    };
+    for (const Odd& o : odd) {
+        HarmonicSample r = store()[o.test].records[static_cast<std::size_t>(3 * o.window + o.phase)];
+        r.values[o.value] = o.x;
+        store()[o.test].records.set(static_cast<std::size_t>(3 * o.window + o.phase), r);
+    }
+    g_harm_test_count = 3;
+    for (const bool in_report : {false, true}) {
+        std::optional<HarmPrivateTests> report;
+        if (in_report) {
+            harm_set_private_test_reader([](int n, HarmTestRecord& out) {
+                out = store()[n];
+                return true;
+            });
+            report.emplace();
+        }
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(testing::Message() << "phase " << p << (in_report ? " in a report" : ""));
+            const PlainSeries want = plain_series(p);
+            for (int n = 1; n <= 3; ++n) {
+                const std::size_t i = static_cast<std::size_t>(n - 1);
+                EXPECT_EQ(bits_of(harm_max_thc_of_test(n, p)), bits_of(want.thc_max[i])) << n;
+                EXPECT_EQ(bits_of(harm_mean_thc_of_test(n, p)), bits_of(want.thc_mean[i])) << n;
+                EXPECT_EQ(bits_of(harm_max_pwhc_of_test(n, p)), bits_of(want.pwhc_max[i])) << n;
+                EXPECT_EQ(bits_of(harm_mean_pwhc_of_test(n, p)), bits_of(want.pwhc_mean[i])) << n;
+                EXPECT_EQ(bits_of(harm_max_pohc_of_test(n, p)), bits_of(want.pohc_max[i])) << n;
+                EXPECT_EQ(bits_of(harm_mean_pohc_of_test(n, p)), bits_of(want.pohc_mean[i])) << n;
+            }
+            EXPECT_EQ(bits_of(harm_mean_thc_all_tests(p)), bits_of(want.thc_all));
+            EXPECT_EQ(bits_of(harm_max_thd_all_tests(p)), bits_of(want.thd_max));
+            HarmonicSample average, maximum;
+            EXPECT_EQ(harm_average_spectrum_all(average, p), want.average_count);
+            double pf = -1.0;
+            harm_max_spectrum_all(maximum, p, &pf);
+            EXPECT_EQ(bits_of(pf), bits_of(want.pf));
+            for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
+                EXPECT_EQ(bits_of(average.values[v]), bits_of(want.average.values[v])) << "value " << v;
+                EXPECT_EQ(bits_of(maximum.values[v]), bits_of(want.maximum.values[v])) << "value " << v;
+            }
+        }
+        report.reset();
+        harm_set_private_test_reader(nullptr);
     }
 }

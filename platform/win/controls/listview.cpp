@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -236,7 +237,7 @@ public:
     LRESULT message(UINT msg, WPARAM wp, LPARAM lp);
 
     // Rows and columns as the view shows them (a batch under WM_SETREDRAW off is shown when it ends).
-    int shown_rows() const { return batching_ ? shown_rows_ : static_cast<int>(rows_.size()); }
+    int shown_rows() const { return batching_ ? shown_rows_ : item_count(); }
     int column_count() const { return static_cast<int>(columns_.size()); }
     const Column& column(int c) const { return columns_[static_cast<size_t>(c)]; }
     QString cell_text(int row, int column_index) const;
@@ -253,7 +254,13 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    bool valid_row(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    int item_count() const { return owner_data_ ? virtual_count_ : static_cast<int>(rows_.size()); }
+    bool valid_row(int row) const { return row >= 0 && row < item_count(); }
+    UINT state_of(int row) const;
+    void store_state(int row, UINT state);
+    LPARAM data_of(int row) const { return owner_data_ ? 0 : rows_[static_cast<size_t>(row)].data; }
+    BOOL set_item_count(int count, LPARAM flags);
+    void hint_cache(const QRect& area);
     std::string text_of(int row, int subitem) const;
     void apply_style();
     void apply_ex_style(DWORD ex_style);
@@ -298,6 +305,11 @@ private:
     ListModel model_;
     CellDelegate delegate_;
     std::vector<Row> rows_;
+    // An owner-data list keeps no rows: its owner says how many and gives each text when shown.
+    // Only the rows whose state bits are set are held, as selection and focus are few.
+    bool owner_data_ = false;
+    int virtual_count_ = 0;
+    std::map<int, UINT> virtual_states_;
     std::vector<Column> columns_;
     DWORD ex_style_ = 0;
     COLORREF back_colour_ = CLR_DEFAULT;
@@ -355,7 +367,8 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 // ---- The view ----
 
 ListView::ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)
-    : QTableView(parent), hwnd_(hwnd), model_(this), delegate_(this, this) {
+    : QTableView(parent), hwnd_(hwnd), model_(this), delegate_(this, this),
+      owner_data_((create.style & LVS_OWNERDATA) != 0) {
     setHorizontalHeader(column_header_);
     setVerticalHeader(new RowHeader(this));
     setModel(&model_);
@@ -388,8 +401,10 @@ ListView::~ListView() {
 }
 
 std::string ListView::text_of(int row, int subitem) const {
-    const Row& r = rows_[static_cast<size_t>(row)];
-    if (!r.cells.callback(subitem)) return std::string(r.cells.text(subitem));
+    if (!owner_data_) {
+        const Row& r = rows_[static_cast<size_t>(row)];
+        if (!r.cells.callback(subitem)) return std::string(r.cells.text(subitem));
+    }
     char buffer[kCallbackBuffer] = {};
     NMLVDISPINFOA info{};
     info.item.mask = LVIF_TEXT;
@@ -397,7 +412,7 @@ std::string ListView::text_of(int row, int subitem) const {
     info.item.iSubItem = subitem;
     info.item.pszText = buffer;
     info.item.cchTextMax = kCallbackBuffer;
-    info.item.lParam = r.data;
+    info.item.lParam = data_of(row);
     notify_parent(hwnd_, info.hdr, LVN_GETDISPINFOA);
     // The owner may write into the buffer or point at text of its own.
     if (!info.item.pszText || info.item.pszText == LPSTR_TEXTCALLBACKA) return {};
@@ -451,8 +466,22 @@ void ListView::flush_batch() {
 
 int ListView::insert_item(const LVITEMA& item) {
     if (item.iSubItem != 0) return -1;
-    const int count = static_cast<int>(rows_.size());
+    const int count = item_count();
     const int at = item.iItem < 0 || item.iItem > count ? count : item.iItem;
+    if (owner_data_) {
+        // The owner holds the row; the list only makes room for it and moves later states down.
+        std::map<int, UINT> moved;
+        for (const auto& [r, bits] : virtual_states_) moved.emplace(r < at ? r : r + 1, bits);
+        virtual_states_.swap(moved);
+        if (item.mask & LVIF_STATE) store_state(at, item.state & item.stateMask & (LVIS_SELECTED | LVIS_FOCUSED));
+        if (!batching_) model_.rows_inserting(at, at);
+        ++virtual_count_;
+        if (!batching_) model_.rows_inserted();
+        NMLISTVIEW nm{};
+        nm.iItem = at;
+        notify_parent(hwnd_, nm.hdr, LVN_INSERTITEM);
+        return at;
+    }
     Row row;
     if (item.mask & LVIF_TEXT) {
         if (item.pszText == LPSTR_TEXTCALLBACKA) row.cells.set(0, {}, true);
@@ -465,13 +494,13 @@ int ListView::insert_item(const LVITEMA& item) {
     if (!batching_) model_.rows_inserted();
     NMLISTVIEW nm{};
     nm.iItem = at;
-    nm.lParam = rows_[static_cast<size_t>(at)].data;
+    nm.lParam = data_of(at);
     notify_parent(hwnd_, nm.hdr, LVN_INSERTITEM);
     return at;
 }
 
 BOOL ListView::set_cell_text(int row, int subitem, LPCSTR text) {
-    if (!valid_row(row) || subitem < 0) return FALSE;
+    if (owner_data_ || !valid_row(row) || subitem < 0) return FALSE;
     const bool callback = text == LPSTR_TEXTCALLBACKA;
     rows_[static_cast<size_t>(row)].cells.set(subitem, callback || !text ? std::string_view() : std::string_view(text), callback);
     if (!batching_)
@@ -484,7 +513,7 @@ BOOL ListView::set_item(const LVITEMA& item) {
     if (!valid_row(item.iItem)) return FALSE;
     if ((item.mask & LVIF_TEXT) && !set_cell_text(item.iItem, item.iSubItem, item.pszText)) return FALSE;
     if (item.iSubItem != 0) return TRUE;
-    if (item.mask & LVIF_PARAM) rows_[static_cast<size_t>(item.iItem)].data = item.lParam;
+    if ((item.mask & LVIF_PARAM) && !owner_data_) rows_[static_cast<size_t>(item.iItem)].data = item.lParam;
     if (item.mask & LVIF_STATE) change_row_state(item.iItem, item.state, item.stateMask);
     return TRUE;
 }
@@ -500,10 +529,9 @@ int ListView::copy_cell_text(int row, int subitem, LPSTR out, int size) const {
 
 BOOL ListView::get_item(LVITEMA& item) const {
     if (!valid_row(item.iItem)) return FALSE;
-    const Row& r = rows_[static_cast<size_t>(item.iItem)];
     if (item.mask & LVIF_TEXT) copy_cell_text(item.iItem, item.iSubItem, item.pszText, item.cchTextMax);
-    if (item.mask & LVIF_PARAM) item.lParam = r.data;
-    if (item.mask & LVIF_STATE) item.state = r.state & item.stateMask;
+    if (item.mask & LVIF_PARAM) item.lParam = data_of(item.iItem);
+    if (item.mask & LVIF_STATE) item.state = state_of(item.iItem) & item.stateMask;
     return TRUE;
 }
 
@@ -511,11 +539,19 @@ BOOL ListView::delete_item(int row) {
     if (!valid_row(row)) return FALSE;
     NMLISTVIEW nm{};
     nm.iItem = row;
-    nm.lParam = rows_[static_cast<size_t>(row)].data;
+    nm.lParam = data_of(row);
     notify_parent(hwnd_, nm.hdr, LVN_DELETEITEM);
     if (!valid_row(row)) return FALSE;
     if (!batching_) model_.rows_removing(row, row);
-    rows_.erase(rows_.begin() + row);
+    if (owner_data_) {
+        std::map<int, UINT> moved;
+        for (const auto& [r, bits] : virtual_states_)
+            if (r != row) moved.emplace(r < row ? r : r - 1, bits);
+        virtual_states_.swap(moved);
+        --virtual_count_;
+    } else {
+        rows_.erase(rows_.begin() + row);
+    }
     if (!batching_) model_.rows_removed();
     return TRUE;
 }
@@ -524,7 +560,9 @@ BOOL ListView::delete_all_items() {
     NMLISTVIEW nm{};
     nm.iItem = -1;
     // An owner answering TRUE does not want LVN_DELETEITEM for each row.
-    if (!rows_.empty() && !notify_parent(hwnd_, nm.hdr, LVN_DELETEALLITEMS)) {
+    // An owner-data list holds no rows to report one by one.
+    const bool any = item_count() > 0;
+    if (any && !notify_parent(hwnd_, nm.hdr, LVN_DELETEALLITEMS) && !owner_data_) {
         for (size_t i = 0; i < rows_.size(); ++i) {
             NMLISTVIEW each{};
             each.iItem = static_cast<int>(i);
@@ -534,6 +572,8 @@ BOOL ListView::delete_all_items() {
     }
     if (!batching_) model_.resetting();
     rows_.clear();
+    virtual_count_ = 0;
+    virtual_states_.clear();
     if (batching_) shown_rows_ = 0;
     else model_.reset();
     return TRUE;
@@ -617,20 +657,45 @@ BOOL ListView::set_column_width(int at, int width) {
 
 int ListView::next_item(int start, UINT flags) const {
     const UINT wanted = flags & (LVNI_SELECTED | LVNI_FOCUSED);
-    const int count = static_cast<int>(rows_.size());
-    for (int i = start < 0 ? 0 : start + 1; i < count; ++i)
-        if ((rows_[static_cast<size_t>(i)].state & wanted) == wanted) return i;
+    const int count = item_count();
+    const int from = start < 0 ? 0 : start + 1;
+    if (owner_data_) {
+        for (auto it = virtual_states_.lower_bound(from); it != virtual_states_.end() && it->first < count; ++it)
+            if ((it->second & wanted) == wanted) return it->first;
+        // Every row matches no bits at all, set or not.
+        return wanted == 0 && from < count ? from : -1;
+    }
+    for (int i = from; i < count; ++i)
+        if ((state_of(i) & wanted) == wanted) return i;
     return -1;
 }
 
+UINT ListView::state_of(int row) const {
+    if (!owner_data_) return rows_[static_cast<size_t>(row)].state;
+    const auto it = virtual_states_.find(row);
+    return it == virtual_states_.end() ? 0 : it->second;
+}
+
+void ListView::store_state(int row, UINT state) {
+    if (!owner_data_) {
+        rows_[static_cast<size_t>(row)].state = state;
+    } else if (state) {
+        virtual_states_[row] = state;
+    } else {
+        virtual_states_.erase(row);
+    }
+}
+
 int ListView::selected_count() const {
+    if (owner_data_)
+        return static_cast<int>(std::count_if(virtual_states_.begin(), virtual_states_.end(),
+                                              [](const auto& s) { return s.second & LVIS_SELECTED; }));
     return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.state & LVIS_SELECTED; }));
 }
 
 bool ListView::change_row_state(int row, UINT state, UINT mask) {
     mask &= LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK;
-    Row& r = rows_[static_cast<size_t>(row)];
-    const UINT old_state = r.state;
+    const UINT old_state = state_of(row);
     const UINT new_state = (old_state & ~mask) | (state & mask);
     if (new_state == old_state) return false;
     NMLISTVIEW nm{};
@@ -638,7 +703,7 @@ bool ListView::change_row_state(int row, UINT state, UINT mask) {
     nm.uOldState = old_state;
     nm.uNewState = new_state;
     nm.uChanged = LVIF_STATE;
-    nm.lParam = r.data;
+    nm.lParam = data_of(row);
     if (notify_parent(hwnd_, nm.hdr, LVN_ITEMCHANGING)) return false;  // the owner refused
     if (!valid_row(row)) return false;
     // One focused row, and one selected row in a single-selection list.
@@ -652,13 +717,13 @@ bool ListView::change_row_state(int row, UINT state, UINT mask) {
             if (was != row) change_row_state(was, 0, LVIS_SELECTED);
     }
     if (!valid_row(row)) return false;
-    rows_[static_cast<size_t>(row)].state = new_state;
+    store_state(row, new_state);
     nm = NMLISTVIEW{};
     nm.iItem = row;
     nm.uOldState = old_state;
     nm.uNewState = new_state;
     nm.uChanged = LVIF_STATE;
-    nm.lParam = rows_[static_cast<size_t>(row)].data;
+    nm.lParam = data_of(row);
     notify_parent(hwnd_, nm.hdr, LVN_ITEMCHANGED);
     if (!batching_ && row < shown_rows()) viewport()->update(visualRect(model_.index(row, 0)).adjusted(0, 0, viewport()->width(), 0));
     return true;
@@ -666,11 +731,42 @@ bool ListView::change_row_state(int row, UINT state, UINT mask) {
 
 BOOL ListView::set_state(int row, UINT state, UINT mask) {
     if (row == -1) {
-        for (int i = 0; i < static_cast<int>(rows_.size()); ++i) change_row_state(i, state, mask);
+        if (owner_data_ && !(state & mask)) {
+            // Clearing bits touches only the rows that have some.
+            std::vector<int> held;
+            for (const auto& entry : virtual_states_) held.push_back(entry.first);
+            for (const int r : held) change_row_state(r, state, mask);
+            return TRUE;
+        }
+        for (int i = 0; i < item_count(); ++i) change_row_state(i, state, mask);
         return TRUE;
     }
     if (!valid_row(row)) return FALSE;
     change_row_state(row, state, mask);
+    return TRUE;
+}
+
+BOOL ListView::set_item_count(int count, LPARAM flags) {
+    if (count < 0) return FALSE;
+    if (!owner_data_) {
+        rows_.reserve(static_cast<size_t>(count));
+        return TRUE;
+    }
+    const int was = virtual_count_;
+    virtual_states_.erase(virtual_states_.lower_bound(count), virtual_states_.end());
+    // Rows come and go at the end, so the view keeps its place among those it shows.
+    if (batching_) {
+        virtual_count_ = count;
+    } else if (count > was) {
+        model_.rows_inserting(was, count - 1);
+        virtual_count_ = count;
+        model_.rows_inserted();
+    } else if (count < was) {
+        model_.rows_removing(count, was - 1);
+        virtual_count_ = count;
+        model_.rows_removed();
+    }
+    if (!(flags & LVSICF_NOINVALIDATEALL)) viewport()->update();
     return TRUE;
 }
 
@@ -695,6 +791,8 @@ int ListView::count_per_page() const {
 BOOL ListView::ensure_visible(int row) {
     if (!valid_row(row)) return FALSE;
     flush_batch();
+    // Rows just added are not yet in the scroll range until the pending layout runs.
+    executeDelayedItemsLayout();
     scrollTo(model_.index(row, 0), QAbstractItemView::EnsureVisible);
     return TRUE;
 }
@@ -716,7 +814,7 @@ LRESULT ListView::send_custom_draw(NMLVCUSTOMDRAW& cd, DWORD stage, int row, int
     cd.nmcd.rc = RECT{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
     cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(std::max(row, 0));
     cd.nmcd.uItemState = row >= 0 ? draw_state(row) : 0;
-    cd.nmcd.lItemlParam = valid_row(row) ? rows_[static_cast<size_t>(row)].data : 0;
+    cd.nmcd.lItemlParam = valid_row(row) ? data_of(row) : 0;
     cd.iSubItem = subitem;
     return notify_parent(hwnd_, cd.nmcd.hdr, NM_CUSTOMDRAW);
 }
@@ -724,8 +822,8 @@ LRESULT ListView::send_custom_draw(NMLVCUSTOMDRAW& cd, DWORD stage, int row, int
 UINT ListView::draw_state(int row) const {
     if (!valid_row(row)) return 0;
     UINT s = 0;
-    if (rows_[static_cast<size_t>(row)].state & LVIS_SELECTED) s |= CDIS_SELECTED;
-    if ((rows_[static_cast<size_t>(row)].state & LVIS_FOCUSED) && hasFocus()) s |= CDIS_FOCUS;
+    if (state_of(row) & LVIS_SELECTED) s |= CDIS_SELECTED;
+    if ((state_of(row) & LVIS_FOCUSED) && hasFocus()) s |= CDIS_FOCUS;
     return s;
 }
 
@@ -759,7 +857,21 @@ RowDraw& ListView::row_draw(int row, const QRect& rect) {
     return row_draw_;
 }
 
+void ListView::hint_cache(const QRect& area) {
+    if (!owner_data_ || shown_rows() == 0) return;
+    const int first = rowAt(area.top());
+    if (first < 0) return;
+    int last = rowAt(area.bottom());
+    if (last < 0) last = shown_rows() - 1;
+    NMLVCACHEHINT hint{};
+    hint.iFrom = first;
+    hint.iTo = last;
+    notify_parent(hwnd_, hint.hdr, LVN_ODCACHEHINT);
+}
+
 void ListView::paintEvent(QPaintEvent* e) {
+    // The owner hears which rows are about to be asked for, so it can make them in one go.
+    hint_cache(e->rect());
     begin_custom_draw();
     QTableView::paintEvent(e);
     if (paint_answer_ & CDRF_NOTIFYPOSTPAINT) {
@@ -788,7 +900,7 @@ void ListView::paint_cell(QPainter& p, const QRect& rect, int row, int column_in
     }
     // A selected row shows the highlight (or, unfocused, the face colour when the style keeps it).
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_STYLE));
-    const bool selected = rows_[static_cast<size_t>(row)].state & LVIS_SELECTED;
+    const bool selected = state_of(row) & LVIS_SELECTED;
     const bool highlight_cell = column_index == 0 || (ex_style_ & LVS_EX_FULLROWSELECT);
     if (selected && highlight_cell && (hasFocus() || (style & LVS_SHOWSELALWAYS))) {
         back = GetSysColor(hasFocus() ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
@@ -808,7 +920,7 @@ void ListView::paint_cell(QPainter& p, const QRect& rect, int row, int column_in
     else if (align & Qt::AlignHCenter) x += (text_rect.width() - size.width()) / 2;
     p.drawStaticText(QPointF(x, text_rect.top() + (text_rect.height() - size.height()) / 2), shown);
     p.restore();
-    if ((rows_[static_cast<size_t>(row)].state & LVIS_FOCUSED) && hasFocus() && column_index == 0) {
+    if ((state_of(row) & LVIS_FOCUSED) && hasFocus() && column_index == 0) {
         QRect focus = rect;
         if (ex_style_ & LVS_EX_FULLROWSELECT) focus.setRight(columnViewportPosition(column_count() - 1) + columnWidth(column_count() - 1) - 1);
         p.save();
@@ -862,8 +974,8 @@ void ListView::send_activate(UINT code, QMouseEvent* e) {
     ScreenToClient(hwnd_, &client);
     nm.ptAction = client;
     if (valid_row(nm.iItem)) {
-        nm.lParam = rows_[static_cast<size_t>(nm.iItem)].data;
-        nm.uNewState = nm.uOldState = rows_[static_cast<size_t>(nm.iItem)].state;
+        nm.lParam = data_of(nm.iItem);
+        nm.uNewState = nm.uOldState = state_of(nm.iItem);
     }
     if (e->modifiers() & Qt::ShiftModifier) nm.uKeyFlags |= 0x0004;  // LVKF_SHIFT
     if (e->modifiers() & Qt::ControlModifier) nm.uKeyFlags |= 0x0002;  // LVKF_CONTROL
@@ -880,9 +992,9 @@ void ListView::mousePressEvent(QMouseEvent* e) {
     if (row < 0) {
         if (e->button() == Qt::LeftButton) select_only(-1);
     } else if (e->button() == Qt::LeftButton && !single && (e->modifiers() & Qt::ControlModifier)) {
-        change_row_state(row, (rows_[static_cast<size_t>(row)].state & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED,
+        change_row_state(row, (state_of(row) & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED,
                          LVIS_SELECTED | LVIS_FOCUSED);
-    } else if (!(e->button() == Qt::RightButton && (rows_[static_cast<size_t>(row)].state & LVIS_SELECTED))) {
+    } else if (!(e->button() == Qt::RightButton && (state_of(row) & LVIS_SELECTED))) {
         select_only(row);
     }
     e->accept();
@@ -907,7 +1019,7 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void ListView::keyPressEvent(QKeyEvent* e) {
     flush_batch();
-    const int count = static_cast<int>(rows_.size());
+    const int count = item_count();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         NMHDR nm{};
         notify_parent(hwnd_, nm, NM_RETURN);
@@ -961,8 +1073,8 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     auto* col = reinterpret_cast<LVCOLUMNA*>(lp);
     const int index = static_cast<int>(static_cast<INT_PTR>(wp));
     switch (msg) {
-    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(rows_.size());
-    case LVM_SETITEMCOUNT: rows_.reserve(wp); return TRUE;
+    case LVM_GETITEMCOUNT: return item_count();
+    case LVM_SETITEMCOUNT: return set_item_count(static_cast<int>(wp), lp);
     case LVM_INSERTITEMA: return item ? insert_item(*item) : -1;
     case LVM_SETITEMA: return item ? set_item(*item) : FALSE;
     case LVM_GETITEMA: return item ? get_item(*item) : FALSE;
@@ -979,7 +1091,7 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETNEXTITEM: return next_item(index, static_cast<UINT>(lp));
     case LVM_GETSELECTEDCOUNT: return selected_count();
     case LVM_SETITEMSTATE: return item ? set_state(index, item->state, item->stateMask) : FALSE;
-    case LVM_GETITEMSTATE: return valid_row(index) ? rows_[static_cast<size_t>(index)].state & static_cast<UINT>(lp) : 0;
+    case LVM_GETITEMSTATE: return valid_row(index) ? state_of(index) & static_cast<UINT>(lp) : 0;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         const DWORD old = ex_style_;
         const DWORD mask = wp ? static_cast<DWORD>(wp) : 0xFFFFFFFFu;
@@ -1000,7 +1112,7 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETREDRAW:
         // Rows added while drawing is off reach the view in one go when it comes back on.
         if (!wp && !batching_) {
-            shown_rows_ = static_cast<int>(rows_.size());
+            shown_rows_ = item_count();
             batching_ = true;
         } else if (wp) {
             flush_batch();
