@@ -1,23 +1,15 @@
 // Control table of the DC dips window: three pages (Setup, Schedule, Testing), all created at
 // once; the window shows the rows of its current page. Row order is the Tab order and the group
 // frames' ranges count rows.
+#include "app/ui_tables/immunity_control_styles.h"
 #include "app/window_records.h"
 
+using namespace immunity_styles;
+
 namespace {
-constexpr DWORD kLabel = WS_CHILD | SS_LEFT;
-constexpr DWORD kCentre = WS_CHILD | SS_CENTER;
-constexpr DWORD kRight = WS_CHILD | SS_RIGHT;
-constexpr DWORD kIndicator = WS_CHILD | SS_CENTER | SS_CENTERIMAGE;
-constexpr DWORD kButton = WS_CHILD | BS_PUSHBUTTON;
 constexpr DWORD kButtonDisabled = WS_CHILD | WS_DISABLED | BS_PUSHBUTTON;
-constexpr DWORD kPush = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kFirstRadio = WS_CHILD | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON;
 constexpr DWORD kRadio = WS_CHILD | WS_TABSTOP | BS_AUTORADIOBUTTON;
-constexpr DWORD kNumber = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_RIGHT;
-constexpr DWORD kNotes = WS_CHILD | WS_BORDER | WS_TABSTOP | WS_DISABLED | ES_LEFT | ES_MULTILINE;
-constexpr DWORD kList = WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kListDisabled = kList | WS_DISABLED;
 } // namespace
 
 WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {
@@ -227,5 +219,5 @@ WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {
     design_record(0, "Static", "Result:", kRight, {50, 479, 80, 25}, 18604, 2, 0, 1),  // 203
     design_record(0, "Combobox", "", kListDisabled, {136, 475, 200, 25}, 18605, 2, 0, 0),  // 204
     design_record(0, "Static", "Notes:", kRight, {50, 507, 80, 25}, 18606, 2, 0, 1),  // 205
-    design_record(0, "Edit", "", kNotes, {136, 505, 500, 100}, 18607, 2, 0, 0),  // 206
+    design_record(0, "Edit", "", kNotesDisabled, {136, 505, 500, 100}, 18607, 2, 0, 0),  // 206
 };

@@ -1,20 +1,13 @@
 // Control table of the DC ripple window: one page, a settings panel over a testing panel, with
 // the verdict, notes and buttons below. Row order is the Tab order; the last row is empty.
+#include "app/ui_tables/immunity_control_styles.h"
 #include "app/window_records.h"
 
+using namespace immunity_styles;
+
 namespace {
-constexpr DWORD kLabel = WS_CHILD | SS_LEFT;
-constexpr DWORD kCentre = WS_CHILD | SS_CENTER;
-constexpr DWORD kRight = WS_CHILD | SS_RIGHT;
-constexpr DWORD kIndicator = WS_CHILD | SS_CENTER | SS_CENTERIMAGE;
-constexpr DWORD kPush = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kGroupRadio = WS_CHILD | WS_GROUP | BS_AUTORADIOBUTTON;
 constexpr DWORD kRadio = WS_CHILD | BS_AUTORADIOBUTTON;
-constexpr DWORD kNumber = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_RIGHT;
-constexpr DWORD kNotes = WS_CHILD | WS_BORDER | WS_TABSTOP | WS_DISABLED | ES_LEFT | ES_MULTILINE;
-constexpr DWORD kList = WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kListDisabled = kList | WS_DISABLED;
 } // namespace
 
 WindowRecord g_dcripple_controls[DCRIPPLE_CONTROL_COUNT] = {
@@ -55,7 +48,7 @@ WindowRecord g_dcripple_controls[DCRIPPLE_CONTROL_COUNT] = {
     design_record(0, "Static", "Result:", kRight, {50, 479, 80, 25}, 19339, 2, 0, 1),  // 34
     design_record(0, "Combobox", "", kListDisabled, {136, 475, 200, 25}, 19340, 2, 0, 0),  // 35
     design_record(0, "Static", "Notes:", kRight, {50, 512, 80, 25}, 19341, 2, 0, 1),  // 36
-    design_record(0, "Edit", "", kNotes, {136, 510, 500, 100}, 19342, 2, 0, 0),  // 37
+    design_record(0, "Edit", "", kNotesDisabled, {136, 510, 500, 100}, 19342, 2, 0, 0),  // 37
     design_record(0, "Button", "Clear", kPush, {66, 634, 130, 30}, 19343, 2, 0, 0),  // 38
     design_record(0, "Button", "Export", kPush, {306, 634, 130, 30}, 19344, 2, 0, 0),  // 39
     design_record(0, "Button", "Close", kPush, {546, 634, 130, 30}, 19345, 2, 0, 0),  // 40

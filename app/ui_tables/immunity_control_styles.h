@@ -14,6 +14,7 @@ constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kText = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT;
 constexpr DWORD kNumber = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_RIGHT;
 constexpr DWORD kNotes = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_MULTILINE;
+constexpr DWORD kNotesDisabled = kNotes | WS_DISABLED;
 constexpr DWORD kList = WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST;
 constexpr DWORD kListDisabled = kList | WS_DISABLED;
 }  // namespace immunity_styles

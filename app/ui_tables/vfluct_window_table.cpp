@@ -1,21 +1,12 @@
 // Control table of the voltage fluctuation window: the Test Setup page and the test page in
 // one window, all created at once. Row order is the Tab order; the group frames count rows.
+#include "app/ui_tables/immunity_control_styles.h"
 #include "app/window_records.h"
 
+using namespace immunity_styles;
+
 namespace {
-constexpr DWORD kLabel = WS_CHILD | SS_LEFT;
-constexpr DWORD kCentre = WS_CHILD | SS_CENTER;
-constexpr DWORD kRight = WS_CHILD | SS_RIGHT;
-constexpr DWORD kIndicator = WS_CHILD | SS_CENTER | SS_CENTERIMAGE;
-constexpr DWORD kPush = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kCheck = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | BS_CENTER;
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
-constexpr DWORD kText = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT;
-constexpr DWORD kNumber = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_RIGHT;
-constexpr DWORD kNotes = WS_CHILD | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_MULTILINE;
-constexpr DWORD kNotesDisabled = kNotes | WS_DISABLED;
-constexpr DWORD kList = WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST;
-constexpr DWORD kListDisabled = kList | WS_DISABLED;
 } // namespace
 
 WindowRecord g_vfluct_controls[VFLUCT_CONTROL_COUNT] = {
