@@ -102,7 +102,9 @@ void build_sequence(int kind) {
 }
 
 void sequence_start() {
-    for (int i = 0; i < 3; ++i) comms_send("sequen,start;\n", &g_source_link);
+    // The three starts go in one write: a sender descheduled between separate writes could
+    // start a short ramp again after it has ended.
+    comms_send("sequen,start;\nsequen,start;\nsequen,start;\n", &g_source_link);
     Sleep(50);
 }
 
