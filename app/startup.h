@@ -6,8 +6,8 @@
 extern HINSTANCE g_hinstance;
 extern HANDLE g_font_resource;
 
-// The wizard and the main window are made at start-up. The other top-level windows are made when
-// first asked for through their getters below; their globals stay null until then.
+// The immunity test windows are made when first asked for through their getters below; their
+// globals stay null until then. The other top-level windows are made at start-up.
 extern HWND g_wizard_window;
 extern HWND g_wizard_test_window;
 extern HWND g_dips_window;
@@ -23,7 +23,8 @@ extern HWND g_inrush_window;
 extern HWND g_waveform_window;
 extern HWND g_main_window;
 
-// Each makes its window on the first call once start-up has run (null while it is being made).
+// Each gives its window; an immunity window is made on the first call once start-up has begun
+// (null while it is being made).
 HWND ui_wizard_test_window();
 HWND ui_dips_window();
 HWND ui_dcdips_window();
