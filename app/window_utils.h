@@ -1,6 +1,8 @@
 // Small stateless helpers shared by the windows, graphs and dialogs.
 #pragma once
 
+#include <string_view>
+
 #include "platform/winapi.h"
 
 // A wait cursor for the length of a scope; restored on every way out, exceptions included.
@@ -37,6 +39,9 @@ int listview_get_item_param(HWND list, int item);
 int listview_append_row(HWND list, const char* text, LPARAM value, bool callback);
 int listview_insert_row(HWND list, int index, const char* text, LPARAM value, bool callback);
 const char* next_field(const char* position, char delimiter, char* buffer, int size, bool* at_end);
+// Field `field` of a tab-separated row into out, cut to size as a list cuts a cell's text: what an
+// owner-data list's owner answers when the list asks for a cell.
+void copy_row_field(std::string_view row, int field, char* out, int size);
 
 // The largest font (with the given description, or of the face at the given boldness) whose
 // rendering of text is narrower than rect. The caller deletes it. A given description is left

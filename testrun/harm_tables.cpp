@@ -108,23 +108,6 @@ void clear_rows() {
     SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0);
 }
 
-// The texts of one cell of a row, cut to the buffer as a list cuts them.
-void copy_field(const std::string& row, int field, char* out, int size) {
-    if (!out || size <= 0) return;
-    std::size_t start = 0;
-    for (int f = 0; f < field && start != std::string::npos; ++f) {
-        start = row.find('\t', start);
-        if (start != std::string::npos) ++start;
-    }
-    std::size_t n = 0;
-    if (start != std::string::npos) {
-        const std::size_t end = row.find('\t', start);
-        n = std::min((end == std::string::npos ? row.size() : end) - start, static_cast<std::size_t>(size) - 1);
-        std::memcpy(out, row.data() + start, n);
-    }
-    out[n] = '\0';
-}
-
 std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4lf", v);
@@ -266,7 +249,7 @@ LRESULT harm_table_notify(LPARAM notification) {
     case LVN_GETDISPINFOA: {
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(notification);
         if ((info->item.mask & LVIF_TEXT) && info->item.iItem >= 0)
-            copy_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem, info->item.pszText,
+            copy_row_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem, info->item.pszText,
                        info->item.cchTextMax);
         return 0;
     }
