@@ -180,14 +180,8 @@ void comment_on_shown_record(HWND window) {
 }
 
 void append_results_row(int order) {
-    const HarmOrderResult& r = g_harm_pane.results[order - 1];
-    char status[HARM_VERDICT_TEXT_SIZE];
-    harm_verdict_text(static_cast<int>(r.status), nullptr, nullptr, status, 0, true);
-    char row[HARM_VERDICT_TEXT_SIZE + 128];
-    if (static_cast<int>(r.status) == 0)
-        std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf\t%s", order, status, r.peak, r.average, "Minimum");
-    else
-        std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf\t%.4lf", order, status, r.peak, r.average, r.limit);
+    char row[HARM_PANE_RESULTS_ROW_SIZE];
+    harm_pane_results_row(order, row, sizeof row);
     harm_pane_rows().append_text(row);
 }
 
@@ -311,6 +305,17 @@ void harm_pane_build_columns(HWND list) {
         list_insert_column(list, index++, text, w / 15);
     }
     static_assert(2 + 5 + HARM_ORDERS == DATA_COLUMNS);
+}
+
+void harm_pane_results_row(int order, char* out, std::size_t size) {
+    static_assert(HARM_PANE_RESULTS_ROW_SIZE >= HARM_VERDICT_TEXT_SIZE + 128);
+    const HarmOrderResult& r = g_harm_pane.results[order - 1];
+    char status[HARM_VERDICT_TEXT_SIZE];
+    harm_verdict_text(static_cast<int>(r.status), nullptr, nullptr, status, 0, true);
+    if (static_cast<int>(r.status) == 0)
+        std::snprintf(out, size, "%d\t%s\t%.4lf\t%.4lf\t%s", order, status, r.peak, r.average, "Minimum");
+    else
+        std::snprintf(out, size, "%d\t%s\t%.4lf\t%.4lf\t%.4lf", order, status, r.peak, r.average, r.limit);
 }
 
 void harm_pane_fill_results_list() {

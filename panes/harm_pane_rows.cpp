@@ -117,26 +117,4 @@ void harm_pane_list_shown(HWND list, bool only_added) {
                  LVSICF_NOSCROLL | (only_added ? LVSICF_NOINVALIDATEALL : 0));
 }
 
-LRESULT harm_pane_list_notify(LPARAM notification) {
-    const auto* header = reinterpret_cast<const NMHDR*>(notification);
-    HarmPaneRows& rows = harm_pane_rows();
-    switch (header->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(notification);
-        if ((info->item.mask & LVIF_TEXT) && info->item.iItem >= 0)
-            copy_row_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem,
-                           info->item.pszText, info->item.cchTextMax);
-        return 0;
-    }
-    case LVN_ODCACHEHINT: {
-        const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(notification);
-        if (hint->iFrom >= 0 && hint->iTo >= hint->iFrom)
-            rows.prepare(static_cast<std::size_t>(hint->iFrom), static_cast<std::size_t>(hint->iTo));
-        return 0;
-    }
-    case LVN_DELETEALLITEMS:
-        rows.clear();
-        return TRUE;  // no word of each row: the list holds none
-    default: return 0;
-    }
-}
+LRESULT harm_pane_list_notify(LPARAM notification) { return owner_data_rows_notify(harm_pane_rows(), notification); }

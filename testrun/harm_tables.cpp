@@ -242,29 +242,7 @@ void harm_table_rows_shown(bool only_added) {
     SendMessageA(table_list(), LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL | (only_added ? LVSICF_NOINVALIDATEALL : 0));
 }
 
-LRESULT harm_table_notify(LPARAM notification) {
-    const auto* header = reinterpret_cast<const NMHDR*>(notification);
-    HarmTableRows& rows = harm_table_rows();
-    switch (header->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(notification);
-        if ((info->item.mask & LVIF_TEXT) && info->item.iItem >= 0)
-            copy_row_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem, info->item.pszText,
-                       info->item.cchTextMax);
-        return 0;
-    }
-    case LVN_ODCACHEHINT: {
-        const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(notification);
-        if (hint->iFrom >= 0 && hint->iTo >= hint->iFrom)
-            rows.prepare(static_cast<std::size_t>(hint->iFrom), static_cast<std::size_t>(hint->iTo));
-        return 0;
-    }
-    case LVN_DELETEALLITEMS:
-        rows.clear();
-        return TRUE;  // no word of each row: the list holds none
-    default: return 0;
-    }
-}
+LRESULT harm_table_notify(LPARAM notification) { return owner_data_rows_notify(harm_table_rows(), notification); }
 
 void harm_results_rows() {
     clear_rows();

@@ -14,7 +14,6 @@
 #include "app/window_utils.h"
 #include "panes/harm_pane.h"
 #include "panes/harm_pane_rows.h"
-#include "testrun/harm_verdicts.h"
 #include "tests/testrun/scattered_harm_test.h"
 #include "tests/wizard/wizard_fixture.h"
 
@@ -80,14 +79,8 @@ protected:
     void keep_results_rows() const {
         SendMessageA(kept_, LVM_DELETEALLITEMS, 0, 0);
         for (int order = 2; order <= HARM_ORDERS; ++order) {
-            const HarmOrderResult& r = g_harm_pane.results[order - 1];
-            char status[HARM_VERDICT_TEXT_SIZE];
-            harm_verdict_text(static_cast<int>(r.status), nullptr, nullptr, status, 0, true);
-            char row[HARM_VERDICT_TEXT_SIZE + 128];
-            if (static_cast<int>(r.status) == 0)
-                std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf\t%s", order, status, r.peak, r.average, "Minimum");
-            else
-                std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf\t%.4lf", order, status, r.peak, r.average, r.limit);
+            char row[HARM_PANE_RESULTS_ROW_SIZE];
+            harm_pane_results_row(order, row, sizeof row);
             listview_append_row(kept_, row, 0, false);
         }
     }
