@@ -1,5 +1,6 @@
-// The program's start and end, driven in-process: every window exists, only the wizard shows,
-// and closing the wizard ends the loop with exit code 0.
+// The program's start and end, driven in-process: the immunity windows wait until asked for and
+// then exist with their fonts, only the wizard shows, and closing the wizard ends the loop with
+// exit code 0.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -9,8 +10,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/startup.h"
+#include "app/ui_fonts.h"
+#include "app/window_records.h"
 #include "platform/win/ui_thread.h"
 #include "platform/winapi.h"
 
@@ -20,18 +24,35 @@ struct SeenAtStart {
     bool wizard_visible = false;
     bool main_visible = true;
     int windows_created = 0;
+    int made_before_asked = 0;
+    bool asked_again_same = false;
+    int controls_without_their_font = 0;
     bool png_written = false;
 };
 
 // Runs on the user-interface thread once the wizard is up.
 SeenAtStart look_at_started_program(const std::string& png_path) {
     SeenAtStart seen;
+    for (HWND hwnd : {g_dips_window, g_dcdips_window, g_ih_window, g_flicker_sim_window, g_imped_window,
+                      g_dcripple_window, g_vfluct_window, g_fvar_window})
+        seen.made_before_asked += hwnd != nullptr;
     const HWND windows[] = {g_wizard_window,      ui_wizard_test_window(), ui_dips_window(),
                             ui_dcdips_window(),      ui_ih_window(),          ui_flicker_sim_window(),
                             ui_inrush_eval_window(), ui_imped_window(),       ui_dcripple_window(),
                             ui_vfluct_window(),      ui_fvar_window(),        ui_inrush_window(),
                             ui_waveform_window(),    g_main_window};
     for (HWND hwnd : windows) seen.windows_created += hwnd != nullptr;
+    seen.asked_again_same = ui_dips_window() == windows[2] && ui_fvar_window() == windows[10];
+    // A window made on first use hands its controls the fonts their records name, as start-up does.
+    for (const auto& [table, count] : {std::pair{g_dips_controls, DIPS_CONTROL_COUNT}, {g_ih_controls, IH_CONTROL_COUNT},
+                                       {g_fvar_controls, FVAR_CONTROL_COUNT}}) {
+        for (int i = 0; i < count; ++i) {
+            const WindowRecord& record = table[i];
+            if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
+            const auto font = reinterpret_cast<HFONT>(SendMessageA(record.hwnd, WM_GETFONT, 0, 0));
+            seen.controls_without_their_font += font != g_fonts[record.font];
+        }
+    }
     seen.wizard_visible = IsWindowVisible(g_wizard_window);
     seen.main_visible = IsWindowVisible(g_main_window);
     seen.png_written = platform::render_window_png(g_wizard_window, png_path);
@@ -68,7 +89,10 @@ TEST(Startup, ShowsTheWizardAndEndsWithCodeZeroWhenItCloses) {
 
     EXPECT_TRUE(closed);
     EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(seen.made_before_asked, 0) << "an immunity window made before its first use";
     EXPECT_EQ(seen.windows_created, 14);
+    EXPECT_TRUE(seen.asked_again_same);
+    EXPECT_EQ(seen.controls_without_their_font, 0);
     EXPECT_TRUE(seen.wizard_visible);
     EXPECT_FALSE(seen.main_visible);
     ASSERT_TRUE(seen.png_written);
