@@ -685,6 +685,12 @@ void HarmRecordStore::set(std::size_t i, const HarmonicSample& record) {
     renew_identity();
 }
 
+bool HarmRecordStore::holds_same_records(const HarmRecordStore& other) const {
+    // Copies share their sealed blocks, so comparing where the blocks are is enough for those.
+    return blocks_ == other.blocks_ && open_.size() == other.open_.size() &&
+           (open_.empty() || std::memcmp(open_.data(), other.open_.data(), open_.size() * sizeof(HarmonicSample)) == 0);
+}
+
 std::size_t HarmRecordStore::memory_bytes() const {
     // Each block is two allocations (the shared block with its count, and its bytes), each with
     // the allocator's own head.

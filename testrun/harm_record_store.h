@@ -104,6 +104,8 @@ public:
 
     // Changes whenever the list is replaced or a stored record changed; appending keeps it.
     std::uint64_t identity() const { return identity_; }
+    // True when other holds these very records: a copy of this list, or this list, unchanged since.
+    bool holds_same_records(const HarmRecordStore& other) const;
     // Bytes the list holds on the heap, its own bookkeeping included.
     std::size_t memory_bytes() const;
 
