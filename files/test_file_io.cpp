@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cinttypes>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +25,9 @@ namespace {
 constexpr std::size_t kWriteBuffer = 1 << 20;
 constexpr int kTempNameAttempts = 16;
 constexpr std::uint64_t kWritebackStep = 8 << 20;
+// The disk's own cache is emptied this often while a long file is written, so the closing sync
+// waits only for the last of it, not for the whole file.
+constexpr std::uint64_t kSyncStep = 64 << 20;
 constexpr off_t kFreedAside = 64 << 20;  // smaller files are let go at once
 
 // A save writes "<target>.~" and eight hex digits, and holds a lock on that file until it is
@@ -88,6 +92,54 @@ bool own_temp_file(std::FILE* file, const std::string& temp_path) {
 
 } // namespace
 
+// Syncs the part of the file already handed to the kernel, on a thread of its own, while the
+// writer goes on. A sync that fails fails the save: the error it took is not reported again to
+// the closing sync.
+struct SafeFileWriter::Syncer {
+    explicit Syncer(int fd) : thread([this, fd] { run(fd); }) {}
+    ~Syncer() { finish(); }
+    // Waits for a sync under way; false when any of them failed.
+    bool finish() {
+        if (thread.joinable()) {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                over = true;
+            }
+            more.notify_one();
+            thread.join();
+        }
+        return !failed;
+    }
+    void ask(std::uint64_t in_kernel) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            asked = in_kernel;
+        }
+        more.notify_one();
+    }
+    void run(int fd) {
+        std::uint64_t synced = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            more.wait(hold, [&] { return over || asked > synced; });
+            if (over) return;
+            const std::uint64_t upto = asked;
+            hold.unlock();
+            const bool ok = ::fdatasync(fd) == 0;
+            hold.lock();
+            failed = failed || !ok;
+            synced = upto;
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable more;
+    std::uint64_t asked = 0;
+    bool over = false;
+    bool failed = false;
+    std::thread thread;  // last: starts once the rest is made
+};
+
 SafeFileWriter::SafeFileWriter(const std::string& path) : path_(path) {
     remove_dead_temporaries(path);
     for (int attempt = 0; attempt < kTempNameAttempts && !file_; ++attempt) {
@@ -107,8 +159,16 @@ SafeFileWriter::~SafeFileWriter() {
     if (file_) discard();
 }
 
+// Waits for a sync under way: the file stays open until nothing uses it.
+bool SafeFileWriter::stop_syncer() {
+    const bool synced = !syncer_ || syncer_->finish();
+    syncer_.reset();
+    return synced;
+}
+
 // Removed while still locked, so no sweep ever sees it unowned.
 void SafeFileWriter::discard() {
+    stop_syncer();
     std::error_code ignored;
     std::filesystem::remove(temp_path_, ignored);
     std::fclose(file_);
@@ -142,14 +202,23 @@ void SafeFileWriter::block(const void* data, std::size_t size) {
             ::sync_file_range(fd, static_cast<off_t>(writeback_from_), in_kernel - static_cast<off_t>(writeback_from_),
                               SYNC_FILE_RANGE_WRITE);
             writeback_from_ = static_cast<std::uint64_t>(in_kernel);
+            if (writeback_from_ >= kSyncStep) {
+                if (!syncer_) syncer_ = std::make_unique<Syncer>(fd);
+                if (writeback_from_ - synced_asked_ >= kSyncStep) {
+                    syncer_->ask(writeback_from_);
+                    synced_asked_ = writeback_from_;
+                }
+            }
         }
     }
 }
 
 bool SafeFileWriter::commit() {
     if (!file_) return false;
+    const bool early_synced = stop_syncer();
     // On the disk before it takes the target's name, so a crash leaves the old file or the new one.
-    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(fileno(file_)) == 0;
+    const bool flushed =
+        early_synced && std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(fileno(file_)) == 0;
     std::error_code error;
     if (failed_ || !flushed) {
         discard();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/winapi.h"
@@ -34,7 +35,9 @@ public:
     bool commit();
 
 private:
+    struct Syncer;
     void discard();
+    bool stop_syncer();
 
     std::string path_;
     std::string temp_path_;
@@ -42,6 +45,8 @@ private:
     bool failed_ = false;
     std::uint64_t written_ = 0;       // bytes handed to the file, the buffered ones included
     std::uint64_t writeback_from_ = 0;  // where the disk writes not yet asked for begin
+    std::uint64_t synced_asked_ = 0;    // how far the syncer was last asked to sync
+    std::unique_ptr<Syncer> syncer_;    // syncs a long file's early part while the rest is written
 };
 
 // A version line "%d.%d"; a number that is missing stays -1.

@@ -2,10 +2,12 @@
 // nothing a live save holds, nor any other file, is touched.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "files/test_file_io.h"
 #include "file_fixture.h"
@@ -90,6 +92,60 @@ TEST_F(SafeSaveTest, AnAbandonedSaveRemovesItsFileAndLeavesTheTargetAlone) {
     }
     EXPECT_EQ(names(), (std::set<std::string>{"run", "test.dat"}));
     EXPECT_EQ(contents(path("test.dat")), "old\n");
+}
+
+// Pieces alike but for their index at both ends, so a piece lost, doubled or moved shows.
+class Pieces {
+public:
+    explicit Pieces(std::size_t size) : piece_(size) {
+        std::uint32_t x = 1;
+        for (unsigned char& b : piece_) {
+            x = x * 1664525u + 1013904223u;
+            b = static_cast<unsigned char>(x >> 24);
+        }
+    }
+    const std::vector<unsigned char>& operator()(std::size_t index) {
+        for (std::size_t k = 0; k < sizeof index; ++k)
+            piece_[k] = piece_[piece_.size() - 1 - k] = static_cast<unsigned char>(index >> (8 * k));
+        return piece_;
+    }
+
+private:
+    std::vector<unsigned char> piece_;
+};
+
+// A long file is synced in parts while it is written; what arrives must still be every byte in
+// order, and an abandoned long save must wait for its syncing before the file goes.
+TEST_F(SafeSaveTest, ALongFileSyncedWhileWrittenArrivesWholeAndAnAbandonedOneGoes) {
+    constexpr std::size_t kPiece = 3 << 20;  // not a multiple of any step the writer takes
+    constexpr std::size_t kPieces = 50;      // 150 MB: several parts synced before the end
+    Pieces pattern_piece(kPiece);
+    write("test.dat", "old\n");
+    {
+        SafeFileWriter abandoned(path("test.dat"));
+        for (std::size_t i = 0; i < 25; ++i) abandoned.block(pattern_piece(i).data(), kPiece);
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"run", "test.dat"}));
+    EXPECT_EQ(contents(path("test.dat")), "old\n");
+
+    SafeFileWriter out(path("test.dat"));
+    out.text("head\n");
+    for (std::size_t i = 0; i < kPieces; ++i) out.block(pattern_piece(i).data(), kPiece);
+    ASSERT_FALSE(out.failed());
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(names(), (std::set<std::string>{"run", "test.dat"}));
+
+    std::ifstream in(path("test.dat"), std::ios::binary);
+    std::string head;
+    std::getline(in, head);
+    EXPECT_EQ(head, "head");
+    std::vector<unsigned char> read(kPiece);
+    for (std::size_t i = 0; i < kPieces; ++i) {
+        in.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(kPiece));
+        ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(kPiece)) << "piece " << i;
+        ASSERT_TRUE(read == pattern_piece(i)) << "piece " << i;
+    }
+    EXPECT_EQ(in.peek(), std::char_traits<char>::eof());
 }
 
 } // namespace
