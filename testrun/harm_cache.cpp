@@ -633,6 +633,28 @@ bool harm_cache_read_test(int n, HarmTestRecord& out) {
     return read == CacheRead::ok;
 }
 
+double harm_cache_stored_average(int n, int phase, int value) {
+    if (n < 1 || phase < 0 || phase >= HARM_PHASES || value < 0 || value >= HARM_VALUE_COUNT) return 0.0;
+    if (already_loaded(n)) return harm_average(g_harm_loaded_test, phase, value);
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return 0.0;
+    // The sums come before the records: a day-long test's hundreds of megabytes are not read.
+    CacheReader in{file, file_size(file)};
+    HarmTestRecord head;
+    const std::int32_t first = in.int_line();
+    if (first == CACHE_MAGIC) {
+        for (int p = 0; p < HARM_PHASES; ++p) head.sum_count[p] = in.int_line();
+        for (int p = 0; p < HARM_PHASES; ++p) in.sample(head.sum[p]);
+    } else {
+        // The older layout holds one phase, and no mark ahead of its count.
+        head.sum_count[0] = first;
+        in.sample(head.sum[0]);
+    }
+    std::fclose(file);
+    return in.damaged ? 0.0 : harm_average(head, phase, value);
+}
+
 bool harm_cache_load_test_old(int n) {
     if (n < 1 || already_loaded(n)) return false;
     bool error = false;

@@ -346,6 +346,42 @@ TEST_F(HarmCacheTest, AFileOfTheOlderLayoutLoads) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A stored test's mean, for a table that needs nothing else of it, is the one loading the test
+// gives, bit for bit, and the test shown stays loaded.
+TEST_F(HarmCacheTest, AStoredTestsMeanIsWhatLoadingItGivesAndLoadsNothing) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    for (int n = 1; n <= 2; ++n) {
+        g_harm_live_test = HarmTestRecord{};
+        fill_live_test(6, 3, n);
+        for (int p = 0; p < HARM_PHASES; ++p) g_harm_live_test.sum[p].values[HV_CURRENT_RMS] = 10.0 / 3.0 + n + 0.1 * p;
+        g_harm_test_count = n;
+        harm_cache_save_test();
+    }
+    std::ofstream(harm_cache_path(3), std::ios::binary) << older_layout_file(4);
+    struct Case {
+        int test, phase, value;
+    } const cases[] = {{1, 0, HV_CURRENT_RMS}, {1, 2, HV_CURRENT_RMS}, {2, 1, HV_CURRENT_RMS},
+                       {2, 2, 2},              {3, 0, 0},              {3, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "test " << c.test << " phase " << c.phase);
+        g_harm_loaded_test = HarmTestRecord{};
+        const double mean = harm_cache_stored_average(c.test, c.phase, c.value);
+        EXPECT_TRUE(g_harm_loaded_test.records.empty()) << "nothing loaded";
+        ASSERT_TRUE(harm_cache_load_test(c.test));
+        EXPECT_EQ(mean, harm_average(g_harm_loaded_test, c.phase, c.value));
+        // The older layout holds no phase but the first.
+        EXPECT_EQ(mean == 0.0, c.test == 3 && c.phase > 0);
+    }
+    // The loaded test stands for its file: its own sums are what a load leaves.
+    g_harm_loaded_test = HarmTestRecord{};
+    ASSERT_TRUE(harm_cache_load_test(2));
+    g_harm_loaded_test.sum[1].values[HV_CURRENT_RMS] = 60.0;
+    EXPECT_EQ(harm_cache_stored_average(2, 1, HV_CURRENT_RMS), 10.0);
+    EXPECT_EQ(harm_cache_stored_average(4, 0, HV_CURRENT_RMS), 0.0) << "no such file";
+    EXPECT_EQ(harm_cache_stored_average(0, 0, HV_CURRENT_RMS), 0.0);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(HarmCacheTest, ACountTheFileCannotHoldGivesAMessageAndLeavesTheLoadedTest) {
     struct Case {
         const char* what;
