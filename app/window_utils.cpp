@@ -1,6 +1,7 @@
 // Small stateless helpers shared by the windows, graphs and dialogs.
 #include "app/window_utils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,6 +172,22 @@ const char* next_field(const char* position, char delimiter, char* buffer, int s
     // The rest of an over-long field is dropped, so later fields keep their columns.
     while (*position != '\0' && *position != delimiter) ++position;
     return position;
+}
+
+void copy_row_field(std::string_view row, int field, char* out, int size) {
+    if (!out || size <= 0) return;
+    std::size_t start = 0;
+    for (int f = 0; f < field && start != std::string_view::npos; ++f) {
+        start = row.find('\t', start);
+        if (start != std::string_view::npos) ++start;
+    }
+    std::size_t n = 0;
+    if (start != std::string_view::npos) {
+        const std::size_t end = row.find('\t', start);
+        n = std::min((end == std::string_view::npos ? row.size() : end) - start, static_cast<std::size_t>(size) - 1);
+        std::memcpy(out, row.data() + start, n);
+    }
+    out[n] = '\0';
 }
 
 int listview_insert_row(HWND list, int index, const char* text, LPARAM value, bool callback) {

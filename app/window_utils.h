@@ -1,6 +1,9 @@
 // Small stateless helpers shared by the windows, graphs and dialogs.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "platform/winapi.h"
 
 // A wait cursor for the length of a scope; restored on every way out, exceptions included.
@@ -37,6 +40,35 @@ int listview_get_item_param(HWND list, int item);
 int listview_append_row(HWND list, const char* text, LPARAM value, bool callback);
 int listview_insert_row(HWND list, int index, const char* text, LPARAM value, bool callback);
 const char* next_field(const char* position, char delimiter, char* buffer, int size, bool* at_end);
+// Field `field` of a tab-separated row into out, cut to size as a list cuts a cell's text: what an
+// owner-data list's owner answers when the list asks for a cell.
+void copy_row_field(std::string_view row, int field, char* out, int size);
+// The owner's answer to an owner-data list's notification: rows.row(i) gives row i's
+// tab-separated texts, rows.prepare(first, last) makes those a paint is about to ask for, and
+// rows.clear() lets go of them when the list is emptied.
+template <typename Rows>
+LRESULT owner_data_rows_notify(Rows& rows, LPARAM notification) {
+    const auto* header = reinterpret_cast<const NMHDR*>(notification);
+    switch (header->code) {
+    case LVN_GETDISPINFOA: {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(notification);
+        if ((info->item.mask & LVIF_TEXT) && info->item.iItem >= 0)
+            copy_row_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem,
+                           info->item.pszText, info->item.cchTextMax);
+        return 0;
+    }
+    case LVN_ODCACHEHINT: {
+        const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(notification);
+        if (hint->iFrom >= 0 && hint->iTo >= hint->iFrom)
+            rows.prepare(static_cast<std::size_t>(hint->iFrom), static_cast<std::size_t>(hint->iTo));
+        return 0;
+    }
+    case LVN_DELETEALLITEMS:
+        rows.clear();
+        return TRUE;  // no word of each row: the list holds none
+    default: return 0;
+    }
+}
 
 // The largest font (with the given description, or of the face at the given boldness) whose
 // rendering of text is narrower than rect. The caller deletes it. A given description is left

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
@@ -16,6 +17,7 @@
 #include "graphs/result_lists.h"
 #include "panes/harm_results.h"
 #include "panes/harm_pane_comment.h"
+#include "panes/harm_pane_rows.h"
 #include "panes/saved_setups.h"
 #include "testrun/harm_verdicts.h"
 
@@ -123,7 +125,7 @@ void clear_run(HWND window) {
     s.summed = 0;
     s.records.clear();
     HWND list = control(HP_LIST);
-    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    harm_pane_list_clear(list);
     delete_all_columns(list);
     if (s.view == HPV_GRAPH) SendMessageA(window, WM_COMMAND, HP_VIEW_GRAPH, 0);
     else if (s.view == HPV_TABLE) SendMessageA(window, WM_COMMAND, HP_VIEW_TABLE, 0);
@@ -177,16 +179,10 @@ void comment_on_shown_record(HWND window) {
     harm_pane_comment_tooltip(index);
 }
 
-void append_results_row(HWND list, int order) {
-    const HarmOrderResult& r = g_harm_pane.results[order - 1];
-    char status[HARM_VERDICT_TEXT_SIZE];
-    harm_verdict_text(static_cast<int>(r.status), nullptr, nullptr, status, 0, true);
-    char row[HARM_VERDICT_TEXT_SIZE + 128];
-    if (static_cast<int>(r.status) == 0)
-        std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf\t%s", order, status, r.peak, r.average, "Minimum");
-    else
-        std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf\t%.4lf", order, status, r.peak, r.average, r.limit);
-    listview_append_row(list, row, 0, false);
+void append_results_row(int order) {
+    char row[HARM_PANE_RESULTS_ROW_SIZE];
+    harm_pane_results_row(order, row, sizeof row);
+    harm_pane_rows().append_text(row);
 }
 
 } // namespace
@@ -195,6 +191,9 @@ LRESULT CALLBACK harm_pane_wndproc(HWND window, UINT message, WPARAM wparam, LPA
     switch (message) {
     case WM_CREATE: return 0;
     case WM_COMMAND: return harm_pane_command(window, message, wparam, lparam);
+    case WM_NOTIFY:
+        if (reinterpret_cast<const NMHDR*>(lparam)->idFrom == HP_LIST) return harm_pane_list_notify(lparam);
+        return DefWindowProcA(window, message, wparam, lparam);
     default: return DefWindowProcA(window, message, wparam, lparam);
     }
 }
@@ -251,7 +250,7 @@ void harm_pane_refresh_view() {
         HWND list = control(HP_LIST);
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         if (s.results_fetched || s.records.empty()) {
-            SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+            harm_pane_list_clear(list);
             harm_pane_build_columns(list);
             if (s.table_mode == 0 && s.results_fetched) harm_pane_fill_data_list();
             else if (s.table_mode == 1) harm_pane_fill_results_list();
@@ -308,10 +307,22 @@ void harm_pane_build_columns(HWND list) {
     static_assert(2 + 5 + HARM_ORDERS == DATA_COLUMNS);
 }
 
+void harm_pane_results_row(int order, char* out, std::size_t size) {
+    static_assert(HARM_PANE_RESULTS_ROW_SIZE >= HARM_VERDICT_TEXT_SIZE + 128);
+    const HarmOrderResult& r = g_harm_pane.results[order - 1];
+    char status[HARM_VERDICT_TEXT_SIZE];
+    harm_verdict_text(static_cast<int>(r.status), nullptr, nullptr, status, 0, true);
+    if (static_cast<int>(r.status) == 0)
+        std::snprintf(out, size, "%d\t%s\t%.4lf\t%.4lf\t%s", order, status, r.peak, r.average, "Minimum");
+    else
+        std::snprintf(out, size, "%d\t%s\t%.4lf\t%.4lf\t%.4lf", order, status, r.peak, r.average, r.limit);
+}
+
 void harm_pane_fill_results_list() {
     HWND list = control(HP_LIST);
-    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-    for (int order = 2; order <= HARM_ORDERS; ++order) append_results_row(list, order);
+    harm_pane_list_clear(list);
+    for (int order = 2; order <= HARM_ORDERS; ++order) append_results_row(order);
+    harm_pane_list_shown(list, false);
 }
 
 void harm_pane_data_row(const HarmonicSample& sample, int row, char* out, std::size_t size) {
@@ -328,18 +339,20 @@ void harm_pane_data_row(const HarmonicSample& sample, int row, char* out, std::s
 
 void harm_pane_fill_data_list() {
     HWND list = control(HP_LIST);
-    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    harm_pane_list_clear(list);
     std::FILE* file = std::fopen(g_harm_results_path, "rb");
     if (!file) return;
+    // The file's records as they are now, held packed: the rows are made from them when shown.
+    HarmRecordStore records;
     unsigned char bytes[HARMONIC_SAMPLE_SIZE];
-    char row[2048];
-    for (int number = 1; std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes; ++number) {
+    while (std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes) {
         HarmonicSample sample;
         harmonic_sample_from_bytes(bytes, sample);
-        harm_pane_data_row(sample, number, row, sizeof row);
-        listview_append_row(list, row, 0, false);
+        records.push_back(sample);
     }
     std::fclose(file);
+    harm_pane_rows().append_records(std::move(records));
+    harm_pane_list_shown(list, false);
 }
 
 void harm_pane_comment_tooltip(int index) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -131,6 +132,9 @@ void harm_pane_update_excursions(HarmExcursion* rows, const HarmonicSample& samp
 double harm_pane_limit_power(const HarmonicSample& sum, int count);
 std::uint32_t harm_pane_verdict_word();
 double harm_pane_pohc_limit();
+// The results row of list 15000 for an order (2..40).
+inline constexpr std::size_t HARM_PANE_RESULTS_ROW_SIZE = 640;  // a verdict text and four numbers
+void harm_pane_results_row(int order, char* out, std::size_t size);
 // A data row of list 15000 for the sample, numbered row.
 void harm_pane_data_row(const HarmonicSample& sample, int row, char* out, std::size_t size);
 

@@ -16,6 +16,7 @@
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "panes/harm_pane.h"
+#include "panes/harm_pane_rows.h"
 #include "panes/harm_results.h"
 #include "testrun/harm_limits.h"
 #include "wizard/eut_details.h"
@@ -124,15 +125,14 @@ void add_to_summaries(HarmPaneState& s, const HarmonicSample& record) {
     }
 }
 
-void append_row_and_follow(HarmPaneState& s, const HarmonicSample& record) {
+void append_row_and_follow(HarmPaneState& s) {
     HWND list = ui_find_control(HP_LIST);
     if (s.table_mode == 1) {
         harm_pane_fill_results_list();
     } else {
         ++s.row_counter;
-        char row[2048];
-        harm_pane_data_row(record, s.row_counter, row, sizeof row);
-        listview_append_row(list, row, 0, false);
+        harm_pane_rows().append_run_record(s.records.size() - 1, s.row_counter);
+        harm_pane_list_shown(list, true);
         if (s.results_fetched) s.row_counter = 0;
     }
 
@@ -251,7 +251,7 @@ void harm_pane_read_back(HWND window) {
     add_to_summaries(s, record);
     if (s.setup.cls == HARM_CLASS_A)
         harm_pane_update_excursions(s.excursions, record, harm_pane_limit_power(s.sum, s.summed));
-    append_row_and_follow(s, record);
+    append_row_and_follow(s);
     if (!g_harm_ranges.harmonic_range_set) harm_pane_set_x_range();
     if (!g_harm_ranges.amplitude_range_set) harm_pane_scale_y();
     SendMessageA(ui_harmonics_results_window(), WM_COMMAND, HARM_PANE_READ_BACK, 0);

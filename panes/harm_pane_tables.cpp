@@ -15,8 +15,8 @@ constexpr DWORD kStep = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
 // one of them by view.
 WindowRecord g_harm_view_controls[HARM_VIEW_CONTROL_COUNT] = {
     design_record(0, "REDIZHarmonicsResultsWClass", "", WS_CHILD | WS_BORDER, {6, 68, 994, 294}, 0, 0, 0, 3),
-    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                  {6, 68, 994, 294}, 15000, 0, 0, 3),
+    design_record(WS_EX_CLIENTEDGE, "SysListView32", "",
+                  WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA, {6, 68, 994, 294}, 15000, 0, 0, 3),
     design_record(0, "Button", "Harmonics Setup", kGroup, {6, 6, 112, 54}, 15001),
     design_record(0, "Button", "Set Up", WS_CHILD | WS_TABSTOP, {12, 24, 100, 27}, 15002),
     design_record(0, "Button", "Harmonics View", kGroup, {124, 6, 486, 54}, 15003),

@@ -108,23 +108,6 @@ void clear_rows() {
     SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0);
 }
 
-// The texts of one cell of a row, cut to the buffer as a list cuts them.
-void copy_field(const std::string& row, int field, char* out, int size) {
-    if (!out || size <= 0) return;
-    std::size_t start = 0;
-    for (int f = 0; f < field && start != std::string::npos; ++f) {
-        start = row.find('\t', start);
-        if (start != std::string::npos) ++start;
-    }
-    std::size_t n = 0;
-    if (start != std::string::npos) {
-        const std::size_t end = row.find('\t', start);
-        n = std::min((end == std::string::npos ? row.size() : end) - start, static_cast<std::size_t>(size) - 1);
-        std::memcpy(out, row.data() + start, n);
-    }
-    out[n] = '\0';
-}
-
 std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4lf", v);
@@ -259,29 +242,7 @@ void harm_table_rows_shown(bool only_added) {
     SendMessageA(table_list(), LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL | (only_added ? LVSICF_NOINVALIDATEALL : 0));
 }
 
-LRESULT harm_table_notify(LPARAM notification) {
-    const auto* header = reinterpret_cast<const NMHDR*>(notification);
-    HarmTableRows& rows = harm_table_rows();
-    switch (header->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(notification);
-        if ((info->item.mask & LVIF_TEXT) && info->item.iItem >= 0)
-            copy_field(rows.row(static_cast<std::size_t>(info->item.iItem)), info->item.iSubItem, info->item.pszText,
-                       info->item.cchTextMax);
-        return 0;
-    }
-    case LVN_ODCACHEHINT: {
-        const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(notification);
-        if (hint->iFrom >= 0 && hint->iTo >= hint->iFrom)
-            rows.prepare(static_cast<std::size_t>(hint->iFrom), static_cast<std::size_t>(hint->iTo));
-        return 0;
-    }
-    case LVN_DELETEALLITEMS:
-        rows.clear();
-        return TRUE;  // no word of each row: the list holds none
-    default: return 0;
-    }
-}
+LRESULT harm_table_notify(LPARAM notification) { return owner_data_rows_notify(harm_table_rows(), notification); }
 
 void harm_results_rows() {
     clear_rows();

@@ -19,8 +19,10 @@ using namespace platform::gdi;
 
 namespace {
 
-// Laid-out lines kept per thread: enough for every label of a few charts.
-constexpr size_t kLaidOutLineLimit = 2048;
+// Laid-out lines kept per thread, in each of two generations: enough for every label of a few
+// charts. Kept small because live values and times draw a new line at every window; a line
+// still drawn moves on to the newer generation, the rest go when the older one is dropped.
+constexpr size_t kLaidOutLineLimit = 256;
 constexpr size_t kTextStyleLimit = 64;
 
 struct TextStyle {
@@ -60,9 +62,13 @@ public:
     }
 
     const LaidOutLine& line(const TextStyle& style, const QString& text) {
-        if (lines_.size() >= kLaidOutLineLimit) lines_.clear();
         LineKey key{style.index, text};
         if (auto it = lines_.find(key); it != lines_.end()) return it->second;
+        if (lines_.size() >= kLaidOutLineLimit) {
+            older_ = std::move(lines_);
+            lines_.clear();
+        }
+        if (auto node = older_.extract(key)) return lines_.insert(std::move(node)).position->second;
         LaidOutLine laid_out;
         laid_out.width = style.metrics.horizontalAdvance(text);
         laid_out.text.setText(text);
@@ -83,6 +89,7 @@ private:
 
     void clear() {
         lines_.clear();
+        older_.clear();
         styles_.clear();
         generation_ = face_generation();
     }
@@ -90,6 +97,7 @@ private:
     unsigned generation_ = face_generation();
     std::vector<std::pair<LOGFONTA, std::unique_ptr<TextStyle>>> styles_;
     std::unordered_map<LineKey, LaidOutLine, LineKeyHash> lines_;
+    std::unordered_map<LineKey, LaidOutLine, LineKeyHash> older_;
 };
 
 // Fonts outlive a thread only while the application does: the user-interface thread's cache is
