@@ -1,6 +1,8 @@
 // Finding a control's window by its id: each id range belongs to one table.
 #include "app/window_records.h"
 
+#include "app/startup.h"
+
 namespace {
 
 struct IdRange {
@@ -8,6 +10,7 @@ struct IdRange {
     int last;
     WindowRecord* table;
     int count;
+    HWND (*owner)() = nullptr;  // makes the immunity window of its table on first use
 };
 
 // Tested in this order; the first range holding the id names the only table searched.
@@ -29,15 +32,15 @@ constexpr IdRange kIdRanges[] = {
     {14000, 14004, g_pst_selector_controls, PST_SELECTOR_CONTROL_COUNT},
     {15000, 15013, g_harm_view_controls, HARM_VIEW_CONTROL_COUNT},
     {16000, 16017, g_harm_range_controls, HARM_RANGE_CONTROL_COUNT},
-    {18100, 18304, g_dips_controls, DIPS_CONTROL_COUNT},
-    {18400, 18608, g_dcdips_controls, DCDIPS_CONTROL_COUNT},
-    {18700, 18970, g_ih_controls, IH_CONTROL_COUNT},
-    {19000, 19018, g_flicker_sim_controls, FLICKER_SIM_CONTROL_COUNT},
+    {18100, 18304, g_dips_controls, DIPS_CONTROL_COUNT, ui_dips_window},
+    {18400, 18608, g_dcdips_controls, DCDIPS_CONTROL_COUNT, ui_dcdips_window},
+    {18700, 18970, g_ih_controls, IH_CONTROL_COUNT, ui_ih_window},
+    {19000, 19018, g_flicker_sim_controls, FLICKER_SIM_CONTROL_COUNT, ui_flicker_sim_window},
     {19100, 19123, g_inrush_eval_controls, INRUSH_EVAL_CONTROL_COUNT},
-    {19200, 19226, g_imped_controls, IMPED_CONTROL_COUNT},
-    {19300, 19345, g_dcripple_controls, DCRIPPLE_CONTROL_COUNT},
-    {19400, 19472, g_vfluct_controls, VFLUCT_CONTROL_COUNT},
-    {19500, 19564, g_fvar_controls, FVAR_CONTROL_COUNT},
+    {19200, 19226, g_imped_controls, IMPED_CONTROL_COUNT, ui_imped_window},
+    {19300, 19345, g_dcripple_controls, DCRIPPLE_CONTROL_COUNT, ui_dcripple_window},
+    {19400, 19472, g_vfluct_controls, VFLUCT_CONTROL_COUNT, ui_vfluct_window},
+    {19500, 19564, g_fvar_controls, FVAR_CONTROL_COUNT, ui_fvar_window},
 };
 
 const IdRange* range_holding(int id) {
@@ -51,7 +54,10 @@ const IdRange* range_holding(int id) {
 HWND ui_find_control(int id) {
     const IdRange* range = range_holding(id);
     if (!range) return nullptr;
-    for (int i = 0; i < range->count; ++i)
-        if (range->table[i].id == id) return range->table[i].hwnd;
+    for (int i = 0; i < range->count; ++i) {
+        if (range->table[i].id != id) continue;
+        if (!range->table[i].hwnd && range->owner) range->owner();
+        return range->table[i].hwnd;
+    }
     return nullptr;
 }

@@ -132,10 +132,13 @@ void ui_layout_startup() {
         if (entry.table != g_source_qualification_controls) ui_init_table_rects(entry.table, entry.count);
 }
 
-void ui_layout_all() {
+namespace {
+
+void layout_tables(HWND only_top) {
     // Invalidation waits until everything has moved, so each control repaints once, in place.
     std::vector<HWND> moved;
     for (const TableWithTop& entry : kResizeOrder) {
+        if (only_top && entry.top->hwnd != only_top) continue;
         for (int i = 0; i < entry.count; ++i) {
             WindowRecord& record = entry.table[i];
             if (!ui_apply_anchor(&record, entry.top) || !record.hwnd) continue;
@@ -145,4 +148,12 @@ void ui_layout_all() {
         }
     }
     for (HWND hwnd : moved) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+} // namespace
+
+void ui_layout_all() { layout_tables(nullptr); }
+
+void ui_layout_within(HWND top) {
+    if (top) layout_tables(top);
 }

@@ -19,3 +19,5 @@ void ui_init_table_rects(WindowRecord* table, int count);
 bool ui_apply_anchor(WindowRecord* record, const WindowRecord* top);
 void ui_layout_startup();
 void ui_layout_all();
+// The layout pass over the tables of one top-level window only.
+void ui_layout_within(HWND top);

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/layout.h"
+#include "app/ui_fonts.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
 
@@ -71,21 +72,40 @@ constexpr TopWindow kFrameAdjustOrder[] = {
     TOP_INRUSH_EVAL, TOP_IMPED, TOP_DCRIPPLE, TOP_VFLUCT, TOP_FVAR, TOP_INRUSH, TOP_WAVEFORM,
 };
 
-// Creation order: the main window last, because its creation hands the fonts to the controls
-// of every other window.
+// Made at start-up: the wizard's first page shows, the test window and its companions keep state
+// their creation sets up, and the main window's creation makes the fonts and reads the settings.
 struct TopWindowSlot {
     TopWindow record;
     HWND* handle;
 };
 const TopWindowSlot kCreationOrder[] = {
-    {TOP_WIZARD, &g_wizard_window},         {TOP_WIZARD_TEST, &g_wizard_test_window},
-    {TOP_DIPS, &g_dips_window},             {TOP_DCDIPS, &g_dcdips_window},
-    {TOP_IH, &g_ih_window},                 {TOP_FLICKER_SIM, &g_flicker_sim_window},
-    {TOP_INRUSH_EVAL, &g_inrush_eval_window}, {TOP_IMPED, &g_imped_window},
-    {TOP_DCRIPPLE, &g_dcripple_window},     {TOP_VFLUCT, &g_vfluct_window},
-    {TOP_FVAR, &g_fvar_window},             {TOP_INRUSH, &g_inrush_window},
-    {TOP_WAVEFORM, &g_waveform_window},     {TOP_MAIN, &g_main_window},
+    {TOP_WIZARD, &g_wizard_window}, {TOP_WIZARD_TEST, &g_wizard_test_window},
+    {TOP_INRUSH_EVAL, &g_inrush_eval_window}, {TOP_INRUSH, &g_inrush_window},
+    {TOP_WAVEFORM, &g_waveform_window}, {TOP_MAIN, &g_main_window},
 };
+
+// The immunity test windows, each made when its test is first opened.
+const TopWindowSlot kMadeOnDemand[] = {
+    {TOP_DIPS, &g_dips_window},         {TOP_DCDIPS, &g_dcdips_window},
+    {TOP_IH, &g_ih_window},             {TOP_FLICKER_SIM, &g_flicker_sim_window},
+    {TOP_IMPED, &g_imped_window},       {TOP_DCRIPPLE, &g_dcripple_window},
+    {TOP_VFLUCT, &g_vfluct_window},     {TOP_FVAR, &g_fvar_window},
+};
+bool g_made_on_demand = false;
+bool g_asked[TOP_WINDOW_COUNT] = {};
+
+HWND made_on_demand(TopWindow record, HWND* handle) {
+    // Asked once: a window whose creation failed stays null, and one being made is null to its
+    // own creation, as every window was to those made before it.
+    if (*handle || !g_made_on_demand || g_asked[record]) return *handle;
+    g_asked[record] = true;
+    const HWND made = ui_create_record(&g_top_windows[record]);
+    if (!made) return nullptr;
+    *handle = made;
+    ui_hand_fonts_within(made);
+    ui_layout_within(made);
+    return made;
+}
 
 // Without the resource the fonts fall back to whatever face the system substitutes.
 void add_embedded_ui_font() {
@@ -100,11 +120,30 @@ void add_embedded_ui_font() {
 }
 
 void create_top_windows() {
+    for (const TopWindowSlot& slot : kMadeOnDemand) {
+        *slot.handle = nullptr;
+        g_asked[slot.record] = false;
+    }
+    // A window made at start-up that asks for an immunity window has it made there and then.
+    g_made_on_demand = true;
     for (const TopWindowSlot& slot : kCreationOrder)
         *slot.handle = ui_create_record(&g_top_windows[slot.record]);
 }
 
 } // namespace
+
+HWND ui_wizard_test_window() { return g_wizard_test_window; }
+HWND ui_dips_window() { return made_on_demand(TOP_DIPS, &g_dips_window); }
+HWND ui_dcdips_window() { return made_on_demand(TOP_DCDIPS, &g_dcdips_window); }
+HWND ui_ih_window() { return made_on_demand(TOP_IH, &g_ih_window); }
+HWND ui_flicker_sim_window() { return made_on_demand(TOP_FLICKER_SIM, &g_flicker_sim_window); }
+HWND ui_inrush_eval_window() { return g_inrush_eval_window; }
+HWND ui_imped_window() { return made_on_demand(TOP_IMPED, &g_imped_window); }
+HWND ui_dcripple_window() { return made_on_demand(TOP_DCRIPPLE, &g_dcripple_window); }
+HWND ui_vfluct_window() { return made_on_demand(TOP_VFLUCT, &g_vfluct_window); }
+HWND ui_fvar_window() { return made_on_demand(TOP_FVAR, &g_fvar_window); }
+HWND ui_inrush_window() { return g_inrush_window; }
+HWND ui_waveform_window() { return g_waveform_window; }
 
 void register_window_classes(HINSTANCE instance) {
     WNDCLASSEXA wc{};

@@ -6,6 +6,8 @@
 extern HINSTANCE g_hinstance;
 extern HANDLE g_font_resource;
 
+// The immunity test windows are made when first asked for through their getters below; their
+// globals stay null until then. The other top-level windows are made at start-up.
 extern HWND g_wizard_window;
 extern HWND g_wizard_test_window;
 extern HWND g_dips_window;
@@ -20,6 +22,21 @@ extern HWND g_fvar_window;
 extern HWND g_inrush_window;
 extern HWND g_waveform_window;
 extern HWND g_main_window;
+
+// Each gives its window; an immunity window is made on the first call once start-up has begun
+// (null while it is being made).
+HWND ui_wizard_test_window();
+HWND ui_dips_window();
+HWND ui_dcdips_window();
+HWND ui_ih_window();
+HWND ui_flicker_sim_window();
+HWND ui_inrush_eval_window();
+HWND ui_imped_window();
+HWND ui_dcripple_window();
+HWND ui_vfluct_window();
+HWND ui_fvar_window();
+HWND ui_inrush_window();
+HWND ui_waveform_window();
 
 // The file named on the command line, as given; the open command posted to the wizard's page
 // area points at it, so it lives as long as the process.

@@ -94,6 +94,16 @@ void hand_fonts_to_controls() {
 
 } // namespace
 
+void ui_hand_fonts_within(HWND top) {
+    for (const ControlTable& table : kFontOrder) {
+        for (int i = 0; i < table.count; ++i) {
+            const WindowRecord& record = table.records[i];
+            if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT || !IsChild(top, record.hwnd)) continue;
+            SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]), FALSE);
+        }
+    }
+}
+
 void ui_create_fonts(HWND) {
     const LOGFONTA base = template_description();
     for (int i = 0; i < UI_FONT_COUNT; ++i) {

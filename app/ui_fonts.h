@@ -11,5 +11,8 @@ extern HFONT g_fonts[UI_FONT_COUNT];
 // Builds g_fonts and gives every created control of every table the font its record names.
 void ui_create_fonts(HWND main_window);
 
+// Gives the controls of a top-level window made after the fonts the fonts their records name.
+void ui_hand_fonts_within(HWND top);
+
 // Gives font 1 to the control highlight_id and font 0 to the other controls from first_id to last_id.
 void ui_set_fonts(int highlight_id, int first_id, int last_id);

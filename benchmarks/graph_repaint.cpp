@@ -1,8 +1,9 @@
 // First paint of every harmonics graph view of a day-long three-phase test (1.3 million records,
 // values scattered as a real run leaves them), and the repaint after each new record, as the pane
 // repaints while a test runs. Each first paint is of a fresh copy of the test, so no view finds
-// figures another view left behind; what the program keeps up to date as records arrive, or
-// makes when it loads a test, is made for each copy first and timed on a line of its own.
+// figures another view left behind; what the program keeps up to date as records arrive is made
+// for each copy first and timed on a line of its own. The "opened" rows open the test from a
+// saved file for each copy, as a user does, and time the first paint after it.
 // The main window's classic pane paints a day of one phase's records. Goals: a first paint under
 // 100 ms, a repaint under 16 ms. Figures are medians over five copies.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -18,6 +20,8 @@
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
 #include "benchmarks/day_long_test.h"
+#include "files/file_services.h"
+#include "files/harmonics_file.h"
 #include "graphs/harm_bars.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
@@ -30,6 +34,7 @@
 #include "platform/winapi.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
+#include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -113,23 +118,21 @@ void print_row(const char* name, const Figures& f) {
                 first < kFirstGoalMs && repaint < kRepaintGoalMs ? "" : "  (over goal)");
 }
 
+// A copy of the test as the program holds it before its first paint; kept(ms) times what it made.
+using TestCopy = std::function<HarmTestRecord&(Figures&)>;
+
 // The test window's harmonics graph: a fresh copy of the test per run.
 Figures measure_view(const HarmTestRecord& base, int view, int mode, const std::function<void(HDC, const RECT*)>& painter,
-                     std::vector<std::unique_ptr<HarmTestRecord>>& kept_alive, bool kept_as_arrived = true) {
+                     const TestCopy& make_copy) {
     Figures f;
     Canvas canvas;
     for (int copy = 0; copy < kCopies; ++copy) {
-        // Kept alive to the end: a copy at a freed one's address must not look like it.
-        kept_alive.push_back(std::make_unique<HarmTestRecord>(base));
-        HarmTestRecord& t = *kept_alive.back();
-        auto start = Clock::now();
-        if (kept_as_arrived) harm_partials_follow(t);
-        f.kept.push_back(ms_since(start));
+        HarmTestRecord& t = make_copy(f);
         g_current_test = &t;
         g_test_view = view;
         g_harm_graph_mode = mode;
         follow_end(kTestRecordScroll, t.record_count);
-        start = Clock::now();
+        auto start = Clock::now();
         harm_graph_set_x_range();
         harm_graph_scale_y();
         painter(canvas.dc, &canvas.rect);
@@ -255,18 +258,53 @@ int main(int argc, char** argv) {
                 kCopies);
     std::printf("%-34s %9s %9s %7s %9s %9s\n", "view", "kept(ms)", "first(ms)", "ratio", "repaint", "worst");
     std::vector<std::unique_ptr<HarmTestRecord>> kept_alive;
+    const TestCopy arrived = [&](Figures& f) -> HarmTestRecord& {
+        // Kept alive to the end: a copy at a freed one's address must not look like it.
+        kept_alive.push_back(std::make_unique<HarmTestRecord>(*base));
+        HarmTestRecord& t = *kept_alive.back();
+        const auto start = Clock::now();
+        harm_partials_follow(t);
+        f.kept.push_back(ms_since(start));
+        return t;
+    };
     // An argument picks the views whose names hold it.
     const auto picked = [&](const char* name) { return argc < 2 || std::strstr(name, argv[1]) != nullptr; };
     for (const View& v : views)
-        if (picked(v.name)) print_row(v.name, measure_view(*base, v.view, v.mode, v.painter, kept_alive));
-    // A test opened from a file has nothing kept yet: its first paint makes it.
-    if (picked("opened")) {
-        const std::pair<const char*, const View*> opened[] = {{"bar chart, Absolute, opened", &views[0]},
-                                                              {"bar chart, Results, opened", &views[2]},
-                                                              {"time plot, Individual, opened", &views[8]}};
-        for (const auto& [name, v] : opened) print_row(name, measure_view(*base, v->view, v->mode, v->painter, kept_alive, false));
-    }
+        if (picked(v.name)) print_row(v.name, measure_view(*base, v.view, v.mode, v.painter, arrived));
     kept_alive.clear();
+    // A test opened from a file: saved once as a finished run leaves it, opened afresh for each copy.
+    const std::pair<const char*, const View*> opened[] = {{"bar chart, Absolute, opened", &views[0]},
+                                                          {"bar chart, Percentage, opened", &views[1]},
+                                                          {"bar chart, Results, opened", &views[2]},
+                                                          {"time plot, Individual, opened", &views[8]}};
+    if (std::any_of(std::begin(opened), std::end(opened), [&](const auto& o) { return picked(o.first); })) {
+        std::string run = (std::filesystem::temp_directory_path() / "caldrix_repaint_XXXXXX").string();
+        if (!mkdtemp(run.data())) return 1;
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        const std::string path = run + "/day.vavozo";
+        g_harm_test_count = 1;
+        g_harm_current_test_index = 1;
+        g_harm_live_test = *base;
+        harm_cache_save_test();
+        harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
+        harm_cache_adopt_loaded(1);
+        if (!harmonics_file_write(path, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                  g_standard_set))
+            return 1;
+        bool all_opened = true;
+        const TestCopy open_file = [&](Figures&) -> HarmTestRecord& {
+            all_opened = testfile_load_harmonics_flicker(nullptr, path.c_str()) == 1 && all_opened;
+            harm_cache_finish_writes();
+            return g_harm_loaded_test;
+        };
+        for (const auto& [name, v] : opened)
+            if (picked(name)) print_row(name, measure_view(*base, v->view, v->mode, v->painter, open_file));
+        g_current_test = &g_harm_live_test;
+        g_harm_loaded_test = HarmTestRecord{};
+        g_harm_live_test = HarmTestRecord{};
+        std::filesystem::remove_all(run);
+        if (!all_opened) std::printf("an opened row's file did not open\n");
+    }
 
     struct PaneView {
         const char* name;
@@ -280,7 +318,7 @@ int main(int argc, char** argv) {
     for (const PaneView& v : pane_views)
         if (picked(v.name)) print_row(v.name, measure_pane(*base, v.mode));
     std::printf("kept(ms): what the program makes as the test's records arrive, before any paint; "
-                "\"opened\": a test read from a file, nothing made before its first paint\n");
+                "\"opened\": the test opened from a saved file before each first paint\n");
     DestroyWindow(host);
     return 0;
 }

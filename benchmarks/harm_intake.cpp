@@ -184,7 +184,7 @@ StreamFigures stream(const std::vector<HarmWindowPost>& posts, int first, int co
                 std::unique_lock<std::mutex> hold(lock);
                 taken_changed.wait(hold, [&] { return w - taken < kMostInFlight; });
             }
-            PostMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[first + w])));
+            PostMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[first + w])));
         }
     });
     // The last window posted, the quit waits behind whatever the take-in posted in turn (the
@@ -193,7 +193,7 @@ StreamFigures stream(const std::vector<HarmWindowPost>& posts, int first, int co
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        if (msg.hwnd == g_wizard_test_window && msg.message == WM_COMMAND && msg.wParam == CMD_SAMPLES_3PH) {
+        if (msg.hwnd == ui_wizard_test_window() && msg.message == WM_COMMAND && msg.wParam == CMD_SAMPLES_3PH) {
             std::lock_guard<std::mutex> hold(lock);
             if (++taken == count) PostQuitMessage(0);
             taken_changed.notify_one();
@@ -214,7 +214,7 @@ void render(const char* folder, const char* name) {
     if (!folder) return;
     deliver_posted();
     const std::string path = std::string(folder) + "/" + name;
-    if (!platform::render_window_png(GetAncestor(g_wizard_test_window, GA_ROOT), path))
+    if (!platform::render_window_png(GetAncestor(ui_wizard_test_window(), GA_ROOT), path))
         std::printf("could not render %s\n", path.c_str());
 }
 
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     g_harmonics_settings.Repeatability = 1;
     g_source_settings.settling_ms = 0;
     wizard_begin_test(false);
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
     deliver_posted();
     // The windows are made ahead: the intake rate is the program's, not the source's.
     WindowSource source;
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     const long paints_start = counter.paints;
     const auto start = Clock::now();
     for (int w = 0; w < kWindows; ++w) {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
         deliver_posted();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     const std::size_t records_held = g_harm_live_test.records.size();
 
     // Streamed, graph view.
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_GRAPH, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
     deliver_posted();
     const std::size_t stream_records_before = g_harm_live_test.records.size();
     const StreamFigures streamed_graph = stream(posts, kWindows, kStreamWindows, counter);
@@ -276,14 +276,14 @@ int main(int argc, char** argv) {
     render(png_folder, "intake_graph.png");
 
     // The same with the data list shown: every window's rows are painted before the next.
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_TABLE, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_TABLE, 0);
     deliver_posted();
     const long paints_table_start = counter.paints;
     const auto table_start = Clock::now();
     // The windows are used in their order, so the records' times keep rising from run to run.
     const int table_first = kWindows + kStreamWindows;
     for (int w = table_first; w < table_first + kTableWindows; ++w) {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
         deliver_posted();
     }
     const double table_rate =

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "comms/source_page.h"
+#include "graphs/harm_partials.h"
 #include "testrun/harm_run.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
@@ -187,15 +188,20 @@ bool harm_test_block_read(BoundedReader& in, int phase_count, StoredHarmTest& st
     test.records.reserve(record_total);
     if (form.cache_as_read && !form.older_records) stored.cache = harm_cache_draft_begin(test);
     HarmCacheDraft* const cache = stored.cache.get();
+    std::unique_ptr<HarmPartialsDraft> partials;
+    if (form.partials_as_read && !form.older_records) partials = std::make_unique<HarmPartialsDraft>(per_window);
     const auto source = [&](unsigned char* out, std::size_t size) { return in.block(out, size); };
-    const auto to_cache = [cache](std::size_t at, const unsigned char* bytes, std::size_t size) {
-        harm_cache_draft_records(*cache, at, bytes, size);
+    // On the packing workers, so that neither costs the reading thread a pass of its own.
+    const auto also = [cache, &partials](std::size_t at, const unsigned char* bytes, std::size_t size) {
+        if (cache) harm_cache_draft_records(*cache, at, bytes, size);
+        if (partials) partials->records(at, bytes, size);
     };
     const bool records_read =
-        form.older_records ? read_older_records(test.records, record_total, source)
-        : cache            ? test.records.read_bytes(record_total, source, to_cache)
-                           : test.records.read_bytes(record_total, source);
+        form.older_records       ? read_older_records(test.records, record_total, source)
+        : cache || partials      ? test.records.read_bytes(record_total, source, also)
+                                 : test.records.read_bytes(record_total, source);
     if (!records_read) return false;
+    if (partials) partials->keep_for(test.records);
     if (!read_samples(in, test.maximum, static_cast<std::size_t>(phases), form.older_records) ||
         !read_samples(in, test.limit, static_cast<std::size_t>(phases), form.older_records))
         return false;
@@ -289,6 +295,7 @@ bool harmonics_body_read(BoundedReader& in, int test_kind, HarmonicsBody& body) 
         body.tests.emplace_back();
         HarmBlockForm form;
         form.cache_as_read = true;
+        form.partials_as_read = n + 1 == test_count;  // the last test is the one shown
         if (!harm_test_block_read(in, phase_count, body.tests.back(), form)) return false;
     }
     read_interrupted_section(in, body.tests);
@@ -322,6 +329,7 @@ void harmonics_body_apply(HarmonicsBody& body) {
         g_harm_loaded_test = HarmTestRecord{};
     } else {
         harm_test_record_assign(&g_harm_loaded_test, &g_harm_live_test);
+        harm_partials_share(g_harm_live_test.records, g_harm_loaded_test.records);
         // A test without records has no cache file of its own to stand for.
         if (g_harm_live_test.record_count != 0) harm_cache_adopt_loaded(g_harm_test_count);
     }

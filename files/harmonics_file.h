@@ -59,6 +59,7 @@ struct HarmBlockForm {
     bool raw_comments = false;        // a byte count and bytes in place of the comment table
     bool one_phase = false;           // one entry in every per-phase item
     bool cache_as_read = false;       // the records also go into a cache file draft as they come
+    bool partials_as_read = false;    // and into the chart's running figures, for a test shown once read
 };
 inline constexpr std::size_t OLDER_SAMPLE_SIZE = 376;
 inline constexpr double OLDER_REPEATABILITY_LIMIT = 0.05;

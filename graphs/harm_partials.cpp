@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "app/record_codec.h"
 #include "testrun/harm_limits.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -28,13 +30,57 @@ struct Fold {
     int count = 0;
 
     void add(const HarmonicSample& r) {
+        // The first record's values are the minima whatever they are, NaN included.
+        if (count == 0) std::memcpy(minimum.values, r.values, sizeof minimum.values);
         for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
             const double x = r.values[v];
             sum.values[v] += x;
             if (x > maximum.values[v]) maximum.values[v] = x;
-            if (count == 0 || x < minimum.values[v]) minimum.values[v] = x;
+            if (x < minimum.values[v]) minimum.values[v] = x;
         }
         ++count;
+    }
+
+    template <int kSlots>
+    void add_slots(const unsigned char* values, std::size_t step, std::size_t rows, int v0) {
+        double s[kSlots], hi[kSlots], lo[kSlots];
+#pragma GCC unroll 8
+        for (int j = 0; j < kSlots; ++j) s[j] = sum.values[v0 + j], hi[j] = maximum.values[v0 + j], lo[j] = minimum.values[v0 + j];
+        const unsigned char* row = values + 8 * static_cast<std::size_t>(v0);
+        for (std::size_t k = 0; k < rows; ++k, row += step)
+#pragma GCC unroll 8
+            for (int j = 0; j < kSlots; ++j) {
+                const double x = record_codec::read_f64_le(row + 8 * j);
+                s[j] += x;
+                hi[j] = x > hi[j] ? x : hi[j];
+                lo[j] = x < lo[j] ? x : lo[j];
+            }
+#pragma GCC unroll 8
+        for (int j = 0; j < kSlots; ++j) sum.values[v0 + j] = s[j], maximum.values[v0 + j] = hi[j], minimum.values[v0 + j] = lo[j];
+    }
+
+    // n records in the stored layout, step bytes apart, as n calls of add would fold them: a few
+    // slots at a time over a few rows, so that the running figures stay in registers.
+    void add_rows(const unsigned char* first, std::size_t step, std::size_t n) {
+        if (n == 0) return;
+        if (count == 0) {
+            HarmonicSample r;
+            harmonic_sample_from_bytes(first, r);
+            add(r);
+            first += step;
+            --n;
+        }
+        constexpr std::size_t kTile = 16;  // rows read while still in the first-level cache
+        for (std::size_t t = 0; t < n; t += kTile) {
+            const std::size_t rows = std::min(kTile, n - t);
+            const unsigned char* tile = first + t * step + HARMONIC_SAMPLE_VALUES_AT;
+            int v = 0;
+            for (; v + 8 <= HARM_VALUE_COUNT; v += 8) add_slots<8>(tile, step, rows, v);
+            if (v + 4 <= HARM_VALUE_COUNT) add_slots<4>(tile, step, rows, v), v += 4;
+            if (v + 2 <= HARM_VALUE_COUNT) add_slots<2>(tile, step, rows, v), v += 2;
+            if (v < HARM_VALUE_COUNT) add_slots<1>(tile, step, rows, v);
+        }
+        count += static_cast<int>(n);
     }
 };
 
@@ -58,6 +104,17 @@ struct Trail {
     void take(const HarmonicSample& r) {
         if (end.count % kMarkSpacing == 0) marks.push_back(end);
         end.add(r);
+    }
+
+    // n records of this phase in the stored layout, step bytes apart, folded as take folds them.
+    void take_rows(const unsigned char* first, std::size_t step, std::size_t n) {
+        while (n) {
+            if (end.count % kMarkSpacing == 0) marks.push_back(end);
+            const std::size_t run = std::min(n, static_cast<std::size_t>(kMarkSpacing - end.count % kMarkSpacing));
+            end.add_rows(first, step, run);
+            first += run * step;
+            n -= run;
+        }
     }
 
     void follow(const HarmRecordStore& records) {
@@ -84,6 +141,19 @@ struct Trail {
 
 std::mutex g_trails_lock;
 std::vector<std::shared_ptr<Trail>> g_trails;  // the most recently used first
+
+// Puts a trail made elsewhere in place of any of the same list and phase.
+void keep_trail(const std::shared_ptr<Trail>& trail) {
+    std::lock_guard<std::mutex> hold(g_trails_lock);
+    g_trails.erase(std::remove_if(g_trails.begin(), g_trails.end(),
+                                  [&](const std::shared_ptr<Trail>& t) {
+                                      return t->identity == trail->identity && t->phase == trail->phase &&
+                                             t->stride == trail->stride;
+                                  }),
+                   g_trails.end());
+    g_trails.insert(g_trails.begin(), trail);
+    if (g_trails.size() > kTrailsKept) g_trails.pop_back();
+}
 
 std::shared_ptr<Trail> trail_of(const HarmRecordStore& records, int phase, int stride) {
     std::lock_guard<std::mutex> hold(g_trails_lock);
@@ -142,6 +212,112 @@ void harm_partials_follow(const HarmTestRecord& test) {
                 t.take(chunk[k]);
         }
     }
+}
+
+struct HarmPartialsDraft::State {
+    int stride = 1;
+    std::shared_ptr<Trail> trails[HARM_PHASES];
+    std::mutex lock;
+    std::size_t next = 0;  // bytes folded, or being folded
+    bool busy = false;     // a thread is folding
+    bool failed = false;
+    std::map<std::size_t, std::vector<unsigned char>> early;  // pieces ahead of their turn
+
+    void fold(std::size_t at, const unsigned char* bytes, std::size_t size) {
+        const std::size_t first = at / HARMONIC_SAMPLE_SIZE;
+        const std::size_t rows = size / HARMONIC_SAMPLE_SIZE;
+        const std::size_t phases = static_cast<std::size_t>(stride);
+        for (std::size_t k = 0; k < phases && k < rows; ++k)
+            trails[(first + k) % phases]->take_rows(bytes + k * HARMONIC_SAMPLE_SIZE, phases * HARMONIC_SAMPLE_SIZE,
+                                                    (rows - k + phases - 1) / phases);
+    }
+};
+
+HarmPartialsDraft::HarmPartialsDraft(int phase_count) : state_(std::make_unique<State>()) {
+    state_->stride = std::clamp(phase_count, 1, static_cast<int>(HARM_PHASES));
+    for (int p = 0; p < state_->stride; ++p) {
+        state_->trails[p] = std::make_shared<Trail>();
+        state_->trails[p]->phase = p;
+        state_->trails[p]->stride = state_->stride;
+    }
+}
+
+HarmPartialsDraft::~HarmPartialsDraft() = default;
+
+void HarmPartialsDraft::records(std::size_t at, const unsigned char* bytes, std::size_t size) {
+    State& s = *state_;
+    std::unique_lock<std::mutex> hold(s.lock);
+    if (at % HARMONIC_SAMPLE_SIZE != 0 || size % HARMONIC_SAMPLE_SIZE != 0) s.failed = true;
+    if (s.failed) return;
+    // A piece ahead of its turn waits as a copy: the one whose turn it is may still be packing.
+    if (s.busy || at != s.next) {
+        s.early.emplace(at, std::vector<unsigned char>(bytes, bytes + size));
+        return;
+    }
+    s.busy = true;
+    std::vector<unsigned char> held;
+    for (;;) {
+        s.next = at + size;
+        hold.unlock();
+        s.fold(at, bytes, size);
+        hold.lock();
+        const auto waiting = s.early.find(s.next);
+        if (waiting == s.early.end()) break;
+        held = std::move(waiting->second);
+        s.early.erase(waiting);
+        at = s.next;
+        bytes = held.data();
+        size = held.size();
+    }
+    s.busy = false;
+}
+
+void HarmPartialsDraft::keep_for(const HarmRecordStore& records) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.failed || s.busy || !s.early.empty() || s.next != records.size() * HARMONIC_SAMPLE_SIZE) return;
+    for (int p = 0; p < s.stride; ++p) {
+        s.trails[p]->identity = records.identity();
+        keep_trail(s.trails[p]);
+        // Kept trails change as records arrive: this draft keeps none of them.
+        s.trails[p] = std::make_shared<Trail>();
+    }
+    s.failed = true;
+}
+
+void harm_partials_share(const HarmRecordStore& from, const HarmRecordStore& to) {
+    if (from.identity() == to.identity() || !to.holds_same_records(from)) return;
+    std::vector<std::shared_ptr<Trail>> found;
+    {
+        std::lock_guard<std::mutex> hold(g_trails_lock);
+        for (const auto& t : g_trails)
+            if (t->identity == from.identity()) found.push_back(t);
+    }
+    for (const auto& t : found) {
+        auto copy = std::make_shared<Trail>();
+        {
+            std::lock_guard<std::mutex> hold(t->lock);
+            copy->phase = t->phase;
+            copy->stride = t->stride;
+            copy->marks = t->marks;
+            copy->end = t->end;
+        }
+        copy->identity = to.identity();
+        keep_trail(copy);
+    }
+}
+
+int harm_partials_kept(const HarmRecordStore& records, int phase) {
+    const int stride = harm_phase_count(g_test_kind);
+    std::shared_ptr<Trail> found;
+    {
+        std::lock_guard<std::mutex> hold(g_trails_lock);
+        for (const auto& t : g_trails)
+            if (t->identity == records.identity() && t->phase == phase && t->stride == stride) found = t;
+    }
+    if (!found) return 0;
+    std::lock_guard<std::mutex> hold(found->lock);
+    return found->end.count;
 }
 
 bool harm_partials_at(const HarmTestRecord& test, int n, int phase, HarmPartials* out) {

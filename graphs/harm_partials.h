@@ -1,6 +1,9 @@
 // Sums, maxima and minima of one phase's records up to a data point, and the POHC limit.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "testrun/harm_test_record.h"
 
 // What the chart needs of records 0..n of a phase: the sums and maxima over the records summed
@@ -16,6 +19,29 @@ bool harm_partials_at(const HarmTestRecord& test, int n, int phase, HarmPartials
 // Brings the kept figures of every phase up to the records the test holds: called as records
 // arrive and when a test is loaded, so that a first paint folds in nothing but a short stretch.
 void harm_partials_follow(const HarmTestRecord& test);
+
+// The same figures made while a list's records are read in the stored layout, so that a test
+// opened from a file paints at once. Pieces may come on any thread, in any order, several at
+// once; they are folded in record order, as harm_partials_follow folds them.
+class HarmPartialsDraft {
+public:
+    explicit HarmPartialsDraft(int phase_count);
+    ~HarmPartialsDraft();
+    HarmPartialsDraft(const HarmPartialsDraft&) = delete;
+    HarmPartialsDraft& operator=(const HarmPartialsDraft&) = delete;
+    // Records in the stored layout at byte offset at of the transfer.
+    void records(std::size_t at, const unsigned char* bytes, std::size_t size);
+    // Keeps the figures for the list read, when it holds exactly the records taken.
+    void keep_for(const HarmRecordStore& records);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+// Lets to, a copy of from, answer from the figures kept for from.
+void harm_partials_share(const HarmRecordStore& from, const HarmRecordStore& to);
+// Records of the phase the figures kept for records take in already; a paint folds in the rest.
+int harm_partials_kept(const HarmRecordStore& records, int phase);
 
 // Sums of records 0..n of the phase (stopping at the test's averaging limit when it is set) and
 // their count; nothing is written when n lies outside 0..record count.

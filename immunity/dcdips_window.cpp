@@ -267,7 +267,7 @@ int dcdips_rest_stage(int row) {
 }
 
 bool dcdips_open() {
-    HWND window = g_dcdips_window;
+    HWND window = ui_dcdips_window();
     dcdips_stop_run();
     if (g_test_from_file) {
         dcdips_setup_sanitise(g_dcdips_setup);

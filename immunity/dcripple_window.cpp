@@ -298,7 +298,7 @@ void dcripple_clear() {
 // ---- Entry and close
 
 bool dcripple_open() {
-    HWND window = g_dcripple_window;
+    HWND window = ui_dcripple_window();
     stop_clock();
     g_dcripple_status_shown = -1;
     if (g_test_from_file) {

@@ -113,7 +113,7 @@ void run_all_event_complete() {
     if (dips_next_pending_event(c, g_dips_event_index) >= 0) {
         reset_phase_step();
         play(g_run_all_settings.sound_test_end, resources::ids::sound_test_end);
-        arm_seconds(g_dips_window, g_run_all_settings.pause_between_tests_s);
+        arm_seconds(ui_dips_window(), g_run_all_settings.pause_between_tests_s);
     } else {
         const int next = dips_next_pending_config(g_dips_config_index);
         play(g_run_all_settings.sound_configuration_change,

@@ -431,7 +431,7 @@ void fill_combo(int id, std::initializer_list<int> texts) { immunity_fill_combo(
 }  // namespace
 
 bool dips_open() {
-    HWND window = g_dips_window;
+    HWND window = ui_dips_window();
     g_dips_three_phase = kind_is_three_phase(g_test_kind);
     g_dips_above_16a = kind_is_above_16a(g_test_kind);
     fill_combo(18165, {1770, 1771});

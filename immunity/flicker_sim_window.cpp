@@ -316,7 +316,7 @@ void flicker_sim_start(HWND window) {
 }
 
 bool flicker_sim_open() {
-    HWND window = g_flicker_sim_window;
+    HWND window = ui_flicker_sim_window();
     if (analyser_measures() && !setup_instrument(window)) return false;
     g_filter_skipped = false;
     hide_rows();

@@ -55,7 +55,7 @@ int class_selection() { return static_cast<int>(SendMessageA(ctl(19525), CB_GETC
 
 const char* class_text(int test_class) { return kClassTexts[test_class >= 0 && test_class < 4 ? test_class : 0]; }
 
-int setup_error(const std::string& text) { return message(g_fvar_window, text, "Setup Error", MB_OK); }
+int setup_error(const std::string& text) { return message(ui_fvar_window(), text, "Setup Error", MB_OK); }
 
 bool row_on_setup_page(int row) { return (row >= 4 && row <= 30) || (row >= 34 && row <= 45); }
 bool row_on_test_page(int row) { return row >= 46 && row <= 62; }
@@ -216,7 +216,7 @@ void fvar_controls_refresh() {
 }
 
 void fvar_next_or_back(bool next) {
-    HWND window = g_fvar_window;
+    HWND window = ui_fvar_window();
     if (next && g_fvar_page == 0) {
         if (fvar_validate()) {
             g_fvar_page = 1;
@@ -248,7 +248,7 @@ void fvar_export(HWND window) {
 // ---- Entry
 
 bool fvar_open() {
-    HWND window = g_fvar_window;
+    HWND window = ui_fvar_window();
     if (g_test_from_file) {
         settings_sanitise(g_fvar_settings);
         if (!immunity_reconnection_offer(window, true)) return false;

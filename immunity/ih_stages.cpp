@@ -377,7 +377,7 @@ bool part_failed(int back_to) {
     ih_clear_timers();
     g_ih_stage_state = g_source_output_on ? back_to : 0;
     if (lost) {
-        message(g_ih_window, "The AC source stopped answering, so this test stage has been stopped.\nCheck the source and its connection, then begin the stage again.",
+        message(ui_ih_window(), "The AC source stopped answering, so this test stage has been stopped.\nCheck the source and its connection, then begin the stage again.",
                 "Connection Failed", MB_OK | MB_ICONERROR);
     } else {
         message(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", MB_OK);

@@ -381,7 +381,7 @@ void ih_page_step(bool forward) {
     }
     int next = page;
     if (page == IH_PAGE_SCHEDULE) {
-        if (message(g_ih_window, "Returning to setup will clear any results\nWould you like to return to setup?",
+        if (message(ui_ih_window(), "Returning to setup will clear any results\nWould you like to return to setup?",
                     "Clear results", MB_YESNO | MB_ICONINFORMATION) == IDYES) {
             ih_results_clear(g_immunity_settings);
             next = IH_PAGE_HARMONIC_LEVELS;
@@ -424,7 +424,7 @@ bool ih_validate() {
     const double voltage = voltage_text.empty() ? 0.0 : parse_user_number(voltage_text.c_str(), nullptr);
     const double limit = ih_max_nominal_voltage();
     if (!(voltage >= 0.0 && voltage <= limit)) {
-        message(g_ih_window, dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
+        message(ui_ih_window(), dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
                 "Error setting up source", MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -527,7 +527,7 @@ bool ih_template_read() {
     const std::string name = template_selected();
     if (name.empty()) return false;
     if (ih_template_load(name, g_immunity_settings) == IhTemplateRead::incomplete)
-        message(g_ih_window, "The template \"" + name + "\" is incomplete and was not loaded", "Template", MB_OK | MB_ICONWARNING);
+        message(ui_ih_window(), "The template \"" + name + "\" is incomplete and was not loaded", "Template", MB_OK | MB_ICONWARNING);
     return true;
 }
 
@@ -671,7 +671,7 @@ void ih_status_meister(int s) {
 // ---- Entry and close
 
 bool ih_open() {
-    HWND window = g_ih_window;
+    HWND window = ui_ih_window();
     ih_clear_timers();
     g_ih_stage_state = 0;
     g_ih_status_shown = -1;

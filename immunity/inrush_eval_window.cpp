@@ -265,7 +265,7 @@ void on_run_ended(HWND window) {
     if (source_to_switch_off()) source_output_off(false);
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Clear");
-    if (g_inrush_window) InvalidateRect(g_inrush_window, nullptr, TRUE);
+    if (ui_inrush_window()) InvalidateRect(ui_inrush_window(), nullptr, TRUE);
 }
 
 // The flicker test's current range, its low-current setting brought in line with the
@@ -304,9 +304,9 @@ void close_window(HWND window) {
         comms_send(command, &g_analyser_link);
     }
     comms_open_close(LINK_CLOSE, &g_analyser_link);
-    if (g_inrush_window) ShowWindow(g_inrush_window, SW_SHOW);
+    if (ui_inrush_window()) ShowWindow(ui_inrush_window(), SW_SHOW);
     ShowWindow(window, SW_HIDE);
-    if (g_inrush_window) InvalidateRect(g_inrush_window, nullptr, TRUE);
+    if (ui_inrush_window()) InvalidateRect(ui_inrush_window(), nullptr, TRUE);
 }
 
 LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
@@ -355,12 +355,12 @@ const char* inrush_eval_verdict_text(double current, double ripple) {
 }
 
 void inrush_eval_open() {
-    const HWND window = g_inrush_eval_window;
+    const HWND window = ui_inrush_eval_window();
     if (!window) return;
     const bool result = g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0;
     if (!result && using_source() && g_source_link.connected && g_source_link.model != kPacificModel &&
         g_analyser_link.connected)
-        MessageBoxA(g_inrush_window, "Please ensure that your Impedance Network is set to HARMONICS for this test",
+        MessageBoxA(ui_inrush_window(), "Please ensure that your Impedance Network is set to HARMONICS for this test",
                     "Impedance Network Settings", MB_OK | MB_ICONINFORMATION);
     show_finals(result);
     show_row(kCurrentRow, false);
@@ -389,7 +389,7 @@ void inrush_eval_open() {
     if (g_analyser_link.connected) caption += link_caption_part(g_analyser_link);
     if (g_source_link.connected) caption += link_caption_part(g_source_link);
     SetWindowTextA(window, caption.c_str());
-    center_window_on_monitor(window, g_inrush_window);
+    center_window_on_monitor(window, ui_inrush_window());
 }
 
 void inrush_eval_reset() {

@@ -75,7 +75,7 @@ void end_of_phase() {
     if (g_vfluct_three_phase && g_vfluct_phase < 2) {
         ++g_vfluct_phase;
         g_vfluct_state = VFLUCT_BETWEEN_PHASES;
-        arm(g_vfluct_window, kIntervalMs);
+        arm(ui_vfluct_window(), kIntervalMs);
     } else {
         if (g_vfluct_three_phase) ++g_vfluct_phase;
         g_vfluct_settings.verdict = 1;

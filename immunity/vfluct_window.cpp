@@ -47,7 +47,7 @@ int class_selection() { return static_cast<int>(SendMessageA(ctl(19426), CB_GETC
 
 const char* class_text(int test_class) { return kClassTexts[test_class >= 0 && test_class < 3 ? test_class : 0]; }
 
-int setup_error(const std::string& text) { return message(g_vfluct_window, text, "Setup Error", MB_OK); }
+int setup_error(const std::string& text) { return message(ui_vfluct_window(), text, "Setup Error", MB_OK); }
 
 bool on_setup_page(int id) { return (id >= 19405 && id <= 19426) || (id >= 19430 && id <= 19448); }
 bool on_test_page(int id) { return id >= 19449 && id <= 19472; }
@@ -225,7 +225,7 @@ void vfluct_controls_refresh() {
 }
 
 void vfluct_next_or_back(bool next) {
-    HWND window = g_vfluct_window;
+    HWND window = ui_vfluct_window();
     if (next && g_vfluct_page == 0) {
         if (vfluct_validate()) {
             g_vfluct_page = 1;
@@ -259,7 +259,7 @@ void vfluct_export(HWND window) {
 // ---- Entry
 
 bool vfluct_open() {
-    HWND window = g_vfluct_window;
+    HWND window = ui_vfluct_window();
     g_vfluct_three_phase = kind_is_three_phase(g_test_kind);
     if (g_test_from_file) {
         settings_sanitise(g_vfluct_settings);

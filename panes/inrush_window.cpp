@@ -45,7 +45,7 @@ HBRUSH g_output_off_brush = nullptr;
 CountdownTimer g_autostart{};
 HANDLE g_autostart_timer = nullptr;
 
-bool eval_window_visible() { return g_inrush_eval_window && IsWindowVisible(g_inrush_eval_window); }
+bool eval_window_visible() { return ui_inrush_eval_window() && IsWindowVisible(ui_inrush_eval_window()); }
 
 void send_analyser(const char* command) { comms_send(command, &g_analyser_link); }
 
@@ -147,7 +147,7 @@ void on_show(HWND window, bool shown) {
         if (keeping_eval_in_front) return;
         keeping_eval_in_front = true;
         ShowWindow(window, SW_SHOWNA);
-        ShowWindow(g_inrush_eval_window, SW_SHOW);
+        ShowWindow(ui_inrush_eval_window(), SW_SHOW);
         keeping_eval_in_front = false;
         return;
     }
@@ -162,7 +162,7 @@ void on_show(HWND window, bool shown) {
         send_analyser(command);
         comms_open_close(LINK_CLOSE, &g_analyser_link);
     }
-    center_window_on_monitor(window, g_wizard_test_window);
+    center_window_on_monitor(window, ui_wizard_test_window());
 }
 
 // The flicker test starts by itself about a second after the window closes.
@@ -171,7 +171,7 @@ void arm_autostart() {
     g_autostart_timer = nullptr;
     g_autostart = CountdownTimer{};
     g_autostart.duration = AUTOSTART_MS;
-    g_autostart.target_window = g_wizard_test_window;
+    g_autostart.target_window = ui_wizard_test_window();
     g_autostart.end_command = CMD_TEST_WINDOW_START;
     if (!CreateTimerQueueTimer(&g_autostart_timer, nullptr, countdown_timer_post_record, &g_autostart,
                                AUTOSTART_FIRST_MS, AUTOSTART_MS, 0))
@@ -212,9 +212,9 @@ void on_close(HWND window) {
     if (g_inrush_cycle_timer) DeleteTimerQueueTimer(nullptr, g_inrush_cycle_timer, nullptr);
     g_inrush_cycle_timer = nullptr;
     ShowWindow(window, SW_HIDE);
-    if (g_wizard_test_window) {
-        ShowWindow(g_wizard_test_window, SW_RESTORE);
-        ShowWindow(g_wizard_test_window, SW_SHOW);
+    if (ui_wizard_test_window()) {
+        ShowWindow(ui_wizard_test_window(), SW_RESTORE);
+        ShowWindow(ui_wizard_test_window(), SW_SHOW);
     }
     if (g_flicker_settings.Autostart == SETTING_TICKED && g_flicker_run_state == 0 && g_analyser_link.connected)
         arm_autostart();
@@ -223,7 +223,7 @@ void on_close(HWND window) {
 } // namespace
 
 void inrush_window_open() {
-    if (g_inrush_window) ShowWindow(g_inrush_window, SW_SHOW);
+    if (ui_inrush_window()) ShowWindow(ui_inrush_window(), SW_SHOW);
 }
 
 void inrush_show_hint(int value) {
@@ -280,8 +280,8 @@ LRESULT CALLBACK inrush_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM
         return inrush_on_command(window, LOWORD(wparam), lparam);
     case WM_WINDOWPOSCHANGING:
         if (eval_window_visible()) {
-            reinterpret_cast<WINDOWPOS*>(lparam)->hwndInsertAfter = g_inrush_eval_window;
-            ShowWindow(g_inrush_eval_window, SW_SHOW);
+            reinterpret_cast<WINDOWPOS*>(lparam)->hwndInsertAfter = ui_inrush_eval_window();
+            ShowWindow(ui_inrush_eval_window(), SW_SHOW);
         }
         return DefWindowProcA(window, message, wparam, lparam);
     case WM_SHOWWINDOW:

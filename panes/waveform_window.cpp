@@ -65,7 +65,7 @@ void on_show(HWND window, WPARAM showing) {
     create_controls(window);
     EnableWindow(ui_find_control(PHASE_PREVIOUS), FALSE);
     EnableWindow(ui_find_control(PHASE_NEXT), FALSE);
-    center_window_on_monitor(window, g_wizard_test_window);
+    center_window_on_monitor(window, ui_wizard_test_window());
 }
 
 void on_paint(HWND window) {
@@ -111,9 +111,9 @@ LRESULT on_close(HWND window) {
     if (g_waveform_closing || g_capturing) return -1;
     if (waveform_analysis_held() && g_analyser_link.connected) restore_harmonics_mode();
     ShowWindow(window, SW_HIDE);
-    if (g_wizard_test_window) {
-        ShowWindow(g_wizard_test_window, SW_RESTORE);
-        ShowWindow(g_wizard_test_window, SW_SHOW);
+    if (ui_wizard_test_window()) {
+        ShowWindow(ui_wizard_test_window(), SW_RESTORE);
+        ShowWindow(ui_wizard_test_window(), SW_SHOW);
     }
     g_waveform_closing = false;
     return 0;

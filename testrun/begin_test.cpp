@@ -150,7 +150,7 @@ bool run_setup(LPTHREAD_START_ROUTINE work) {
     task.work = work;
     task.cancel = cancel_setup;
     task.status = &status;
-    DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTING_UP_DIALOG), g_wizard_test_window, setting_up_dlgproc,
+    DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTING_UP_DIALOG), ui_wizard_test_window(), setting_up_dlgproc,
                     reinterpret_cast<LPARAM>(&task));
     return status != -1;
 }
@@ -198,7 +198,7 @@ void prepare_harmonics_controls() {
     show(ID_TIME_LEFT_CAPTION, s.Timed != 1);
     const bool three = kind_is_three_phase(g_test_kind);
     for (const int id : {ID_PHASE_LABEL, ID_PHASE_PREVIOUS, ID_PHASE_NEXT}) enable(id, three);
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_GRAPH, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
     char label[48];
     std::snprintf(label, sizeof label, "[%d] %d/%d", g_harm_current_test_index, g_harm_test_count, s.Repeatability);
     SetWindowTextA(ui_find_control(ID_TEST_COUNT), label);
@@ -219,7 +219,7 @@ void prepare_harmonics_controls() {
 // "Clear", a new one gets its automatic press.
 void prepare_flicker_controls(bool stored) {
     flicker_show_times(nullptr);
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
     if (!stored) flicker_test_clear(nullptr, false);
     HWND start = ui_find_control(ID_FLICKER_START);
     if (g_flicker_phase_data[0].current_period > 0) {
@@ -234,16 +234,16 @@ void prepare_flicker_controls(bool stored) {
     enable(ID_FLICKER_VIEW_RESULTS, false);
     enable(ID_FLICKER_EXPORT, g_inrush_summary.test_count > 0 || inrush_eval_has_result());
     if (flicker_box_ticked(g_flicker_settings.Inrush))
-        flicker_arm_autostart(g_wizard_test_window, ID_FLICKER_INRUSH);
+        flicker_arm_autostart(ui_wizard_test_window(), ID_FLICKER_INRUSH);
     else if (flicker_box_ticked(g_flicker_settings.Autostart))
-        flicker_arm_autostart(g_wizard_test_window, ID_FLICKER_START);
+        flicker_arm_autostart(ui_wizard_test_window(), ID_FLICKER_START);
 }
 
 void set_title() {
     std::string title = app_title();
     if (g_analyser_link.connected) title += link_caption_part(g_analyser_link);
     if (g_source_link.connected) title += link_caption_part(g_source_link);
-    SetWindowTextA(g_wizard_test_window, title.c_str());
+    SetWindowTextA(ui_wizard_test_window(), title.c_str());
 }
 
 } // namespace
@@ -253,7 +253,7 @@ bool wizard_begin_test(bool reconnect) {
     const bool flicker = kind_is_flicker(g_test_kind);
     // Demo mode shows a stored test without the reconnect question; it is no new test either.
     const bool stored = reconnect || g_test_from_file;
-    center_window_on_monitor(g_wizard_test_window, g_wizard_window);
+    center_window_on_monitor(ui_wizard_test_window(), g_wizard_window);
     reset_selectors();
     if (g_analyser_link.connected) {
         comms_open_close(LINK_OPEN, &g_analyser_link);
@@ -280,11 +280,11 @@ bool wizard_begin_test(bool reconnect) {
     }
     if (reconnect && !flicker) {
         bring_back_stored_test();
-        ShowWindow(g_wizard_test_window, SW_SHOW);
+        ShowWindow(ui_wizard_test_window(), SW_SHOW);
         ShowWindow(g_wizard_window, SW_HIDE);
     }
     set_images();
-    ShowWindow(g_wizard_test_window, SW_SHOW);
+    ShowWindow(ui_wizard_test_window(), SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
     if (flicker) prepare_flicker_controls(stored);
     else prepare_harmonics_controls();

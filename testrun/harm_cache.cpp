@@ -532,6 +532,73 @@ void harm_cache_save_shown_test() {
     if (::stat(harm_cache_path(n).c_str(), &st) == 0) stamp_loaded(n, st);
 }
 
+namespace {
+
+// A "%f" line of the file as it reads back.
+double as_six_decimals(double value) {
+    char text[LINE_SIZE];
+    std::snprintf(text, sizeof text, "%f", value);
+    return std::strtod(text, nullptr);
+}
+
+void without_reserved(HarmonicSample (&samples)[HARM_PHASES]) {
+    for (HarmonicSample& s : samples) s.reserved = 0;
+}
+
+// The comments shown as a cache file gives them back: through their text form.
+bool comments_as_read_back() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (!out) return false;
+    g_test_comments.save(out);
+    const bool saved = std::fclose(out) == 0;
+    std::FILE* in = saved && size > 0 ? fmemopen(text, size, "r") : nullptr;
+    if (in) {
+        g_test_comments.load(in);
+        std::fclose(in);
+    }
+    std::free(text);
+    return in != nullptr;
+}
+
+} // namespace
+
+bool harm_cache_save_and_load_live(int n) {
+    const HarmTestRecord& live = g_harm_live_test;
+    const std::size_t phases = static_cast<std::size_t>(harm_phase_count(g_test_kind));
+    // Only what the file gives back unchanged but for the fields below is made in memory.
+    if (n != g_harm_test_count || live.record_count <= 0 ||
+        live.records.size() != static_cast<std::size_t>(live.record_count) * phases ||
+        !live.records.reserved_words_zero())
+        return false;
+    if (!write_cache_file(live, n)) {
+        // Reported; what the file holds now is read, as any load would.
+        g_harm_loaded_test.records.clear();
+        harm_cache_load_test(n);
+        return true;
+    }
+    // The file holds no reserved words and no averaging limit, its THD lines six decimals, and
+    // an excursion's flag as 0 or 1.
+    HarmTestRecord& t = g_harm_loaded_test;
+    t = live;
+    without_reserved(t.sum);
+    without_reserved(t.maximum);
+    without_reserved(t.limit);
+    for (double& thd : t.current_thd) thd = as_six_decimals(thd);
+    for (double& thd : t.voltage_thd) thd = as_six_decimals(thd);
+    for (auto& phase : t.excursions)
+        for (HarmExcursion& e : phase) e.above = e.above ? 1 : 0;
+    t.averaging_limit = 0;
+    if (!comments_as_read_back()) {
+        t.records.clear();
+        harm_cache_load_test(n);
+        return true;
+    }
+    harm_cache_adopt_loaded(n);
+    return true;
+}
+
 void harm_cache_adopt_loaded(int n) {
     struct stat st {};
     if (write_pending(n)) {
@@ -631,6 +698,28 @@ bool harm_cache_read_test(int n, HarmTestRecord& out) {
     std::fclose(file);
     if (read == CacheRead::damaged) report_damaged(n);
     return read == CacheRead::ok;
+}
+
+double harm_cache_stored_average(int n, int phase, int value) {
+    if (n < 1 || phase < 0 || phase >= HARM_PHASES || value < 0 || value >= HARM_VALUE_COUNT) return 0.0;
+    if (already_loaded(n)) return harm_average(g_harm_loaded_test, phase, value);
+    bool error = false;
+    std::FILE* file = open_cache(n, &error);
+    if (!file) return 0.0;
+    // The sums come before the records: a day-long test's hundreds of megabytes are not read.
+    CacheReader in{file, file_size(file)};
+    HarmTestRecord head;
+    const std::int32_t first = in.int_line();
+    if (first == CACHE_MAGIC) {
+        for (int p = 0; p < HARM_PHASES; ++p) head.sum_count[p] = in.int_line();
+        for (int p = 0; p < HARM_PHASES; ++p) in.sample(head.sum[p]);
+    } else {
+        // The older layout holds one phase, and no mark ahead of its count.
+        head.sum_count[0] = first;
+        in.sample(head.sum[0]);
+    }
+    std::fclose(file);
+    return in.damaged ? 0.0 : harm_average(head, phase, value);
 }
 
 bool harm_cache_load_test_old(int n) {

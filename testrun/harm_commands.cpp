@@ -151,7 +151,7 @@ LRESULT harm_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case ID_SHUTDOWN_SOURCE: source_output_off_quick(); return 0;
     case ID_HARM_START: harm_test_start_stop(window, lparam == 1); return 0;
     case ID_HARM_CLEAR: harm_test_clear(window, true); return 0;
-    case ID_HARM_WFA: ShowWindow(g_waveform_window, SW_SHOW); return 0;
+    case ID_HARM_WFA: ShowWindow(ui_waveform_window(), SW_SHOW); return 0;
     case ID_VIEW_DATA:
     case ID_VIEW_GRAPH:
     case ID_VIEW_TABLE: switch_view(id); return 0;

@@ -225,6 +225,10 @@ void harm_download_source(HWND window) {
 
 int harm_cache_refresh_current() {
     if (g_current_test->start_time == 0) return 0;
+    if (harm_cache_save_and_load_live(g_harm_current_test_index)) {
+        g_current_test = &g_harm_loaded_test;
+        return 1;
+    }
     harm_cache_save_test();
     // The saved copy is read back as the shown test, so force a fresh read of this number.
     g_harm_loaded_test.records.clear();

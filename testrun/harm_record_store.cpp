@@ -215,6 +215,19 @@ void unpack_into(const unsigned char* p, std::size_t n, Out out, std::size_t fro
 
 void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) { unpack_into(p, n, SampleOut{r}); }
 
+// Whether a packed block's reserved words are all zero: then each of their differences is a
+// single zero byte. The fields before it hold integers, never raw values.
+bool packed_reserved_zero(const unsigned char* p, std::size_t n) {
+    for (int field = 0; field < 2; ++field) {
+        ++p;
+        for (std::size_t i = 0; i < n; ++i)
+            while (*p++ & 0x80) {
+            }
+    }
+    ++p;
+    return std::all_of(p, p + n, [](unsigned char b) { return b == 0; });
+}
+
 // Runs work(first, last) over [0, count) on a few threads when there is enough of it.
 void in_parallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
     constexpr std::size_t kLeastPerThread = 64;
@@ -637,6 +650,12 @@ bool HarmRecordStore::read_bytes(std::size_t count, const std::function<bool(uns
     return rest == 0 || take_small(count - rest, rest);
 }
 
+bool HarmRecordStore::reserved_words_zero() const {
+    return std::all_of(open_.begin(), open_.end(), [](const HarmonicSample& r) { return r.reserved == 0; }) &&
+           std::all_of(blocks_.begin(), blocks_.end(),
+                       [](const auto& block) { return packed_reserved_zero(block->bytes.data(), kBlock); });
+}
+
 void HarmRecordStore::clear() {
     std::vector<std::shared_ptr<const Block>>().swap(blocks_);
     open_.clear();
@@ -683,6 +702,12 @@ void HarmRecordStore::set(std::size_t i, const HarmonicSample& record) {
         blocks_[b] = packed(SampleRows{records});
     }
     renew_identity();
+}
+
+bool HarmRecordStore::holds_same_records(const HarmRecordStore& other) const {
+    // Copies share their sealed blocks, so comparing where the blocks are is enough for those.
+    return blocks_ == other.blocks_ && open_.size() == other.open_.size() &&
+           (open_.empty() || std::memcmp(open_.data(), other.open_.data(), open_.size() * sizeof(HarmonicSample)) == 0);
 }
 
 std::size_t HarmRecordStore::memory_bytes() const {

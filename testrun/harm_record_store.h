@@ -102,8 +102,14 @@ public:
     void assign(std::size_t count, const HarmonicSample& record);
     void set(std::size_t i, const HarmonicSample& record);
 
+    // Whether every record's reserved word is zero, so the stored layout (which keeps none) gives
+    // the records back as they are.
+    bool reserved_words_zero() const;
+
     // Changes whenever the list is replaced or a stored record changed; appending keeps it.
     std::uint64_t identity() const { return identity_; }
+    // True when other holds these very records: a copy of this list, or this list, unchanged since.
+    bool holds_same_records(const HarmRecordStore& other) const;
     // Bytes the list holds on the heap, its own bookkeeping included.
     std::size_t memory_bytes() const;
 

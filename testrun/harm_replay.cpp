@@ -69,19 +69,19 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
             const auto full = clamp_to<std::int64_t>(g_harmonics_settings.Duration * 60.0f * 1000.0f);
             const std::int64_t left = g_harmonics_settings.Timed > 1 ? full - static_cast<std::int64_t>(elapsed)
                                                                     : -static_cast<std::int64_t>(elapsed);
-            SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_ELAPSED_TICK,
+            SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_ELAPSED_TICK,
                          static_cast<LPARAM>(static_cast<std::uint32_t>(left)));
         }
         SleepEx(POLL_MS, TRUE);
     }
-    SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_ELAPSED_TICK, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_ELAPSED_TICK, 0);
     if (g_replay_state) harm_replay_toggle();
     return 0;
 }
 
 void start() {
     if (g_current_test->records.empty()) {
-        MessageBoxA(g_wizard_test_window, "No data in the current selected test to re-play", "No Data", MB_OK);
+        MessageBoxA(ui_wizard_test_window(), "No data in the current selected test to re-play", "No Data", MB_OK);
         return;
     }
     g_replay_state = true;

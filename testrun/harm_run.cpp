@@ -274,7 +274,7 @@ bool harm_measure_thread_join() {
         // the end of the run does not talk to the analyser while the thread may still hold the link.
         g_harm_device_lost = true;
         comms_log_write("*****     Measurement thread did not stop in time     *****\n");
-        MessageBoxA(g_wizard_test_window,
+        MessageBoxA(ui_wizard_test_window(),
                     "The instrument did not finish the measurement in time. The test has been stopped and "
                     "the data taken so far are kept.",
                     "Caldrix", MB_OK | MB_ICONWARNING);

@@ -170,7 +170,15 @@ bool harm_cache_load_test(int n);
 // they are; false when the file is missing, damaged or of an older form.
 bool harm_cache_read_test(int n, HarmTestRecord& out);
 bool harm_cache_load_test_old(int n);
+// The mean of one value of one phase of stored test n, as loading it would give: from the loaded
+// test when it is test n, else from the sums at the head of its cache file alone. 0 when there is
+// no such file or its head is cut.
+double harm_cache_stored_average(int n, int phase, int value);
 // For a g_harm_loaded_test that was copied from the test just written to the cache file of
 // test n: loading n then needs no read, and the rest of a load (latest records, verdicts) is done.
 void harm_cache_adopt_loaded(int n);
+// Writes the live test's cache file and loads test n as harm_cache_load_test would after it.
+// When n is the live test's own number the loaded test is made from the live one as its file
+// gives it back, with no read. False, with nothing written, when it cannot be made so.
+bool harm_cache_save_and_load_live(int n);
 std::string harm_cache_path(int n);

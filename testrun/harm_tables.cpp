@@ -299,10 +299,6 @@ namespace {
 constexpr double FLOOR_AMPS = 0.005;
 constexpr double FLOOR_FRACTION = 0.006;
 
-double stored_mean_current(int test, int phase) {
-    harm_cache_load_test(test);
-    return harm_average(g_harm_loaded_test, phase, HV_CURRENT_RMS);
-}
 
 double current_floor(double mean_current) {
     return FLOOR_FRACTION * mean_current > FLOOR_AMPS ? FLOOR_FRACTION * mean_current : FLOOR_AMPS;
@@ -311,8 +307,11 @@ double current_floor(double mean_current) {
 void difference_rows_of_phase(int p) {
     const RepeatabilityRecord& rec = g_repeatability_extremes[p];
     const bool fridge = g_harmonics_settings.Class == 8;
-    const double i_low = stored_mean_current(rec.lower_test[0], p);
-    const double i_high = stored_mean_current(rec.higher_test[0], p);
+    // Of the lower test only the sums are read. The higher test is loaded whole, as the allowance of
+    // an order without a difference is taken from the loaded test's limits.
+    const double i_low = harm_cache_stored_average(rec.lower_test[0], p, HV_CURRENT_RMS);
+    harm_cache_load_test(rec.higher_test[0]);
+    const double i_high = harm_average(g_harm_loaded_test, p, HV_CURRENT_RMS);
     char row[256];
     for (int n = 2; n <= HARM_ORDERS; ++n) {
         if (g_harm_test_count < 1) {

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kOffTime = 0;
 constexpr std::size_t kOffTestNumber = 8;
 constexpr std::size_t kOffReserved = 12;
-constexpr std::size_t kOffValues = 16;
+constexpr std::size_t kOffValues = HARMONIC_SAMPLE_VALUES_AT;
 static_assert(kOffValues + HARM_VALUE_COUNT * 8 == HARMONIC_SAMPLE_SIZE);
 
 } // namespace

@@ -9,6 +9,7 @@ inline constexpr int HARM_ORDERS = 40;            // orders 1 to 40
 inline constexpr int HARM_VALUE_COUNT = 47;       // values of one phase of one window
 inline constexpr int HARM_FIRST_ORDER_VALUE = 7;  // order n is value n + 6
 inline constexpr std::size_t HARMONIC_SAMPLE_SIZE = 392;
+inline constexpr std::size_t HARMONIC_SAMPLE_VALUES_AT = 16;  // where values[0] lies in the stored layout
 
 // The value slots of a sample ahead of the harmonic currents.
 enum HarmValue : int {

@@ -98,7 +98,7 @@ void show_pane_controls(bool show_graph) {
 
 // Step 1 of the close sequence: a close is ignored while a run or a window that owns the moment is up.
 bool close_refused() {
-    return visible(g_inrush_window) || visible(g_waveform_window) || visible(g_settling_dialog) ||
+    return visible(ui_inrush_window()) || visible(ui_waveform_window()) || visible(g_settling_dialog) ||
            g_harm_measure.running || g_flicker_run_state == 1;
 }
 
@@ -176,18 +176,18 @@ void on_paint(HWND window) {
 
 // The inrush window, the waveform window and the settling dialog stay in front of this window.
 HWND window_in_front() {
-    for (HWND w : {g_inrush_window, g_waveform_window, g_settling_dialog})
+    for (HWND w : {ui_inrush_window(), ui_waveform_window(), g_settling_dialog})
         if (visible(w)) return w;
     return nullptr;
 }
 
 void on_show(HWND window, WPARAM showing) {
-    if (visible(g_inrush_window)) {
+    if (visible(ui_inrush_window())) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
-        ShowWindow(g_inrush_window, SW_SHOW);
-    } else if (visible(g_waveform_window) && visible(g_settling_dialog)) {
+        ShowWindow(ui_inrush_window(), SW_SHOW);
+    } else if (visible(ui_waveform_window()) && visible(g_settling_dialog)) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
-        ShowWindow(g_waveform_window, SW_SHOW);
+        ShowWindow(ui_waveform_window(), SW_SHOW);
     } else if (showing) {
         test_window_family_layout();
         ui_layout_all();
@@ -197,10 +197,10 @@ void on_show(HWND window, WPARAM showing) {
 LRESULT on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     const int id = LOWORD(wparam);
     if (kind_is_harmonics(g_test_kind)) {
-        if (id != ID_SHUTDOWN_SOURCE && (visible(g_waveform_window) || visible(g_settling_dialog))) return 0;
+        if (id != ID_SHUTDOWN_SOURCE && (visible(ui_waveform_window()) || visible(g_settling_dialog))) return 0;
         return harm_test_command(window, message, wparam, lparam);
     }
-    if (id != ID_SHUTDOWN_SOURCE && visible(g_inrush_window)) return 0;
+    if (id != ID_SHUTDOWN_SOURCE && visible(ui_inrush_window())) return 0;
     return flicker_test_command(window, message, wparam, lparam);
 }
 

@@ -75,7 +75,7 @@ void harm_comment_tooltip(int data_number) {
     HWND icon = ui_find_control(ID_HARM_COMMENT_MARKER);
     g_comment_tool.cbSize = sizeof g_comment_tool;
     g_comment_tool.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT | TTF_IDISHWND;
-    g_comment_tool.hwnd = g_wizard_test_window;
+    g_comment_tool.hwnd = ui_wizard_test_window();
     g_comment_tool.uId = reinterpret_cast<UINT_PTR>(icon);
     SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&g_comment_tool));
     if (!g_test_comments.lookup(data_number, text)) text[0] = '\0';

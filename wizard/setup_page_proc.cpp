@@ -109,7 +109,7 @@ void on_measure_im() {
     if (!harm_settings_apply()) return;
     im_meas_page_reset();
     ShowWindow(g_wizard_window, SW_HIDE);
-    ShowWindow(g_imped_window, SW_SHOW);
+    ShowWindow(ui_imped_window(), SW_SHOW);
 }
 
 void on_manual_range() {

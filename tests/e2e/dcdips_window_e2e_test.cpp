@@ -95,7 +95,7 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
     run_line(5, 2);  // the interruption: Fail
     EXPECT_EQ(std::memcmp(&stamped, &g_test_date, sizeof stamped), 0);
     press(18537 + 8);
-    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_testing_ready.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_testing_ready.png"));
     press(18608);
     run_line(8, 0);  // the variation: Undetermined
     EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 2);
@@ -349,9 +349,9 @@ TEST_F(DcDipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
 
     // Closed, then opened from the file without a source: the Schedule shows the verdicts.
     press(18608);
-    PostMessageA(g_dcdips_window, WM_CLOSE, 0, 0);
+    PostMessageA(ui_dcdips_window(), WM_CLOSE, 0, 0);
     deliver_posted();
-    ASSERT_FALSE(IsWindowVisible(g_dcdips_window));
+    ASSERT_FALSE(IsWindowVisible(ui_dcdips_window()));
     g_dcdips_setup = DcDipsSetup{};
     platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
         boxes.push_back(r);
@@ -361,7 +361,7 @@ TEST_F(DcDipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     wizard_set_step(WIZARD_STEP_WELCOME);
     page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
     deliver_posted();
-    ASSERT_TRUE(IsWindowVisible(g_dcdips_window));
+    ASSERT_TRUE(IsWindowVisible(ui_dcdips_window()));
     EXPECT_EQ(text(18402), "Schedule");
     EXPECT_EQ(g_dcdips_setup.dc_voltage, 48.0);
     ASSERT_EQ(g_dcdips_setup.rows.size(), 3u);
@@ -371,7 +371,7 @@ TEST_F(DcDipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     EXPECT_EQ(text(18521 + 8), "Complete");
     EXPECT_FALSE(enabled(18587));  // no source
     char caption[256] = {};
-    GetWindowTextA(g_dcdips_window, caption, sizeof caption);
+    GetWindowTextA(ui_dcdips_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());
 
     const std::string csv = export_through_dialog(18404, 1105, data_dir_ + "/dcdips_results", ".txt");

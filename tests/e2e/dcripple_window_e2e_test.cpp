@@ -27,13 +27,13 @@ class DcRippleOnBench : public immunity_bench::ImmunityOnBench<dcripple_test::Dc
 protected:
     void open() {
         DcRippleWindowFixture::open();
-        ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
+        ASSERT_TRUE(IsWindowVisible(ui_dcripple_window()));
     }
     // The one-shot entries whose ticks go to the ripple window.
     static int clocks() {
         int n = 0;
         for (const TimerEntry& e : timer_service_entries(timer_oneshot_service()))
-            if (e.progress_window == g_dcripple_window) ++n;
+            if (e.progress_window == ui_dcripple_window()) ++n;
         return n;
     }
     std::vector<sim::OutputEvent> ripples() const {
@@ -75,7 +75,7 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
     EXPECT_GE(g_dcripple_settings.duration_ms, DCRIPPLE_VALID_MS);
     EXPECT_EQ(text(19335), "Elapsed Time:");
-    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, here + "dcripple_window_valid.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcripple_window(), here + "dcripple_window_valid.png"));
     press(19326);  // Stop Test
     EXPECT_EQ(g_dcripple_state, 4);
     EXPECT_EQ(g_dcripple_settings.verdict, 1);
@@ -104,7 +104,7 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     EXPECT_FALSE(g_source_output_on);
     press(19345);
     deliver_posted();
-    ASSERT_FALSE(IsWindowVisible(g_dcripple_window));
+    ASSERT_FALSE(IsWindowVisible(ui_dcripple_window()));
 
     g_dcripple_settings = DcRippleSettings{};
     platform::set_message_box_handler([this](const platform::MessageBoxRequest& m) {
@@ -115,7 +115,7 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     wizard_set_step(WIZARD_STEP_WELCOME);
     page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
     deliver_posted();
-    ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
+    ASSERT_TRUE(IsWindowVisible(ui_dcripple_window()));
     EXPECT_EQ(g_dcripple_state, 5);
     EXPECT_EQ(g_dcripple_settings.verdict, 2);
     EXPECT_STREQ(g_dcripple_settings.notes, "no reset seen");
@@ -125,7 +125,7 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     EXPECT_EQ(text(19338), "Valid");
     EXPECT_EQ(text(19313), "10.00");
     EXPECT_TRUE(enabled(19344));
-    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, here + "dcripple_window_loaded.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcripple_window(), here + "dcripple_window_loaded.png"));
 }
 
 TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt) {
@@ -138,9 +138,9 @@ TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt)
     ASSERT_TRUE(wait_until([] { return text(19336).size() > 0; }));
     EXPECT_EQ(clocks(), 1);
 
-    SendMessageA(g_dcripple_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_dcripple_window(), WM_CLOSE, 0, 0);
     deliver_posted();
-    ASSERT_FALSE(IsWindowVisible(g_dcripple_window));
+    ASSERT_FALSE(IsWindowVisible(ui_dcripple_window()));
     EXPECT_EQ(g_dcripple_timer, 0);
     EXPECT_EQ(g_dcripple_state, 0);
     EXPECT_FALSE(g_source_output_on);

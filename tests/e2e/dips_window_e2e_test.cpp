@@ -85,13 +85,13 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
     for (int event = 0; event < 6; ++event) {
         ASSERT_TRUE(wait_until([event] { return g_dips_run_state == 11 && g_dips_event_index == event; }))
             << "event " << event << " state " << g_dips_run_state;
-        SendMessageA(g_dips_window, WM_CHAR, static_cast<WPARAM>(keys[event]), 0);
+        SendMessageA(ui_dips_window(), WM_CHAR, static_cast<WPARAM>(keys[event]), 0);
         EXPECT_EQ(SendMessageA(ui_find_control(18302), CB_GETCURSEL, 0, 0), expected[event] - 1);
     }
     EXPECT_FALSE(g_dips_run_all);  // no later configuration
     EXPECT_EQ(text(18300), "All Sequences and Configurations Completed");
     for (int event = 0; event < 6; ++event) EXPECT_EQ(g_dips_configs[0].verdict[event], expected[event]) << event;
-    SendMessageA(g_dips_window, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(ui_dips_window(), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(text(18101), "Schedule");
     EXPECT_EQ(text(18240), "Review");
 
@@ -328,7 +328,7 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     wizard_set_step(WIZARD_STEP_WELCOME);
     page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
     deliver_posted();
-    ASSERT_TRUE(IsWindowVisible(g_dips_window));
+    ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
     EXPECT_EQ(text(18101), "Schedule");
     EXPECT_EQ(g_dips_configs[0].verdict[3], 3);
     EXPECT_STREQ(g_dips_configs[0].event_notes[3], "relay chattered");

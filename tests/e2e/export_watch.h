@@ -40,9 +40,9 @@ inline LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPA
         // An export runs: the test window paints, and what it shows is checked.
         w.closed = nullptr;
         if (w.view_same && !w.view_same()) w.view_changed = true;
-        InvalidateRect(g_wizard_test_window, nullptr, TRUE);
-        UpdateWindow(g_wizard_test_window);
-        if (!w.png.empty() && w.paints == 0) platform::render_window_png(g_wizard_test_window, w.png);
+        InvalidateRect(ui_wizard_test_window(), nullptr, TRUE);
+        UpdateWindow(ui_wizard_test_window());
+        if (!w.png.empty() && w.paints == 0) platform::render_window_png(ui_wizard_test_window(), w.png);
         ++w.paints;
     } else if (close && dialog != w.closed) {
         char text[256] = {};

@@ -52,11 +52,11 @@ protected:
     }
 
     void TearDown() override {
-        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
+        if (g_flicker_measure.thread) SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_RUN_ENDED, 1);
         g_harm_measure.running = false;
         harm_measure_thread_join();
-        flicker_test_clear(g_wizard_test_window, false);
-        harm_test_clear(g_wizard_test_window, false);
+        flicker_test_clear(ui_wizard_test_window(), false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_harm_results_final = false;
         g_flicker_run_state = FLICKER_IDLE;
         g_flicker_filter_done = false;
@@ -64,7 +64,7 @@ protected:
         g_inrush_summary = InrushSummary{};
         g_inrush_eval_current = g_inrush_eval_ripple = 0.0;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
         fs::remove_all(out_);
         WizardFixture::TearDown();
@@ -85,7 +85,7 @@ protected:
         });
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
     }
 
@@ -101,7 +101,7 @@ protected:
     template <typename Condition>
     void stop_when(Condition ready) {
         wait_until(ready, RUN_DEADLINE_MS);
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         wait_until(finished, RUN_DEADLINE_MS);
         ASSERT_TRUE(g_flicker_cancelled);
     }
@@ -296,7 +296,7 @@ TEST_F(FlickerExcelExport, AFinishedThreePhaseTestIsExportedPerPhaseWithItsInrus
     for (int phase : {1, 2}) {  // the watch closes one progress dialog
         g_export_options.phases = 1 << phase;
         const export_watch::Watch watch = export_watch::run(
-            [] { test_export_flicker(g_wizard_test_window, EXPORT_EXCEL); }, [=] { return g_shown_phase == shown; });
+            [] { test_export_flicker(ui_wizard_test_window(), EXPORT_EXCEL); }, [=] { return g_shown_phase == shown; });
         deliver_posted();
         EXPECT_EQ(watch.status, "Export Completed");
         EXPECT_FALSE(watch.view_changed);
@@ -366,7 +366,7 @@ protected:
     std::vector<std::string> print_screen(int family) {
         const std::set<std::string> before = shown_books();
         const std::string bitmap = (out_ / "print_graph.bmp").string();
-        EXPECT_TRUE(print_screen_write_bitmap(g_wizard_test_window, family, bitmap));
+        EXPECT_TRUE(print_screen_write_bitmap(ui_wizard_test_window(), family, bitmap));
         ExportOptions o;
         o.read_only = 1;  // a Print Screen is never protected
         std::snprintf(o.report_title, sizeof o.report_title, "%s", "IEC 61000-4-11 Voltage Dips");
@@ -409,7 +409,7 @@ TEST_F(PrintScreenExport, TheHarmonicsWindowGivesAWorkbookWithItsPicture) {
     harmonics_settings(KIND_HARM_2014, 0.05);
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
     wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
                RUN_DEADLINE_MS);
     const auto lines = print_screen(PRINT_SCREEN_HARMONICS);

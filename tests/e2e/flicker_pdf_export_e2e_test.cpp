@@ -55,7 +55,7 @@ protected:
         std::strcpy(g_eut_details.rated_voltage, "n/A");
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
         wait_until([] { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; },
                    RUN_DEADLINE_MS);
@@ -68,7 +68,7 @@ protected:
         for (int p = 0; p < 3; ++p) {
             g_export_options = ExportOptions{};
             g_export_options.phases = 1 << p;
-            watch_ = export_watch::run([] { test_export_flicker(g_wizard_test_window, EXPORT_PDF); },
+            watch_ = export_watch::run([] { test_export_flicker(ui_wizard_test_window(), EXPORT_PDF); },
                                        [shown] { return g_shown_phase == shown; });
             deliver_posted();
             EXPECT_EQ(watch_.status, "Export Completed") << p;

@@ -85,7 +85,7 @@ protected:
     void begin() {
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
     }
 
@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         std::thread presser = press_filters_button(button);
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         presser.join();
     }
 
@@ -201,11 +201,11 @@ protected:
 
     // Clears the finished test and closes the window, ready for the next case.
     void clear_run() {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);  // nothing more to end
-        flicker_test_clear(g_wizard_test_window, false);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_RUN_ENDED, 1);  // nothing more to end
+        flicker_test_clear(ui_wizard_test_window(), false);
         g_flicker_run_state = FLICKER_IDLE;
         g_flicker_filter_done = false;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         bench->stop();
     }
 };
@@ -261,7 +261,7 @@ TEST_F(FlickerRun, ATwoPhaseTestRunsToItsVerdictAndLoadsBackFromItsFile) {
     ASSERT_TRUE(flicker_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
                                    g_standard_set));
 
-    flicker_test_clear(g_wizard_test_window, false);
+    flicker_test_clear(ui_wizard_test_window(), false);
     ASSERT_EQ(list_rows(ID_FLICKER_RESULTS), 0);
     ASSERT_EQ(list_rows(ID_FLICKER_TABLE), 0);
     g_flicker_phase_verdict[0] = g_flicker_phase_verdict[1] = FLICKER_NO_RESULTS - 1;
@@ -312,7 +312,7 @@ TEST_F(FlickerRun, SkippingTheFilterWaitMarksEveryResultInvalid) {
     ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
     EXPECT_TRUE(g_flicker_invalid);
     wait_until([] { return readings_kept(0) >= 3; });
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);  // stop, confirmed
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);  // stop, confirmed
     wait_until(finished);
     const std::vector<std::string> rows = list_text(ID_FLICKER_RESULTS, 5);
     ASSERT_FALSE(rows.empty());
@@ -341,10 +341,10 @@ TEST_F(FlickerRun, ANewTestWithInrushTickedOpensOnlyTheInrushWindow) {
     EXPECT_NE(g_test_autostart_timer, nullptr);
     EXPECT_FALSE(IsWindowEnabled(ui_find_control(ID_FLICKER_VIEW_RESULTS)));
     EXPECT_FALSE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT))) << "no inrush results to export yet";
-    wait_until([] { return IsWindowVisible(g_inrush_window) != FALSE; });
+    wait_until([] { return IsWindowVisible(ui_inrush_window()) != FALSE; });
     EXPECT_EQ(g_flicker_run_state, FLICKER_IDLE);
     EXPECT_EQ(g_flicker_measure.thread, nullptr);
-    ShowWindow(g_inrush_window, SW_HIDE);
+    ShowWindow(ui_inrush_window(), SW_HIDE);
 }
 
 TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
@@ -353,7 +353,7 @@ TEST_F(FlickerRun, ACancelledRunEndsWithTheReadingsItTook) {
     begin();
     wait_until([] { return readings_kept(0) >= 5; });
     answer_yes();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_FLICKER_START, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
     EXPECT_TRUE(g_flicker_cancelled);
     const int kept = readings_kept(0);

@@ -52,7 +52,7 @@ protected:
     void TearDown() override {
         if (g_flicker_sim_state == FSIM_RUNNING) press(FSIM_START);
         wait_until([] { return g_flicker_sim_run.thread == nullptr && g_flicker_sim_run.thread_done; });
-        if (IsWindowVisible(g_flicker_sim_window)) SendMessageA(g_flicker_sim_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_flicker_sim_window())) SendMessageA(ui_flicker_sim_window(), WM_CLOSE, 0, 0);
         deliver_posted();
         g_fsim_filter_step = nullptr;
         platform::set_time_scale(1.0);
@@ -94,10 +94,10 @@ protected:
         g_fsim_filter_step = filters_settled;
         wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
         deliver_posted();
-        ASSERT_TRUE(IsWindowVisible(g_flicker_sim_window));
+        ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
     }
 
-    static LRESULT press(int id) { return SendMessageA(g_flicker_sim_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    static LRESULT press(int id) { return SendMessageA(ui_flicker_sim_window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     static std::string text(int id) {
         char out[256] = {};
         GetWindowTextA(ui_find_control(id), out, sizeof out);
@@ -184,15 +184,15 @@ TEST_F(FlickerSimOnBench, EachOutputRunsToTheAnalysersPstAndItsVerdict) {
         }
         EXPECT_EQ(count_of(1, "sequence,start"), 2);
         EXPECT_EQ(count_of(1, "STOP"), 2);
-        if (c.output == 0) platform::render_window_png(g_flicker_sim_window, "flicker_sim_finished.png");
+        if (c.output == 0) platform::render_window_png(ui_flicker_sim_window(), "flicker_sim_finished.png");
 
         press(FSIM_START);  // Clear
         EXPECT_EQ(text(19016), "");
         EXPECT_FALSE(IsWindowVisible(ui_find_control(19018)));
         EXPECT_DOUBLE_EQ(g_flicker_sim_final_pst, 0.0);
-        SendMessageA(g_flicker_sim_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_flicker_sim_window(), WM_CLOSE, 0, 0);
         deliver_posted();
-        EXPECT_FALSE(IsWindowVisible(g_flicker_sim_window));
+        EXPECT_FALSE(IsWindowVisible(ui_flicker_sim_window()));
         EXPECT_EQ(g_analyser_link.connected, 0);
         EXPECT_EQ(g_source_link.connected, 0);
         bench->stop();
@@ -233,8 +233,8 @@ TEST_F(FlickerSimOnBench, CancelStopsTheSourceBeforeTheWindowIsIdleAgain) {
     press(FSIM_START);  // Cancel
     EXPECT_EQ(g_flicker_sim_state, FSIM_IDLE);
     EXPECT_FALSE(IsWindowEnabled(ui_find_control(FSIM_START)));
-    SendMessageA(g_flicker_sim_window, WM_CLOSE, 0, 0);  // ignored while the thread stops
-    EXPECT_TRUE(IsWindowVisible(g_flicker_sim_window));
+    SendMessageA(ui_flicker_sim_window(), WM_CLOSE, 0, 0);  // ignored while the thread stops
+    EXPECT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
     ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.thread == nullptr; }));
     EXPECT_TRUE(IsWindowEnabled(ui_find_control(FSIM_START)));
     EXPECT_EQ(g_flicker_sim_state, FSIM_IDLE);
@@ -278,7 +278,7 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     const std::u16string wide = (out / "Simulation.xlsx").u16string();
     std::copy(wide.begin(), wide.end(), options.excel_save_path);
     export_watch::Watch watch =
-        export_watch::run([&] { export_start_flicker_sim_excel(g_flicker_sim_window, 0, g_test_date, options); }, {});
+        export_watch::run([&] { export_start_flicker_sim_excel(ui_flicker_sim_window(), 0, g_test_date, options); }, {});
     deliver_posted();
     EXPECT_EQ(watch.status, "Export Completed");
     const std::string book = (out / "Simulation.xlsx").string();
@@ -300,7 +300,7 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     EXPECT_EQ(cell("F33"), "s 'First line\\nSecond line'");
 
     const std::string pdf = (out / "Simulation.pdf").string();
-    watch = export_watch::run([&] { export_start_flicker_sim_pdf(g_flicker_sim_window, pdf.c_str(), g_test_date, options); },
+    watch = export_watch::run([&] { export_start_flicker_sim_pdf(ui_flicker_sim_window(), pdf.c_str(), g_test_date, options); },
                               {});
     deliver_posted();
     EXPECT_EQ(watch.status, "Export Completed");

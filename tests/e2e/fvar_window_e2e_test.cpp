@@ -72,7 +72,7 @@ protected:
             const std::string title = text(19560);
             if (g_fvar_state == FVAR_RUNNING && (titles.empty() || titles.back() != title)) titles.push_back(title);
             if (!rendered && g_fvar_state == FVAR_RUNNING && g_fvar_fluct_count == 4 && !text(19559).empty()) {
-                platform::render_window_png(g_fvar_window, std::string("fvar_running_") + phase + ".png");
+                platform::render_window_png(ui_fvar_window(), std::string("fvar_running_") + phase + ".png");
                 rendered = true;
             }
             return g_fvar_state == FVAR_COMPLETE;
@@ -131,17 +131,17 @@ TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded
     press(19555);
     EXPECT_FALSE(g_source_output_on);
     EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
-    platform::render_window_png(g_fvar_window, "fvar_complete.png");
+    platform::render_window_png(ui_fvar_window(), "fvar_complete.png");
 
     const std::string path = save_test_file("fvar_test", [] { return press(19502); });
     ASSERT_TRUE(std::filesystem::exists(path));
 
     press(19503, 0);  // Previous, answered OK: stays
-    SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_fvar_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     fvar_settings_defaults();
     open_test_file(path);
-    ASSERT_TRUE(IsWindowVisible(g_fvar_window));
+    ASSERT_TRUE(IsWindowVisible(ui_fvar_window()));
     EXPECT_EQ(g_fvar_page, 1);
     EXPECT_EQ(text(19562), "Pass");
     EXPECT_EQ(text(19564), "display flickered at 48.5 Hz");
@@ -176,7 +176,7 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     EXPECT_EQ(g_fvar_oneshot_id, 0);
     EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 2; }));
     // The hold's expiry, had it been posted already, finds no run to advance.
-    SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_NEXT_STEP, hold);
+    SendMessageA(ui_fvar_window(), WM_COMMAND, FVAR_CMD_NEXT_STEP, hold);
     EXPECT_EQ(g_fvar_step_pos, 2);
     EXPECT_EQ(text(19557), "Frequency Fluctuation Sequence Ready");
 
@@ -197,7 +197,7 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     press(19551);
     press(19556);
     ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 1; }));
-    SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_fvar_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(g_fvar_oneshot_id, 0);
     EXPECT_EQ(g_fvar_periodic_id, 0);
     EXPECT_NE(g_fvar_state, FVAR_RUNNING);

@@ -33,11 +33,11 @@ protected:
         if (bench) bench->clear_faults(0);
         g_harm_measure.running = false;
         harm_measure_thread_join();
-        harm_test_clear(g_wizard_test_window, false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_harm_results_final = false;
         g_harm_device_lost = false;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
         WizardFixture::TearDown();
     }
@@ -81,7 +81,7 @@ TEST_F(HarmBoundedWaits, TheEndOfARunGivesUpOnAStuckMeasurementAndKeepsAnswering
     harmonics_settings(KIND_HARM_2014, 1.0);  // would run a minute
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
     wait_until([] { return g_harm_live_test.record_count >= 2; }, DEADLINE_MS);
 
     g_harm_measure_join_bound_ms = 1000;
@@ -93,10 +93,10 @@ TEST_F(HarmBoundedWaits, TheEndOfARunGivesUpOnAStuckMeasurementAndKeepsAnswering
     std::atomic<std::uint64_t> answered_at{0};
     std::thread prober([&] {
         while (g_harm_measure.running) Sleep(1);
-        SendMessageA(g_wizard_test_window, WM_NULL, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_NULL, 0, 0);
         answered_at = clock_ms();
     });
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 1);  // the program's own stop
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 1);  // the program's own stop
     wait_until([this] { return box_saying("did not finish the measurement in time") != nullptr; }, DEADLINE_MS);
     prober.join();
     bench->clear_faults(0);

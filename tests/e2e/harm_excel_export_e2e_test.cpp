@@ -40,10 +40,10 @@ protected:
     void TearDown() override {
         g_harm_measure.running = false;
         harm_measure_thread_join();
-        harm_test_clear(g_wizard_test_window, false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_harm_results_final = false;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
         test_isolation::restore_com_dir();
         fs::remove_all(out_);
@@ -71,7 +71,7 @@ protected:
     // workbook's instrument rows as the engineer sees them.
     void expect_one_line_title_and_calibration_date() {
         char title[512] = {};
-        GetWindowTextA(g_wizard_test_window, title, sizeof title);
+        GetWindowTextA(ui_wizard_test_window(), title, sizeof title);
         EXPECT_EQ(std::string(title).find_first_of("\r\n"), std::string::npos) << title;
         EXPECT_NE(std::string(title).find(",LMQ5531,5531-20611,2_170"), std::string::npos) << title;
         const auto lines = export_phase(0);
@@ -98,7 +98,7 @@ protected:
         std::strcpy(g_eut_details.brand, "=1+1");
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
                    RUN_DEADLINE_MS);
     }
@@ -118,14 +118,14 @@ protected:
         for (int n = 1; n <= 3; ++n) {
             if (n == 3) {
                 ASSERT_EQ(g_harm_run_state, HARM_TESTS_DONE);
-                SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Add Test"
+                SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);  // "Add Test"
             }
             ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
-            SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+            SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
             ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << n;
             if (n == 3) {
                 wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, RUN_DEADLINE_MS);
-                SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Stop"
+                SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);  // "Stop"
             }
             wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
                        RUN_DEADLINE_MS);
@@ -310,7 +310,7 @@ TEST_F(HarmExcelExport, TheWindowKeepsShowingItsOwnTestWhileTheWorkbookIsWritten
     const HarmTestRecord* test = g_current_test;
     const std::string during = (out_ / "window_during.png").string();
     const export_watch::Watch watch = export_watch::run(
-        [] { test_export_harmonics(g_wizard_test_window, EXPORT_EXCEL); },
+        [] { test_export_harmonics(ui_wizard_test_window(), EXPORT_EXCEL); },
         [=] {
             return g_shown_phase == phase && g_harm_graph_mode == mode && g_harm_current_test_index == index &&
                    g_waveform_phase == waveform_phase && g_harm_graph_y_auto == y_auto &&

@@ -45,10 +45,10 @@ protected:
     void TearDown() override {
         g_harm_measure.running = false;
         harm_measure_thread_join();
-        harm_test_clear(g_wizard_test_window, false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_harm_results_final = false;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
         std::copy(saved_block_.begin(), saved_block_.end(), g_waveform_analysis_block);
         g_export_options = ExportOptions{};
@@ -64,7 +64,7 @@ protected:
         std::strcpy(g_eut_details.rated_voltage, "230");
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
                    RUN_DEADLINE_MS);
     }
@@ -83,12 +83,12 @@ protected:
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         for (int n = 1; n <= 3; ++n) {
-            if (n == 3) SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Add Test"
+            if (n == 3) SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);  // "Add Test"
             ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
-            SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+            SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
             if (n == 3) {
                 wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, RUN_DEADLINE_MS);
-                SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);  // "Stop"
+                SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);  // "Stop"
             }
             wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
                        RUN_DEADLINE_MS);
@@ -129,7 +129,7 @@ protected:
         // The test window as it paints while the export runs, kept with the rendered pages.
         const std::string during = pdf_reading::png_path("harm_pdf_window_during");
         fs::remove(during);
-        watch_ = export_watch::run([] { test_export_harmonics(g_wizard_test_window, EXPORT_PDF); },
+        watch_ = export_watch::run([] { test_export_harmonics(ui_wizard_test_window(), EXPORT_PDF); },
                                    [=] {
                                        return g_shown_phase == phase_shown && g_harm_graph_mode == mode &&
                                               g_harm_current_test_index == index && g_current_test == test &&

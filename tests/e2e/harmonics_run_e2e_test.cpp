@@ -32,10 +32,10 @@ protected:
     void TearDown() override {
         g_harm_measure.running = false;
         harm_measure_thread_join();
-        harm_test_clear(g_wizard_test_window, false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_harm_results_final = false;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
         WizardFixture::TearDown();
     }
@@ -46,7 +46,7 @@ protected:
     void run_to_end() {
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         ASSERT_EQ(g_harm_run_state, HARM_RUNNING);
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; });
     }
@@ -110,7 +110,7 @@ TEST_F(HarmonicsRun, AnAnalyserThatGoesSilentEndsTheRunKeepingEveryRecord) {
     settings(KIND_HARM_2014, 1.0);  // would run a minute
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
     wait_until([] { return g_harm_live_test.record_count >= 5; });
     sim::Fault silent;
     silent.kind = sim::FaultKind::silent;
@@ -133,7 +133,7 @@ TEST_F(HarmonicsRun, ATestCutShortByADroppedAnalyserReadsAsInterruptedEverywhere
     settings(KIND_HARM_2014, 1.0);
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
     wait_until([] { return g_harm_live_test.record_count >= 5; });
     sim::Fault drop;
     drop.kind = sim::FaultKind::drop;
@@ -162,7 +162,7 @@ TEST_F(HarmonicsRun, ATestCutShortByADroppedAnalyserReadsAsInterruptedEverywhere
                                      g_standard_set));
     const int taken = g_current_test->record_count;
     g_test_exported = true;
-    harm_test_clear(g_wizard_test_window, false);
+    harm_test_clear(ui_wizard_test_window(), false);
     ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
     EXPECT_EQ(g_current_test->record_count, taken);
     EXPECT_TRUE(g_current_test->interrupted);
@@ -202,13 +202,13 @@ TEST_F(HarmonicsRun, NoEutRestartsSilentlyThenAsks) {
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         boxes.clear();
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         wait_until([this] { return boxes.size() >= 2; });  // the stability check, then the question
         EXPECT_EQ(boxes.back().caption, "Unable to start test");
         wait_until([] { return g_harm_run_state == HARM_IDLE && !g_harm_measure.thread; });
         EXPECT_EQ(g_harm_test_count, 0);
-        harm_test_clear(g_wizard_test_window, false);
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        harm_test_clear(ui_wizard_test_window(), false);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
     }
 }
@@ -235,7 +235,7 @@ TEST_F(HarmonicsRun, AMultiPartTestRunsItsThreePartsAsOneTest) {
                 parts.emplace_back(text);
             },
             11);
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << part;
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread; });
         if (part < 3) {

@@ -149,7 +149,7 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
     std::size_t mark = record_size();
     press_ih(18954);
     ASSERT_TRUE(run_until(2));
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_flat_curve_running.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_flat_curve_running.png"));
     ASSERT_TRUE(run_until(4));
     EXPECT_TRUE(enabled(18958));
     press_ih(18958);
@@ -186,7 +186,7 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
     EXPECT_EQ(text(18958), "Resume");
     const std::size_t paused_at = superimposed(mark).size();
     ASSERT_TRUE(wait_until([] { return text(18963) == "Paused"; }));
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_sweep_paused.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_sweep_paused.png"));
     pump_for(std::chrono::seconds(1));  // about 40 s of the program's time
     EXPECT_EQ(superimposed(mark).size(), paused_at) << "no step while paused";
     press_ih(18958);
@@ -210,7 +210,7 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
     press_ih(18954);
     ASSERT_TRUE(run_until(2));
     ASSERT_TRUE(wait_until([] { return text(18960).rfind("Harmonic ", 0) == 0; }));
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_individual_running.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_individual_running.png"));
     ASSERT_TRUE(run_until(7));
     EXPECT_EQ(text(18959), "Interharmonics not required");
     bool switched_off = false;
@@ -223,7 +223,7 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
         EXPECT_NEAR(orders[i].angle, want[i].angle, 1e-6) << i;
     }
     EXPECT_TRUE(switched_off) << "every order is switched off in the last second of its step";
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_individual_finished.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_individual_finished.png"));
 }
 
 TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
@@ -284,7 +284,7 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
     mark = record_size();
     press_ih(18958);
     ASSERT_TRUE(run_until(6));
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_interharmonics_running.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_interharmonics_running.png"));
     ASSERT_TRUE(run_until(7));
     expected.clear();
     expect_range(expected, 16, 100, 5, 5.75);
@@ -350,7 +350,7 @@ TEST_F(IhOnBench, SinglePhaseClassXRunsTheInterharmonicsAndTheMeisterCurve) {
     expect_range(expected, 16.5, 100, 5, 6.9);
     compare(superimposed(mark), expected);
     EXPECT_EQ(bench->commands(0).back(), "mode,gen");
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_meister_finished.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_meister_finished.png"));
     press_ih(18704);
     EXPECT_EQ(text(18939), "Pass");
     EXPECT_EQ(text(18943), "Undetermined");

@@ -34,7 +34,7 @@ protected:
     void TearDown() override {
         if (g_im_meas_state == IM_MEAS_RUNNING) press(19208);
         wait_until([] { return g_im_meas_thread.load() == nullptr; });
-        SendMessageA(g_imped_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_imped_window(), WM_CLOSE, 0, 0);
         g_im_meas_state = IM_MEAS_IDLE;
         platform::set_time_scale(1.0);
         set_comms_ui(saved_ui_);
@@ -75,12 +75,12 @@ protected:
         SetWindowTextA(ui_find_control(setup_proc::ID_POWER), "0");
         im_meas_page_reset();
         ShowWindow(g_wizard_window, SW_HIDE);
-        ShowWindow(g_imped_window, SW_SHOW);
+        ShowWindow(ui_imped_window(), SW_SHOW);
         SetWindowTextA(ui_find_control(19211), ur);
         im_meas_refresh();
     }
 
-    static LRESULT press(int id) { return SendMessageA(g_imped_window, WM_COMMAND, id, 0); }
+    static LRESULT press(int id) { return SendMessageA(ui_imped_window(), WM_COMMAND, id, 0); }
     static std::string text(int id) {
         char buf[256] = {};
         GetWindowTextA(ui_find_control(id), buf, sizeof buf);
@@ -118,13 +118,13 @@ TEST_F(ImMeasOnBench, AnHourOfReadingsGivesImAndThePowerOnTheSetupPage) {
     EXPECT_EQ(text(19214), "On");
     EXPECT_EQ(enabled_of({19203, 19205, 19209, 19208}), "0001");
     // Closing during the run does nothing.
-    SendMessageA(g_imped_window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(IsWindowVisible(g_imped_window));
+    SendMessageA(ui_imped_window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(ui_imped_window()));
 
     bool rendered = false;
     ASSERT_TRUE(wait_until([&] {
         if (!rendered && g_im_meas_max[0] > 0.0) {
-            platform::render_window_png(g_imped_window, "im_meas_running_bench.png");
+            platform::render_window_png(ui_imped_window(), "im_meas_running_bench.png");
             rendered = true;
         }
         return g_im_meas_state == IM_MEAS_FINISHED;
@@ -145,11 +145,11 @@ TEST_F(ImMeasOnBench, AnHourOfReadingsGivesImAndThePowerOnTheSetupPage) {
     // The bench's clock stands still while it computes, so its hour is shorter than the
     // program's; it still falls back at least once.
     EXPECT_GT(g_im_meas_samples.back().time_ms - g_im_meas_start_time, IM_MEAS_STAMP_WRAP_MS);
-    platform::render_window_png(g_imped_window, "im_meas_finished.png");
+    platform::render_window_png(ui_imped_window(), "im_meas_finished.png");
 
     // The close hands Ur and Ur x Im to the Test Setup page and leaves both devices unconnected.
     press(19209);
-    EXPECT_FALSE(IsWindowVisible(g_imped_window));
+    EXPECT_FALSE(IsWindowVisible(ui_imped_window()));
     EXPECT_TRUE(IsWindowVisible(g_wizard_window));
     EXPECT_STREQ(g_eut_details.rated_voltage, "230");
     char power[64] = {};
@@ -183,7 +183,7 @@ TEST_F(ImMeasOnBench, CancelEndsTheRunAndTheCloseHandsNothingBack) {
     EXPECT_EQ(g_im_meas_state, IM_MEAS_IDLE);
     EXPECT_TRUE(g_im_meas_samples.empty());
     press(19209);
-    EXPECT_FALSE(IsWindowVisible(g_imped_window));
+    EXPECT_FALSE(IsWindowVisible(ui_imped_window()));
     char power[64] = {};
     GetWindowTextA(ui_find_control(setup_proc::ID_POWER), power, sizeof power);
     EXPECT_STREQ(power, "0");

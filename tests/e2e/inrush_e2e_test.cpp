@@ -47,8 +47,8 @@ protected:
 
     void TearDown() override {
         wait_until([] { return IsWindowEnabled(ui_find_control(ID_INRUSH_CLOSE)) && !g_inrush_run.thread; });
-        inrush_reset(g_inrush_window);
-        ShowWindow(g_inrush_window, SW_HIDE);
+        inrush_reset(ui_inrush_window());
+        ShowWindow(ui_inrush_window(), SW_HIDE);
         g_inrush_cycle = InrushCycle{};
         g_inrush_filter_step = nullptr;
         g_flicker_filter_done = false;
@@ -61,7 +61,7 @@ protected:
         start_bench(lab);
         inrush_window_open();
         deliver_posted();
-        ASSERT_TRUE(IsWindowVisible(g_inrush_window));
+        ASSERT_TRUE(IsWindowVisible(ui_inrush_window()));
         ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_INRUSH_START)));
     }
 
@@ -72,7 +72,7 @@ protected:
                                                         phase)[DMAX];
     }
 
-    static void command(int id) { SendMessageA(g_inrush_window, WM_COMMAND, id, 0); }
+    static void command(int id) { SendMessageA(ui_inrush_window(), WM_COMMAND, id, 0); }
     static void tick_box(int id, bool on) {
         SendMessageA(ui_find_control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -126,8 +126,8 @@ TEST_F(InrushRun, AutoRunWithAPauseMeasuresEachSwitchOnAsTheBenchPredictsUntilSt
     wait_until([] { return g_inrush_summary.test_count == 2; });
     EXPECT_EQ(text_of(ID_INRUSH_TEST_NUMBER), "Test No.\n2/24");
     wait_until([] { return g_inrush_samples.sample_count >= 20; });
-    RedrawWindow(g_inrush_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(platform::render_window_png(g_inrush_window, "inrush_run.png"));  // beside the test binary
+    RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_window(), "inrush_run.png"));  // beside the test binary
 
     // Test 2 ends; unticking Auto-Run during its pause stops the series when the pause is over.
     wait_until([] { return test_ended(2) && visible(ID_INRUSH_PAUSE_COUNTDOWN); });
@@ -196,8 +196,8 @@ TEST_F(InrushRun, ShowingAndClosingSetAndRestoreTheFlickerPeriod) {
     open(INRUSH_LAB);
     arrived("config,126,2", 1);
     g_flicker_filter_done = true;
-    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindowVisible(g_inrush_window));
+    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(ui_inrush_window()));
     arrived("config,127,12", 1);
     const std::vector<std::string> all = bench->commands(0, true);
     const auto period = std::find(all.begin(), all.end(), "config,126,38");
@@ -214,23 +214,23 @@ TEST_F(InrushRun, ClosingWithAutostartStartsTheFlickerTestAboutASecondLater) {
     g_flicker_settings.Autostart = SETTING_TICKED;
     g_flicker_run_state = 0;
     // A stand-in for the test window records the start command it is sent.
-    const HWND test_window = g_wizard_test_window;
+    const HWND test_window = ui_wizard_test_window();
     g_wizard_test_window = window_test::make_top_level(window_test::register_class("InrushAutostartTarget"));
     window_test::seen().clear();
     const auto started = [] {
         return std::any_of(window_test::seen().begin(), window_test::seen().end(), [](const window_test::Seen& m) {
-            return m.hwnd == g_wizard_test_window && m.msg == WM_COMMAND && LOWORD(m.wparam) == CMD_TEST_WINDOW_START;
+            return m.hwnd == ui_wizard_test_window() && m.msg == WM_COMMAND && LOWORD(m.wparam) == CMD_TEST_WINDOW_START;
         });
     };
     const std::uint64_t closed = clock_ms();
-    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
     wait_until(started);
     EXPECT_GE(clock_ms() - closed, 900u);
     wait_answering_for(1500);
     EXPECT_EQ(std::count_if(window_test::seen().begin(), window_test::seen().end(),
                             [](const window_test::Seen& m) { return m.msg == WM_COMMAND; }),
               1);  // once, not again
-    DestroyWindow(g_wizard_test_window);
+    DestroyWindow(ui_wizard_test_window());
     g_wizard_test_window = test_window;
 }
 
@@ -252,7 +252,7 @@ TEST_F(InrushRun, AReplyThatIsShortGarbledOrOutOfRangeIsRefusedAndTheCycleGoesOn
         EXPECT_LT(g_inrush_summary.dmax[0][0], 1.0);
         EXPECT_TRUE(enabled(ID_INRUSH_START));
         boxes.clear();
-        inrush_reset(g_inrush_window);
+        inrush_reset(ui_inrush_window());
         stop_bench();
     }
 }

@@ -55,8 +55,8 @@ protected:
     void TearDown() override {
         if (g_inrush_eval_run.running) press(ID_INRUSH_EVAL_START);
         wait_until([] { return !g_inrush_eval_run.thread || WaitForSingleObject(g_inrush_eval_run.thread, 0) == 0; });
-        ShowWindow(g_inrush_eval_window, SW_HIDE);
-        ShowWindow(g_inrush_window, SW_HIDE);
+        ShowWindow(ui_inrush_eval_window(), SW_HIDE);
+        ShowWindow(ui_inrush_window(), SW_HIDE);
         inrush_eval_reset();
         g_source_settings = SourceSettings{};
         comms_open_close(LINK_CLOSE, &g_analyser_link);
@@ -104,7 +104,7 @@ protected:
                                                        phase);
     }
 
-    static LRESULT press(int id) { return SendMessageA(g_inrush_eval_window, WM_COMMAND, id, 0); }
+    static LRESULT press(int id) { return SendMessageA(ui_inrush_eval_window(), WM_COMMAND, id, 0); }
 
     // The inrush window's Pre-Test, its Current Range Settings taken as they stand: the
     // analyser gets its ranges and the evaluation window opens.
@@ -113,7 +113,7 @@ protected:
         deliver_posted();
         with_dialog(
             "Current Range Settings", [](HWND dialog) { SendMessageA(GetDlgItem(dialog, 1), BM_CLICK, 0, 0); },
-            [] { return SendMessageA(g_inrush_window, WM_COMMAND, ID_INRUSH_PRE_TEST, 0); });
+            [] { return SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_PRE_TEST, 0); });
     }
     static std::string text(int id) {
         char out[256] = {};
@@ -143,7 +143,7 @@ TEST_F(InrushEvalOnBench, ARunOnTheSourceMeasuresTheSwitchOnAndJudgesItNotExempt
     // Sent with two decimals and read back as sent.
     g_source_settings.voltage_v = 230.004;
     pre_test();
-    ASSERT_TRUE(IsWindowVisible(g_inrush_eval_window));
+    ASSERT_TRUE(IsWindowVisible(ui_inrush_eval_window()));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Please ensure that your Impedance Network is set to HARMONICS for this test");
     EXPECT_EQ(text(19109), "50.00Hz at 230.00V");
@@ -160,8 +160,8 @@ TEST_F(InrushEvalOnBench, ARunOnTheSourceMeasuresTheSwitchOnAndJudgesItNotExempt
     EXPECT_EQ(count_of(1, "amplitude,ch1a,230.00"), 1);
     EXPECT_EQ(count_of(1, "AMPLIF,TRANS,OFF"), 0);
     ASSERT_TRUE(wait_until([] { return number(ID_INRUSH_EVAL_CURRENT) > 20.0 || g_inrush_eval_state != INRUSH_EVAL_RUNNING; }));
-    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_bench_running.png"));
+    RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_bench_running.png"));
     ASSERT_TRUE(wait_until([] { return g_inrush_eval_state != INRUSH_EVAL_RUNNING; }));
     ASSERT_TRUE(wait_until([] { return WaitForSingleObject(g_inrush_eval_run.thread, 0) == 0; }));
 
@@ -190,15 +190,15 @@ TEST_F(InrushEvalOnBench, ARunOnTheSourceMeasuresTheSwitchOnAndJudgesItNotExempt
     // The output goes off at the end, as the test does not leave it on.
     EXPECT_FALSE(g_source_output_on);
     EXPECT_EQ(text(ID_INRUSH_EVAL_SOURCE_STATUS), "Off");
-    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_bench_not_exempt.png"));
+    RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_bench_not_exempt.png"));
 
     // Close: the reminder, then the flicker test's range, as the pre-test chose it, on a link
     // opened for it.
     const std::string range = flicker_range_command();
     const int ranges = count_of(0, range);  // the pre-test's own
-    SendMessageA(g_inrush_eval_window, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindowVisible(g_inrush_eval_window));
+    SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(ui_inrush_eval_window()));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Please ensure that your Impedance Network is set back to FLICKER before running Inrush or "
                              "Flicker tests");
@@ -221,7 +221,7 @@ TEST_F(InrushEvalOnBench, AThreePhaseRunOnTheMainsShowsEveryPhaseAndJudgesItExem
     g_test_kind = KIND_FLICKER_2013_3PH;
     start(std::string("supply mains\n") + kSmallInrush, nullptr, 3);
     pre_test();
-    ASSERT_TRUE(IsWindowVisible(g_inrush_eval_window));
+    ASSERT_TRUE(IsWindowVisible(ui_inrush_eval_window()));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(text(ID_INRUSH_EVAL_SOURCE_STATUS), "N/A");
     SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), "1");
@@ -248,11 +248,11 @@ TEST_F(InrushEvalOnBench, AThreePhaseRunOnTheMainsShowsEveryPhaseAndJudgesItExem
     EXPECT_LE(g_inrush_eval_current, 20.0);
     EXPECT_LE(g_inrush_eval_ripple, 1.5);
     EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), "Exempt");
-    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_bench_exempt.png"));
+    RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_bench_exempt.png"));
     const std::string range = flicker_range_command();
     const int ranges = count_of(0, range);
-    SendMessageA(g_inrush_eval_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(wait_until([&] { return count_of(0, range) == ranges + 1; }));
 }
 

@@ -26,11 +26,11 @@ struct SeenAtStart {
 // Runs on the user-interface thread once the wizard is up.
 SeenAtStart look_at_started_program(const std::string& png_path) {
     SeenAtStart seen;
-    const HWND windows[] = {g_wizard_window,      g_wizard_test_window, g_dips_window,
-                            g_dcdips_window,      g_ih_window,          g_flicker_sim_window,
-                            g_inrush_eval_window, g_imped_window,       g_dcripple_window,
-                            g_vfluct_window,      g_fvar_window,        g_inrush_window,
-                            g_waveform_window,    g_main_window};
+    const HWND windows[] = {g_wizard_window,      ui_wizard_test_window(), ui_dips_window(),
+                            ui_dcdips_window(),      ui_ih_window(),          ui_flicker_sim_window(),
+                            ui_inrush_eval_window(), ui_imped_window(),       ui_dcripple_window(),
+                            ui_vfluct_window(),      ui_fvar_window(),        ui_inrush_window(),
+                            ui_waveform_window(),    g_main_window};
     for (HWND hwnd : windows) seen.windows_created += hwnd != nullptr;
     seen.wizard_visible = IsWindowVisible(g_wizard_window);
     seen.main_visible = IsWindowVisible(g_main_window);

@@ -33,13 +33,13 @@ protected:
 
     // Ends a flicker run still measuring, clears its test and closes the window, then stops the bench.
     void close_flicker_window() {
-        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
-        flicker_test_clear(g_wizard_test_window, false);
+        if (g_flicker_measure.thread) SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_RUN_ENDED, 1);
+        flicker_test_clear(ui_wizard_test_window(), false);
         g_flicker_run_state = FLICKER_IDLE;
         g_flicker_filter_done = false;
         g_flicker_filter_step = nullptr;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
     }
 

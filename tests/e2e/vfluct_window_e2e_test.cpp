@@ -101,7 +101,7 @@ protected:
             const std::string title = text(19468);
             if (titles.empty() || titles.back() != title) titles.push_back(title);
             if (!rendered && g_vfluct_state == VFLUCT_MINUS_RUNNING && !text(19464).empty()) {
-                platform::render_window_png(g_vfluct_window, g_vfluct_three_phase ? "vfluct_running_3ph.png"
+                platform::render_window_png(ui_vfluct_window(), g_vfluct_three_phase ? "vfluct_running_3ph.png"
                                                                                    : "vfluct_running.png");
                 rendered = true;
             }
@@ -150,17 +150,17 @@ TEST_F(VfluctOnBench, ASinglePhaseRunPlaysTheThreeLevelsAndIsSavedAndReloaded) {
     EXPECT_EQ(g_vfluct_state, VFLUCT_COMPLETE_SOURCE_OFF);
     EXPECT_EQ(g_vfluct_settings.verdict, 2);
     EXPECT_FALSE(bench->device_state(0).output_on);
-    platform::render_window_png(g_vfluct_window, "vfluct_complete.png");
+    platform::render_window_png(ui_vfluct_window(), "vfluct_complete.png");
 
     const std::string path = save_test_file("vfluct_test", [] { return press(19403); });
     ASSERT_TRUE(std::filesystem::exists(path));
-    SendMessageA(g_vfluct_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_vfluct_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
 
     vfluct_settings_defaults();
     open_test_file(path);
-    ASSERT_TRUE(IsWindowVisible(g_vfluct_window));
+    ASSERT_TRUE(IsWindowVisible(ui_vfluct_window()));
     EXPECT_EQ(g_vfluct_page, 1);
     EXPECT_EQ(text(19470), "Pass");
     EXPECT_EQ(text(19472), "no effect on the EUT");
@@ -229,7 +229,7 @@ TEST_F(VfluctOnBench, ALoneMinusTenPercentLevelStartsAtOnceAndCancels) {
     EXPECT_EQ(text(19458), "Begin Test Sequences");
     EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 2; }));
     // The cancelled step, had the timer posted it already, finds no run.
-    SendMessageA(g_vfluct_window, WM_COMMAND, VFLUCT_CMD_STEP, pending);
+    SendMessageA(ui_vfluct_window(), WM_COMMAND, VFLUCT_CMD_STEP, pending);
     EXPECT_EQ(g_vfluct_state, VFLUCT_READY);
     EXPECT_EQ(count_of("sequen,start"), 1);
     const std::vector<Play> played = plays();
@@ -240,7 +240,7 @@ TEST_F(VfluctOnBench, ALoneMinusTenPercentLevelStartsAtOnceAndCancels) {
     // Closing in the middle of a run leaves nothing pending behind the hidden window.
     press(19458);
     ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_MINUS_RUNNING; }));
-    SendMessageA(g_vfluct_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_vfluct_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(g_vfluct_step_timer, 0);
     EXPECT_EQ(g_vfluct_state, VFLUCT_OFF);
     EXPECT_FALSE(g_source_output_on);
@@ -267,7 +267,7 @@ TEST_F(VfluctOnBench, StopSourceEndsAPlayingRunAndTheOutput) {
     EXPECT_EQ(text(19456), "AC Source Ready");
     EXPECT_EQ(text(19458), "Begin Test Sequences");
     EXPECT_EQ(enabled_of({19453, 19458, 19403}), "100");
-    SendMessageA(g_vfluct_window, WM_COMMAND, VFLUCT_CMD_STEP, pending);
+    SendMessageA(ui_vfluct_window(), WM_COMMAND, VFLUCT_CMD_STEP, pending);
     EXPECT_EQ(g_vfluct_state, VFLUCT_OFF);
 
     // The record: the play, its stop, then the output off.

@@ -21,10 +21,10 @@ namespace {
 class WaveformCheck : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
-        if (IsWindowVisible(g_waveform_window)) SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
-        harm_test_clear(g_wizard_test_window, false);
+        if (IsWindowVisible(ui_waveform_window())) SendMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
         WizardFixture::TearDown();
     }
@@ -37,15 +37,15 @@ protected:
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         ASSERT_TRUE(enabled(ID_HARM_WFA));
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_WFA, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_WFA, 0);
         deliver_posted();
-        ASSERT_TRUE(IsWindowVisible(g_waveform_window));
+        ASSERT_TRUE(IsWindowVisible(ui_waveform_window()));
         ASSERT_TRUE(enabled(WAVEFORM_PERFORM_ANALYSIS));
     }
 
     WaveformAnalysisBlock capture() {
         boxes.clear();
-        SendMessageA(g_waveform_window, WM_COMMAND, WAVEFORM_PERFORM_ANALYSIS, 0);
+        SendMessageA(ui_waveform_window(), WM_COMMAND, WAVEFORM_PERFORM_ANALYSIS, 0);
         deliver_posted();
         WaveformAnalysisBlock block;
         waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block);
@@ -116,24 +116,24 @@ TEST_F(WaveformCheck, EachEutIsJudgedByWhereItsCurrentRisesAndPeaks) {
         for (int p = 1; p <= 3; ++p) EXPECT_TRUE(std::filesystem::exists(waveform_graph_bitmap_path(d, t, p))) << p;
 
         const std::string png = png_path(c.png);
-        EXPECT_TRUE(platform::render_window_png(g_waveform_window, png));
+        EXPECT_TRUE(platform::render_window_png(ui_waveform_window(), png));
 
         // Closing puts the analyser back into harmonics and sets the test up again; a second
         // close while the set-up runs is refused.
         bench->clear_exchanges();
-        PostMessageA(g_waveform_window, WM_CLOSE, 0, 0);
-        PostMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+        PostMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
+        PostMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
         deliver_posted();
         const std::vector<std::string> after = bench->commands(0);
         EXPECT_EQ(std::count(after.begin(), after.end(), "config,106,5.000E-3"), 1);
-        EXPECT_FALSE(IsWindowVisible(g_waveform_window));
-        EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+        EXPECT_FALSE(IsWindowVisible(ui_waveform_window()));
+        EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window()));
         EXPECT_TRUE(sent("config,106,5.000E-3"));
         EXPECT_TRUE(sent("noisef,off"));
         EXPECT_TRUE(sent("APPLIC,IEC610,HARMON"));
         EXPECT_TRUE(sent("IEC610,CLASSC,MEASUR") || sent("IEC610,CLCWVF,MEASUR")) << "the harmonics set-up ran again";
-        harm_test_clear(g_wizard_test_window, false);
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        harm_test_clear(ui_wizard_test_window(), false);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
     }
 }
@@ -148,7 +148,7 @@ TEST_F(WaveformCheck, AShortTraceIsRefusedWithAMessage) {
     EXPECT_EQ(boxes[1].text, "Unable to download scope data, please try again");
     EXPECT_EQ(b.cycle_found[0], 0);
     const std::string png = png_path("waveform_refused");
-    EXPECT_TRUE(platform::render_window_png(g_waveform_window, png));
+    EXPECT_TRUE(platform::render_window_png(ui_waveform_window(), png));
 }
 
 // Without a capture the close only hides the window: nothing goes to the analyser.
@@ -156,9 +156,9 @@ TEST_F(WaveformCheck, ClosingWithoutACaptureSendsNothing) {
     open_waveform_window("supply mains\n");
     std::memset(g_waveform_analysis_block, 0, WAVEFORM_BLOCK_SIZE);
     bench->clear_exchanges();
-    SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
     deliver_posted();
-    EXPECT_FALSE(IsWindowVisible(g_waveform_window));
+    EXPECT_FALSE(IsWindowVisible(ui_waveform_window()));
     EXPECT_TRUE(bench->commands(0).empty());
 }
 

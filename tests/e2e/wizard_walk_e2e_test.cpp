@@ -171,9 +171,9 @@ protected:
         // The analyser is set up and the test window opens in place of the wizard; closing it
         // resets the analyser and brings the wizard back on this page.
         EXPECT_TRUE(boxes.empty()) << testing::PrintToString(box_texts());
-        EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+        EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window()));
         EXPECT_FALSE(IsWindowVisible(g_wizard_window));
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(IsWindowVisible(g_wizard_window));
     }
 
@@ -392,12 +392,12 @@ TEST_F(WizardWalk, ImmunityTestLeavesFromTheSourcePageForItsTestWindow) {
         EXPECT_NE(command.rfind("frequency", 0), 0u) << command;
     // The dips window opens over the hidden wizard, and its Close brings the AC-source page back.
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_DIPS);
-    EXPECT_TRUE(IsWindowVisible(g_dips_window));
+    EXPECT_TRUE(IsWindowVisible(ui_dips_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     EXPECT_TRUE(box_texts().empty()) << testing::PrintToString(box_texts());
-    SendMessageA(g_dips_window, WM_COMMAND, 18156, 0);
+    SendMessageA(ui_dips_window(), WM_COMMAND, 18156, 0);
     deliver_posted();
-    EXPECT_FALSE(IsWindowVisible(g_dips_window));
+    EXPECT_FALSE(IsWindowVisible(ui_dips_window()));
     expect_at(WIZARD_STEP_SOURCE, STEP_STANDARD_IEC);
     EXPECT_EQ(step_bar_state(), "11110 plain");
     EXPECT_EQ(g_source_link.connected, 0);  // the next test connects again

@@ -60,7 +60,7 @@ TEST_F(CommandLineOpen, HarmonicsAndFlickerFilesShowTheStoredTest) {
     char status[64] = {};
     GetWindowTextA(ui_find_control(17627), status, sizeof status);
     EXPECT_STREQ(status, "[1] 1/3");
-    EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, "command_line_harmonics.png"));
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), "command_line_harmonics.png"));
 
     reset_wizard();
     g_flicker_phase_data[0] = FlickerPhaseData{};

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <sys/resource.h>
@@ -15,10 +17,12 @@
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
 #include "files/test_file_io.h"
+#include "graphs/harm_partials.h"
 #include "testrun/harm_run.h"
 #include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
 #include "panes/waveform_block.h"
+#include "tests/support/harm_partials_fold.h"
 
 namespace {
 
@@ -466,6 +470,47 @@ TEST_F(HarmonicsFile, OpeningAFileMakesTheCacheFilesARunWritesAndADamagedOneNone
     for (int n = 1; n <= 3; ++n) EXPECT_FALSE(std::filesystem::exists(harm_cache_path(n))) << n;
     EXPECT_TRUE(bytes_of(harm_cache_path(4)) == as_run_wrote[3]);
     EXPECT_EQ(drafts_left(), 0);
+}
+
+// The test shown after opening a file paints at once: the chart's running figures were made as
+// its records were read, and they are bit for bit what folding its records from scratch gives.
+TEST_F(HarmonicsFile, OpeningAFileKeepsTheChartFiguresOfTheTestShown) {
+    g_harm_test_count = 4;
+    HarmTestRecord long_test = make_test(4, kManyWindows, 3);
+    // Scattered values of five significant digits, as a real load leaves them.
+    std::mt19937_64 random(31);
+    std::normal_distribution<double> scatter(0.0, 1.0);
+    for (std::size_t i = 0; i < long_test.records.size(); i += 7) {
+        HarmonicSample r = long_test.records[i];
+        for (double& v : r.values) v = std::round(v * (1.0 + 0.05 * scatter(random)) * 10.0) / 10.0;
+        long_test.records.set(i, r);
+    }
+    g_harm_live_test = long_test;
+    harm_cache_save_test();
+    const std::string file = path("four.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    scramble_live_state();
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    harm_cache_finish_writes();
+    ASSERT_EQ(g_harm_loaded_test.record_count, kManyWindows);
+    for (int phase = 0; phase < 3; ++phase) {
+        EXPECT_EQ(harm_partials_kept(g_harm_loaded_test.records, phase), kManyWindows) << phase;
+        EXPECT_EQ(harm_partials_kept(g_harm_live_test.records, phase), kManyWindows) << phase;
+    }
+    constexpr int kChunk = static_cast<int>(HarmRecordStore::kChunkRecords);
+    for (int phase = 0; phase < 3; ++phase)
+        for (int n : {0, 1, 1023, 1024, 1025, 2047, 2048, kChunk / 3, kChunk - 1, kChunk, kChunk + 1, kManyWindows - 1}) {
+            SCOPED_TRACE(testing::Message() << "phase " << phase << " n " << n);
+            HarmPartials kept;
+            ASSERT_TRUE(harm_partials_at(g_harm_loaded_test, n, phase, &kept));
+            const HarmPartials fresh = harm_partials_from_scratch(long_test, n, phase, 3);
+            EXPECT_EQ(kept.count, fresh.count);
+            EXPECT_EQ(std::memcmp(&kept.sum, &fresh.sum, sizeof kept.sum), 0);
+            EXPECT_EQ(std::memcmp(&kept.maximum, &fresh.maximum, sizeof kept.maximum), 0);
+            EXPECT_EQ(std::memcmp(&kept.minimum, &fresh.minimum, sizeof kept.minimum), 0);
+        }
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(HarmonicsFile, ALongTestThatDoesNotFitLeavesThePreviousFileAndNoOther) {

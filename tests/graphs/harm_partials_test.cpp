@@ -3,11 +3,17 @@
 // averaging limit, and after a record is changed, the list replaced or the test cleared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "graphs/harm_partials.h"
+#include "tests/support/harm_partials_fold.h"
 #include "testrun/harm_test_record.h"
 #include "wizard/test_kinds.h"
 
@@ -43,26 +49,9 @@ void add_window(HarmTestRecord& t, std::mt19937_64& random) {
 }
 
 // What a paint at data point n must show, folded here the plain way.
-HarmPartials from_scratch(const HarmTestRecord& t, int n, int phase) {
-    HarmPartials out;
-    bool first = true;
-    for (int i = 0; i <= n; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i) * kPhases + static_cast<std::size_t>(phase);
-        if (at >= t.records.size()) break;
-        const HarmonicSample r = t.records[at];
-        const bool summed = t.averaging_limit <= 0 || i < t.averaging_limit;
-        for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
-            if (summed) out.sum.values[v] += r.values[v];
-            if (summed && r.values[v] > out.maximum.values[v]) out.maximum.values[v] = r.values[v];
-            if (first || r.values[v] < out.minimum.values[v]) out.minimum.values[v] = r.values[v];
-        }
-        if (summed) ++out.count;
-        first = false;
-    }
-    return out;
-}
+HarmPartials from_scratch(const HarmTestRecord& t, int n, int phase) { return harm_partials_from_scratch(t, n, phase, kPhases); }
 
-// A test of `windows` windows whose figures were made when it was loaded.
+// A test of `windows` windows whose figures are made the first time they are asked for.
 HarmTestRecord loaded_test(int windows, std::mt19937_64& random) {
     HarmTestRecord t;
     for (int w = 0; w < windows; ++w) add_window(t, random);
@@ -147,6 +136,99 @@ TEST(HarmPartials, AChangedReplacedOrClearedListIsFoldedAfresh) {
     }
     for (int phase = 0; phase < kPhases; ++phase)
         for (int n : {0, 1023, 1024, 1099}) expect_as_from_scratch(t, n, phase, "refilled");
+}
+
+// The records in the stored layout, cut into pieces of record_counts records each, the last
+// piece taking what is left.
+std::vector<std::pair<std::size_t, std::vector<unsigned char>>> stored_pieces(const HarmRecordStore& records,
+                                                                             const std::vector<std::size_t>& record_counts) {
+    std::vector<std::pair<std::size_t, std::vector<unsigned char>>> pieces;
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < records.size(); ++k) {
+        const std::size_t n = k < record_counts.size() ? std::min(record_counts[k], records.size() - at) : records.size() - at;
+        std::vector<unsigned char> bytes(n * HARMONIC_SAMPLE_SIZE);
+        records.copy_bytes(at, n, bytes.data());
+        pieces.emplace_back(at * HARMONIC_SAMPLE_SIZE, std::move(bytes));
+        at += n;
+    }
+    return pieces;
+}
+
+TEST(HarmPartials, FiguresMadeAsRecordsAreReadMatchAFoldFromScratch) {
+    KindGuard kind(kThreePhaseKind);
+    std::mt19937_64 random(23);
+    HarmTestRecord t;
+    for (int w = 0; w < 3000; ++w) add_window(t, random);
+    // Values a fold must carry as they are: NaN on a phase's first record (the minimum stays NaN,
+    // the maximum passes over it), NaN later on, signed zeros and infinities.
+    HarmonicSample first = t.records[1];
+    first.values[HV_FREQUENCY] = std::numeric_limits<double>::quiet_NaN();
+    t.records.set(1, first);
+    HarmonicSample later = t.records[3 * 2000 + 2];
+    later.values[HV_VOLTAGE_RMS] = std::numeric_limits<double>::quiet_NaN();
+    later.values[HV_CURRENT_RMS] = -0.0;
+    later.values[HV_ACTIVE_POWER] = std::numeric_limits<double>::infinity();
+    later.values[HV_POWER_FACTOR] = -std::numeric_limits<double>::infinity();
+    t.records.set(3 * 2000 + 2, later);
+
+    // Pieces of every size, one not a whole number of windows, handed over in shuffled order by
+    // several threads at once, as the packing workers hand them.
+    auto pieces = stored_pieces(t.records, {1, 2, 500, 1024, 3071, 3, 1500, 64});
+    std::shuffle(pieces.begin(), pieces.end(), random);
+    HarmPartialsDraft draft(kPhases);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&, r] {
+            for (std::size_t k = static_cast<std::size_t>(r); k < pieces.size(); k += 3)
+                draft.records(pieces[k].first, pieces[k].second.data(), pieces[k].second.size());
+        });
+    for (std::thread& reader : readers) reader.join();
+    draft.keep_for(t.records);
+    for (int phase = 0; phase < kPhases; ++phase)
+        EXPECT_EQ(harm_partials_kept(t.records, phase), 3000) << "nothing left for a paint to fold, phase " << phase;
+    for (int limit : {0, 1025}) {
+        t.averaging_limit = limit;
+        for (int phase = 0; phase < kPhases; ++phase)
+            for (int n : kPoints) expect_as_from_scratch(t, n, phase, "made as read");
+    }
+
+    // A copy of the list answers from the same figures.
+    HarmTestRecord copy = t;
+    harm_partials_share(t.records, copy.records);
+    for (int phase = 0; phase < kPhases; ++phase) EXPECT_EQ(harm_partials_kept(copy.records, phase), 3000);
+    expect_as_from_scratch(copy, 2047, 2, "shared");
+}
+
+TEST(HarmPartials, FiguresOfAnIncompleteOrOtherReadAreNotKept) {
+    KindGuard kind(kThreePhaseKind);
+    std::mt19937_64 random(29);
+    HarmTestRecord t;
+    for (int w = 0; w < 1200; ++w) add_window(t, random);
+    const auto pieces = stored_pieces(t.records, {1000, 1000});
+    ASSERT_EQ(pieces.size(), 3u);
+    {
+        HarmPartialsDraft missing_one(kPhases);
+        for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+            missing_one.records(pieces[k].first, pieces[k].second.data(), pieces[k].second.size());
+        missing_one.keep_for(t.records);
+        EXPECT_EQ(harm_partials_kept(t.records, 0), 0) << "a piece never came";
+    }
+    {
+        HarmPartialsDraft cut(kPhases);
+        for (const auto& [at, bytes] : pieces) cut.records(at, bytes.data(), bytes.size() - (at == 0 ? 1 : 0));
+        cut.keep_for(t.records);
+        EXPECT_EQ(harm_partials_kept(t.records, 0), 0) << "a piece not of whole records";
+    }
+    // A copy holding other records takes nothing from the original's figures.
+    HarmPartialsDraft whole(kPhases);
+    for (const auto& [at, bytes] : pieces) whole.records(at, bytes.data(), bytes.size());
+    whole.keep_for(t.records);
+    EXPECT_EQ(harm_partials_kept(t.records, 0), 1200);
+    HarmTestRecord other = t;
+    other.records.set(5, HarmonicSample{});
+    harm_partials_share(t.records, other.records);
+    EXPECT_EQ(harm_partials_kept(other.records, 0), 0);
+    expect_as_from_scratch(other, 1199, 2, "other records");
 }
 
 TEST(HarmPartials, NothingIsAnsweredOutsideTheRecords) {

@@ -11,8 +11,8 @@ namespace dcdips_test {
 class DcDipsWindowFixture : public dips_test::DipsWindowFixture {
 protected:
     void TearDown() override {
-        if (IsWindowVisible(g_dcdips_window)) {
-            SendMessageA(g_dcdips_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_dcdips_window())) {
+            SendMessageA(ui_dcdips_window(), WM_CLOSE, 0, 0);
             deliver_posted();
         }
         g_dcdips_page = DCDIPS_PAGE_SETUP;
@@ -26,7 +26,7 @@ protected:
     }
 
     static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_dcdips_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+        return SendMessageA(ui_dcdips_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
     // Chooses an item of a list as the engineer does.
     static void choose(int id, int item) {

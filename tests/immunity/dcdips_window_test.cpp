@@ -17,7 +17,7 @@ enum Column { ADD = 0, TYPE, LEVEL, LEVEL_UNIT, HIGH, HIGH_UNIT, DURATION, SECON
 
 TEST_F(DcDipsWindow, OpensOnSetupWithOneDefaultRow) {
     open(KIND_DC_DIPS);
-    ASSERT_TRUE(IsWindowVisible(g_dcdips_window));
+    ASSERT_TRUE(IsWindowVisible(ui_dcdips_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     for (int id = 18401; id <= 18608; ++id) EXPECT_EQ(ui_find_control(id) != nullptr, id != 18588) << id;
     EXPECT_EQ(text(18402), "Setup");
@@ -34,9 +34,9 @@ TEST_F(DcDipsWindow, OpensOnSetupWithOneDefaultRow) {
               "01101010");
     EXPECT_EQ(shown({18406, 18409, 18410, 18587, 18592, 18574, 18576, 18596, 18600}), "011000000");
     char caption[256] = {};
-    GetWindowTextA(g_dcdips_window, caption, sizeof caption);
+    GetWindowTextA(ui_dcdips_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());  // no source connected
-    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_setup.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_setup.png"));
 }
 
 TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
@@ -57,7 +57,7 @@ TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
     EXPECT_EQ(text(row_id(2, HIGH)), "120.00");
     EXPECT_EQ(text(row_id(2, LEVEL_UNIT)), "%    to");
     EXPECT_EQ(shown({row_id(2, HIGH), row_id(2, HIGH_UNIT)}), "11");
-    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_setup_three_rows.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_setup_three_rows.png"));
 
     press(row_id(2, REMOVE));
     EXPECT_EQ(g_dcdips_setup.rows.size(), 2u);
@@ -138,7 +138,7 @@ TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
     EXPECT_EQ(text(18521 + 2), "Complete");
     EXPECT_EQ(text(18537 + 2), "Review");
     EXPECT_TRUE(visible(18553 + 2));
-    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_schedule.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_schedule.png"));
 
     press(18537 + 6);  // the interruption
     ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_TESTING);
@@ -150,7 +150,7 @@ TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
     EXPECT_EQ(text(18593), "Waiting...");
     EXPECT_EQ(enabled_of({18592, 18587, 18572, 18605, 18608, 18403, 18404}), "0010111");
     EXPECT_EQ(shown({18411, 18572, 18605, 18574, 18581, 18596}), "011000");
-    ASSERT_TRUE(platform::render_window_png(g_dcdips_window, "dcdips_page_testing.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_testing.png"));
 
     // Back from the Schedule asks first; No keeps every verdict.
     press(18608);

@@ -11,8 +11,8 @@ namespace dcripple_test {
 class DcRippleWindowFixture : public dips_test::DipsWindowFixture {
 protected:
     void TearDown() override {
-        if (IsWindowVisible(g_dcripple_window)) {
-            SendMessageA(g_dcripple_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_dcripple_window())) {
+            SendMessageA(ui_dcripple_window(), WM_CLOSE, 0, 0);
             deliver_posted();
         }
         DipsWindowFixture::TearDown();
@@ -25,7 +25,7 @@ protected:
     }
 
     static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_dcripple_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+        return SendMessageA(ui_dcripple_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
     // Chooses an item of a list as the engineer does.
     static void choose(int id, int item) {

@@ -67,7 +67,7 @@ using DcRippleWindow = dcripple_test::DcRippleWindowFixture;
 
 TEST_F(DcRippleWindow, OpensIdleWithTheDefaultsAndTheClassPresetsWriteTheRipple) {
     open();
-    ASSERT_TRUE(IsWindowVisible(g_dcripple_window));
+    ASSERT_TRUE(IsWindowVisible(ui_dcripple_window()));
     for (int id = 19301; id <= 19345; ++id) EXPECT_EQ(ui_find_control(id) != nullptr, id < 19331 || id > 19334) << id;
     EXPECT_EQ(text(19305), "10.00");
     EXPECT_EQ(text(19308), "50.00");
@@ -89,7 +89,7 @@ TEST_F(DcRippleWindow, OpensIdleWithTheDefaultsAndTheClassPresetsWriteTheRipple)
     choose(19311, 1);
     EXPECT_EQ(text(19313), "5.00");
     EXPECT_FALSE(enabled(19313));
-    ASSERT_TRUE(platform::render_window_png(g_dcripple_window, "dcripple_window_idle.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dcripple_window(), "dcripple_window_idle.png"));
 }
 
 }  // namespace

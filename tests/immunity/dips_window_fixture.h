@@ -34,8 +34,8 @@ protected:
         std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", data_dir_.c_str());
     }
     void TearDown() override {
-        if (IsWindowVisible(g_dips_window)) {
-            SendMessageA(g_dips_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_dips_window())) {
+            SendMessageA(ui_dips_window(), WM_CLOSE, 0, 0);
             deliver_posted();
         }
         std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", saved_data_dir_);
@@ -54,7 +54,7 @@ protected:
     }
 
     static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_dips_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+        return SendMessageA(ui_dips_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
     static std::string text(int id) {
         char out[1100] = {};
@@ -68,7 +68,7 @@ protected:
         const std::int32_t id = g_dips_timer;
         ASSERT_NE(id, 0) << "no timed phase pending in state " << g_dips_run_state;
         timer_oneshot_remove(timer_oneshot_service(), id);
-        SendMessageA(g_dips_window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, id);
+        SendMessageA(ui_dips_window(), WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, id);
     }
 
     // Runs act on the dialog a command opens (found by its caption), then waits for the command.

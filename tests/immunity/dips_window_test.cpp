@@ -15,7 +15,7 @@ class DipsWindow : public DipsWindowFixture {};
 
 TEST_F(DipsWindow, OpensOnTheOverviewWithOneDefaultConfiguration) {
     open(KIND_DIPS_2004);
-    ASSERT_TRUE(IsWindowVisible(g_dips_window));
+    ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     EXPECT_EQ(text(18101), "Test Overview");
     EXPECT_EQ(text(18106), "1");
@@ -31,17 +31,17 @@ TEST_F(DipsWindow, OpensOnTheOverviewWithOneDefaultConfiguration) {
     EXPECT_EQ(shown({18153, 18154, 18155, 18156, 18157, 18197, 18291}), "1111000");
     EXPECT_EQ(enabled_of({18130, 18131}), "00");
     char caption[256] = {};
-    GetWindowTextA(g_dips_window, caption, sizeof caption);
+    GetWindowTextA(ui_dips_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());  // no source connected
 
     // Every page, rendered for a look.
-    ASSERT_TRUE(platform::render_window_png(g_dips_window, "dips_page_overview.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dips_window(), "dips_page_overview.png"));
     press(18153);
     EXPECT_EQ(text(18101), "Add/Edit Configuration");
     EXPECT_EQ(text(18158), "Add");
     EXPECT_EQ(text(18162), "230.00");
     EXPECT_EQ(enabled_of({18175, 18176, 18195, 18173}), "0000");
-    ASSERT_TRUE(platform::render_window_png(g_dips_window, "dips_page_configure.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dips_window(), "dips_page_configure.png"));
     press(18196);
     press(18154);
     EXPECT_EQ(text(18101), "Schedule");
@@ -50,7 +50,7 @@ TEST_F(DipsWindow, OpensOnTheOverviewWithOneDefaultConfiguration) {
     EXPECT_EQ(text(18221), "Pending...");
     EXPECT_EQ(shown({18234, 18235, 18236, 18237, 18238, 18239, 18240, 18241, 18242}), "001110010");
     EXPECT_FALSE(enabled(18265));  // no source
-    ASSERT_TRUE(platform::render_window_png(g_dips_window, "dips_page_schedule.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dips_window(), "dips_page_schedule.png"));
     press(18236);
     EXPECT_EQ(text(18101), "Test Sequence");
     EXPECT_EQ(g_dips_event_index, 0);
@@ -60,7 +60,7 @@ TEST_F(DipsWindow, OpensOnTheOverviewWithOneDefaultConfiguration) {
     EXPECT_EQ(text(18291), "Start Sequence");
     EXPECT_EQ(text(18298), "AC Source Ready");
     EXPECT_EQ(enabled_of({18291, 18293, 18295, 18302}), "0010");
-    ASSERT_TRUE(platform::render_window_png(g_dips_window, "dips_page_sequence.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dips_window(), "dips_page_sequence.png"));
 }
 
 TEST_F(DipsWindow, ThreePhaseSequencePageShowsThePhaseLabelsOfDips) {
@@ -73,7 +73,7 @@ TEST_F(DipsWindow, ThreePhaseSequencePageShowsThePhaseLabelsOfDips) {
     press(18295);  // the interruption
     EXPECT_EQ(shown({18284, 18289}), "00");
     EXPECT_TRUE(enabled(18279));
-    ASSERT_TRUE(platform::render_window_png(g_dips_window, "dips_page_sequence_3ph.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_dips_window(), "dips_page_sequence_3ph.png"));
 }
 
 TEST_F(DipsWindow, TheConfigurationCheckRefusesWhatTheSourceCannotDo) {
@@ -158,7 +158,7 @@ TEST_F(DipsWindow, ClosingReturnsToTheWizardAndForgetsTheSource) {
     g_dips_configs.push_back(g_dips_configs[0]);
     press(18156);
     deliver_posted();
-    EXPECT_FALSE(IsWindowVisible(g_dips_window));
+    EXPECT_FALSE(IsWindowVisible(ui_dips_window()));
     EXPECT_TRUE(IsWindowVisible(g_wizard_window));
     EXPECT_EQ(g_dips_configs.size(), 1u);
     EXPECT_EQ(g_dips_run_state, 0);

@@ -15,8 +15,8 @@ namespace fvar_test {
 class FvarWindowFixture : public dips_test::DipsWindowFixture {
 protected:
     void TearDown() override {
-        if (IsWindowVisible(g_fvar_window)) {
-            SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_fvar_window())) {
+            SendMessageA(ui_fvar_window(), WM_CLOSE, 0, 0);
             deliver_posted();
         }
         DipsWindowFixture::TearDown();
@@ -29,7 +29,7 @@ protected:
     }
 
     static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_fvar_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+        return SendMessageA(ui_fvar_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
     // A list choice as the engineer makes it: the selection, then its acceptance.
     static void choose(int id, int index) {

@@ -111,7 +111,7 @@ protected:
 
 TEST_F(FvarWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     open(KIND_FREQ_VAR);
-    ASSERT_TRUE(IsWindowVisible(g_fvar_window));
+    ASSERT_TRUE(IsWindowVisible(ui_fvar_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     EXPECT_EQ(g_fvar_page, 0);
     EXPECT_EQ(text(19501), "Test Setup");
@@ -123,12 +123,12 @@ TEST_F(FvarWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     EXPECT_EQ(text(19503), "Exit");
     EXPECT_EQ(shown({19507, 19533, 19525, 19526, 19527, 19528, 19551, 19556}), "11100000");
     EXPECT_EQ(enabled_of({19537, 19541, 19545}), "000");
-    platform::render_window_png(g_fvar_window, "fvar_setup_page.png");
+    platform::render_window_png(ui_fvar_window(), "fvar_setup_page.png");
 
     // Exit goes back to the AC-source step.
     press(19503);
     deliver_posted();
-    EXPECT_FALSE(IsWindowVisible(g_fvar_window));
+    EXPECT_FALSE(IsWindowVisible(ui_fvar_window()));
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
 }
 
@@ -207,7 +207,7 @@ TEST_F(FvarWindow, AStoredVerdictOpensTheTestPageReadyForExportWithoutASource) {
         return r.caption == "Reconnect" ? IDNO : IDOK;
     });
     open(KIND_FREQ_VAR);
-    ASSERT_TRUE(IsWindowVisible(g_fvar_window));
+    ASSERT_TRUE(IsWindowVisible(ui_fvar_window()));
     EXPECT_EQ(g_fvar_page, 1);
     EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
     EXPECT_EQ(text(19562), "Pass");
@@ -216,18 +216,18 @@ TEST_F(FvarWindow, AStoredVerdictOpensTheTestPageReadyForExportWithoutASource) {
     EXPECT_EQ(text(19502), "Export");
     EXPECT_EQ(enabled_of({19502, 19562, 19564, 19551, 19556}), "11100");
     char caption[256] = {};
-    GetWindowTextA(g_fvar_window, caption, sizeof caption);
+    GetWindowTextA(ui_fvar_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());
 
     // A stray countdown or step of no run changes nothing.
-    SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_TIME_LEFT, 5000);
-    SendMessageA(g_fvar_window, WM_COMMAND, FVAR_CMD_NEXT_STEP, 77);
+    SendMessageA(ui_fvar_window(), WM_COMMAND, FVAR_CMD_TIME_LEFT, 5000);
+    SendMessageA(ui_fvar_window(), WM_COMMAND, FVAR_CMD_NEXT_STEP, 77);
     EXPECT_EQ(text(19559), "Testing Finished");
     EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
 
     press(19503);  // answered Yes would clear; the handler says OK, which is not Yes
     EXPECT_EQ(g_fvar_page, 1);
-    SendMessageA(g_fvar_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_fvar_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_WELCOME);
     EXPECT_FALSE(g_test_from_file);

@@ -13,8 +13,8 @@ namespace ih_test {
 class IhWindowFixture : public dips_test::DipsWindowFixture {
 protected:
     void TearDown() override {
-        if (IsWindowVisible(g_ih_window)) {
-            SendMessageA(g_ih_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_ih_window())) {
+            SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
             deliver_posted();
         }
         DipsWindowFixture::TearDown();
@@ -27,7 +27,7 @@ protected:
     }
 
     static LRESULT press_ih(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_ih_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+        return SendMessageA(ui_ih_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
     // Selects an entry of a list as the engineer would, with its notification.
     static void choose(int id, int index) {

@@ -30,7 +30,7 @@ protected:
 TEST_F(IhWindow, ANewTestStartsOnEutSetupWithTheDefaults) {
     g_immunity_settings.nominal_voltage = 99.0;
     open_ih(KIND_HARM_IMMUNITY);
-    ASSERT_TRUE(IsWindowVisible(g_ih_window));
+    ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
     EXPECT_EQ(text(18702), "EUT Setup");
@@ -39,11 +39,11 @@ TEST_F(IhWindow, ANewTestStartsOnEutSetupWithTheDefaults) {
     EXPECT_EQ(SendMessageA(ui_find_control(18724), CB_GETCURSEL, 0, 0), 0);
     // Class 1: the sequence box and the labels of its three stages, no template box.
     EXPECT_EQ(shown({18728, 18736, 18738, 18740, 18742, 18726, 18727, 18735, 18725, 18704, 18703}), "11110000001");
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_eut_setup.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_eut_setup.png"));
     choose(18724, IH_CLASS_X);
     EXPECT_EQ(shown({18728, 18736, 18726, 18727, 18735, 18737, 18739, 18741}), "00111111");
     EXPECT_FALSE(enabled(18727)) << "Delete is for a saved template only";
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_eut_setup_class_x.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_eut_setup_class_x.png"));
     choose(18724, IH_CLASS_2);
     EXPECT_EQ(shown({18728, 18736, 18738, 18740, 18742}), "11001");
 }
@@ -86,18 +86,18 @@ TEST_F(IhWindow, ClassTwoRunsFlatCurveAndMeisterAndShowsItsLevelsReadOnly) {
     EXPECT_EQ(text(18926), "Test Class 2");
     EXPECT_EQ(enabled_of({18760, 18782}), "01");
     EXPECT_FALSE(visible(18759)) << "row boxes are for Class X only";
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_levels_class2.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_levels_class2.png"));
     press_ih(18703);
     ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
     EXPECT_EQ(text(18823), "N/A") << "the individual stage does not run";
     EXPECT_EQ(text(18801), "N/A");
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_harmonic_levels_class2.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_harmonic_levels_class2.png"));
     press_ih(18703);
     ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
     EXPECT_EQ(text(18931), "Pending...");
     EXPECT_EQ(text(18935), "Not Required");
     EXPECT_EQ(enabled_of({18932, 18936, 18940, 18944}), "1000") << "the Meister curve waits for the flat curve";
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_schedule_class2.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_schedule_class2.png"));
 }
 
 TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
@@ -131,9 +131,9 @@ TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
     EXPECT_EQ(text(18760), "N/A");
     tick(18759, true);
     EXPECT_EQ(text(18760), "2.500");
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_levels_class_x.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_levels_class_x.png"));
     press_ih(18703);
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_harmonic_levels_class_x.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_harmonic_levels_class_x.png"));
 }
 
 TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
@@ -210,7 +210,7 @@ TEST_F(IhSchedule, TheOrderOfTestsFollowsTheVerdicts) {
     EXPECT_EQ(text(18954), "Begin Flat Curve Test");
     EXPECT_EQ(text(18952), "AC Source Ready");
     EXPECT_FALSE(enabled(18954)) << "no source";
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_flat_curve_idle.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_flat_curve_idle.png"));
     pick(3);
     EXPECT_EQ(g_immunity_settings.sweep.verdict, IH_VERDICT_NOT_REQUIRED);
     EXPECT_EQ(g_immunity_settings.individual.verdict, IH_VERDICT_NOT_REQUIRED);
@@ -230,11 +230,11 @@ TEST_F(IhSchedule, TheOrderOfTestsFollowsTheVerdicts) {
     EXPECT_EQ(g_immunity_settings.individual.verdict, 0);
     SetWindowTextA(ui_find_control(18970), "EUT flickered at 150 Hz");
     press_ih(18970, EN_CHANGE);
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_sweep_reviewed.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_sweep_reviewed.png"));
     press_ih(18704);
     EXPECT_STREQ(g_immunity_settings.sweep.notes, "EUT flickered at 150 Hz");
     EXPECT_EQ(enabled_of({18932, 18936, 18940, 18944}), "1110");
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_schedule_results.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_schedule_results.png"));
 
     press_ih(18937);  // Reset of the sweep
     EXPECT_EQ(g_immunity_settings.sweep.verdict, 0);
@@ -269,7 +269,7 @@ TEST_F(IhSchedule, EveryStagePageShowsItsFinishedStateWhenItHasAResult) {
         EXPECT_EQ(text(18957), stage.complete) << stage.png;
         EXPECT_EQ(SendMessageA(ui_find_control(18968), CB_GETCURSEL, 0, 0), 1);
         EXPECT_TRUE(enabled(18968));
-        ASSERT_TRUE(platform::render_window_png(g_ih_window, stage.png));
+        ASSERT_TRUE(platform::render_window_png(ui_ih_window(), stage.png));
         press_ih(18704);
     }
     // The Meister curve is not part of Class 3.
@@ -296,7 +296,7 @@ TEST_F(IhSchedule, AWaitingStageIgnoresLateTimersAndStrayWords) {
         ih_stage(g_immunity_settings, (c.button - 18932) / 4).verdict = 0;  // Class 1 leaves the Meister curve out
         press_ih(c.button);
         ASSERT_EQ(g_ih_stage_state, 1) << c.what;
-        SendMessageA(g_ih_window, WM_COMMAND, IH_CMD_PHASE_EXPIRED, c.word);
+        SendMessageA(ui_ih_window(), WM_COMMAND, IH_CMD_PHASE_EXPIRED, c.word);
         EXPECT_EQ(g_ih_stage_state, 1) << c.what;
         EXPECT_EQ(text(18954).rfind("Begin ", 0), 0u) << c.what;
         press_ih(18704);
@@ -307,9 +307,9 @@ TEST_F(IhSchedule, AWaitingStageIgnoresLateTimersAndStrayWords) {
 TEST_F(IhSchedule, ClosingReturnsToTheWizardAndTheNextTestStartsAfresh) {
     open_ih(KIND_HARM_IMMUNITY);
     set_up(IH_CLASS_2);
-    SendMessageA(g_ih_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
     deliver_posted();
-    EXPECT_FALSE(IsWindowVisible(g_ih_window));
+    EXPECT_FALSE(IsWindowVisible(ui_ih_window()));
     EXPECT_TRUE(IsWindowVisible(g_wizard_window));
     open_ih(KIND_HARM_IMMUNITY);
     EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
@@ -337,18 +337,18 @@ TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     ASSERT_TRUE(std::filesystem::exists(saved + ".vovava"));
     EXPECT_TRUE(enabled(18946)) << "Export is offered again afterwards";
 
-    SendMessageA(g_ih_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     ih_settings_defaults();
     open_saved_without_source(saved + ".vovava");
-    ASSERT_TRUE(IsWindowVisible(g_ih_window));
+    ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
     EXPECT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
     EXPECT_EQ(text(18931), "Pass");
     EXPECT_EQ(text(18935), "Fail");
     EXPECT_EQ(text(18925), "120V");
     // Without a source a stage without a result cannot be started; one with a result opens.
     EXPECT_EQ(enabled_of({18932, 18936, 18940}), "110");
-    ASSERT_TRUE(platform::render_window_png(g_ih_window, "ih_page_schedule_loaded.png"));
+    ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_schedule_loaded.png"));
 
     export_to(1105, data_dir_ + "/ih_results", [] { return press_ih(18946); });
     std::ifstream csv(data_dir_ + "/ih_results.txt");

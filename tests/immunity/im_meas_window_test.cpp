@@ -20,7 +20,7 @@ protected:
         g_im_meas_run_flag = false;
         g_im_meas_state = IM_MEAS_IDLE;
         im_meas_reset_results();
-        ShowWindow(g_imped_window, SW_HIDE);
+        ShowWindow(ui_imped_window(), SW_HIDE);
         WizardFixture::TearDown();
     }
     static std::string text(int id) {
@@ -32,7 +32,7 @@ protected:
         ImSample s;
         s.time_ms = raw_ms;
         s.current[0] = amps;
-        SendMessageA(g_imped_window, WM_COMMAND, IM_MEAS_CMD_SAMPLE, reinterpret_cast<LPARAM>(&s));
+        SendMessageA(ui_imped_window(), WM_COMMAND, IM_MEAS_CMD_SAMPLE, reinterpret_cast<LPARAM>(&s));
     }
 };
 
@@ -46,15 +46,15 @@ TEST_F(ImMeasWindow, OpensWithTheRatedVoltageOrOneVoltAndStartGreyedWithoutAnAna
         im_meas_page_reset();
         EXPECT_EQ(text(19211), c.shown);
     }
-    ShowWindow(g_imped_window, SW_SHOW);
+    ShowWindow(ui_imped_window(), SW_SHOW);
     EXPECT_EQ(text(19204), "No Connection");
     EXPECT_EQ(text(19214), "N/A");
     EXPECT_EQ(enabled_of({19203, 19205, 19208, 19209}), "1101");
     EXPECT_EQ(shown({19217, 19219, 19225}), "000");
-    platform::render_window_png(g_imped_window, "im_meas_idle.png");
+    platform::render_window_png(ui_imped_window(), "im_meas_idle.png");
     // Close before any run hands nothing back.
-    SendMessageA(g_imped_window, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindowVisible(g_imped_window));
+    SendMessageA(ui_imped_window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(ui_imped_window()));
     EXPECT_STREQ(g_eut_details.rated_voltage, "230");
 }
 
@@ -63,7 +63,7 @@ TEST_F(ImMeasWindow, OpensWithTheRatedVoltageOrOneVoltAndStartGreyedWithoutAnAna
 TEST_F(ImMeasWindow, FiveMinuteAveragesFollowTheContinuousTimeAcrossWraps) {
     g_test_kind = KIND_HARM_2014;
     im_meas_page_reset();
-    ShowWindow(g_imped_window, SW_SHOW);
+    ShowWindow(ui_imped_window(), SW_SHOW);
     g_im_meas_thread = reinterpret_cast<HANDLE>(1);  // a thread is delivering
     g_im_meas_state = IM_MEAS_RUNNING;
     g_im_meas_run_flag = true;
@@ -92,7 +92,7 @@ TEST_F(ImMeasWindow, FiveMinuteAveragesFollowTheContinuousTimeAcrossWraps) {
     EXPECT_NE(text(19218).find(" / "), std::string::npos);
     EXPECT_DOUBLE_EQ(g_im_meas_samples.back().time_ms, 500000.0 + 700000.0);
     EXPECT_EQ(shown({19218, 19222, 19224, 19226}), "1110");
-    platform::render_window_png(g_imped_window, "im_meas_running.png");
+    platform::render_window_png(ui_imped_window(), "im_meas_running.png");
 
     // The hour is over: a last reading only sets Calculated Im.
     g_im_meas_run_flag = false;

@@ -75,11 +75,11 @@ protected:
         if (g_inrush_eval_run.running) press(ID_INRUSH_EVAL_START);
         wait_for_thread();
         g_analyser_link = ConnectionRecord{};
-        ShowWindow(g_inrush_eval_window, SW_HIDE);
+        ShowWindow(ui_inrush_eval_window(), SW_HIDE);
         inrush_eval_reset();
         g_inrush_eval_run.thread = nullptr;
         g_source_settings = SourceSettings{};
-        ShowWindow(g_inrush_window, SW_HIDE);
+        ShowWindow(ui_inrush_window(), SW_HIDE);
         g_lan_timeout_ms = saved_lan_timeout_;
         WizardFixture::TearDown();
     }
@@ -95,9 +95,9 @@ protected:
         g_analyser_link.connected = 1;
     }
 
-    static LRESULT press(int id) { return SendMessageA(g_inrush_eval_window, WM_COMMAND, id, 0); }
+    static LRESULT press(int id) { return SendMessageA(ui_inrush_eval_window(), WM_COMMAND, id, 0); }
     static LRESULT send_reading(int id, LPARAM lparam) {
-        return SendMessageA(g_inrush_eval_window, WM_COMMAND, static_cast<WPARAM>(id), lparam);
+        return SendMessageA(ui_inrush_eval_window(), WM_COMMAND, static_cast<WPARAM>(id), lparam);
     }
     static std::string text(int id) {
         char out[256] = {};
@@ -106,11 +106,11 @@ protected:
     }
     static bool visible(int id) { return IsWindowVisible(ui_find_control(id)) != FALSE; }
     static COLORREF text_colour(int id) {
-        HDC dc = GetDC(g_inrush_eval_window);
-        SendMessageA(g_inrush_eval_window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+        HDC dc = GetDC(ui_inrush_eval_window());
+        SendMessageA(ui_inrush_eval_window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                      reinterpret_cast<LPARAM>(ui_find_control(id)));
         const COLORREF colour = GetTextColor(dc);
-        ReleaseDC(g_inrush_eval_window, dc);
+        ReleaseDC(ui_inrush_eval_window(), dc);
         return colour;
     }
 
@@ -320,7 +320,7 @@ TEST_F(InrushEval, WithoutTheSourceTheSourceFieldsReadNotApplicable) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(IsWindowEnabled(ui_find_control(ID_INRUSH_EVAL_START)));
     char caption[256] = {};
-    GetWindowTextA(g_inrush_eval_window, caption, sizeof caption);
+    GetWindowTextA(ui_inrush_eval_window(), caption, sizeof caption);
     EXPECT_EQ(std::string(caption), std::string(app_title()) + "     USB,LMQ5531,A1234,2_170");
     g_analyser_link.connected = 0;
     inrush_eval_open();
@@ -474,8 +474,8 @@ TEST_F(InrushEval, CancelInTheDataWaitStillStartsAndStopsTheAnalyserAndEndsIdle)
     }
     ASSERT_GE(polls, 2);
     // Closing is refused while the run measures.
-    SendMessageA(g_inrush_eval_window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(IsWindowVisible(g_inrush_eval_window));
+    SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(ui_inrush_eval_window()));
     press(ID_INRUSH_EVAL_START);  // Cancel
     wait_for_thread();
     arrived("START;START;", 2);
@@ -506,8 +506,8 @@ TEST_F(InrushEval, CloseGivesTheAnalyserTheFlickerRangeOnAnOpenedLink) {
         g_flicker_settings.Current = c.current;
         g_flicker_settings.LowCurrent = c.low_current;
         inrush_eval_open();
-        SendMessageA(g_inrush_eval_window, WM_CLOSE, 0, 0);
-        EXPECT_FALSE(IsWindowVisible(g_inrush_eval_window));
+        SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindowVisible(ui_inrush_eval_window()));
         arrived("RANGE", 1);
         const std::vector<std::string> all = received();
         ASSERT_EQ(all.size(), 2u);
@@ -529,8 +529,8 @@ TEST_F(InrushEval, TheWindowRendersItsResult) {
     SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_ELAPSED), "00:02:00");
     ShowWindow(ui_find_control(19112), SW_SHOW);
     ShowWindow(ui_find_control(ID_INRUSH_EVAL_ELAPSED), SW_SHOW);
-    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_result.png"));
+    RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_result.png"));
 
     inrush_eval_reset();
     inrush_eval_open();
@@ -542,8 +542,8 @@ TEST_F(InrushEval, TheWindowRendersItsResult) {
     ShowWindow(ui_find_control(19116), SW_SHOW);
     ShowWindow(ui_find_control(ID_INRUSH_EVAL_RIPPLE), SW_SHOW);
     send_reading(INRUSH_EVAL_THREE_PHASES, reinterpret_cast<LPARAM>(table));
-    RedrawWindow(g_inrush_eval_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_TRUE(platform::render_window_png(g_inrush_eval_window, "inrush_eval_running.png"));
+    RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_running.png"));
     g_inrush_eval_run.running = 0;
 }
 

@@ -13,8 +13,8 @@ namespace vfluct_test {
 class VfluctWindowFixture : public dips_test::DipsWindowFixture {
 protected:
     void TearDown() override {
-        if (IsWindowVisible(g_vfluct_window)) {
-            SendMessageA(g_vfluct_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_vfluct_window())) {
+            SendMessageA(ui_vfluct_window(), WM_CLOSE, 0, 0);
             deliver_posted();
         }
         DipsWindowFixture::TearDown();
@@ -27,7 +27,7 @@ protected:
     }
 
     static LRESULT press(int id, int code = BN_CLICKED) {
-        return SendMessageA(g_vfluct_window, WM_COMMAND, MAKEWPARAM(id, code), 0);
+        return SendMessageA(ui_vfluct_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
     static void choose(int id, int index) {
         SendMessageA(ui_find_control(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);

@@ -124,7 +124,7 @@ protected:
 
 TEST_F(VfluctWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     open(KIND_VOLT_FLUCT);
-    ASSERT_TRUE(IsWindowVisible(g_vfluct_window));
+    ASSERT_TRUE(IsWindowVisible(ui_vfluct_window()));
     EXPECT_EQ(g_vfluct_page, 0);
     EXPECT_EQ(text(19426), "Class 2");
     EXPECT_EQ(text(19432), "50Hz");
@@ -136,9 +136,9 @@ TEST_F(VfluctWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     EXPECT_EQ(enabled_of({19437, 19441, 19445, 19439, 19443, 19447}), "000000");
     EXPECT_EQ(shown({19408, 19434, 19427, 19428, 19429, 19453, 19458}), "1100000");
     char caption[256] = {};
-    GetWindowTextA(g_vfluct_window, caption, sizeof caption);
+    GetWindowTextA(ui_vfluct_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());
-    platform::render_window_png(g_vfluct_window, "vfluct_setup_page.png");
+    platform::render_window_png(ui_vfluct_window(), "vfluct_setup_page.png");
 
     choose(19426, 1);
     EXPECT_EQ(text(19443), "12");
@@ -203,7 +203,7 @@ TEST_F(VfluctWindow, AStoredVerdictOpensTheTestPageReadyForExport) {
         return r.caption == "Reconnect" ? IDNO : IDOK;
     });
     open(KIND_VOLT_FLUCT);
-    ASSERT_TRUE(IsWindowVisible(g_vfluct_window));
+    ASSERT_TRUE(IsWindowVisible(ui_vfluct_window()));
     EXPECT_EQ(g_vfluct_page, 1);
     EXPECT_EQ(g_vfluct_state, VFLUCT_COMPLETE_SOURCE_OFF);
     EXPECT_EQ(text(19470), "Fail");
@@ -214,9 +214,9 @@ TEST_F(VfluctWindow, AStoredVerdictOpensTheTestPageReadyForExport) {
     EXPECT_EQ(g_vfluct_settings.sequence_level[0], 8.0);
 
     // A stray step of no run changes nothing.
-    SendMessageA(g_vfluct_window, WM_COMMAND, VFLUCT_CMD_STEP, 12);
+    SendMessageA(ui_vfluct_window(), WM_COMMAND, VFLUCT_CMD_STEP, 12);
     EXPECT_EQ(g_vfluct_state, VFLUCT_COMPLETE_SOURCE_OFF);
-    SendMessageA(g_vfluct_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_vfluct_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_WELCOME);
 }

@@ -29,8 +29,8 @@ protected:
         for (int p = 0; p < FLICKER_PHASES; ++p) g_sim_flicker_phase[p] = FlickerPhaseData{};
     }
     void TearDown() override {
-        ShowWindow(g_waveform_window, SW_HIDE);
-        ShowWindow(g_inrush_window, SW_HIDE);
+        ShowWindow(ui_waveform_window(), SW_HIDE);
+        ShowWindow(ui_inrush_window(), SW_HIDE);
         deliver_posted();
         g_simulation_mode = false;
         g_sim_test_path.clear();
@@ -60,7 +60,7 @@ TEST_F(DemoWindows, TheWaveformWindowAnalysesTheFilesCaptureOnlyWhenItHoldsOne) 
         const std::size_t trailer = file.size() - WAVEFORM_BLOCK_SIZE;
         file[trailer + WFB_CAPTURED] = captured ? 1 : 0;
         remember(file);
-        show_again(g_waveform_window);
+        show_again(ui_waveform_window());
         EXPECT_EQ(g_waveform_file_block[0], 0x5A) << "the file's block is the window's";
         EXPECT_EQ(g_waveform_file_block[WFB_CAPTURED], captured ? 1 : 0);
         EXPECT_EQ(enabled(WAVEFORM_PERFORM_ANALYSIS), captured);
@@ -72,7 +72,7 @@ TEST_F(DemoWindows, TheInrushWindowWorksAsWithAnAnalyserWhenPhaseOneOfTheFileHas
     for (const bool readings : {true, false}) {
         SCOPED_TRACE(readings ? "readings" : "no reading");
         remember(flicker_file(79344126, Links::current, true, readings));
-        show_again(g_inrush_window);
+        show_again(ui_inrush_window());
         EXPECT_EQ(g_sim_flicker_phase[0].sample_count, readings ? 4 : 0);
         EXPECT_EQ(enabled(ID_INRUSH_START), readings);
         EXPECT_EQ(enabled(ID_INRUSH_CLEAR), readings);

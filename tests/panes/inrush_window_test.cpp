@@ -23,17 +23,17 @@ protected:
         g_test_kind = KIND_FLICKER_2013;
         g_inrush_shown_phase = 0;
         g_inrush_display_state = INRUSH_STATE_NONE;
-        ShowWindow(g_inrush_window, SW_SHOW);
-        inrush_reset(g_inrush_window);
+        ShowWindow(ui_inrush_window(), SW_SHOW);
+        inrush_reset(ui_inrush_window());
         deliver_posted();
     }
     void TearDown() override {
-        inrush_reset(g_inrush_window);
-        ShowWindow(g_inrush_window, SW_HIDE);
+        inrush_reset(ui_inrush_window());
+        ShowWindow(ui_inrush_window(), SW_HIDE);
         WizardFixture::TearDown();
     }
 
-    static void command(int id, LPARAM lparam = 0) { SendMessageA(g_inrush_window, WM_COMMAND, id, lparam); }
+    static void command(int id, LPARAM lparam = 0) { SendMessageA(ui_inrush_window(), WM_COMMAND, id, lparam); }
 
     // A cycle-timer tick at an elapsed time of the real 80 s cycle.
     static void tick(std::uint64_t elapsed_ms) {
@@ -158,22 +158,22 @@ TEST_F(InrushWindow, TheGridStandsSixByFourWhenWideAndFourBySixWhenTall) {
 }
 
 TEST_F(InrushWindow, ValueCellsCarryTheirRoleAsAHint) {
-    UpdateWindow(g_inrush_window);
-    RedrawWindow(g_inrush_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    UpdateWindow(ui_inrush_window());
+    RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(g_inrush_hint_cells[INRUSH_TESTS].text, "This test has not been run yet");
     EXPECT_TRUE(g_inrush_hint_cells[INRUSH_TESTS].active);
     EXPECT_FALSE(g_inrush_hint_cells[0].active);  // title cells are never hit
     run_test({1.0});
     run_test({3.0});
     run_test({0.5});
-    RedrawWindow(g_inrush_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(g_inrush_hint_cells[INRUSH_TESTS + 1].text, "The maximum result so far, this is excluded from the average");
     EXPECT_EQ(g_inrush_hint_cells[INRUSH_TESTS + 0].text, "This test is contributing towards the average");
     EXPECT_EQ(g_inrush_hint_cells[INRUSH_TESTS + 2].text, "The active test");  // until the next starts
     EXPECT_EQ(g_inrush_hint_cells[INRUSH_TESTS + 3].text, "This test has not been run yet");
     // Moving over a value cell shows its hint on the hint line.
     const RECT cell = g_inrush_hint_cells[INRUSH_TESTS + 1].rect;
-    SendMessageA(g_inrush_window, WM_MOUSEMOVE, 0, MAKELPARAM(cell.left + 3, cell.top + 3));
+    SendMessageA(ui_inrush_window(), WM_MOUSEMOVE, 0, MAKELPARAM(cell.left + 3, cell.top + 3));
     char hint[128] = {};
     GetWindowTextA(ui_find_control(ID_INRUSH_HINT), hint, sizeof hint);
     EXPECT_STREQ(hint, "The maximum result so far, this is excluded from the average");
@@ -188,20 +188,20 @@ TEST_F(InrushWindow, ClosingAnIncompleteSeriesAsksAndCancelKeepsEverything) {
         EXPECT_EQ(request.caption, "Inrush Test");
         return answer;
     });
-    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(IsWindowVisible(g_inrush_window));
+    EXPECT_TRUE(IsWindowVisible(ui_inrush_window()));
     EXPECT_EQ(g_inrush_summary.test_count, 1);
     answer = IDYES;
-    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(IsWindowVisible(g_inrush_window));
+    EXPECT_FALSE(IsWindowVisible(ui_inrush_window()));
     EXPECT_EQ(g_inrush_summary.test_count, 0);
     // With no test, closing asks nothing.
-    ShowWindow(g_inrush_window, SW_SHOW);
-    SendMessageA(g_inrush_window, WM_CLOSE, 0, 0);
+    ShowWindow(ui_inrush_window(), SW_SHOW);
+    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(IsWindowVisible(g_inrush_window));
+    EXPECT_FALSE(IsWindowVisible(ui_inrush_window()));
 }
 
 TEST_F(InrushWindow, RendersItsGraphGridAndControls) {
@@ -221,9 +221,9 @@ TEST_F(InrushWindow, RendersItsGraphGridAndControls) {
     }
     g_inrush_display_state = INRUSH_STATE_START_DUT;
     g_inrush_elapsed_ms = 15000;
-    RedrawWindow(g_inrush_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     const std::string path = "inrush_window.png";  // beside the test binary, for a look
-    ASSERT_TRUE(platform::render_window_png(g_inrush_window, path));
+    ASSERT_TRUE(platform::render_window_png(ui_inrush_window(), path));
     std::printf("rendered %s\n", path.c_str());
     g_inrush_display_state = INRUSH_STATE_NONE;
 }

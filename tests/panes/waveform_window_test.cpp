@@ -49,11 +49,11 @@ protected:
         g_test_kind = KIND_HARM_2014;
         g_analyser_link.model = MODEL_LMQ55;
         saved_block.assign(g_waveform_analysis_block, g_waveform_analysis_block + WAVEFORM_BLOCK_SIZE);
-        ShowWindow(g_waveform_window, SW_SHOW);
+        ShowWindow(ui_waveform_window(), SW_SHOW);
         deliver_posted();
     }
     void TearDown() override {
-        SendMessageA(g_waveform_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
         deliver_posted();
         set_check(WAVEFORM_DISPLAY_RESULTS, true);
         set_check(WAVEFORM_BLACK, true);
@@ -78,7 +78,7 @@ protected:
     // Renders the window and counts the pixels of one colour.
     static int pixels_of(COLORREF colour, const std::string& name) {
         const std::string path = png_path(name);
-        EXPECT_TRUE(platform::render_window_png(g_waveform_window, path));
+        EXPECT_TRUE(platform::render_window_png(ui_waveform_window(), path));
         QImage image(QString::fromStdString(path));
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -135,7 +135,7 @@ TEST_F(WaveformWindow, TheHintLineNamesTheControlUnderThePointer) {
     ui_show_waveform_hint(0);
     EXPECT_EQ(hint_line(), "");
     g_waveform_last_hint = WAVEFORM_PERFORM_ANALYSIS;
-    SendMessageA(g_waveform_window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 300));  // over the graph
+    SendMessageA(ui_waveform_window(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 300));  // over the graph
     EXPECT_EQ(g_waveform_last_hint, 0);
     EXPECT_EQ(hint_line(), "");
 }
@@ -143,8 +143,8 @@ TEST_F(WaveformWindow, TheHintLineNamesTheControlUnderThePointer) {
 TEST_F(WaveformWindow, WithoutAnAnalyserOrADemoCaptureNothingCanBeAnalysed) {
     g_analyser_link.connected = 0;
     g_simulation_mode = false;
-    ShowWindow(g_waveform_window, SW_HIDE);
-    ShowWindow(g_waveform_window, SW_SHOW);
+    ShowWindow(ui_waveform_window(), SW_HIDE);
+    ShowWindow(ui_waveform_window(), SW_SHOW);
     EXPECT_FALSE(enabled(WAVEFORM_PERFORM_ANALYSIS));
     EXPECT_FALSE(enabled(18003));
     EXPECT_FALSE(enabled(18006)) << "the window always shows phase 1";
@@ -166,7 +166,7 @@ LRESULT CALLBACK helper_proc(HWND helper, UINT message, WPARAM wparam, LPARAM lp
     char title[128] = {};
     HWND active = GetActiveWindow();
     if (active) GetWindowTextA(active, title, sizeof title);
-    if (active && active != g_waveform_window && active != helper && std::string(title).find("Print") != std::string::npos) {
+    if (active && active != ui_waveform_window() && active != helper && std::string(title).find("Print") != std::string::npos) {
         PostMessageA(active, WM_COMMAND, static_cast<WPARAM>(g_answer.button), 0);
         g_answer.answered = true;
         return 0;
@@ -187,11 +187,11 @@ protected:
         g_helper_previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(helper, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(helper_proc)));
         PostMessageA(helper, ANSWER_PRINT_DIALOG, 0, 0);
-        SendMessageA(g_waveform_window, WM_COMMAND, WAVEFORM_PRINT, 0);
+        SendMessageA(ui_waveform_window(), WM_COMMAND, WAVEFORM_PRINT, 0);
         const HANDLE thread = g_waveform_print_thread.load();
         EXPECT_NE(thread, nullptr);
         // A second press while the print is prepared starts nothing.
-        SendMessageA(g_waveform_window, WM_COMMAND, WAVEFORM_PRINT, 0);
+        SendMessageA(ui_waveform_window(), WM_COMMAND, WAVEFORM_PRINT, 0);
         EXPECT_EQ(g_waveform_print_thread.load(), thread);
         const std::uint64_t end = GetTickCount64() + 20000;
         while (g_waveform_print_thread.load() && GetTickCount64() < end) {

@@ -1,5 +1,10 @@
 #include "tests/platform/controls_test_support.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
+#include <cstring>
+
 using namespace controls_test;
 
 namespace {
@@ -76,6 +81,41 @@ TEST_F(ListsTest, ComboShowsTheSelectedItemAndReportsTheUsersChoice) {
     EXPECT_EQ(commands_from(combo), (std::vector<int>{CBN_SELCHANGE, CBN_SELENDOK}));
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back().id, 20);
+}
+
+// A drop-down list is made only when first needed; a font given before then still reaches it,
+// and the field is as tall for each font as a stock combo given that font.
+TEST_F(ListsTest, ComboFieldAndItsLaterListFollowTheFont) {
+    struct Case {
+        int height;
+        int weight;
+    };
+    const Case cases[] = {{-9, FW_NORMAL}, {-12, FW_BOLD}, {-19, FW_NORMAL}, {-28, FW_BOLD}, {-40, FW_NORMAL}};
+    int id = 30;
+    for (const Case& c : cases) {
+        const HWND combo = make("ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL, id++, 10, 10, 150, 200);
+        for (const char* s : {"One", "Two"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        LOGFONTA lf{};
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        std::strcpy(lf.lfFaceName, "Arial");
+        HFONT font = CreateFontIndirectA(&lf);
+        SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        auto* widget = dynamic_cast<QComboBox*>(platform::detail::window_widget(combo));
+        ASSERT_NE(widget, nullptr);
+        QComboBox stock;
+        stock.setFont(widget->font());
+        stock.addItems({"One", "Two"});
+        RECT r{};
+        GetWindowRect(combo, &r);
+        EXPECT_EQ(r.bottom - r.top, stock.sizeHint().height()) << "font height " << c.height;
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(widget->view()->font(), widget->font()) << "font height " << c.height;
+        SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        DestroyWindow(combo);
+        DeleteObject(font);
+    }
 }
 
 TEST_F(ListsTest, DropDownComboEditsReportEditChanges) {

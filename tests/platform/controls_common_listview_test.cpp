@@ -431,6 +431,42 @@ TEST_F(ListViewTest, ColumnHeaderHeightFollowsTheFontAndTitles) {
     EXPECT_TRUE(pump_until([&] { return header->height() > plain + 5; })) << "a title of two lines makes a taller header";
 }
 
+// Columns given one by one, anywhere in the list, leave the header the size a fresh measure of all
+// its titles gives, also past the number of titles the header measures.
+TEST_F(ListViewTest, ColumnHeaderSizeAfterColumnsOneByOneMatchesAFreshMeasure) {
+    struct Case {
+        int columns;
+        bool at_front;
+        int tall_at;  // the column given a title of three lines
+    };
+    const Case cases[] = {{12, false, 5}, {12, true, 0}, {40, true, 39}, {260, false, 3}, {260, false, 130}};
+    for (const Case& c : cases) {
+        while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {}
+        QHeaderView* header = view()->horizontalHeader();
+        for (int i = 0; i < c.columns; ++i) {
+            std::string title = i == c.tall_at ? "Three\nline\ntitle" : std::string(static_cast<size_t>(1 + i % 17), 'W');
+            LVCOLUMNA col{};
+            col.mask = LVCF_TEXT | LVCF_WIDTH;
+            col.cx = 40;
+            col.pszText = title.data();
+            const int at = c.at_front ? 0 : i;
+            ASSERT_EQ(SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&col)), at);
+            header->sizeHint();  // as the list asks at each column
+        }
+        const QSize grown = header->sizeHint();
+        // Giving a column its own title again makes the header measure every title afresh.
+        char first[64] = {};
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT;
+        col.pszText = first;
+        col.cchTextMax = sizeof first;
+        ASSERT_TRUE(SendMessageA(list, LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col)));
+        ASSERT_TRUE(SendMessageA(list, LVM_SETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col)));
+        EXPECT_EQ(grown, header->sizeHint()) << c.columns << " columns, tall title at " << c.tall_at;
+        EXPECT_GT(grown.height(), 0);
+    }
+}
+
 // An owner-data list holds no rows: a million of them cost nothing until shown, each text is asked
 // of the owner when painted or read, and only selection and focus are kept by the list.
 TEST_F(ListViewTest, OwnerDataListAsksItsOwnerForTheRowsItShows) {

@@ -49,12 +49,12 @@ protected:
     }
     void TearDown() override {
         if (g_harm_run_state == HARM_RUNNING) stop_harmonics();
-        if (g_flicker_measure.thread) SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_RUN_ENDED, 1);
-        flicker_test_clear(g_wizard_test_window, false);
-        harm_test_clear(g_wizard_test_window, false);
+        if (g_flicker_measure.thread) SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_RUN_ENDED, 1);
+        flicker_test_clear(ui_wizard_test_window(), false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_flicker_run_state = FLICKER_IDLE;
         g_test_exported = true;
-        if (IsWindowVisible(g_wizard_test_window)) SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_wizard_test_window())) SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         deliver_posted();
         g_simulation_mode = false;
         g_sim_test_path.clear();
@@ -75,7 +75,7 @@ protected:
         boxes.clear();
     }
 
-    static void press(int id, LPARAM lparam = 0) { SendMessageA(g_wizard_test_window, WM_COMMAND, id, lparam); }
+    static void press(int id, LPARAM lparam = 0) { SendMessageA(ui_wizard_test_window(), WM_COMMAND, id, lparam); }
 
     template <typename Condition>
     static void wait_until(Condition done) {

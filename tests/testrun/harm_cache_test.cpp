@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +26,9 @@ class HarmCacheTest : public wizard_test::WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
+        start_afresh();
+    }
+    void start_afresh() {
         g_test_kind = KIND_HARM_2014;
         for (int n = 0; n <= 5; ++n) std::remove(harm_cache_path(n).c_str());
         g_harm_loaded_test = HarmTestRecord{};
@@ -346,6 +352,42 @@ TEST_F(HarmCacheTest, AFileOfTheOlderLayoutLoads) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A stored test's mean, for a table that needs nothing else of it, is the one loading the test
+// gives, bit for bit, and the test shown stays loaded.
+TEST_F(HarmCacheTest, AStoredTestsMeanIsWhatLoadingItGivesAndLoadsNothing) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    for (int n = 1; n <= 2; ++n) {
+        g_harm_live_test = HarmTestRecord{};
+        fill_live_test(6, 3, n);
+        for (int p = 0; p < HARM_PHASES; ++p) g_harm_live_test.sum[p].values[HV_CURRENT_RMS] = 10.0 / 3.0 + n + 0.1 * p;
+        g_harm_test_count = n;
+        harm_cache_save_test();
+    }
+    std::ofstream(harm_cache_path(3), std::ios::binary) << older_layout_file(4);
+    struct Case {
+        int test, phase, value;
+    } const cases[] = {{1, 0, HV_CURRENT_RMS}, {1, 2, HV_CURRENT_RMS}, {2, 1, HV_CURRENT_RMS},
+                       {2, 2, 2},              {3, 0, 0},              {3, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "test " << c.test << " phase " << c.phase);
+        g_harm_loaded_test = HarmTestRecord{};
+        const double mean = harm_cache_stored_average(c.test, c.phase, c.value);
+        EXPECT_TRUE(g_harm_loaded_test.records.empty()) << "nothing loaded";
+        ASSERT_TRUE(harm_cache_load_test(c.test));
+        EXPECT_EQ(mean, harm_average(g_harm_loaded_test, c.phase, c.value));
+        // The older layout holds no phase but the first.
+        EXPECT_EQ(mean == 0.0, c.test == 3 && c.phase > 0);
+    }
+    // The loaded test stands for its file: its own sums are what a load leaves.
+    g_harm_loaded_test = HarmTestRecord{};
+    ASSERT_TRUE(harm_cache_load_test(2));
+    g_harm_loaded_test.sum[1].values[HV_CURRENT_RMS] = 60.0;
+    EXPECT_EQ(harm_cache_stored_average(2, 1, HV_CURRENT_RMS), 10.0);
+    EXPECT_EQ(harm_cache_stored_average(4, 0, HV_CURRENT_RMS), 0.0) << "no such file";
+    EXPECT_EQ(harm_cache_stored_average(0, 0, HV_CURRENT_RMS), 0.0);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(HarmCacheTest, ACountTheFileCannotHoldGivesAMessageAndLeavesTheLoadedTest) {
     struct Case {
         const char* what;
@@ -408,6 +450,96 @@ TEST_F(HarmCacheTest, AFileCutAfterItsRecordsIsReportedAndLoadsNothing) {
 
 // A note added to a stored test that is shown goes into that test's own cache file; the live
 // test's file keeps its own comments.
+// The finished test shown is made in memory as its cache file gives it back: THD to six
+// decimals, no reserved words, no averaging limit. Bit for bit what a read of the file gives.
+TEST_F(HarmCacheTest, TheFinishedTestMadeInMemoryIsWhatItsFileGivesBack) {
+    struct Case {
+        const char* what;
+        int kind;
+        int windows;
+        double thd[HARM_PHASES];
+    } const cases[] = {
+        {"single phase, plain", KIND_HARM_2014, 3, {12.5, 0, 0}},
+        {"three phases over several blocks", KIND_HARM_2014_3PH, 70, {12.3456789, 0.0000004, -0.0000004}},
+        {"odd values", KIND_HARM_2014_3PH, 2, {std::nan(""), 1e300 / 3, -2.5e-7}},
+    };
+    const auto same = [](const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_afresh();
+        g_test_kind = c.kind;
+        const int phases = c.kind == KIND_HARM_2014 ? 1 : 3;
+        fill_live_test(c.windows, phases, 1);
+        HarmTestRecord& live = g_harm_live_test;
+        for (int p = 0; p < HARM_PHASES; ++p) {
+            live.current_thd[p] = c.thd[p];
+            live.voltage_thd[p] = c.thd[(p + 1) % HARM_PHASES] * 3;
+            live.sum[p].reserved = live.maximum[p].reserved = live.limit[p].reserved = 7 + p;
+            live.excursions[p][5].above = 9;
+        }
+        live.averaging_limit = 42;
+        live.interrupted = true;
+        g_test_comments.set(3, "line one\r\nline two");
+
+        ASSERT_TRUE(harm_cache_save_and_load_live(1));
+        const HarmTestRecord made = g_harm_loaded_test;
+        const std::vector<HarmonicSample> made_records(made.records.begin(), made.records.end());
+        char made_comment[CommentTable::TEXT_SIZE] = {};
+        ASSERT_TRUE(g_test_comments.lookup(3, made_comment));
+        EXPECT_FALSE(harm_cache_load_test(1)) << "the made test counts as loaded from its file";
+        EXPECT_EQ(g_harm_latest_records[phases - 1].values[0], live.records.back().values[0]);
+
+        g_harm_loaded_test.records.clear();
+        ASSERT_TRUE(harm_cache_load_test(1));
+        const HarmTestRecord& read = g_harm_loaded_test;
+        EXPECT_TRUE(same(made.results, read.results, sizeof read.results));
+        EXPECT_TRUE(same(made.source_results, read.source_results, sizeof read.source_results));
+        EXPECT_TRUE(same(made.maximum, read.maximum, sizeof read.maximum));
+        EXPECT_TRUE(same(made.limit, read.limit, sizeof read.limit));
+        EXPECT_TRUE(same(made.sum, read.sum, sizeof read.sum));
+        EXPECT_TRUE(same(made.sum_count, read.sum_count, sizeof read.sum_count));
+        EXPECT_TRUE(same(made.current_thd, read.current_thd, sizeof read.current_thd));
+        EXPECT_TRUE(same(made.voltage_thd, read.voltage_thd, sizeof read.voltage_thd));
+        EXPECT_TRUE(same(&made.test_date, &read.test_date, sizeof read.test_date));
+        for (int p = 0; p < HARM_PHASES; ++p)
+            for (int o = 0; o < HARM_ORDERS; ++o) {
+                const HarmExcursion &a = made.excursions[p][o], &b = read.excursions[p][o];
+                EXPECT_TRUE(a.above == b.above && a.start == b.start && a.accumulated == b.accumulated &&
+                            a.total == b.total)
+                    << "excursion " << p << "/" << o;
+            }
+        EXPECT_EQ(made.record_count, read.record_count);
+        EXPECT_EQ(made.start_time, read.start_time);
+        EXPECT_EQ(made.averaging_limit, read.averaging_limit);
+        EXPECT_EQ(made.interrupted, read.interrupted);
+        ASSERT_EQ(made_records.size(), read.records.size());
+        for (std::size_t i = 0; i < made_records.size(); ++i) {
+            const HarmonicSample from_file = read.records[i];
+            ASSERT_TRUE(same(&made_records[i], &from_file, sizeof from_file)) << "record " << i;
+        }
+        char read_comment[CommentTable::TEXT_SIZE] = {};
+        ASSERT_TRUE(g_test_comments.lookup(3, read_comment));
+        EXPECT_STREQ(made_comment, read_comment);
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// What the file would change beyond that (a reserved word in a record), and a test other than
+// the live one, are left to a real read: nothing is written.
+TEST_F(HarmCacheTest, AFinishedTestTheFileWouldChangeOtherwiseIsNotMadeInMemory) {
+    fill_live_test(100, 1, 1);
+    HarmonicSample odd = g_harm_live_test.records[10];
+    odd.reserved = 5;
+    g_harm_live_test.records.set(10, odd);
+    EXPECT_FALSE(harm_cache_save_and_load_live(1));
+    odd.reserved = 0;
+    g_harm_live_test.records.set(10, odd);
+    EXPECT_FALSE(harm_cache_save_and_load_live(2)) << "test 2 is not the live one";
+    struct stat st {};
+    EXPECT_NE(::stat(harm_cache_path(1).c_str(), &st), 0);
+    EXPECT_TRUE(harm_cache_save_and_load_live(1));
+}
+
 TEST_F(HarmCacheTest, ANoteOnAShownStoredTestStaysWithThatTest) {
     auto comment = [](int n) {
         char text[CommentTable::TEXT_SIZE] = {};

@@ -34,22 +34,22 @@ protected:
         std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", results_.c_str());
         g_test_kind = KIND_HARM_2014;
         ASSERT_TRUE(wizard_begin_test(false));
-        harm_test_clear(g_wizard_test_window, false);
+        harm_test_clear(ui_wizard_test_window(), false);
         deliver_posted();
     }
     void TearDown() override {
         g_harm_measure.running = false;
         harm_measure_thread_join();
-        harm_test_clear(g_wizard_test_window, false);
+        harm_test_clear(ui_wizard_test_window(), false);
         g_harm_results_final = false;
         g_test_exported = true;
-        SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", saved_path_.c_str());
         WizardFixture::TearDown();
     }
 
     static void press_start() {
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_START, 1);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 1);
         deliver_posted();
     }
 
@@ -68,11 +68,11 @@ protected:
         r.values[harm_order_value(1)] = h1;
         r.values[harm_order_value(3)] = h3;
         if (!deliver) {
-            ASSERT_TRUE(PostMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.get())));
+            ASSERT_TRUE(PostMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.get())));
             post.release();
             return;
         }
-        SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
         deliver_posted();
     }
 
@@ -199,7 +199,7 @@ TEST_F(HarmIntakeTest, AClassRequirementNotMetStopsTheRunWithTheFailingPhase) {
     auto post = std::make_unique<HarmWindowPost>();
     post->records[0].values[HV_ACTIVE_POWER] = 25.0;
     post->records[0].values[harm_order_value(1)] = 1.0;
-    SendMessageA(g_wizard_test_window, WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
     deliver_posted();
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
     EXPECT_EQ(boxes[0].caption, "Test requirements not met");

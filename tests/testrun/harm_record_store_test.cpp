@@ -150,6 +150,27 @@ TEST(HarmRecordStore, RecordsReadBackBitForBit) {
     }
 }
 
+// Whether every reserved word is zero is told from the packed blocks, whatever the fields before
+// them hold; one word that is not, in a sealed block or the open one, is seen.
+TEST(HarmRecordStore, ToldWhetherEveryReservedWordIsZero) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HarmonicSample> records = records_of(c, 1000, 7);  // 15 blocks and 40 open
+        for (HarmonicSample& s : records) s.reserved = 0;
+        HarmRecordStore zero;
+        zero.append(records.data(), records.size());
+        EXPECT_TRUE(zero.reserved_words_zero());
+        for (const auto& [at, word] : {std::pair<std::size_t, std::int32_t>{0, 1}, {63, -1}, {64, 64},
+                                       {500, INT32_MIN}, {959, 1}, {960, 1}, {999, -2}}) {
+            std::vector<HarmonicSample> changed = records;
+            changed[at].reserved = word;
+            HarmRecordStore store;
+            store.append(changed.data(), changed.size());
+            EXPECT_FALSE(store.reserved_words_zero()) << "record " << at;
+        }
+    }
+}
+
 // A walk over every third record (one phase of three) gives the very records, in order, with
 // their indices, wherever it starts and however far it is asked to go; the open block included.
 TEST(HarmRecordStore, StridedWalksGiveTheRecordsBitForBit) {

@@ -105,7 +105,7 @@ protected:
         g_harm_measure.running = false;
         g_harm_results_final = false;
         g_test_exported = false;
-        if (IsWindowVisible(g_wizard_test_window)) SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(ui_wizard_test_window())) SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         WizardFixture::TearDown();
     }
 
@@ -135,7 +135,7 @@ protected:
 
 TEST_F(TestWindowTest, AHarmonicsTestOpensInTheGraphViewWithoutAnAnalyser) {
     open_for(KIND_HARM_2014);
-    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+    EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     EXPECT_EQ(g_test_view, 1);
     EXPECT_EQ(shown({ID_HARM_START, ID_HARM_CLEAR, ID_HARM_EXPORT, ID_TEST_COUNT, ID_TIME_LEFT}), "11111");
@@ -146,7 +146,7 @@ TEST_F(TestWindowTest, AHarmonicsTestOpensInTheGraphViewWithoutAnAnalyser) {
     EXPECT_EQ(text(ID_TEST_COUNT), "[0] 0/2");
     EXPECT_EQ(combo_items(ID_VIEW_MODE), (std::vector<std::string>{"Absolute", "Percentage", "Individual"}));
     const std::string png = (std::filesystem::temp_directory_path() / "test_window_harmonics.png").string();
-    EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), png));
 }
 
 TEST_F(TestWindowTest, AFlickerKindShowsTheFlickerControlsOnly) {
@@ -155,7 +155,7 @@ TEST_F(TestWindowTest, AFlickerKindShowsTheFlickerControlsOnly) {
     EXPECT_EQ(shown({ID_HARM_START, ID_HARM_EXPORT, ID_TEST_COUNT}), "000");
     EXPECT_EQ(text(17652), "0 / " + std::to_string(g_flicker_settings.PLT));
     const std::string png = (std::filesystem::temp_directory_path() / "test_window_flicker.png").string();
-    EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), png));
     // Without an analyser there is nothing to start.
     EXPECT_FALSE(IsWindowEnabled(control(ID_FLICKER_START)));
 }
@@ -165,10 +165,10 @@ TEST_F(TestWindowTest, TheMouseOverAControlShowsItsHintInTheStatusLine) {
     RECT note{};
     GetWindowRect(control(ID_NOTE), &note);
     POINT centre{(note.left + note.right) / 2, (note.top + note.bottom) / 2};
-    ScreenToClient(g_wizard_test_window, &centre);
-    SendMessageA(g_wizard_test_window, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+    ScreenToClient(ui_wizard_test_window(), &centre);
+    SendMessageA(ui_wizard_test_window(), WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
     EXPECT_EQ(text(ID_STATUS_LINE), "Add a note to this data point");
-    SendMessageA(g_wizard_test_window, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    SendMessageA(ui_wizard_test_window(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     EXPECT_EQ(text(ID_STATUS_LINE), "");
 }
 
@@ -176,8 +176,8 @@ TEST_F(TestWindowTest, CloseIsIgnoredDuringARunAndAsksAboutUnexportedResults) {
     open_for(KIND_HARM_2014);
     g_harm_measure.running = true;
     boxes.clear();
-    SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+    SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window()));
     EXPECT_TRUE(boxes.empty());
     g_harm_measure.running = false;
 
@@ -186,11 +186,11 @@ TEST_F(TestWindowTest, CloseIsIgnoredDuringARunAndAsksAboutUnexportedResults) {
         boxes.push_back(request);
         return IDNO;
     });
-    SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "You have unexported test data, are you sure you would like to exit?");
     EXPECT_EQ(boxes[0].caption, "Unsaved Data");
-    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window)) << "No keeps the window";
+    EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window())) << "No keeps the window";
 }
 
 TEST_F(TestWindowTest, TheTableViewOffersOnlyTheTablesThatExist) {
@@ -198,12 +198,12 @@ TEST_F(TestWindowTest, TheTableViewOffersOnlyTheTablesThatExist) {
     g_harm_results_final = true;
     g_harmonics_settings.VerifySource = 2;
     g_harm_table_mode = 3;  // Source, while only one test exists
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_TABLE, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_TABLE, 0);
     EXPECT_EQ(combo_items(ID_VIEW_MODE), (std::vector<std::string>{"Absolute", "Results", "Source"}));
     EXPECT_EQ(SendMessageA(control(ID_VIEW_MODE), CB_GETCURSEL, 0, 0), 2);
     EXPECT_TRUE(visible(ID_HARM_TABLE));
     EXPECT_FALSE(enabled(ID_PRINT_SCREEN));
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_VIEW_DATA, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
     EXPECT_FALSE(enabled(ID_VIEW_MODE));
     g_harmonics_settings.VerifySource = 1;
     g_harm_table_mode = 0;
@@ -225,7 +225,7 @@ TEST_F(TestWindowTest, ExportOfAFridgeSeriesAsksForTheRepeatabilityLimitFirst) {
         if (tests == 2) steps.push_back({kLimitMarker, [](HWND d) { SendDlgItemMessageA(d, 1386, BM_CLICK, 0, 0); }, IDOK});
         steps.push_back({kExportMarker, nullptr, IDCANCEL});
         DialogAnswerer answerer(steps);
-        SendMessageA(g_wizard_test_window, WM_COMMAND, ID_HARM_EXPORT, 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_EXPORT, 0);
         const std::vector<int> expected =
             tests == 2 ? std::vector<int>{kLimitMarker, kExportMarker} : std::vector<int>{kExportMarker};
         EXPECT_EQ(answerer.answered, expected) << tests;
@@ -241,7 +241,7 @@ TEST_F(TestWindowTest, ANoteOnTheShownRecordIsKeptAndMarked) {
     g_test_comments.clear();
     const int n = GetScrollPos(control(ID_HARM_RECORD_SCROLL), SB_CTL);
     DialogAnswerer answerer({{1071, [](HWND d) { SetDlgItemTextA(d, 1071, "door opened"); }, IDOK}});
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_NOTE, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_NOTE, 0);
     EXPECT_EQ(answerer.answered, std::vector<int>{1071});
     char text[CommentTable::TEXT_SIZE] = {};
     EXPECT_TRUE(g_test_comments.lookup(n, text));
@@ -302,7 +302,7 @@ TEST_F(TestWindowTest, AStoredFlickerTestBegunWithoutAnAnalyserShowsItsPeriods) 
     EXPECT_EQ(SendMessageA(control(ID_PST_RIGHT), CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(g_test_autostart_timer, nullptr);
     const std::string png = (std::filesystem::temp_directory_path() / "test_window_stored_flicker.png").string();
-    EXPECT_TRUE(platform::render_window_png(g_wizard_test_window, png));
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), png));
     g_test_exported = true;
 }
 
@@ -325,7 +325,7 @@ TEST_F(TestWindowTest, ANoteOnAShownStoredTestStaysWithThatTest) {
     g_harm_current_test_index = 1;
     harm_show_test(1);
     DialogAnswerer answerer({{1071, [](HWND d) { SetDlgItemTextA(d, 1071, "door opened"); }, IDOK}});
-    SendMessageA(g_wizard_test_window, WM_COMMAND, ID_NOTE, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_NOTE, 0);
     EXPECT_EQ(answerer.answered, std::vector<int>{1071});
     const int n = GetScrollPos(control(ID_HARM_RECORD_SCROLL), SB_CTL);
     auto comment = [](int at) {

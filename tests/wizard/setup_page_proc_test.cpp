@@ -725,7 +725,7 @@ TEST_F(SetupPageProc, MeasureImChecksTheSettingsThenOpensTheImWindow) {
     HWND wizard = test_windows::make_top(200, 100);
     HWND imped = test_windows::make_top(200, 100);
     ShowWindow(wizard, SW_SHOW);
-    const HWND saved_wizard = g_wizard_window, saved_imped = g_imped_window;
+    const HWND saved_wizard = g_wizard_window, saved_imped = ui_imped_window();
     g_wizard_window = wizard;
     g_imped_window = imped;
 

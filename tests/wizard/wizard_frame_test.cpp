@@ -153,13 +153,13 @@ TEST_F(WizardFrameTest, TheTestStepOpensTheTestWindowInPlaceOfTheWizard) {
     boxes.clear();
     wizard_set_step(WIZARD_STEP_HARMONICS_FLICKER_TEST);
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_HARMONICS_FLICKER_TEST);
-    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window));
+    EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window()));
     EXPECT_FALSE(IsWindowVisible(g_wizard_window));
     EXPECT_TRUE(boxes.empty()) << "without an analyser nothing is asked";
 
     // Closing the test window brings the wizard back.
-    SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(IsWindowVisible(g_wizard_test_window));
+    SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(ui_wizard_test_window()));
     EXPECT_TRUE(IsWindowVisible(g_wizard_window));
 }
 
@@ -170,9 +170,9 @@ TEST_F(WizardFrameTest, ReturningToAStoredTestStepOpensTheTestAgain) {
     boxes.clear();
     wizard_set_step(WIZARD_STEP_LAST);
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_HARMONICS_FLICKER_TEST);
-    EXPECT_TRUE(IsWindowVisible(g_wizard_test_window)) << "the test window was asked again";
+    EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window())) << "the test window was asked again";
     EXPECT_FALSE(visible(WELCOME_NEW_CONFIG));
-    SendMessageA(g_wizard_test_window, WM_CLOSE, 0, 0);
+    SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
 }
 
 TEST_F(WizardFrameTest, StepBarCommandsRebuildStepFlagsForTheTestSetupPage) {

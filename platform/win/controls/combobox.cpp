@@ -1,7 +1,14 @@
 // The "ComboBox" class: drop-down lists, drop-downs with an edit field and simple combos.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
+#include <QFrame>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/win/controls/control_support.h"
 #include "platform/win/controls/item_list.h"
@@ -36,12 +43,12 @@ public:
 
     void showPopup() override {
         notify_command(hwnd_, CBN_DROPDOWN);
-        if (dropped_width > 0) view()->setMinimumWidth(dropped_width);
+        if (dropped_width > 0) list()->setMinimumWidth(dropped_width);
         QComboBox::showPopup();
     }
 
     void hidePopup() override {
-        const bool was_open = view()->isVisible();
+        const bool was_open = list()->isVisible();
         QComboBox::hidePopup();
         if (was_open) notify_command(hwnd_, CBN_CLOSEUP);
     }
@@ -76,16 +83,64 @@ public:
     }
 
     bool has_list_below() const { return (style_ & CBS_DROPDOWNLIST) != CBS_SIMPLE; }
-    int field_height() const { return sizeHint().height(); }
+    int field_height() const { return font_held_from_list_ ? height_for_font() : sizeHint().height(); }
+
+    // The drop-down list, made when first needed and then given the field's font.
+    QAbstractItemView* list() {
+        QAbstractItemView* shown = view();
+        settle_list_font();
+        return shown;
+    }
+
+    // The height the stock size hint gives for the field's font: its text line, at least 14
+    // pixels, with the style's frame around it.
+    int height_for_font() const {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QSize text(0, std::max(static_cast<int>(std::ceil(QFontMetricsF(font()).height())), 14) + 2);
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this).height();
+    }
 
     ItemList* items = nullptr;
     int list_height = 0;
     int dropped_width = 0;
     bool quiet = false;
 
+protected:
+    // The stock combo makes its drop-down list at a font change only to hand it the font; most
+    // lists are never opened, and a list is most of what a combo costs to make. A drop-down list
+    // not made yet takes the font when it is made.
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange && !isEditable() && !list_made()) {
+            list_font_due_ = true;
+            font_held_from_list_ = true;  // the stock size hint still has the old font
+            QWidget::changeEvent(e);
+            return;
+        }
+        if (e->type() == QEvent::FontChange) font_held_from_list_ = false;
+        QComboBox::changeEvent(e);
+    }
+
+    bool event(QEvent* e) override {
+        const bool handled = QComboBox::event(e);
+        settle_list_font();  // the stock combo makes its list on some events of its own
+        return handled;
+    }
+
 private:
+    bool list_made() const { return findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly) != nullptr; }
+
+    void settle_list_font() {
+        if (!list_font_due_ || !list_made()) return;
+        list_font_due_ = false;
+        view()->window()->setFont(font());
+        view()->doItemsLayout();
+    }
+
     HWND hwnd_;
     LONG style_;
+    bool list_font_due_ = false;
+    bool font_held_from_list_ = false;
 };
 
 void fit_to_field(HWND hwnd, int width, int height) {
@@ -204,7 +259,7 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         else c->hidePopup();
         return TRUE;
     case CB_GETDROPPEDSTATE:
-        return c->view()->isVisible() ? TRUE : FALSE;
+        return c->list()->isVisible() ? TRUE : FALSE;
     case CB_LIMITTEXT:
         if (c->isEditable()) c->lineEdit()->setMaxLength(index > 0 ? index : 32767);
         return TRUE;

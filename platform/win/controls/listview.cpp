@@ -133,14 +133,28 @@ class ListView;
 
 // The column header keeps its size hint until its titles or font change: the stock one measures
 // every title again whenever the list lays out its rows, which a list taking rows does each time.
+// A column added grows the hint by its own title alone, so a list given many columns one by one
+// measures each title once rather than all of them at every column.
 class ColumnHeader : public QHeaderView {
 public:
     explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
     QSize sizeHint() const override {
-        if (!size_hint_.isValid()) size_hint_ = QHeaderView::sizeHint();
+        if (added_ >= 0 && size_hint_.isValid() && added_ < count() && count() <= kAllMeasured)
+            size_hint_ = size_hint_.expandedTo(sectionSizeFromContents(added_));
+        else if (added_ >= 0 || !size_hint_.isValid())
+            size_hint_ = QHeaderView::sizeHint();
+        added_ = -1;
         return size_hint_;
     }
-    void titles_changed() { size_hint_ = QSize(); }
+    void titles_changed() {
+        size_hint_ = QSize();
+        added_ = -1;
+    }
+    // The stock hint is the largest of its sections' sizes, each measured on its own.
+    void column_added(int at) {
+        if (added_ >= 0) size_hint_ = QSize();
+        added_ = at;
+    }
 
 protected:
     void changeEvent(QEvent* e) override {
@@ -149,7 +163,10 @@ protected:
     }
 
 private:
+    // The stock hint looks at the first and last hundred sections: up to this many, all of them.
+    static constexpr int kAllMeasured = 200;
     mutable QSize size_hint_;
+    mutable int added_ = -1;
 };
 
 // The row header is never shown in a report view, yet the stock one measures up to two hundred
@@ -594,7 +611,7 @@ int ListView::insert_column(int at, const LVCOLUMNA& lvc) {
     if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
     c.subitem = (lvc.mask & LVCF_SUBITEM) ? lvc.iSubItem : at;
     // Columns after the new one keep showing their own sub-items.
-    column_header_->titles_changed();
+    column_header_->column_added(at);
     model_.columns_inserting(at);
     columns_.insert(columns_.begin() + at, c);
     model_.columns_inserted();
