@@ -11,7 +11,7 @@ namespace {
 // records more are read.
 constexpr std::size_t kCheckpointRows = 256;
 // Rows kept made: several screens of the list.
-constexpr std::size_t kMadeRows = 1024;
+constexpr std::size_t kMadeRows = 256;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

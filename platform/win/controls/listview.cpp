@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/win/controls/notify.h"
@@ -29,8 +30,11 @@ namespace {
 
 constexpr int kTextPadding = 6;     // gap between a cell's edge and its text
 constexpr int kCallbackBuffer = 260;  // what LVN_GETDISPINFOA gets to write into
-// Cell texts kept laid out: several pages of a wide list, small next to its rows.
-constexpr size_t kShapedTextLimit = 4096;
+// Cell texts kept laid out, in each of two generations: a page or two of a wide list. A list
+// taking rows lays out new texts at every row; a text still shown moves on to the newer
+// generation, the rest go when the older one is dropped.
+constexpr size_t kShapedTextLimit = 1024;
+constexpr size_t kShapedFontLimit = 64;
 
 // A row's cell texts, by sub-item, back to back in one string, each ended by a NUL (the texts
 // are C strings, so never hold one). Lists of tens of columns keep hundreds of thousands of rows,
@@ -180,6 +184,7 @@ public:
     const QStaticText& get(const QString& text, const QFont& font, int width);
     void clear() {
         texts_.clear();
+        older_.clear();
         fonts_.clear();
     }
 
@@ -199,6 +204,7 @@ private:
 
     std::vector<QFont> fonts_;
     std::unordered_map<Key, QStaticText, KeyHash> texts_;
+    std::unordered_map<Key, QStaticText, KeyHash> older_;
 };
 
 class ListModel : public QAbstractTableModel {
@@ -957,9 +963,14 @@ int ShapedTexts::font_index(const QFont& font) {
 }
 
 const QStaticText& ShapedTexts::get(const QString& text, const QFont& font, int width) {
-    if (texts_.size() >= kShapedTextLimit) clear();
+    if (fonts_.size() >= kShapedFontLimit) clear();
     Key key{text, font_index(font), width};
     if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (texts_.size() >= kShapedTextLimit) {
+        older_ = std::move(texts_);
+        texts_.clear();
+    }
+    if (auto node = older_.extract(key)) return texts_.insert(std::move(node)).position->second;
     const QFontMetrics metrics(font);
     QStaticText shaped(metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width));
     shaped.setTextFormat(Qt::PlainText);
