@@ -81,11 +81,13 @@ LOGFONTA template_description() {
     return described;
 }
 
-void hand_fonts_to_controls() {
+// Every control with a font, or only those within the top-level window `only_within`.
+void hand_fonts_to_controls(HWND only_within = nullptr) {
     for (const ControlTable& table : kFontOrder) {
         for (int i = 0; i < table.count; ++i) {
             const WindowRecord& record = table.records[i];
             if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
+            if (only_within && !IsChild(only_within, record.hwnd)) continue;
             SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]),
                          FALSE);
         }
@@ -95,13 +97,7 @@ void hand_fonts_to_controls() {
 } // namespace
 
 void ui_hand_fonts_within(HWND top) {
-    for (const ControlTable& table : kFontOrder) {
-        for (int i = 0; i < table.count; ++i) {
-            const WindowRecord& record = table.records[i];
-            if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT || !IsChild(top, record.hwnd)) continue;
-            SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]), FALSE);
-        }
-    }
+    if (top) hand_fonts_to_controls(top);
 }
 
 void ui_create_fonts(HWND) {

@@ -30,6 +30,7 @@
 
 #include "app/settings.h"
 #include "app/startup.h"
+#include "benchmarks/private_home.h"
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "comms/source_settings.h"
@@ -73,21 +74,6 @@ void deliver_posted() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-}
-
-std::string private_environment() {
-    char pattern[] = "/tmp/caldrix-bench-intake-XXXXXX";
-    const std::string home = mkdtemp(pattern);
-    std::filesystem::create_directories(home + "/com");
-    std::filesystem::create_directories(home + "/run");
-    std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-    setenv("CALDRIX_COM_DIR", (home + "/com").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return home;
 }
 
 // Three-phase windows as the measurement thread posts them: the spectrum the bench's rig gives
@@ -223,7 +209,7 @@ void render(const char* folder, const char* name) {
 int main(int argc, char** argv) {
     const char* png_folder = argc == 3 && std::string(argv[1]) == "--png" ? argv[2] : nullptr;
     if (!std::freopen("/dev/null", "w", stderr)) return 1;
-    const std::string home = private_environment();
+    const std::string home = private_program_home("intake");
     platform::init(argc, argv);
     set_comms_ui(comms_window_ui());
     platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "benchmarks/end_on_expose.h"
 #include "benchmarks/private_home.h"
 #include "comms/comms_ui.h"
 #include "platform/platform.h"
@@ -34,17 +33,6 @@ constexpr double kRatioGoal = 1.5;
 constexpr double kLargeSettingsGoalS = 0.1;
 constexpr std::uintmax_t kLargeSettingsBytes = 5u * 1024 * 1024;
 constexpr const char* kChildFlag = "--start-program";
-
-class EndOnExpose : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
-            auto* window = qobject_cast<QWindow*>(watched);
-            if (window && window->isExposed()) _exit(0);
-        }
-        return false;
-    }
-};
 
 // The program's own start, as its main runs it, ended when its window is exposed.
 int start_program(int argc, char** argv) {

@@ -1,25 +1,8 @@
 // The yardstick for start-up: a bare Qt Widgets window that ends as soon as it is exposed.
-#include <unistd.h>
-
 #include <QApplication>
-#include <QEvent>
 #include <QWidget>
-#include <QWindow>
 
-namespace {
-
-class EndOnExpose : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
-            auto* window = qobject_cast<QWindow*>(watched);
-            if (window && window->isExposed()) _exit(0);
-        }
-        return false;
-    }
-};
-
-} // namespace
+#include "../end_on_expose.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
