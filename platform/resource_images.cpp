@@ -17,30 +17,46 @@ using platform::detail::resource_number;
 
 constexpr int default_icon_size = 32;  // SM_CXICON / SM_CYICON
 
-// A top-down DIB section holding image: 24 bits per pixel, or 32 when the picture has
-// transparency. Top-down keeps the first row first for every way of reading the bits back.
+// A top-down DIB section and its bits. Top-down keeps the first row first for every way of
+// reading the bits back.
+HBITMAP new_dib_section(int width, int height, int bits, BYTE** dib_bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    void* made = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &made, nullptr, 0);
+    *dib_bits = static_cast<BYTE*>(made);
+    return bitmap;
+}
+
+// A DIB section holding image: 24 bits per pixel, or 32 when the picture has transparency.
 HBITMAP bitmap_from_image(const QImage& image) {
     if (image.isNull()) return nullptr;
     const bool alpha = image.hasAlphaChannel();
     const int bits = alpha ? 32 : 24;
     const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pixels.width();
-    info.bmiHeader.biHeight = -pixels.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
-    info.bmiHeader.biCompression = BI_RGB;
-    void* dib_bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dib_bits, nullptr, 0);
-    if (bitmap == nullptr || dib_bits == nullptr) return bitmap;
+    BYTE* out = nullptr;
+    HBITMAP bitmap = new_dib_section(pixels.width(), pixels.height(), bits, &out);
+    if (bitmap == nullptr || out == nullptr) return bitmap;
 
     const int stride = platform::detail::dib_stride(pixels.width(), bits);
     const size_t row_bytes = static_cast<size_t>(pixels.width()) * (bits / 8);
-    auto* out = static_cast<BYTE*>(dib_bits);
     for (int y = 0; y < pixels.height(); ++y)
         std::memcpy(out + static_cast<size_t>(y) * stride, pixels.constScanLine(y), row_bytes);
+    return bitmap;
+}
+
+// A bitmap resource's rows are kept as the DIB section holds them: one copy, no decoding.
+HBITMAP bitmap_from_resource(int id) {
+    const platform::detail::PackedBitmap* packed = platform::detail::packed_bitmap(id);
+    if (!packed) return nullptr;
+    BYTE* out = nullptr;
+    HBITMAP bitmap = new_dib_section(packed->width, packed->height, 24, &out);
+    if (bitmap != nullptr && out != nullptr) std::memcpy(out, packed->rows, packed->size);
     return bitmap;
 }
 
@@ -58,7 +74,7 @@ QImage scaled_to(const QImage& image, int cx, int cy) {
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     const auto id = resource_number(name);
     if (!is_program_module(instance) || !id) return nullptr;
-    return bitmap_from_image(platform::detail::resource_bitmap_image(*id));
+    return bitmap_from_resource(*id);
 }
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {

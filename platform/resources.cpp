@@ -215,9 +215,20 @@ std::span<const BYTE> resource_bytes(const char* type, int id) {
     return file ? embedded_bytes(embedded_path(file->path)) : std::span<const BYTE>{};
 }
 
+const PackedBitmap* packed_bitmap(int id) {
+    for (const PackedBitmap& bitmap : packed_bitmaps())
+        if (bitmap.id == id) return &bitmap;
+    return nullptr;
+}
+
+// In the format the picture's own decoding gives (32 bits, opaque), so scaling and converting
+// come out as they would from the picture.
 QImage resource_bitmap_image(int id) {
-    const auto* file = resources::find_resource_file(FileKind::bitmap, id);
-    return file ? QImage(embedded_path(file->path)) : QImage();
+    const PackedBitmap* bitmap = packed_bitmap(id);
+    if (!bitmap) return {};
+    const QImage rows(bitmap->rows, bitmap->width, bitmap->height, dib_stride(bitmap->width, 24),
+                      QImage::Format_BGR888);
+    return rows.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage resource_icon_image(int id, int cx, int cy) {

@@ -21,6 +21,19 @@ HICON icon_from_image(const QImage& image);
 // The picture of bitmap resource id at its own size, or a null image.
 QImage resource_bitmap_image(int id);
 
+// A bitmap resource as its DIB section holds it: 24 bits per pixel, rows top-down and padded to
+// whole 32-bit words. Made from the resource's picture when the program is built.
+struct PackedBitmap {
+    int id;
+    int width;
+    int height;
+    const unsigned char* rows;
+    size_t size;
+};
+std::span<const PackedBitmap> packed_bitmaps();
+// Null when there is no bitmap resource id.
+const PackedBitmap* packed_bitmap(int id);
+
 // The picture of icon resource id at cx x cy pixels, drawn from the nearest stored size that is
 // not smaller (scaled when none matches), or a null image.
 QImage resource_icon_image(int id, int cx, int cy);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/win/dc_internal.h"
 #include "platform/win/resources_internal.h"
 #include "platform/winapi.h"
+#include "resources/resource_files.h"
 
 namespace {
 
@@ -63,6 +65,35 @@ TEST(LoadBitmap, LogoBitsComeTopRowFirst) {
         }
     }
     DeleteObject(logo);
+}
+
+// Bitmaps are copied from rows made at build time: each must come out exactly as decoding its
+// embedded picture gives it, both as a bitmap's bits and as an image.
+TEST(LoadBitmap, EveryResourceEqualsItsDecodedPicture) {
+    int compared = 0;
+    for (const auto& entry : resources::resource_files()) {
+        if (entry.kind != resources::FileKind::bitmap) continue;
+        SCOPED_TRACE(entry.path);
+        const QImage picture(QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(entry.path));
+        ASSERT_FALSE(picture.isNull());
+        const QImage image = platform::detail::resource_bitmap_image(entry.id);
+        EXPECT_EQ(image.format(), picture.format());
+        EXPECT_EQ(image, picture);
+
+        const HBITMAP bitmap = LoadBitmapA(module(), MAKEINTRESOURCE(entry.id));
+        ASSERT_NE(bitmap, nullptr);
+        const QImage rows = picture.convertToFormat(QImage::Format_BGR888);
+        // GetBitmapBits pads rows to whole 16-bit words.
+        const int stride = (rows.width() * 3 + 1) / 2 * 2;
+        std::vector<BYTE> bits(static_cast<size_t>(stride) * rows.height());
+        ASSERT_EQ(GetBitmapBits(bitmap, LONG(bits.size()), bits.data()), LONG(bits.size()));
+        for (int y = 0; y < rows.height(); ++y)
+            ASSERT_EQ(std::memcmp(&bits[static_cast<size_t>(y) * stride], rows.constScanLine(y),
+                                  static_cast<size_t>(rows.width()) * 3), 0) << "row " << y;
+        DeleteObject(bitmap);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 32);
 }
 
 TEST(LoadImage, BitmapFilesAtTheirOwnSizeOrScaled) {
