@@ -6,6 +6,18 @@
 void ui_create_main_controls(HWND window);
 void ui_create_wizard_controls(HWND window);
 
+// The wizard's pages other than the Welcome page are made on first use: when their step is
+// entered or a control of theirs is looked up (steps as in wizard/wizard.h).
+bool ui_wizard_page_made(int step);
+// Off, the next wizard made makes every page with it (tests compare the two).
+void ui_wizard_pages_on_demand(bool on);
+void ui_make_wizard_page(int step);
+// Each makes its page if it is not made yet and gives the page area; null before the wizard exists.
+HWND ui_wizard_instrument_page();
+HWND ui_wizard_source_page();
+HWND ui_wizard_setup_page();
+HWND ui_wizard_eut_page();
+
 void ui_create_wizard_test_controls(HWND window);
 void ui_create_dips_controls(HWND window);
 void ui_create_dcdips_controls(HWND window);

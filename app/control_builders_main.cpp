@@ -2,6 +2,7 @@
 #include "app/control_builders.h"
 
 #include "app/control_constants.h"
+#include "app/layout.h"
 #include "app/neighbour_services.h"
 #include "panes/flicker_pane.h"
 #include "panes/harm_pane.h"
@@ -27,6 +28,41 @@ constexpr int REPORT_LISTS[] = {13000, 15000, 13001};
 void set_flat_bordered(HWND button) {
     const LONG_PTR style = GetWindowLongPtrA(button, GWL_STYLE) | WS_BORDER | BS_FLAT;
     SetWindowLongPtrA(button, GWL_STYLE, style);
+}
+
+// The wizard's pages after the Welcome page: each is made when first shown or when a control of
+// it is first looked up, as start-up used to make it.
+struct LaterPage {
+    WindowRecord* table;
+    int count;
+    int step;
+    bool made;
+};
+LaterPage g_later_pages[] = {
+    {g_instrument_page_controls, INSTRUMENT_PAGE_CONTROL_COUNT, WIZARD_STEP_INSTRUMENT, false},
+    {g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT, WIZARD_STEP_SOURCE, false},
+    {g_test_setup_controls, TEST_SETUP_CONTROL_COUNT, WIZARD_STEP_TEST_SETUP, false},
+    {g_eut_controls, EUT_CONTROL_COUNT, WIZARD_STEP_EUT, false},
+};
+HWND g_page_area = nullptr;
+bool g_pages_on_demand = true;
+
+// Null before the wizard's page area exists; the page is made only once.
+HWND make_page(LaterPage& page) {
+    if (page.made || !g_page_area) return g_page_area;
+    page.made = true;
+    ui_create_table(g_page_area, page.table, page.count);
+    ui_show_table(page.table, page.count);
+    ui_layout_table(page.table);
+    wizard_page_made(page.step);
+    ui_hand_fonts_to_table(page.table, page.count);
+    return g_page_area;
+}
+
+LaterPage* later_page(int step) {
+    for (LaterPage& page : g_later_pages)
+        if (page.step == step) return &page;
+    return nullptr;
 }
 
 } // namespace
@@ -69,15 +105,22 @@ void ui_create_wizard_controls(HWND window) {
     const TableOnParent tables[] = {
         {g_step_bar_controls, STEP_BAR_CONTROL_COUNT, status_pane},
         {g_welcome_controls, WELCOME_CONTROL_COUNT, page_area},
-        {g_instrument_page_controls, INSTRUMENT_PAGE_CONTROL_COUNT, page_area},
-        {g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT, page_area},
-        {g_test_setup_controls, TEST_SETUP_CONTROL_COUNT, page_area},
-        {g_eut_controls, EUT_CONTROL_COUNT, page_area},
     };
     for (const TableOnParent& t : tables) {
         ui_create_table(t.parent, t.table, t.count);
         ui_show_table(t.table, t.count);
     }
+    // The later pages' records know their parent now, so layout passes before they are made
+    // place them as they would place the made controls.
+    for (LaterPage& page : g_later_pages) {
+        page.made = !g_pages_on_demand;
+        for (int i = 0; i < page.count; ++i) page.table[i].parent = page_area;
+        if (page.made) {
+            ui_create_table(page_area, page.table, page.count);
+            ui_show_table(page.table, page.count);
+        }
+    }
+    g_page_area = page_area;
 
     for (const int id : DISABLED_STEP_BUTTONS) EnableWindow(ui_find_control(id), FALSE);
 
@@ -88,3 +131,21 @@ void ui_create_wizard_controls(HWND window) {
 
     wizard_set_step(-1);
 }
+
+void ui_wizard_pages_on_demand(bool on) {
+    g_pages_on_demand = on;
+}
+
+bool ui_wizard_page_made(int step) {
+    const LaterPage* page = later_page(step);
+    return !page || page->made;
+}
+
+void ui_make_wizard_page(int step) {
+    if (LaterPage* page = later_page(step)) make_page(*page);
+}
+
+HWND ui_wizard_instrument_page() { return make_page(g_later_pages[0]); }
+HWND ui_wizard_source_page() { return make_page(g_later_pages[1]); }
+HWND ui_wizard_setup_page() { return make_page(g_later_pages[2]); }
+HWND ui_wizard_eut_page() { return make_page(g_later_pages[3]); }

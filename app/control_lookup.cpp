@@ -1,6 +1,7 @@
 // Finding a control's window by its id: each id range belongs to one table.
 #include "app/window_records.h"
 
+#include "app/control_builders.h"
 #include "app/startup.h"
 
 namespace {
@@ -10,7 +11,7 @@ struct IdRange {
     int last;
     WindowRecord* table;
     int count;
-    HWND (*owner)() = nullptr;  // makes the immunity window of its table on first use
+    HWND (*owner)() = nullptr;  // makes the window or wizard page of its table on first use
 };
 
 // Tested in this order; the first range holding the id names the only table searched.
@@ -23,10 +24,10 @@ constexpr IdRange kIdRanges[] = {
     {17716, 17722, g_test_flicker_group_controls, TEST_FLICKER_GROUP_CONTROL_COUNT},
     {17000, 17007, g_step_bar_controls, STEP_BAR_CONTROL_COUNT},
     {17100, 17115, g_welcome_controls, WELCOME_CONTROL_COUNT},
-    {17200, 17219, g_instrument_page_controls, INSTRUMENT_PAGE_CONTROL_COUNT},
-    {17300, 17323, g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT},
-    {17400, 17548, g_test_setup_controls, TEST_SETUP_CONTROL_COUNT},
-    {17800, 17829, g_eut_controls, EUT_CONTROL_COUNT},
+    {17200, 17219, g_instrument_page_controls, INSTRUMENT_PAGE_CONTROL_COUNT, ui_wizard_instrument_page},
+    {17300, 17323, g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT, ui_wizard_source_page},
+    {17400, 17548, g_test_setup_controls, TEST_SETUP_CONTROL_COUNT, ui_wizard_setup_page},
+    {17800, 17829, g_eut_controls, EUT_CONTROL_COUNT, ui_wizard_eut_page},
     {12009, 12023, g_config_pane_controls, CONFIG_PANE_CONTROL_COUNT},
     {13000, 13016, g_flicker_view_controls, FLICKER_VIEW_CONTROL_COUNT},
     {14000, 14004, g_pst_selector_controls, PST_SELECTOR_CONTROL_COUNT},

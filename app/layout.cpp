@@ -134,11 +134,12 @@ void ui_layout_startup() {
 
 namespace {
 
-void layout_tables(HWND only_top) {
+void layout_tables(HWND only_top, const WindowRecord* only_table = nullptr) {
     // Invalidation waits until everything has moved, so each control repaints once, in place.
     std::vector<HWND> moved;
     for (const TableWithTop& entry : kResizeOrder) {
         if (only_top && entry.top->hwnd != only_top) continue;
+        if (only_table && entry.table != only_table) continue;
         for (int i = 0; i < entry.count; ++i) {
             WindowRecord& record = entry.table[i];
             if (!ui_apply_anchor(&record, entry.top) || !record.hwnd) continue;
@@ -156,4 +157,8 @@ void ui_layout_all() { layout_tables(nullptr); }
 
 void ui_layout_within(HWND top) {
     if (top) layout_tables(top);
+}
+
+void ui_layout_table(const WindowRecord* table) {
+    if (table) layout_tables(nullptr, table);
 }

@@ -21,3 +21,5 @@ void ui_layout_startup();
 void ui_layout_all();
 // The layout pass over the tables of one top-level window only.
 void ui_layout_within(HWND top);
+// The layout pass over one table only, for controls made after the others.
+void ui_layout_table(const WindowRecord* table);

@@ -81,23 +81,29 @@ LOGFONTA template_description() {
     return described;
 }
 
-// Every control with a font, or only those within the top-level window `only_within`.
-void hand_fonts_to_controls(HWND only_within = nullptr) {
-    for (const ControlTable& table : kFontOrder) {
-        for (int i = 0; i < table.count; ++i) {
-            const WindowRecord& record = table.records[i];
-            if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
-            if (only_within && !IsChild(only_within, record.hwnd)) continue;
-            SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]),
-                         FALSE);
-        }
+// Every control of the table with a font, or only those within the top-level window `only_within`.
+void hand_fonts_to_table(const WindowRecord* records, int count, HWND only_within) {
+    for (int i = 0; i < count; ++i) {
+        const WindowRecord& record = records[i];
+        if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
+        if (only_within && !IsChild(only_within, record.hwnd)) continue;
+        SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]), FALSE);
     }
+}
+
+void hand_fonts_to_controls(HWND only_within = nullptr) {
+    for (const ControlTable& table : kFontOrder) hand_fonts_to_table(table.records, table.count, only_within);
 }
 
 } // namespace
 
 void ui_hand_fonts_within(HWND top) {
     if (top) hand_fonts_to_controls(top);
+}
+
+void ui_hand_fonts_to_table(const WindowRecord* table, int count) {
+    // Before the fonts exist there is nothing to hand: their making hands them to every control.
+    if (g_fonts[0]) hand_fonts_to_table(table, count, nullptr);
 }
 
 void ui_create_fonts(HWND) {

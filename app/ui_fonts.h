@@ -14,5 +14,9 @@ void ui_create_fonts(HWND main_window);
 // Gives the controls of a top-level window made after the fonts the fonts their records name.
 void ui_hand_fonts_within(HWND top);
 
+struct WindowRecord;
+// The same for the controls of one table made later; nothing before the fonts exist.
+void ui_hand_fonts_to_table(const WindowRecord* table, int count);
+
 // Gives font 1 to the control highlight_id and font 0 to the other controls from first_id to last_id.
 void ui_set_fonts(int highlight_id, int first_id, int last_id);

@@ -33,6 +33,7 @@ const StepButtonDesign kStepButtons[] = {
 };
 
 struct ControlIcon {
+    int page;
     int control;
     int icon;
     int size;
@@ -40,15 +41,15 @@ struct ControlIcon {
 };
 
 constexpr ControlIcon kControlIcons[] = {
-    {17219, 128, 16, BM_SETIMAGE},  // instrument page: Refresh
-    {WELCOME_LOAD_CONFIG, 161, 32, BM_SETIMAGE},
-    {WELCOME_LOAD_TEST, 173, 32, BM_SETIMAGE},
-    {WELCOME_NEW_CONFIG, 160, 32, BM_SETIMAGE},
-    {17404, 164, 16, BM_SETIMAGE},  // Test Setup page: Save Configuration
-    {WELCOME_SUPPORT_LINK, 118, 16, STM_SETIMAGE},
-    {WELCOME_ABOUT_LINK, 165, 16, STM_SETIMAGE},
-    {WELCOME_WEB_LINK, 166, 32, STM_SETIMAGE},
-    {WELCOME_LOG_SWITCH, 174, 16, BM_SETIMAGE},
+    {WIZARD_STEP_INSTRUMENT, 17219, 128, 16, BM_SETIMAGE},  // Refresh
+    {WIZARD_STEP_WELCOME, WELCOME_LOAD_CONFIG, 161, 32, BM_SETIMAGE},
+    {WIZARD_STEP_WELCOME, WELCOME_LOAD_TEST, 173, 32, BM_SETIMAGE},
+    {WIZARD_STEP_WELCOME, WELCOME_NEW_CONFIG, 160, 32, BM_SETIMAGE},
+    {WIZARD_STEP_TEST_SETUP, 17404, 164, 16, BM_SETIMAGE},  // Save Configuration
+    {WIZARD_STEP_WELCOME, WELCOME_SUPPORT_LINK, 118, 16, STM_SETIMAGE},
+    {WIZARD_STEP_WELCOME, WELCOME_ABOUT_LINK, 165, 16, STM_SETIMAGE},
+    {WIZARD_STEP_WELCOME, WELCOME_WEB_LINK, 166, 32, STM_SETIMAGE},
+    {WIZARD_STEP_WELCOME, WELCOME_LOG_SWITCH, 174, 16, BM_SETIMAGE},
 };
 
 HBITMAP load_bitmap(int id) {
@@ -150,9 +151,14 @@ LRESULT CALLBACK wizard_status_wndproc(HWND hwnd, UINT message, WPARAM wparam, L
     }
 }
 
+void wizard_set_page_icons(int page) {
+    for (const ControlIcon& icon : kControlIcons)
+        if (icon.page == page) set_control_icon(icon);
+}
+
 void wizard_init_step_buttons() {
     for (const StepButtonDesign& design : kStepButtons) make_animated(design);
-    for (const ControlIcon& icon : kControlIcons) set_control_icon(icon);
+    wizard_set_page_icons(WIZARD_STEP_WELCOME);
     ShowWindow(ui_find_control(STEP_BUTTON_SETUP), SW_SHOW);
     ShowWindow(ui_find_control(STEP_BUTTON_SETUP_FLICKER), SW_HIDE);
     ShowWindow(ui_find_control(STEP_BUTTON_SETUP_HARMONICS), SW_HIDE);

@@ -65,6 +65,10 @@ LRESULT wizard_frame_on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 // Turns the step buttons into animated picture buttons and gives the pages' buttons their
 // icons; once, after the wizard's controls exist.
 void wizard_init_step_buttons();
+// Gives the buttons and pictures of one page (a step 0 to 4) their icons.
+void wizard_set_page_icons(int page);
+// What start-up gives a page made later: its icons, its first state, hidden.
+void wizard_page_made(int page);
 
 // Page procedures: the page area hands every message to the page of the current step.
 LRESULT welcome_page_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -146,12 +146,22 @@ int enter_step(int step) {
     return step;
 }
 
+void show_page(int page, bool show) {
+    switch (page) {
+    case WIZARD_STEP_WELCOME: welcome_page_show(show); break;
+    case WIZARD_STEP_INSTRUMENT: analyser_panel_show(show); break;
+    case WIZARD_STEP_SOURCE: source_panel_show(show); break;
+    case WIZARD_STEP_TEST_SETUP: setup_page_refresh(show); break;
+    case WIZARD_STEP_EUT: eut_page_show(show); break;
+    default: break;
+    }
+}
+
+// A page not made yet has nothing to hide.
 void show_pages(int step) {
-    welcome_page_show(step == WIZARD_STEP_WELCOME);
-    analyser_panel_show(step == WIZARD_STEP_INSTRUMENT);
-    source_panel_show(step == WIZARD_STEP_SOURCE);
-    setup_page_refresh(step == WIZARD_STEP_TEST_SETUP);
-    eut_page_show(step == WIZARD_STEP_EUT);
+    for (const int page : {WIZARD_STEP_WELCOME, WIZARD_STEP_INSTRUMENT, WIZARD_STEP_SOURCE, WIZARD_STEP_TEST_SETUP,
+                           WIZARD_STEP_EUT})
+        if (page == step || ui_wizard_page_made(page)) show_page(page, page == step);
 }
 
 // Steps up to the current one stay reachable; once the AC-source page has been reached, the
@@ -180,11 +190,18 @@ void remove_harmonics_caches() {
     }
 }
 
+// What a page gets once its controls exist, with the wizard or later.
+void dress_page(int page) {
+    wizard_set_page_icons(page);
+    if (page == WIZARD_STEP_INSTRUMENT) SendMessageA(ui_find_control(INSTRUMENT_AUTO_DETECT), BM_SETCHECK, BST_CHECKED, 0);
+}
+
 LRESULT on_create(HWND hwnd) {
     ui_create_wizard_controls(hwnd);
     center_window_over(hwnd, nullptr);
     wizard_init_step_buttons();
-    SendMessageA(ui_find_control(INSTRUMENT_AUTO_DETECT), BM_SETCHECK, BST_CHECKED, 0);
+    for (const int page : {WIZARD_STEP_INSTRUMENT, WIZARD_STEP_TEST_SETUP})
+        if (ui_wizard_page_made(page)) dress_page(page);
     wizard_set_step(WIZARD_STEP_WELCOME);
     remove_harmonics_caches();
     return 0;
@@ -204,8 +221,15 @@ LRESULT on_close() {
 
 } // namespace
 
+void wizard_page_made(int page) {
+    dress_page(page);
+    show_page(page, false);
+}
+
 void wizard_set_step(int step) {
     if (step == WIZARD_STEP_LAST) step = g_wizard_last_step;
+    // Made before its enter action, which fills it.
+    ui_make_wizard_page(step == WIZARD_STEP_LOADED_SETUP ? WIZARD_STEP_TEST_SETUP : step);
     show_setup_step_button();
     step = enter_step(step);
     if (step == WIZARD_STEP_WELCOME || step == WIZARD_STEP_EUT) g_step_flags = STEP_STANDARD_IEC;
