@@ -485,6 +485,7 @@ TEST_F(ListViewTest, ColumnHeaderIsAsTallAsAStockMeasureOfItsTitles) {
                           {"DejaVu Sans Mono", -13, FW_NORMAL, false}, {"OpenSymbol", -12, FW_NORMAL, false},
                           {"Arial", -9, FW_NORMAL, false}};
     const std::vector<std::vector<std::string>> title_sets = {
+        {"[%]", "Phase", "0.5"},
         {"Phase", "Time", "U [V]", "THD %", "gjpqy"},
         {""},
         {"", "x", ""},
@@ -554,6 +555,9 @@ TEST_F(ListViewTest, ColumnHeaderIsAsTallAsAStockMeasureOfItsTitles) {
                         // A font handed over last lays the list out again when events are next handled.
                         pump_until([&] { return table->viewport()->geometry().top() - table->contentsRect().top() == expected; }, 500);
                         EXPECT_EQ(header->sizeHint().height(), expected) << what << ", " << when;
+                        if (header->isVisible()) {
+                            EXPECT_EQ(header->sizeHint(), stock.sizeHint()) << what << ", " << when;
+                        }
                         EXPECT_EQ(table->viewport()->geometry().top() - table->contentsRect().top(), expected)
                             << what << ", " << when << ": rows start below the header";
                         for (int i = 0; i < header->count(); ++i)
@@ -575,7 +579,7 @@ TEST_F(ListViewTest, ColumnHeaderIsAsTallAsAStockMeasureOfItsTitles) {
             }
         }
     }
-    EXPECT_EQ(checked, 7 * 8 * 4);
+    EXPECT_EQ(checked, 7 * 9 * 4);
 }
 
 // An owner-data list holds no rows: a million of them cost nothing until shown, each text is asked
