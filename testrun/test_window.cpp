@@ -203,7 +203,8 @@ void on_show(HWND window, WPARAM showing) {
 LRESULT on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     const int id = LOWORD(wparam);
     if (kind_is_harmonics(g_test_kind)) {
-        if (id != ID_SHUTDOWN_SOURCE && (visible(ui_window_if_made(TOP_WAVEFORM)) || visible(g_settling_dialog))) return 0;
+        const bool waveform_up = visible(ui_window_if_made(TOP_WAVEFORM)) || visible(g_settling_dialog);
+        if (id != ID_SHUTDOWN_SOURCE && waveform_up) return 0;
         return harm_test_command(window, message, wparam, lparam);
     }
     if (id != ID_SHUTDOWN_SOURCE && visible(ui_window_if_made(TOP_INRUSH))) return 0;
