@@ -1,6 +1,5 @@
 // Fonts: logical fonts mapped to the faces installed here, fonts registered from memory, metrics.
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringDecoder>
@@ -161,21 +160,8 @@ private:
     std::unordered_map<std::string, QFont, KeyHash, std::equal_to<>> fonts_;
 };
 
-// Kept at exit while the application is gone: its fonts cannot be released after the toolkit's
-// font machinery.
-class ThreadResolvedFonts {
-public:
-    ~ThreadResolvedFonts() {
-        if (QCoreApplication::instance()) delete fonts_;
-    }
-    ResolvedFonts& get() { return *fonts_; }
-
-private:
-    ResolvedFonts* fonts_ = new ResolvedFonts;
-};
-
 ResolvedFonts& resolved_fonts() {
-    thread_local ThreadResolvedFonts fonts;
+    thread_local ThreadFontStore<ResolvedFonts> fonts;
     return fonts.get();
 }
 
