@@ -4,9 +4,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -465,6 +467,119 @@ TEST_F(ListViewTest, ColumnHeaderSizeAfterColumnsOneByOneMatchesAFreshMeasure) {
         EXPECT_EQ(grown, header->sizeHint()) << c.columns << " columns, tall title at " << c.tall_at;
         EXPECT_GT(grown.height(), 0);
     }
+}
+
+// The header a list lays out under is as tall as a stock header measuring the same titles in the
+// same font: in a window made hidden and shown later or in one shown, the font handed before the
+// columns or after, titles its font draws alone and titles it cannot (other scripts, symbols
+// another font draws, line breaks, tabs, none at all).
+TEST_F(ListViewTest, ColumnHeaderIsAsTallAsAStockMeasureOfItsTitles) {
+    struct Face {
+        const char* name;
+        int height;
+        int weight;
+        bool italic;
+    };
+    const Face faces[] = {{nullptr, 0, 0, false},           {"DejaVu Sans", -11, FW_NORMAL, false},
+                          {"DejaVu Sans", -40, FW_BOLD, false}, {"Carlito", -15, FW_NORMAL, true},
+                          {"DejaVu Sans Mono", -13, FW_NORMAL, false}, {"OpenSymbol", -12, FW_NORMAL, false},
+                          {"Arial", -9, FW_NORMAL, false}};
+    const std::vector<std::vector<std::string>> title_sets = {
+        {"[%]", "Phase", "0.5"},
+        {"Phase", "Time", "U [V]", "THD %", "gjpqy"},
+        {""},
+        {"", "x", ""},
+        {"\xC2\xB5s", "\xCE\xA9 load", "\xE2\x89\xA4 5 %", "\xE2\x88\x9A" "2", "\xC3\x85\xC3\x89"},
+        {"Two\nlines", "One"},
+        {"tab\there", "cr\rhere"},
+        {"\xE7\x94\xB5\xE5\x8E\x8B", "Spannung"},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},
+    };
+    register_class("ListViewTestHidden");
+    answer() = nullptr;  // the lists made here tell their parents nothing this test awaits
+    int checked = 0;
+    for (const Face& face : faces) {
+        for (const auto& titles : title_sets) {
+            for (const bool shown : {false, true}) {
+                for (const bool font_first : {false, true}) {
+                    const std::string what = std::string(face.name ? face.name : "default") + " " +
+                                             std::to_string(face.height) + (shown ? " shown" : " hidden") +
+                                             (font_first ? " font first" : " font last") + ", first title '" +
+                                             titles.front() + "'";
+                    HWND parent = shown ? top : make_top_level("ListViewTestHidden", WS_OVERLAPPEDWINDOW, 0, 0, 420, 300);
+                    HWND made = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT,
+                                                10, 10, 380, 220, parent, nullptr, nullptr, nullptr);
+                    ASSERT_NE(made, nullptr);
+                    HFONT font = nullptr;
+                    if (face.name) {
+                        LOGFONTA lf{};
+                        lf.lfHeight = face.height;
+                        lf.lfWeight = face.weight;
+                        lf.lfItalic = face.italic;
+                        std::strcpy(lf.lfFaceName, face.name);
+                        font = CreateFontIndirectA(&lf);
+                    }
+                    auto* table = dynamic_cast<QTableView*>(platform::detail::window_widget(made));
+                    ASSERT_NE(table, nullptr);
+                    QHeaderView* header = table->horizontalHeader();
+                    auto stock_font = [&] {
+                        QFont f = header->font();
+                        f.setResolveMask(QFont::AllPropertiesResolved);
+                        return f;
+                    };
+                    if (font_first) SendMessageA(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                    // A section is never narrower than the header's font allows when it is given.
+                    QHeaderView narrowest(Qt::Horizontal);
+                    narrowest.setFont(stock_font());
+                    const int least = narrowest.minimumSectionSize();
+                    for (size_t i = 0; i < titles.size(); ++i) {
+                        LVCOLUMNA col{};
+                        col.mask = LVCF_TEXT | LVCF_WIDTH;
+                        col.cx = 30 + static_cast<int>(i) * 7;
+                        col.pszText = const_cast<LPSTR>(titles[i].c_str());
+                        ASSERT_EQ(SendMessageA(made, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col)),
+                                  static_cast<LRESULT>(i));
+                    }
+                    if (!font_first) SendMessageA(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+                    QStandardItemModel titles_model(0, static_cast<int>(titles.size()));
+                    for (size_t i = 0; i < titles.size(); ++i)
+                        titles_model.setHorizontalHeaderItem(static_cast<int>(i),
+                                                             new QStandardItem(QString::fromLocal8Bit(titles[i].c_str())));
+                    QHeaderView stock(Qt::Horizontal);
+                    stock.setFont(stock_font());
+                    stock.setModel(&titles_model);
+                    const int expected = stock.sizeHint().height();
+
+                    auto check = [&](const char* when) {
+                        // A font handed over last lays the list out again when events are next handled.
+                        pump_until([&] { return table->viewport()->geometry().top() - table->contentsRect().top() == expected; }, 500);
+                        EXPECT_EQ(header->sizeHint().height(), expected) << what << ", " << when;
+                        if (header->isVisible()) {
+                            EXPECT_EQ(header->sizeHint(), stock.sizeHint()) << what << ", " << when;
+                        }
+                        EXPECT_EQ(table->viewport()->geometry().top() - table->contentsRect().top(), expected)
+                            << what << ", " << when << ": rows start below the header";
+                        for (int i = 0; i < header->count(); ++i)
+                            EXPECT_EQ(header->sectionSize(i), std::max(least, 30 + i * 7)) << what << ", " << when;
+                    };
+                    check("made");
+                    if (!shown) {
+                        ShowWindow(parent, SW_SHOW);
+                        pump_until([&] { return header->isVisible() && header->height() > 0; });
+                        check("shown later");
+                        EXPECT_EQ(header->height(), expected) << what;
+                        DestroyWindow(parent);
+                    } else {
+                        DestroyWindow(made);
+                    }
+                    if (font) DeleteObject(font);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 7 * 9 * 4);
 }
 
 // An owner-data list holds no rows: a million of them cost nothing until shown, each text is asked

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,40 +135,122 @@ class ListView;
 
 // The column header keeps its size hint until its titles or font change: the stock one measures
 // every title again whenever the list lays out its rows, which a list taking rows does each time.
-// A column added grows the hint by its own title alone, so a list given many columns one by one
-// measures each title once rather than all of them at every column.
+// A column added grows the hint by its own title alone. The list reads only the hint's height, and
+// a title of one line that the header's font draws all by itself is as tall as any other such
+// title, so those cost a look at their characters, not a layout; the widest title is measured
+// once the header is on screen.
 class ColumnHeader : public QHeaderView {
 public:
     explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
     QSize sizeHint() const override {
-        if (added_ >= 0 && size_hint_.isValid() && added_ < count() && count() <= kAllMeasured)
-            size_hint_ = size_hint_.expandedTo(sectionSizeFromContents(added_));
-        else if (added_ >= 0 || !size_hint_.isValid())
-            size_hint_ = QHeaderView::sizeHint();
-        added_ = -1;
-        return size_hint_;
+        refresh(height_, height_added_, [this](int section) { return title_height(section); });
+        if (isVisible())
+            refresh(width_, width_added_, [this](int section) { return sectionSizeFromContents(section).width(); });
+        return QSize(std::max(width_, 0), height_);
     }
     void titles_changed() {
-        size_hint_ = QSize();
-        added_ = -1;
+        height_ = width_ = -1;
+        height_added_ = width_added_ = -1;
     }
     // The stock hint is the largest of its sections' sizes, each measured on its own.
     void column_added(int at) {
-        if (added_ >= 0) size_hint_ = QSize();
-        added_ = at;
+        added(height_, height_added_, at);
+        added(width_, width_added_, at);
     }
 
 protected:
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) titles_changed();
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            titles_changed();
+            plain_height_ = -1;
+            bold_face_.reset();
+        }
         QHeaderView::changeEvent(e);
     }
 
 private:
-    // The stock hint looks at the first and last hundred sections: up to this many, all of them.
-    static constexpr int kAllMeasured = 200;
-    mutable QSize size_hint_;
-    mutable int added_ = -1;
+    // The stock hint looks at the first and last hundred sections shown.
+    static constexpr int kMeasuredEachEnd = 100;
+
+    static void added(int& value, int& pending, int at) {
+        if (pending >= 0) value = -1;  // two columns since the last hint: measure them all
+        pending = at;
+    }
+
+    template <typename Measure>
+    void refresh(int& value, int& pending, Measure measure) const {
+        const int n = count();
+        if (value >= 0 && pending >= 0 && pending < n && n <= 2 * kMeasuredEachEnd) {
+            if (!isSectionHidden(pending)) value = std::max(value, measure(pending));
+        } else if (value < 0 || pending >= 0) {
+            value = 0;
+            int i = 0;
+            for (int checked = 0; checked < kMeasuredEachEnd && i < n; ++i) {
+                if (isSectionHidden(i)) continue;
+                ++checked;
+                value = std::max(value, measure(i));
+            }
+            for (int j = n - 1, checked = 0; j >= std::max(i, n - kMeasuredEachEnd) && checked < kMeasuredEachEnd; --j) {
+                if (isSectionHidden(j)) continue;
+                ++checked;
+                value = std::max(value, measure(j));
+            }
+        }
+        pending = -1;
+    }
+
+    int title_height(int section) const {
+        if (!drawn_alone(model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString()))
+            return sectionSizeFromContents(section).height();
+        if (plain_height_ < 0) plain_height_ = shared_plain_height(section);
+        return plain_height_;
+    }
+
+    // Titles are measured in the bold face of the header's font. A character of another script,
+    // one the face lacks (drawn by a fallback font of its own height), or one that breaks or
+    // spaces the line, leaves the title to the full measure.
+    bool drawn_alone(const QString& title) const {
+        if (title.isEmpty()) return false;
+        if (!bold_face_) {
+            ensurePolished();
+            QFont bold = font();
+            bold.setBold(true);
+            bold_face_ = QRawFont::fromFont(bold);
+        }
+        for (const QChar c : title) {
+            const QChar::Category kind = c.category();
+            if (c.isSurrogate() || !c.isPrint() || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+                return false;
+            if (c.script() != QChar::Script_Common && c.script() != QChar::Script_Latin) return false;
+            if (!bold_face_->supportsCharacter(c)) return false;
+        }
+        return true;
+    }
+
+    // Lists in one font share its measure: a window of several lists measures one title for all.
+    int shared_plain_height(int section) const {
+        struct Known {
+            QFont font;
+            const QStyle* style;
+            int height;
+        };
+        static std::vector<Known> known;
+        constexpr size_t kKnownLimit = 32;
+        const QFont f = font();
+        for (const Known& k : known)
+            if (k.style == style() && k.font == f) return k.height;
+        const int height = sectionSizeFromContents(section).height();
+        if (known.size() >= kKnownLimit) known.erase(known.begin());
+        known.push_back({f, style(), height});
+        return height;
+    }
+
+    mutable int height_ = -1;
+    mutable int width_ = -1;
+    mutable int height_added_ = -1;
+    mutable int width_added_ = -1;
+    mutable int plain_height_ = -1;
+    mutable std::optional<QRawFont> bold_face_;  // the face itself, without the fonts standing in for it
 };
 
 // The row header is never shown in a report view, yet the stock one measures up to two hundred
