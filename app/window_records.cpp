@@ -36,5 +36,11 @@ HWND ui_harmonics_results_window() { return g_harm_view_controls[0].hwnd; }
 HWND ui_main_tooltip() { return g_tooltip_record.hwnd; }
 HWND ui_wizard_status_pane() { return g_wizard_frame_controls[0].hwnd; }
 HWND ui_wizard_child_pane() { return g_wizard_frame_controls[1].hwnd; }
-HWND ui_test_harmonics_pane() { return g_wizard_test_controls[0].hwnd; }
-HWND ui_test_flicker_pane() { return g_wizard_test_controls[1].hwnd; }
+HWND ui_test_harmonics_pane() {
+    ui_wizard_test_window();
+    return g_wizard_test_controls[0].hwnd;
+}
+HWND ui_test_flicker_pane() {
+    ui_wizard_test_window();
+    return g_wizard_test_controls[1].hwnd;
+}

@@ -292,22 +292,20 @@ private:
 };
 
 // Turns a system control's Qt events into messages; the control's own handling runs when the
-// class procedure passes the message to DefWindowProcA.
+// class procedure passes the message to DefWindowProcA. One per control, owned by its widget, so
+// each event finds its window without a look-up by property name.
 class ControlEvents : public QObject {
 public:
+    ControlEvents(HWND hwnd, QWidget* widget) : QObject(widget), hwnd_(hwnd) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != parent()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        const QVariant v = widget->property("caldrix_hwnd");
-        if (!v.isValid()) return false;
-        const auto hwnd = reinterpret_cast<HWND>(v.value<qulonglong>());
-        return window_event(hwnd, widget, e, [widget, e] { static_cast<QObject*>(widget)->event(e); });
+        return window_event(hwnd_, widget, e, [widget, e] { static_cast<QObject*>(widget)->event(e); });
     }
-};
 
-ControlEvents* control_events() {
-    static ControlEvents* filter = new ControlEvents;
-    return filter;
-}
+private:
+    HWND hwnd_;
+};
 
 // The layer draws the frame and caption of its top-level windows, so the outer rectangle the
 // program sees is the Qt window itself on any desktop, or none.
@@ -347,7 +345,7 @@ QWidget* make_class_widget(Window& w, QWidget* parent) {
 
 void attach_control_widget(Window& w, QWidget* widget) {
     mark_widget(widget, w.handle);
-    widget->installEventFilter(control_events());
+    widget->installEventFilter(new ControlEvents(w.handle, widget));
     w.widget = widget;
 }
 
