@@ -18,4 +18,6 @@ void ui_create_vfluct_controls(HWND window);
 void ui_create_fvar_controls(HWND window);
 // These two also run on every showing: the first call creates, every call shows and enables.
 void ui_create_inrush_controls(HWND window, bool series_complete, bool enable_as_connected);
+// The inrush window's making: its controls as for a first showing, the test's state left alone.
+void ui_make_inrush_controls(HWND window);
 void ui_create_waveform_controls(HWND window, bool enable_as_connected);

@@ -104,7 +104,8 @@ void ui_create_wizard_test_controls(HWND window) {
     create_and_show(g_wizard_test_controls[0].hwnd, g_test_harm_group_controls, TEST_HARM_GROUP_CONTROL_COUNT);
     create_and_show(g_wizard_test_controls[1].hwnd, g_test_flicker_group_controls, TEST_FLICKER_GROUP_CONTROL_COUNT);
 
-    ui_show_test_harmonics_view(false);
+    // Made when first used: the controls follow the view state as it stands and change none of it.
+    ui_show_test_harmonics_controls(false);
 
     HWND view_combo = ui_find_control(17615);
     SendMessageA(view_combo, CB_SETCURSEL, 0, 0);
@@ -118,7 +119,7 @@ void ui_create_wizard_test_controls(HWND window) {
     SendMessageA(scroll, SBM_SETRANGEREDRAW, static_cast<WPARAM>(range_min), 0);
     EnableWindow(scroll, FALSE);
 
-    harm_graph_reset();
+    harm_graph_reset_controls();
 
     register_frames(group_frame_proc, g_test_harm_group_controls, {{17700, 1, 3}, {17704, 5, 9}});
     register_frames(group_frame_id_proc, g_wizard_test_controls,
@@ -181,7 +182,9 @@ void ui_create_fvar_controls(HWND window) {
     register_frames(panel_frame_proc, g_fvar_controls, {{19504, 5, 21}, {19522, 23, 47}, {19549, 52, 60}});
 }
 
-void ui_create_inrush_controls(HWND window, bool series_complete, bool enable_as_connected) {
+namespace {
+
+void build_inrush_controls(HWND window) {
     static bool built = false;
     if (!built) {
         built = true;
@@ -191,14 +194,14 @@ void ui_create_inrush_controls(HWND window, bool series_complete, bool enable_as
         register_hover(17913);
     }
     ui_show_table(g_inrush_controls, INRUSH_CONTROL_COUNT);
+}
 
-    if (analyser_connected() || enable_as_connected) {
+void set_inrush_control_states(bool series_complete, bool as_connected) {
+    if (as_connected) {
         enable(17904, !series_complete);
         enable(17905, true);
         enable(17906, true);
         enable(17902, true);
-        // The next Start waits for the filters again.
-        g_flicker_filter_done = false;
     } else {
         enable(17904, false);
         enable(17905, true);
@@ -211,6 +214,21 @@ void ui_create_inrush_controls(HWND window, bool series_complete, bool enable_as
         show(id, true);
     }
     show(17915, false);
+}
+
+} // namespace
+
+void ui_create_inrush_controls(HWND window, bool series_complete, bool enable_as_connected) {
+    build_inrush_controls(window);
+    const bool as_connected = analyser_connected() || enable_as_connected;
+    set_inrush_control_states(series_complete, as_connected);
+    // The next Start waits for the filters again.
+    if (as_connected) g_flicker_filter_done = false;
+}
+
+void ui_make_inrush_controls(HWND window) {
+    build_inrush_controls(window);
+    set_inrush_control_states(false, analyser_connected());
 }
 
 void ui_create_waveform_controls(HWND window, bool enable_as_connected) {

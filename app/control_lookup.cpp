@@ -10,17 +10,17 @@ struct IdRange {
     int last;
     WindowRecord* table;
     int count;
-    HWND (*owner)() = nullptr;  // makes the immunity window of its table on first use
+    HWND (*owner)() = nullptr;  // makes the window of its table on first use
 };
 
 // Tested in this order; the first range holding the id names the only table searched.
 constexpr IdRange kIdRanges[] = {
     {11000, 11003, g_main_controls, MAIN_CONTROL_COUNT},
-    {17600, 17654, g_wizard_test_controls, WIZARD_TEST_CONTROL_COUNT},
-    {17900, 17920, g_inrush_controls, INRUSH_CONTROL_COUNT},
-    {18000, 18016, g_waveform_controls, WAVEFORM_CONTROL_COUNT},
-    {17700, 17715, g_test_harm_group_controls, TEST_HARM_GROUP_CONTROL_COUNT},
-    {17716, 17722, g_test_flicker_group_controls, TEST_FLICKER_GROUP_CONTROL_COUNT},
+    {17600, 17654, g_wizard_test_controls, WIZARD_TEST_CONTROL_COUNT, ui_wizard_test_window},
+    {17900, 17920, g_inrush_controls, INRUSH_CONTROL_COUNT, ui_inrush_window},
+    {18000, 18016, g_waveform_controls, WAVEFORM_CONTROL_COUNT, ui_waveform_window},
+    {17700, 17715, g_test_harm_group_controls, TEST_HARM_GROUP_CONTROL_COUNT, ui_wizard_test_window},
+    {17716, 17722, g_test_flicker_group_controls, TEST_FLICKER_GROUP_CONTROL_COUNT, ui_wizard_test_window},
     {17000, 17007, g_step_bar_controls, STEP_BAR_CONTROL_COUNT},
     {17100, 17115, g_welcome_controls, WELCOME_CONTROL_COUNT},
     {17200, 17219, g_instrument_page_controls, INSTRUMENT_PAGE_CONTROL_COUNT},
@@ -36,7 +36,7 @@ constexpr IdRange kIdRanges[] = {
     {18400, 18608, g_dcdips_controls, DCDIPS_CONTROL_COUNT, ui_dcdips_window},
     {18700, 18970, g_ih_controls, IH_CONTROL_COUNT, ui_ih_window},
     {19000, 19018, g_flicker_sim_controls, FLICKER_SIM_CONTROL_COUNT, ui_flicker_sim_window},
-    {19100, 19123, g_inrush_eval_controls, INRUSH_EVAL_CONTROL_COUNT},
+    {19100, 19123, g_inrush_eval_controls, INRUSH_EVAL_CONTROL_COUNT, ui_inrush_eval_window},
     {19200, 19226, g_imped_controls, IMPED_CONTROL_COUNT, ui_imped_window},
     {19300, 19345, g_dcripple_controls, DCRIPPLE_CONTROL_COUNT, ui_dcripple_window},
     {19400, 19472, g_vfluct_controls, VFLUCT_CONTROL_COUNT, ui_vfluct_window},

@@ -72,24 +72,26 @@ constexpr TopWindow kFrameAdjustOrder[] = {
     TOP_INRUSH_EVAL, TOP_IMPED, TOP_DCRIPPLE, TOP_VFLUCT, TOP_FVAR, TOP_INRUSH, TOP_WAVEFORM,
 };
 
-// Made at start-up: the wizard's first page shows, the test window and its companions keep state
-// their creation sets up, and the main window's creation makes the fonts and reads the settings.
+// Made at start-up: the wizard's first page shows, and the main window's creation makes the
+// fonts and reads the settings.
 struct TopWindowSlot {
     TopWindow record;
     HWND* handle;
 };
 const TopWindowSlot kCreationOrder[] = {
-    {TOP_WIZARD, &g_wizard_window}, {TOP_WIZARD_TEST, &g_wizard_test_window},
-    {TOP_INRUSH_EVAL, &g_inrush_eval_window}, {TOP_INRUSH, &g_inrush_window},
-    {TOP_WAVEFORM, &g_waveform_window}, {TOP_MAIN, &g_main_window},
+    {TOP_WIZARD, &g_wizard_window},
+    {TOP_MAIN, &g_main_window},
 };
 
-// The immunity test windows, each made when its test is first opened.
+// Made when first asked for: the test window and its companions when a test begins, each
+// immunity window when its test is first opened.
 const TopWindowSlot kMadeOnDemand[] = {
-    {TOP_DIPS, &g_dips_window},         {TOP_DCDIPS, &g_dcdips_window},
-    {TOP_IH, &g_ih_window},             {TOP_FLICKER_SIM, &g_flicker_sim_window},
-    {TOP_IMPED, &g_imped_window},       {TOP_DCRIPPLE, &g_dcripple_window},
-    {TOP_VFLUCT, &g_vfluct_window},     {TOP_FVAR, &g_fvar_window},
+    {TOP_WIZARD_TEST, &g_wizard_test_window}, {TOP_INRUSH_EVAL, &g_inrush_eval_window},
+    {TOP_INRUSH, &g_inrush_window},           {TOP_WAVEFORM, &g_waveform_window},
+    {TOP_DIPS, &g_dips_window},               {TOP_DCDIPS, &g_dcdips_window},
+    {TOP_IH, &g_ih_window},                   {TOP_FLICKER_SIM, &g_flicker_sim_window},
+    {TOP_IMPED, &g_imped_window},             {TOP_DCRIPPLE, &g_dcripple_window},
+    {TOP_VFLUCT, &g_vfluct_window},           {TOP_FVAR, &g_fvar_window},
 };
 bool g_made_on_demand = false;
 bool g_asked[TOP_WINDOW_COUNT] = {};
@@ -124,7 +126,7 @@ void create_top_windows() {
         *slot.handle = nullptr;
         g_asked[slot.record] = false;
     }
-    // A window made at start-up that asks for an immunity window has it made there and then.
+    // A window made at start-up that asks for one of these has it made there and then.
     g_made_on_demand = true;
     for (const TopWindowSlot& slot : kCreationOrder)
         *slot.handle = ui_create_record(&g_top_windows[slot.record]);
@@ -132,18 +134,26 @@ void create_top_windows() {
 
 } // namespace
 
-HWND ui_wizard_test_window() { return g_wizard_test_window; }
+HWND ui_wizard_test_window() { return made_on_demand(TOP_WIZARD_TEST, &g_wizard_test_window); }
 HWND ui_dips_window() { return made_on_demand(TOP_DIPS, &g_dips_window); }
 HWND ui_dcdips_window() { return made_on_demand(TOP_DCDIPS, &g_dcdips_window); }
 HWND ui_ih_window() { return made_on_demand(TOP_IH, &g_ih_window); }
 HWND ui_flicker_sim_window() { return made_on_demand(TOP_FLICKER_SIM, &g_flicker_sim_window); }
-HWND ui_inrush_eval_window() { return g_inrush_eval_window; }
+HWND ui_inrush_eval_window() { return made_on_demand(TOP_INRUSH_EVAL, &g_inrush_eval_window); }
 HWND ui_imped_window() { return made_on_demand(TOP_IMPED, &g_imped_window); }
 HWND ui_dcripple_window() { return made_on_demand(TOP_DCRIPPLE, &g_dcripple_window); }
 HWND ui_vfluct_window() { return made_on_demand(TOP_VFLUCT, &g_vfluct_window); }
 HWND ui_fvar_window() { return made_on_demand(TOP_FVAR, &g_fvar_window); }
-HWND ui_inrush_window() { return g_inrush_window; }
-HWND ui_waveform_window() { return g_waveform_window; }
+HWND ui_inrush_window() { return made_on_demand(TOP_INRUSH, &g_inrush_window); }
+HWND ui_waveform_window() { return made_on_demand(TOP_WAVEFORM, &g_waveform_window); }
+
+HWND ui_window_if_made(TopWindow record) {
+    for (const TopWindowSlot& slot : kMadeOnDemand)
+        if (slot.record == record) return *slot.handle;
+    for (const TopWindowSlot& slot : kCreationOrder)
+        if (slot.record == record) return *slot.handle;
+    return nullptr;
+}
 
 void register_window_classes(HINSTANCE instance) {
     WNDCLASSEXA wc{};

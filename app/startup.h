@@ -1,13 +1,14 @@
 // Process start-up, the message loop and the globals of the top-level windows.
 #pragma once
 
+#include "app/window_records.h"
 #include "platform/winapi.h"
 
 extern HINSTANCE g_hinstance;
 extern HANDLE g_font_resource;
 
-// The immunity test windows are made when first asked for through their getters below; their
-// globals stay null until then. The other top-level windows are made at start-up.
+// The wizard and the main window are made at start-up. The others are made when first asked for
+// through their getters below; their globals stay null until then.
 extern HWND g_wizard_window;
 extern HWND g_wizard_test_window;
 extern HWND g_dips_window;
@@ -23,8 +24,8 @@ extern HWND g_inrush_window;
 extern HWND g_waveform_window;
 extern HWND g_main_window;
 
-// Each gives its window; an immunity window is made on the first call once start-up has begun
-// (null while it is being made).
+// Each gives its window, made on the first call once start-up has begun (null while it is being
+// made).
 HWND ui_wizard_test_window();
 HWND ui_dips_window();
 HWND ui_dcdips_window();
@@ -37,6 +38,9 @@ HWND ui_vfluct_window();
 HWND ui_fvar_window();
 HWND ui_inrush_window();
 HWND ui_waveform_window();
+
+// The window if it has been made, without making it: enough to ask whether it shows.
+HWND ui_window_if_made(TopWindow record);
 
 // The file named on the command line, as given; the open command posted to the wizard's page
 // area points at it, so it lives as long as the process.

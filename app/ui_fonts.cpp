@@ -2,6 +2,7 @@
 #include "app/ui_fonts.h"
 
 #include <cstring>
+#include <functional>
 
 #include "app/window_records.h"
 
@@ -81,15 +82,37 @@ LOGFONTA template_description() {
     return described;
 }
 
+void make_fonts() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    const LOGFONTA base = template_description();
+    for (int i = 0; i < UI_FONT_COUNT; ++i) {
+        LOGFONTA lf = base;
+        lf.lfHeight = kFontEntries[i].height;
+        lf.lfWeight = kFontEntries[i].weight;
+        lf.lfEscapement = kFontEntries[i].escapement;
+        lf.lfOrientation = kFontEntries[i].orientation;
+        g_fonts[i] = CreateFontIndirectA(&lf);
+    }
+}
+
+bool has_font(const WindowRecord& record) {
+    return record.hwnd && record.font >= 0 && record.font < UI_FONT_COUNT;
+}
+
+void hand_font(const WindowRecord& record) {
+    SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]), FALSE);
+}
+
 // Every control with a font, or only those within the top-level window `only_within`.
 void hand_fonts_to_controls(HWND only_within = nullptr) {
     for (const ControlTable& table : kFontOrder) {
         for (int i = 0; i < table.count; ++i) {
             const WindowRecord& record = table.records[i];
-            if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
+            if (!has_font(record)) continue;
             if (only_within && !IsChild(only_within, record.hwnd)) continue;
-            SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]),
-                         FALSE);
+            hand_font(record);
         }
     }
 }
@@ -101,16 +124,19 @@ void ui_hand_fonts_within(HWND top) {
 }
 
 void ui_create_fonts(HWND) {
-    const LOGFONTA base = template_description();
-    for (int i = 0; i < UI_FONT_COUNT; ++i) {
-        LOGFONTA lf = base;
-        lf.lfHeight = kFontEntries[i].height;
-        lf.lfWeight = kFontEntries[i].weight;
-        lf.lfEscapement = kFontEntries[i].escapement;
-        lf.lfOrientation = kFontEntries[i].orientation;
-        g_fonts[i] = CreateFontIndirectA(&lf);
-    }
+    make_fonts();
     hand_fonts_to_controls();
+}
+
+void ui_hand_font_on_creation(const WindowRecord& record) {
+    const std::less<const WindowRecord*> before;
+    for (const ControlTable& t : kFontOrder) {
+        if (before(&record, t.records) || !before(&record, t.records + t.count)) continue;
+        if (!has_font(record)) return;
+        make_fonts();
+        hand_font(record);
+        return;
+    }
 }
 
 void ui_set_fonts(int highlight_id, int first_id, int last_id) {

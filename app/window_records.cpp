@@ -2,6 +2,7 @@
 #include "app/window_records.h"
 
 #include "app/startup.h"
+#include "app/ui_fonts.h"
 
 HWND ui_create_record(WindowRecord* record) {
     const RecordRect& r = record->current;
@@ -18,6 +19,7 @@ void ui_create_table(HWND parent, WindowRecord* table, int count) {
         if (!table[i].class_name) continue;
         table[i].parent = parent;
         ui_create_record(&table[i]);
+        ui_hand_font_on_creation(table[i]);
     }
 }
 
@@ -34,5 +36,11 @@ HWND ui_harmonics_results_window() { return g_harm_view_controls[0].hwnd; }
 HWND ui_main_tooltip() { return g_tooltip_record.hwnd; }
 HWND ui_wizard_status_pane() { return g_wizard_frame_controls[0].hwnd; }
 HWND ui_wizard_child_pane() { return g_wizard_frame_controls[1].hwnd; }
-HWND ui_test_harmonics_pane() { return g_wizard_test_controls[0].hwnd; }
-HWND ui_test_flicker_pane() { return g_wizard_test_controls[1].hwnd; }
+HWND ui_test_harmonics_pane() {
+    ui_wizard_test_window();
+    return g_wizard_test_controls[0].hwnd;
+}
+HWND ui_test_flicker_pane() {
+    ui_wizard_test_window();
+    return g_wizard_test_controls[1].hwnd;
+}

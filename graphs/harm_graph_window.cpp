@@ -179,10 +179,14 @@ void harm_graph_enable_controls() {
 }
 
 void harm_graph_reset() {
-    for (const int id : {ID_X_AUTO, ID_Y_AUTO})
-        if (HWND box = ui_find_control(id)) SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
     g_harm_graph_x_auto = g_harm_graph_y_auto = true;
     g_harm_graph_x_fixed = g_harm_graph_y_fixed = false;
+    harm_graph_reset_controls();
+}
+
+void harm_graph_reset_controls() {
+    for (const auto& [id, automatic] : {std::pair{ID_X_AUTO, g_harm_graph_x_auto}, {ID_Y_AUTO, g_harm_graph_y_auto}})
+        if (HWND box = ui_find_control(id)) SendMessageA(box, BM_SETCHECK, automatic ? BST_CHECKED : BST_UNCHECKED, 0);
     const std::pair<int, const char*> texts[] = {{ID_Y_MAX, "0.1"}, {17707, "2"}, {ID_X_MAX, "40"}};
     for (const auto& [id, text] : texts)
         if (HWND edit = ui_find_control(id)) SetWindowTextA(edit, text);

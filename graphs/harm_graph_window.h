@@ -15,6 +15,8 @@ void harm_view_mode_from_combo(bool restore);
 void harm_graph_read_ranges();
 void harm_graph_enable_controls();
 void harm_graph_reset();
+// The graph's range controls at their first texts, the automatic boxes as the state stands.
+void harm_graph_reset_controls();
 
 void harm_paint_screen(HWND window, HDC dc, const RECT* rect);
 void harm_paint_for_print(HDC dc, const RECT* rect);

@@ -265,7 +265,7 @@ void on_run_ended(HWND window) {
     if (source_to_switch_off()) source_output_off(false);
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Clear");
-    if (ui_inrush_window()) InvalidateRect(ui_inrush_window(), nullptr, TRUE);
+    if (HWND inrush = ui_window_if_made(TOP_INRUSH)) InvalidateRect(inrush, nullptr, TRUE);
 }
 
 // The flicker test's current range, its low-current setting brought in line with the
@@ -306,7 +306,7 @@ void close_window(HWND window) {
     comms_open_close(LINK_CLOSE, &g_analyser_link);
     if (ui_inrush_window()) ShowWindow(ui_inrush_window(), SW_SHOW);
     ShowWindow(window, SW_HIDE);
-    if (ui_inrush_window()) InvalidateRect(ui_inrush_window(), nullptr, TRUE);
+    if (HWND inrush = ui_window_if_made(TOP_INRUSH)) InvalidateRect(inrush, nullptr, TRUE);
 }
 
 LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {

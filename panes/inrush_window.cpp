@@ -45,7 +45,10 @@ HBRUSH g_output_off_brush = nullptr;
 CountdownTimer g_autostart{};
 HANDLE g_autostart_timer = nullptr;
 
-bool eval_window_visible() { return ui_inrush_eval_window() && IsWindowVisible(ui_inrush_eval_window()); }
+bool eval_window_visible() {
+    const HWND eval = ui_window_if_made(TOP_INRUSH_EVAL);
+    return eval && IsWindowVisible(eval);
+}
 
 void send_analyser(const char* command) { comms_send(command, &g_analyser_link); }
 
@@ -133,11 +136,12 @@ bool simulation_flag() {
     return g_simulation_mode && (g_analyser_link.connected || g_sim_flicker_phase[0].sample_count > 0);
 }
 
+// Made when first used: showing reads the demo file and readies the controls for the run, so
+// creation leaves the test's state alone.
 void on_create(HWND window) {
     g_output_on_brush = CreateSolidBrush(OUTPUT_ON_COLOUR);
     g_output_off_brush = CreateSolidBrush(OUTPUT_OFF_COLOUR);
-    ui_create_inrush_controls(window, false, simulation_flag());
-    g_inrush_cycle_timer = nullptr;
+    ui_make_inrush_controls(window);
     for (int key = 0; key < HINT_CELLS; ++key) g_inrush_hint_cells.emplace(key, TextCell{});
 }
 

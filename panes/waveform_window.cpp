@@ -211,8 +211,8 @@ LRESULT waveform_command(HWND window, UINT, WPARAM wparam, LPARAM) {
 LRESULT CALLBACK waveform_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE:
-        create_controls(window);
-        g_waveform_phase = 0;
+        // Made when first used: showing reads the demo file and enables the capture.
+        ui_create_waveform_controls(window, false);
         return 0;
     case WM_SHOWWINDOW:
         on_show(window, wparam);

@@ -103,6 +103,8 @@ extern std::atomic<std::int64_t> g_replay_elapsed_ms;
 
 // The window and its views.
 void ui_show_test_harmonics_view(bool show);
+// Only the controls of the harmonics view, as the view state stands: no scale is worked out.
+void ui_show_test_harmonics_controls(bool show);
 void ui_show_test_flicker_view(bool show);
 void test_window_family_layout();
 void harm_comment_tooltip(int data_number);

@@ -52,7 +52,14 @@ void add_combo_item(HWND combo, const char* text) {
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
-// The View Mode items of the Graph and Table views; a mode past the items offered moves down.
+// A mode past the View Mode items the Graph or Table view offers moves down.
+void clamp_view_modes() {
+    if (g_test_view == 1 && !g_harm_results_final && g_harm_graph_mode > 3) --g_harm_graph_mode;
+    const bool difference = g_harm_results_final && g_harm_test_count >= 2;
+    if (g_test_view != 0 && g_test_view != 1 && !difference && g_harm_table_mode > 2) --g_harm_table_mode;
+}
+
+// The View Mode items of the Graph and Table views.
 void fill_view_mode_combo() {
     HWND combo = ui_find_control(ID_VIEW_MODE);
     if (g_test_view == 0) {
@@ -68,13 +75,11 @@ void fill_view_mode_combo() {
         add_combo_item(combo, "Percentage");
         add_combo_item(combo, "Individual");
         if (g_harm_results_final) add_combo_item(combo, "Results");
-        else if (g_harm_graph_mode > 3) --g_harm_graph_mode;
         if (source) add_combo_item(combo, "Source");
         selected = g_harm_graph_mode;
     } else {
         if (g_harm_results_final) add_combo_item(combo, "Results");
         if (g_harm_results_final && g_harm_test_count >= 2) add_combo_item(combo, "Difference");
-        else if (g_harm_table_mode > 2) --g_harm_table_mode;
         if (source) add_combo_item(combo, "Source");
         selected = g_harm_table_mode;
     }
@@ -98,8 +103,9 @@ void show_pane_controls(bool show_graph) {
 
 // Step 1 of the close sequence: a close is ignored while a run or a window that owns the moment is up.
 bool close_refused() {
-    return visible(ui_inrush_window()) || visible(ui_waveform_window()) || visible(g_settling_dialog) ||
-           g_harm_measure.running || g_flicker_run_state == 1;
+    const bool owner_up = visible(ui_window_if_made(TOP_INRUSH)) || visible(ui_window_if_made(TOP_WAVEFORM)) ||
+                          visible(g_settling_dialog);
+    return owner_up || g_harm_measure.running || g_flicker_run_state == 1;
 }
 
 bool unexported_data() {
@@ -176,16 +182,16 @@ void on_paint(HWND window) {
 
 // The inrush window, the waveform window and the settling dialog stay in front of this window.
 HWND window_in_front() {
-    for (HWND w : {ui_inrush_window(), ui_waveform_window(), g_settling_dialog})
+    for (HWND w : {ui_window_if_made(TOP_INRUSH), ui_window_if_made(TOP_WAVEFORM), g_settling_dialog})
         if (visible(w)) return w;
     return nullptr;
 }
 
 void on_show(HWND window, WPARAM showing) {
-    if (visible(ui_inrush_window())) {
+    if (visible(ui_window_if_made(TOP_INRUSH))) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
         ShowWindow(ui_inrush_window(), SW_SHOW);
-    } else if (visible(ui_waveform_window()) && visible(g_settling_dialog)) {
+    } else if (visible(ui_window_if_made(TOP_WAVEFORM)) && visible(g_settling_dialog)) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
         ShowWindow(ui_waveform_window(), SW_SHOW);
     } else if (showing) {
@@ -197,10 +203,11 @@ void on_show(HWND window, WPARAM showing) {
 LRESULT on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     const int id = LOWORD(wparam);
     if (kind_is_harmonics(g_test_kind)) {
-        if (id != ID_SHUTDOWN_SOURCE && (visible(ui_waveform_window()) || visible(g_settling_dialog))) return 0;
+        const bool waveform_up = visible(ui_window_if_made(TOP_WAVEFORM)) || visible(g_settling_dialog);
+        if (id != ID_SHUTDOWN_SOURCE && waveform_up) return 0;
         return harm_test_command(window, message, wparam, lparam);
     }
-    if (id != ID_SHUTDOWN_SOURCE && visible(ui_inrush_window())) return 0;
+    if (id != ID_SHUTDOWN_SOURCE && visible(ui_window_if_made(TOP_INRUSH))) return 0;
     return flicker_test_command(window, message, wparam, lparam);
 }
 
@@ -288,13 +295,18 @@ LRESULT CALLBACK wizard_test_wndproc(HWND window, UINT message, WPARAM wparam, L
     }
 }
 
-void ui_show_test_harmonics_view(bool show_it) {
+void ui_show_test_harmonics_controls(bool show_it) {
     const bool pane_view = g_test_view == 0 || g_test_view == 1;
     ShowWindow(ui_test_harmonics_pane(), show_it && pane_view ? SW_SHOW : SW_HIDE);
     show(ID_HARM_TABLE, show_it && !pane_view);
     enable(ID_PRINT_SCREEN, pane_view);
     show_pane_controls(show_it && g_test_view == 1);
     fill_view_mode_combo();
+}
+
+void ui_show_test_harmonics_view(bool show_it) {
+    clamp_view_modes();
+    ui_show_test_harmonics_controls(show_it);
     harm_graph_set_x_range();
     harm_graph_scale_y();
     for (auto& cell : g_harm_cells) cell.second.active = false;

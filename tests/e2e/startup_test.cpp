@@ -1,5 +1,5 @@
-// The program's start and end, driven in-process: the immunity windows wait until asked for and
-// then exist with their fonts, only the wizard shows, and closing the wizard ends the loop with
+// The program's start and end, driven in-process: the test windows wait until asked for and then
+// exist with their fonts, only the wizard shows, and closing the wizard ends the loop with
 // exit code 0.
 #include <gtest/gtest.h>
 
@@ -13,12 +13,18 @@
 #include <utility>
 
 #include "app/startup.h"
+#include "app/neighbour_services.h"
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
+#include "comms/connection_record.h"
+#include "graphs/harm_graph_state.h"
+#include "panes/waveform_window.h"
 #include "platform/win/ui_thread.h"
 #include "platform/winapi.h"
 
 namespace {
+
+constexpr int kXAutoBox = 17705;  // the harmonics graph's automatic x range box
 
 struct SeenAtStart {
     bool wizard_visible = false;
@@ -27,25 +33,50 @@ struct SeenAtStart {
     int made_before_asked = 0;
     bool asked_again_same = false;
     int controls_without_their_font = 0;
+    bool state_kept_through_making = false;
+    bool x_auto_box_follows_state = false;
     bool png_written = false;
 };
 
 // Runs on the user-interface thread once the wizard is up.
 SeenAtStart look_at_started_program(const std::string& png_path) {
     SeenAtStart seen;
-    for (HWND hwnd : {g_dips_window, g_dcdips_window, g_ih_window, g_flicker_sim_window, g_imped_window,
-                      g_dcripple_window, g_vfluct_window, g_fvar_window})
+    for (HWND hwnd : {g_wizard_test_window, g_inrush_window, g_waveform_window, g_inrush_eval_window, g_dips_window,
+                      g_dcdips_window, g_ih_window, g_flicker_sim_window, g_imped_window, g_dcripple_window,
+                      g_vfluct_window, g_fvar_window})
         seen.made_before_asked += hwnd != nullptr;
+    // Making the test window and its companions later must leave the test's state as it is: the
+    // graph's ranges, the shown waveform phase, and a flicker run's finished filters.
+    g_harm_graph_x_auto = false;
+    g_harm_graph_x_min = 5.0;
+    g_waveform_phase = 2;
+    g_flicker_filter_done = true;
+    g_analyser_link.connected = 1;
     const HWND windows[] = {g_wizard_window,      ui_wizard_test_window(), ui_dips_window(),
                             ui_dcdips_window(),      ui_ih_window(),          ui_flicker_sim_window(),
                             ui_inrush_eval_window(), ui_imped_window(),       ui_dcripple_window(),
                             ui_vfluct_window(),      ui_fvar_window(),        ui_inrush_window(),
                             ui_waveform_window(),    g_main_window};
     for (HWND hwnd : windows) seen.windows_created += hwnd != nullptr;
-    seen.asked_again_same = ui_dips_window() == windows[2] && ui_fvar_window() == windows[10];
+    seen.state_kept_through_making = !g_harm_graph_x_auto && g_harm_graph_x_min == 5.0 && g_waveform_phase == 2 &&
+                                      g_flicker_filter_done;
+    seen.x_auto_box_follows_state = SendMessageA(ui_find_control(kXAutoBox), BM_GETCHECK, 0, 0) == BST_UNCHECKED;
+    g_analyser_link.connected = 0;
+    seen.asked_again_same = ui_wizard_test_window() == windows[1] && ui_dips_window() == windows[2] &&
+                            ui_fvar_window() == windows[10] && ui_waveform_window() == windows[12];
     // A window made on first use hands its controls the fonts their records name, as start-up does.
-    for (const auto& [table, count] : {std::pair{g_dips_controls, DIPS_CONTROL_COUNT}, {g_ih_controls, IH_CONTROL_COUNT},
-                                       {g_fvar_controls, FVAR_CONTROL_COUNT}}) {
+    const std::pair<WindowRecord*, int> tables[] = {
+        {g_dips_controls, DIPS_CONTROL_COUNT},
+        {g_ih_controls, IH_CONTROL_COUNT},
+        {g_fvar_controls, FVAR_CONTROL_COUNT},
+        {g_wizard_test_controls, WIZARD_TEST_CONTROL_COUNT},
+        {g_test_harm_group_controls, TEST_HARM_GROUP_CONTROL_COUNT},
+        {g_test_flicker_group_controls, TEST_FLICKER_GROUP_CONTROL_COUNT},
+        {g_inrush_controls, INRUSH_CONTROL_COUNT},
+        {g_waveform_controls, WAVEFORM_CONTROL_COUNT},
+        {g_inrush_eval_controls, INRUSH_EVAL_CONTROL_COUNT},
+    };
+    for (const auto& [table, count] : tables) {
         for (int i = 0; i < count; ++i) {
             const WindowRecord& record = table[i];
             if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
@@ -89,10 +120,12 @@ TEST(Startup, ShowsTheWizardAndEndsWithCodeZeroWhenItCloses) {
 
     EXPECT_TRUE(closed);
     EXPECT_EQ(exit_code, 0);
-    EXPECT_EQ(seen.made_before_asked, 0) << "an immunity window made before its first use";
+    EXPECT_EQ(seen.made_before_asked, 0) << "a test window made before its first use";
     EXPECT_EQ(seen.windows_created, 14);
     EXPECT_TRUE(seen.asked_again_same);
     EXPECT_EQ(seen.controls_without_their_font, 0);
+    EXPECT_TRUE(seen.state_kept_through_making);
+    EXPECT_TRUE(seen.x_auto_box_follows_state);
     EXPECT_TRUE(seen.wizard_visible);
     EXPECT_FALSE(seen.main_visible);
     ASSERT_TRUE(seen.png_written);
