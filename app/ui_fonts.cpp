@@ -2,6 +2,7 @@
 #include "app/ui_fonts.h"
 
 #include <cstring>
+#include <functional>
 
 #include "app/window_records.h"
 
@@ -81,18 +82,39 @@ LOGFONTA template_description() {
     return described;
 }
 
-// Every control of the table with a font, or only those within the top-level window `only_within`.
-void hand_fonts_to_table(const WindowRecord* records, int count, HWND only_within) {
-    for (int i = 0; i < count; ++i) {
-        const WindowRecord& record = records[i];
-        if (!record.hwnd || record.font < 0 || record.font >= UI_FONT_COUNT) continue;
-        if (only_within && !IsChild(only_within, record.hwnd)) continue;
-        SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]), FALSE);
+void make_fonts() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    const LOGFONTA base = template_description();
+    for (int i = 0; i < UI_FONT_COUNT; ++i) {
+        LOGFONTA lf = base;
+        lf.lfHeight = kFontEntries[i].height;
+        lf.lfWeight = kFontEntries[i].weight;
+        lf.lfEscapement = kFontEntries[i].escapement;
+        lf.lfOrientation = kFontEntries[i].orientation;
+        g_fonts[i] = CreateFontIndirectA(&lf);
     }
 }
 
+bool has_font(const WindowRecord& record) {
+    return record.hwnd && record.font >= 0 && record.font < UI_FONT_COUNT;
+}
+
+void hand_font(const WindowRecord& record) {
+    SendMessageA(record.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[record.font]), FALSE);
+}
+
+// Every control with a font, or only those within the top-level window `only_within`.
 void hand_fonts_to_controls(HWND only_within = nullptr) {
-    for (const ControlTable& table : kFontOrder) hand_fonts_to_table(table.records, table.count, only_within);
+    for (const ControlTable& table : kFontOrder) {
+        for (int i = 0; i < table.count; ++i) {
+            const WindowRecord& record = table.records[i];
+            if (!has_font(record)) continue;
+            if (only_within && !IsChild(only_within, record.hwnd)) continue;
+            hand_font(record);
+        }
+    }
 }
 
 } // namespace
@@ -103,20 +125,25 @@ void ui_hand_fonts_within(HWND top) {
 
 void ui_hand_fonts_to_table(const WindowRecord* table, int count) {
     // Before the fonts exist there is nothing to hand: their making hands them to every control.
-    if (g_fonts[0]) hand_fonts_to_table(table, count, nullptr);
+    if (!g_fonts[0]) return;
+    for (int i = 0; i < count; ++i)
+        if (has_font(table[i])) hand_font(table[i]);
 }
 
 void ui_create_fonts(HWND) {
-    const LOGFONTA base = template_description();
-    for (int i = 0; i < UI_FONT_COUNT; ++i) {
-        LOGFONTA lf = base;
-        lf.lfHeight = kFontEntries[i].height;
-        lf.lfWeight = kFontEntries[i].weight;
-        lf.lfEscapement = kFontEntries[i].escapement;
-        lf.lfOrientation = kFontEntries[i].orientation;
-        g_fonts[i] = CreateFontIndirectA(&lf);
-    }
+    make_fonts();
     hand_fonts_to_controls();
+}
+
+void ui_hand_font_on_creation(const WindowRecord& record) {
+    const std::less<const WindowRecord*> before;
+    for (const ControlTable& t : kFontOrder) {
+        if (before(&record, t.records) || !before(&record, t.records + t.count)) continue;
+        if (!has_font(record)) return;
+        make_fonts();
+        hand_font(record);
+        return;
+    }
 }
 
 void ui_set_fonts(int highlight_id, int first_id, int last_id) {

@@ -11,6 +11,11 @@ extern HFONT g_fonts[UI_FONT_COUNT];
 // Builds g_fonts and gives every created control of every table the font its record names.
 void ui_create_fonts(HWND main_window);
 
+struct WindowRecord;
+// Gives a control just made from a table that takes fonts its font, before anything measures it
+// with the default one.
+void ui_hand_font_on_creation(const WindowRecord& record);
+
 // Gives the controls of a top-level window made after the fonts the fonts their records name.
 void ui_hand_fonts_within(HWND top);
 

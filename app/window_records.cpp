@@ -2,6 +2,7 @@
 #include "app/window_records.h"
 
 #include "app/startup.h"
+#include "app/ui_fonts.h"
 
 HWND ui_create_record(WindowRecord* record) {
     const RecordRect& r = record->current;
@@ -18,6 +19,7 @@ void ui_create_table(HWND parent, WindowRecord* table, int count) {
         if (!table[i].class_name) continue;
         table[i].parent = parent;
         ui_create_record(&table[i]);
+        ui_hand_font_on_creation(table[i]);
     }
 }
 

@@ -1,6 +1,7 @@
 // The program's embedded resources: raw data by type and id, and icons.
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QResource>
 #include <QString>
 
@@ -41,6 +42,14 @@ QString embedded_path(const char* path) {
 
 QString icon_path(const resources::ResourceFile& file, int size) {
     return embedded_path(file.path).replace(QLatin1String("%d"), QString::number(size));
+}
+
+// Every embedded picture is a PNG. Named as such and with detection off, the reader decodes it
+// itself instead of first loading every image-format plugin to ask whether it reads PNG.
+QImage read_embedded_png(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 // Resource bytes stay put for the whole run, as a module's resources do; a compressed entry is
@@ -234,7 +243,7 @@ QImage resource_bitmap_image(int id) {
 QImage resource_icon_image(int id, int cx, int cy) {
     const auto* file = resources::find_resource_file(FileKind::icon, id);
     if (file == nullptr || file->sizes.empty() || cx <= 0 || cy <= 0) return {};
-    QImage image(icon_path(*file, best_icon_size(file->sizes, std::max(cx, cy))));
+    QImage image = read_embedded_png(icon_path(*file, best_icon_size(file->sizes, std::max(cx, cy))));
     if (image.isNull()) return {};
     image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.width() != cx || image.height() != cy)

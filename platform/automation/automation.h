@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,8 @@ struct SpreadsheetInstall {
     bool curver_key = true;      // ...\CurVer opens
     bool curver_readable = true; // its default value can be read
     std::string curver = "Excel.Application.15";
+    // File names of the workbook writer library to load; empty: the usual names.
+    std::vector<std::string> workbook_library_names;
 };
 
 // Test seam: replaces the answers until reset_spreadsheet_install.

@@ -1,7 +1,6 @@
 // SaveAs: the in-memory workbook written as .xlsx through libxlsxwriter, with every property the
 // model holds.
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "platform/automation/server.h"
+#include "platform/automation/xlsx_library.h"
 
 namespace automation {
 namespace {
@@ -78,46 +78,47 @@ std::string style_key(const CellStyle& s) {
 // One libxlsxwriter format per distinct cell style.
 class Formats {
 public:
-    explicit Formats(lxw_workbook* book) : book_(book) {}
+    Formats(const XlsxFunctions& lib, lxw_workbook* book) : lib_(lib), book_(book) {}
 
     lxw_format* of(const CellStyle& s) {
         if (s == CellStyle{}) return nullptr;
         const std::string key = style_key(s);
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
-        lxw_format* f = workbook_add_format(book_);
-        if (!s.number_format.empty()) format_set_num_format(f, s.number_format.c_str());
-        if (s.bold) format_set_bold(f);
-        if (s.font_size > 0) format_set_font_size(f, s.font_size);
-        if (s.font_colour) format_set_font_color(f, rgb(*s.font_colour));
+        lxw_format* f = lib_.workbook_add_format(book_);
+        if (!s.number_format.empty()) lib_.format_set_num_format(f, s.number_format.c_str());
+        if (s.bold) lib_.format_set_bold(f);
+        if (s.font_size > 0) lib_.format_set_font_size(f, s.font_size);
+        if (s.font_colour) lib_.format_set_font_color(f, rgb(*s.font_colour));
         if (s.fill_colour) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, rgb(*s.fill_colour));
+            lib_.format_set_pattern(f, LXW_PATTERN_SOLID);
+            lib_.format_set_bg_color(f, rgb(*s.fill_colour));
         }
-        if (const std::uint8_t h = horizontal_kind(s.horizontal)) format_set_align(f, h);
-        if (const std::uint8_t v = vertical_kind(s.vertical)) format_set_align(f, v);
-        if (s.wrap) format_set_text_wrap(f);
-        format_set_left(f, border_kind(s.edges[kLeftEdge]));
-        format_set_top(f, border_kind(s.edges[kTopEdge]));
-        format_set_bottom(f, border_kind(s.edges[kBottomEdge]));
-        format_set_right(f, border_kind(s.edges[kRightEdge]));
+        if (const std::uint8_t h = horizontal_kind(s.horizontal)) lib_.format_set_align(f, h);
+        if (const std::uint8_t v = vertical_kind(s.vertical)) lib_.format_set_align(f, v);
+        if (s.wrap) lib_.format_set_text_wrap(f);
+        lib_.format_set_left(f, border_kind(s.edges[kLeftEdge]));
+        lib_.format_set_top(f, border_kind(s.edges[kTopEdge]));
+        lib_.format_set_bottom(f, border_kind(s.edges[kBottomEdge]));
+        lib_.format_set_right(f, border_kind(s.edges[kRightEdge]));
         cache_.emplace(key, f);
         return f;
     }
 
 private:
+    const XlsxFunctions& lib_;
     lxw_workbook* book_;
     std::map<std::string, lxw_format*> cache_;
 };
 
-void write_cell(lxw_worksheet* ws, int row, int column, const Cell& cell, lxw_format* format) {
+void write_cell(const XlsxFunctions& lib, lxw_worksheet* ws, int row, int column, const Cell& cell, lxw_format* format) {
     const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
     const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
     switch (cell.kind) {
-    case Cell::Kind::number: worksheet_write_number(ws, r, c, cell.number, format); break;
-    case Cell::Kind::text: worksheet_write_string(ws, r, c, cell.text.c_str(), format); break;
+    case Cell::Kind::number: lib.worksheet_write_number(ws, r, c, cell.number, format); break;
+    case Cell::Kind::text: lib.worksheet_write_string(ws, r, c, cell.text.c_str(), format); break;
     case Cell::Kind::blank:
-        if (format) worksheet_write_blank(ws, r, c, format);
+        if (format) lib.worksheet_write_blank(ws, r, c, format);
         break;
     }
 }
@@ -142,21 +143,21 @@ void anchor(const Sheet& sheet, double left, double top, int& column, int& x, in
     y = py;
 }
 
-void write_sheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
+void write_sheet(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
     std::vector<std::pair<int, double>> widths(sheet.column_widths.begin(), sheet.column_widths.end());
     std::sort(widths.begin(), widths.end());
     for (const auto& [column, width] : widths) {
         lxw_row_col_options hidden = {1, 0, 0};
         const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
-        worksheet_set_column_opt(ws, c, c, width, nullptr, width == 0 ? &hidden : nullptr);
+        lib.worksheet_set_column_opt(ws, c, c, width, nullptr, width == 0 ? &hidden : nullptr);
     }
     std::vector<std::pair<int, double>> heights(sheet.row_heights.begin(), sheet.row_heights.end());
     std::sort(heights.begin(), heights.end());
-    for (const auto& [row, height] : heights) worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr);
+    for (const auto& [row, height] : heights) lib.worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr);
 
     for (const Area& m : sheet.merges) {
         const Cell* first = sheet.find(m.first_row, m.first_column);
-        worksheet_merge_range(ws, m.first_row - 1, m.first_column - 1, m.last_row - 1, m.last_column - 1, "",
+        lib.worksheet_merge_range(ws, m.first_row - 1, m.first_column - 1, m.last_row - 1, m.last_column - 1, "",
                               first ? formats.of(first->style) : nullptr);
     }
     std::vector<std::uint64_t> keys;
@@ -171,10 +172,10 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
         const bool merged = std::any_of(sheet.merges.begin(), sheet.merges.end(),
                                         [&](const Area& m) { return m.contains(row, column); });
         if (merged && cell.kind == Cell::Kind::blank) {
-            worksheet_write_blank(ws, row - 1, column - 1, format);
+            lib.worksheet_write_blank(ws, row - 1, column - 1, format);
             continue;
         }
-        write_cell(ws, row, column, cell, format);
+        write_cell(lib, ws, row, column, cell, format);
     }
 
     for (const Picture& p : sheet.pictures) {
@@ -185,10 +186,10 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
         options.y_offset = y;
         options.x_scale = p.width * 4 / 3 / p.pixel_width;
         options.y_scale = p.height * 4 / 3 / p.pixel_height;
-        worksheet_insert_image_buffer_opt(ws, row - 1, column - 1, p.png.data(), p.png.size(), &options);
+        lib.worksheet_insert_image_buffer_opt(ws, row - 1, column - 1, p.png.data(), p.png.size(), &options);
     }
-    if (sheet.page_view) worksheet_set_page_view(ws);
-    if (sheet.protected_sheet) worksheet_protect(ws, sheet.password.empty() ? nullptr : sheet.password.c_str(), nullptr);
+    if (sheet.page_view) lib.worksheet_set_page_view(ws);
+    if (sheet.protected_sheet) lib.worksheet_protect(ws, sheet.password.empty() ? nullptr : sheet.password.c_str(), nullptr);
 }
 
 // A name beside `path` for the file being written, so a save that fails part way never leaves a
@@ -201,28 +202,30 @@ std::string partial_name(const std::string& path) {
     return (p.parent_path() / name).string();
 }
 
-bool write_workbook(const Workbook& book, const std::string& path) {
-    lxw_workbook* out = workbook_new(path.c_str());
+bool write_workbook(const XlsxFunctions& lib, const Workbook& book, const std::string& path) {
+    lxw_workbook* out = lib.workbook_new(path.c_str());
     if (!out) return false;
-    Formats formats(out);
+    Formats formats(lib, out);
     for (const std::shared_ptr<Sheet>& sheet : book.sheets) {
-        lxw_worksheet* ws = workbook_add_worksheet(out, sheet->name.c_str());
+        lxw_worksheet* ws = lib.workbook_add_worksheet(out, sheet->name.c_str());
         if (!ws) {
-            workbook_close(out);
+            lib.workbook_close(out);
             return false;
         }
-        write_sheet(ws, *sheet, formats);
-        if (sheet == book.active) worksheet_activate(ws);
+        write_sheet(lib, ws, *sheet, formats);
+        if (sheet == book.active) lib.worksheet_activate(ws);
     }
-    if (book.final_mark) workbook_set_custom_property_boolean(out, "_MarkAsFinal", LXW_TRUE);
-    return workbook_close(out) == LXW_NO_ERROR;
+    if (book.final_mark) lib.workbook_set_custom_property_boolean(out, "_MarkAsFinal", LXW_TRUE);
+    return lib.workbook_close(out) == LXW_NO_ERROR;
 }
 
 } // namespace
 
 bool write_xlsx(const Workbook& book, const std::string& path) {
+    XlsxFunctions lib;
+    if (!xlsx_library(lib)) return false;
     const std::string partial = partial_name(path);
-    if (write_workbook(book, partial) && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+    if (write_workbook(lib, book, partial) && std::rename(partial.c_str(), path.c_str()) == 0) return true;
     std::remove(partial.c_str());
     return false;
 }

@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi_records.h"
@@ -125,6 +127,44 @@ HFONT register_font(const LOGFONTA& logfont) {
     return static_cast<HFONT>(register_object(font));
 }
 
+QFont make_qfont(const LOGFONTA& lf);
+
+// The toolkit fonts made from descriptions, per thread: a font shares its engine data with its
+// copies, which must stay on one thread. Controls, metrics and drawing ask for the same few
+// descriptions hundreds of times; each is mapped to its face once, again when faces change.
+class ResolvedFonts {
+public:
+    QFont of(const LOGFONTA& lf) {
+        if (generation_ != g_face_generation.load()) {
+            fonts_.clear();
+            generation_ = g_face_generation.load();
+        }
+        const std::string_view key(reinterpret_cast<const char*>(&lf), sizeof lf);
+        if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+        // Fitting text by trying sizes makes many one-off descriptions; start again past this many.
+        constexpr std::size_t kLimit = 512;
+        if (fonts_.size() >= kLimit) fonts_.clear();
+        const unsigned generation = g_face_generation.load();
+        QFont font = make_qfont(lf);
+        // Faces that changed while this one was mapped leave it unkept.
+        if (generation == generation_) fonts_.emplace(std::string(key), font);
+        return font;
+    }
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    unsigned generation_ = g_face_generation.load();
+    std::unordered_map<std::string, QFont, KeyHash, std::equal_to<>> fonts_;
+};
+
+ResolvedFonts& resolved_fonts() {
+    thread_local ThreadFontStore<ResolvedFonts> fonts;
+    return fonts.get();
+}
+
 } // namespace
 
 namespace platform::gdi {
@@ -145,7 +185,20 @@ QString decode_text(const char* text, int length) {
 }
 
 QFont qfont_of(const Font& record) {
-    const LOGFONTA& lf = record.logfont;
+    return resolved_fonts().of(record.logfont);
+}
+
+unsigned face_generation() { return g_face_generation.load(); }
+
+const Font& font_or_default(const std::shared_ptr<Font>& font) {
+    return font ? *font : *stock_font(SYSTEM_FONT);
+}
+
+} // namespace platform::gdi
+
+namespace {
+
+QFont make_qfont(const LOGFONTA& lf) {
     const Face face = resolve_face(lf.lfFaceName);
     QFont font(face.family);
     if (!face.style.isEmpty()) font.setStyleName(face.style);
@@ -166,13 +219,7 @@ QFont qfont_of(const Font& record) {
     return font;
 }
 
-unsigned face_generation() { return g_face_generation.load(); }
-
-const Font& font_or_default(const std::shared_ptr<Font>& font) {
-    return font ? *font : *stock_font(SYSTEM_FONT);
-}
-
-} // namespace platform::gdi
+} // namespace
 
 namespace platform::detail {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -194,6 +195,23 @@ void stroke_path(Dc& dc, QPainter& painter, const std::vector<QPoint>& points, b
 
 QString decode_text(const char* text, int length);
 QFont qfont_of(const Font& font);
+
+// A thread's own store of toolkit fonts and text: released with its thread while the application
+// runs, left alone at exit, after the toolkit's font machinery has gone.
+template <class T>
+class ThreadFontStore {
+public:
+    ThreadFontStore() = default;
+    ThreadFontStore(const ThreadFontStore&) = delete;
+    ThreadFontStore& operator=(const ThreadFontStore&) = delete;
+    ~ThreadFontStore() {
+        if (QCoreApplication::instance()) delete store_;
+    }
+    T& get() { return *store_; }
+
+private:
+    T* store_ = new T;
+};
 // Changes whenever a face is registered or aliased, so fonts made before may map differently.
 unsigned face_generation();
 const Font& font_or_default(const std::shared_ptr<Font>& font);

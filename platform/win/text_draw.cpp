@@ -1,5 +1,4 @@
 // Text output: TextOut and ExtTextOut at a reference point, DrawText laid out in a rectangle.
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QStaticText>
 #include <QStringList>
@@ -100,21 +99,8 @@ private:
     std::unordered_map<LineKey, LaidOutLine, LineKeyHash> older_;
 };
 
-// Fonts outlive a thread only while the application does: the user-interface thread's cache is
-// left alone at exit, after the toolkit's font machinery has gone.
-class ThreadTextCache {
-public:
-    ~ThreadTextCache() {
-        if (QCoreApplication::instance()) delete cache_;
-    }
-    TextCache& get() { return *cache_; }
-
-private:
-    TextCache* cache_ = new TextCache;
-};
-
 TextCache& text_cache() {
-    thread_local ThreadTextCache cache;
+    thread_local ThreadFontStore<TextCache> cache;
     return cache.get();
 }
 

@@ -24,6 +24,13 @@ HWND new_handle() {
     return reinterpret_cast<HWND>(g_next_handle);
 }
 
+// The window each widget stands for, found at every key and mouse event; the UI thread's own.
+// A window's entry goes with the window; its widget is deleted later.
+std::unordered_map<const QWidget*, HWND>& widget_windows() {
+    static std::unordered_map<const QWidget*, HWND> marks;
+    return marks;
+}
+
 // CreateWindowExA gives CW_USEDEFAULT windows cascading positions, as the desktop would.
 POINT default_position() {
     static int count = 0;
@@ -192,6 +199,9 @@ BOOL destroy_window(HWND hwnd) {
             std::lock_guard<std::mutex> hold(g_table_lock);
             g_windows.erase(*it);
         }
+        if (const auto mark = widget_windows().find(w->widget.data());
+            mark != widget_windows().end() && mark->second == *it)
+            widget_windows().erase(mark);
     }
     // The widget may be in the middle of delivering the event that led here.
     if (record->widget) {
@@ -335,12 +345,16 @@ QWidget* window_widget(HWND hwnd) {
     });
 }
 
+void mark_widget_window(const QWidget* widget, HWND hwnd) {
+    widget_windows()[widget] = hwnd;
+}
+
 HWND widget_window(const QWidget* widget) {
+    const auto& marks = widget_windows();
     for (; widget; widget = widget->parentWidget()) {
-        const QVariant v = widget->property("caldrix_hwnd");
-        if (v.isValid()) {
-            auto hwnd = reinterpret_cast<HWND>(v.value<qulonglong>());
-            if (find_window(hwnd)) return hwnd;
+        if (const auto it = marks.find(widget); it != marks.end()) {
+            const Window* w = find_window(it->second);
+            if (w && w->widget == widget) return it->second;
         }
         // A Qt window of its own (a message box, a file dialog) is no part of its owner.
         if (widget->isWindow()) break;

@@ -317,7 +317,7 @@ Qt::WindowFlags top_level_flags(DWORD ex_style) {
 }
 
 void mark_widget(QWidget* widget, HWND hwnd) {
-    widget->setProperty("caldrix_hwnd", QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<ULONG_PTR>(hwnd))));
+    mark_widget_window(widget, hwnd);
     widget->setMouseTracking(true);
 }
 

@@ -123,6 +123,8 @@ void adopt_widget_geometry(Window& w);
 // system control's widget.
 QWidget* make_class_widget(Window& w, QWidget* parent);
 void attach_control_widget(Window& w, QWidget* widget);
+// Records the window a widget stands for, for widget_window (UI thread).
+void mark_widget_window(const QWidget* widget, HWND hwnd);
 // Runs msg through the window's procedure as the message of Qt event e; default_action is what
 // DefWindowProcA hands the event to. Returns the procedure's result and whether Qt got the event.
 struct EventResult {

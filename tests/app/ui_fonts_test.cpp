@@ -162,3 +162,28 @@ TEST(UiFonts, SetFontsBoldsTheHighlightAndSendsOnlyChanges) {
     for (int i = 0; i < 4; ++i) g_flicker_view_controls[5 + i] = WindowRecord{};
     DestroyWindow(parent);
 }
+
+// A control made from a table that takes fonts has its font from the moment it exists, so nothing
+// measures it with the default font first; a record outside those tables is given none.
+TEST(UiFonts, ControlsMadeFromFontTablesHaveTheirFontFromTheStart) {
+    HWND parent = CreateWindowExA(0, font_keeping_class(), "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
+    const WindowRecord kept_control = g_flicker_view_controls[5];
+    const WindowRecord kept_tooltip = g_tooltip_record;
+    g_flicker_view_controls[5] = design_record(0, font_keeping_class(), "", WS_CHILD, {0, 0, 10, 10}, 13005, 3);
+    g_tooltip_record = design_record(0, font_keeping_class(), "", WS_CHILD, {0, 0, 10, 10}, 13099, 3);
+    g_setfont_count = 0;
+    ui_create_table(parent, &g_flicker_view_controls[5], 1);
+    ui_create_table(parent, &g_tooltip_record, 1);
+    ASSERT_NE(g_fonts[3], nullptr);
+    EXPECT_EQ(font_of(g_flicker_view_controls[5].hwnd), g_fonts[3]);
+    EXPECT_EQ(font_of(g_tooltip_record.hwnd), nullptr);
+    EXPECT_EQ(g_setfont_count, 1);
+
+    // Handing out the fonts later gives it the same font again.
+    ui_create_fonts(nullptr);
+    EXPECT_EQ(font_of(g_flicker_view_controls[5].hwnd), g_fonts[3]);
+    g_flicker_view_controls[5] = kept_control;
+    g_tooltip_record = kept_tooltip;
+    DestroyWindow(parent);
+}

@@ -346,3 +346,34 @@ TEST_F(AutomationServerTest, ASaveThatFailsPartWayLeavesNoHalfWrittenFile) {
 }
 
 } // namespace
+
+// The workbook library is loaded when a workbook is first saved: when it is missing, or a library
+// of that name lacks its functions, the save fails as any failed save does, says why in the log,
+// and writes nothing; with the library back the same workbook saves.
+TEST_F(AutomationServerTest, AMissingWorkbookLibraryFailsTheSaveAndWritesNothing) {
+    const std::vector<std::string> not_the_library[] = {{"libcaldrix-no-such-workbook-library.so"},
+                                                        {"libz.so.1"}};
+    for (const std::vector<std::string>& names : not_the_library) {
+        SCOPED_TRACE(names.front());
+        std::vector<std::string> logged;
+        platform::set_automation_log_sink([&](const std::string& line) { logged.push_back(line); });
+        platform::SpreadsheetInstall install;
+        install.workbook_library_names = names;
+        platform::set_spreadsheet_install(install);
+        Excel x;
+        put(get(x.active().get(), "Range", {text("A1")}).get(), "Value", cell_array("kept"));
+        const std::string saved = path("report.xlsx");
+        EXPECT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), DISP_E_EXCEPTION);
+        EXPECT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), DISP_E_EXCEPTION);
+        platform::set_automation_log_sink(nullptr);
+        EXPECT_TRUE(fs::is_empty(dir_)) << "nothing written, no temporary file left";
+        ASSERT_EQ(logged.size(), 1u) << "the library is looked for once";
+        EXPECT_NE(logged[0].find("workbook library is missing"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(names.front()), std::string::npos) << logged[0];
+
+        platform::reset_spreadsheet_install();
+        ASSERT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), S_OK);
+        EXPECT_EQ(line_of(read_back(saved), "cell Sheet1!A1 ").substr(0, 23), "cell Sheet1!A1 s 'kept'");
+        fs::remove(saved);
+    }
+}

@@ -1,6 +1,9 @@
 // Fonts and text: metrics, alignment, rotated text, DrawText layout and fonts loaded from memory.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QString>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -120,6 +123,32 @@ TEST(GdiFonts, FontsFromMemoryAreFoundByFullName) {
     char junk[64] = {};
     EXPECT_EQ(AddFontMemResourceEx(junk, sizeof junk, nullptr, &count), nullptr);
     EXPECT_EQ(count, 0u);
+}
+
+// A control keeps its font handle while faces come and go: the handle maps to the face registered
+// after it was made, and back when that face is removed; equal descriptions map to equal fonts.
+TEST(GdiFonts, AFontHandleFollowsFacesRegisteredAfterItWasMade) {
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) GTEST_SKIP() << path << " is not installed";
+    std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const HFONT font = make_font(-20, FW_NORMAL, 0, "DejaVu Serif-Book");
+    const HFONT same = make_font(-20, FW_NORMAL, 0, "DejaVu Serif-Book");
+    const QFont before = platform::detail::font_to_qfont(font);
+    ASSERT_NE(before.family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(platform::detail::font_to_qfont(same), before);
+
+    DWORD count = 0;
+    HANDLE fonts = AddFontMemResourceEx(data.data(), static_cast<DWORD>(data.size()), nullptr, &count);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(platform::detail::font_to_qfont(font).family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(platform::detail::font_to_qfont(font), platform::detail::font_to_qfont(same));
+    EXPECT_EQ(platform::detail::font_to_qfont(font).pixelSize(), 20);
+    EXPECT_TRUE(RemoveFontMemResourceEx(fonts));
+    EXPECT_EQ(platform::detail::font_to_qfont(font), before);
+    DeleteObject(font);
+    DeleteObject(same);
 }
 
 TEST(GdiText, RotatedTextRunsFromTheReferencePoint) {
