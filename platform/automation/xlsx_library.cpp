@@ -45,7 +45,7 @@ std::string joined(const std::vector<std::string>& names) {
 } // namespace
 
 std::vector<std::string> default_xlsx_library_names() {
-    return {"libxlsxwriter.so", std::string("libxlsxwriter.so.") + LXW_SOVERSION};
+    return {std::string("libxlsxwriter.so.") + LXW_SOVERSION, "libxlsxwriter.so"};
 }
 
 bool load_xlsx_library(const std::vector<std::string>& names, XlsxFunctions& out) {

@@ -39,8 +39,8 @@ struct XlsxFunctions {
     decltype(&::worksheet_activate) worksheet_activate;
 };
 
-// The library's file names tried in order: the development package's link name, then the
-// run-time file of the release the program was built against.
+// The library's file names tried in order: the run-time file of the release the program was
+// built against (its ABI is the one the headers describe), then the development package's link name.
 std::vector<std::string> default_xlsx_library_names();
 
 // The library loaded from the first of `names` that loads and has every function, bound into
