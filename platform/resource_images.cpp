@@ -1,11 +1,12 @@
 // Bitmaps and icons by LoadBitmapA and LoadImageA: pictures from the program's resources or
-// from .bmp files, made into DIB sections through the drawing code.
+// from .bmp files, made into bitmaps through the drawing code.
 #include <QFile>
 #include <QImage>
 #include <QString>
 
 #include <cstring>
 
+#include "platform/win/dc_internal.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
 #include "platform/win/resources_internal.h"
@@ -50,16 +51,6 @@ HBITMAP bitmap_from_image(const QImage& image) {
     return bitmap;
 }
 
-// A bitmap resource's rows are kept as the DIB section holds them: one copy, no decoding.
-HBITMAP bitmap_from_resource(int id) {
-    const platform::detail::PackedBitmap* packed = platform::detail::packed_bitmap(id);
-    if (!packed) return nullptr;
-    BYTE* out = nullptr;
-    HBITMAP bitmap = new_dib_section(packed->width, packed->height, 24, &out);
-    if (bitmap != nullptr && out != nullptr) std::memcpy(out, packed->rows, packed->size);
-    return bitmap;
-}
-
 // cx or cy of 0 keeps that dimension of the picture (LoadImage's rule for bitmaps).
 QImage scaled_to(const QImage& image, int cx, int cy) {
     if (image.isNull() || (cx <= 0 && cy <= 0)) return image;
@@ -71,10 +62,12 @@ QImage scaled_to(const QImage& image, int cx, int cy) {
 
 } // namespace
 
+// A device bitmap, as Windows gives (no DIB memory), drawing from the resource's read-only pixels
+// until it is drawn into: loading one touches no fresh memory. It reports the resource's 24 bits.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     const auto id = resource_number(name);
     if (!is_program_module(instance) || !id) return nullptr;
-    return bitmap_from_resource(*id);
+    return platform::detail::bitmap_from_qimage(platform::detail::resource_bitmap_image(*id), 24);
 }
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {

@@ -235,9 +235,8 @@ const PackedBitmap* packed_bitmap(int id) {
 QImage resource_bitmap_image(int id) {
     const PackedBitmap* bitmap = packed_bitmap(id);
     if (!bitmap) return {};
-    const QImage rows(bitmap->rows, bitmap->width, bitmap->height, dib_stride(bitmap->width, 24),
-                      QImage::Format_BGR888);
-    return rows.convertToFormat(QImage::Format_RGB32);
+    return QImage(reinterpret_cast<const uchar*>(bitmap->pixels), bitmap->width, bitmap->height,
+                  bitmap->width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
 }
 
 QImage resource_icon_image(int id, int cx, int cy) {

@@ -1,14 +1,16 @@
-// Build step: turns the bitmap resources' PNG files into the rows their DIB sections hold, so the
-// program copies a picture where it would otherwise inflate and unfilter one.
+// Build step: turns the bitmap resources' PNG files into the pixels their bitmaps draw from, so the
+// program reads a picture from its own read-only data where it would otherwise inflate and
+// unfilter one.
 //
 //   bitmap_pack OUTPUT.cpp bitmap_<id>.png...
 //
-// Rows are top-down, blue-green-red, padded to whole 32-bit words: LoadBitmapA's DIB layout.
+// Pixels are 32-bit 0xffRRGGBB words, rows top-down and unpadded: the drawing images' own layout.
 #include <QFileInfo>
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ struct Packed {
     int id;
     int width;
     int height;
-    std::vector<unsigned char> rows;
+    std::vector<std::uint32_t> pixels;
 };
 
 bool pack(const char* path, Packed& out) {
@@ -28,14 +30,13 @@ bool pack(const char* path, Packed& out) {
     out.id = base.section(QLatin1Char('_'), -1).toInt(&ok);
     const QImage image(QString::fromLocal8Bit(path));
     if (!ok || image.isNull() || image.hasAlphaChannel()) return false;
-    const QImage pixels = image.convertToFormat(QImage::Format_BGR888);
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     out.width = pixels.width();
     out.height = pixels.height();
-    const int stride = ((out.width * 24 + 31) / 32) * 4;
-    out.rows.assign(static_cast<size_t>(stride) * out.height, 0);
+    out.pixels.reserve(static_cast<size_t>(out.width) * out.height);
     for (int y = 0; y < out.height; ++y) {
-        const uchar* line = pixels.constScanLine(y);
-        std::copy(line, line + out.width * 3, out.rows.begin() + static_cast<long>(y) * stride);
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        out.pixels.insert(out.pixels.end(), line, line + out.width);
     }
     return true;
 }
@@ -56,15 +57,18 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Made by tools/bitmap_pack.cpp from resources/bitmaps; do not edit.\n"
            "#include \"platform/win/resources_internal.h\"\n\nnamespace {\n";
+    char word[16];
     for (const Packed& p : all) {
-        out << "const unsigned char rows_" << p.id << "[] = {";
-        for (size_t i = 0; i < p.rows.size(); ++i) out << (i % 24 == 0 ? "\n" : "") << int(p.rows[i]) << ',';
+        out << "const std::uint32_t pixels_" << p.id << "[] = {";
+        for (size_t i = 0; i < p.pixels.size(); ++i) {
+            std::snprintf(word, sizeof word, "0x%08xu,", static_cast<unsigned>(p.pixels[i]));
+            out << (i % 8 == 0 ? "\n" : "") << word;
+        }
         out << "\n};\n";
     }
     out << "const platform::detail::PackedBitmap packed[] = {\n";
     for (const Packed& p : all)
-        out << "    {" << p.id << ", " << p.width << ", " << p.height << ", rows_" << p.id << ", sizeof rows_" << p.id
-            << "},\n";
+        out << "    {" << p.id << ", " << p.width << ", " << p.height << ", pixels_" << p.id << "},\n";
     out << "};\n} // namespace\n\nstd::span<const platform::detail::PackedBitmap> platform::detail::packed_bitmaps() {\n"
            "    return packed;\n}\n";
     out.close();

@@ -65,6 +65,11 @@ QRgb* image_row(QImage& image, int y) {
     return reinterpret_cast<QRgb*>(image.scanLine(y));
 }
 
+// For reading: a writable row would first copy an image that is shared or over read-only data.
+const QRgb* image_row_read(const QImage& image, int y) {
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+}
+
 // Pixel memory of device bitmaps freed lately, kept for the next bitmap of the same size: a window
 // that paints through a memory bitmap makes and frees one at every paint, and fresh memory of that
 // size comes from the system page by page each time.
@@ -227,7 +232,8 @@ QImage cut_source(Dc& dc, int x, int y, int width, int height, bool* mirror_x, b
 namespace platform::gdi {
 
 Bitmap::~Bitmap() {
-    if (!dib) pixel_pool().give(std::move(image));
+    const bool own_pixels = given_pixels == nullptr || image.constBits() != given_pixels;
+    if (!dib && own_pixels) pixel_pool().give(std::move(image));
     image = QImage();  // drop any view of dib_bits before freeing them
     std::free(dib_bits);
 }
@@ -361,7 +367,7 @@ int GetDIBits(HDC hdc, HBITMAP hbitmap, UINT start, UINT lines, LPVOID bits, LPB
     int copied = 0;
     for (UINT scan = start; scan < start + lines && scan < static_cast<UINT>(height); ++scan, ++copied) {
         const int row = bottom_up ? height - 1 - static_cast<int>(scan) : static_cast<int>(scan);
-        pack_row(image_row(bitmap->image, row), width, h.biBitCount, out + static_cast<std::ptrdiff_t>(copied) * stride);
+        pack_row(image_row_read(bitmap->image, row), width, h.biBitCount, out + static_cast<std::ptrdiff_t>(copied) * stride);
     }
     return copied;
 }
@@ -399,7 +405,7 @@ LONG GetBitmapBits(HBITMAP hbitmap, LONG size, LPVOID bits) {
     auto* out = static_cast<std::uint8_t*>(bits);
     LONG copied = 0;
     for (int y = 0; y < bitmap->height() && copied < size; ++y) {
-        pack_row(image_row(bitmap->image, y), bitmap->width(), bitmap->bits_pixel, row.data());
+        pack_row(image_row_read(bitmap->image, y), bitmap->width(), bitmap->bits_pixel, row.data());
         const LONG n = std::min<LONG>(stride, size - copied);
         std::memcpy(out + copied, row.data(), static_cast<std::size_t>(n));
         copied += n;
@@ -474,17 +480,22 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int x_sr
 
 namespace platform::detail {
 
+// A device bitmap's image is shared: drawing into the bitmap later detaches it, so the picture
+// handed out stays as it was. A DIB section's memory can change under its image, so it is copied.
 QImage bitmap_to_qimage(HBITMAP hbitmap) {
     auto bitmap = find<Bitmap>(hbitmap, Kind::bitmap);
     if (!bitmap) return QImage();
     bitmap->pull();
-    return bitmap->image.copy();
+    return bitmap->dib ? bitmap->image.copy() : bitmap->image;
 }
 
+// Shares an RGB32 image rather than copying it; its memory may be read-only, so it is marked as
+// not the bitmap's own.
 HBITMAP bitmap_from_qimage(const QImage& image, int bits_pixel) {
     if (image.isNull() || (bits_pixel != 24 && bits_pixel != 32)) return nullptr;
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->image = image.convertToFormat(QImage::Format_RGB32);
+    bitmap->given_pixels = bitmap->image.constBits();
     bitmap->bits_pixel = bits_pixel;
     return register_bitmap(bitmap);
 }

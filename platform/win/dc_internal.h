@@ -39,12 +39,13 @@ void add_face_alias(const char* face, const char* family);
 // the handle is not a solid brush.
 bool brush_colour(HBRUSH brush, COLORREF* colour);
 
-// A copy of a bitmap's pixels (a null image for a null or non-bitmap handle), for showing a
-// bitmap on a control.
+// A bitmap's pixels as they are now (a null image for a null or non-bitmap handle), for showing
+// a bitmap on a control: later drawing into the bitmap does not change them.
 QImage bitmap_to_qimage(HBITMAP bitmap);
 
-// A new device bitmap holding a copy of image, for bitmaps loaded from resources or files.
-// bits_pixel (24 or 32) is the depth GetObject and GetBitmapBits report.
+// A new device bitmap showing image, for bitmaps loaded from resources or files; image may be
+// over read-only memory, which the bitmap's first drawing copies. bits_pixel (24 or 32) is the
+// depth GetObject and GetBitmapBits report.
 HBITMAP bitmap_from_qimage(const QImage& image, int bits_pixel = 32);
 
 } // namespace platform::detail

@@ -76,6 +76,9 @@ struct Bitmap : Object {
     bool dib_separate = false;    // dib_bits is not the image's own memory
     std::vector<std::uint8_t> memory_shadow;  // dib_bits and image as of the last copy between them
     QImage image_shadow;
+    // Pixels the image was made over and may still read (a resource's read-only data): never
+    // handed to another bitmap.
+    const void* given_pixels = nullptr;
     std::atomic<const void*> selected_in{nullptr};
 
     int width() const { return image.width(); }

@@ -2,6 +2,7 @@
 // Implemented by platform/resources.cpp.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -18,17 +19,18 @@ QImage icon_image(HICON icon);
 // A new icon owning a copy of image; the caller frees it with DestroyIcon.
 HICON icon_from_image(const QImage& image);
 
-// The picture of bitmap resource id at its own size, or a null image.
+// The picture of bitmap resource id at its own size, or a null image. It reads the program's
+// read-only pixels; writing to it makes a copy first.
 QImage resource_bitmap_image(int id);
 
-// A bitmap resource as its DIB section holds it: 24 bits per pixel, rows top-down and padded to
-// whole 32-bit words. Made from the resource's picture when the program is built.
+// A bitmap resource's pixels in the layout its bitmap draws with: 0xffRRGGBB words, rows
+// top-down and unpadded. Made from the resource's picture when the program is built and kept in
+// read-only data, so a loaded bitmap reads them in place until it is drawn into.
 struct PackedBitmap {
     int id;
     int width;
     int height;
-    const unsigned char* rows;
-    size_t size;
+    const std::uint32_t* pixels;
 };
 std::span<const PackedBitmap> packed_bitmaps();
 // Null when there is no bitmap resource id.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/win/resources_internal.h"
 #include "platform/winapi.h"
 #include "resources/resource_files.h"
+#include "tests/platform/controls_test_support.h"
 
 namespace {
 
@@ -94,6 +96,168 @@ TEST(LoadBitmap, EveryResourceEqualsItsDecodedPicture) {
         ++compared;
     }
     EXPECT_EQ(compared, 32);
+}
+
+// The picture of a bitmap resource as decoding its embedded file gives it.
+QImage decoded_picture(int id) {
+    for (const auto& entry : resources::resource_files())
+        if (entry.kind == resources::FileKind::bitmap && entry.id == id)
+            return QImage(QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(entry.path));
+    return QImage();
+}
+
+// A bitmap's rows by GetDIBits, in the asked depth and row order.
+std::vector<BYTE> dib_rows(HBITMAP bitmap, int bits, bool bottom_up) {
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    BITMAPINFO request{};
+    request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    request.bmiHeader.biWidth = info.bmWidth;
+    request.bmiHeader.biHeight = bottom_up ? info.bmHeight : -info.bmHeight;
+    request.bmiHeader.biPlanes = 1;
+    request.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    request.bmiHeader.biCompression = BI_RGB;
+    std::vector<BYTE> rows(static_cast<size_t>(platform::detail::dib_stride(info.bmWidth, bits)) * info.bmHeight);
+    EXPECT_EQ(GetDIBits(nullptr, bitmap, 0, UINT(info.bmHeight), rows.data(), &request, DIB_RGB_COLORS), info.bmHeight);
+    return rows;
+}
+
+// What a DIB of the picture holds: blue, green, red (and a zero byte at 32 bits), rows padded to
+// whole 32-bit words.
+std::vector<BYTE> picture_rows(const QImage& picture, int bits, bool bottom_up) {
+    const int stride = platform::detail::dib_stride(picture.width(), bits);
+    std::vector<BYTE> rows(static_cast<size_t>(stride) * picture.height(), 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        BYTE* out = &rows[static_cast<size_t>(bottom_up ? picture.height() - 1 - y : y) * stride];
+        for (int x = 0; x < picture.width(); ++x, out += bits / 8) {
+            const QRgb c = picture.pixel(x, y);
+            out[0] = BYTE(qBlue(c));
+            out[1] = BYTE(qGreen(c));
+            out[2] = BYTE(qRed(c));
+        }
+    }
+    return rows;
+}
+
+// LoadBitmap gives a device bitmap, as on Windows: no DIB memory behind it, the resource's depth,
+// and its rows read back as the picture's in any layout asked for.
+TEST(LoadBitmap, ResourcesAreDeviceBitmapsReadingBackAsTheirPictures) {
+    struct Case {
+        int id;
+        int bits;
+        bool bottom_up;
+    };
+    const Case cases[] = {{112, 24, true}, {141, 24, false}, {132, 32, true}, {116, 32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QImage picture = decoded_picture(c.id);
+        ASSERT_FALSE(picture.isNull());
+        const HBITMAP bitmap = LoadBitmapA(module(), MAKEINTRESOURCE(c.id));
+        ASSERT_NE(bitmap, nullptr);
+        DIBSECTION section{};
+        EXPECT_EQ(GetObjectA(bitmap, sizeof section, &section), int(sizeof(BITMAP))) << "not a DIB section";
+        EXPECT_EQ(section.dsBm.bmBits, nullptr);
+        EXPECT_EQ(section.dsBm.bmWidth, picture.width());
+        EXPECT_EQ(section.dsBm.bmHeight, picture.height());
+        EXPECT_EQ(section.dsBm.bmBitsPixel, 24);
+        EXPECT_EQ(section.dsBm.bmWidthBytes, (picture.width() * 3 + 1) / 2 * 2);
+        EXPECT_EQ(dib_rows(bitmap, c.bits, c.bottom_up), picture_rows(picture, c.bits, c.bottom_up));
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+}
+
+class LoadedBitmapTest : public controls_test::ControlsTest {};
+
+// 95 rows of 95 pixels of one colour at 24 bits, each padded to row_bytes.
+std::vector<BYTE> solid_rows(int row_bytes, COLORREF colour) {
+    std::vector<BYTE> rows(static_cast<size_t>(row_bytes) * 95, 0);
+    for (int y = 0; y < 95; ++y) {
+        for (int x = 0; x < 95; ++x) {
+            BYTE* p = &rows[static_cast<size_t>(y * row_bytes + x * 3)];
+            p[0] = GetBValue(colour);
+            p[1] = GetGValue(colour);
+            p[2] = GetRValue(colour);
+        }
+    }
+    return rows;
+}
+
+// Loads of one resource share its pixels until one is written: every way of writing leaves a
+// second load, a later load and a button given the bitmap before the writing as they were, both
+// when the bitmap still reads the resource and when it has pixels of its own.
+TEST_F(LoadedBitmapTest, WritingIntoOneLoadChangesNoOther) {
+    constexpr int kId = 141;  // 95 x 95
+    struct Writer {
+        const char* name;
+        std::function<void(HBITMAP, COLORREF)> write;
+    };
+    const Writer writers[] = {
+        {"FillRect in a memory DC",
+         [](HBITMAP bitmap, COLORREF colour) {
+             HDC dc = CreateCompatibleDC(nullptr);
+             const HGDIOBJ old = SelectObject(dc, bitmap);
+             HBRUSH brush = CreateSolidBrush(colour);
+             const RECT all{0, 0, 95, 95};
+             FillRect(dc, &all, brush);
+             SelectObject(dc, old);
+             DeleteObject(brush);
+             DeleteDC(dc);
+         }},
+        {"BitBlt from another bitmap",
+         [](HBITMAP bitmap, COLORREF colour) {
+             HDC from = CreateCompatibleDC(nullptr);
+             HDC to = CreateCompatibleDC(nullptr);
+             const HBITMAP source = CreateCompatibleBitmap(nullptr, 95, 95);
+             const HGDIOBJ old_from = SelectObject(from, source);
+             const HGDIOBJ old_to = SelectObject(to, bitmap);
+             SetBkColor(from, colour);
+             const RECT all{0, 0, 95, 95};
+             ExtTextOutA(from, 0, 0, ETO_OPAQUE, &all, "", 0, nullptr);
+             BitBlt(to, 0, 0, 95, 95, from, 0, 0, SRCCOPY);
+             SelectObject(from, old_from);
+             SelectObject(to, old_to);
+             DeleteDC(from);
+             DeleteDC(to);
+             DeleteObject(source);
+         }},
+        {"SetDIBits",
+         [](HBITMAP bitmap, COLORREF colour) {
+             BITMAPINFO info{};
+             info.bmiHeader = {sizeof(BITMAPINFOHEADER), 95, -95, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+             SetDIBits(nullptr, bitmap, 0, 95, solid_rows(288, colour).data(), &info, DIB_RGB_COLORS);
+         }},
+        {"SetBitmapBits",
+         [](HBITMAP bitmap, COLORREF colour) {
+             const std::vector<BYTE> rows = solid_rows(286, colour);  // device rows: whole 16-bit words
+             SetBitmapBits(bitmap, DWORD(rows.size()), rows.data());
+         }},
+    };
+    const std::vector<BYTE> picture = picture_rows(decoded_picture(kId), 24, true);
+    const HWND button = make("Button", BS_PUSHBUTTON | BS_BITMAP, 61, 10, 10, 120, 120);
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const HBITMAP written = LoadBitmapA(module(), MAKEINTRESOURCE(kId));
+        const HBITMAP second = LoadBitmapA(module(), MAKEINTRESOURCE(kId));
+        SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(written));
+        const QImage shown = render();
+
+        w.write(written, RGB(255, 0, 0));
+        EXPECT_EQ(dib_rows(written, 24, true), solid_rows(288, RGB(255, 0, 0)));
+        EXPECT_EQ(dib_rows(second, 24, true), picture);
+        const HBITMAP later = LoadBitmapA(module(), MAKEINTRESOURCE(kId));
+        EXPECT_EQ(dib_rows(later, 24, true), picture);
+        EXPECT_EQ(render(), shown) << "the button keeps the picture it was given";
+
+        SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(written));
+        const QImage shown_red = render();
+        EXPECT_NE(shown_red, shown) << "given again, the button shows the writing";
+        w.write(written, RGB(0, 0, 255));
+        EXPECT_EQ(dib_rows(written, 24, true), solid_rows(288, RGB(0, 0, 255)));
+        EXPECT_EQ(render(), shown_red) << "the button keeps the picture it was given";
+
+        SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, 0);
+        for (const HBITMAP bitmap : {written, second, later}) EXPECT_TRUE(DeleteObject(bitmap));
+    }
 }
 
 TEST(LoadImage, BitmapFilesAtTheirOwnSizeOrScaled) {
