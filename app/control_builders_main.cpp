@@ -77,7 +77,6 @@ void ui_create_main_controls(HWND window) {
     ui_create_table(g_flicker_view_controls[0].hwnd, g_pst_selector_controls, PST_SELECTOR_CONTROL_COUNT);
     ui_create_table(g_harm_view_controls[0].hwnd, g_harm_range_controls, HARM_RANGE_CONTROL_COUNT);
     ui_create_table(window, &g_tooltip_record, 1);
-    ui_create_fonts(window);
 
     ui_show_table(g_main_controls, MAIN_CONTROL_COUNT);
     ui_show_table(g_config_pane_controls, CONFIG_PANE_CONTROL_COUNT);

@@ -16,7 +16,7 @@ struct IdRange {
 
 // Tested in this order; the first range holding the id names the only table searched.
 constexpr IdRange kIdRanges[] = {
-    {11000, 11003, g_main_controls, MAIN_CONTROL_COUNT},
+    {11000, 11003, g_main_controls, MAIN_CONTROL_COUNT, ui_main_window},
     {17600, 17654, g_wizard_test_controls, WIZARD_TEST_CONTROL_COUNT, ui_wizard_test_window},
     {17900, 17920, g_inrush_controls, INRUSH_CONTROL_COUNT, ui_inrush_window},
     {18000, 18016, g_waveform_controls, WAVEFORM_CONTROL_COUNT, ui_waveform_window},
@@ -28,11 +28,11 @@ constexpr IdRange kIdRanges[] = {
     {17300, 17323, g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT, ui_wizard_source_page},
     {17400, 17548, g_test_setup_controls, TEST_SETUP_CONTROL_COUNT, ui_wizard_setup_page},
     {17800, 17829, g_eut_controls, EUT_CONTROL_COUNT, ui_wizard_eut_page},
-    {12009, 12023, g_config_pane_controls, CONFIG_PANE_CONTROL_COUNT},
-    {13000, 13016, g_flicker_view_controls, FLICKER_VIEW_CONTROL_COUNT},
-    {14000, 14004, g_pst_selector_controls, PST_SELECTOR_CONTROL_COUNT},
-    {15000, 15013, g_harm_view_controls, HARM_VIEW_CONTROL_COUNT},
-    {16000, 16017, g_harm_range_controls, HARM_RANGE_CONTROL_COUNT},
+    {12009, 12023, g_config_pane_controls, CONFIG_PANE_CONTROL_COUNT, ui_main_window},
+    {13000, 13016, g_flicker_view_controls, FLICKER_VIEW_CONTROL_COUNT, ui_main_window},
+    {14000, 14004, g_pst_selector_controls, PST_SELECTOR_CONTROL_COUNT, ui_main_window},
+    {15000, 15013, g_harm_view_controls, HARM_VIEW_CONTROL_COUNT, ui_main_window},
+    {16000, 16017, g_harm_range_controls, HARM_RANGE_CONTROL_COUNT, ui_main_window},
     {18100, 18304, g_dips_controls, DIPS_CONTROL_COUNT, ui_dips_window},
     {18400, 18608, g_dcdips_controls, DCDIPS_CONTROL_COUNT, ui_dcdips_window},
     {18700, 18970, g_ih_controls, IH_CONTROL_COUNT, ui_ih_window},

@@ -104,6 +104,15 @@ void set_path(char (&out)[MAX_PATH], const char* name) {
     if (path.size() < sizeof out) std::memcpy(out, path.c_str(), path.size() + 1);
 }
 
+void show_mode(HWND window) {
+    HMENU bar = GetMenu(window);
+    const bool flicker = g_main_mode == MAIN_MODE_FLICKER;
+    HiliteMenuItem(window, bar, BAR_FLICKER, MF_BYPOSITION | (flicker ? MF_HILITE : MF_UNHILITE));
+    HiliteMenuItem(window, bar, BAR_HARMONICS, MF_BYPOSITION | (flicker ? MF_UNHILITE : MF_HILITE));
+    DrawMenuBar(window);
+    ui_update_main_mode();
+}
+
 void on_create(HWND window) {
     // The common-control classes are always registered in this layer.
     ui_create_main_controls(window);
@@ -113,25 +122,19 @@ void on_create(HWND window) {
                  reinterpret_cast<LPARAM>(g_range_button_bitmap));
     SendMessageA(ui_find_control(CMD_LOGO_BUTTON), BM_SETIMAGE, IMAGE_BITMAP,
                  reinterpret_cast<LPARAM>(g_logo_button_bitmap));
-    settings_load();
-    write_maker_logo();
-    ui_update_main_mode();
+    // Start-up read the settings and set the mode; a window made when first needed shows that
+    // mode and tells the analyser nothing, as a test may be running.
+    show_mode(window);
     PostMessageA(GetParent(ui_find_control(RANGE_PAGE_CONTROL)), WM_COMMAND, CMD_OPEN_RANGE_PAGE, 0);
-    PostMessageA(window, WM_COMMAND, CMD_HARMONICS, 0);
 }
 
 void set_mode(HWND window, int mode) {
     g_main_mode = mode;
-    HMENU bar = GetMenu(window);
-    const bool flicker = mode == MAIN_MODE_FLICKER;
-    HiliteMenuItem(window, bar, BAR_FLICKER, MF_BYPOSITION | (flicker ? MF_HILITE : MF_UNHILITE));
-    HiliteMenuItem(window, bar, BAR_HARMONICS, MF_BYPOSITION | (flicker ? MF_UNHILITE : MF_HILITE));
-    DrawMenuBar(window);
     if (analyser_connected()) {
         send_to_analyser(kDc4Command);
         send_to_analyser(mode == MAIN_MODE_FLICKER ? "APPLIC,IEC610,FLICKE\n" : "APPLIC,IEC610,HARMON\n");
     }
-    ui_update_main_mode();
+    show_mode(window);
 }
 
 OPENFILENAMEA csv_dialog(HWND window, char (&path)[MAX_PATH], const char* title, DWORD flags) {
@@ -233,6 +236,14 @@ void on_close() {
 }
 
 } // namespace
+
+void main_window_state_at_start() {
+    g_flicker_pane_run.running = false;
+    harm_results_reset_ranges();
+    settings_load();
+    write_maker_logo();
+    g_main_mode = MAIN_MODE_HARMONICS;
+}
 
 void write_maker_logo() {
     set_path(g_logo_path, "zor_logo.bmp");

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/layout.h"
+#include "app/main_window.h"
 #include "app/ui_fonts.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
@@ -72,20 +73,20 @@ constexpr TopWindow kFrameAdjustOrder[] = {
     TOP_INRUSH_EVAL, TOP_IMPED, TOP_DCRIPPLE, TOP_VFLUCT, TOP_FVAR, TOP_INRUSH, TOP_WAVEFORM,
 };
 
-// Made at start-up: the wizard's first page shows, and the main window's creation makes the
-// fonts and reads the settings.
+// Made at start-up: the wizard, whose first page shows.
 struct TopWindowSlot {
     TopWindow record;
     HWND* handle;
 };
 const TopWindowSlot kCreationOrder[] = {
     {TOP_WIZARD, &g_wizard_window},
-    {TOP_MAIN, &g_main_window},
 };
 
-// Made when first asked for: the test window and its companions when a test begins, each
-// immunity window when its test is first opened.
+// Made when first asked for: the hidden main window when its panes are first needed, the test
+// window and its companions when a test begins, each immunity window when its test is first
+// opened.
 const TopWindowSlot kMadeOnDemand[] = {
+    {TOP_MAIN, &g_main_window},
     {TOP_WIZARD_TEST, &g_wizard_test_window}, {TOP_INRUSH_EVAL, &g_inrush_eval_window},
     {TOP_INRUSH, &g_inrush_window},           {TOP_WAVEFORM, &g_waveform_window},
     {TOP_DIPS, &g_dips_window},               {TOP_DCDIPS, &g_dcdips_window},
@@ -130,10 +131,14 @@ void create_top_windows() {
     g_made_on_demand = true;
     for (const TopWindowSlot& slot : kCreationOrder)
         *slot.handle = ui_create_record(&g_top_windows[slot.record]);
+    // The fonts go to every control made so far, as the main window's creation used to send them.
+    ui_create_fonts(nullptr);
+    main_window_state_at_start();
 }
 
 } // namespace
 
+HWND ui_main_window() { return made_on_demand(TOP_MAIN, &g_main_window); }
 HWND ui_wizard_test_window() { return made_on_demand(TOP_WIZARD_TEST, &g_wizard_test_window); }
 HWND ui_dips_window() { return made_on_demand(TOP_DIPS, &g_dips_window); }
 HWND ui_dcdips_window() { return made_on_demand(TOP_DCDIPS, &g_dcdips_window); }
@@ -185,7 +190,7 @@ bool init_instance(HINSTANCE instance, int show_command) {
     for (TopWindow top : kFrameAdjustOrder) ui_adjust_frame_size(&g_top_windows[top]);
     ui_layout_startup();
     create_top_windows();
-    if (!g_main_window) return false;
+    if (!g_wizard_window) return false;
     ShowWindow(g_wizard_window, show_command);
     UpdateWindow(g_wizard_window);
     return true;

@@ -7,8 +7,8 @@
 extern HINSTANCE g_hinstance;
 extern HANDLE g_font_resource;
 
-// The wizard and the main window are made at start-up. The others are made when first asked for
-// through their getters below; their globals stay null until then.
+// The wizard is made at start-up. The others, the hidden main window too, are made when first
+// asked for through their getters below; their globals stay null until then.
 extern HWND g_wizard_window;
 extern HWND g_wizard_test_window;
 extern HWND g_dips_window;
@@ -26,6 +26,7 @@ extern HWND g_main_window;
 
 // Each gives its window, made on the first call once start-up has begun (null while it is being
 // made).
+HWND ui_main_window();
 HWND ui_wizard_test_window();
 HWND ui_dips_window();
 HWND ui_dcdips_window();

@@ -28,12 +28,22 @@ void ui_show_table(WindowRecord* table, int count) {
         if (table[i].hwnd) ShowWindow(table[i].hwnd, SW_SHOW);
 }
 
-HWND ui_config_pane() { return g_main_controls[0].hwnd; }
-HWND ui_flicker_pane() { return g_main_controls[1].hwnd; }
-HWND ui_flicker_results_window() { return g_flicker_view_controls[0].hwnd; }
-HWND ui_harmonics_pane() { return g_main_controls[3].hwnd; }
-HWND ui_harmonics_results_window() { return g_harm_view_controls[0].hwnd; }
-HWND ui_main_tooltip() { return g_tooltip_record.hwnd; }
+namespace {
+
+// The main window's panes make it on first use; while it is being made they are what exists.
+HWND in_main_window(const WindowRecord& record) {
+    ui_main_window();
+    return record.hwnd;
+}
+
+} // namespace
+
+HWND ui_config_pane() { return in_main_window(g_main_controls[0]); }
+HWND ui_flicker_pane() { return in_main_window(g_main_controls[1]); }
+HWND ui_flicker_results_window() { return in_main_window(g_flicker_view_controls[0]); }
+HWND ui_harmonics_pane() { return in_main_window(g_main_controls[3]); }
+HWND ui_harmonics_results_window() { return in_main_window(g_harm_view_controls[0]); }
+HWND ui_main_tooltip() { return in_main_window(g_tooltip_record); }
 HWND ui_wizard_status_pane() { return g_wizard_frame_controls[0].hwnd; }
 HWND ui_wizard_child_pane() { return g_wizard_frame_controls[1].hwnd; }
 HWND ui_test_harmonics_pane() {

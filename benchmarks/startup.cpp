@@ -1,7 +1,8 @@
 // Start-up CPU time (user + system) until the first window is exposed, each start a process of
 // its own in a fresh home with no devices: the program against a bare Qt Widgets window measured
 // in the same run, and the program with a 5 MB settings file against the one it makes itself.
-// Goals: at most 1.5 times the bare window; the large settings file adds under 0.1 s.
+// Goals: at most 1.5 times the bare window; the large settings file adds under 0.1 s. The bare
+// window showing one line of text is printed beside them: what starting the fonts alone costs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
 
     std::vector<Case> cases = {
         {"bare Qt Widgets window", bare, {}, default_home, {}},
+        {"bare window, one line of text", bare, {"--with-text"}, default_home, {}},
         {"program, its own settings file", self.string(), {kChildFlag}, default_home, {}},
         {"program, 5 MB settings file", self.string(), {kChildFlag}, large_home, {}},
     };
@@ -149,14 +151,16 @@ int main(int argc, char** argv) {
         }
     }
     const double bare_cpu = median(cases[0].runs);
-    const double program_cpu = median(cases[1].runs);
-    const double large_cpu = median(cases[2].runs);
+    const double text_cpu = median(cases[1].runs);
+    const double program_cpu = median(cases[2].runs);
+    const double large_cpu = median(cases[3].runs);
     const double ratio = program_cpu / bare_cpu;
     const double added = large_cpu - program_cpu;
     std::printf("start-up CPU until the window is exposed, median of %d runs\n", kRuns);
     for (const Case& c : cases) std::printf("  %-32s %7.1f ms\n", c.name, median(c.runs) * 1000);
     std::printf("program / bare window                %6.2f   (goal at most %.1f: %s)\n", ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "met" : "NOT MET");
+    std::printf("bare window with text / bare window  %6.2f   (for reference: no goal)\n", text_cpu / bare_cpu);
     std::printf("added by a %.1f MB settings file      %6.1f ms (goal under %.0f ms: %s, ratio %.2f)\n",
                 static_cast<double>(fs::file_size(large_settings)) / (1024.0 * 1024.0), added * 1000,
                 kLargeSettingsGoalS * 1000, added < kLargeSettingsGoalS ? "met" : "NOT MET",

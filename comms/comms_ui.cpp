@@ -91,7 +91,7 @@ CommsUi comms_window_ui() {
     };
     ui.firmware_dialog = firmware_old_dialog;
     ui.wait_cursor = [](bool on) { SetCursor(LoadCursorA(nullptr, on ? IDC_WAIT : IDC_ARROW)); };
-    ui.main_window = []() { return g_main_window; };
+    ui.main_window = []() { return ui_main_window(); };
     ui.combo_fill = [](HWND combo, const std::vector<std::string>& items) {
         SendMessageA(combo, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : items) {

@@ -325,7 +325,7 @@ void set_up(HWND window) {
 
 LRESULT CALLBACK flicker_pane_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_CREATE: g_flicker_pane_run.running = false; return 0;
+    case WM_CREATE: return 0;
     case WM_COMMAND: return flicker_pane_command(window, message, wparam, lparam);
     default: return DefWindowProcA(window, message, wparam, lparam);
     }

@@ -259,12 +259,17 @@ void harm_results_paint(HWND, HDC dc, const RECT* area) {
     else harm_values_draw(dc, &origin);
 }
 
-void harm_results_create_controls() {
+void harm_results_reset_ranges() {
     HarmGraphRanges& r = g_harm_ranges;
-    SendMessageA(control(HR_AMP_AUTO), BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageA(control(HR_HARM_AUTO), BM_SETCHECK, BST_CHECKED, 0);
     r.harmonic_auto = r.amplitude_auto = true;
     r.harmonic_range_set = r.amplitude_range_set = false;
+}
+
+// The boxes show the ranges' state: the window may be made long after start-up set it.
+void harm_results_create_controls() {
+    const HarmGraphRanges& r = g_harm_ranges;
+    SendMessageA(control(HR_AMP_AUTO), BM_SETCHECK, r.amplitude_auto ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageA(control(HR_HARM_AUTO), BM_SETCHECK, r.harmonic_auto ? BST_CHECKED : BST_UNCHECKED, 0);
     set_text(HR_AMP_MAX, "0.1");
     set_text(HR_HARM_MIN, "2");
     set_text(HR_HARM_MAX, "40");

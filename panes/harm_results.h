@@ -38,6 +38,8 @@ LRESULT CALLBACK harm_results_wndproc(HWND window, UINT message, WPARAM wparam, 
 LRESULT harm_results_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void harm_results_layout(HWND window, RECT* out, bool full, RECT* client);
 void harm_results_paint(HWND window, HDC dc, const RECT* area);
+// Both ranges automatic, none typed: the state at start-up.
+void harm_results_reset_ranges();
 void harm_results_create_controls();
 void harm_pane_set_x_range();
 void harm_pane_scale_y();

@@ -1,4 +1,4 @@
-// Creating the hidden main window does the shared start-up work.
+// Start-up does the program-wide work; the hidden main window, made later, shows its result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,19 +38,25 @@ std::filesystem::path fresh_home(const std::string& prefix) {
     return home;
 }
 
+// As the program does it: the start-up work first, the window when it is first needed.
 HWND make_main_window() {
     g_hinstance = GetModuleHandleA(nullptr);
     register_window_classes(g_hinstance);
+    main_window_state_at_start();
     return CreateWindowExA(0, "OVIECWClass", "Caldrix", WS_OVERLAPPEDWINDOW, 0, 0, 1032, 625, nullptr, nullptr,
                            g_hinstance, nullptr);
 }
 
-TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonicsMode) {
+TEST(MainWindowTest, StartUpLoadsSettingsWritesLogoAndEntersHarmonicsModeThatTheWindowShows) {
     const std::filesystem::path home = fresh_home("caldrix_main_");
+    g_main_mode = MAIN_MODE_FLICKER;
     HWND main = make_main_window();
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(IsWindowVisible(main));
-    EXPECT_EQ(g_main_mode, MAIN_MODE_FLICKER);  // harmonics mode arrives as a posted command
+    EXPECT_EQ(g_main_mode, MAIN_MODE_HARMONICS);
+    HMENU bar = GetMenu(main);
+    EXPECT_TRUE(GetMenuState(bar, 2, MF_BYPOSITION) & MF_HILITE);
+    EXPECT_FALSE(GetMenuState(bar, 3, MF_BYPOSITION) & MF_HILITE);
 
     EXPECT_EQ(std::string(g_app_data_dir), (home / "data" / "Orvanta" / "Caldrix").string());
     EXPECT_NE(g_fonts[0], nullptr);
@@ -64,11 +70,9 @@ TEST(MainWindowTest, CreationLoadsSettingsBuildsFontsWritesLogoAndEntersHarmonic
     EXPECT_EQ(std::abs(read_i32(bytes, 22)), 64);
     EXPECT_EQ(std::string(g_user_logo_path), (home / "data" / "Orvanta" / "Caldrix" / "user_logo.bmp").string());
 
-    ASSERT_TRUE(window_test::pump_until([] {
-        MSG msg{};
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        return g_main_mode == MAIN_MODE_HARMONICS;
-    }));
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(g_main_mode, MAIN_MODE_HARMONICS);
     EXPECT_FALSE(IsWindowVisible(main));
 
     DestroyWindow(main);

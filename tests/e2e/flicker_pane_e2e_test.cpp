@@ -67,7 +67,7 @@ protected:
 
 TEST_F(FlickerPaneRun, ARunEndsWithOneJudgedRowPerPeriod) {
     start_bench("supply mains\neut switching\n");
-    SendMessageA(g_main_window, WM_COMMAND, CMD_FLICKER_MODE, 0);
+    SendMessageA(ui_main_window(), WM_COMMAND, CMD_FLICKER_MODE, 0);
     // The analyser set up as the set-up dialog leaves it, with ten-second periods.
     comms_open_close(LINK_OPEN, &g_analyser_link);
     comms_send("IEC610,VOLTAG,NONE,33,2\n", &g_analyser_link);

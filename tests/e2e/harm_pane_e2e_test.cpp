@@ -55,7 +55,7 @@ protected:
     // The analyser in harmonics mode, set up for class A as the set-up dialog leaves it.
     void harmonics_mode_set_up() {
         start_bench("supply mains\neut resistive power=500\n");
-        SendMessageA(g_main_window, WM_COMMAND, CMD_HARMONICS_MODE, 0);
+        SendMessageA(ui_main_window(), WM_COMMAND, CMD_HARMONICS_MODE, 0);
         comms_open_close(LINK_OPEN, &g_analyser_link);
         comms_send("IEC610,CLASSA,MEASUR\n", &g_analyser_link);
         comms_open_close(LINK_CLOSE, &g_analyser_link);
@@ -71,7 +71,7 @@ TEST_F(HarmPaneRun, ARunStreamsSamplesIntoTheFileAndEndsWithTheDownloadedResults
     EXPECT_EQ(g_harm_pane.run_state, HPR_RUNNING);
     EXPECT_EQ(text_of(HP_START), "STOP");
     EXPECT_FALSE(IsWindowEnabled(ui_find_control(HP_SETUP)));
-    HMENU bar = GetMenu(g_main_window);
+    HMENU bar = GetMenu(ui_main_window());
     for (const UINT position : {1u, 2u, 3u})
         EXPECT_NE(GetMenuState(bar, position, MF_BYPOSITION) & MF_DISABLED, 0u) << "menu bar item " << position;
     wait_until([] { return g_harm_pane.record_count() >= RECORDS_WANTED; }, RUN_DEADLINE_MS);

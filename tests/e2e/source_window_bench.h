@@ -36,6 +36,13 @@ protected:
         return n;
     }
 
+    // The count once the source has received the command at least once: a command that gets no
+    // reply may still be on its way to the source when the window's call returns.
+    int count_once_arrived(const std::string& command) {
+        this->wait_until([&] { return count_of(command) >= 1; });
+        return count_of(command);
+    }
+
     // Saves the test through the Export dialog that export_press opens, as a test file named
     // stem in the test's folder; the file's path.
     std::string save_test_file(const std::string& stem, std::function<LRESULT()> export_press) {

@@ -1,6 +1,6 @@
-// The program's start and end, driven in-process: the test windows wait until asked for and then
-// exist with their fonts, only the wizard shows, and closing the wizard ends the loop with
-// exit code 0.
+// The program's start and end, driven in-process: the main window and the test windows wait until
+// asked for and then exist with their fonts, only the wizard shows, and closing the wizard ends
+// the loop with exit code 0.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "app/startup.h"
+#include "app/main_window.h"
 #include "app/neighbour_services.h"
+#include "app/settings.h"
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
 #include "comms/connection_record.h"
@@ -35,6 +37,8 @@ struct SeenAtStart {
     int controls_without_their_font = 0;
     bool state_kept_through_making = false;
     bool x_auto_box_follows_state = false;
+    bool started_without_main_window = false;
+    bool main_window_shows_harmonics = false;
     bool png_written = false;
 };
 
@@ -43,8 +47,12 @@ SeenAtStart look_at_started_program(const std::string& png_path) {
     SeenAtStart seen;
     for (HWND hwnd : {g_wizard_test_window, g_inrush_window, g_waveform_window, g_inrush_eval_window, g_dips_window,
                       g_dcdips_window, g_ih_window, g_flicker_sim_window, g_imped_window, g_dcripple_window,
-                      g_vfluct_window, g_fvar_window})
+                      g_vfluct_window, g_fvar_window, g_main_window})
         seen.made_before_asked += hwnd != nullptr;
+    // Start-up did for the whole program what the main window's creation used to: the fonts,
+    // the settings, the logo file the reports use, and the harmonics mode.
+    seen.started_without_main_window = g_fonts[0] != nullptr && g_app_data_dir[0] != '\0' &&
+                                       std::filesystem::exists(g_logo_path) && g_main_mode == MAIN_MODE_HARMONICS;
     // Making the test window and its companions later must leave the test's state as it is: the
     // graph's ranges, the shown waveform phase, and a flicker run's finished filters.
     g_harm_graph_x_auto = false;
@@ -56,14 +64,19 @@ SeenAtStart look_at_started_program(const std::string& png_path) {
                             ui_dcdips_window(),      ui_ih_window(),          ui_flicker_sim_window(),
                             ui_inrush_eval_window(), ui_imped_window(),       ui_dcripple_window(),
                             ui_vfluct_window(),      ui_fvar_window(),        ui_inrush_window(),
-                            ui_waveform_window(),    g_main_window};
+                            ui_waveform_window(),    ui_main_window()};
     for (HWND hwnd : windows) seen.windows_created += hwnd != nullptr;
     seen.state_kept_through_making = !g_harm_graph_x_auto && g_harm_graph_x_min == 5.0 && g_waveform_phase == 2 &&
                                       g_flicker_filter_done;
     seen.x_auto_box_follows_state = SendMessageA(ui_find_control(kXAutoBox), BM_GETCHECK, 0, 0) == BST_UNCHECKED;
     g_analyser_link.connected = 0;
     seen.asked_again_same = ui_wizard_test_window() == windows[1] && ui_dips_window() == windows[2] &&
-                            ui_fvar_window() == windows[10] && ui_waveform_window() == windows[12];
+                            ui_fvar_window() == windows[10] && ui_waveform_window() == windows[12] &&
+                            ui_main_window() == windows[13];
+    // Made later, the main window shows the mode start-up set: its harmonics pane, not the flicker one.
+    auto style_shown = [](HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; };
+    seen.main_window_shows_harmonics = g_main_mode == MAIN_MODE_HARMONICS && style_shown(ui_harmonics_pane()) &&
+                                       !style_shown(ui_flicker_pane());
     // A window made on first use hands its controls the fonts their records name, as start-up does.
     const std::pair<WindowRecord*, int> tables[] = {
         {g_dips_controls, DIPS_CONTROL_COUNT},
@@ -75,6 +88,10 @@ SeenAtStart look_at_started_program(const std::string& png_path) {
         {g_inrush_controls, INRUSH_CONTROL_COUNT},
         {g_waveform_controls, WAVEFORM_CONTROL_COUNT},
         {g_inrush_eval_controls, INRUSH_EVAL_CONTROL_COUNT},
+        {g_main_controls, MAIN_CONTROL_COUNT},
+        {g_config_pane_controls, CONFIG_PANE_CONTROL_COUNT},
+        {g_flicker_view_controls, FLICKER_VIEW_CONTROL_COUNT},
+        {g_harm_view_controls, HARM_VIEW_CONTROL_COUNT},
     };
     for (const auto& [table, count] : tables) {
         for (int i = 0; i < count; ++i) {
@@ -126,6 +143,8 @@ TEST(Startup, ShowsTheWizardAndEndsWithCodeZeroWhenItCloses) {
     EXPECT_EQ(seen.controls_without_their_font, 0);
     EXPECT_TRUE(seen.state_kept_through_making);
     EXPECT_TRUE(seen.x_auto_box_follows_state);
+    EXPECT_TRUE(seen.started_without_main_window);
+    EXPECT_TRUE(seen.main_window_shows_harmonics);
     EXPECT_TRUE(seen.wizard_visible);
     EXPECT_FALSE(seen.main_visible);
     ASSERT_TRUE(seen.png_written);

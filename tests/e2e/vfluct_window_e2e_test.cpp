@@ -119,8 +119,8 @@ protected:
 TEST_F(VfluctOnBench, ASinglePhaseRunPlaysTheThreeLevelsAndIsSavedAndReloaded) {
     start_bench("TQA02");
     open(KIND_VOLT_FLUCT);
-    EXPECT_EQ(count_of("*RST"), 1);
-    EXPECT_EQ(count_of("config,119,0"), 1);
+    EXPECT_EQ(count_once_arrived("*RST"), 1);
+    EXPECT_EQ(count_once_arrived("config,119,0"), 1);
     std::vector<std::string> titles;
     ASSERT_NO_FATAL_FAILURE(run_to_the_end(titles));
     EXPECT_EQ(text(19468), "All Sequences Complete");
@@ -140,7 +140,7 @@ TEST_F(VfluctOnBench, ASinglePhaseRunPlaysTheThreeLevelsAndIsSavedAndReloaded) {
     // The steady levels around the plays: Un on the test page, 0.9 Un before the Un - 10 %
     // play, 1.1 Un before the last, Un after each.
     EXPECT_EQ(levels("ch1a"), (std::vector<std::string>{"230.00", "230.00", "207.00", "230.00", "253.00", "230.00"}));
-    EXPECT_EQ(count_of("config,119,0"), 1);  // no phase chosen on a single-phase test
+    EXPECT_EQ(count_once_arrived("config,119,0"), 1);  // no phase chosen on a single-phase test
     EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 6; }));
 
     choose(19470, 1);
@@ -172,7 +172,7 @@ TEST_F(VfluctOnBench, ASinglePhaseRunPlaysTheThreeLevelsAndIsSavedAndReloaded) {
 TEST_F(VfluctOnBench, AThreePhaseRunPlaysEveryLevelOnEachPhaseInTurn) {
     start_bench("TQA30");
     open(KIND_VOLT_FLUCT_3PH);
-    EXPECT_EQ(count_of("config,119,3"), 1);
+    EXPECT_EQ(count_once_arrived("config,119,3"), 1);
     std::vector<std::string> titles;
     ASSERT_NO_FATAL_FAILURE(run_to_the_end(titles));
     EXPECT_EQ(text(19468), "All Sequences and Phases Complete");

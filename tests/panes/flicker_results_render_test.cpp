@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(FlickerResultsRender, CellsAndGraphDrawFromTheRun) {
-    SendMessageA(g_main_window, WM_COMMAND, CMD_FLICKER_MODE, 0);
+    SendMessageA(ui_main_window(), WM_COMMAND, CMD_FLICKER_MODE, 0);
     g_flicker_pane_periods.count = 1;
     g_flicker_pane_periods.completed = 1;
     g_flicker_pane_periods.entries.assign(1, PstEntry{});
@@ -49,11 +49,11 @@ TEST_F(FlickerResultsRender, CellsAndGraphDrawFromTheRun) {
     g_flicker_pane_passed = true;
     SendMessageA(ui_flicker_pane(), WM_COMMAND, FP_VIEW_REAL_TIME, 0);
     deliver_posted();
-    EXPECT_TRUE(platform::render_window_png(g_main_window, "flicker_results_cells.png"));
+    EXPECT_TRUE(platform::render_window_png(ui_main_window(), "flicker_results_cells.png"));
     SendMessageA(ui_flicker_pane(), WM_COMMAND, FP_VIEW_REAL_TIME + 1, 0);
     deliver_posted();
     EXPECT_NE(GetWindowLongPtrA(ui_find_control(FP_LEFT_PST), GWL_STYLE) & WS_VISIBLE, 0);
-    EXPECT_TRUE(platform::render_window_png(g_main_window, "flicker_results_graph.png"));
+    EXPECT_TRUE(platform::render_window_png(ui_main_window(), "flicker_results_graph.png"));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         WizardFixture::SetUp();
         saved = g_harm_pane;
-        SendMessageA(g_main_window, WM_COMMAND, CMD_HARMONICS_MODE, 0);
+        SendMessageA(ui_main_window(), WM_COMMAND, CMD_HARMONICS_MODE, 0);
         g_harm_pane.setup.cls = 1;
         for (int k = 0; k < RECORDS; ++k) {
             const HarmonicSample s = made_up(k);
@@ -78,7 +78,7 @@ protected:
 
     static std::string render(const char* name) {
         const std::string path = std::string("harm_results_") + name + ".png";
-        EXPECT_TRUE(platform::render_window_png(g_main_window, path));
+        EXPECT_TRUE(platform::render_window_png(ui_main_window(), path));
         return path;
     }
 
@@ -138,7 +138,7 @@ TEST_F(HarmResultsRender, TheYTitleAndTheLegendStayClearOfTheEdgeAndTheRedrawBut
         RECT r{};
         GetWindowRect(hwnd, &r);
         RECT main{};
-        GetWindowRect(g_main_window, &main);
+        GetWindowRect(ui_main_window(), &main);
         return QRect(r.left - main.left, r.top - main.top, r.right - r.left, r.bottom - r.top);
     };
     const QRect area = window_rect(results);
