@@ -31,6 +31,7 @@ namespace platform::detail {
 namespace {
 
 constexpr int kTextPadding = 6;     // gap between a cell's edge and its text
+constexpr int kDefaultColumnWidth = 50;  // a column given without a width
 constexpr int kCallbackBuffer = 260;  // what LVN_GETDISPINFOA gets to write into
 // Cell texts kept laid out, in each of two generations: a page or two of a wide list. A list
 // taking rows lays out new texts at every row; a text still shown moves on to the newer
@@ -129,6 +130,7 @@ struct Column {
     std::string title;
     int format = LVCFMT_LEFT;
     int subitem = 0;
+    int width = 0;  // the list's own record only until the header holds the column
 };
 
 class ListView;
@@ -345,12 +347,16 @@ public:
 
     // Rows and columns as the view shows them (a batch under WM_SETREDRAW off is shown when it ends).
     int shown_rows() const { return batching_ ? shown_rows_ : item_count(); }
+    // Whether the view hears of each change as it comes: not while drawing is off, nor before
+    // the view holds the model.
+    bool live() const { return attached_ && !batching_; }
     int column_count() const { return static_cast<int>(columns_.size()); }
     const Column& column(int c) const { return columns_[static_cast<size_t>(c)]; }
     QString cell_text(int row, int column_index) const;
     void paint_cell(QPainter& p, const QRect& rect, int row, int column_index);
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -372,8 +378,13 @@ private:
     void apply_style();
     void apply_ex_style(DWORD ex_style);
     void apply_font(HFONT font);
+    void ensure_font();
+    void apply_row_height();
     void apply_colours();
     void flush_batch();
+    void attach();
+    int column_width(int at) const;
+    int width_as_header_takes(int at, int width);
 
     int insert_item(const LVITEMA& item);
     BOOL set_item(const LVITEMA& item);
@@ -424,6 +435,12 @@ private:
     COLORREF text_back_colour_ = CLR_DEFAULT;
     bool batching_ = false;
     int shown_rows_ = 0;
+    // A list made hidden (most panes' lists are never shown) keeps its rows, columns and widths
+    // to itself; the view takes the model, its sections, colours and row height when the list
+    // is first shown or asked something only the view knows.
+    bool attached_ = false;
+    // The stock font is looked up only if the owner gives none before it is needed.
+    std::optional<QFont> font_;
     bool after_double_click_ = false;
     int pressed_row_ = -1;
     ShapedTexts shaped_;
@@ -478,7 +495,6 @@ ListView::ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)
       owner_data_((create.style & LVS_OWNERDATA) != 0) {
     setHorizontalHeader(column_header_);
     setVerticalHeader(new RowHeader(this));
-    setModel(&model_);
     setItemDelegate(&delegate_);
     setSelectionMode(QAbstractItemView::NoSelection);  // the rows' own state bits are the selection
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -498,9 +514,9 @@ ListView::ListView(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent)
     setFrameShadow(QFrame::Sunken);
     setShowGrid(false);
     QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { column_clicked(c); });
-    apply_font(nullptr);
-    apply_colours();
     draw_dc_ = CreateCompatibleDC(nullptr);
+    // A list made visible shows as soon as its window does; only one made hidden waits.
+    if (create.style & WS_VISIBLE) attach();
 }
 
 ListView::~ListView() {
@@ -548,13 +564,22 @@ void ListView::apply_ex_style(DWORD ex_style) {
 
 void ListView::apply_font(HFONT font) {
     shaped_.clear();
-    const QFont f = font_to_qfont(font);
-    setFont(f);
-    horizontalHeader()->setFont(f);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+    font_ = font_to_qfont(font);
+    setFont(*font_);
+    horizontalHeader()->setFont(*font_);
+    if (attached_) apply_row_height();
+}
+
+void ListView::ensure_font() {
+    if (!font_) apply_font(nullptr);
+}
+
+void ListView::apply_row_height() {
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(*font_).height() + 4);
 }
 
 void ListView::apply_colours() {
+    if (!attached_) return;
     QPalette p = palette();
     const COLORREF back = back_colour_ == CLR_DEFAULT || back_colour_ == CLR_NONE ? GetSysColor(COLOR_WINDOW) : back_colour_;
     p.setColor(QPalette::Base, gdi::to_qcolor(back));
@@ -564,9 +589,49 @@ void ListView::apply_colours() {
 
 void ListView::flush_batch() {
     if (!batching_) return;
+    if (!attached_) {
+        batching_ = false;
+        return;
+    }
     model_.resetting();
     batching_ = false;
     model_.reset();
+}
+
+void ListView::attach() {
+    if (attached_) return;
+    attached_ = true;
+    ensure_font();
+    apply_row_height();
+    apply_colours();
+    column_header_->titles_changed();
+    setModel(&model_);
+    // Each width was taken up to the least the header's font allowed when it was given; a font
+    // given since does not narrow or widen it, as it would not have on a shown list.
+    QHeaderView* header = horizontalHeader();
+    header->setMinimumSectionSize(0);
+    for (int c = 0; c < column_count(); ++c) header->resizeSection(c, column(c).width);
+    header->setMinimumSectionSize(-1);
+}
+
+void ListView::showEvent(QShowEvent* e) {
+    attach();
+    QTableView::showEvent(e);
+}
+
+int ListView::column_width(int at) const {
+    if (at < 0 || at >= column_count()) return 0;
+    return attached_ ? columnWidth(at) : column(at).width;
+}
+
+// What the header makes of a width: no less than its font allows (none stays none), and a
+// width past its limit leaves the column as it was.
+int ListView::width_as_header_takes(int at, int width) {
+    constexpr int kLargestSection = 1048575;  // the header ignores a larger width
+    if (width > kLargestSection) return column(at).width;
+    if (width == 0) return 0;
+    ensure_font();
+    return std::max(width, horizontalHeader()->minimumSectionSize());
 }
 
 // ---- Items ----
@@ -581,9 +646,9 @@ int ListView::insert_item(const LVITEMA& item) {
         for (const auto& [r, bits] : virtual_states_) moved.emplace(r < at ? r : r + 1, bits);
         virtual_states_.swap(moved);
         if (item.mask & LVIF_STATE) store_state(at, item.state & item.stateMask & (LVIS_SELECTED | LVIS_FOCUSED));
-        if (!batching_) model_.rows_inserting(at, at);
+        if (live()) model_.rows_inserting(at, at);
         ++virtual_count_;
-        if (!batching_) model_.rows_inserted();
+        if (live()) model_.rows_inserted();
         NMLISTVIEW nm{};
         nm.iItem = at;
         notify_parent(hwnd_, nm.hdr, LVN_INSERTITEM);
@@ -596,9 +661,9 @@ int ListView::insert_item(const LVITEMA& item) {
     }
     if (item.mask & LVIF_PARAM) row.data = item.lParam;
     if (item.mask & LVIF_STATE) row.state = item.state & item.stateMask & (LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK);
-    if (!batching_) model_.rows_inserting(at, at);
+    if (live()) model_.rows_inserting(at, at);
     rows_.insert(rows_.begin() + at, std::move(row));
-    if (!batching_) model_.rows_inserted();
+    if (live()) model_.rows_inserted();
     NMLISTVIEW nm{};
     nm.iItem = at;
     nm.lParam = data_of(at);
@@ -610,7 +675,7 @@ BOOL ListView::set_cell_text(int row, int subitem, LPCSTR text) {
     if (owner_data_ || !valid_row(row) || subitem < 0) return FALSE;
     const bool callback = text == LPSTR_TEXTCALLBACKA;
     rows_[static_cast<size_t>(row)].cells.set(subitem, callback || !text ? std::string_view() : std::string_view(text), callback);
-    if (!batching_)
+    if (live())
         for (int c = 0; c < column_count(); ++c)
             if (column(c).subitem == subitem) model_.changed(row, c);
     return TRUE;
@@ -649,7 +714,7 @@ BOOL ListView::delete_item(int row) {
     nm.lParam = data_of(row);
     notify_parent(hwnd_, nm.hdr, LVN_DELETEITEM);
     if (!valid_row(row)) return FALSE;
-    if (!batching_) model_.rows_removing(row, row);
+    if (live()) model_.rows_removing(row, row);
     if (owner_data_) {
         std::map<int, UINT> moved;
         for (const auto& [r, bits] : virtual_states_)
@@ -659,7 +724,7 @@ BOOL ListView::delete_item(int row) {
     } else {
         rows_.erase(rows_.begin() + row);
     }
-    if (!batching_) model_.rows_removed();
+    if (live()) model_.rows_removed();
     return TRUE;
 }
 
@@ -677,12 +742,13 @@ BOOL ListView::delete_all_items() {
             notify_parent(hwnd_, each.hdr, LVN_DELETEITEM);
         }
     }
-    if (!batching_) model_.resetting();
+    const bool was_live = live();
+    if (was_live) model_.resetting();
     rows_.clear();
     virtual_count_ = 0;
     virtual_states_.clear();
     if (batching_) shown_rows_ = 0;
-    else model_.reset();
+    if (was_live) model_.reset();
     return TRUE;
 }
 
@@ -695,12 +761,14 @@ int ListView::insert_column(int at, const LVCOLUMNA& lvc) {
     if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
     c.subitem = (lvc.mask & LVCF_SUBITEM) ? lvc.iSubItem : at;
     // Columns after the new one keep showing their own sub-items.
-    column_header_->column_added(at);
-    model_.columns_inserting(at);
+    if (attached_) {
+        column_header_->column_added(at);
+        model_.columns_inserting(at);
+    }
+    c.width = horizontalHeader()->defaultSectionSize();
     columns_.insert(columns_.begin() + at, c);
-    model_.columns_inserted();
-    if (lvc.mask & LVCF_WIDTH) set_column_width(at, lvc.cx);
-    else setColumnWidth(at, 50);
+    if (attached_) model_.columns_inserted();
+    set_column_width(at, lvc.mask & LVCF_WIDTH ? lvc.cx : kDefaultColumnWidth);
     return at;
 }
 
@@ -710,8 +778,10 @@ BOOL ListView::set_column(int at, const LVCOLUMNA& lvc) {
     if (lvc.mask & LVCF_TEXT) c.title = lvc.pszText ? lvc.pszText : "";
     if (lvc.mask & LVCF_FMT) c.format = lvc.fmt;
     if (lvc.mask & LVCF_SUBITEM) c.subitem = lvc.iSubItem;
-    column_header_->titles_changed();
-    model_.header_changed(at);
+    if (attached_) {
+        column_header_->titles_changed();
+        model_.header_changed(at);
+    }
     if (lvc.mask & LVCF_WIDTH) set_column_width(at, lvc.cx);
     viewport()->update();
     return TRUE;
@@ -721,7 +791,7 @@ BOOL ListView::get_column(int at, LVCOLUMNA& lvc) const {
     if (at < 0 || at >= column_count()) return FALSE;
     const Column& c = column(at);
     if (lvc.mask & LVCF_FMT) lvc.fmt = c.format;
-    if (lvc.mask & LVCF_WIDTH) lvc.cx = columnWidth(at);
+    if (lvc.mask & LVCF_WIDTH) lvc.cx = column_width(at);
     if (lvc.mask & LVCF_SUBITEM) lvc.iSubItem = c.subitem;
     if ((lvc.mask & LVCF_TEXT) && lvc.pszText && lvc.cchTextMax > 0) {
         const size_t n = std::min(c.title.size(), static_cast<size_t>(lvc.cchTextMax) - 1);
@@ -733,16 +803,19 @@ BOOL ListView::get_column(int at, LVCOLUMNA& lvc) const {
 
 BOOL ListView::delete_column(int at) {
     if (at < 0 || at >= column_count()) return FALSE;
-    column_header_->titles_changed();
-    model_.columns_removing(at);
+    if (attached_) {
+        column_header_->titles_changed();
+        model_.columns_removing(at);
+    }
     columns_.erase(columns_.begin() + at);
-    model_.columns_removed();
+    if (attached_) model_.columns_removed();
     return TRUE;
 }
 
 BOOL ListView::set_column_width(int at, int width) {
     if (at < 0 || at >= column_count()) return FALSE;
     if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        attach();  // the fit is the view's measure of the cells and titles
         flush_batch();
         int fit = sizeHintForColumn(at) + 2 * kTextPadding;
         if (width == LVSCW_AUTOSIZE_USEHEADER) {
@@ -756,7 +829,9 @@ BOOL ListView::set_column_width(int at, int width) {
         }
         width = fit;
     }
-    setColumnWidth(at, std::max(0, width));
+    width = std::max(0, width);
+    if (attached_) setColumnWidth(at, width);
+    else columns_[static_cast<size_t>(at)].width = width_as_header_takes(at, width);
     return TRUE;
 }
 
@@ -832,7 +907,7 @@ bool ListView::change_row_state(int row, UINT state, UINT mask) {
     nm.uChanged = LVIF_STATE;
     nm.lParam = data_of(row);
     notify_parent(hwnd_, nm.hdr, LVN_ITEMCHANGED);
-    if (!batching_ && row < shown_rows()) viewport()->update(visualRect(model_.index(row, 0)).adjusted(0, 0, viewport()->width(), 0));
+    if (live() && row < shown_rows()) viewport()->update(visualRect(model_.index(row, 0)).adjusted(0, 0, viewport()->width(), 0));
     return true;
 }
 
@@ -862,7 +937,7 @@ BOOL ListView::set_item_count(int count, LPARAM flags) {
     const int was = virtual_count_;
     virtual_states_.erase(virtual_states_.lower_bound(count), virtual_states_.end());
     // Rows come and go at the end, so the view keeps its place among those it shows.
-    if (batching_) {
+    if (!live()) {
         virtual_count_ = count;
     } else if (count > was) {
         model_.rows_inserting(was, count - 1);
@@ -897,6 +972,7 @@ int ListView::count_per_page() const {
 
 BOOL ListView::ensure_visible(int row) {
     if (!valid_row(row)) return FALSE;
+    attach();
     flush_batch();
     // Rows just added are not yet in the scroll range until the pending layout runs.
     executeDelayedItemsLayout();
@@ -905,6 +981,7 @@ BOOL ListView::ensure_visible(int row) {
 }
 
 void ListView::scroll_by(int dx, int dy) {
+    attach();
     flush_batch();
     const int height = std::max(1, verticalHeader()->defaultSectionSize());
     // Report views scroll whole rows, rounded away from zero.
@@ -977,6 +1054,7 @@ void ListView::hint_cache(const QRect& area) {
 }
 
 void ListView::paintEvent(QPaintEvent* e) {
+    attach();
     // The owner hears which rows are about to be asked for, so it can make them in one go.
     hint_cache(e->rect());
     begin_custom_draw();
@@ -1095,6 +1173,7 @@ void ListView::send_activate(UINT code, QMouseEvent* e) {
 }
 
 void ListView::mousePressEvent(QMouseEvent* e) {
+    attach();
     flush_batch();
     after_double_click_ = false;
     setFocus(Qt::MouseFocusReason);
@@ -1130,6 +1209,7 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ListView::keyPressEvent(QKeyEvent* e) {
+    attach();
     flush_batch();
     const int count = item_count();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -1199,7 +1279,7 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETCOLUMNA: return col ? get_column(index, *col) : FALSE;
     case LVM_DELETECOLUMN: return delete_column(index);
     case LVM_SETCOLUMNWIDTH: return set_column_width(index, static_cast<int>(static_cast<short>(LOWORD(lp))));
-    case LVM_GETCOLUMNWIDTH: return index >= 0 && index < column_count() ? columnWidth(index) : 0;
+    case LVM_GETCOLUMNWIDTH: return column_width(index);
     case LVM_GETNEXTITEM: return next_item(index, static_cast<UINT>(lp));
     case LVM_GETSELECTEDCOUNT: return selected_count();
     case LVM_SETITEMSTATE: return item ? set_state(index, item->state, item->stateMask) : FALSE;
@@ -1212,8 +1292,8 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return ex_style_;
     case LVM_ENSUREVISIBLE: return ensure_visible(index);
-    case LVM_GETTOPINDEX: flush_batch(); return top_index();
-    case LVM_GETCOUNTPERPAGE: return count_per_page();
+    case LVM_GETTOPINDEX: attach(); flush_batch(); return top_index();
+    case LVM_GETCOUNTPERPAGE: attach(); return count_per_page();
     case LVM_SCROLL: scroll_by(index, static_cast<int>(lp)); return TRUE;
     case LVM_SETBKCOLOR: back_colour_ = static_cast<COLORREF>(lp); apply_colours(); return TRUE;
     case LVM_GETBKCOLOR: return back_colour_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : back_colour_;
