@@ -224,6 +224,18 @@ std::span<const BYTE> resource_bytes(const char* type, int id) {
     return file ? embedded_bytes(embedded_path(file->path)) : std::span<const BYTE>{};
 }
 
+bool is_resource_memory(const void* data, size_t size) {
+    const auto* first = static_cast<const BYTE*>(data);
+    std::lock_guard guard(g_found_lock);
+    for (const auto& [key, record] : g_found) {
+        const std::span<const BYTE> bytes = record->bytes;
+        if (first >= bytes.data() && size <= bytes.size() &&
+            static_cast<size_t>(first - bytes.data()) <= bytes.size() - size)
+            return true;
+    }
+    return false;
+}
+
 const PackedBitmap* packed_bitmap(int id) {
     for (const PackedBitmap& bitmap : packed_bitmaps())
         if (bitmap.id == id) return &bitmap;

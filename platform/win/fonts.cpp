@@ -15,6 +15,7 @@
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi_records.h"
+#include "platform/win/resources_internal.h"
 
 using namespace platform::gdi;
 
@@ -271,8 +272,12 @@ HANDLE AddFontMemResourceEx(LPVOID data, DWORD size, LPVOID reserved, DWORD* fon
     (void)reserved;
     if (font_count) *font_count = 0;
     if (!data || size == 0) return nullptr;
+    // A resource's bytes stay put for the whole run, so they are lent rather than copied; any
+    // other memory is the caller's to free once the call returns.
+    const auto* bytes = static_cast<const char*>(data);
     const int id = QFontDatabase::addApplicationFontFromData(
-        QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+        platform::detail::is_resource_memory(data, size) ? QByteArray::fromRawData(bytes, static_cast<qsizetype>(size))
+                                                         : QByteArray(bytes, static_cast<qsizetype>(size)));
     if (id < 0) return nullptr;
     auto* memory_font = new MemoryFont;
     memory_font->id = id;

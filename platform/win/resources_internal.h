@@ -43,6 +43,9 @@ QImage resource_icon_image(int id, int cx, int cy);
 // The bytes of an embedded resource of a named type ("BINARY", "WAVE") and an id; empty when
 // there is none. The bytes live as long as the process.
 std::span<const BYTE> resource_bytes(const char* type, int id);
+// Whether [data, data + size) lies within a resource found through FindResourceA: memory that
+// stays put for the whole run.
+bool is_resource_memory(const void* data, size_t size);
 
 // The instance handle GetModuleHandleA(nullptr) returns; null also names it.
 HMODULE program_module();

@@ -1,6 +1,8 @@
 // Fonts and text: metrics, alignment, rotated text, DrawText layout and fonts loaded from memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFont>
 #include <QString>
 
@@ -111,6 +113,9 @@ TEST(GdiFonts, FontsFromMemoryAreFoundByFullName) {
     HANDLE fonts = AddFontMemResourceEx(data.data(), static_cast<DWORD>(data.size()), nullptr, &count);
     ASSERT_NE(fonts, nullptr);
     EXPECT_GE(count, 1u);
+    // The caller's memory is its own again once the call returns.
+    std::fill(data.begin(), data.end(), '\0');
+    data = std::vector<char>();
     EXPECT_EQ(width_with("DejaVu Serif-Book"), serif);
     EXPECT_TRUE(RemoveFontMemResourceEx(fonts));
     EXPECT_NE(width_with("DejaVu Serif-Book"), serif);
