@@ -177,6 +177,13 @@ std::vector<std::string> layout(HWND list) {
     return out;
 }
 
+// Qt lays a view out (its scroll bars among it) from posted events and timers, later on a slow
+// build: the two lists are compared once both have settled, or after a generous while.
+void settle(HWND a, HWND b) {
+    pump_until([] { return false; }, 30);
+    pump_until([&] { return layout(a) == layout(b); }, 5000);
+}
+
 TEST_F(ListViewHiddenTest, AListFilledBeforeItIsShownMatchesOneFilledOnScreen) {
     using Fill = std::function<void(HWND)>;
     struct Case {
@@ -281,7 +288,7 @@ TEST_F(ListViewHiddenTest, AListFilledBeforeItIsShownMatchesOneFilledOnScreen) {
         if (!c.measured) EXPECT_EQ(table_of(hidden)->horizontalHeader()->count(), 0) << "the view did nothing for a list never shown";
         ShowWindow(hidden, SW_SHOW);
         SetFocus(top);  // showing a list may give it the focus, which the other never had
-        pump_until([] { return false; }, 30);
+        settle(hidden, shown);
         EXPECT_EQ(notices[hidden], notices[shown]);
         EXPECT_EQ(answers(hidden), answers(shown));
         EXPECT_EQ(layout(hidden), layout(shown));
@@ -311,7 +318,7 @@ TEST_F(ListViewHiddenTest, AListShownInAHiddenWindowWaitsForTheWindow) {
     EXPECT_EQ(table_of(later)->horizontalHeader()->count(), 0);
     ShowWindow(window, SW_SHOW);
     SetFocus(top);
-    pump_until([] { return false; }, 30);
+    settle(later, shown);
     EXPECT_EQ(answers(later), answers(shown));
     EXPECT_EQ(layout(later), layout(shown));
     EXPECT_TRUE(table_of(later)->grab().toImage() == table_of(shown)->grab().toImage());
