@@ -13,9 +13,9 @@ extern char g_user_logo_path[MAX_PATH];
 LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Rewrites the maker logo at every start so the reports always find it.
 void write_maker_logo();
-// What the hidden main window's creation did for the whole program, done at start-up now that
-// the window waits for its first use: the panes' run and range state, the settings, the logo
-// file the reports use, and the harmonics mode.
+// The program-wide state start-up sets before the hidden main window exists (it waits for its
+// first use): the panes' run and range state, the settings, the logo file the reports use, and
+// the harmonics mode.
 void main_window_state_at_start();
 void ui_update_main_mode();
 void ui_show_flicker_controls(bool show);
