@@ -3,6 +3,7 @@
 // in the same run, and the program with a 5 MB settings file against the one it makes itself.
 // Goals: at most 1.5 times the bare window; the large settings file adds under 0.1 s. The bare
 // window showing one line of text is printed beside them: what starting the fonts alone costs.
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 constexpr double kRatioGoal = 1.5;
 constexpr double kLargeSettingsGoalS = 0.1;
 constexpr std::uintmax_t kLargeSettingsBytes = 5u * 1024 * 1024;
@@ -47,17 +48,15 @@ int start_program(int argc, char** argv) {
     return 1;  // the window was never exposed
 }
 
-// CPU seconds of one child process running program with args; negative when it failed.
+// CPU seconds of one child process running program with args; negative when it failed. Spawned,
+// not forked: a forked copy of this process would fault in its pages before the exec and count
+// that to the child, the same for every case, which flattens the ratio.
 double child_cpu_seconds(const std::string& program, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/eng_number.h"
@@ -258,7 +259,10 @@ bool disregarded(double v, double arms) { return v < DISREGARD_FLOOR || v < DISR
 // The verdict's POHC allowance (never for the above-16 A kinds), judged on the sums up to the
 // data point that the chart shows, in amperes.
 bool pohc_allowance(const Chart& c, int n, double average, double limit) {
-    thread_local HarmTestRecord at_point;
+    // On the heap: a whole test record in thread-local storage would be set up in every thread.
+    thread_local std::unique_ptr<HarmTestRecord> record;
+    if (!record) record = std::make_unique<HarmTestRecord>();
+    HarmTestRecord& at_point = *record;
     at_point.sum[c.phase] = c.sum;
     at_point.sum_count[c.phase] = c.sum_count;
     at_point.limit[c.phase] = c.test->limit[c.phase];

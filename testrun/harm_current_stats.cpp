@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -136,7 +137,15 @@ struct PhaseStats {
     double max_pohc = 0.0;
 };
 
-thread_local std::array<PhaseStats, HARM_PHASES> t_stats;
+using PhaseTable = std::array<PhaseStats, HARM_PHASES>;
+
+// Made on a thread's first use: kept in thread-local storage itself, its 50 KB would be copied
+// into every thread the program starts.
+PhaseTable& thread_stats() {
+    thread_local std::unique_ptr<PhaseTable> table;
+    if (!table) table = std::make_unique<PhaseTable>();
+    return *table;
+}
 
 bool same_record(const HarmonicSample& a, const HarmonicSample& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -224,7 +233,7 @@ PhaseStats* current_stats(int phase) {
     const int stride = harm_record_phase_count();
     const double cut = current_cut(phase);
     const bool follow_cut = std::isfinite(cut);
-    PhaseStats& s = t_stats[static_cast<std::size_t>(phase)];
+    PhaseStats& s = thread_stats()[static_cast<std::size_t>(phase)];
     if (!still_fits(s, test, phase, stride)) {
         s.test = &test;
         s.stride = stride;
