@@ -51,7 +51,9 @@ inline ProgramStart& program_start() {
 // Files the wizard's creation must remove, and look-alikes it must leave.
 inline const std::vector<std::string>& seeded_cache_names() {
     static const std::vector<std::string> names = {"harmonfile1.dat", "harmonfile42.dat", "harmonfile99.dat",
-                                                   "harmonfile100.dat", "harmonfile0.dat", "other.dat"};
+                                                   "harmonfile100.dat", "harmonfile0.dat", "other.dat",
+                                                   "harmonfile07.dat", "harmonfile-1.dat", "Harmonfile3.dat",
+                                                   "harmonfile5.dat.old", "harmonfile.dat"};
     return names;
 }
 
