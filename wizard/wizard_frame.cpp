@@ -180,7 +180,6 @@ void enable_step_buttons(int step, bool source_reached) {
     enable_control(STEP_BUTTON_EUT, step >= WIZARD_STEP_EUT || source_reached);
 }
 
-// Without a temporary folder there is nothing to clean: a bare name would reach the working folder.
 // The number n of a cache file's name "harmonfile<n>.dat" (n as printed: no sign or leading zero),
 // or 0 for any other name.
 int harmonics_cache_number(const std::string& name) {
@@ -200,6 +199,7 @@ int harmonics_cache_number(const std::string& name) {
 }
 
 // One listing of the folder rather than a query per possible file: it is nearly always empty.
+// Without a temporary folder there is nothing to clean: a bare name would reach the working folder.
 void remove_harmonics_caches() {
     char folder[TEMP_PATH_CHARS + 1] = {};
     const DWORD length = GetTempPathA(TEMP_PATH_CHARS, folder);
