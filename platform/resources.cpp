@@ -1,7 +1,6 @@
 // The program's embedded resources: raw data by type and id, and icons.
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 #include <QResource>
 #include <QString>
 
@@ -38,18 +37,6 @@ char g_module_tag;
 
 QString embedded_path(const char* path) {
     return QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(path);
-}
-
-QString icon_path(const resources::ResourceFile& file, int size) {
-    return embedded_path(file.path).replace(QLatin1String("%d"), QString::number(size));
-}
-
-// Every embedded picture is a PNG. Named as such and with detection off, the reader decodes it
-// itself instead of first loading every image-format plugin to ask whether it reads PNG.
-QImage read_embedded_png(const QString& path) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
 }
 
 // Resource bytes stay put for the whole run, as a module's resources do; a compressed entry is
@@ -132,11 +119,16 @@ HICON shared_icon(int id, int cx, int cy) {
     return reinterpret_cast<HICON>(it->second);
 }
 
-// The stored size to draw from: the exact one, else the smallest larger one, else the largest.
-int best_icon_size(std::span<const int> sizes, int wanted) {
-    for (int s : sizes)
-        if (s >= wanted) return s;
-    return sizes.back();
+// The stored size of icon id to draw from: the exact one, else the smallest larger one, else the
+// largest. Null when there is no icon id.
+const platform::detail::PackedIcon* best_stored_icon(int id, int wanted) {
+    const platform::detail::PackedIcon* best = nullptr;
+    for (const auto& icon : platform::detail::packed_icons()) {
+        if (icon.id != id) continue;
+        best = &icon;
+        if (icon.size >= wanted) break;
+    }
+    return best;
 }
 
 // ---- Raw resources -----------------------------------------------------------------------------
@@ -252,13 +244,13 @@ QImage resource_bitmap_image(int id) {
 }
 
 QImage resource_icon_image(int id, int cx, int cy) {
-    const auto* file = resources::find_resource_file(FileKind::icon, id);
-    if (file == nullptr || file->sizes.empty() || cx <= 0 || cy <= 0) return {};
-    QImage image = read_embedded_png(icon_path(*file, best_icon_size(file->sizes, std::max(cx, cy))));
-    if (image.isNull()) return {};
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (cx <= 0 || cy <= 0) return {};
+    const PackedIcon* icon = best_stored_icon(id, std::max(cx, cy));
+    if (!icon) return {};
+    const QImage image(reinterpret_cast<const uchar*>(icon->pixels), icon->size, icon->size,
+                       icon->size * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_ARGB32);
     if (image.width() != cx || image.height() != cy)
-        image = image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

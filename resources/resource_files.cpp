@@ -1,5 +1,5 @@
-// The embedded files behind the picture, sound and font resources (made by scripts/make_art.py
-// and scripts/make_font.py).
+// The files behind the picture, sound and font resources (made by scripts/make_art.py and
+// scripts/make_font.py).
 #include "resources/resource_files.h"
 
 #include <algorithm>

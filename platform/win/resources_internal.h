@@ -36,8 +36,19 @@ std::span<const PackedBitmap> packed_bitmaps();
 // Null when there is no bitmap resource id.
 const PackedBitmap* packed_bitmap(int id);
 
+// One stored size of an icon resource: size x size 0xAARRGGBB words (not premultiplied), rows
+// top-down and unpadded. Made from the icon's pictures when the program is built, like bitmaps;
+// the table holds each icon's sizes together, smallest first.
+struct PackedIcon {
+    int id;
+    int size;
+    const std::uint32_t* pixels;
+};
+std::span<const PackedIcon> packed_icons();
+
 // The picture of icon resource id at cx x cy pixels, drawn from the nearest stored size that is
-// not smaller (scaled when none matches), or a null image.
+// not smaller (scaled when none matches), or a null image. At a stored size it reads the
+// program's read-only pixels; writing to it makes a copy first.
 QImage resource_icon_image(int id, int cx, int cy);
 
 // The bytes of an embedded resource of a named type ("BINARY", "WAVE") and an id; empty when

@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/winapi.h"
 #include "resources/resource_files.h"
 #include "tests/platform/controls_test_support.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -33,6 +36,12 @@ BITMAP bitmap_info(HBITMAP bitmap) {
 
 std::string temp_path(const char* name) {
     return testing::TempDir() + "caldrix_" + std::to_string(getpid()) + "_" + name;
+}
+
+// A picture resource's file as decoding it gives it: what the program drew before its pictures
+// were packed at build time.
+QImage decoded_file(const resources::ResourceFile& entry, int size = 0) {
+    return QImage(QString::fromStdString(test_support::resource_file(entry.path, size)));
 }
 
 TEST(LoadBitmap, ResourcesAre24BitAtTheirOwnSize) {
@@ -70,13 +79,13 @@ TEST(LoadBitmap, LogoBitsComeTopRowFirst) {
 }
 
 // Bitmaps are copied from rows made at build time: each must come out exactly as decoding its
-// embedded picture gives it, both as a bitmap's bits and as an image.
+// picture gives it, both as a bitmap's bits and as an image.
 TEST(LoadBitmap, EveryResourceEqualsItsDecodedPicture) {
     int compared = 0;
     for (const auto& entry : resources::resource_files()) {
         if (entry.kind != resources::FileKind::bitmap) continue;
         SCOPED_TRACE(entry.path);
-        const QImage picture(QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(entry.path));
+        const QImage picture = decoded_file(entry);
         ASSERT_FALSE(picture.isNull());
         const QImage image = platform::detail::resource_bitmap_image(entry.id);
         EXPECT_EQ(image.format(), picture.format());
@@ -98,12 +107,10 @@ TEST(LoadBitmap, EveryResourceEqualsItsDecodedPicture) {
     EXPECT_EQ(compared, 32);
 }
 
-// The picture of a bitmap resource as decoding its embedded file gives it.
+// The picture of a bitmap resource as decoding its file gives it.
 QImage decoded_picture(int id) {
-    for (const auto& entry : resources::resource_files())
-        if (entry.kind == resources::FileKind::bitmap && entry.id == id)
-            return QImage(QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(entry.path));
-    return QImage();
+    const auto* entry = resources::find_resource_file(resources::FileKind::bitmap, id);
+    return entry ? decoded_file(*entry) : QImage();
 }
 
 // A bitmap's rows by GetDIBits, in the asked depth and row order.
@@ -329,6 +336,63 @@ TEST(LoadImage, IconsComeAtTheAskedSize) {
 
     const HANDLE shared = LoadImageA(module(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, LR_SHARED);
     EXPECT_EQ(LoadImageA(module(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, LR_SHARED), shared);
+}
+
+// Each stored icon size is read in place from pixels made at build time: it must be exactly its
+// picture decoded and made ARGB32, as icons were drawn before, transparent pixels' colours too.
+TEST(LoadImage, EveryIconSizeEqualsItsDecodedPicture) {
+    size_t compared = 0;
+    for (const auto& entry : resources::resource_files()) {
+        if (entry.kind != resources::FileKind::icon) continue;
+        for (int size : entry.sizes) {
+            SCOPED_TRACE(testing::Message() << entry.id << " at " << size);
+            const QImage picture = decoded_file(entry, size).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(picture.isNull());
+            const QImage image = platform::detail::resource_icon_image(entry.id, size, size);
+            EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+            EXPECT_EQ(image, picture);
+            // Not a copy: the image draws from the program's own read-only pixels.
+            const auto packed = platform::detail::packed_icons();
+            EXPECT_TRUE(std::any_of(packed.begin(), packed.end(), [&](const platform::detail::PackedIcon& p) {
+                return p.id == entry.id && p.size == size && image.constBits() == reinterpret_cast<const uchar*>(p.pixels);
+            }));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, platform::detail::packed_icons().size());
+    EXPECT_GT(compared, 40u);
+}
+
+// LoadIcon and LoadImage give the picture of the nearest stored size that is not smaller (else the
+// largest), scaled smoothly when the size differs.
+TEST(LoadImage, ResourceIconsArePicturesOfTheNearestSizeScaled) {
+    struct Case {
+        int id;
+        int size;       // asked
+        int from;       // the stored size it is drawn from
+        UINT flags;
+    };
+    const Case cases[] = {
+        {165, 16, 16, 0}, {165, 32, 32, LR_SHARED}, {165, 20, 32, 0}, {165, 48, 32, 0},
+        {99, 48, 48, 0},  {99, 20, 32, LR_SHARED},  {1065, 16, 16, 0}, {32515, 24, 32, 0},
+    };
+    const auto expected = [](int id, int size, int from) {
+        const auto* entry = resources::find_resource_file(resources::FileKind::icon, id);
+        const QImage picture = decoded_file(*entry, from).convertToFormat(QImage::Format_ARGB32);
+        return size == from ? picture : picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " at " << c.size);
+        const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCE(c.id), IMAGE_ICON, c.size, c.size, c.flags));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(platform::detail::icon_image(icon), expected(c.id, c.size, c.from));
+        DestroyIcon(icon);
+    }
+    // Window classes' icons: the standard size, the program's own and the system's.
+    for (const auto& [instance, id] : {std::pair{module(), 160}, std::pair{HINSTANCE(nullptr), 32516}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(platform::detail::icon_image(LoadIconA(instance, MAKEINTRESOURCE(id))), expected(id, 32, 32));
+    }
 }
 
 } // namespace

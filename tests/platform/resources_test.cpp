@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include "platform/win/resources_internal.h"
 #include "platform/winapi.h"
 #include "resources/resource_files.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -20,48 +22,55 @@ HMODULE module() {
     return GetModuleHandleA(nullptr);
 }
 
-QString embedded(const char* path, int size = 0) {
-    QString p = QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(path);
-    return p.replace(QLatin1String("%d"), QString::number(size));
+QString embedded(const char* path) {
+    return QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(path);
 }
 
 DWORD u32_at(const BYTE* p) {
     return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
-// The files come from a static library: this fails when its resource initialiser is not linked in.
-TEST(EmbeddedResources, EveryListedFileIsLinkedInAtItsSize) {
-    int files = 0;
+// Sounds and fonts come from a static library's embedded tree: this fails when its resource
+// initialiser is not linked in. Pictures are built in as pixels packed from their files, which stay
+// in the source tree (resource_images_test.cpp compares the two).
+TEST(EmbeddedResources, EveryListedFileIsThereAtItsSize) {
+    int embedded_files = 0;
+    int picture_files = 0;
     for (const auto& entry : resources::resource_files()) {
         SCOPED_TRACE(entry.path);
         switch (entry.kind) {
         case resources::FileKind::icon:
             for (int size : entry.sizes) {
-                const QImage image(embedded(entry.path, size));
+                const QImage image(QString::fromStdString(test_support::resource_file(entry.path, size)));
                 EXPECT_EQ(image.size(), QSize(size, size)) << size;
                 EXPECT_TRUE(image.hasAlphaChannel());
-                ++files;
+                ++picture_files;
             }
             break;
         case resources::FileKind::bitmap: {
-            const QImage image(embedded(entry.path));
+            const QImage image(QString::fromStdString(test_support::resource_file(entry.path)));
             EXPECT_FALSE(image.isNull());
             EXPECT_FALSE(image.hasAlphaChannel());
-            ++files;
+            ++picture_files;
             break;
         }
         case resources::FileKind::sound:
         case resources::FileKind::font:
             EXPECT_TRUE(QResource(embedded(entry.path)).isValid());
-            ++files;
+            ++embedded_files;
             break;
         }
     }
-    // Every embedded file is listed: none is left without an id.
-    int embedded_files = 0;
+    // Every file is listed, none left without an id, and only sounds and fonts are embedded.
+    int embedded_found = 0;
     for (QDirIterator it(QStringLiteral(":/res"), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
-        ++embedded_files;
-    EXPECT_EQ(files, embedded_files);
+        ++embedded_found;
+    EXPECT_EQ(embedded_found, embedded_files);
+    const QString pictures = QString::fromStdString(test_support::resource_file(""));
+    const auto pngs = [&](const char* folder) {
+        return int(QDir(pictures + QLatin1String(folder)).entryList({QStringLiteral("*.png")}, QDir::Files).size());
+    };
+    EXPECT_EQ(pngs("icons") + pngs("bitmaps"), picture_files);
 }
 
 TEST(EmbeddedResources, BitmapsHaveTheSizesTheirControlsExpect) {
