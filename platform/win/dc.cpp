@@ -25,9 +25,31 @@ SurfaceLock::SurfaceLock(const Dc& dc) {
 }
 
 QImage* Dc::surface() {
-    if (window_image) return window_image->isNull() ? nullptr : window_image;
+    if (window_image) {
+        SurfaceLock hold(*this);
+        if (window_solid) detail::make_pixels(*window_image, *window_solid);
+        return window_image->isNull() ? nullptr : window_image;
+    }
     if (!state.bitmap || state.bitmap == default_bitmap()) return nullptr;
     return &state.bitmap->image;
+}
+
+QSize Dc::surface_size() {
+    SurfaceLock hold(*this);
+    if (window_solid && window_solid->held) return window_solid->size;
+    const QImage* image = surface();
+    return image ? image->size() : QSize();
+}
+
+bool Dc::fill_solid(const QRect& area, COLORREF colour) {
+    if (!window_solid) return false;
+    SurfaceLock hold(*this);
+    if (!window_solid->held) return false;
+    const QRect all(QPoint(0, 0), window_solid->size);
+    if (!area.isValid() || !area.translated(offset()).contains(all)) return false;
+    if (state.clip && !QRegion(all).subtracted(*state.clip).isEmpty()) return false;
+    window_solid->colour = to_qcolor(colour);
+    return true;
 }
 
 std::shared_ptr<Bitmap> Dc::surface_bitmap() const {
@@ -110,9 +132,8 @@ QRect device_rect(const Dc& dc, int left, int top, int right, int bottom) {
 
 QRegion current_clip(Dc& dc) {
     if (dc.state.clip) return *dc.state.clip;
-    SurfaceLock hold(dc);
-    QImage* image = dc.surface();
-    return image ? QRegion(image->rect()) : QRegion();
+    const QSize size = dc.surface_size();
+    return size.isEmpty() ? QRegion() : QRegion(QRect(QPoint(0, 0), size));
 }
 
 int clip_kind(const Dc& dc) {
@@ -181,9 +202,10 @@ BOOL DeleteDC(HDC hdc) {
 
 namespace platform::detail {
 
-HDC dc_create_for_image(QImage* image, HWND owner, std::shared_ptr<void> keep_alive) {
+HDC dc_create_for_image(QImage* image, HWND owner, std::shared_ptr<void> keep_alive, SolidSurface* solid) {
     auto dc = std::make_shared<Dc>();
     dc->window_image = image;
+    dc->window_solid = solid;
     dc->owner = owner;
     dc->owner_record = std::move(keep_alive);
     reset_dc_state(dc->state);
@@ -281,11 +303,10 @@ BOOL RestoreDC(HDC hdc, int saved) {
 int GetDeviceCaps(HDC hdc, int index) {
     auto dc = find_dc(hdc);
     if (!dc) return 0;
-    SurfaceLock hold(*dc);
-    QImage* image = dc->surface();
+    const QSize size = dc->surface_size();
     switch (index) {
-    case HORZRES: return image ? image->width() : 1;
-    case VERTRES: return image ? image->height() : 1;
+    case HORZRES: return size.isEmpty() ? 1 : size.width();
+    case VERTRES: return size.isEmpty() ? 1 : size.height();
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;

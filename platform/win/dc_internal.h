@@ -12,11 +12,15 @@ class QFont;
 
 namespace platform::detail {
 
+struct SolidSurface;
+
 // A device context drawing into image, which stays owned by the caller. owner is the window
 // the DC belongs to (null for memory DCs); its font, colours and objects start at the defaults.
 // A DC with an owner serves only while the owner lives; keep_alive (the owner's record) keeps the
-// image valid for calls already under way when the window goes.
-HDC dc_create_for_image(QImage* image, HWND owner, std::shared_ptr<void> keep_alive = nullptr);
+// image valid for calls already under way when the window goes. With solid, the image may stand
+// for one colour without pixels until a call needs them.
+HDC dc_create_for_image(QImage* image, HWND owner, std::shared_ptr<void> keep_alive = nullptr,
+                        SolidSurface* solid = nullptr);
 
 // Frees a DC made by dc_create_for_image (the image is left alone), also after its window went.
 void dc_destroy(HDC dc);

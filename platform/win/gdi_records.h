@@ -19,6 +19,10 @@
 
 #include "platform/win/gdi.h"
 
+namespace platform::detail {
+struct SolidSurface;
+}
+
 namespace platform::gdi {
 
 enum class Kind { pen, brush, font, bitmap, region, dc };
@@ -108,15 +112,21 @@ struct DcState {
 struct Dc : Object {
     Dc() : Object(Kind::dc) {}
     QImage* window_image = nullptr;   // the surface of a window DC (owned by the window core)
+    detail::SolidSurface* window_solid = nullptr;  // window_image's colour while it has no pixels
     HWND owner = nullptr;
     std::shared_ptr<void> owner_record;  // keeps window_image valid after the window went
     bool memory = false;
     DcState state;
     std::vector<DcState> saved;
 
-    // The image drawing goes to: the window's surface or the selected bitmap; null when a
-    // memory DC holds only its default bitmap.
+    // The image drawing goes to: the window's surface (given its pixels if it had none) or the
+    // selected bitmap; null when a memory DC holds only its default bitmap.
     QImage* surface();
+    // The surface's size without making its pixels; empty when there is no surface.
+    QSize surface_size();
+    // Fills area (logical) with one colour as a plain copy when that leaves a surface without
+    // pixels one colour all over; false, with nothing done, when the fill needs the pixels.
+    bool fill_solid(const QRect& area, COLORREF colour);
     std::shared_ptr<Bitmap> surface_bitmap() const;
     // Logical to device offset.
     QPoint offset() const;

@@ -352,6 +352,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     auto dc = find_dc(hdc);
     auto fill = resolve_brush(brush);
     if (!dc || !rect || !fill) return 0;
+    // Erasing a whole window with its background brush need not make the window's pixels.
+    if (fill->style == BS_SOLID && dc->fill_solid(exclusive_rect(*rect), fill->colour)) return 1;
     Canvas canvas(*dc);
     if (canvas.ok()) fill_area(canvas.painter(), exclusive_rect(*rect), *fill, R2_COPYPEN);
     return 1;

@@ -2,16 +2,39 @@
 // Implemented by the window core; used by the device-context code.
 #pragma once
 
+#include <QColor>
+#include <QSize>
+
 #include "platform/win/types.h"
 
 class QImage;
 
 namespace platform::detail {
 
-// The image painting of hwnd goes into, sized to its client area and created on demand:
+// A surface that is one colour all over keeps only that colour and its size: most windows of a
+// registered class are erased with their class brush and draw nothing else, and their pixels would
+// cost a page fault for every page of the image. Guarded by window_surface_lock().
+struct SolidSurface {
+    bool held = false;  // true: the image has no pixels yet and stands for size pixels of colour
+    QSize size;
+    QColor colour;
+};
+
+// The surface of a window: its image and, for a surface that may be one colour without pixels,
+// the record of that colour (null otherwise).
+struct WindowSurface {
+    QImage* image = nullptr;
+    SolidSurface* solid = nullptr;
+};
+
+// The surface painting of hwnd goes into, sized to its client area and created on demand:
 // the backing image of a window of a registered class, the overlay image of a system control.
 // Null for a null or destroyed window.
-QImage* window_surface(HWND hwnd);
+WindowSurface window_surface(HWND hwnd);
+
+// Gives a solid surface its pixels, the recorded colour all over; does nothing to one that holds
+// pixels. Safe from any thread.
+void make_pixels(QImage& image, SolidSurface& solid);
 
 // True while hwnd is a live window. Safe from any thread.
 bool window_is_live(HWND hwnd);

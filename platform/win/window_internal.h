@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/surface.h"
 #include "platform/win/system_class.h"
 #include "platform/win/user.h"
 
@@ -64,6 +65,7 @@ struct Window {
     bool erase_pending = false;
     bool frame_dirty = true;
     QImage backing;       // registered classes: everything painted
+    SolidSurface backing_solid;  // registered classes: what backing stands for while it has no pixels
     QImage under;         // system controls: what WM_ERASEBKGND drew, shown under the native look
     QImage over;          // system controls: what the program drew, shown over the native look
     bool over_drawn_outside_paint = false;

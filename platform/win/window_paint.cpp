@@ -37,9 +37,9 @@ RECT to_rect(const QRect& r) {
 }
 
 HDC open_dc(HWND hwnd) {
-    QImage* surface = window_surface(hwnd);
-    if (!surface) return nullptr;
-    HDC dc = dc_create_for_image(surface, hwnd, hold_window(hwnd));
+    const WindowSurface surface = window_surface(hwnd);
+    if (!surface.image) return nullptr;
+    HDC dc = dc_create_for_image(surface.image, hwnd, hold_window(hwnd), surface.solid);
     if (dc) g_open_dcs[dc] = OpenDc{hwnd, nullptr};
     return dc;
 }
@@ -175,12 +175,34 @@ QColor backing_colour(const Window& w) {
     return QColor(GetRValue(shown), GetGValue(shown), GetBValue(shown));
 }
 
-// Gives the image the client area's size, keeping what was drawn.
-void fit_surface(const Window& w, QImage& image) {
+constexpr QImage::Format kBackingFormat = QImage::Format_RGB32;
+
+// Keeps a surface without pixels so at size s where it can: a new one, or one whose new size shows
+// no colour but its own. False when the image has to be fitted (given its pixels first if it had none).
+bool fit_solid(const Window& w, QImage& image, SolidSurface& solid, const QSize& s) {
+    if (!solid.held && !image.isNull()) return false;
+    const QColor background = backing_colour(w);
+    if (!solid.held) {
+        solid = SolidSurface{true, s, background};
+        return true;
+    }
+    // Growing shows the class background beside what was there, as fitting an image does.
+    if (solid.colour == background || solid.size.expandedTo(s) == solid.size) {
+        solid.size = s;
+        return true;
+    }
+    make_pixels(image, solid);
+    return false;
+}
+
+// Gives the image the client area's size, keeping what was drawn. A surface that has a solid
+// record is made as its colour alone.
+void fit_surface(const Window& w, QImage& image, SolidSurface* solid) {
     std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
     const QSize s = client_size(w).expandedTo(QSize(1, 1));
+    if (solid && fit_solid(w, image, *solid, s)) return;
     if (image.size() == s) return;
-    QImage next(s, w.is_system() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage next(s, w.is_system() ? QImage::Format_ARGB32_Premultiplied : kBackingFormat);
     next.fill(w.is_system() ? QColor(Qt::transparent) : backing_colour(w));
     if (!image.isNull()) {
         QPainter p(&next);
@@ -189,20 +211,35 @@ void fit_surface(const Window& w, QImage& image) {
     image = next;
 }
 
-// The image drawing goes into now, made when first needed.
-QImage& drawing_surface(Window& w) {
-    QImage& image = !w.is_system() ? w.backing : w.phase == Window::PaintPhase::erase ? w.under : w.over;
-    fit_surface(w, image);
-    return image;
+// The surface drawing goes into now, made when first needed.
+WindowSurface drawing_surface(Window& w) {
+    if (!w.is_system()) {
+        fit_surface(w, w.backing, &w.backing_solid);
+        return WindowSurface{&w.backing, &w.backing_solid};
+    }
+    QImage& image = w.phase == Window::PaintPhase::erase ? w.under : w.over;
+    fit_surface(w, image, nullptr);
+    return WindowSurface{&image, nullptr};
 }
 
 } // namespace
 
+void make_pixels(QImage& image, SolidSurface& solid) {
+    std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
+    if (!solid.held) return;
+    image = QImage(solid.size, kBackingFormat);
+    image.fill(solid.colour);
+    solid.held = false;
+}
+
 // A surface exists only once something was drawn into it: most windows never draw through a DC,
 // and a window made at the default size would otherwise hold images far larger than it shows.
 void resize_surfaces(Window& w) {
-    for (QImage* image : {&w.backing, &w.under, &w.over})
-        if (!image->isNull()) fit_surface(w, *image);
+    // A worker drawing on a window DC may be giving the backing its pixels right now.
+    std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
+    if (!w.backing.isNull() || w.backing_solid.held) fit_surface(w, w.backing, &w.backing_solid);
+    for (QImage* image : {&w.under, &w.over})
+        if (!image->isNull()) fit_surface(w, *image, nullptr);
 }
 
 void invalidate_all(Window& w, bool erase) {
@@ -247,7 +284,9 @@ void paint_class_widget(HWND hwnd, QWidget* widget) {
     QPainter p(widget);
     paint_frame(*w, p, widget->size());
     std::lock_guard<std::recursive_mutex> hold(window_surface_lock());
-    p.drawImage(client_offset_in_widget(*w), w->backing);
+    const QPoint offset = client_offset_in_widget(*w);
+    if (w->backing_solid.held) p.fillRect(QRect(offset, w->backing_solid.size), w->backing_solid.colour);
+    else p.drawImage(offset, w->backing);
 }
 
 bool paint_control_widget(HWND hwnd, QWidget* widget, QEvent* e) {
@@ -286,12 +325,12 @@ bool paint_control_widget(HWND hwnd, QWidget* widget, QEvent* e) {
     return true;
 }
 
-QImage* window_surface(HWND hwnd) {
-    if (!hwnd) return nullptr;
-    return ui_thread::call([&]() -> QImage* {
+WindowSurface window_surface(HWND hwnd) {
+    if (!hwnd) return WindowSurface{};
+    return ui_thread::call([&]() -> WindowSurface {
         Window* w = find_window(hwnd);
-        if (!w) return nullptr;
-        return &drawing_surface(*w);
+        if (!w) return WindowSurface{};
+        return drawing_surface(*w);
     });
 }
 

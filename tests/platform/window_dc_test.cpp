@@ -73,6 +73,21 @@ TEST_P(WindowDcTest, EveryCallFailsCleanlyOnceTheWindowIsGone) {
     EXPECT_TRUE(DeleteObject(pen));
 }
 
+// Resizes and repaints window until worker is done; the wait serves the worker's calls. Returns
+// the worker's exit code.
+DWORD resize_and_paint_until_done(HWND window, HANDLE worker) {
+    for (int step = 0; WaitForSingleObject(worker, 1) == WAIT_TIMEOUT; ++step) {
+        SetWindowPos(window, nullptr, 0, 0, 60 + step * 37 % 200, 40 + step * 23 % 150, SWP_NOZORDER | SWP_NOMOVE);
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeThread(worker, &code));
+    return code;
+}
+
 DWORD WINAPI draw_until_told(LPVOID parameter) {
     auto* args = static_cast<std::pair<HWND, std::atomic<int>*>*>(parameter);
     HDC dc = GetDC(args->first);
@@ -93,20 +108,40 @@ TEST_P(WindowDcTest, AWorkerDrawsWhileTheWindowIsResizedAndPainted) {
     std::pair<HWND, std::atomic<int>*> args{window, &rounds};
     HANDLE worker = CreateThread(nullptr, 0, draw_until_told, &args, 0, nullptr);
     ASSERT_NE(worker, nullptr);
-    // Resizes and repaints until the worker is done; the wait serves the worker's calls.
-    for (int step = 0; WaitForSingleObject(worker, 1) == WAIT_TIMEOUT; ++step) {
-        SetWindowPos(window, nullptr, 0, 0, 60 + step * 37 % 200, 40 + step * 23 % 150, SWP_NOZORDER | SWP_NOMOVE);
-        InvalidateRect(window, nullptr, TRUE);
-        UpdateWindow(window);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
-    DWORD code = 99;
-    EXPECT_TRUE(GetExitCodeThread(worker, &code));
-    EXPECT_EQ(code, 0u) << "a call failed while the window lived";
+    EXPECT_EQ(resize_and_paint_until_done(window, worker), 0u) << "a call failed while the window lived";
     EXPECT_EQ(rounds.load(), 1500);
     CloseHandle(worker);
     DestroyWindow(window);
+}
+
+// A new window's surface is one colour until something needs its pixels: the worker's first calls
+// keep it so or make its pixels while the user-interface thread erases, resizes and shows it.
+DWORD WINAPI draw_on_a_new_window(LPVOID parameter) {
+    const HWND window = static_cast<HWND>(parameter);
+    HDC dc = GetDC(window);
+    if (!dc) return 1;
+    bool ok = true;
+    const RECT everything{0, 0, 1000, 1000};
+    ok &= FillRect(dc, &everything, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH))) != 0;
+    ok &= GetDeviceCaps(dc, HORZRES) > 0;
+    // The window may be erased between any two calls, so only success is certain.
+    ok &= GetPixel(dc, 3, 3) != CLR_INVALID;
+    ok &= SetPixel(dc, 3, 3, RGB(200, 0, 0)) != CLR_INVALID;
+    ReleaseDC(window, dc);
+    return ok ? 0 : 2;
+}
+
+TEST_P(WindowDcTest, AWorkerDrawsOnNewWindowsWhileTheyAreFirstPainted) {
+    constexpr int kWindows = 40;
+    for (int i = 0; i < kWindows; ++i) {
+        HWND window = make_window(GetParam());
+        ASSERT_NE(window, nullptr);
+        HANDLE worker = CreateThread(nullptr, 0, draw_on_a_new_window, window, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(resize_and_paint_until_done(window, worker), 0u) << "window " << i;
+        CloseHandle(worker);
+        DestroyWindow(window);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, WindowDcTest, ::testing::ValuesIn(kClasses));

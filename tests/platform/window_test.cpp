@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
+#include "platform/win/dc_internal.h"
 #include "platform/win/system_class.h"
 #include "platform/win/window_internal.h"
 #include "tests/platform/window_test_support.h"
@@ -512,6 +514,215 @@ TEST_F(WindowTest, SurfacesAreMadeWhenFirstDrawnAtTheWindowsSize) {
     EXPECT_EQ(find_window(top)->backing.size(), QSize(50, 40));
     EXPECT_EQ(find_window(button)->over.size(), QSize(30, 20));
     EXPECT_TRUE(find_window(button)->under.isNull()) << "nothing was erased";
+}
+
+// ---- Surfaces that stay one colour ----
+
+constexpr int kSurfaceWidth = 40;
+constexpr int kSurfaceHeight = 30;
+const char* const kHighlightClass = "CoreTestHighlight";
+
+// A frameless child of a class whose brush is the highlight colour, painted once: erased only. A
+// child, so that its size is only ever the one it is given.
+HWND make_erased_window() {
+    register_class(kHighlightClass, COLOR_HIGHLIGHT + 1);
+    const HWND parent = make_top_level(kClass, WS_POPUP, 0, 0, 200, 200);
+    const HWND hwnd = make_child(kHighlightClass, parent, 1, 10, 10, kSurfaceWidth, kSurfaceHeight);
+    ShowWindow(parent, SW_SHOW);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+void destroy_erased_window(HWND hwnd) {
+    DestroyWindow(GetParent(hwnd));
+}
+
+bool holds_pixels(HWND hwnd) {
+    return !platform::detail::find_window(hwnd)->backing.isNull();
+}
+
+// What the window shows (a frameless child's client area is all of it).
+QImage shown(HWND hwnd) {
+    return platform::detail::window_widget(hwnd)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What a window DC reads back, pixel by pixel.
+QImage read_back(HWND hwnd, QSize size) {
+    QImage out(size, QImage::Format_RGB32);
+    const HDC dc = GetDC(hwnd);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            out.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        }
+    ReleaseDC(hwnd, dc);
+    return out;
+}
+
+QRgb qrgb_of(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Draws into dc as the case says; the same drawing goes into a window and into a memory bitmap.
+using Drawing = void (*)(HDC dc);
+
+constexpr RECT kWholeSurface{0, 0, kSurfaceWidth, kSurfaceHeight};
+
+// Fills r with a new solid brush of colour, or with brush when one is given, and frees the brush.
+void fill_with(HDC dc, RECT r, COLORREF colour, HBRUSH brush = nullptr) {
+    if (!brush) brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+struct SurfaceCase {
+    const char* name;
+    Drawing draw;
+    bool stays_solid;
+};
+
+const SurfaceCase kSurfaceCases[] = {
+    {"the class brush's erase only", [](HDC) {}, true},
+    {"a fill of the whole area", [](HDC dc) { fill_with(dc, kWholeSurface, RGB(200, 30, 40)); }, true},
+    {"a fill past every edge", [](HDC dc) { fill_with(dc, {-5, -5, 90, 90}, RGB(10, 120, 30)); }, true},
+    {"a whole fill inside a clip that holds it all", [](HDC dc) {
+         IntersectClipRect(dc, -1, -1, 100, 100);
+         fill_with(dc, kWholeSurface, RGB(1, 2, 3));
+     }, true},
+    {"two whole fills", [](HDC dc) {
+         fill_with(dc, kWholeSurface, RGB(200, 30, 40));
+         fill_with(dc, kWholeSurface, RGB(0, 0, 90));
+     }, true},
+    {"a fill of part", [](HDC dc) { fill_with(dc, {5, 5, 20, 15}, RGB(200, 30, 40)); }, false},
+    {"a fill one pixel short", [](HDC dc) { fill_with(dc, {0, 0, kSurfaceWidth, kSurfaceHeight - 1}, RGB(200, 30, 40)); }, false},
+    {"a whole fill moved by the origin", [](HDC dc) {
+         SetViewportOrgEx(dc, 3, 2, nullptr);
+         fill_with(dc, kWholeSurface, RGB(200, 30, 40));
+     }, false},
+    {"a whole fill under a smaller clip", [](HDC dc) {
+         ExcludeClipRect(dc, 10, 10, 12, 12);
+         fill_with(dc, kWholeSurface, RGB(200, 30, 40));
+     }, false},
+    {"a whole fill with a hatched brush", [](HDC dc) {
+         fill_with(dc, kWholeSurface, 0, CreateHatchBrush(HS_FDIAGONAL, RGB(0, 0, 0)));
+     }, false},
+    {"a whole fill, then a pixel", [](HDC dc) {
+         fill_with(dc, kWholeSurface, RGB(200, 30, 40));
+         SetPixel(dc, 39, 29, RGB(0, 255, 0));
+     }, false},
+    {"a line", [](HDC dc) {
+         MoveToEx(dc, 2, 3, nullptr);
+         LineTo(dc, 35, 25);
+     }, false},
+    {"text", [](HDC dc) { TextOutA(dc, 1, 1, "Wg", 2); }, false},
+    {"a copy of a bitmap", [](HDC dc) {
+         const HDC memory = CreateCompatibleDC(dc);
+         const HBITMAP bitmap = CreateCompatibleBitmap(dc, 8, 8);
+         const HGDIOBJ old = SelectObject(memory, bitmap);
+         fill_with(memory, {0, 0, 8, 8}, RGB(0, 0, 255));
+         SetPixel(memory, 0, 0, RGB(255, 255, 0));
+         BitBlt(dc, 30, 20, 8, 8, memory, 0, 0, SRCCOPY);
+         SelectObject(memory, old);
+         DeleteObject(bitmap);
+         DeleteDC(memory);
+     }, false},
+    {"an inverted rectangle", [](HDC dc) { InvertRect(dc, &kWholeSurface); }, false},
+};
+
+// A window's surface keeps only its colour until a drawing needs pixels, and shows and reads back
+// exactly what a bitmap erased with the same brush holds after the same drawing.
+TEST_F(WindowTest, ASurfaceHoldsPixelsOnlyOnceADrawingNeedsThem) {
+    for (const SurfaceCase& c : kSurfaceCases) {
+        SCOPED_TRACE(c.name);
+        const HWND hwnd = make_erased_window();
+        ASSERT_FALSE(holds_pixels(hwnd)) << "the erase keeps the surface one colour";
+        const HDC dc = GetDC(hwnd);
+        c.draw(dc);
+        ReleaseDC(hwnd, dc);
+        EXPECT_EQ(holds_pixels(hwnd), !c.stays_solid);
+
+        const HDC memory = CreateCompatibleDC(nullptr);
+        const HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kSurfaceWidth, kSurfaceHeight);
+        const HGDIOBJ old = SelectObject(memory, bitmap);
+        FillRect(memory, &kWholeSurface, GetSysColorBrush(COLOR_HIGHLIGHT));
+        c.draw(memory);
+        SelectObject(memory, old);
+        const QImage expected = platform::detail::bitmap_to_qimage(bitmap).convertToFormat(QImage::Format_RGB32);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+
+        EXPECT_TRUE(shown(hwnd) == expected) << "what the window shows";
+        EXPECT_TRUE(read_back(hwnd, expected.size()) == expected) << "what its DC reads";
+        destroy_erased_window(hwnd);
+    }
+}
+
+// Reading a surface without pixels sees its colour and its size: the bounds of a DC need no pixels.
+TEST_F(WindowTest, ReadingASolidSurfaceSeesItsColour) {
+    const HWND hwnd = make_erased_window();
+    const HDC dc = GetDC(hwnd);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), kSurfaceWidth);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), kSurfaceHeight);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, kSurfaceWidth);
+    EXPECT_EQ(box.bottom, kSurfaceHeight);
+    EXPECT_FALSE(holds_pixels(hwnd));
+
+    const HDC memory = CreateCompatibleDC(dc);
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, kSurfaceWidth, kSurfaceHeight);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    EXPECT_TRUE(BitBlt(memory, 0, 0, kSurfaceWidth, kSurfaceHeight, dc, 0, 0, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(memory, 0, 0, 4, 4, dc, 0, 0, 8, 8, SRCCOPY));
+    SelectObject(memory, old);
+    QImage expected(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+    expected.fill(qrgb_of(GetSysColor(COLOR_HIGHLIGHT)));
+    EXPECT_TRUE(platform::detail::bitmap_to_qimage(bitmap).convertToFormat(QImage::Format_RGB32) == expected);
+    EXPECT_EQ(GetPixel(dc, kSurfaceWidth - 1, kSurfaceHeight - 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(GetPixel(dc, kSurfaceWidth, 0), CLR_INVALID) << "outside the surface";
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(hwnd, dc);
+    destroy_erased_window(hwnd);
+}
+
+// Resizing keeps a surface one colour where the new size shows nothing else; growing one filled
+// in another colour shows the class background beside it, as an image with pixels does.
+TEST_F(WindowTest, ResizingASolidSurfaceShowsWhatAnImageWould) {
+    const COLORREF red = RGB(200, 30, 40);
+    const struct {
+        const char* name;
+        bool fill_red;
+        QSize size;
+        bool stays_solid;
+    } cases[] = {
+        {"erased, grown", false, QSize(70, 50), true},
+        {"erased, shrunk", false, QSize(20, 10), true},
+        {"filled, shrunk", true, QSize(20, 10), true},
+        {"filled, grown", true, QSize(70, 50), false},
+        {"filled, wider only", true, QSize(50, kSurfaceHeight), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND hwnd = make_erased_window();
+        if (c.fill_red) {
+            const HDC dc = GetDC(hwnd);
+            fill_with(dc, kWholeSurface, red);
+            ReleaseDC(hwnd, dc);
+        }
+        // No repaint: what shows is the surface as resizing left it.
+        SetWindowPos(hwnd, nullptr, 0, 0, c.size.width(), c.size.height(), SWP_NOZORDER | SWP_NOMOVE | SWP_NOREDRAW);
+        EXPECT_EQ(holds_pixels(hwnd), !c.stays_solid);
+        QImage expected(c.size, QImage::Format_RGB32);
+        expected.fill(qrgb_of(GetSysColor(COLOR_HIGHLIGHT)));
+        if (c.fill_red) {
+            QPainter p(&expected);
+            p.fillRect(QRect(0, 0, kSurfaceWidth, kSurfaceHeight), QColor(qrgb_of(red)));
+        }
+        EXPECT_TRUE(shown(hwnd) == expected) << "what the window shows";
+        EXPECT_TRUE(read_back(hwnd, c.size) == expected) << "what its DC reads";
+        destroy_erased_window(hwnd);
+    }
 }
 
 TEST_F(WindowTest, MouseEventsBecomeMessagesInClientCoordinates) {
