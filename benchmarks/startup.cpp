@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 15;
+constexpr int kRuns = 21;
 constexpr double kRatioGoal = 1.5;
 constexpr double kLargeSettingsGoalS = 0.1;
 constexpr std::uintmax_t kLargeSettingsBytes = 5u * 1024 * 1024;
@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
         {"program, 5 MB settings file", self.string(), {kChildFlag}, large_home, {}},
     };
     for (Case& c : cases) child_cpu_seconds(c.program, c.args);  // warms the file cache
-    // Interleaved, so a busy moment of the machine falls on every case alike.
+    // Interleaved, so a busy moment of the machine falls on every case alike, and each run starts
+    // at the next case, so none always follows the same one.
     for (int run = 0; run < kRuns; ++run) {
-        for (Case& c : cases) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            Case& c = cases[(k + static_cast<std::size_t>(run)) % cases.size()];
             setenv("HOME", c.home.c_str(), 1);
             setenv("XDG_DATA_HOME", (c.home + "/data").c_str(), 1);
             const double cpu = child_cpu_seconds(c.program, c.args);
