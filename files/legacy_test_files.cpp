@@ -19,7 +19,7 @@
 using namespace record_codec;
 
 std::string g_sim_test_path;
-HarmTestRecord g_sim_source_test;
+constinit HarmTestRecord g_sim_source_test;
 int g_sim_source_phase_count = 0;
 FlickerPhaseData g_sim_flicker_phase[FLICKER_PHASES];
 FlickerBinsStore g_sim_flicker_bins[FLICKER_PHASES];

@@ -24,9 +24,9 @@ constexpr int POLL_RING = 16;
 
 struct PollRecords {
     FlickerResultRecord records[INRUSH_PHASES];
-    const FlickerResultRecord* table[INRUSH_PHASES];
+    const FlickerResultRecord* table[INRUSH_PHASES] = {};
 };
-PollRecords g_ring[POLL_RING];
+constinit PollRecords g_ring[POLL_RING];
 int g_ring_next = 0;
 
 // Bounds of a plausible reading; anything outside is a garbled reply.

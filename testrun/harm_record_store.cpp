@@ -271,8 +271,6 @@ std::shared_ptr<const HarmRecordStore::Block> packed(const Rows& records) {
 
 } // namespace
 
-HarmRecordStore::HarmRecordStore() { renew_identity(); }
-
 HarmRecordStore::HarmRecordStore(const HarmRecordStore& other) : blocks_(other.blocks_) {
     open_.reserve(kBlock);
     open_ = other.open_;
@@ -280,7 +278,8 @@ HarmRecordStore::HarmRecordStore(const HarmRecordStore& other) : blocks_(other.b
 }
 
 HarmRecordStore::HarmRecordStore(HarmRecordStore&& other) noexcept
-    : blocks_(std::move(other.blocks_)), open_(std::move(other.open_)), identity_(other.identity_) {
+    : blocks_(std::move(other.blocks_)), open_(std::move(other.open_)),
+      identity_(other.identity_.load(std::memory_order_relaxed)) {
     other.blocks_.clear();
     other.open_.clear();
     other.renew_identity();
@@ -300,7 +299,7 @@ HarmRecordStore& HarmRecordStore::operator=(HarmRecordStore&& other) noexcept {
     if (this != &other) {
         blocks_ = std::move(other.blocks_);
         open_ = std::move(other.open_);
-        identity_ = other.identity_;
+        identity_.store(other.identity_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         other.blocks_.clear();
         other.open_.clear();
         other.renew_identity();
@@ -310,7 +309,17 @@ HarmRecordStore& HarmRecordStore::operator=(HarmRecordStore&& other) noexcept {
 
 HarmRecordStore::~HarmRecordStore() = default;
 
-void HarmRecordStore::renew_identity() { identity_ = g_next_identity.fetch_add(1, std::memory_order_relaxed); }
+void HarmRecordStore::renew_identity() {
+    identity_.store(g_next_identity.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+std::uint64_t HarmRecordStore::identity() const {
+    std::uint64_t id = identity_.load(std::memory_order_relaxed);
+    if (id != 0) return id;
+    // Two threads asking at once agree on whichever identity was stored first.
+    const std::uint64_t drawn = g_next_identity.fetch_add(1, std::memory_order_relaxed);
+    return identity_.compare_exchange_strong(id, drawn, std::memory_order_relaxed) ? drawn : id;
+}
 
 HarmonicSample HarmRecordStore::operator[](std::size_t i) const {
     const std::size_t b = i / kBlock;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,8 @@ public:
         std::size_t index_ = 0;
     };
 
-    HarmRecordStore();
+    // Makes nothing and draws no identity, so the program's own tests cost nothing to make.
+    constexpr HarmRecordStore() noexcept = default;
     HarmRecordStore(const HarmRecordStore& other);
     HarmRecordStore(HarmRecordStore&& other) noexcept;
     HarmRecordStore& operator=(const HarmRecordStore& other);
@@ -107,7 +109,7 @@ public:
     bool reserved_words_zero() const;
 
     // Changes whenever the list is replaced or a stored record changed; appending keeps it.
-    std::uint64_t identity() const { return identity_; }
+    std::uint64_t identity() const;
     // True when other holds these very records: a copy of this list, or this list, unchanged since.
     bool holds_same_records(const HarmRecordStore& other) const;
     // Bytes the list holds on the heap, its own bookkeeping included.
@@ -121,5 +123,5 @@ private:
 
     std::vector<std::shared_ptr<const Block>> blocks_;  // full blocks, shared between copies
     std::vector<HarmonicSample> open_;                  // the newest records, fewer than a block
-    std::uint64_t identity_ = 0;
+    mutable std::atomic<std::uint64_t> identity_{0};  // 0 until first asked for
 };

@@ -4,8 +4,8 @@
 #include "app/record_codec.h"
 #include "wizard/test_kinds.h"
 
-HarmTestRecord g_harm_live_test;
-HarmTestRecord g_harm_loaded_test;
+constinit HarmTestRecord g_harm_live_test;
+constinit HarmTestRecord g_harm_loaded_test;
 HarmTestRecord* g_current_test = &g_harm_live_test;
 std::int32_t g_harm_test_count = 0;
 std::int32_t g_harm_current_test_index = 0;

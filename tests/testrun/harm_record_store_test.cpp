@@ -199,6 +199,35 @@ TEST(HarmRecordStore, StridedWalksGiveTheRecordsBitForBit) {
     }
 }
 
+// A list draws its identity when first asked; until then making one touches nothing.
+TEST(HarmRecordStore, IdentitiesAreDrawnOnceAndFollowAMove) {
+    HarmRecordStore first;
+    HarmRecordStore second;
+    const std::uint64_t id = first.identity();
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(first.identity(), id) << "asked again";
+    EXPECT_NE(second.identity(), id) << "two empty lists are not the same list";
+
+    HarmRecordStore never_asked;
+    HarmRecordStore moved_unasked = std::move(never_asked);
+    EXPECT_NE(moved_unasked.identity(), 0u);
+    EXPECT_NE(never_asked.identity(), moved_unasked.identity());
+
+    HarmRecordStore moved = std::move(first);
+    EXPECT_EQ(moved.identity(), id) << "a moved list is the list it was";
+    EXPECT_NE(first.identity(), id);
+    HarmRecordStore copy = moved;
+    EXPECT_NE(copy.identity(), id);
+
+    // Threads asking a new list at once all get the one identity it keeps.
+    HarmRecordStore shared;
+    std::vector<std::uint64_t> seen(8);
+    std::vector<std::thread> askers;
+    for (std::uint64_t& s : seen) askers.emplace_back([&shared, &s] { s = shared.identity(); });
+    for (std::thread& t : askers) t.join();
+    for (const std::uint64_t s : seen) EXPECT_EQ(s, shared.identity());
+}
+
 TEST(HarmRecordStore, EditsKeepEveryOtherRecord) {
     std::vector<HarmonicSample> expected = records_of(kCases[2], 200, 9);
     HarmRecordStore store;
