@@ -42,8 +42,10 @@ void CommentTable::init() {
     allocate(capacity_);
 }
 
+// Rows past the count are never read, so new storage is left as it comes: the two tables made
+// with the program then touch none of it until a comment is set.
 void CommentTable::allocate(std::int32_t capacity) {
-    auto rows = std::make_unique<Row[]>(static_cast<std::size_t>(capacity));
+    auto rows = std::make_unique_for_overwrite<Row[]>(static_cast<std::size_t>(capacity));
     if (rows_) std::copy(rows_.get(), rows_.get() + count_, rows.get());
     rows_ = std::move(rows);
 }
