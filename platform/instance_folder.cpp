@@ -1,7 +1,8 @@
 // Each running instance keeps its results, cache and picture files in a folder of its own, so a
 // second instance (or a test process) never deletes what a first one still needs. The folder
 // holds a lock file that its instance keeps locked while it runs; a folder whose lock nobody
-// holds belongs to an instance that has ended, and the next instance to start removes it.
+// holds belongs to an instance that has ended, and the next instance to end removes it. Ending
+// rather than starting: the clearing up then never delays a window's first showing.
 #include "platform/instance_folder.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -117,8 +119,14 @@ std::string instance_folder(const std::string& root) {
     Instance made;
     if (!make_instance(root, made)) return "";
     g_instance = made;
-    remove_ended_instances(root);
+    static const bool clear_at_exit = [] { return std::atexit(remove_ended_instance_folders) == 0; }();
+    (void)clear_at_exit;
     return g_instance.folder;
+}
+
+void remove_ended_instance_folders() {
+    const std::lock_guard<std::mutex> hold(g_instance_mutex);
+    if (!g_instance.root.empty()) remove_ended_instances(g_instance.root);
 }
 
 }  // namespace platform::detail

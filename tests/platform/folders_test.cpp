@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/instance_folder.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -81,9 +82,10 @@ TEST_F(FoldersTest, TempFolderIsPrivateAndEndsWithASlash) {
     EXPECT_EQ(temp_path().rfind((root_ / "run" / "caldrix" / "run-").string(), 0), 0u) << temp_path();
 }
 
-// An instance that has ended leaves a folder whose lock nobody holds: the next one to start
-// removes it; a running instance's folder, and anything else, stays.
-TEST_F(FoldersTest, StartingRemovesTheFoldersOfEndedInstancesOnly) {
+// An instance that has ended leaves a folder whose lock nobody holds: an instance that ends
+// removes it (not one that starts, which would delay its window); a running instance's folder,
+// and anything else, stays.
+TEST_F(FoldersTest, EndingRemovesTheFoldersOfEndedInstancesOnly) {
     const fs::path user = root_ / "run" / "caldrix";
     fs::create_directories(user);
     fs::permissions(user, fs::perms::owner_all, fs::perm_options::replace);
@@ -98,10 +100,15 @@ TEST_F(FoldersTest, StartingRemovesTheFoldersOfEndedInstancesOnly) {
 
     setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
     const std::string temp = temp_path();
-    ::close(live);
     EXPECT_EQ(temp.rfind((user / "run-").string(), 0), 0u) << temp;
+    EXPECT_TRUE(fs::exists(user / "run-1-dead")) << "starting leaves them";
+    EXPECT_TRUE(fs::exists(user / "ended-3"));
+
+    platform::detail::remove_ended_instance_folders();
+    ::close(live);
     EXPECT_FALSE(fs::exists(user / "run-1-dead"));
     EXPECT_FALSE(fs::exists(user / "ended-3"));
+    EXPECT_TRUE(fs::exists(temp)) << "its own folder stays while it runs";
     EXPECT_TRUE(fs::exists(user / "run-2-live" / "HarmonicResults.DAT"));
     EXPECT_TRUE(fs::exists(user / "run-4-nolock" / "HarmonicResults.DAT"));
     EXPECT_TRUE(fs::exists(user / "kept" / "HarmonicResults.DAT"));
