@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,24 +181,6 @@ void enable_step_buttons(int step, bool source_reached) {
     enable_control(STEP_BUTTON_EUT, step >= WIZARD_STEP_EUT || source_reached);
 }
 
-// The number n of a cache file's name "harmonfile<n>.dat" (n as printed: no sign or leading zero),
-// or 0 for any other name.
-int harmonics_cache_number(const std::string& name) {
-    static const std::string prefix = "harmonfile";
-    static const std::string suffix = ".dat";
-    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return 0;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.size() > 9 || digits[0] == '0') return 0;
-    int n = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // One listing of the folder rather than a query per possible file: it is nearly always empty.
 // Without a temporary folder there is nothing to clean: a bare name would reach the working folder.
 void remove_harmonics_caches() {
@@ -205,13 +188,16 @@ void remove_harmonics_caches() {
     const DWORD length = GetTempPathA(TEMP_PATH_CHARS, folder);
     if (length == 0 || length > TEMP_PATH_CHARS) return;
     harm_cache_finish_writes();  // a write still going would bring a file back
+    std::set<std::string> names;
+    for (int n = HARMONICS_CACHE_FIRST; n <= HARMONICS_CACHE_LAST; ++n) {
+        char name[32] = {};
+        std::snprintf(name, sizeof name, "harmonfile%d.dat", n);
+        names.insert(name);
+    }
     std::vector<std::string> caches;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        const int n = harmonics_cache_number(name);
-        if (n >= HARMONICS_CACHE_FIRST && n <= HARMONICS_CACHE_LAST) caches.push_back(entry.path().string());
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (names.count(entry.path().filename().string())) caches.push_back(entry.path().string());
     for (const std::string& path : caches) DeleteFileA(path.c_str());
 }
 
