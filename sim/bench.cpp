@@ -441,6 +441,7 @@ Bench::Bench(Scenario scenario, BenchOptions options) : impl_(std::make_unique<I
     impl_->options = std::move(options);
     impl_->clock = BenchClock(impl_->options.time_scale);
     impl_->lab = std::make_unique<Lab>(impl_->scenario);
+    for (std::size_t i = 0; i < impl_->lab->size(); ++i) impl_->lab->device(i).set_time_scale(impl_->clock.factor());
     for (const auto& entry : impl_->scenario.devices) {
         Slot slot;
         slot.entry = entry;

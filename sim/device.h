@@ -28,6 +28,8 @@ public:
     virtual void set_firmware(Firmware firmware) = 0;
     // Does the work a device does on its own, unasked, up to `now` (the analyser measures).
     virtual void run_until(Clock::time_point) {}
+    // Bench seconds per real second, told once before the bench serves.
+    virtual void set_time_scale(double /*factor*/) {}
 
     // Replies wait until this time (the analyser holds them until its next window).
     Clock::time_point hold_replies_until() const { return hold_until_; }

@@ -60,6 +60,7 @@ Playback::Playback(const DeviceState& state, int phases) : state_(state), phases
 }
 
 void Playback::reset(Clock::time_point now) {
+    unpaired_start_.reset();
     collect(now);
     play_.reset();
     anchor_theta_ = steady_theta(now);
@@ -144,12 +145,14 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
 // ---- tables ----
 
 void Playback::clear_sequence() {
+    unpaired_start_.reset();
     steps_.clear();
     repeat_ = false;
     event_.reset();
 }
 
 void Playback::clear_dc_sequence() {
+    unpaired_start_.reset();
     dc_steps_.clear();
     dc_repeat_ = false;
 }
@@ -170,7 +173,13 @@ double Playback::phase_offset_deg(int phase) const {
 }
 
 void Playback::start(bool dc, Clock::time_point now) {
+    if (unpaired_start_) {
+        const bool twin = now - *unpaired_start_ < repeat_guard_;
+        unpaired_start_.reset();
+        if (twin) return;
+    }
     if (playing(now)) return;
+    unpaired_start_ = now;
     collect(now);
     if (play_) {
         // The last table has ended: the steady sine carries on from its end.
@@ -225,6 +234,7 @@ void Playback::start(bool dc, Clock::time_point now) {
 }
 
 void Playback::stop(Clock::time_point now) {
+    unpaired_start_.reset();
     collect(now);
     if (!play_) return;
     bool was_playing = playing(now);

@@ -62,8 +62,12 @@ public:
     void clear_dc_sequence();
     void set_dc_repeat(bool repeat) { dc_repeat_ = repeat; }
     void set_dc_step(int index, const SequenceStep& step) { dc_steps_[index] = step; }
-    // Starts the table (a start while one plays is ignored, as the program sends it twice).
+    // Starts the table. The program sends each start twice: the second is ignored while the
+    // table plays, and also once it has ended if it comes within the repeat guard of the first
+    // with no stop or new table between (under a time scale a short table can end before the
+    // second start arrives).
     void start(bool dc, Clock::time_point now);
+    void set_repeat_guard(Clock::duration guard) { repeat_guard_ = guard; }
     void stop(Clock::time_point now);
     bool playing(Clock::time_point now) const;
 
@@ -155,6 +159,9 @@ private:
     bool dc_repeat_ = false;
     std::optional<SequenceEvent> event_;
     std::optional<Play> play_;
+    Clock::duration repeat_guard_{0};
+    // The start that began the last table, until its twin comes.
+    std::optional<Clock::time_point> unpaired_start_;
     bool ripple_three_phase_ = false;
     bool ripple_form_set_ = false;
     double ripple_percent_ = 0.0;

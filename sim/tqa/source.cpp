@@ -100,6 +100,12 @@ Source::Source(const Personality& personality, const DeviceEntry& entry)
     reset_state(Clock::now());
 }
 
+void Source::set_time_scale(double factor) {
+    // The program's two starts go out back to back; 50 ms of real time is far more than a
+    // loaded machine takes between them, and far less than any pause between two runs.
+    playback_.set_repeat_guard(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(50) * factor));
+}
+
 void Source::set_firmware(Firmware firmware) {
     state_.id_reply = std::string(manufacturer) + "," + std::string(personality_.name) + "," + serial_ + "," +
                       firmware_text(firmware);

@@ -25,6 +25,7 @@ public:
     void take_applied(Clock::time_point now, std::vector<Applied>& out) override { playback_.take_applied(now, out); }
     Clock::time_point next_applied() const override { return playback_.next_applied(); }
     bool playing(Clock::time_point now) const override { return playback_.playing(now); }
+    void set_time_scale(double factor) override;
 
     // What the output plays; the lab samples it.
     const Playback& playback() const { return playback_; }

@@ -3,6 +3,7 @@
 // harmonic and interharmonic injection, and the time scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sim/bench.h"
+#include "sim/tqa/playback.h"
 #include "tests/sim/clients.h"
 
 namespace {
@@ -236,6 +238,66 @@ TEST(SourceSequences, TimeScaleRunsTheSequenceFaster) {
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_NEAR(steps[2].time_ms - steps[0].time_ms, 5000.0, 0.01);  // bench time
     EXPECT_LT(real_ms, 6000.0 / 50.0);  // at least 50 times faster than the 6 s it plays (30 ms expected)
+}
+
+// The program sends its start twice. Under a time scale a short table can end before the second
+// arrives: within the repeat guard of the first it is still its twin; a start past the guard,
+// after a stop or a new table, or after the twin came plays the table again.
+TEST(SourceSequences, TheTwinOfAStartIsIgnoredWithinTheRepeatGuard) {
+    sim::DeviceState state;
+    state.output_on = true;
+    state.amplitude[0] = 48.0;
+    sim::tqa::Playback playback(state, 1);
+    const auto t0 = sim::Clock::time_point{} + std::chrono::hours(1);
+    playback.reset(t0);
+    playback.set_mode(sim::tqa::OutputMode::dc, t0);
+    auto load_dip = [&] {
+        playback.clear_dc_sequence();
+        const double seconds[] = {0.030, 0.100, 0.001};  // 131 ms
+        const double volts[] = {48.0, 28.8, 48.0};
+        for (int i = 0; i < 3; ++i) {
+            sim::tqa::SequenceStep step;
+            step.volts = volts[i];
+            step.seconds = seconds[i];
+            playback.set_dc_step(i + 1, step);
+        }
+    };
+    load_dip();
+    playback.set_repeat_guard(std::chrono::seconds(2));  // 50 ms of real time at a scale of 40
+    const auto at = [&](int ms) { return t0 + Ms(ms); };
+    int taken_to = 0;
+    auto dips_by = [&](int ms) {
+        std::vector<sim::Device::Applied> applied;
+        playback.take_applied(at(ms), applied);
+        taken_to = ms;
+        return std::count_if(applied.begin(), applied.end(),
+                             [](const sim::Device::Applied& a) { return std::abs(a.event.volts - 28.8) < 1e-9; });
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> starts;  // ms after the case begins
+        bool stop_between, reload_between;
+        long dips;
+    } const cases[] = {
+        {"the twin after the table ended", {0, 134}, false, false, 1},
+        {"a pair and a third start", {0, 134, 300, 434}, false, false, 2},
+        {"a second start past the guard", {0, 2100}, false, false, 2},
+        {"a start after a stop", {0, 200}, true, false, 2},
+        {"a start after a new table", {0, 200}, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        const int begin = taken_to + 5000;  // past the guard of the case before
+        for (std::size_t i = 0; i < c.starts.size(); ++i) {
+            if (i == 1 && c.stop_between) playback.stop(at(begin + c.starts[i] - 1));
+            if (i == 1 && c.reload_between) load_dip();
+            playback.start(true, at(begin + c.starts[i]));
+        }
+        EXPECT_EQ(dips_by(begin + 3000), c.dips) << c.what;
+    }
+    playback.set_repeat_guard(sim::Clock::duration{0});
+    playback.start(true, at(taken_to + 5000));
+    playback.start(true, at(taken_to + 5134));
+    EXPECT_EQ(dips_by(taken_to + 8000), 2) << "no guard";
 }
 
 }  // namespace
