@@ -149,13 +149,16 @@ TEST(Bench, EachScriptedFaultActsOnItsCommandsOnly) {
         bench.set_fault(0, c.fault);
         bench.start();
         TcpClient lan(bench.tcp_address(0), bench.tcp_port());
-        // A reply that should come gets a second; one that should not, a short look.
-        auto wait_for = [](bool comes) { return comes ? Ms(1000) : Ms(150); };
+        // A whole reply ends the read when it comes (the limit is for a loaded machine); a cut
+        // one is read for a second; where none should come, a short look.
+        auto wait_for = [](const char* expected, bool complete) {
+            return *expected == '\0' ? Ms(150) : complete ? Ms(10000) : Ms(1000);
+        };
         lan.send("*IDN?\n");
-        EXPECT_EQ(lan.read_line(wait_for(c.idn_complete)), c.idn);
+        EXPECT_EQ(lan.read_line(wait_for(c.idn, c.idn_complete)), c.idn);
         EXPECT_EQ(lan.last_line_complete(), c.idn_complete);
         lan.send("version?\n");
-        EXPECT_EQ(lan.read_line(wait_for(*c.version != '\0')), c.version);
+        EXPECT_EQ(lan.read_line(wait_for(c.version, true)), c.version);
     }
 }
 

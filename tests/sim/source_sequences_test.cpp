@@ -71,8 +71,9 @@ struct DipCase {
 
 class SourceDips : public ::testing::TestWithParam<DipCase> {};
 
-// A 40 % dip of 10 half-periods at 90 degrees on phase 1 of a three-phase source (or the one
-// phase of a single-phase source): lead-in at Un from 90 degrees, the dip, back at Un.
+// A 40 % dip of 50 half-periods at 90 degrees on phase 1 of a three-phase source (or the one
+// phase of a single-phase source): lead-in at Un from 90 degrees, the dip, back at Un. The dip is
+// long enough that a loaded machine still asks while it plays.
 TEST_P(SourceDips, DipPlaysAtItsStartAngleOnItsPhase) {
     Rig rig({GetParam().device});
     auto c = rig.connect(0, GetParam().tcp);
@@ -89,7 +90,7 @@ TEST_P(SourceDips, DipPlaysAtItsStartAngleOnItsPhase) {
     EXPECT_EQ(ask(*c, "config,39?"), "230.00");
     if (three) EXPECT_EQ(ask(*c, "config,41?"), "230.00");
     send_all(*c, {"Output,on", "config,119,0", "sequen,clear;sequen,single;",
-                  "sequen,1,230.000,50.000,2,0,step", "sequen,2,92.000,50.000,10,0,step",
+                  "sequen,1,230.000,50.000,2,0,step", "sequen,2,92.000,50.000,50,0,step",
                   "sequen,3,230.000,50.000,2,0,step", "sequen,event,PH1,0.000,90.000"});
     EXPECT_EQ(ask(*c, "relay?"), three ? "1,1,1" : "1");
     EXPECT_EQ(ask(*c, "SEQUENCE?;"), "0");
@@ -100,7 +101,7 @@ TEST_P(SourceDips, DipPlaysAtItsStartAngleOnItsPhase) {
     auto steps = steps_of(rig.bench->output_record(0));
     ASSERT_EQ(steps.size(), 3u);  // the second start while playing is ignored
     const double levels[] = {230.0, 92.0, 230.0};
-    const double lengths[] = {20.0, 100.0, 20.0};
+    const double lengths[] = {20.0, 500.0, 20.0};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(steps[k].phase, "PH1");
