@@ -1,7 +1,8 @@
 // Intake rate of a three-phase harmonics run through the wizard test window (take-in, results
 // file, read-back, running statistics, limits and the data list's rows), and the memory the
 // whole process grows by per hour of records. Goals: at least 100 times the analyser's rate (5
-// windows a second), and under 10 MB of growth for an hour of a three-phase test.
+// windows a second), and under 10 MB of growth for an hour of a three-phase test, with either view
+// on screen.
 // Two deliveries are measured. "One repaint per window" sends each window and then lets the
 // window repaint before the next: the cost of a window when the source is slow. "Streamed" posts
 // the windows from a thread of their own as the measurement thread does, while the window thread
@@ -52,6 +53,7 @@ constexpr int kWindows = 6000;               // twenty minutes of a run
 constexpr int kTableWindows = 300;          // then with the data list on screen
 constexpr int kStreamWindows = 3000;        // streamed, graph view
 constexpr int kStreamTableWindows = 1000;   // streamed, data list on screen
+constexpr int kTableGrowthWindows = 6000;    // the data list's growth, after its caches have filled
 constexpr int kMostInFlight = 8;            // posted and not yet taken in
 constexpr double kAnalyserWindowsPerSecond = 5;
 constexpr double kRateGoalFactor = 100;
@@ -230,7 +232,7 @@ int main(int argc, char** argv) {
     // The windows are made ahead: the intake rate is the program's, not the source's.
     WindowSource source;
     std::vector<HarmWindowPost> posts;
-    const int all_windows = kWindows + kTableWindows + kStreamWindows + kStreamTableWindows;
+    const int all_windows = kWindows + kTableWindows + kStreamWindows + kStreamTableWindows + kTableGrowthWindows;
     posts.reserve(all_windows);
     for (int w = 0; w < all_windows; ++w) {
         HarmWindowPost* made = source.next(w);
@@ -283,6 +285,16 @@ int main(int argc, char** argv) {
     const std::size_t stream_table_records = g_harm_live_test.records.size() - stream_table_records_before;
     render(png_folder, "intake_table.png");
 
+    // Growth with the data list on screen, measured as the graph view's is. The windows above have
+    // filled the list's and the rows' bounded caches, so what grows here grows with the rows.
+    const int growth_first = table_first + kTableWindows + kStreamTableWindows;
+    const double table_before = status_mb("VmRSS");
+    for (int w = growth_first; w < growth_first + kTableGrowthWindows; ++w) {
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLES_3PH, reinterpret_cast<LPARAM>(fresh(posts[w])));
+        deliver_posted();
+    }
+    const double table_after = status_mb("VmRSS");
+
     const double rate = kWindows / seconds;
     const double goal_rate = kRateGoalFactor * kAnalyserWindowsPerSecond;
     // The records' figure is what the test's list holds on the heap after the windows of the
@@ -314,6 +326,9 @@ int main(int argc, char** argv) {
                 kHourGoalMb, resident_mb / kHourGoalMb, resident_mb < kHourGoalMb ? "met" : "NOT MET");
     std::printf("  of it the test's records         %8.1f MB  (the same records unpacked: %.1f MB)\n", records_mb,
                 unpacked_mb);
+    const double table_resident_mb = (table_after - table_before) * (kWindowsPerHour / kTableGrowthWindows);
+    std::printf("process growth per hour, data list %8.1f MB  (goal under %.0f MB; ratio %.2f: %s)\n", table_resident_mb,
+                kHourGoalMb, table_resident_mb / kHourGoalMb, table_resident_mb < kHourGoalMb ? "met" : "NOT MET");
     g_harm_measure.running = false;
     harm_measure_thread_join();
     std::filesystem::remove_all(home);
