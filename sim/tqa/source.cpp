@@ -101,9 +101,9 @@ Source::Source(const Personality& personality, const DeviceEntry& entry)
 }
 
 void Source::set_time_scale(double factor) {
-    // The program's two starts go out back to back; 50 ms of real time is far more than a
-    // loaded machine takes between them, and far less than any pause between two runs.
-    playback_.set_repeat_guard(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(50) * factor));
+    // The program's two starts go out back to back, so a quarter of a second of real time is more
+    // than any loaded machine takes between them; only the twin of the start before waits for it.
+    playback_.set_repeat_guard(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(250) * factor));
 }
 
 void Source::set_firmware(Firmware firmware) {

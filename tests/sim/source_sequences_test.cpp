@@ -264,7 +264,7 @@ TEST(SourceSequences, TheTwinOfAStartIsIgnoredWithinTheRepeatGuard) {
         }
     };
     load_dip();
-    playback.set_repeat_guard(std::chrono::seconds(2));  // 50 ms of real time at a scale of 40
+    playback.set_repeat_guard(std::chrono::seconds(2));
     const auto at = [&](int ms) { return t0 + Ms(ms); };
     int taken_to = 0;
     auto dips_by = [&](int ms) {
