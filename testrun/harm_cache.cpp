@@ -268,9 +268,7 @@ namespace {
 std::string cache_file_name(int n) {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
-    char name[32];
-    std::snprintf(name, sizeof name, "harmonfile%d.dat", n);
-    return std::string(folder) + name;
+    return std::string(folder) + harm_cache_file_name(n);
 }
 
 void report_open_failure(int error) {
@@ -393,6 +391,12 @@ void finish_pending_writes() {
 } // namespace
 
 void harm_cache_finish_writes() { finish_pending_writes(); }
+
+std::string harm_cache_file_name(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "harmonfile%d.dat", n);
+    return name;
+}
 
 std::string harm_cache_path(int n) {
     finish_pending_writes();

@@ -184,3 +184,5 @@ void harm_cache_adopt_loaded(int n);
 // gives it back, with no read. False, with nothing written, when it cannot be made so.
 bool harm_cache_save_and_load_live(int n);
 std::string harm_cache_path(int n);
+// The name of test n's cache file within the temporary folder.
+std::string harm_cache_file_name(int n);

@@ -2,7 +2,6 @@
 // every message to the page of the current step.
 #include "wizard/wizard.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -189,11 +188,7 @@ void remove_harmonics_caches() {
     if (length == 0 || length > TEMP_PATH_CHARS) return;
     harm_cache_finish_writes();  // a write still going would bring a file back
     std::set<std::string> names;
-    for (int n = HARMONICS_CACHE_FIRST; n <= HARMONICS_CACHE_LAST; ++n) {
-        char name[32] = {};
-        std::snprintf(name, sizeof name, "harmonfile%d.dat", n);
-        names.insert(name);
-    }
+    for (int n = HARMONICS_CACHE_FIRST; n <= HARMONICS_CACHE_LAST; ++n) names.insert(harm_cache_file_name(n));
     std::vector<std::string> caches;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
