@@ -3,6 +3,9 @@
 // in the same run, and the program with a 5 MB settings file against the one it makes itself.
 // Goals: at most 1.5 times the bare window; the large settings file adds under 0.1 s. The bare
 // window showing one line of text is printed beside them: what starting the fonts alone costs.
+// Every start runs on the one processor this benchmark began on: on a virtual machine one
+// processor can run a start 40 % slower than another, which would land on the cases at random.
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 21;
+constexpr int kRuns = 31;
 constexpr double kRatioGoal = 1.5;
 constexpr double kLargeSettingsGoalS = 0.1;
 constexpr std::uintmax_t kLargeSettingsBytes = 5u * 1024 * 1024;
@@ -62,6 +65,16 @@ double child_cpu_seconds(const std::string& program, const std::vector<std::stri
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Keeps this process, and so every child it spawns, on the processor it runs on now.
+int stay_on_this_processor() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
 double median(std::vector<double> v) {
@@ -107,6 +120,7 @@ struct Case {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0) return start_program(argc, argv);
 
+    const int cpu = stay_on_this_processor();
     const fs::path self = fs::canonical("/proc/self/exe");
     const std::string bare = (self.parent_path() / "startup_bare_window").string();
     const std::string default_home = private_program_home("startup");
@@ -155,11 +169,17 @@ int main(int argc, char** argv) {
     const double text_cpu = median(cases[1].runs);
     const double program_cpu = median(cases[2].runs);
     const double large_cpu = median(cases[3].runs);
-    const double ratio = program_cpu / bare_cpu;
+    // Each program start against the bare start of the same round, a few tenths of a second
+    // apart, so a slow spell of the machine weighs on both sides of a ratio alike.
+    std::vector<double> round_ratios;
+    for (int run = 0; run < kRuns; ++run) round_ratios.push_back(cases[2].runs[run] / cases[0].runs[run]);
+    const double ratio = median(round_ratios);
     const double added = large_cpu - program_cpu;
-    std::printf("start-up CPU until the window is exposed, median of %d runs\n", kRuns);
+    std::printf("start-up CPU until the window is exposed, median of %d runs", kRuns);
+    if (cpu >= 0) std::printf(", all on processor %d", cpu);
+    std::printf("\n");
     for (const Case& c : cases) std::printf("  %-32s %7.1f ms\n", c.name, median(c.runs) * 1000);
-    std::printf("program / bare window                %6.2f   (goal at most %.1f: %s)\n", ratio, kRatioGoal,
+    std::printf("program / bare window, same round    %6.2f   (goal at most %.1f: %s)\n", ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "met" : "NOT MET");
     std::printf("bare window with text / bare window  %6.2f   (for reference: no goal)\n", text_cpu / bare_cpu);
     std::printf("added by a %.1f MB settings file      %6.1f ms (goal under %.0f ms: %s, ratio %.2f)\n",
