@@ -115,6 +115,14 @@ struct Case {
     std::vector<double> runs;
 };
 
+// Each start of a against the start of b in the same round, a few tenths of a second apart, so a
+// slow spell of the machine weighs on both sides of a ratio alike.
+double median_round_ratio(const Case& a, const Case& b) {
+    std::vector<double> ratios;
+    for (std::size_t run = 0; run < a.runs.size() && run < b.runs.size(); ++run) ratios.push_back(a.runs[run] / b.runs[run]);
+    return median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -165,15 +173,9 @@ int main(int argc, char** argv) {
             c.runs.push_back(cpu);
         }
     }
-    const double bare_cpu = median(cases[0].runs);
-    const double text_cpu = median(cases[1].runs);
     const double program_cpu = median(cases[2].runs);
     const double large_cpu = median(cases[3].runs);
-    // Each program start against the bare start of the same round, a few tenths of a second
-    // apart, so a slow spell of the machine weighs on both sides of a ratio alike.
-    std::vector<double> round_ratios;
-    for (int run = 0; run < kRuns; ++run) round_ratios.push_back(cases[2].runs[run] / cases[0].runs[run]);
-    const double ratio = median(round_ratios);
+    const double ratio = median_round_ratio(cases[2], cases[0]);
     const double added = large_cpu - program_cpu;
     std::printf("start-up CPU until the window is exposed, median of %d runs", kRuns);
     if (cpu >= 0) std::printf(", all on processor %d", cpu);
@@ -181,7 +183,8 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) std::printf("  %-32s %7.1f ms\n", c.name, median(c.runs) * 1000);
     std::printf("program / bare window, same round    %6.2f   (goal at most %.1f: %s)\n", ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "met" : "NOT MET");
-    std::printf("bare window with text / bare window  %6.2f   (for reference: no goal)\n", text_cpu / bare_cpu);
+    std::printf("bare window with text / bare window  %6.2f   (for reference: no goal)\n",
+                median_round_ratio(cases[1], cases[0]));
     std::printf("added by a %.1f MB settings file      %6.1f ms (goal under %.0f ms: %s, ratio %.2f)\n",
                 static_cast<double>(fs::file_size(large_settings)) / (1024.0 * 1024.0), added * 1000,
                 kLargeSettingsGoalS * 1000, added < kLargeSettingsGoalS ? "met" : "NOT MET",

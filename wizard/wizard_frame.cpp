@@ -187,12 +187,14 @@ void remove_harmonics_caches() {
     const DWORD length = GetTempPathA(TEMP_PATH_CHARS, folder);
     if (length == 0 || length > TEMP_PATH_CHARS) return;
     harm_cache_finish_writes();  // a write still going would bring a file back
-    std::set<std::string> names;
-    for (int n = HARMONICS_CACHE_FIRST; n <= HARMONICS_CACHE_LAST; ++n) names.insert(harm_cache_file_name(n));
+    std::set<std::string> names;  // made at the first entry, so an empty folder costs start-up nothing
     std::vector<std::string> caches;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (names.empty())
+            for (int n = HARMONICS_CACHE_FIRST; n <= HARMONICS_CACHE_LAST; ++n) names.insert(harm_cache_file_name(n));
         if (names.count(entry.path().filename().string())) caches.push_back(entry.path().string());
+    }
     for (const std::string& path : caches) DeleteFileA(path.c_str());
 }
 
