@@ -1,9 +1,12 @@
 // Private-profile (INI) files: reading with the usual profile rules, atomic whole-file writes.
 // A file is parsed once and kept while its identity, size and modification time stay the same,
 // so reading many keys of a large file does not read and parse it again for each key.
+// Each change is one read-modify-write under a lock that other processes honour too, so two
+// programs saving into one file never lose each other's changes.
 #include "platform/win/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +105,7 @@ struct Kept {
 };
 
 // Never destroyed (platform/forever.h): threads still running at exit may use it.
-// Serialises writers so two threads never lose each other's changes.
+// Serialises this process's writers; the lock file below serialises processes.
 std::mutex& g_write_lock = *new std::mutex;
 
 bool is_blank(char c) {
@@ -224,16 +227,54 @@ bool read_all(int fd, char* out, std::size_t size, std::size_t& done) {
     return true;
 }
 
-// The whole file in one read; null when it cannot be read.
-TextPtr load(const char* path) {
-    if (!path) return nullptr;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+// What tells one state of a file from another.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_from(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+bool stamp_of(const char* path, FileStamp& stamp) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
+    if (::stat(path, &st) != 0) return false;
+    stamp = stamp_from(st);
+    return true;
+}
+
+// An open file, closed with its last holder. A kept file's stays open, so its inode cannot be
+// given to a later file that would then look unchanged.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { ::close(fd); }
+    const int fd;
+};
+using DescriptorPtr = std::shared_ptr<const Descriptor>;
+
+// A file as read: its text (null when it cannot be read), still open, and its stamp when opened.
+struct Loaded {
+    TextPtr text;
+    DescriptorPtr descriptor;
+    FileStamp stamp;
+};
+
+// The whole file in one read.
+Loaded load(const char* path) {
+    Loaded loaded;
+    if (!path) return loaded;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return loaded;
+    auto descriptor = std::make_shared<const Descriptor>(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return loaded;
     auto text = std::make_shared<Text>();
     std::size_t size = static_cast<std::size_t>(st.st_size);
     text->read.reset(new char[size + 1]);
@@ -247,10 +288,12 @@ TextPtr load(const char* path) {
         text->read = std::move(larger);
         ok = read_all(fd, text->read.get(), size + 1, done);
     }
-    ::close(fd);
-    if (!ok) return nullptr;
+    if (!ok) return loaded;
     text->all = std::string_view(text->read.get(), done);
-    return text;
+    loaded.text = std::move(text);
+    loaded.descriptor = std::move(descriptor);
+    loaded.stamp = stamp_from(st);
+    return loaded;
 }
 
 // Index of the first line of the named section's header, or npos.
@@ -299,7 +342,8 @@ std::optional<std::string_view> find_value(const Kept& k, const char* section, c
 DWORD copy_text(std::string_view text, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
     const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(buffer, text.data(), n);
+    // An empty value may be a view of nothing at all: no copy from a null pointer.
+    if (n > 0) std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<DWORD>(n);
 }
@@ -377,13 +421,44 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
-// Writes beside the file and renames over it, so a crash never leaves half a file.
-bool save(const char* path, const std::string& text) {
+// The file a path names: a linked settings file is updated, not replaced by a plain file.
+std::string resolved(const char* path) {
     std::string target = path;
     if (char* real = ::realpath(path, nullptr)) {
-        target = real; // a linked settings file is updated, not replaced by a plain file
+        target = real;
         std::free(real);
     }
+    return target;
+}
+
+// Holds "<file>.lock" beside the file for one read-modify-write, against this program's other
+// instances too. Where no lock file can be made the save fails as well, so nothing waits.
+class CrossProcessLock {
+public:
+    explicit CrossProcessLock(const std::string& target)
+        : fd_(::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    CrossProcessLock(const CrossProcessLock&) = delete;
+    CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+    ~CrossProcessLock() {
+        if (fd_ >= 0) ::close(fd_);  // and with it the lock
+    }
+
+private:
+    const int fd_;
+};
+
+// A file just written: still open, and its stamp.
+struct Saved {
+    DescriptorPtr descriptor;
+    FileStamp stamp;
+};
+
+// Writes beside the file under a name of its own and renames over it, so a crash never leaves
+// half a file and two writers never share a temporary file.
+std::optional<Saved> save(const std::string& target, const std::string& text) {
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -391,37 +466,24 @@ bool save(const char* path, const std::string& text) {
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-        return false;
+        return std::nullopt;
     }
-    const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    auto descriptor = std::make_shared<const Descriptor>(fd);
+    struct stat written {};
+    const bool ok =
+        ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+        return std::nullopt;
     }
-    return true;
-}
-
-// What tells one state of a file from another.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modified_ns = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-bool stamp_of(const char* path, FileStamp& stamp) {
-    struct stat st {};
-    if (::stat(path, &st) != 0) return false;
-    stamp = FileStamp{st.st_dev, st.st_ino, st.st_size,
-                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    return true;
+    return Saved{std::move(descriptor), stamp_from(written)};
 }
 
 struct KeptFile {
     FileStamp stamp;
     std::shared_ptr<const Kept> kept;
+    DescriptorPtr descriptor;
 };
 
 // A program reads a handful of settings files; past this many, the kept ones are dropped.
@@ -429,41 +491,38 @@ constexpr std::size_t kKeptFiles = 16;
 std::mutex g_kept_lock;
 std::unordered_map<std::string, KeptFile> g_kept;
 
-std::shared_ptr<const Kept> keep(const std::string& path, const FileStamp& stamp,
-                                 TextPtr text) {
+std::shared_ptr<const Kept> keep(const std::string& path, const FileStamp& stamp, TextPtr text,
+                                 DescriptorPtr descriptor) {
     auto kept = std::make_shared<const Kept>(index(std::move(text)));
     std::lock_guard<std::mutex> hold(g_kept_lock);
     if (g_kept.size() >= kKeptFiles && !g_kept.count(path)) g_kept.clear();
-    g_kept[path] = KeptFile{stamp, kept};
+    g_kept[path] = KeptFile{stamp, kept, std::move(descriptor)};
     return kept;
 }
 
 // The file as read: kept from an earlier read while the file is unchanged.
 std::shared_ptr<const Kept> read_profile(const char* path) {
     FileStamp stamp;
-    if (!path || !stamp_of(path, stamp)) return std::make_shared<const Kept>(index(load(path)));
+    if (!path || !stamp_of(path, stamp)) return std::make_shared<const Kept>(index(load(path).text));
     {
         std::lock_guard<std::mutex> hold(g_kept_lock);
         const auto at = g_kept.find(path);
         if (at != g_kept.end() && at->second.stamp == stamp) return at->second.kept;
     }
-    auto text = load(path);
+    Loaded loaded = load(path);
     FileStamp after;
     // A file changed while it was read is not kept: the stamp would not describe what was read.
-    if (!stamp_of(path, after) || !(after == stamp)) return std::make_shared<const Kept>(index(std::move(text)));
-    return keep(path, stamp, std::move(text));
-}
-
-Profile editable_profile(const char* path) {
-    return parse(read_profile(path)->text);
+    if (!loaded.text || !stamp_of(path, after) || !(after == loaded.stamp))
+        return std::make_shared<const Kept>(index(std::move(loaded.text)));
+    return keep(path, loaded.stamp, std::move(loaded.text), std::move(loaded.descriptor));
 }
 
 // Saves and keeps what was saved, as a fresh read of the file would see it.
-bool save_and_keep(const char* path, const Profile& p) {
+bool save_and_keep(const char* path, const std::string& target, const Profile& p) {
     auto text = text_of(serialise(p));
-    if (!save(path, text->made)) return false;
-    FileStamp stamp;
-    if (stamp_of(path, stamp)) keep(path, stamp, std::move(text));
+    std::optional<Saved> saved = save(target, text->made);
+    if (!saved) return false;
+    keep(path, saved->stamp, std::move(text), std::move(saved->descriptor));
     return true;
 }
 
@@ -486,13 +545,17 @@ void append_section(Profile& p, const char* section) {
     p.lines.push_back(made_line(p, "[" + std::string(section) + "]"));
 }
 
-void erase_section(Profile& p, const char* section) {
-    for (std::size_t head; (head = find_section(p, section)) != std::string::npos;)
+// False when the file held no such section.
+bool erase_section(Profile& p, const char* section) {
+    bool erased = false;
+    for (std::size_t head; (head = find_section(p, section)) != std::string::npos; erased = true)
         p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(head),
                       p.lines.begin() + static_cast<std::ptrdiff_t>(section_end(p, head)));
+    return erased;
 }
 
-void set_key(Profile& p, const char* section, const char* key, const char* value) {
+// False when a key to delete was not there.
+bool set_key(Profile& p, const char* section, const char* key, const char* value) {
     std::size_t head = find_section(p, section);
     const std::size_t end = head == std::string::npos ? 0 : section_end(p, head);
     for (std::size_t i = head + 1; head != std::string::npos && i < end; ++i) {
@@ -502,15 +565,43 @@ void set_key(Profile& p, const char* section, const char* key, const char* value
         } else {
             p.lines[i] = made_line(p, std::string(key) + "=" + first_line_of(value));
         }
-        return;
+        return true;
     }
-    if (!value) return;
+    if (!value) return false;
     if (head == std::string::npos) {
         append_section(p, section);
         head = p.lines.size() - 1;
     }
     p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(key_insert_point(p, head)),
                    made_line(p, std::string(key) + "=" + first_line_of(value)));
+    return true;
+}
+
+void replace_section(Profile& p, const char* section, const char* lines) {
+    std::vector<Line> body;
+    for (const char* item = lines; *item; item += std::strlen(item) + 1)
+        body.push_back(made_line(p, first_line_of(item)));
+    std::size_t head = find_section(p, section);
+    if (head == std::string::npos) {
+        append_section(p, section);
+        head = p.lines.size() - 1;
+    } else {
+        p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(head) + 1,
+                      p.lines.begin() + static_cast<std::ptrdiff_t>(key_insert_point(p, head)));
+    }
+    p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(head) + 1, body.begin(), body.end());
+}
+
+// One locked read-modify-write of the file as it is now, not as this process last saw it:
+// change(profile) returns whether it changed anything worth saving.
+template <typename Change>
+BOOL change_file(LPCSTR file, Change change) {
+    std::lock_guard<std::mutex> hold(g_write_lock);
+    const std::string target = resolved(file);
+    const CrossProcessLock lock(target);
+    Profile p = parse(load(target.c_str()).text);
+    if (!change(p)) return TRUE;
+    return save_and_keep(file, target, p) ? TRUE : FALSE;
 }
 
 } // namespace
@@ -554,16 +645,10 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> hold(g_write_lock);
-    if (key && !value && !find_value(*read_profile(file), section, key)) return TRUE;
-    Profile p = editable_profile(file);
-    if (!key) {
-        if (!p.exists) return TRUE;
-        erase_section(p, section);
-    } else {
-        set_key(p, section, key, value);
-    }
-    return save_and_keep(file, p) ? TRUE : FALSE;
+    return change_file(file, [&](Profile& p) {
+        if (!key) return p.exists && erase_section(p, section);
+        return set_key(p, section, key, value);
+    });
 }
 
 BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR file) {
@@ -571,24 +656,9 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fil
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> hold(g_write_lock);
-    Profile p = editable_profile(file);
-    if (!lines) {
-        if (!p.exists) return TRUE;
-        erase_section(p, section);
-        return save_and_keep(file, p) ? TRUE : FALSE;
-    }
-    std::vector<Line> body;
-    for (const char* item = lines; *item; item += std::strlen(item) + 1)
-        body.push_back(made_line(p, first_line_of(item)));
-    std::size_t head = find_section(p, section);
-    if (head == std::string::npos) {
-        append_section(p, section);
-        head = p.lines.size() - 1;
-    } else {
-        p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(head) + 1,
-                      p.lines.begin() + static_cast<std::ptrdiff_t>(key_insert_point(p, head)));
-    }
-    p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(head) + 1, body.begin(), body.end());
-    return save_and_keep(file, p) ? TRUE : FALSE;
+    return change_file(file, [&](Profile& p) {
+        if (!lines) return p.exists && erase_section(p, section);
+        replace_section(p, section, lines);
+        return true;
+    });
 }

@@ -3,7 +3,9 @@
 // Section and key names compare without case; blanks around names and values are dropped and a
 // value wholly in matching quotes loses them. Lists come back NUL-separated with a final extra NUL.
 // A write rewrites the whole file atomically (a crash leaves the old file or the new one), creates
-// a missing file (mode 0600) but not its folder, and keeps every line it does not change.
+// a missing file (mode 0600) but not its folder, and keeps every line it does not change. Each
+// write is one read-modify-write under a lock on "<file>.lock" beside the file, which other
+// processes take too, so programs writing one file at once keep each other's changes.
 #pragma once
 
 #include "platform/win/types.h"

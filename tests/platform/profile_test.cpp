@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include "platform/winapi.h"
@@ -81,6 +85,7 @@ TEST_F(ProfileTest, StringReadsFollowTheProfileRules) {
         {"Connect", "Single", "d", "x"},
         {"Connect", "Half", "d", "\"open"},          // unmatched quote stays
         {"Connect", "Empty", "d", ""},               // present but empty: not the default
+        {"Connect", "not a key line", "d", ""},      // a line without "=" is a key without a value
         {"Connect", "Missing", "def  ", "def"},      // default loses trailing blanks
         {"Connect", "Missing", nullptr, ""},
         {"Nowhere", "Interface", "d", "d"},
@@ -268,6 +273,66 @@ TEST_F(ProfileTest, ReadsSeeTheFileAsItIsNowAfterAnyChange) {
     EXPECT_EQ(get("A", "k"), "dflt") << "names match without regard to case";
     fs::remove(path_);
     EXPECT_EQ(get("A", "k"), "dflt");
+}
+
+// Two programs changing one file at once, each writing its own sections key by key or whole and
+// deleting every fifth again: every change of both is there afterwards, whole, and no temporary
+// file is left behind.
+TEST_F(ProfileTest, TwoProcessesChangingOneFileKeepEveryChange) {
+    constexpr int kSections = 150;
+    auto name_of = [](int process, int s) { return "P" + std::to_string(process) + "_" + std::to_string(s); };
+    auto deleted = [](int s) { return s % 5 == 3; };
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (int process = 0; process < 2; ++process) {
+        children[process] = ::fork();
+        ASSERT_GE(children[process], 0);
+        if (children[process] != 0) continue;
+        ::close(start[1]);
+        char go;
+        (void)!::read(start[0], &go, 1);  // both begin when the parent closes the pipe
+        bool ok = true;
+        for (int s = 0; s < kSections; ++s) {
+            const std::string name = name_of(process, s);
+            const std::string a = "a=" + name, b = "b=" + name;
+            if (s % 2 == 0) {
+                const std::string lines = a + '\0' + b + '\0';
+                ok = ok && WritePrivateProfileSectionA(name.c_str(), lines.c_str(), path_.c_str());
+            } else {
+                ok = ok && WritePrivateProfileStringA(name.c_str(), "a", name.c_str(), path_.c_str()) &&
+                     WritePrivateProfileStringA(name.c_str(), "b", name.c_str(), path_.c_str());
+            }
+            if (s > 0 && deleted(s - 1))
+                ok = ok && WritePrivateProfileStringA(name_of(process, s - 1).c_str(), nullptr, nullptr, path_.c_str());
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::string names(64 * 1024, '\0');
+    const DWORD n = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), path_.c_str());
+    std::multiset<std::string> listed;
+    for (std::size_t at = 0; at < n; at += std::strlen(names.c_str() + at) + 1) listed.insert(names.c_str() + at);
+    std::multiset<std::string> expected;
+    for (int process = 0; process < 2; ++process)
+        for (int s = 0; s < kSections; ++s)
+            if (!deleted(s) || s == kSections - 1) expected.insert(name_of(process, s));
+    EXPECT_EQ(listed, expected);
+    for (const std::string& name : expected) {
+        char body[128];
+        const DWORD k = GetPrivateProfileSectionA(name.c_str(), body, sizeof body, path_.c_str());
+        EXPECT_EQ(std::string(body, k), "a=" + name + '\0' + "b=" + name + '\0') << name;
+    }
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"test.ini", "test.ini.lock"}));
 }
 
 } // namespace
