@@ -110,8 +110,13 @@ void load_open(HWND dialog) {
     center_window_over(dialog, GetParent(dialog));
 }
 
+// A set-up that is refused is not loaded; the dialog stays for another choice.
 void load(HWND dialog) {
-    dcdips_ini_read_named(selected_name(dialog), g_dcdips_setup);
+    std::string refusal;
+    if (!dcdips_ini_read_named(selected_name(dialog), g_dcdips_setup, refusal)) {
+        MessageBoxA(dialog, refusal.c_str(), "Invalid Setup", MB_OK | MB_ICONWARNING);
+        return;
+    }
     dcdips_show_voltage();
     EndDialog(dialog, IDOK);
 }

@@ -280,12 +280,11 @@ void export_results(HWND window) {
 // ---- Setup page entries
 
 // The typed percent or seconds of a row's edit, corrected into its bounds with a message.
-double clamp_entry(HWND window, int id, double low, double high, const char* text, const char* caption,
-                   const char* low_text, const char* high_text) {
+double clamp_entry(HWND window, int id, const DcDipsEntryLimit& limit) {
     const double v = dcdips_number(text_of(id, 126));
-    if (v >= low && v <= high) return v;
-    message(window, text, caption, MB_OK);
-    set_text(id, v < low ? low_text : high_text);
+    if (dcdips_within(limit, v)) return v;
+    message(window, limit.text, limit.caption, MB_OK);
+    set_text(id, v < limit.low ? limit.low_text : limit.high_text);
     return dcdips_number(text_of(id, 126));
 }
 
@@ -295,21 +294,11 @@ void on_row_edit(HWND window, int r, int column) {
     // Each correction writes the edit again, and that change stores the corrected value.
     DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
     if (column == kLevelColumn) {
-        const bool variation = row.dip_type == DCDIP_VARIATION;
-        const double v = variation ? clamp_entry(window, id, 0, 199, "The dip must be between 0% and 199%",
-                                                 "Dip out of range", "0.00", "199.00")
-                                   : clamp_entry(window, id, 0, 99, "The dip must be between 0% and 99%",
-                                                 "Dip out of range", "0.00", "99.00");
-        g_dcdips_setup.rows[static_cast<std::size_t>(r)].dip_level = v / 100.0;
+        row.dip_level = clamp_entry(window, id, dcdips_level_limit(row.dip_type)) / 100.0;
     } else if (column == kHighColumn) {
-        const double v = clamp_entry(window, id, 0, 199, "The high must be between 0% and 199%", "High out of range",
-                                     "0.00", "199.00");
-        g_dcdips_setup.rows[static_cast<std::size_t>(r)].high_level = v / 100.0;
+        row.high_level = clamp_entry(window, id, DCDIPS_HIGH_LIMIT) / 100.0;
     } else if (column == kDurationColumn) {
-        const double v = clamp_entry(window, id, 0, 60, "The high must be between 0.1s and 60s",
-                                     "Duration out of range", "0.100", "60.000");
-        // Rounded to the millisecond: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below it.
-        g_dcdips_setup.rows[static_cast<std::size_t>(r)].duration_ms = static_cast<std::uint64_t>(std::llround(v * 1000.0));
+        row.duration_ms = dcdips_duration_ms(clamp_entry(window, id, DCDIPS_DURATION_LIMIT));
     }
 }
 

@@ -19,6 +19,12 @@ double dcdips_number(const std::string& text) {
     return v;
 }
 
+const DcDipsEntryLimit& dcdips_level_limit(int dip_type) {
+    return dip_type == DCDIP_VARIATION ? DCDIPS_VARIATION_LEVEL_LIMIT : DCDIPS_LEVEL_LIMIT;
+}
+
+std::uint64_t dcdips_duration_ms(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 1000.0)); }
+
 DcDipRow dcdips_default_row() {
     DcDipRow row;
     row.dip_type = DCDIP_DIP;
@@ -58,12 +64,8 @@ bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRef
         refusal = {dips_printf("The duration of a dips cannot be lower than %0.2f", 0.001), "Duration out of range", 0};
         return false;
     }
-    const double u = dcdips_number(voltage_text);
-    if (voltage_text.empty() || u < 0.0 || u > DCDIPS_SOURCE_LIMIT_V) {
-        refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V),
-                   "Invalid DC Voltage", 0};
-        return false;
-    }
+    double u = 0.0;
+    if (!dcdips_voltage_check(voltage_text, u, refusal)) return false;
     setup.dc_voltage = u;
 
     std::vector<DcDipRow> ordered;
@@ -90,6 +92,14 @@ bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRef
     }
     setup.rows = std::move(ordered);
     return true;
+}
+
+bool dcdips_voltage_check(const std::string& voltage_text, double& volts, DcDipsRefusal& refusal) {
+    volts = dcdips_number(voltage_text);
+    if (!voltage_text.empty() && volts >= 0.0 && volts <= DCDIPS_SOURCE_LIMIT_V) return true;
+    refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V),
+               "Invalid DC Voltage", 0};
+    return false;
 }
 
 std::vector<std::string> dcdips_program_lines(double u, const DcDipRow& row) {
@@ -134,8 +144,8 @@ namespace {
 
 constexpr int kVoltageKey = 1806;
 constexpr int kRowKeys[4] = {1807, 1808, 1809, 1810};  // type, level, high level, duration
-constexpr double kMaxLevel = 1.99;
-constexpr double kMaxDurationMs = 60000.0;
+// The type slot of a row the set-up does not use.
+constexpr const char* kEmptySlot = "-2";
 
 std::string key_name(int text, int n) {
     char key[32];
@@ -170,47 +180,64 @@ std::vector<std::string> dcdips_setup_names() { return ini_section_names(dcdips_
 bool dcdips_setup_exists(const std::string& name) { return ini_section_exists(dcdips_ini_path(), name); }
 
 void dcdips_ini_write_named(const std::string& name, const DcDipsSetupTexts& texts) {
-    const std::string path = dcdips_ini_path();
-    auto put = [&](const std::string& key, const std::string& value) {
-        WritePrivateProfileStringA(name.c_str(), key.c_str(), value_text(value).c_str(), path.c_str());
-    };
-    put(g_ui_text[kVoltageKey], texts.voltage);
+    IniKeys keys{{g_ui_text[kVoltageKey], value_text(texts.voltage)}};
     for (int n = 1; n <= DCDIPS_MAX_ROWS; ++n) {
         if (static_cast<std::size_t>(n) > texts.rows.size()) {
-            for (int key : kRowKeys) put(key_name(key, n), "-2");
+            for (int key : kRowKeys) keys.emplace_back(key_name(key, n), kEmptySlot);
             continue;
         }
         const DcDipsSetupTexts::Row& row = texts.rows[static_cast<std::size_t>(n - 1)];
-        put(key_name(kRowKeys[0], n), std::to_string(std::clamp(row.type_index, 0, 2)));
-        put(key_name(kRowKeys[1], n), row.dip);
-        put(key_name(kRowKeys[2], n), row.high);
-        put(key_name(kRowKeys[3], n), row.duration);
+        keys.emplace_back(key_name(kRowKeys[0], n), std::to_string(std::clamp(row.type_index, 0, 2)));
+        keys.emplace_back(key_name(kRowKeys[1], n), value_text(row.dip));
+        keys.emplace_back(key_name(kRowKeys[2], n), value_text(row.high));
+        keys.emplace_back(key_name(kRowKeys[3], n), value_text(row.duration));
     }
+    ini_write_section(dcdips_ini_path(), name, keys);
 }
 
-void dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup) {
-    setup.dc_voltage = 12.0;
-    setup.rows.clear();
-    if (!dcdips_setup_exists(name)) return;
-    const double u = dcdips_number(read_value(name, g_ui_text[kVoltageKey], "12.00"));
-    setup.dc_voltage = std::clamp(u, 0.0, DCDIPS_SOURCE_LIMIT_V);
-    for (int n = 1; n <= DCDIPS_MAX_ROWS; ++n) {
-        // An empty slot holds -2; a slot without a known type is passed over.
-        const std::string type_text = read_value(name, key_name(kRowKeys[0], n), "-2");
-        char* end = nullptr;
-        const long index = std::strtol(type_text.c_str(), &end, 10);
-        if (end == type_text.c_str() || index < 0 || index > 2) continue;
-        DcDipRow row;
-        row.dip_type = static_cast<int>(index) + 1;
-        row.dip_level = std::clamp(dcdips_number(read_value(name, key_name(kRowKeys[1], n), "60.00")) / 100.0, 0.0, kMaxLevel);
-        row.high_level =
-            std::clamp(dcdips_number(read_value(name, key_name(kRowKeys[2], n), "120.00")) / 100.0, 0.0, kMaxLevel);
-        const double ms = dcdips_number(read_value(name, key_name(kRowKeys[3], n), "0.100")) * 1000.0;
-        row.duration_ms = static_cast<std::uint64_t>(std::clamp(ms, 0.0, kMaxDurationMs));
-        setup.rows.push_back(row);
+bool dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup, std::string& refusal) {
+    auto refuse = [&](const std::string& key, const std::string& value, const std::string& why) {
+        refusal = ini_value_refusal("set-up", name, key, value, why);
+        return false;
+    };
+    DcDipsSetup read;
+    read.dc_voltage = 12.0;
+    if (dcdips_setup_exists(name)) {
+        const std::string voltage = read_value(name, g_ui_text[kVoltageKey], "12.00");
+        DcDipsRefusal voltage_refusal;
+        if (!dcdips_voltage_check(voltage, read.dc_voltage, voltage_refusal))
+            return refuse(g_ui_text[kVoltageKey], voltage, voltage_refusal.text);
+        for (int n = 1; n <= DCDIPS_MAX_ROWS; ++n) {
+            // An unused slot holds -2 (any number below 0), a slot of an unknown type is passed over.
+            const std::string type_key = key_name(kRowKeys[0], n);
+            const std::string type_text = read_value(name, type_key, kEmptySlot);
+            long index = 0;
+            if (!ini_whole_number(type_text, index)) return refuse(type_key, type_text, "The type is not a whole number");
+            if (index < 0 || index > 2) continue;
+            DcDipRow row;
+            row.dip_type = static_cast<int>(index) + 1;
+            const struct {
+                int key;
+                const char* fallback;
+                const DcDipsEntryLimit& limit;
+            } fields[] = {{kRowKeys[1], "60.00", dcdips_level_limit(row.dip_type)},
+                          {kRowKeys[2], "120.00", DCDIPS_HIGH_LIMIT},
+                          {kRowKeys[3], "0.100", DCDIPS_DURATION_LIMIT}};
+            double values[3] = {};
+            for (int f = 0; f < 3; ++f) {
+                const std::string key = key_name(fields[f].key, n);
+                const std::string text = read_value(name, key, fields[f].fallback);
+                values[f] = dcdips_number(text);
+                if (!dcdips_within(fields[f].limit, values[f])) return refuse(key, text, fields[f].limit.text);
+            }
+            row.dip_level = values[0] / 100.0;
+            row.high_level = values[1] / 100.0;
+            row.duration_ms = dcdips_duration_ms(values[2]);
+            read.rows.push_back(row);
+        }
     }
+    setup = std::move(read);
+    return true;
 }
 
-bool dcdips_ini_delete_named(const std::string& name) {
-    return ini_delete_section(dcdips_ini_path(), std::string(g_app_data_dir) + "/~DCDips.ini", name);
-}
+bool dcdips_ini_delete_named(const std::string& name) { return ini_delete_section(dcdips_ini_path(), name); }

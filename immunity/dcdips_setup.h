@@ -2,6 +2,7 @@
 // sequence the source plays for one row, and the saved set-ups of DCDips.ini.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,30 @@ inline constexpr int DCDIPS_NOTES_MAX = 126;
 // the doubles' finite range reads as the largest one of its sign, so range checks refuse it.
 double dcdips_number(const std::string& text);
 
+// What a row's field takes while the engineer types it, and what a saved set-up must hold:
+// percent for the levels, seconds for the duration. A typed value outside is corrected to the
+// nearer bound (its text) after the message.
+struct DcDipsEntryLimit {
+    double low, high;
+    const char* text;
+    const char* caption;
+    const char* low_text;
+    const char* high_text;
+};
+inline constexpr DcDipsEntryLimit DCDIPS_LEVEL_LIMIT = {0, 99, "The dip must be between 0% and 99%", "Dip out of range",
+                                                         "0.00", "99.00"};
+inline constexpr DcDipsEntryLimit DCDIPS_VARIATION_LEVEL_LIMIT = {0,          199, "The dip must be between 0% and 199%",
+                                                                   "Dip out of range", "0.00", "199.00"};
+inline constexpr DcDipsEntryLimit DCDIPS_HIGH_LIMIT = {0, 199, "The high must be between 0% and 199%", "High out of range",
+                                                        "0.00", "199.00"};
+inline constexpr DcDipsEntryLimit DCDIPS_DURATION_LIMIT = {0, 60, "The high must be between 0.1s and 60s",
+                                                            "Duration out of range", "0.100", "60.000"};
+const DcDipsEntryLimit& dcdips_level_limit(int dip_type);
+// A value out of the doubles' finite range reads as the largest one, so it is never within.
+inline bool dcdips_within(const DcDipsEntryLimit& limit, double value) { return value >= limit.low && value <= limit.high; }
+// Seconds as whole milliseconds, rounded: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below.
+std::uint64_t dcdips_duration_ms(double seconds);
+
 DcDipRow dcdips_default_row();
 void dcdips_setup_defaults();
 void dcdips_clear_results();
@@ -35,6 +60,8 @@ struct DcDipsRefusal {
     UINT icon = 0;
 };
 bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRefusal& refusal);
+// The DC voltage text's value when it may be used, with the refusal otherwise.
+bool dcdips_voltage_check(const std::string& voltage_text, double& volts, DcDipsRefusal& refusal);
 // The same for the window's set-up and DC voltage field, with the refusal shown over the window.
 bool dcdips_validate(HWND window);
 
@@ -67,7 +94,9 @@ struct DcDipsSetupTexts {
 };
 // Writes the section: the voltage and ten row slots, -2 in the slots beyond the rows.
 void dcdips_ini_write_named(const std::string& name, const DcDipsSetupTexts& texts);
-// Reads the section by its keys into the set-up (12.0 V and no rows for a missing section).
-void dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup);
+// Reads the section by its keys into the set-up (12.0 V and no rows for a missing section). A
+// value the Setup page would refuse refuses the set-up with a message naming the set-up and the
+// key, and leaves the set-up as it was.
+bool dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup, std::string& refusal);
 // Drops the whole section and nothing else; false when the file or the section is missing.
 bool dcdips_ini_delete_named(const std::string& name);

@@ -387,13 +387,21 @@ void sequence_rows_init(HWND dialog, const DipsConfig* config) {
     for (int id = 1203; id <= 1207; ++id) font_of(dialog, id, 3);
 }
 
-bool half_cycle_steps(double cycles) {
-    return cycles >= 0.5 && std::fabs(cycles * 2 - std::round(cycles * 2)) < 1e-9;
-}
-
 bool refuse(HWND dialog, const std::string& text, const char* caption) {
     MessageBoxA(dialog, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
     return false;
+}
+
+SequenceRow typed_row(HWND dialog, int i) {
+    SequenceRow row;
+    row.type = row_type(dialog, i);
+    row.level1 = field_number(dialog, row_id(i, 2));
+    row.level2 = field_number(dialog, row_id(i, 4));
+    row.cycles_50 = field_number(dialog, row_id(i, 6));
+    row.cycles_60 = field_number(dialog, row_id(i, 8));
+    row.pause = field_number(dialog, row_id(i, 10));
+    row.angle = field_number(dialog, row_id(i, 11));
+    return row;
 }
 
 bool sequence_validate(HWND dialog) {
@@ -414,50 +422,16 @@ bool sequence_validate(HWND dialog) {
         return refuse(dialog, "A custom sequence with that name already exists", "Matching name");
     if (g_sequence_dialog.row_count == 0)
         return refuse(dialog, "You must have at least one valid test to save the sequence", "No Tests");
-    for (int i = 0; i < g_sequence_dialog.row_count; ++i) {
-        const int n = i + 1;
-        const double level1 = field_number(dialog, row_id(i, 2));
-        const double level2 = field_number(dialog, row_id(i, 4));
-        const bool variation = dips_is_variation(row_type(dialog, i));
-        char text[200];
-        if (variation && (level1 < 0 || level1 >= 200 || level2 < 0 || level2 >= 200)) {
-            std::snprintf(text, sizeof text, "Test %d is invalid, Test Level 1 and 2 must be between 0.0 and 199.99", n);
-            return refuse(dialog, text, "Invalid Test");
-        }
-        if (!variation && (level1 < 0 || level1 >= 100)) {
-            std::snprintf(text, sizeof text, "Test %d is invalid, Test Level must be between 0.0 and 99.9", n);
-            return refuse(dialog, text, "Invalid Test");
-        }
-        if (!half_cycle_steps(field_number(dialog, row_id(i, 6))) || !half_cycle_steps(field_number(dialog, row_id(i, 8)))) {
-            std::snprintf(text, sizeof text, "Test %d is invalid, Test duration must be in half-cycle steps", n);
-            return refuse(dialog, text, "Invalid Test");
-        }
-        if (field_number(dialog, row_id(i, 10)) < 0) {
-            std::snprintf(text, sizeof text, "Test %d is invalid, Pause cannot be less than 0", n);
-            return refuse(dialog, text, "Invalid Test");
-        }
-        const double angle = field_number(dialog, row_id(i, 11));
-        if (angle < 0 || angle >= 180) {
-            std::snprintf(text, sizeof text,
-                          "Test %d is invalid, Starting Phase Angle must be 0 or more and less than 180 degress ", n);
-            return refuse(dialog, text, "Invalid Test");
-        }
-    }
+    for (int i = 0; i < g_sequence_dialog.row_count; ++i)
+        if (const auto fault = sequence_row_fault(typed_row(dialog, i), i + 1))
+            return refuse(dialog, fault->text, "Invalid Test");
     return true;
 }
 
 void sequence_save(HWND dialog) {
     if (!sequence_validate(dialog)) return;
     SequenceRow rows[DIPS_EVENT_ROWS];
-    for (int i = 0; i < g_sequence_dialog.row_count; ++i) {
-        rows[i].type = row_type(dialog, i);
-        rows[i].level1 = field_number(dialog, row_id(i, 2));
-        rows[i].level2 = field_number(dialog, row_id(i, 4));
-        rows[i].cycles_50 = field_number(dialog, row_id(i, 6));
-        rows[i].cycles_60 = field_number(dialog, row_id(i, 8));
-        rows[i].pause = field_number(dialog, row_id(i, 10));
-        rows[i].angle = field_number(dialog, row_id(i, 11));
-    }
+    for (int i = 0; i < g_sequence_dialog.row_count; ++i) rows[i] = typed_row(dialog, i);
     sequences_ini_write(item_text(dialog, 1202, 126), rows, g_sequence_dialog.row_count);
     g_sequence_dialog.row_count = 0;
     EndDialog(dialog, 1);
@@ -521,7 +495,12 @@ void sequence_open(HWND dialog, LPARAM param) {
         DipsConfig blank;
         dips_config_defaults(blank, true);
         scratch.assign(std::max<std::size_t>(g_dips_configs.size(), 1), blank);
-        sequences_ini_read(dips_ui::ctl(18175), scratch);
+        std::string refusal;
+        if (sequences_ini_read(dips_ui::ctl(18175), scratch, refusal) == SequenceRead::refused) {
+            MessageBoxA(dialog, refusal.c_str(), kSequenceRefusedCaption, MB_OK | MB_ICONWARNING);
+            EndDialog(dialog, 2);
+            return;
+        }
         edited = &scratch[static_cast<std::size_t>(std::clamp(g_dips_config_index, 0, static_cast<int>(scratch.size()) - 1))];
         g_sequence_dialog.editing = true;
         g_sequence_dialog.edited_name = edited->row_label[0];

@@ -1,5 +1,6 @@
 // Custom dip sequences in Sequences.ini: one section per sequence, six keys per row.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +16,96 @@
 
 namespace {
 
-std::string read_key(const std::string& section, const char* key_format, int n, const char* fallback,
-                     const std::string& path) {
-    char key[32];
-    std::snprintf(key, sizeof key, key_format, n);
+// The key texts "Type_%d" to "Phase_%d".
+constexpr int kFirstKeyText = 1800;
+constexpr int kKeysPerRow = 6;
+
+std::string key_name(SequenceKey key, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, g_ui_text[static_cast<std::size_t>(kFirstKeyText + static_cast<int>(key))], n);
+    return name;
+}
+
+std::string read_key(const std::string& section, SequenceKey key, int n, const char* fallback, const std::string& path) {
     char value[1023] = {};
-    GetPrivateProfileStringA(section.c_str(), key, fallback, value, sizeof value, path.c_str());
+    GetPrivateProfileStringA(section.c_str(), key_name(key, n).c_str(), fallback, value, sizeof value, path.c_str());
     return value;
+}
+
+bool half_cycle_steps(double cycles) {
+    return cycles >= 0.5 && cycles <= kSequenceCyclesMax && std::fabs(cycles * 2 - std::round(cycles * 2)) < 1e-9;
+}
+
+// Written so that a value that is not a number fails each range too.
+bool within(double value, double low, double below) { return value >= low && value < below; }
+
+std::string fault_text(const char* format, int n, double number = 0.0) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, n, number);
+    return text;
+}
+
+// One row as stored, or the refusal of its section.
+struct StoredRow {
+    SequenceRow row;
+    bool skipped = false;  // a row the file leaves out, as an unused type does
+};
+
+// The Part's reading of row n of the pass: defaults for missing keys, the variation's two levels
+// split at "_"; a value the dialog would refuse ends the reading with its refusal.
+bool read_row(const std::string& name, int n, int pass, const std::string& path, StoredRow& stored, std::string& refusal) {
+    auto refuse = [&](SequenceKey key, const std::string& value, const std::string& why) {
+        refusal = ini_value_refusal("custom sequence", name, key_name(key, n), value, why);
+        return false;
+    };
+    const std::string type_text = read_key(name, SequenceKey::type, n, "0", path);
+    long type = 0;
+    if (!ini_whole_number(type_text, type)) return refuse(SequenceKey::type, type_text, "The type is not a whole number");
+    if (type < DIPS_DIP || type > DIPS_VARIATION_NEGATIVE || dips_group_of(static_cast<int>(type)) != pass) {
+        stored.skipped = true;
+        return true;
+    }
+    SequenceRow& r = stored.row;
+    r.type = static_cast<int>(type);
+    std::string level;
+    if (pass == 2) {
+        level = read_key(name, SequenceKey::level, n, "50.0_100.0", path);
+        const std::size_t split = level.find('_');
+        if (split == std::string::npos || level.find('_', split + 1) != std::string::npos) {
+            stored.skipped = true;
+            return true;
+        }
+        r.level1 = ini_leading_number(level.substr(0, split));
+        r.level2 = ini_leading_number(level.substr(split + 1));
+    } else {
+        level = read_key(name, SequenceKey::level, n, pass == 0 ? "50.0" : "0.0", path);
+        r.level1 = ini_leading_number(level);
+    }
+    const std::string cycles_50 = read_key(name, SequenceKey::cycles_50, n, "10.0", path);
+    const std::string cycles_60 = read_key(name, SequenceKey::cycles_60, n, "12.0", path);
+    const std::string pause = read_key(name, SequenceKey::pause, n, pass == 2 ? "1.0" : "0.0", path);
+    const std::string angle = read_key(name, SequenceKey::angle, n, "0.0", path);
+    r.cycles_50 = ini_leading_number(cycles_50);
+    r.cycles_60 = ini_leading_number(cycles_60);
+    r.pause = ini_leading_number(pause);
+    r.angle = ini_leading_number(angle);
+    if (const auto fault = sequence_row_fault(r, n)) {
+        const std::string* values[kKeysPerRow] = {&type_text, &level, &cycles_50, &cycles_60, &pause, &angle};
+        return refuse(fault->key, *values[static_cast<int>(fault->key)], fault->text);
+    }
+    return true;
+}
+
+DipsEvent event_of(const SequenceRow& r) {
+    DipsEvent e;
+    e.type = r.type;
+    e.level = r.level1 / 100.0;
+    e.second_level = dips_is_variation(r.type) ? r.level2 / 100.0 : 1.0;
+    e.half_cycles_50hz = static_cast<int>(r.cycles_50 * 2);
+    e.half_cycles_60hz = static_cast<int>(r.cycles_60 * 2);
+    e.pause = static_cast<int>(r.pause * 2);
+    e.start_angle = static_cast<int>(r.angle);
+    return e;
 }
 
 }  // namespace
@@ -32,13 +116,34 @@ std::vector<std::string> sequences_ini_names() { return ini_section_names(sequen
 
 bool sequence_name_taken(const std::string& name) { return ini_section_exists(sequences_ini_path(), name); }
 
+std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) {
+    if (dips_is_variation(r.type) ? !within(r.level1, 0, 200) || !within(r.level2, 0, 200) : !within(r.level1, 0, 100))
+        return SequenceRowFault{SequenceKey::level,
+                                fault_text(dips_is_variation(r.type)
+                                               ? "Test %d is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"
+                                               : "Test %d is invalid, Test Level must be between 0.0 and 99.9",
+                                           n)};
+    for (const auto& [key, cycles] : {std::pair{SequenceKey::cycles_50, r.cycles_50}, {SequenceKey::cycles_60, r.cycles_60}}) {
+        if (half_cycle_steps(cycles)) continue;
+        return SequenceRowFault{key, cycles > kSequenceCyclesMax
+                                         ? fault_text("Test %d is invalid, Test duration must be at most %0.0f cycles", n,
+                                                      kSequenceCyclesMax)
+                                         : fault_text("Test %d is invalid, Test duration must be in half-cycle steps", n)};
+    }
+    if (!(r.pause >= 0)) return SequenceRowFault{SequenceKey::pause, fault_text("Test %d is invalid, Pause cannot be less than 0", n)};
+    if (r.pause > kSequenceCyclesMax)
+        return SequenceRowFault{SequenceKey::pause,
+                                fault_text("Test %d is invalid, Pause must be at most %0.0f cycles", n, kSequenceCyclesMax)};
+    if (!within(r.angle, 0, 180))
+        return SequenceRowFault{
+            SequenceKey::angle,
+            fault_text("Test %d is invalid, Starting Phase Angle must be 0 or more and less than 180 degress ", n)};
+    return std::nullopt;
+}
+
 void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count) {
-    const std::string path = sequences_ini_path();
-    auto put = [&](int key, int n, const std::string& value) {
-        char key_name[32];
-        std::snprintf(key_name, sizeof key_name, g_ui_text[static_cast<std::size_t>(key)], n);
-        WritePrivateProfileStringA(name.c_str(), key_name, value.c_str(), path.c_str());
-    };
+    IniKeys keys;
+    auto put = [&](SequenceKey key, int n, const std::string& value) { keys.emplace_back(key_name(key, n), value); };
     auto number = [](double value) {
         char text[64];
         std::snprintf(text, sizeof text, "%0.2f", value);
@@ -46,17 +151,18 @@ void sequences_ini_write(const std::string& name, const SequenceRow* rows, int r
     };
     for (int n = 1; n <= DIPS_EVENT_ROWS; ++n) {
         if (n > row_count) {
-            for (int key = 1800; key <= 1805; ++key) put(key, n, "0");
+            for (int key = 0; key < kKeysPerRow; ++key) put(static_cast<SequenceKey>(key), n, "0");
             continue;
         }
         const SequenceRow& r = rows[n - 1];
-        put(1800, n, std::to_string(r.type));
-        put(1801, n, dips_is_variation(r.type) ? number(r.level1) + "_" + number(r.level2) : number(r.level1));
-        put(1802, n, number(r.cycles_50));
-        put(1803, n, number(r.cycles_60));
-        put(1804, n, number(r.pause));
-        put(1805, n, number(r.angle));
+        put(SequenceKey::type, n, std::to_string(r.type));
+        put(SequenceKey::level, n, dips_is_variation(r.type) ? number(r.level1) + "_" + number(r.level2) : number(r.level1));
+        put(SequenceKey::cycles_50, n, number(r.cycles_50));
+        put(SequenceKey::cycles_60, n, number(r.cycles_60));
+        put(SequenceKey::pause, n, number(r.pause));
+        put(SequenceKey::angle, n, number(r.angle));
     }
+    ini_write_section(sequences_ini_path(), name, keys);
 }
 
 void sequences_ini_list(HWND list) {
@@ -66,8 +172,9 @@ void sequences_ini_list(HWND list) {
     SendMessageA(list, CB_SETCURSEL, 0, 0);
 }
 
-bool sequence_read_into(const std::string& name, DipsConfig& c) {
+SequenceRead sequence_read_into(const std::string& name, DipsConfig& config, std::string& refusal) {
     const std::string path = sequences_ini_path();
+    DipsConfig c = config;
     c.event_count = 0;
     for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
         c.events[row] = DipsEvent{};
@@ -75,43 +182,22 @@ bool sequence_read_into(const std::string& name, DipsConfig& c) {
     }
     for (int pass = 0; pass < 3; ++pass) {
         for (int n = 1; n <= DIPS_EVENT_ROWS && c.event_count < DIPS_EVENT_ROWS; ++n) {
-            const int type = std::atoi(read_key(name, g_ui_text[1800], n, "0", path).c_str());
-            if (type < 1 || type > 6 || dips_group_of(type) != pass) continue;
-            DipsEvent e;
-            e.type = type;
-            e.second_level = 1.0;
-            if (pass == 2) {
-                const std::string value = read_key(name, g_ui_text[1801], n, "50.0_100.0", path);
-                const std::size_t split = value.find('_');
-                if (split == std::string::npos || value.find('_', split + 1) != std::string::npos) continue;
-                e.level = std::strtod(value.substr(0, split).c_str(), nullptr) / 100.0;
-                e.second_level = std::strtod(value.substr(split + 1).c_str(), nullptr) / 100.0;
-            } else {
-                e.level = std::strtod(read_key(name, g_ui_text[1801], n, pass == 0 ? "50.0" : "0.0", path).c_str(),
-                                      nullptr) / 100.0;
-            }
-            auto half_cycles = [&](int key, const char* fallback) {
-                return static_cast<int>(std::strtod(read_key(name, g_ui_text[key], n, fallback, path).c_str(), nullptr) * 2);
-            };
-            e.half_cycles_50hz = half_cycles(1802, "10.0");
-            e.half_cycles_60hz = half_cycles(1803, "12.0");
-            e.pause = half_cycles(1804, pass == 2 ? "1.0" : "0.0");
-            e.start_angle = static_cast<int>(std::strtod(read_key(name, g_ui_text[1805], n, "0.0", path).c_str(), nullptr));
-            c.events[c.event_count++] = e;
+            StoredRow stored;
+            if (!read_row(name, n, pass, path, stored, refusal)) return SequenceRead::refused;
+            if (!stored.skipped) c.events[c.event_count++] = event_of(stored.row);
         }
     }
-    return c.event_count > 0;
+    config = c;
+    return c.event_count > 0 ? SequenceRead::loaded : SequenceRead::empty;
 }
 
-bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs) {
-    if (configs.empty()) return false;
+SequenceRead sequences_ini_read(HWND list, std::vector<DipsConfig>& configs, std::string& refusal) {
+    if (configs.empty()) return SequenceRead::empty;
     const std::size_t index = static_cast<std::size_t>(std::clamp(g_dips_config_index, 0, static_cast<int>(configs.size()) - 1));
-    return sequence_read_into(immunity_list_text(list), configs[index]);
+    return sequence_read_into(immunity_list_text(list), configs[index], refusal);
 }
 
-bool sequences_ini_delete_named(const std::string& name) {
-    return ini_delete_section(sequences_ini_path(), std::string(g_app_data_dir) + "/~TempSequences.ini", name);
-}
+bool sequences_ini_delete_named(const std::string& name) { return ini_delete_section(sequences_ini_path(), name); }
 
 void sequences_ini_delete(HWND list) {
     const std::string name = immunity_list_text(list);

@@ -320,7 +320,11 @@ bool dips_validate_config(HWND owner) {
                     "No custom sequence", MB_OK);
             return false;
         }
-        sequences_ini_read(combo, g_dips_configs);
+        std::string refusal;
+        if (sequences_ini_read(combo, g_dips_configs, refusal) == SequenceRead::refused) {
+            message(owner, refusal, kSequenceRefusedCaption, MB_OK | MB_ICONWARNING);
+            return false;
+        }
     } else {
         dips_load_class(c, class_index);
     }

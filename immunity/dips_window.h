@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "immunity/dips_sequences.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 
@@ -61,8 +62,10 @@ INT_PTR CALLBACK dips_export_dlgproc(HWND dialog, UINT message, WPARAM wparam, L
 INT_PTR CALLBACK sequence_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Sequences.ini: its path, the list of sequences in a drop-down list, a sequence read into the
-// current configuration of a list, and a sequence deleted.
+// current configuration of a list (a refused one leaves it as it was and says why), and a
+// sequence deleted.
 std::string sequences_ini_path();
 void sequences_ini_list(HWND list);
-bool sequences_ini_read(HWND list, std::vector<DipsConfig>& configs);
+SequenceRead sequences_ini_read(HWND list, std::vector<DipsConfig>& configs, std::string& refusal);
+inline constexpr const char* kSequenceRefusedCaption = "Invalid Sequence";
 void sequences_ini_delete(HWND list);

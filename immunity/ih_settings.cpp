@@ -109,18 +109,15 @@ void ih_results_clear(ImmunitySettings& s) {
 
 double ih_max_nominal_voltage() { return dips_source_limit(); }
 
+bool ih_level_accepted(double value, IhLevelKind kind) {
+    if (kind == IhLevelKind::flat_curve) return value >= 70.0 && value <= 99.0;
+    return value > 0.0 && value <= IH_LEVEL_MAX;
+}
+
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value) {
     const double read = text.empty() ? IH_NOT_TESTED : std::strtod(text.c_str(), nullptr);
-    switch (kind) {
-    case IhLevelKind::flat_curve:
-        if (!(read >= 70.0 && read <= 99.0)) return false;
-        break;
-    case IhLevelKind::overswing:
-        if (!(read > 0.0)) return false;
-        break;
-    case IhLevelKind::range:
-        if (read > 0.0) break;
-        if (text != "N/A") return false;
+    if (!ih_level_accepted(read, kind)) {
+        if (kind != IhLevelKind::range || text != "N/A") return false;
         value = IH_NOT_TESTED;
         return true;
     }

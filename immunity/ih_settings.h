@@ -46,7 +46,13 @@ void ih_results_clear(ImmunitySettings& s);
 // The largest nominal voltage the source can give.
 double ih_max_nominal_voltage();
 
+// The highest overswing, range or harmonic level: above every class's levels (the Meister
+// curve's constant is 4500) with room to spare, so that no voltage made from a level overflows.
+inline constexpr double IH_LEVEL_MAX = 10000.0;
 // How a typed level is accepted: the flat curve within 70..99 %, an overswing above 0, a range
-// or harmonic level above 0 or exactly "N/A" (not tested). An empty text reads as not tested.
+// or harmonic level above 0 or exactly "N/A" (not tested), none above IH_LEVEL_MAX. An empty
+// text reads as not tested.
 enum class IhLevelKind { flat_curve, overswing, range };
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value);
+// The same for a level as a number; "not tested" is no number here.
+bool ih_level_accepted(double value, IhLevelKind kind);

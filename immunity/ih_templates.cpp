@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <type_traits>
 
 #include "app/settings.h"
@@ -14,22 +15,27 @@ namespace {
 
 constexpr int kFirstKeyText = 2420;
 
-// The record's field for each key, in key order.
+// The record's fields in key order: the stage switches, and the levels with how the level
+// pages check each.
 template <typename Settings, typename Visit>
 void each_field(Settings& s, Visit visit) {
-    visit(s.combination.enabled);
-    visit(s.HarmCombTLevel);
-    visit(s.HarmCombH3OverSwing);
-    visit(s.HarmCombH5OverSwing);
-    visit(s.sweep.enabled);
-    for (auto& level : s.sweep_levels) visit(level);
-    visit(s.individual.enabled);
-    for (auto& level : s.individual_levels) visit(level);
-    visit(s.IndividualH12to40Level);
-    for (auto& level : s.interharmonic_levels) visit(level);
-    visit(s.meister.enabled);
-    for (auto& level : s.meister_levels) visit(level);
+    constexpr IhLevelKind kRange = IhLevelKind::range;
+    visit(s.combination.enabled, kRange);
+    visit(s.HarmCombTLevel, IhLevelKind::flat_curve);
+    visit(s.HarmCombH3OverSwing, IhLevelKind::overswing);
+    visit(s.HarmCombH5OverSwing, IhLevelKind::overswing);
+    visit(s.sweep.enabled, kRange);
+    for (auto& level : s.sweep_levels) visit(level, kRange);
+    visit(s.individual.enabled, kRange);
+    for (auto& level : s.individual_levels) visit(level, kRange);
+    visit(s.IndividualH12to40Level, kRange);
+    for (auto& level : s.interharmonic_levels) visit(level, kRange);
+    visit(s.meister.enabled, kRange);
+    for (auto& level : s.meister_levels) visit(level, kRange);
 }
+
+template <typename Field>
+constexpr bool is_switch = std::is_same_v<std::remove_cv_t<std::remove_reference_t<Field>>, std::uint8_t>;
 
 const char* key_name(int position) { return g_ui_text[static_cast<std::size_t>(kFirstKeyText + position)]; }
 
@@ -39,7 +45,7 @@ std::string ih_templates_path() { return std::string(g_app_data_dir) + "/Interha
 
 std::vector<std::string> ih_template_names() { return ini_section_names(ih_templates_path()); }
 
-IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s) {
+IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, std::string& refusal) {
     const std::string path = ih_templates_path();
     std::vector<std::string> values;
     int found = 0;
@@ -51,28 +57,39 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s) {
     }
     if (found == 0) return IhTemplateRead::missing;
     if (found < IH_TEMPLATE_KEY_COUNT) return IhTemplateRead::incomplete;
+    ImmunitySettings loaded = s;
     int position = 0;
-    each_field(s, [&](auto& field) {
-        const std::string& value = values[static_cast<std::size_t>(position++)];
-        if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, std::uint8_t>)
-            field = std::atoi(value.c_str()) != 0 ? 1 : 0;
-        else
-            field = std::strtod(value.c_str(), nullptr);
+    each_field(loaded, [&](auto& field, IhLevelKind kind) {
+        const std::string& value = values[static_cast<std::size_t>(position)];
+        const char* key = key_name(position++);
+        if (!refusal.empty()) return;
+        if constexpr (is_switch<decltype(field)>) {
+            long number = 0;
+            if (!ini_whole_number(value, number))
+                refusal = ini_value_refusal("template", name, key, value, "A test is switched on with 1 and off with 0");
+            field = number != 0 ? 1 : 0;
+        } else {
+            field = ini_leading_number(value);
+            if (field != IH_NOT_TESTED && !ih_level_accepted(field, kind))
+                refusal = ini_value_refusal("template", name, key, value, "The level is out of range");
+        }
     });
+    if (!refusal.empty()) return IhTemplateRead::refused;
+    s = loaded;
     return IhTemplateRead::loaded;
 }
 
 void ih_template_write(const std::string& name, const ImmunitySettings& s) {
-    const std::string path = ih_templates_path();
-    int position = 0;
-    each_field(s, [&](const auto& field) {
+    IniKeys keys;
+    each_field(s, [&](const auto& field, IhLevelKind) {
         char value[64];
-        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<decltype(field)>>, std::uint8_t>)
+        if constexpr (is_switch<decltype(field)>)
             std::snprintf(value, sizeof value, "%d", static_cast<int>(field));
         else
             std::snprintf(value, sizeof value, "%0.2f", field);
-        WritePrivateProfileStringA(name.c_str(), key_name(position++), value, path.c_str());
+        keys.emplace_back(key_name(static_cast<int>(keys.size())), value);
     });
+    ini_write_section(ih_templates_path(), name, keys);
 }
 
 bool ih_template_name_taken(const std::string& name) {
@@ -85,5 +102,5 @@ bool ih_template_name_usable(const std::string& name) {
 
 bool ih_template_delete_named(const std::string& name) {
     if (name == IH_TEMPLATE_NEW) return false;
-    return ini_delete_section(ih_templates_path(), std::string(g_app_data_dir) + "/~Interharmonics.ini", name);
+    return ini_delete_section(ih_templates_path(), name);
 }

@@ -431,7 +431,8 @@ bool ih_validate() {
     s.nominal_voltage = voltage;
     s.frequency = sixty ? 60.0 : 50.0;
     if (test_class == IH_CLASS_X && selection(18726) > 0) {
-        ih_template_read();
+        // A template refused stays refused: no test runs on the levels it would have replaced.
+        if (!ih_template_read()) return false;
         for (int i = 0; i < IH_STAGE_COUNT; ++i) ih_stage(s, i).enabled = checked(kStageBoxes[i]) ? 1 : 0;
         s.run_order = 0;
     } else {
@@ -526,8 +527,16 @@ std::string template_selected() { return SendMessageA(ctl(18726), CB_GETCURSEL, 
 bool ih_template_read() {
     const std::string name = template_selected();
     if (name.empty()) return false;
-    if (ih_template_load(name, g_immunity_settings) == IhTemplateRead::incomplete)
+    std::string refusal;
+    switch (ih_template_load(name, g_immunity_settings, refusal)) {
+    case IhTemplateRead::incomplete:
         message(ui_ih_window(), "The template \"" + name + "\" is incomplete and was not loaded", "Template", MB_OK | MB_ICONWARNING);
+        break;
+    case IhTemplateRead::refused:
+        message(ui_ih_window(), refusal, "Template", MB_OK | MB_ICONWARNING);
+        return false;
+    default: break;
+    }
     return true;
 }
 

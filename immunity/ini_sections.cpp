@@ -1,9 +1,12 @@
-// Section names, name checks and whole-section deletes of the immunity windows' INI files.
+// Section names, name checks, whole-section writes and deletes of the immunity windows' INI
+// files, through the platform's profile functions so that each change is one locked rewrite.
 #include "immunity/ini_sections.h"
 
 #include <cctype>
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/winapi.h"
 
 namespace {
 
@@ -20,14 +23,11 @@ std::string trimmed(const std::string& line) {
     return line.substr(first, last - first);
 }
 
-// The section a header line opens, or false for any other line: a value that merely holds
-// brackets is no header.
-bool header_name(const std::string& line, std::string& name) {
-    const std::string t = trimmed(line);
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
-    name = t.substr(1, t.size() - 2);
-    return true;
-}
+// The listing is read into a buffer that grows until the list fits, as a cut list fills it.
+constexpr DWORD kFirstListSize = 4096;
+
+// A value shown in a refusal: enough to recognise it.
+constexpr std::size_t kShownValueMax = 40;
 
 }  // namespace
 
@@ -43,12 +43,13 @@ IniNameCheck ini_name_check(const std::string& name, std::size_t max_length) {
 }
 
 std::vector<std::string> ini_section_names(const std::string& path) {
+    std::string list(kFirstListSize, '\0');
+    DWORD n = 0;
+    while ((n = GetPrivateProfileSectionNamesA(list.data(), static_cast<DWORD>(list.size()), path.c_str())) >=
+           list.size() - 2)
+        list.assign(list.size() * 2, '\0');
     std::vector<std::string> names;
-    std::ifstream in(path);
-    std::string line;
-    std::string name;
-    while (std::getline(in, line))
-        if (header_name(line, name)) names.push_back(name);
+    for (std::size_t at = 0; at < n; at += names.back().size() + 1) names.emplace_back(list.c_str() + at);
     return names;
 }
 
@@ -59,29 +60,35 @@ bool ini_section_exists(const std::string& path, const std::string& name) {
     return false;
 }
 
-bool ini_delete_section(const std::string& path, const std::string& temp_path, const std::string& name) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::ofstream out(temp_path, std::ios::trunc);
-    if (!out) return false;
-    const std::string wanted = lower(name);
-    bool keep = true;
-    bool found = false;
-    std::string line;
-    std::string header;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (header_name(line, header)) {
-            keep = lower(header) != wanted;
-            found = found || !keep;
-        }
-        if (keep) out << line << "\n";
+bool ini_delete_section(const std::string& path, const std::string& name) {
+    if (!ini_section_exists(path, name)) return false;
+    return WritePrivateProfileStringA(name.c_str(), nullptr, nullptr, path.c_str()) != FALSE;
+}
+
+bool ini_write_section(const std::string& path, const std::string& name, const IniKeys& keys) {
+    std::string lines;
+    for (const auto& [key, value] : keys) {
+        lines += key + "=" + value;
+        lines += '\0';
     }
-    in.close();
-    out.close();
-    if (!found || !out || std::rename(temp_path.c_str(), path.c_str()) != 0) {
-        std::remove(temp_path.c_str());
-        return false;
-    }
-    return true;
+    lines += '\0';
+    return WritePrivateProfileSectionA(name.c_str(), lines.c_str(), path.c_str()) != FALSE;
+}
+
+std::string ini_value_refusal(const char* what, const std::string& name, const std::string& key,
+                              const std::string& value, const std::string& why) {
+    const std::string shown = value.size() > kShownValueMax ? value.substr(0, kShownValueMax) + "..." : value;
+    return std::string("The ") + what + " \"" + name + "\" was not loaded: " + key + "=" + shown + ". " + why;
+}
+
+double ini_leading_number(const std::string& value) { return std::strtod(value.c_str(), nullptr); }
+
+bool ini_whole_number(const std::string& value, long& number) {
+    const std::size_t first_digit = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    if (first_digit == value.size()) return false;
+    for (std::size_t i = first_digit; i < value.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(value[i]))) return false;
+    errno = 0;
+    number = std::strtol(value.c_str(), nullptr, 10);
+    return errno != ERANGE;
 }

@@ -288,6 +288,45 @@ TEST_F(DipsOnBench, ACustomSequenceIsCreatedUsedListedLoadedAndDeleted) {
     EXPECT_EQ(after, before);
 }
 
+// Sequences.ini edited by hand, or by another program: each value the Create Sequence dialog
+// would refuse refuses the sequence when a Class 1 configuration takes it up. The engineer is
+// told which sequence and key, the configuration page stays, and the source is sent no step.
+TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    struct Case {
+        const char* keys;
+        const char* fault;  // the refusal after the sequence's name
+    };
+    const Case cases[] = {
+        {"Type_1=1\nLength50_1=1e308\n", "Length50_1=1e308. Test 1 is invalid, Test duration must be at most 100000 cycles"},
+        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. Test 1 is invalid, Test duration must be at most 100000 cycles"},
+        {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {"Type_1=1\nDip_1=-50\n", "Dip_1=-50. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {"Type_1=1\nType_2=3\nDip_2=50.00_1e308\n",
+         "Dip_2=50.00_1e308. Test 2 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be at most 100000 cycles"},
+        {"Type_1=4\nPhase_1=nan\n",
+         "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
+        {"Type_1=1e308\n", "Type_1=1e308. The type is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(sequences_ini_path()) << "[Hostile]\n" << c.keys;
+        press(18153);  // the configuration page lists the file afresh
+        SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+        press(18168);
+        boxes.clear();
+        press(18196);
+        ASSERT_EQ(boxes.size(), 1u) << c.keys;
+        EXPECT_EQ(boxes[0].text, std::string("The custom sequence \"Hostile\" was not loaded: ") + c.fault);
+        EXPECT_EQ(boxes[0].caption, "Invalid Sequence");
+        EXPECT_NE(text(18101), "Test Overview") << c.keys;
+    }
+    for (const std::string& command : bench->commands(0)) EXPECT_EQ(command.find("sequen,"), std::string::npos) << command;
+}
+
 TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);

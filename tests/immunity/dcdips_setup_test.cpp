@@ -155,7 +155,8 @@ TEST_F(DcDipsIni, TheDefaultSetUpIsSavedAsFortyOneKeysAndReadBack) {
     EXPECT_EQ(keys, 41);
 
     DcDipsSetup setup;
-    dcdips_ini_read_named("a", setup);  // names compare without case
+    std::string refusal;
+    ASSERT_TRUE(dcdips_ini_read_named("a", setup, refusal)) << refusal;  // names compare without case
     EXPECT_EQ(setup.dc_voltage, 12.0);
     ASSERT_EQ(setup.rows.size(), 1u);
     EXPECT_EQ(setup.rows[0].dip_type, DCDIP_DIP);
@@ -166,21 +167,54 @@ TEST_F(DcDipsIni, TheDefaultSetUpIsSavedAsFortyOneKeysAndReadBack) {
     EXPECT_FALSE(dcdips_setup_exists("B"));
 }
 
-TEST_F(DcDipsIni, KeysAreReadByNameWhateverTheirOrderAndBadValuesStayInBounds) {
-    std::ofstream(dcdips_ini_path()) << "[Hand]\nDuration_2=-5\nType_2=2\nHigh_2=500\nDip_2=85\nType_1=-1\n"
-                                        "Voltage=48\nType_3=7\nDip_3=10\nDuration_3=1\n";
+TEST_F(DcDipsIni, KeysAreReadByNameWhateverTheirOrderAndUnusedSlotsArePassedOver) {
+    std::ofstream(dcdips_ini_path()) << "[Hand]\nDuration_2=1.001\nType_2=2\nHigh_2=199\nDip_2=85 %\nType_1=-1\n"
+                                        "Voltage=48 V\nType_3=7\nDip_3=500\nDuration_3=1\n";
     DcDipsSetup setup;
-    dcdips_ini_read_named("Hand", setup);
-    EXPECT_EQ(setup.dc_voltage, 48.0);
-    ASSERT_EQ(setup.rows.size(), 1u);  // slot 1 holds no type, slot 3 an unknown one
+    std::string refusal;
+    ASSERT_TRUE(dcdips_ini_read_named("Hand", setup, refusal)) << refusal;
+    EXPECT_EQ(setup.dc_voltage, 48.0);  // typed texts are read as the Setup page reads them
+    ASSERT_EQ(setup.rows.size(), 1u);   // slot 1 holds no type, slot 3 an unknown one
     EXPECT_EQ(setup.rows[0].dip_type, DCDIP_VARIATION);
     EXPECT_DOUBLE_EQ(setup.rows[0].dip_level, 0.85);
     EXPECT_DOUBLE_EQ(setup.rows[0].high_level, 1.99);
-    EXPECT_EQ(setup.rows[0].duration_ms, 0u);
+    EXPECT_EQ(setup.rows[0].duration_ms, 1001u);  // as typed, not a millisecond short
 
-    dcdips_ini_read_named("Missing", setup);
+    ASSERT_TRUE(dcdips_ini_read_named("Missing", setup, refusal));
     EXPECT_EQ(setup.dc_voltage, 12.0);
     EXPECT_TRUE(setup.rows.empty());
+}
+
+// Values the Setup page would refuse as typed refuse the whole set-up, which then stays as it was.
+TEST_F(DcDipsIni, HostileValuesRefuseTheSetUpWithTheKeyNamed) {
+    struct Case {
+        const char* keys;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Voltage=nan\n", "Voltage=nan. DC Voltage should be between 0.00V and 400.00V"},
+        {"Voltage=1e308\n", "Voltage=1e308. DC Voltage should be between 0.00V and 400.00V"},
+        {"Voltage=\n", "Voltage=. DC Voltage should be between 0.00V and 400.00V"},
+        {"Type_1=0\nDip_1=-5\n", "Dip_1=-5. The dip must be between 0% and 99%"},
+        {"Type_1=1\nDip_1=150\n", "Dip_1=150. The dip must be between 0% and 99%"},
+        {"Type_1=2\nDip_1=inf\n", "Dip_1=inf. The dip must be between 0% and 199%"},
+        {"Type_2=0\nHigh_2=-inf\n", "High_2=-inf. The high must be between 0% and 199%"},
+        {"Type_1=0\nDuration_1=1e308\n", "Duration_1=1e308. The high must be between 0.1s and 60s"},
+        {"Type_1=0\nDuration_1=-0.5\n", "Duration_1=-0.5. The high must be between 0.1s and 60s"},
+        {"Type_1=1e3\n", "Type_1=1e3. The type is not a whole number"},
+        {"Type_1=\n", "Type_1=. The type is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dcdips_ini_path()) << "[Bad]\n" << c.keys << "Voltage=24\n";  // the first key of a name counts
+        DcDipsSetup setup;
+        setup.dc_voltage = 5.0;
+        setup.rows.assign(2, dcdips_default_row());
+        std::string refusal;
+        EXPECT_FALSE(dcdips_ini_read_named("Bad", setup, refusal)) << c.keys;
+        EXPECT_EQ(refusal, std::string("The set-up \"Bad\" was not loaded: ") + c.message);
+        EXPECT_EQ(setup.dc_voltage, 5.0) << c.keys;
+        EXPECT_EQ(setup.rows.size(), 2u) << c.keys;
+    }
 }
 
 TEST_F(DcDipsIni, ADeleteDropsTheWholeSectionAndNothingElse) {
@@ -193,7 +227,8 @@ TEST_F(DcDipsIni, ADeleteDropsTheWholeSectionAndNothingElse) {
     ASSERT_TRUE(dcdips_ini_delete_named("b"));
     EXPECT_EQ(dcdips_setup_names(), (std::vector<std::string>{"A", "C"}));
     DcDipsSetup setup;
-    dcdips_ini_read_named("C", setup);
+    std::string refusal;
+    ASSERT_TRUE(dcdips_ini_read_named("C", setup, refusal)) << refusal;
     EXPECT_EQ(setup.rows.size(), 1u);
     EXPECT_FALSE(dcdips_ini_delete_named("B"));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/~DCDips.ini"));

@@ -1,5 +1,6 @@
 // The DC dips window without a source: its three pages, the Setup page's rows and their entry
 // corrections, the Schedule, the Testing page at rest, and a rendering of every page.
+#include <fstream>
 #include <string>
 
 #include "app/startup.h"
@@ -182,6 +183,36 @@ TEST_F(DcDipsWindow, RefusedSetUpsStayOnSetupAndAnEmptyScheduleExportsNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.back().caption, "No Data");
     EXPECT_EQ(boxes.back().text, "No data to export, please complete a test before exporting");
+}
+
+// A saved set-up with a value the Setup page would refuse is not loaded: the dialog says which
+// value of which set-up and stays open, and the window keeps its set-up.
+TEST_F(DcDipsWindow, ASavedSetUpWithARefusedValueIsNotLoaded) {
+    std::ofstream(dcdips_ini_path()) << "[Hostile]\nVoltage=24\nType_1=0\nDip_1=60\nHigh_1=120\nDuration_1=1e308\n";
+    open(KIND_DC_DIPS);
+    boxes.clear();
+    bool stayed_open = false;
+    with_dialog(
+        "Load Test Setup",
+        [&stayed_open](HWND dialog) {
+            LVITEMA item{};
+            item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageA(GetDlgItem(dialog, 1322), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            stayed_open = IsWindow(dialog) && IsWindowVisible(dialog);
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [] { return press(18410); });
+    EXPECT_TRUE(stayed_open);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The set-up \"Hostile\" was not loaded: Duration_1=1e308. The high must be between 0.1s and 60s");
+    EXPECT_EQ(boxes[0].caption, "Invalid Setup");
+    EXPECT_EQ(g_dcdips_setup.dc_voltage, 12.0);
+    ASSERT_EQ(g_dcdips_setup.rows.size(), 1u);
+    EXPECT_EQ(g_dcdips_setup.rows[0].duration_ms, 100u);
+    EXPECT_EQ(text(18408), "12.00");
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(SequencesIni, RowsAreStoredInCyclesAndReadBackGroupedInHalfCycles) {
     EXPECT_NE(text.find("Type_9=0"), std::string::npos);
 
     DipsConfig c;
-    ASSERT_TRUE(sequence_read_into("mixed", c));  // sections match without regard to case
+    std::string refusal;
+    ASSERT_EQ(sequence_read_into("mixed", c, refusal), SequenceRead::loaded) << refusal;  // names match without case
     ASSERT_EQ(c.event_count, 3);
     EXPECT_EQ(c.events[0].type, DIPS_DIP_NEGATIVE);
     EXPECT_EQ(c.events[0].half_cycles_50hz, 1);
@@ -56,6 +57,28 @@ TEST_F(SequencesIni, RowsAreStoredInCyclesAndReadBackGroupedInHalfCycles) {
     EXPECT_EQ(c.events[2].pause, 2);
     EXPECT_EQ(c.events[2].start_angle, 45);
     EXPECT_STREQ(c.row_label[8], "mixed");
+}
+
+// A refused sequence changes nothing of the configuration it was read into; rows the file
+// leaves out (an unknown type, a variation without its two levels) are no refusal.
+TEST_F(SequencesIni, ARefusedSequenceLeavesTheConfigurationAsItWas) {
+    std::ofstream(sequences_ini_path()) << "[Odd]\nType_1=9\nType_2=3\nDip_2=80\nType_3=2\nLength50_3=2.5\n"
+                                           "[Bad]\nType_1=1\nType_2=4\nPhase_2=-1\n";
+    DipsConfig c;
+    std::string refusal;
+    ASSERT_EQ(sequence_read_into("Odd", c, refusal), SequenceRead::loaded) << refusal;
+    ASSERT_EQ(c.event_count, 1);
+    EXPECT_EQ(c.events[0].type, DIPS_INTERRUPT);
+    EXPECT_EQ(c.events[0].half_cycles_50hz, 5);
+
+    EXPECT_EQ(sequence_read_into("Bad", c, refusal), SequenceRead::refused);
+    EXPECT_EQ(refusal,
+              "The custom sequence \"Bad\" was not loaded: Phase_2=-1. Test 2 is invalid, Starting Phase Angle must be 0 "
+              "or more and less than 180 degress ");
+    EXPECT_EQ(c.event_count, 1);
+    EXPECT_EQ(c.events[0].type, DIPS_INTERRUPT);
+    EXPECT_STREQ(c.row_label[0], "Odd");
+    EXPECT_EQ(sequence_read_into("Nowhere", c, refusal), SequenceRead::empty);
 }
 
 TEST_F(SequencesIni, EverySectionIsListedAndADeleteDropsOnlyItsOwn) {
@@ -78,7 +101,8 @@ TEST_F(SequencesIni, EverySectionIsListedAndADeleteDropsOnlyItsOwn) {
     expected.push_back("Tricky");
     EXPECT_EQ(sequences_ini_names(), expected);
     DipsConfig c;
-    EXPECT_TRUE(sequence_read_into("Sequence number 3 with a long name", c));
+    std::string refusal;
+    EXPECT_EQ(sequence_read_into("Sequence number 3 with a long name", c, refusal), SequenceRead::loaded);
     EXPECT_FALSE(sequences_ini_delete_named("Not there"));
     EXPECT_EQ(sequences_ini_names().size(), expected.size());
 }

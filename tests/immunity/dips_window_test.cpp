@@ -1,6 +1,9 @@
 // The voltage dips window without a source: its pages, their texts and buttons, the
 // configuration check, the Schedule rows, and a rendering of every page.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/platform.h"
 #include "tests/testrun/dialog_driver.h"
@@ -204,14 +207,18 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
     open(KIND_DIPS_2004);
     struct Case {
         int type;  // list index
-        const char *level1, *level2, *d50, *d60, *angle, *message;
+        const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
     };
     const Case cases[] = {
-        {0, "100", "0", "10", "12", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {2, "199.99", "200", "10", "12", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
-        {0, "50", "0", "0.4", "12", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10.3", "12", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10.5", "12.5", "180",
+        {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {0, "nan", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "50", "0", "0.4", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10.3", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10", "1e15", "0", "0", "Test 1 is invalid, Test duration must be at most 100000 cycles"},
+        {2, "50", "100", "10", "12", "1e9", "0", "Test 1 is invalid, Pause must be at most 100000 cycles"},
+        {2, "50", "100", "10", "12", "-nan", "0", "Test 1 is invalid, Pause cannot be less than 0"},
+        {0, "50", "0", "10.5", "12.5", "0", "180",
          "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
     };
     dialog_driver::run(DIPS_SEQUENCE_DIALOG, sequence_dlgproc, [&](HWND dialog) {
@@ -239,6 +246,7 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
             CheckDlgButton(dialog, 20009, BST_UNCHECKED);
             SetDlgItemTextA(dialog, 20006, c.d50);
             SetDlgItemTextA(dialog, 20008, c.d60);
+            SetDlgItemTextA(dialog, 20010, c.pause);
             SetDlgItemTextA(dialog, 20011, c.angle);
             SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             ASSERT_EQ(boxes.size(), 1u) << c.message;
@@ -254,6 +262,25 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_FALSE(std::filesystem::exists(data_dir_ + "/Sequences.ini"));
+}
+
+// A stored sequence the dialog would refuse is not opened for editing: the engineer is told
+// which value of which sequence, and the file stays as it was.
+TEST_F(DipsWindow, EditingASequenceWithARefusedValueSaysWhyAndChangesNothing) {
+    const std::string stored = "[Lab]\nType_1=1\nDip_1=50.00\nLength50_1=inf\n";
+    std::ofstream(sequences_ini_path()) << stored;
+    open(KIND_DIPS_2004);
+    press(18153);
+    ASSERT_EQ(text(18175), "Lab");
+    boxes.clear();
+    press(18177);  // returns once the dialog has closed itself
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The custom sequence \"Lab\" was not loaded: Length50_1=inf. Test 1 is invalid, Test duration must be at "
+              "most 100000 cycles");
+    EXPECT_EQ(boxes[0].caption, "Invalid Sequence");
+    std::ifstream in(sequences_ini_path());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "tests/immunity/settings_folder_fixture.h"
@@ -50,7 +51,8 @@ TEST_F(IhTemplates, ALoadedTemplateBringsBackSwitchesAndLevelsOnly) {
 
     ImmunitySettings loaded = defaults();
     loaded.nominal_voltage = 120.0;
-    ASSERT_EQ(ih_template_load("class 3 AT 60", loaded), IhTemplateRead::loaded);
+    std::string refusal;
+    ASSERT_EQ(ih_template_load("class 3 AT 60", loaded, refusal), IhTemplateRead::loaded) << refusal;
     EXPECT_EQ(loaded.nominal_voltage, 120.0);
     EXPECT_EQ(loaded.combination.enabled, 1);
     EXPECT_EQ(loaded.sweep.enabled, 0);
@@ -77,15 +79,60 @@ TEST_F(IhTemplates, HandEditedSectionsAreReadByKeyAndShortOnesLeaveTheRecordAlon
 
     ImmunitySettings s = defaults();
     s.combination.enabled = 0;
-    EXPECT_EQ(ih_template_load("Full", s), IhTemplateRead::loaded);
+    std::string refusal;
+    EXPECT_EQ(ih_template_load("Full", s, refusal), IhTemplateRead::loaded) << refusal;
     EXPECT_EQ(s.HarmCombTLevel, 71.0);
     EXPECT_EQ(s.combination.enabled, 1);
 
     const ImmunitySettings before = s;
-    EXPECT_EQ(ih_template_load("Short", s), IhTemplateRead::incomplete);
-    EXPECT_EQ(ih_template_load("Nowhere", s), IhTemplateRead::missing);
+    EXPECT_EQ(ih_template_load("Short", s, refusal), IhTemplateRead::incomplete);
+    EXPECT_EQ(ih_template_load("Nowhere", s, refusal), IhTemplateRead::missing);
     EXPECT_EQ(s.HarmCombTLevel, before.HarmCombTLevel);
     EXPECT_EQ(s.combination.enabled, before.combination.enabled);
+}
+
+// A value the level pages would refuse refuses the whole template, which then changes nothing.
+TEST_F(IhTemplates, HostileValuesRefuseTheTemplateWithTheKeyNamed) {
+    ih_template_write("Lab", defaults());
+    const std::string saved = file_text();
+    auto stored = [](const ImmunitySettings& s) {
+        std::vector<unsigned char> bytes(IMMUNITY_SETTINGS_SIZE);
+        immunity_settings_to_bytes(s, bytes.data());
+        return bytes;
+    };
+    ImmunitySettings class_3 = defaults();
+    ih_apply_class_preset(class_3, IH_CLASS_3, false);
+    class_3.sweep.enabled = 0;
+    const std::vector<unsigned char> stored_class_3 = stored(class_3);
+    struct Case {
+        const char* line;  // replaces the key's line
+        const char* message;
+    };
+    const Case cases[] = {
+        {"HarmCombTLevel=nan", "HarmCombTLevel=nan. The level is out of range"},
+        {"HarmCombTLevel=69.99", "HarmCombTLevel=69.99. The level is out of range"},
+        {"HarmCombH3OverSwing=0.00", "HarmCombH3OverSwing=0.00. The level is out of range"},
+        {"SweepInFreqRangeOneLevel=inf", "SweepInFreqRangeOneLevel=inf. The level is out of range"},
+        {"IndividualH5Level=1e308", "IndividualH5Level=1e308. The level is out of range"},
+        {"MeisterRangeFourLevel=-2.00", "MeisterRangeFourLevel=-2.00. The level is out of range"},
+        {"MeisterRangeThreeLevel=10000.01", "MeisterRangeThreeLevel=10000.01. The level is out of range"},
+        {"SweepInFreqTest=yes", "SweepInFreqTest=yes. A test is switched on with 1 and off with 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.line;
+        const std::string key = line.substr(0, line.find('=') + 1);
+        std::string text = saved;
+        const std::size_t at = text.find("\n" + key) + 1;
+        text.replace(at, text.find('\n', at) - at, line);
+        write_file(text);
+        ImmunitySettings s = defaults();
+        ih_apply_class_preset(s, IH_CLASS_3, false);
+        s.sweep.enabled = 0;
+        std::string refusal;
+        EXPECT_EQ(ih_template_load("Lab", s, refusal), IhTemplateRead::refused) << c.line;
+        EXPECT_EQ(refusal, std::string("The template \"Lab\" was not loaded: ") + c.message);
+        EXPECT_EQ(stored(s), stored_class_3) << c.line;
+    }
 }
 
 TEST_F(IhTemplates, TakenAndHostileNamesAreRefusedWithTheFileIntact) {
@@ -119,10 +166,11 @@ TEST_F(IhTemplates, DeleteDropsOneTemplateAndNewIsNeverDeleted) {
     EXPECT_EQ(ih_template_names(), (std::vector<std::string>{"A", "C"}));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/~Interharmonics.ini"));
     ImmunitySettings c = defaults();
-    ASSERT_EQ(ih_template_load("C", c), IhTemplateRead::loaded);
+    std::string refusal;
+    ASSERT_EQ(ih_template_load("C", c, refusal), IhTemplateRead::loaded) << refusal;
     EXPECT_EQ(c.HarmCombTLevel, 75.0);
     ImmunitySettings a = defaults();
-    ASSERT_EQ(ih_template_load("A", a), IhTemplateRead::loaded);
+    ASSERT_EQ(ih_template_load("A", a, refusal), IhTemplateRead::loaded) << refusal;
     EXPECT_EQ(a.HarmCombTLevel, 95.0);
 }
 

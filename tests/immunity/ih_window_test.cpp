@@ -117,7 +117,7 @@ TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
     const struct {
         const char* text;
         bool accepted;
-    } sweep[] = {{"0", false}, {"n/a", false}, {"N/A", true}, {"2.5%", true}};
+    } sweep[] = {{"0", false}, {"n/a", false}, {"inf", false}, {"1e308", false}, {"N/A", true}, {"2.5%", true}};
     for (const auto& c : sweep) {
         SetWindowTextA(ui_find_control(18760), c.text);
         press_ih(18703);
@@ -182,6 +182,35 @@ TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     press_ih(18727);
     EXPECT_TRUE(ih_template_names().empty());
     EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0);
+}
+
+// A template holding a level the pages would refuse is refused when it is chosen and again at
+// Next, which then stays on the page: the levels it would have replaced stay.
+TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
+    ImmunitySettings saved = g_immunity_settings;
+    ih_apply_class_preset(saved, IH_CLASS_2, false);
+    ih_template_write("Hostile", saved);
+    std::string text = file_text(ih_templates_path());
+    const std::string line = "SweepInFreqRangeOneLevel=3.00";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    text.replace(text.find(line), line.size(), "SweepInFreqRangeOneLevel=1e308");
+    std::ofstream(ih_templates_path()) << text;
+    const std::string refusal =
+        "The template \"Hostile\" was not loaded: SweepInFreqRangeOneLevel=1e308. The level is out of range";
+
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    boxes.clear();
+    choose(18726, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, refusal);
+    EXPECT_EQ(boxes[0].caption, "Template");
+    boxes.clear();
+    press_ih(18703);
+    EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, refusal);
+    EXPECT_LT(g_immunity_settings.sweep_levels[0], 100.0);
 }
 
 }  // namespace
