@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/settings.h"
 #include "tests/immunity/settings_folder_fixture.h"
+#include "tests/support/processes_at_once.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_sequences.h"
 
@@ -105,6 +107,47 @@ TEST_F(SequencesIni, EverySectionIsListedAndADeleteDropsOnlyItsOwn) {
     EXPECT_EQ(sequence_read_into("Sequence number 3 with a long name", c, refusal), SequenceRead::loaded);
     EXPECT_FALSE(sequences_ini_delete_named("Not there"));
     EXPECT_EQ(sequences_ini_names().size(), expected.size());
+}
+
+// Two instances of the program saving sequences at once, and deleting some of their own again:
+// every sequence either one kept is listed once and reads back whole.
+TEST_F(SequencesIni, TwoProgramsSavingAtOnceKeepEverySequenceWhole) {
+    constexpr int kPerProgram = 100;
+    auto name_of = [](int program, int s) { return "Program " + std::to_string(program) + " sequence " + std::to_string(s); };
+    auto row_of = [](int program, int s) {
+        return SequenceRow{DIPS_DIP, 10.0 + s % 80, 100.0, 0.5 * (1 + s), 0.5 * (2 + s), 0.0, static_cast<double>(program)};
+    };
+    auto deleted = [](int s) { return s % 7 == 6; };
+    ASSERT_TRUE(test_processes::run_at_once(2, [&](int program) {
+        bool ok = true;
+        for (int s = 0; s < kPerProgram; ++s) {
+            const SequenceRow rows[2] = {row_of(program, s), row_of(program, s + 1)};
+            sequences_ini_write(name_of(program, s), rows, 2);
+            if (deleted(s)) ok = sequences_ini_delete_named(name_of(program, s)) && ok;
+        }
+        return ok;
+    }));
+
+    std::multiset<std::string> expected;
+    for (int program = 0; program < 2; ++program)
+        for (int s = 0; s < kPerProgram; ++s)
+            if (!deleted(s)) expected.insert(name_of(program, s));
+    const std::vector<std::string> names = sequences_ini_names();
+    EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()), expected);
+    for (int program = 0; program < 2; ++program)
+        for (int s = 0; s < kPerProgram; ++s) {
+            if (deleted(s)) continue;
+            DipsConfig c;
+            std::string refusal;
+            ASSERT_EQ(sequence_read_into(name_of(program, s), c, refusal), SequenceRead::loaded) << name_of(program, s);
+            ASSERT_EQ(c.event_count, 2) << name_of(program, s);
+            for (int e = 0; e < 2; ++e) {
+                const SequenceRow r = row_of(program, s + e);
+                EXPECT_DOUBLE_EQ(c.events[e].level, r.level1 / 100.0);
+                EXPECT_EQ(c.events[e].half_cycles_60hz, static_cast<int>(r.cycles_60 * 2));
+                EXPECT_EQ(c.events[e].start_angle, program);
+            }
+        }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/winapi.h"
+#include "tests/support/processes_at_once.h"
 
 namespace {
 
@@ -282,16 +282,7 @@ TEST_F(ProfileTest, TwoProcessesChangingOneFileKeepEveryChange) {
     constexpr int kSections = 150;
     auto name_of = [](int process, int s) { return "P" + std::to_string(process) + "_" + std::to_string(s); };
     auto deleted = [](int s) { return s % 5 == 3; };
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    pid_t children[2];
-    for (int process = 0; process < 2; ++process) {
-        children[process] = ::fork();
-        ASSERT_GE(children[process], 0);
-        if (children[process] != 0) continue;
-        ::close(start[1]);
-        char go;
-        (void)!::read(start[0], &go, 1);  // both begin when the parent closes the pipe
+    ASSERT_TRUE(test_processes::run_at_once(2, [&](int process) {
         bool ok = true;
         for (int s = 0; s < kSections; ++s) {
             const std::string name = name_of(process, s);
@@ -306,15 +297,8 @@ TEST_F(ProfileTest, TwoProcessesChangingOneFileKeepEveryChange) {
             if (s > 0 && deleted(s - 1))
                 ok = ok && WritePrivateProfileStringA(name_of(process, s - 1).c_str(), nullptr, nullptr, path_.c_str());
         }
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    }));
 
     std::string names(64 * 1024, '\0');
     const DWORD n = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), path_.c_str());
