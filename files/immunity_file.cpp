@@ -87,7 +87,6 @@ const OlderLayout* older_layout_of(long long magic) {
 }
 
 constexpr const char* kLoadCaption = "Error loading file";
-constexpr const char* kDamagedText = "Error loading test data. The file is damaged or incomplete";
 constexpr const char* kNotATestFile = "That is not a valid test file";
 
 void tell(HWND owner, const char* text, const char* caption) {
@@ -401,7 +400,12 @@ struct CurrentFile {
     ImmunityBody body;
 };
 
-enum class Outcome { loaded, file_version, no_family, data_version, no_reader, damaged };
+// A damaged data version line is found before anything goes live; a file damaged further on
+// has given its test kind and standard set by then.
+enum class Outcome { loaded, file_version, no_family, damaged_data_version, data_version, no_reader, damaged };
+
+// No family ever wrote a data version below 1.0.
+bool data_version_damaged(FileVersion v) { return !version_has_numbers(v) || v.major < 1; }
 
 Outcome read_current(BoundedReader& in, FileVersion file_version, CurrentFile& file) {
     if (version_above(file_version, 1, 1)) return Outcome::file_version;
@@ -414,6 +418,7 @@ Outcome read_current(BoundedReader& in, FileVersion file_version, CurrentFile& f
     std::string line;
     in.line(line);
     file.data_version = parse_version_line(line);
+    if (data_version_damaged(file.data_version)) return Outcome::damaged_data_version;
     if (version_above(file.data_version, file.row->written.major, file.row->written.minor)) return Outcome::data_version;
     if (!has_reader(*file.row, file.data_version)) return Outcome::no_reader;
     if (!read_head_rest(in, true, file.head)) return Outcome::damaged;
@@ -432,8 +437,11 @@ int load_current(HWND owner, BoundedReader& in, const std::string& first_line) {
                       file_version.minor);
         tell(owner, text, kLoadCaption);
         return IMMUNITY_NOT_LOADED;
+    case Outcome::damaged_data_version:
+        tell(owner, kTestFileDamagedText, kLoadCaption);
+        return IMMUNITY_NOT_LOADED;
     case Outcome::damaged:
-        tell(owner, kDamagedText, kLoadCaption);
+        tell(owner, kTestFileDamagedText, kLoadCaption);
         break;
     default:
         break;
@@ -488,7 +496,7 @@ int load_older(HWND owner, const char* path, const OlderLayout& layout) {
                       read_body(in, layout.family, FileVersion{1, 0}, true, body);
     std::fclose(f);
     if (!read) {
-        tell(owner, kDamagedText, kLoadCaption);
+        tell(owner, kTestFileDamagedText, kLoadCaption);
         return IMMUNITY_NOT_LOADED;
     }
     const FamilyRow& row = row_of(layout.family);

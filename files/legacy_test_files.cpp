@@ -387,10 +387,9 @@ private:
     bool ok_ = false;
 };
 
-constexpr const char* kDamagedText = "Error loading test data. The file is damaged or incomplete";
 
 int refuse_damaged(HWND owner) {
-    MessageBoxA(owner, kDamagedText, "Error loading file", MB_OK | MB_ICONERROR);
+    MessageBoxA(owner, kTestFileDamagedText, "Error loading file", MB_OK | MB_ICONERROR);
     return 0;
 }
 

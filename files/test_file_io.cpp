@@ -262,6 +262,8 @@ bool version_above(FileVersion v, int major, int minor) {
     return v.major > major || (v.major == major && v.minor > minor);
 }
 
+bool version_has_numbers(FileVersion v) { return v.major >= 0 && v.minor >= 0; }
+
 void testfile_report_save_failure(HWND owner, const std::string& path) {
     const std::string text = "Unable to save file: " + path;
     MessageBoxA(owner, text.c_str(), "Error", MB_OK | MB_ICONERROR);

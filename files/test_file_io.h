@@ -57,6 +57,11 @@ struct FileVersion {
 FileVersion parse_version_line(const std::string& line);
 // a.b above m.n
 bool version_above(FileVersion v, int major, int minor);
+// A version line that lost a number.
+bool version_has_numbers(FileVersion v);
+
+// What the engineer is told of a test file that cannot be read to its end.
+inline constexpr const char* kTestFileDamagedText = "Error loading test data. The file is damaged or incomplete";
 
 // Tells the engineer that a file could not be saved (the target is left as it was).
 void testfile_report_save_failure(HWND owner, const std::string& path);

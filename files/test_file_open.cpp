@@ -39,7 +39,6 @@ constexpr WPARAM FLICKER_PANE_REFRESH = 1043;
 constexpr int FLICKER_RUN_FINISHED = 2;
 
 constexpr const char* kLoadCaption = "Error loading file";
-constexpr const char* kDamagedText = "Error loading test data. The file is damaged or incomplete";
 
 bool contains_ignoring_case(const std::string& text, const char* part) {
     std::string lowered = text;
@@ -107,7 +106,7 @@ int read_current_file(HWND owner, BoundedReader& in, const std::string& first_li
     unsigned char multi_part_image[MULTIPART_SETTINGS_SIZE];
     if (!read_head_block(in, header_image, sizeof header_image) ||
         !read_head_block(in, multi_part_image, sizeof multi_part_image)) {
-        tell_error(owner, kDamagedText);
+        tell_error(owner, kTestFileDamagedText);
         return 0;
     }
     test_header_from_bytes(header_image, loaded.header);
@@ -124,15 +123,15 @@ int read_current_file(HWND owner, BoundedReader& in, const std::string& first_li
     }
     // A count past what a test can hold would have the next run ask for memory without end.
     if (!test_settings_counts_fit(loaded.header.harmonics, loaded.header.flicker)) {
-        tell_error(owner, kDamagedText);
+        tell_error(owner, kTestFileDamagedText);
         return 0;
     }
     // A file that ends after its head holds no test: loading it would show the test opened
     // before under this file's head.
     const bool data_line = in.line(line);
     const FileVersion data_version = parse_version_line(line);
-    if (!data_line || data_version.major < 0) {
-        tell_error(owner, kDamagedText);
+    if (!data_line || !version_has_numbers(data_version)) {
+        tell_error(owner, kTestFileDamagedText);
         return 0;
     }
     // A data version below 1.0 has no body this program reads: refused for the same reason.
@@ -150,7 +149,7 @@ int read_current_file(HWND owner, BoundedReader& in, const std::string& first_li
         read = flicker_body_read(in, kind, version, loaded.flicker_body);
     }
     if (!read) {
-        tell_error(owner, kDamagedText);
+        tell_error(owner, kTestFileDamagedText);
         return 0;
     }
     loaded.has_body = true;

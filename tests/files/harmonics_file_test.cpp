@@ -326,6 +326,13 @@ TEST_F(HarmonicsFile, AFileWithoutATestIsRefusedAsDamaged) {
     no_tests.push_back('0');
     no_tests.push_back('\n');
     no_tests.insert(no_tests.end(), whole.end() - WAVEFORM_BLOCK_SIZE, whole.end());
+    // The file with its data version line "1.0" replaced.
+    auto with_data_version = [&](const std::string& version) {
+        std::vector<unsigned char> b(whole.begin(), whole.begin() + static_cast<long>(data_line));
+        for (const char c : version + "\n") b.push_back(static_cast<unsigned char>(c));
+        b.insert(b.end(), whole.begin() + static_cast<long>(data_line + 4), whole.end());
+        return b;
+    };
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
@@ -340,13 +347,9 @@ TEST_F(HarmonicsFile, AFileWithoutATestIsRefusedAsDamaged) {
              return b;
          }(),
          "Error loading test data. The file is damaged or incomplete"},
-        {"a data version below 1.0", [&] {
-             std::vector<unsigned char> b(whole.begin(), whole.begin() + static_cast<long>(data_line));
-             for (const char c : std::string("0.9\n")) b.push_back(static_cast<unsigned char>(c));
-             b.insert(b.end(), whole.begin() + static_cast<long>(data_line + 4), whole.end());
-             return b;
-         }(),
-         "Error loading test data. Invalid file version (0.9)"},
+        {"a data version that lost its minor number", with_data_version("1."),
+         "Error loading test data. The file is damaged or incomplete"},
+        {"a data version below 1.0", with_data_version("0.9"), "Error loading test data. Invalid file version (0.9)"},
         {"a test count of 0", no_tests, "Error loading test data. The file is damaged or incomplete"},
     };
     g_harm_loaded_test = make_test(7, 2, 3);

@@ -210,6 +210,33 @@ TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
     }
 }
 
+// A data version line that does not read as a version any family wrote is a damaged file: it is
+// refused with that message before the test kind, the standard set or the family's records
+// (through its reset) change.
+TEST_F(ImmunityFile, ADamagedDataVersionLineIsRefusedBeforeAnythingChanges) {
+    g_test_kind = KIND_FREQ_VAR_3PH;
+    fvar_settings_defaults();
+    ASSERT_TRUE(testfile_save_fvar(path("f.vovava").c_str()));
+    const auto bytes = bytes_of(path("f.vovava"));
+    const std::string file(bytes.begin(), bytes.end());
+    ASSERT_NE(file.find("1.0\n800\n"), std::string::npos);
+    for (const char* line : {"x", "", "0.9", "1.", ".0", "-1.0"}) {
+        SCOPED_TRACE(line);
+        write_text(path("case.vovava"), replaced(file, "1.0\n800\n", std::string(line) + "\n800\n"));
+        g_test_kind = KIND_NONE;
+        g_standard_set = STANDARD_BSEN;
+        g_fvar_settings.transition_s = 25;
+        boxes_.clear();
+        EXPECT_EQ(testfile_load_immunity(nullptr, path("case.vovava").c_str()), IMMUNITY_NOT_LOADED);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, "Error loading test data. The file is damaged or incomplete");
+        EXPECT_EQ(boxes_[0].caption, "Error loading file");
+        EXPECT_EQ(g_test_kind, KIND_NONE);
+        EXPECT_EQ(g_standard_set, STANDARD_BSEN);
+        EXPECT_EQ(g_fvar_settings.transition_s, 25) << "the family's reset did not run";
+    }
+}
+
 TEST_F(ImmunityFile, FileVersionOneZeroHasNoStandardSet) {
     g_test_kind = KIND_VOLT_FLUCT;
     ASSERT_TRUE(testfile_save_vfluct(path("v.vovava").c_str()));
