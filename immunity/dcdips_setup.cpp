@@ -161,12 +161,6 @@ std::string value_text(const std::string& text) {
     return out;
 }
 
-std::string read_value(const std::string& section, const std::string& key, const char* fallback) {
-    char value[256] = {};
-    GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback, value, sizeof value, dcdips_ini_path().c_str());
-    return value;
-}
-
 }  // namespace
 
 std::string dcdips_ini_path() { return std::string(g_app_data_dir) + "/DCDips.ini"; }
@@ -203,14 +197,15 @@ bool dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup, std::str
     DcDipsSetup read;
     read.dc_voltage = 12.0;
     if (dcdips_setup_exists(name)) {
-        const std::string voltage = read_value(name, g_ui_text[kVoltageKey], "12.00");
+        const IniSection section(dcdips_ini_path(), name);
+        const std::string voltage = section.value(g_ui_text[kVoltageKey], "12.00");
         DcDipsRefusal voltage_refusal;
         if (!dcdips_voltage_check(voltage, read.dc_voltage, voltage_refusal))
             return refuse(g_ui_text[kVoltageKey], voltage, voltage_refusal.text);
         for (int n = 1; n <= DCDIPS_MAX_ROWS; ++n) {
             // An unused slot holds -2 (any number below 0), a slot of an unknown type is passed over.
             const std::string type_key = key_name(kRowKeys[0], n);
-            const std::string type_text = read_value(name, type_key, kEmptySlot);
+            const std::string type_text = section.value(type_key, kEmptySlot);
             long index = 0;
             if (!ini_whole_number(type_text, index)) return refuse(type_key, type_text, "The type is not a whole number");
             if (index < 0 || index > 2) continue;
@@ -226,7 +221,7 @@ bool dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup, std::str
             double values[3] = {};
             for (int f = 0; f < 3; ++f) {
                 const std::string key = key_name(fields[f].key, n);
-                const std::string text = read_value(name, key, fields[f].fallback);
+                const std::string text = section.value(key, fields[f].fallback);
                 values[f] = dcdips_number(text);
                 if (!dcdips_within(fields[f].limit, values[f])) return refuse(key, text, fields[f].limit.text);
             }

@@ -26,11 +26,6 @@ std::string key_name(SequenceKey key, int n) {
     return name;
 }
 
-std::string read_key(const std::string& section, SequenceKey key, int n, const char* fallback, const std::string& path) {
-    char value[1023] = {};
-    GetPrivateProfileStringA(section.c_str(), key_name(key, n).c_str(), fallback, value, sizeof value, path.c_str());
-    return value;
-}
 
 bool half_cycle_steps(double cycles) {
     return cycles >= 0.5 && cycles <= kSequenceCyclesMax && std::fabs(cycles * 2 - std::round(cycles * 2)) < 1e-9;
@@ -53,12 +48,13 @@ struct StoredRow {
 
 // The Part's reading of row n of the pass: defaults for missing keys, the variation's two levels
 // split at "_"; a value the dialog would refuse ends the reading with its refusal.
-bool read_row(const std::string& name, int n, int pass, const std::string& path, StoredRow& stored, std::string& refusal) {
+bool read_row(const std::string& name, const IniSection& section, int n, int pass, StoredRow& stored, std::string& refusal) {
+    auto read_key = [&](SequenceKey key, const char* fallback) { return section.value(key_name(key, n), fallback); };
     auto refuse = [&](SequenceKey key, const std::string& value, const std::string& why) {
         refusal = ini_value_refusal("custom sequence", name, key_name(key, n), value, why);
         return false;
     };
-    const std::string type_text = read_key(name, SequenceKey::type, n, "0", path);
+    const std::string type_text = read_key(SequenceKey::type, "0");
     long type = 0;
     if (!ini_whole_number(type_text, type)) return refuse(SequenceKey::type, type_text, "The type is not a whole number");
     if (type < DIPS_DIP || type > DIPS_VARIATION_NEGATIVE || dips_group_of(static_cast<int>(type)) != pass) {
@@ -69,7 +65,7 @@ bool read_row(const std::string& name, int n, int pass, const std::string& path,
     r.type = static_cast<int>(type);
     std::string level;
     if (pass == 2) {
-        level = read_key(name, SequenceKey::level, n, "50.0_100.0", path);
+        level = read_key(SequenceKey::level, "50.0_100.0");
         const std::size_t split = level.find('_');
         if (split == std::string::npos || level.find('_', split + 1) != std::string::npos) {
             stored.skipped = true;
@@ -78,13 +74,13 @@ bool read_row(const std::string& name, int n, int pass, const std::string& path,
         r.level1 = ini_leading_number(level.substr(0, split));
         r.level2 = ini_leading_number(level.substr(split + 1));
     } else {
-        level = read_key(name, SequenceKey::level, n, pass == 0 ? "50.0" : "0.0", path);
+        level = read_key(SequenceKey::level, pass == 0 ? "50.0" : "0.0");
         r.level1 = ini_leading_number(level);
     }
-    const std::string cycles_50 = read_key(name, SequenceKey::cycles_50, n, "10.0", path);
-    const std::string cycles_60 = read_key(name, SequenceKey::cycles_60, n, "12.0", path);
-    const std::string pause = read_key(name, SequenceKey::pause, n, pass == 2 ? "1.0" : "0.0", path);
-    const std::string angle = read_key(name, SequenceKey::angle, n, "0.0", path);
+    const std::string cycles_50 = read_key(SequenceKey::cycles_50, "10.0");
+    const std::string cycles_60 = read_key(SequenceKey::cycles_60, "12.0");
+    const std::string pause = read_key(SequenceKey::pause, pass == 2 ? "1.0" : "0.0");
+    const std::string angle = read_key(SequenceKey::angle, "0.0");
     r.cycles_50 = ini_leading_number(cycles_50);
     r.cycles_60 = ini_leading_number(cycles_60);
     r.pause = ini_leading_number(pause);
@@ -173,7 +169,7 @@ void sequences_ini_list(HWND list) {
 }
 
 SequenceRead sequence_read_into(const std::string& name, DipsConfig& config, std::string& refusal) {
-    const std::string path = sequences_ini_path();
+    const IniSection section(sequences_ini_path(), name);
     DipsConfig c = config;
     c.event_count = 0;
     for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
@@ -183,7 +179,7 @@ SequenceRead sequence_read_into(const std::string& name, DipsConfig& config, std
     for (int pass = 0; pass < 3; ++pass) {
         for (int n = 1; n <= DIPS_EVENT_ROWS && c.event_count < DIPS_EVENT_ROWS; ++n) {
             StoredRow stored;
-            if (!read_row(name, n, pass, path, stored, refusal)) return SequenceRead::refused;
+            if (!read_row(name, section, n, pass, stored, refusal)) return SequenceRead::refused;
             if (!stored.skipped) c.events[c.event_count++] = event_of(stored.row);
         }
     }

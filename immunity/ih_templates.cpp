@@ -46,14 +46,12 @@ std::string ih_templates_path() { return std::string(g_app_data_dir) + "/Interha
 std::vector<std::string> ih_template_names() { return ini_section_names(ih_templates_path()); }
 
 IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, std::string& refusal) {
-    const std::string path = ih_templates_path();
+    const IniSection section(ih_templates_path(), name);
     std::vector<std::string> values;
     int found = 0;
     for (int position = 0; position < IH_TEMPLATE_KEY_COUNT; ++position) {
-        char value[256] = {};
-        GetPrivateProfileStringA(name.c_str(), key_name(position), "", value, sizeof value, path.c_str());
-        if (value[0] != '\0') ++found;
-        values.emplace_back(value);
+        values.push_back(section.value(key_name(position), ""));
+        if (!values.back().empty()) ++found;
     }
     if (found == 0) return IhTemplateRead::missing;
     if (found < IH_TEMPLATE_KEY_COUNT) return IhTemplateRead::incomplete;

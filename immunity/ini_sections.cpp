@@ -75,6 +75,28 @@ bool ini_write_section(const std::string& path, const std::string& name, const I
     return WritePrivateProfileSectionA(name.c_str(), lines.c_str(), path.c_str()) != FALSE;
 }
 
+IniSection::IniSection(const std::string& path, const std::string& name) {
+    std::string lines(kFirstListSize, '\0');
+    DWORD n = 0;
+    while ((n = GetPrivateProfileSectionA(name.c_str(), lines.data(), static_cast<DWORD>(lines.size()), path.c_str())) >=
+           lines.size() - 2)
+        lines.assign(lines.size() * 2, '\0');
+    for (std::size_t at = 0; at < n;) {
+        const std::string line = lines.c_str() + at;
+        at += line.size() + 1;
+        const std::size_t equals = line.find('=');
+        // A line without "=" is a key without a value.
+        keys_.emplace_back(lower(line.substr(0, equals)), equals == std::string::npos ? "" : line.substr(equals + 1));
+    }
+}
+
+std::string IniSection::value(const std::string& key, const char* fallback) const {
+    const std::string wanted = lower(key);
+    for (const auto& [name, value] : keys_)
+        if (name == wanted) return value;
+    return fallback;
+}
+
 std::string ini_value_refusal(const char* what, const std::string& name, const std::string& key,
                               const std::string& value, const std::string& why) {
     const std::string shown = value.size() > kShownValueMax ? value.substr(0, kShownValueMax) + "..." : value;

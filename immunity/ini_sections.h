@@ -28,6 +28,18 @@ using IniKeys = std::vector<std::pair<std::string, std::string>>;
 // other program's change to the file in the meantime is lost.
 bool ini_write_section(const std::string& path, const std::string& name, const IniKeys& keys);
 
+// A section's keys and values as read in one go, looked up by key without regard to case; the
+// first of two like-named keys counts, as for a single key's read.
+class IniSection {
+public:
+    IniSection(const std::string& path, const std::string& name);
+    // The key's value, or the fallback when the section lacks the key.
+    std::string value(const std::string& key, const char* fallback) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> keys_;  // key in lower case, value
+};
+
 // The message for an entry refused on reading: what it is ("custom sequence"), its name, the key
 // and value at fault and why (a window's own refusal text, or a few words).
 std::string ini_value_refusal(const char* what, const std::string& name, const std::string& key,
