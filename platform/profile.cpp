@@ -29,7 +29,8 @@
 namespace {
 
 enum class LineKind : std::uint8_t { other, section, key };
-// A line's own end. A last line without one, or one ending in a lone CR, takes the file's.
+// A line's own end. A last line without one takes the file's; one ending in a lone CR keeps it
+// and gains a line feed, so a carriage return of its own text stays its own.
 enum class LineEnd : std::uint8_t { none, lf, crlf, cr };
 
 // Views into the file's text (or into a line a change made); parsing allocates only the line table.
@@ -401,7 +402,8 @@ std::string serialise(const Profile& p) {
         out += line.raw;
         switch (line.end) {
         case LineEnd::lf: out += '\n'; break;
-        case LineEnd::crlf: out += "\r\n"; break;
+        case LineEnd::crlf:
+        case LineEnd::cr: out += "\r\n"; break;
         default: out += p.eol; break;
         }
     }

@@ -218,12 +218,14 @@ TEST_F(ProfileTest, LongValuesAndLinesSurviveAWrite) {
 }
 
 TEST_F(ProfileTest, OddLineEndsKeepTheirValuesAcrossAWrite) {
-    write_file("first line\n[A]\r\nk=v \r\r\n[B]\rx=1\nlast=2\r");
-    const std::string before = get("A", "k");
-    EXPECT_TRUE(WritePrivateProfileStringA("B", "y", "3", path_.c_str()));
-    EXPECT_EQ(get("A", "k"), before);
-    EXPECT_EQ(get("B", "last"), "2");
-    EXPECT_EQ(get("B", "y"), "3");
+    for (const char* last : {"last=2\r", "last=2\r\r"}) {
+        write_file(std::string("first line\n[A]\r\nk=v \r\r\n[B]\rx=1\n") + last);
+        const std::string k = get("A", "k"), kept_last = get("B", "last");
+        EXPECT_TRUE(WritePrivateProfileStringA("B", "y", "3", path_.c_str()));
+        EXPECT_EQ(get("A", "k"), k);
+        EXPECT_EQ(get("B", "last"), kept_last) << "a carriage return of the value stays";
+        EXPECT_EQ(get("B", "y"), "3");
+    }
 }
 
 // A large settings file: every section found by name through the kept index, the first of two
