@@ -60,17 +60,6 @@ int setup_error(const std::string& text) { return message(ui_fvar_window(), text
 bool row_on_setup_page(int row) { return (row >= 4 && row <= 30) || (row >= 34 && row <= 45); }
 bool row_on_test_page(int row) { return row >= 46 && row <= 62; }
 
-// Values a file gave are put back inside what the window can show and run.
-void settings_sanitise(FrequencyVariationSettings& s) {
-    if (s.test_class < 0 || s.test_class > kClassX) s.test_class = 0;
-    if (s.verdict < 0 || s.verdict > 3) s.verdict = 0;
-    if (!(s.upper_limit >= FVAR_MIN_PERCENT && s.upper_limit <= FVAR_MAX_PERCENT)) s.upper_limit = FVAR_MIN_PERCENT;
-    if (!(s.lower_limit >= FVAR_MIN_PERCENT && s.lower_limit <= FVAR_MAX_PERCENT)) s.lower_limit = FVAR_MIN_PERCENT;
-    if (s.transition_s < FVAR_MIN_TRANSITION_S || s.transition_s > FVAR_MAX_TRANSITION_S) s.transition_s = 10;
-    if (!(s.frequency > 0.0 && s.frequency <= 100.0)) s.frequency = 50.0;
-    if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
-}
-
 void close_window(HWND window) {
     // A run does not go on behind a hidden window: its timer entries go before the link.
     if (g_fvar_state == FVAR_RUNNING) fvar_run_cancel();
@@ -84,6 +73,16 @@ void close_window(HWND window) {
 }
 
 }  // namespace
+
+void fvar_settings_sanitise(FrequencyVariationSettings& s) {
+    if (s.test_class < 0 || s.test_class > kClassX) s.test_class = 0;
+    if (s.verdict < 0 || s.verdict > 3) s.verdict = 0;
+    if (!(s.upper_limit >= FVAR_MIN_PERCENT && s.upper_limit <= FVAR_MAX_PERCENT)) s.upper_limit = FVAR_MIN_PERCENT;
+    if (!(s.lower_limit >= FVAR_MIN_PERCENT && s.lower_limit <= FVAR_MAX_PERCENT)) s.lower_limit = FVAR_MIN_PERCENT;
+    if (s.transition_s < FVAR_MIN_TRANSITION_S || s.transition_s > FVAR_MAX_TRANSITION_S) s.transition_s = 10;
+    if (!(s.frequency > 0.0 && s.frequency <= 100.0)) s.frequency = 50.0;
+    if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
+}
 
 // ---- Set-up page
 
@@ -250,7 +249,7 @@ void fvar_export(HWND window) {
 bool fvar_open() {
     HWND window = ui_fvar_window();
     if (g_test_from_file) {
-        settings_sanitise(g_fvar_settings);
+        fvar_settings_sanitise(g_fvar_settings);
         if (!immunity_reconnection_offer(window, true)) return false;
         g_fvar_page = 1;
         g_fvar_state = g_fvar_settings.verdict != 0 ? FVAR_COMPLETE_SOURCE_OFF : FVAR_WAITING_FOR_SOURCE;

@@ -54,6 +54,9 @@ extern std::int32_t g_fvar_oneshot_id;
 extern std::int32_t g_fvar_periodic_id;
 extern int g_fvar_shown_state;
 
+// Values a file gave put back inside what the window can show and run.
+void fvar_settings_sanitise(FrequencyVariationSettings& settings);
+
 // One line of a ramp's sequence: the frequency and its length in half-periods.
 struct FvarRampStep {
     double frequency = 0.0;

@@ -2,6 +2,7 @@
 // immunity test.
 #include "immunity/ih_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +92,11 @@ void ih_apply_class_preset(ImmunitySettings& s, int test_class, bool sixty_hz) {
     for (int i = 0; i < 5; ++i) s.interharmonic_levels[i] = p.interharmonic[i];
     if (test_class == IH_CLASS_3 && sixty_hz) s.interharmonic_levels[1] = 7.5;
     for (int i = 0; i < 4; ++i) s.meister_levels[i] = p.meister[i];
+}
+
+void ih_settings_sanitise(ImmunitySettings& s) {
+    s.test_class = std::clamp(s.test_class, 0, 3);
+    for (int i = 0; i < IH_STAGE_COUNT; ++i) ih_stage(s, i).verdict = std::clamp(ih_stage(s, i).verdict, -1, 3);
 }
 
 void ih_verdicts_from_enables(ImmunitySettings& s) {

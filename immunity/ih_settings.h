@@ -38,6 +38,8 @@ bool ih_class_runs_stage(int test_class, int stage);
 // Every level of the record from the preset of Class 1, 2 or 3 (Class X takes Class 2's);
 // the second interharmonic level of Class 3 depends on the frequency.
 void ih_apply_class_preset(ImmunitySettings& s, int test_class, bool sixty_hz);
+// A record a file gave: it indexes tables by its class and verdicts, so they are kept in range.
+void ih_settings_sanitise(ImmunitySettings& s);
 // Each stage's verdict pending when it runs, "Not Required" when it does not.
 void ih_verdicts_from_enables(ImmunitySettings& s);
 // The four stages' notes emptied and verdicts pending, run or not.

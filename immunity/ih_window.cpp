@@ -685,10 +685,7 @@ bool ih_open() {
     g_ih_stage_state = 0;
     g_ih_status_shown = -1;
     if (g_test_from_file) {
-        // A loaded record indexes tables by its class and verdicts: keep them in range.
-        ImmunitySettings& s = g_immunity_settings;
-        s.test_class = std::clamp(s.test_class, 0, 3);
-        for (int i = 0; i < IH_STAGE_COUNT; ++i) ih_stage(s, i).verdict = std::clamp(ih_stage(s, i).verdict, -1, 3);
+        ih_settings_sanitise(g_immunity_settings);
         if (!immunity_reconnection_offer(window, true)) return false;
         g_ih_page = IH_PAGE_SCHEDULE;
     } else {

@@ -53,19 +53,6 @@ bool on_setup_page(int id) { return (id >= 19405 && id <= 19426) || (id >= 19430
 bool on_test_page(int id) { return id >= 19449 && id <= 19472; }
 bool running(int state) { return state >= VFLUCT_UN_PRE && state <= VFLUCT_BETWEEN_PHASES; }
 
-// Values a file gave are put back inside what the window can show and run.
-void settings_sanitise(VoltageFluctuationSettings& s) {
-    if (s.test_class < 0 || s.test_class > kClassX) s.test_class = 0;
-    if (s.verdict < 0 || s.verdict > 3) s.verdict = 0;
-    for (int i = 0; i < 3; ++i) {
-        s.sequence_enabled[i] = s.sequence_enabled[i] ? 1 : 0;
-        if (!(s.sequence_level[i] >= VFLUCT_MIN_DEPTH && s.sequence_level[i] <= VFLUCT_MAX_DEPTH))
-            s.sequence_level[i] = VFLUCT_MIN_DEPTH;
-    }
-    if (!(s.frequency > 0.0 && s.frequency <= 100.0)) s.frequency = 50.0;
-    if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
-}
-
 void close_window(HWND window) {
     // A run does not go on behind a hidden window: its pending step goes before the link.
     if (running(g_vfluct_state)) vfluct_run_cancel();
@@ -84,6 +71,18 @@ void close_window(HWND window) {
 }
 
 }  // namespace
+
+void vfluct_settings_sanitise(VoltageFluctuationSettings& s) {
+    if (s.test_class < 0 || s.test_class > kClassX) s.test_class = 0;
+    if (s.verdict < 0 || s.verdict > 3) s.verdict = 0;
+    for (int i = 0; i < 3; ++i) {
+        s.sequence_enabled[i] = s.sequence_enabled[i] ? 1 : 0;
+        if (!(s.sequence_level[i] >= VFLUCT_MIN_DEPTH && s.sequence_level[i] <= VFLUCT_MAX_DEPTH))
+            s.sequence_level[i] = VFLUCT_MIN_DEPTH;
+    }
+    if (!(s.frequency > 0.0 && s.frequency <= 100.0)) s.frequency = 50.0;
+    if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
+}
 
 bool vfluct_source_setup(double volts) {
     SourceApplyRequest request;
@@ -262,7 +261,7 @@ bool vfluct_open() {
     HWND window = ui_vfluct_window();
     g_vfluct_three_phase = kind_is_three_phase(g_test_kind);
     if (g_test_from_file) {
-        settings_sanitise(g_vfluct_settings);
+        vfluct_settings_sanitise(g_vfluct_settings);
         if (!immunity_reconnection_offer(window, true)) return false;
         g_vfluct_page = 1;
         g_vfluct_phase = 0;

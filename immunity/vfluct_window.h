@@ -44,6 +44,9 @@ extern int g_vfluct_phase;
 extern bool g_vfluct_three_phase;
 extern int g_vfluct_shown_state;
 
+// Values a file gave put back inside what the window can show and run.
+void vfluct_settings_sanitise(VoltageFluctuationSettings& settings);
+
 // One line of a staircase: the voltage and its length in half-periods.
 struct VfluctStep {
     double volts = 0.0;
