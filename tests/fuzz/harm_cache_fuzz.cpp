@@ -1,15 +1,11 @@
 // Feeds arbitrary cache files to the harmonics cache reader, both layouts; the first byte picks
-// a single- or three-phase kind. The files live in a folder of this run's own.
-#include <stdlib.h>
-
+// a single- or three-phase kind. The files live in the run's own folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "testrun/harm_run.h"
 #include "wizard/test_kinds.h"
 
@@ -18,13 +14,7 @@ namespace {
 // Set up on the first input, once every other file's statics are in place.
 bool ready() {
     static const bool done = [] {
-        static std::string folder = (std::filesystem::temp_directory_path() / "caldrix_cache_fuzz_XXXXXX").string();
-        if (!mkdtemp(folder.data())) return false;
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
+        fuzz_support::path();  // the program's temporary folder, where the cache files go
         platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });
         return true;
     }();

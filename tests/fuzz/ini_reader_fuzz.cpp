@@ -10,26 +10,17 @@
 #include <string>
 
 #include "platform/winapi.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-const std::string& fuzz_path() {
-    static const std::string path = "/tmp/ini_reader_fuzz_" + std::to_string(::getpid()) + ".ini";
-    return path;
-}
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz_support::check;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const char* path = fuzz_path().c_str();
-    if (std::FILE* f = std::fopen(path, "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string file = fuzz_support::write_file("reader.ini", data, size);
+    const char* path = file.c_str();
     char names[512];
     const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, path);
     check(n <= sizeof names - 2 && names[n] == '\0' && (n == 0 || names[n - 1] == '\0'));

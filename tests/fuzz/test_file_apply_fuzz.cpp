@@ -15,6 +15,7 @@
 #include "files/vavozo_file.h"
 #include "graphs/harm_bars.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_verdicts.h"
 #include "wizard/multipart_settings.h"
@@ -42,11 +43,8 @@ constexpr Head kHeads[] = {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A folder of its own for the cache files and the file opened.
-    char pattern[] = "/tmp/caldrix-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    g_folder = pattern;
-    setenv("XDG_RUNTIME_DIR", g_folder.c_str(), 1);
+    // The cache files and the file opened go in the run's own folder.
+    g_folder = fuzz_support::path();
     platform::init(*argc, *argv);
     platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDOK; });
     return 0;
