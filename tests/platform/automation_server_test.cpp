@@ -250,7 +250,7 @@ TEST_F(AutomationServerTest, SavedWorkbookCarriesEveryPropertyThatWasSet) {
     // The added sheet went in front of the active one.
     EXPECT_EQ(line_of(lines, "sheets "), "sheets Harmonics Results|Caldrix Report");
     EXPECT_EQ(line_of(lines, "active "), "active Caldrix Report");
-    EXPECT_EQ(line_of(lines, "final "), "final yes");
+    EXPECT_EQ(line_of(lines, "final "), "final yes") << "the mark and the document status Final";
     EXPECT_NE(line_of(lines, "sheet Caldrix Report protected=1"), "");
     EXPECT_EQ(line_of(lines, "sheet Caldrix Report protected=1 password=-"), "");  // a password is kept
     EXPECT_EQ(line_of(lines, "sheet Harmonics Results "),
