@@ -1,5 +1,6 @@
 // The PDF library, loaded at run time for each PDF report: its check and release, the table of its
-// functions, its error handler, and the two text operations every PDF report uses.
+// functions, its error handler, the save of a finished document, and the text operations every PDF
+// report uses.
 #pragma once
 
 #include <hpdf.h>
