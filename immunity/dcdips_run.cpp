@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
@@ -23,6 +24,7 @@
 #include "immunity/dcdips_window.h"
 #include "immunity/dcdips_window_internal.h"
 #include "immunity/dips_config.h"
+#include "immunity/dips_source_watch.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
 #include "testrun/export_dialogs.h"
@@ -81,49 +83,47 @@ bool read_pause(HWND window, bool checked) {
     return true;
 }
 
-bool link_lost() { return g_source_link.hung_up; }
-
 // The source stopped answering during a run: nothing more is started and the row keeps no
-// verdict; the engineer is told and can start again once the source is back.
+// verdict. The output is shown as last confirmed, so that Stop Source can still switch it off,
+// and the row can start again once the source is back.
 void stop_for_lost_link(HWND window) {
-    comms_open_close(LINK_CLOSE, &g_source_link);
     dcdips_stop_run();
-    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current) == 16 ? 16 : 0;
-    message(window, "The AC source is no longer answering; the test has been stopped.", "Connection Failed",
-            MB_OK | MB_ICONWARNING);
+    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
     refresh(true);
+    source_lost_message(window, "the test has been stopped.");
 }
 
-// Opens the link, uploads the current row's event and closes it; false once the run was
-// stopped because the source went away.
+// The current row's event, sent on the open link; a lost link takes no more.
+void send_program() {
+    const DcDipRow* row = current_row();
+    if (!row) return;
+    for (const std::string& line : dcdips_program_lines(g_dcdips_setup.dc_voltage, *row))
+        if (!source_send(line.c_str())) return;
+}
+
+// Uploads the current row's event; false once the run was stopped because the source went away.
 bool upload(HWND window) {
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    dcdips_program_source();
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    if (link_lost()) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    return true;
+    if (dips_source_watch::exchange(send_program)) return true;
+    stop_for_lost_link(window);
+    return false;
 }
 
 bool start_event(HWND window, const DcDipRow& row) {
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    comms_send("seqdc,start\n", &g_source_link);
-    comms_send("seqdc,start\n", &g_source_link);
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    if (link_lost()) {
+    const bool there = dips_source_watch::exchange([] {
+        if (source_send("seqdc,start\n")) source_send("seqdc,start\n");
+    });
+    if (!there) {
         stop_for_lost_link(window);
         return false;
     }
     arm(window, static_cast<double>(row.duration_ms));
     return true;
+}
+
+// A hold's check, asked for by its progress ticks: only while a timed phase is pending.
+void on_source_check(HWND window) {
+    if (!IsWindowVisible(window) || g_dcdips_timer == 0) return;
+    if (!dips_source_watch::exchange([] {})) stop_for_lost_link(window);
 }
 
 void on_phase_expired(HWND window, LPARAM entry) {
@@ -175,6 +175,9 @@ void on_phase_expired(HWND window, LPARAM entry) {
 
 void on_progress(HWND window, LPARAM lparam) {
     if (!IsWindowVisible(window)) return;
+    // The tick is sent by the timer service, which waits for it: the check runs from the queue.
+    if (g_dcdips_timer != 0 && dips_source_watch::check_due())
+        PostMessageA(window, WM_COMMAND, DIPS_CMD_SOURCE_CHECK, 0);
     const DcDipRow* row = current_row();
     if (!row) return;
     const std::int32_t remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(lparam));
@@ -219,8 +222,12 @@ void on_begin(HWND window) {
         if (g_source_output_on) {
             g_dcdips_stage = 1;
             comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-            comms_send("stop;stop\n", &g_source_link);
+            const bool stopped = source_send("stop;stop\n");
             comms_open_close(LINK_CLOSE, &g_source_link);
+            if (!stopped) {
+                stop_for_lost_link(window);
+                return;
+            }
         } else {
             g_dcdips_stage = 0;
         }
@@ -383,11 +390,8 @@ void dcdips_source_start(double dc_voltage) {
 }
 
 void dcdips_program_source() {
-    const DcDipRow* row = current_row();
-    if (!row) return;
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    for (const std::string& line : dcdips_program_lines(g_dcdips_setup.dc_voltage, *row))
-        comms_send(line.c_str(), &g_source_link);
+    send_program();
     comms_open_close(LINK_CLOSE, &g_source_link);
 }
 
@@ -400,6 +404,7 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
     case DIPS_CMD_FOCUS_PREVIOUS: ui_focus_next_dcdips(true); return 0;
     case DIPS_CMD_PHASE_EXPIRED: on_phase_expired(window, lparam); return 0;
     case DIPS_CMD_PROGRESS: on_progress(window, lparam); return 0;
+    case DIPS_CMD_SOURCE_CHECK: on_source_check(window); return 0;
     case 18403:
         if (page == DCDIPS_PAGE_SETUP) {
             PostMessageA(window, WM_CLOSE, 0, 0);
