@@ -223,7 +223,8 @@ void on_progress(HWND window, LPARAM lparam) {
     refresh(false);
 }
 
-int read_pause(int id) { return static_cast<int>(std::strtol(text_of(id, 127).c_str(), nullptr, 10)); }
+// A pause box's whole seconds; letters give -1, which every pause range refuses.
+int read_pause(int id) { return whole_seconds(text_of(id, 127)).value_or(-1); }
 
 LRESULT on_run_button(HWND window) {
     const int state = g_dips_run_state;

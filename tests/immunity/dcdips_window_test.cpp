@@ -87,6 +87,12 @@ TEST_F(DcDipsWindow, TypedEntriesAreCorrectedIntoTheirBounds) {
         {0, DURATION, "-1", "Duration out of range", "0.100", 0.6, 1.2, 100},
         {0, DURATION, "75", "Duration out of range", "60.000", 0.6, 1.2, 60000},
         {0, DURATION, "1.001", "", "1.001", 0.6, 1.2, 1001},
+        // Letters are no number: the field's message, and the row's value back, never 0.
+        {0, LEVEL, "abc", "Dip out of range", "60.00", 0.6, 1.2, 100},
+        {0, HIGH, "x120", "High out of range", "120.00", 0.6, 1.2, 100},
+        {0, DURATION, "1s", "Duration out of range", "0.100", 0.6, 1.2, 100},
+        // An emptied field waits for the number typed next.
+        {0, LEVEL, "", "", "", 0.6, 1.2, 100},
     };
     open(KIND_DC_DIPS);
     for (const Case& c : cases) {
@@ -169,6 +175,22 @@ TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
 
 TEST_F(DcDipsWindow, RefusedSetUpsStayOnSetupAndAnEmptyScheduleExportsNothing) {
     open(KIND_DC_DIPS);
+    // A row's emptied field holds no number: Next asks for one with that field's message.
+    type_text(row_id(0, DURATION), "");
+    press(18404);
+    EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back().caption, "Duration out of range");
+    type_text(row_id(0, DURATION), "0.2");
+    for (const char* voltage : {"", "abc", "12 V"}) {
+        boxes.clear();
+        type_text(18408, voltage);
+        press(18404);
+        EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP) << voltage;
+        ASSERT_FALSE(boxes.empty()) << voltage;
+        EXPECT_EQ(boxes.back().caption, "Invalid DC Voltage");
+    }
+    EXPECT_EQ(g_dcdips_setup.dc_voltage, 12.0);
     type_text(18408, "");
     press(18404);
     EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
