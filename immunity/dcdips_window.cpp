@@ -162,7 +162,9 @@ void enable_for_stage(int page) {
         return;
     }
     const bool complete = stage >= 15;
-    for (int id : {18571, 18572, 18573}) enable(id, stage <= 0);
+    // Begin Test reads the pause, so it stays editable while the source waits for Begin: a pause
+    // it refuses can be mended there.
+    for (int id : {18571, 18572, 18573}) enable(id, stage <= 1);
     enable(18587, connected && !output_on && (stage <= 0 || complete));
     enable(18592, complete || (stage >= 1 && connected));
     enable(18605, complete);

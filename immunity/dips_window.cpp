@@ -187,8 +187,11 @@ void dips_show_page() {
     enable(18291, state > 0 && connected);
     enable(18292, state > 0 && connected);
     enable(18290, connected && !g_source_output_on);
-    for (int id : {18275, 18276, 18277}) enable(id, state <= 0);
-    for (int id : {18278, 18279, 18280}) enable(id, state <= 0 && g_dips_three_phase);
+    // Start Sequence reads the pauses, so they stay editable while the source waits for it: a
+    // pause it refuses can be mended there.
+    const bool pauses_editable = state <= 1 && !g_dips_run_all;
+    for (int id : {18275, 18276, 18277}) enable(id, pauses_editable);
+    for (int id : {18278, 18279, 18280}) enable(id, pauses_editable && g_dips_three_phase);
     enable(18294, !running(state));
     enable(18293, !running(state) && state != 11 && g_dips_event_index > 0);
     enable(18295, !running(state) && state != 11 && g_dips_event_index < c.event_count - 1);

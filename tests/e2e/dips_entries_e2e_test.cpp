@@ -1,13 +1,17 @@
-// What the engineer enters in the voltage dips window, against the bench's AC source: a custom
-// variation kept whole through a saved test file.
+// What the engineer enters in the voltage dips and DC dips windows, against the bench's AC source:
+// a custom variation kept whole through a saved test file, and pauses that Start Sequence or Begin
+// Test refuses (letters among them) mended while the source waits.
 #include <string>
 #include <vector>
 
+#include "comms/source_output.h"
+#include "immunity/dcdips_setup.h"
 #include "immunity/dips_config.h"
 #include "sim/bench.h"
 #include "tests/e2e/immunity_bench.h"
-#include "tests/immunity/dips_window_fixture.h"
+#include "tests/immunity/dcdips_window_fixture.h"
 #include "wizard/test_kinds.h"
+#include "wizard/wizard.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ std::string line_with(const std::string& text, const std::string& start) {
 }
 
 class DipsEntries : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {};
+class DcDipsEntries : public immunity_bench::ImmunityOnBench<dcdips_test::DcDipsWindowFixture> {};
 
 TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
     start_bench("TQA02", kScale);
@@ -88,6 +93,69 @@ TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
 
     const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/ramp_results", ".txt");
     EXPECT_NE(line_with(csv, "\"Level\"").find("70.00\t100.00"), std::string::npos) << csv;
+}
+
+// Each window: its test kind and wizard step, the buttons that bring an event to wait for its
+// start with the source on, its pause box and start button, the refusal of a pause, and the states.
+struct PauseEntry {
+    const char* window;
+    int kind;
+    int step;
+    HWND (*handle)();
+    std::vector<int> to_waiting;
+    int pause_box;
+    int start_button;
+    const char* refusal;
+    bool (*waiting)();
+    bool (*started_with_12_s)();
+};
+
+const PauseEntry kPauseEntries[] = {
+    {"voltage dips", KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window, {18154, 18290, 18236}, 18276, 18291,
+     "Pause Between Events must be between 10 and 60 seconds", [] { return g_dips_run_state == 1; },
+     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; }},
+    {"DC dips", KIND_DC_DIPS, WIZARD_STEP_DC_DIPS, ui_dcdips_window, {18404, 18587, 18537 + 2}, 18572, 18592,
+     "The pause between tests must be at least 10 seconds", [] { return g_dcdips_stage == 1; },
+     [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }},
+};
+
+// Sequence uploads of either kind ("sequen,...", "seqdc,...").
+int uploads(const std::vector<std::string>& commands) {
+    int n = 0;
+    for (const std::string& c : commands) n += c.rfind("seq", 0) == 0 && c.rfind("sequence", 0) != 0;
+    return n;
+}
+
+// The pause is read when the event starts, so the refusal's remedy is at hand while the source
+// waits; letters are refused as a pause out of range is.
+TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
+    start_bench("TQA02", kScale);
+    for (const PauseEntry& e : kPauseEntries) {
+        SCOPED_TRACE(e.window);
+        g_test_kind = e.kind;
+        wizard_set_step(e.step);
+        deliver_posted();
+        for (int id : e.to_waiting) SendMessageA(e.handle(), WM_COMMAND, id, 0);
+        ASSERT_TRUE(g_source_output_on);
+        ASSERT_TRUE(e.waiting());
+        EXPECT_TRUE(enabled(e.pause_box));
+        const int uploaded = uploads(bench->commands(0));
+        for (const char* typed : {"9", "abc", "12s"}) {
+            boxes.clear();
+            type_text(e.pause_box, typed);
+            SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
+            ASSERT_EQ(boxes.size(), 1u) << typed;
+            EXPECT_EQ(boxes[0].text, e.refusal);
+            EXPECT_TRUE(e.waiting());
+        }
+        EXPECT_EQ(uploads(bench->commands(0)), uploaded);
+        type_text(e.pause_box, "12");
+        SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
+        EXPECT_TRUE(e.started_with_12_s());
+        EXPECT_TRUE(wait_until([&] { return !enabled(e.pause_box); }));  // not once the event runs
+        SendMessageA(e.handle(), WM_CLOSE, 0, 0);
+        deliver_posted();
+    }
 }
 
 }  // namespace
