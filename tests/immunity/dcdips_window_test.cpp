@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/window_records.h"
 #include "platform/platform.h"
 #include "tests/immunity/dcdips_window_fixture.h"
 #include "wizard/test_kinds.h"
@@ -37,6 +38,37 @@ TEST_F(DcDipsWindow, OpensOnSetupWithOneDefaultRow) {
     GetWindowTextA(ui_dcdips_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());  // no source connected
     ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_setup.png"));
+}
+
+// The ids of the controls shown that reach past the client area's edge (the window's size holds
+// its caption and frame as well).
+std::string controls_past_the_edge(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    std::string past;
+    for (const WindowRecord& r : g_dcdips_controls) {
+        if (!r.hwnd || !IsWindowVisible(r.hwnd)) continue;
+        RECT box{};
+        GetWindowRect(r.hwnd, &box);
+        POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+        MapWindowPoints(nullptr, window, corners, 2);
+        if (corners[0].x < client.left || corners[0].y < client.top || corners[1].x > client.right ||
+            corners[1].y > client.bottom)
+            past += std::to_string(r.id) + " ";
+    }
+    return past;
+}
+
+TEST_F(DcDipsWindow, EveryPageFitsItsControlsInsideTheWindow) {
+    open(KIND_DC_DIPS);
+    EXPECT_EQ(controls_past_the_edge(ui_dcdips_window()), "");  // Setup
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    EXPECT_EQ(controls_past_the_edge(ui_dcdips_window()), "");
+    press(18537 + 2);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_TESTING);
+    EXPECT_EQ(controls_past_the_edge(ui_dcdips_window()), "");
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_testing.png"));
 }
 
 TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
