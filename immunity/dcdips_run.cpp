@@ -97,17 +97,9 @@ void stop_for_lost_link(HWND window) {
     source_lost_message(window, "the test has been stopped.");
 }
 
-// The current row's event, sent on the open link; a lost link takes no more.
-void send_program() {
-    const DcDipRow* row = current_row();
-    if (!row) return;
-    for (const std::string& line : dcdips_program_lines(g_dcdips_setup.dc_voltage, *row))
-        if (!source_send(line.c_str())) return;
-}
-
 // Uploads the current row's event; false once the run was stopped because the source went away.
 bool upload(HWND window) {
-    if (dips_source_watch::exchange(send_program)) return true;
+    if (dips_source_watch::exchange(dcdips_program_source)) return true;
     stop_for_lost_link(window);
     return false;
 }
@@ -425,9 +417,10 @@ void dcdips_source_start(double dc_voltage) {
 }
 
 void dcdips_program_source() {
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    send_program();
-    comms_open_close(LINK_CLOSE, &g_source_link);
+    const DcDipRow* row = current_row();
+    if (!row) return;
+    for (const std::string& line : dcdips_program_lines(g_dcdips_setup.dc_voltage, *row))
+        if (!source_send(line.c_str())) return;  // a lost link takes no more
 }
 
 LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam) {
