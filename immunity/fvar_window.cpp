@@ -213,6 +213,7 @@ void fvar_controls_refresh() {
     const int verdict = g_fvar_settings.verdict;
     SendMessageA(ctl(19562), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : static_cast<WPARAM>(-1), 0);
     set_text(19564, g_fvar_settings.notes);
+    source_window_show_output(19553);
 }
 
 void fvar_next_or_back(bool next) {
@@ -299,7 +300,9 @@ LRESULT fvar_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case FVAR_CMD_BEGIN_END:
     case FVAR_CMD_NEXT_STEP:
     case FVAR_CMD_POLL:
-    case FVAR_CMD_TIME_LEFT: return fvar_run_notification(window, id, lparam);
+    case FVAR_CMD_TIME_LEFT:
+    case SOURCE_CMD_CHECK:
+    case SOURCE_CMD_LOST: return fvar_run_notification(window, id, lparam);
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
     fvar_controls_refresh();

@@ -222,6 +222,7 @@ void vfluct_controls_refresh() {
     const int verdict = g_vfluct_settings.verdict;
     SendMessageA(ctl(19470), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : static_cast<WPARAM>(-1), 0);
     set_text(19472, g_vfluct_settings.notes);
+    source_window_show_output(19455);
 }
 
 void vfluct_next_or_back(bool next) {
@@ -316,6 +317,8 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
         return 0;
     case VFLUCT_CMD_STEP: vfluct_step(window, lparam); return 0;
     case VFLUCT_CMD_COUNTDOWN: vfluct_countdown_show(static_cast<std::int64_t>(lparam)); return 0;
+    case SOURCE_CMD_CHECK: vfluct_check_source(window); return 0;
+    case SOURCE_CMD_LOST: source_window_show_lost(window, lparam); return 0;
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
     vfluct_controls_refresh();

@@ -26,6 +26,7 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/e2e/export_watch.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "export/export_job.h"
@@ -68,15 +69,6 @@ protected:
         WizardFixture::TearDown();
     }
 
-    static void link_to(ConnectionRecord& link, const sim::Bench& b, std::size_t device, InstrumentModel model) {
-        link = ConnectionRecord{};
-        link.interface = LINK_LAN;
-        std::strcpy(link.ip_address, b.tcp_address(device).c_str());
-        link.model = model;
-        std::snprintf(link.id_reply, sizeof link.id_reply, "%s", b.device_state(device).id_reply.c_str());
-        link.connected = 1;
-    }
-
     // The bench's analyser and single-phase source on their links; the window opened as the
     // wizard opens it, after the analyser's set-up when the analyser measures.
     void open(int output, int pst, bool external_unit = false) {
@@ -87,8 +79,8 @@ protected:
         platform::set_time_scale(kScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 1000;
-        link_to(g_analyser_link, *bench, 0, MODEL_LMQ55);
-        link_to(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
+        immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        immunity_bench::wire(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
         g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
         g_test_kind = KIND_FLICKER_SIMULATION;
         g_fsim_filter_step = filters_settled;
@@ -321,8 +313,9 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     platform::reset_spreadsheet_install();
     g_eut_details = {};
     fs::remove_all(out);
-    if (checked.find("office absent") == std::string::npos)
+    if (checked.find("office absent") == std::string::npos) {
         EXPECT_NE(checked.find("\noffice ok"), std::string::npos) << checked;
+    }
 }
 
 } // namespace
