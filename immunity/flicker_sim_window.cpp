@@ -186,8 +186,9 @@ void start_run(HWND window) {
     if (analyser) show_row(kCurrentRow, true);
     show_row(kElapsedRow, true);
 
-    // Stamped here rather than on the run's thread, which a Cancel's reset would race.
-    if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
+    // Each run carries its own date, never one an earlier test left behind; stamped here rather
+    // than on the run's thread, which a Cancel's reset would race.
+    g_test_date = test_date_local_now();
     MeasurementRun& run = g_flicker_sim_run;
     measurement_run_zero(run);
     run.owner = run.target = window;
