@@ -283,15 +283,18 @@ LRESULT fvar_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case 135: ui_focus_next_fvar(id == 135); return 0;
     case 19502: fvar_next_or_back(true); return 0;
     case 19503: fvar_next_or_back(false); return 0;
+    // The lists act on the accepted choice alone: a refresh on another notification would put
+    // the list back to the stored value before the choice arrives.
     case 19525:
-        if (code == CBN_SELENDOK) fvar_class_preset();
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        fvar_class_preset();
         break;
     case 19551: fvar_start_source(); return 0;
     case 19555: fvar_stop_source(); return 0;
     case 19556: fvar_begin_cancel_reset(window); return 0;
     case 19562:
-        if (code == CBN_SELENDOK)
-            g_fvar_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19562), CB_GETCURSEL, 0, 0)) + 1;
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        g_fvar_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19562), CB_GETCURSEL, 0, 0)) + 1;
         break;
     case 19564:
         if (code == EN_CHANGE)

@@ -298,8 +298,11 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case 135: ui_focus_next_vfluct(id == 135); return 0;
     case 19403: vfluct_next_or_back(true); return 0;
     case 19404: vfluct_next_or_back(false); return 0;
+    // The lists act on the accepted choice alone: a refresh on another notification would put
+    // the list back to the stored value before the choice arrives.
     case 19426:
-        if (code == CBN_SELENDOK) vfluct_class_preset();
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        vfluct_class_preset();
         break;
     case 19437:
     case 19441:
@@ -308,8 +311,8 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case 19457: vfluct_stop_source(); return 0;
     case 19458: vfluct_run_button(window); return 0;
     case 19470:
-        if (code == CBN_SELENDOK)
-            g_vfluct_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19470), CB_GETCURSEL, 0, 0)) + 1;
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        g_vfluct_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19470), CB_GETCURSEL, 0, 0)) + 1;
         break;
     case 19472:
         if (code == EN_CHANGE)
