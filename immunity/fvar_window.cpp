@@ -122,10 +122,11 @@ void fvar_class_preset() {
 }
 
 bool fvar_validate() {
-    const double transition = std::strtod(text_of(19537, 127).c_str(), nullptr);
-    const double upper = std::strtod(text_of(19545, 127).c_str(), nullptr);
-    const double lower = std::strtod(text_of(19541, 127).c_str(), nullptr);
-    const double volts = std::strtod(text_of(19533, 127).c_str(), nullptr);
+    // A field that holds no plain number fails its own check: letters never read as 0.
+    const double transition = source_window_number(19537);
+    const double upper = source_window_number(19545);
+    const double lower = source_window_number(19541);
+    const double volts = source_window_number(19533);
     const double limit = source_window_voltage_limit();
     const int selection = class_selection();
     const bool class_x = selection == kClassX;

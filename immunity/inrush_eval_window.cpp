@@ -4,13 +4,16 @@
 #include "immunity/inrush_eval_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
 #include "app/neighbour_services.h"
 #include "app/startup.h"
+#include "app/text_utils.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
@@ -107,12 +110,11 @@ void join_thread() {
 
 void start_run(HWND window) {
     g_inrush_eval_state = INRUSH_EVAL_RUNNING;
-    const std::string typed = text_of(ID_INRUSH_EVAL_DURATION);
-    char* end = nullptr;
-    const long minutes = std::strtol(typed.c_str(), &end, 10);
-    // Only a duration that passes its check is kept: the flicker test file and its reports
-    // store it.
-    if (end == typed.c_str() || minutes < kInrushEvalMinMinutes || minutes > kInrushEvalMaxMinutes) {
+    // A plain number of whole minutes, its fraction dropped; letters are no duration. Only a
+    // duration that passes its check is kept: the flicker test file and its reports store it.
+    const std::optional<double> typed = plain_number(text_of(ID_INRUSH_EVAL_DURATION));
+    const double minutes = typed ? std::trunc(*typed) : 0.0;
+    if (!(minutes >= kInrushEvalMinMinutes && minutes <= kInrushEvalMaxMinutes)) {
         MessageBoxA(window, "Test duration must be between 1 and 10 minutes", "Invalid Time", MB_OK);
         g_inrush_eval_state = INRUSH_EVAL_IDLE;
         return;

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app/neighbour_services.h"
 #include "app/startup.h"
+#include "app/text_utils.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_check.h"
@@ -36,6 +38,10 @@ char* text_field(ImmunityDescription& d, int i, std::size_t& size) {
 double source_window_voltage_limit() {
     if (g_source_link.model == MODEL_TQA100) return g_source_transformer ? 404.0 : 270.0;
     return 300.0;
+}
+
+double source_window_number(int id) {
+    return plain_number(text_of(id, 127)).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 void source_window_fill_list(int id, std::initializer_list<const char*> texts) {

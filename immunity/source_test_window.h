@@ -16,6 +16,10 @@
 // The highest nominal voltage the connected source gives on its present output.
 double source_window_voltage_limit();
 
+// A typed number field: its plain decimal number, or NaN when it holds none (letters, nothing),
+// which fails every range check, so the field's own range message refuses it.
+double source_window_number(int id);
+
 // Empties a drop-down list and fills it with these texts.
 void source_window_fill_list(int id, std::initializer_list<const char*> texts);
 

@@ -132,7 +132,8 @@ void vfluct_class_preset() {
 
 bool vfluct_validate() {
     const double limit = source_window_voltage_limit();
-    const double volts = std::strtod(text_of(19434, 127).c_str(), nullptr);
+    // A field that holds no plain number fails its own check: letters never read as 0.
+    const double volts = source_window_number(19434);
     if (!(volts >= 0.0 && volts <= limit)) {
         setup_error(dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit));
         return false;
@@ -142,7 +143,7 @@ bool vfluct_validate() {
         return false;
     }
     double depth[3] = {};
-    for (int i = 0; i < 3; ++i) depth[i] = std::strtod(text_of(kDepthEdits[i], 127).c_str(), nullptr);
+    for (int i = 0; i < 3; ++i) depth[i] = source_window_number(kDepthEdits[i]);
     for (int i = 0; i < 3; ++i) {
         if (checked(kLevelBoxes[i]) && !(depth[i] >= VFLUCT_MIN_DEPTH)) {
             setup_error(dips_printf("The %s Test percent must be at least %0.0f%%", kLevelNames[i], VFLUCT_MIN_DEPTH));
