@@ -25,6 +25,7 @@
 #include "immunity/inrush_eval_window.h"
 #include "immunity/source_test_window.h"
 #include "immunity/vfluct_window.h"
+#include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/e2e/immunity_bench.h"
@@ -107,6 +108,9 @@ protected:
         g_lan_timeout_ms = 500;
         immunity_bench::wire(g_analyser_link, *bench, kAnalyser, MODEL_LMQ55);
         immunity_bench::wire(g_source_link, *bench, kSource, MODEL_TQA_THREE_PHASE);
+        g_source_settings = SourceSettings{};
+        g_source_settings.frequency_hz = 50.0;
+        g_source_settings.voltage_v = 230.0;
     }
 
     HWND window() const {
@@ -344,7 +348,10 @@ TEST_P(LostSourceOnBench, ARunEndsWithOneMessageNamingTheSourceAndNoVerdict) {
     EXPECT_EQ(boxes[0].text, "The AC source TQA30 on LAN " + bench->tcp_address(kSource) +
                                  " is no longer answering; " + window_case().consequence);
     expect_window_after_loss();
-    if (loss != Loss::kill) expect_source_can_start_again();
+    if (loss == Loss::kill)
+        platform::render_window_png(window(), std::string(window_case().name) + "_source_lost.png");
+    else
+        expect_source_can_start_again();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, LostSourceOnBench,
