@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "app/settings.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "immunity/dips_config.h"
 #include "immunity/ini_sections.h"
@@ -95,8 +97,10 @@ bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRef
 }
 
 bool dcdips_voltage_check(const std::string& voltage_text, double& volts, DcDipsRefusal& refusal) {
-    volts = dcdips_number(voltage_text);
-    if (!voltage_text.empty() && volts >= 0.0 && volts <= DCDIPS_SOURCE_LIMIT_V) return true;
+    // Letters are no voltage: they get the range message, never 0 V.
+    const std::optional<double> typed = plain_number(voltage_text);
+    volts = typed.value_or(0.0);
+    if (typed && volts >= 0.0 && volts <= DCDIPS_SOURCE_LIMIT_V) return true;
     refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V),
                "Invalid DC Voltage", 0};
     return false;
@@ -222,7 +226,7 @@ bool dcdips_ini_read_named(const std::string& name, DcDipsSetup& setup, std::str
             for (int f = 0; f < 3; ++f) {
                 const std::string key = key_name(fields[f].key, n);
                 const std::string text = section.value(key, fields[f].fallback);
-                values[f] = dcdips_number(text);
+                values[f] = ini_number(text);
                 if (!dcdips_within(fields[f].limit, values[f])) return refuse(key, text, fields[f].limit.text);
             }
             row.dip_level = values[0] / 100.0;

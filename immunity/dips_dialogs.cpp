@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +70,9 @@ void run_all_open(HWND dialog) {
 }
 
 void run_all_begin(HWND dialog) {
+    // Letters are no pause: they get the range message (-1 is outside every range).
     int pauses[3];
-    for (int i = 0; i < 3; ++i) pauses[i] = static_cast<int>(std::strtol(item_text(dialog, kPauseEdits[i]).c_str(), nullptr, 10));
+    for (int i = 0; i < 3; ++i) pauses[i] = dips_ui::whole_seconds(item_text(dialog, kPauseEdits[i])).value_or(-1);
     const char* refusal = nullptr;
     if (pauses[0] < 10 || pauses[0] > 60) refusal = "Pause Between Events must be between 10 and 60 seconds";
     else if (pauses[1] < 0 || pauses[1] > 60) refusal = "Pause Between Phases must be between 0 and 60 seconds";
@@ -309,7 +312,8 @@ int row_type(HWND dialog, int row) {
     return selected < 0 ? 1 : static_cast<int>(selected) + 1;
 }
 
-double field_number(HWND dialog, int id) { return std::strtod(item_text(dialog, id, 127).c_str(), nullptr); }
+// A field's number; nothing for letters or an empty field, which the checks refuse.
+std::optional<double> field_number(HWND dialog, int id) { return plain_number(item_text(dialog, id, 127)); }
 
 bool three_phase_kind() { return kind_is_three_phase(g_test_kind); }
 
@@ -392,15 +396,20 @@ bool refuse(HWND dialog, const std::string& text, const char* caption) {
     return false;
 }
 
+// A row as typed. A field holding no number reads as NaN, which the row check refuses with that
+// field's message; only a dip's or interruption's hidden second level may stay one.
 SequenceRow typed_row(HWND dialog, int i) {
+    const auto number = [dialog, i](int column) {
+        return field_number(dialog, row_id(i, column)).value_or(std::numeric_limits<double>::quiet_NaN());
+    };
     SequenceRow row;
     row.type = row_type(dialog, i);
-    row.level1 = field_number(dialog, row_id(i, 2));
-    row.level2 = field_number(dialog, row_id(i, 4));
-    row.cycles_50 = field_number(dialog, row_id(i, 6));
-    row.cycles_60 = field_number(dialog, row_id(i, 8));
-    row.pause = field_number(dialog, row_id(i, 10));
-    row.angle = field_number(dialog, row_id(i, 11));
+    row.level1 = number(2);
+    row.level2 = number(4);
+    row.cycles_50 = number(6);
+    row.cycles_60 = number(8);
+    row.pause = number(10);
+    row.angle = number(11);
     return row;
 }
 
@@ -439,8 +448,11 @@ void sequence_save(HWND dialog) {
 
 void link_durations(HWND dialog, int row, bool from_50) {
     if (g_sequence_dialog.linking || !ticked(dialog, row_id(row, 9))) return;
+    // Letters link nothing: the other duration stays as it was until a number is typed.
+    const std::optional<double> typed = field_number(dialog, row_id(row, from_50 ? 6 : 8));
+    if (!typed) return;
     g_sequence_dialog.linking = true;
-    const double d = field_number(dialog, row_id(row, from_50 ? 6 : 8));
+    const double d = *typed;
     const double other = from_50 ? d + std::trunc(d / 5) : d - std::trunc(d / 6);
     set_item(dialog, row_id(row, from_50 ? 8 : 6), one_decimal(other));
     g_sequence_dialog.linking = false;

@@ -71,20 +71,20 @@ bool read_row(const std::string& name, const IniSection& section, int n, int pas
             stored.skipped = true;
             return true;
         }
-        r.level1 = ini_leading_number(level.substr(0, split));
-        r.level2 = ini_leading_number(level.substr(split + 1));
+        r.level1 = ini_number(level.substr(0, split));
+        r.level2 = ini_number(level.substr(split + 1));
     } else {
         level = read_key(SequenceKey::level, pass == 0 ? "50.0" : "0.0");
-        r.level1 = ini_leading_number(level);
+        r.level1 = ini_number(level);
     }
     const std::string cycles_50 = read_key(SequenceKey::cycles_50, "10.0");
     const std::string cycles_60 = read_key(SequenceKey::cycles_60, "12.0");
     const std::string pause = read_key(SequenceKey::pause, pass == 2 ? "1.0" : "0.0");
     const std::string angle = read_key(SequenceKey::angle, "0.0");
-    r.cycles_50 = ini_leading_number(cycles_50);
-    r.cycles_60 = ini_leading_number(cycles_60);
-    r.pause = ini_leading_number(pause);
-    r.angle = ini_leading_number(angle);
+    r.cycles_50 = ini_number(cycles_50);
+    r.cycles_60 = ini_number(cycles_60);
+    r.pause = ini_number(pause);
+    r.angle = ini_number(angle);
     if (const auto fault = sequence_row_fault(r, n)) {
         const std::string* values[kKeysPerRow] = {&type_text, &level, &cycles_50, &cycles_60, &pause, &angle};
         return refuse(fault->key, *values[static_cast<int>(fault->key)], fault->text);

@@ -67,7 +67,7 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, st
                 refusal = ini_value_refusal("template", name, key, value, "A test is switched on with 1 and off with 0");
             field = number != 0 ? 1 : 0;
         } else {
-            field = ini_leading_number(value);
+            field = std::strtod(value.c_str(), nullptr);  // as the level pages read a typed level
             if (field != IH_NOT_TESTED && !ih_level_accepted(field, kind))
                 refusal = ini_value_refusal("template", name, key, value, "The level is out of range");
         }

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
+#include "app/text_utils.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -103,7 +105,9 @@ std::string ini_value_refusal(const char* what, const std::string& name, const s
     return std::string("The ") + what + " \"" + name + "\" was not loaded: " + key + "=" + shown + ". " + why;
 }
 
-double ini_leading_number(const std::string& value) { return std::strtod(value.c_str(), nullptr); }
+double ini_number(const std::string& value) {
+    return plain_number(value).value_or(std::numeric_limits<double>::quiet_NaN());
+}
 
 bool ini_whole_number(const std::string& value, long& number) {
     const std::size_t first_digit = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;

@@ -44,7 +44,8 @@ private:
 // and value at fault and why (a window's own refusal text, or a few words).
 std::string ini_value_refusal(const char* what, const std::string& name, const std::string& key,
                               const std::string& value, const std::string& why);
-// The value as the windows read a typed number: its leading number, 0 when it starts with none.
-double ini_leading_number(const std::string& value);
+// The value as the windows read a typed number: a plain number, or NaN for any other text, which
+// every range check refuses.
+double ini_number(const std::string& value);
 // A whole number with nothing else: an optional sign and digits only.
 bool ini_whole_number(const std::string& value, long& number);

@@ -185,7 +185,8 @@ TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
     ASSERT_EQ(g_dips_run_state, 2);
     bench->stop();
     boxes.clear();
-    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 0; }));
+    // Back to waiting for Start Sequence, the output shown as last confirmed.
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 1; }));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
     EXPECT_EQ(g_dips_timer, 0);
@@ -300,8 +301,10 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
     };
     const Case cases[] = {
         {"Type_1=1\nLength50_1=1e308\n", "Length50_1=1e308. Test 1 is invalid, Test duration must be at most 100000 cycles"},
-        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. Test 1 is invalid, Test duration must be at most 100000 cycles"},
+        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. Test 1 is invalid, Test duration must be in half-cycle steps"},
         {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {"Type_1=1\nLength60_1=12 cycles\n",
+         "Length60_1=12 cycles. Test 1 is invalid, Test duration must be in half-cycle steps"},
         {"Type_1=1\nDip_1=-50\n", "Dip_1=-50. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {"Type_1=1\nType_2=3\nDip_2=50.00_1e308\n",

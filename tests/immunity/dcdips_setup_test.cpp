@@ -46,7 +46,10 @@ const CheckCase kCheckCases[] = {
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"a voltage above the source is refused", {row_of(1, 0.6, 1.2, 100)}, "400.01", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
-    {"letters read as 0 V and pass", {row_of(1, 0.6, 1.2, 100)}, "abc", "", "1", 0.0},
+    {"letters are refused, not read as 0 V", {row_of(1, 0.6, 1.2, 100)}, "abc", "Invalid DC Voltage",
+     "DC Voltage should be between 0.00V and 400.00V", 12.0},
+    {"a number with letters after it is refused", {row_of(1, 0.6, 1.2, 100)}, "48V", "Invalid DC Voltage",
+     "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"a number out of range is not a number that passes", {row_of(1, 0.6, 1.2, 100)}, "nan", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"400 V with a full dip passes", {row_of(1, 1.0, 1.2, 100)}, "400", "", "1", 400.0},
@@ -168,12 +171,12 @@ TEST_F(DcDipsIni, TheDefaultSetUpIsSavedAsFortyOneKeysAndReadBack) {
 }
 
 TEST_F(DcDipsIni, KeysAreReadByNameWhateverTheirOrderAndUnusedSlotsArePassedOver) {
-    std::ofstream(dcdips_ini_path()) << "[Hand]\nDuration_2=1.001\nType_2=2\nHigh_2=199\nDip_2=85 %\nType_1=-1\n"
-                                        "Voltage=48 V\nType_3=7\nDip_3=500\nDuration_3=1\n";
+    std::ofstream(dcdips_ini_path()) << "[Hand]\nDuration_2=1.001\nType_2=2\nHigh_2=199\nDip_2=85\nType_1=-1\n"
+                                        "Voltage=48\nType_3=7\nDip_3=500\nDuration_3=1\n";
     DcDipsSetup setup;
     std::string refusal;
     ASSERT_TRUE(dcdips_ini_read_named("Hand", setup, refusal)) << refusal;
-    EXPECT_EQ(setup.dc_voltage, 48.0);  // typed texts are read as the Setup page reads them
+    EXPECT_EQ(setup.dc_voltage, 48.0);
     ASSERT_EQ(setup.rows.size(), 1u);   // slot 1 holds no type, slot 3 an unknown one
     EXPECT_EQ(setup.rows[0].dip_type, DCDIP_VARIATION);
     EXPECT_DOUBLE_EQ(setup.rows[0].dip_level, 0.85);
@@ -195,7 +198,9 @@ TEST_F(DcDipsIni, HostileValuesRefuseTheSetUpWithTheKeyNamed) {
         {"Voltage=nan\n", "Voltage=nan. DC Voltage should be between 0.00V and 400.00V"},
         {"Voltage=1e308\n", "Voltage=1e308. DC Voltage should be between 0.00V and 400.00V"},
         {"Voltage=\n", "Voltage=. DC Voltage should be between 0.00V and 400.00V"},
+        {"Voltage=48 V\n", "Voltage=48 V. DC Voltage should be between 0.00V and 400.00V"},  // no plain number
         {"Type_1=0\nDip_1=-5\n", "Dip_1=-5. The dip must be between 0% and 99%"},
+        {"Type_1=0\nDip_1=60 %\n", "Dip_1=60 %. The dip must be between 0% and 99%"},
         {"Type_1=1\nDip_1=150\n", "Dip_1=150. The dip must be between 0% and 99%"},
         {"Type_1=2\nDip_1=inf\n", "Dip_1=inf. The dip must be between 0% and 199%"},
         {"Type_2=0\nHigh_2=-inf\n", "High_2=-inf. The high must be between 0% and 199%"},
