@@ -163,6 +163,7 @@ struct OutputEvent {
     std::string phase{};        // "PH1", "PH2", "PH3" or "ALL"
     double angle_deg = 0.0;     // the phase's angle when it began, 0..360
     double volts = 0.0;         // RMS of the fundamental, or the DC level
+    std::optional<double> to_volts{};  // a linear step: the level it ends at
     double duration_ms = 0.0;   // 0: until the next change
     double frequency = 0.0;     // Hz; 0 for DC
     std::string shape{};        // step, linear, dc, dc-linear, ripple, flat, harmonics, interharmonic, on, off
@@ -170,7 +171,8 @@ struct OutputEvent {
     double ripple_percent = 0.0;
     double flat_percent = 0.0;  // the flat curve's level, percent of the peak
     std::vector<OutputComponent> components{};
-    // "t=1234.567ms PH1 angle=90.0 level=92.000V dur=100.000ms f=50.000Hz shape=step shift=0.000 ..."
+    // "t=1234.567ms PH1 angle=90.0 level=92.000V dur=100.000ms f=50.000Hz shape=step shift=0.000 ...";
+    // a linear step has "to=230.000V" after its level.
     std::string line() const;
 };
 
