@@ -117,7 +117,7 @@ TEST(Bench, ResyncDropsTheRepliesStillQueued) {
     ASSERT_TRUE(bench.wait_for_command(0, "*IDN?", Ms(1000)));
     lan.send("\x14");
     lan.send("*esr?\n");
-    EXPECT_EQ(lan.read_line(Ms(1000)), "0\n");
+    EXPECT_EQ(lan.read_line(), "0\n");
     EXPECT_EQ(lan.read_line(Ms(1000)), "");  // the held identification never comes
 }
 
@@ -170,7 +170,7 @@ TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
     auto t0 = std::chrono::steady_clock::now();
     lan.send("config,38?\n");
     EXPECT_EQ(lan.read_line(Ms(200)), "");
-    EXPECT_EQ(lan.read_line(Ms(20000)), "50.00\n");  // returns on arrival: the limit is for a loaded machine
+    EXPECT_EQ(lan.read_line(), "50.00\n");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, Ms(390));
 }
 
