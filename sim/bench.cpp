@@ -215,7 +215,8 @@ void Bench::Impl::open_transports() {
             channels.push_back(std::move(ch));
         }
     }
-    if (options.discovery && any_tcp) discovery_fd = open_discovery_listener(options.discovery_port);
+    if (options.discovery && any_tcp)
+        discovery_fd = open_discovery_listener(options.discovery_port, options.discovery_on_network);
 }
 
 void Bench::Impl::close_transports() {

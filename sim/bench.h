@@ -186,6 +186,10 @@ struct BenchOptions {
     // Answer the UDP discovery probe. Off by default, so no device gets connections from a
     // discovery its test did not ask for.
     bool discovery = false;
+    // Hear probes sent to any address of this machine (255.255.255.255, its network addresses),
+    // not only those broadcast to 127.255.255.255. The devices stay on loopback, so only a
+    // program on this machine can use the answers.
+    bool discovery_on_network = false;
     // $CALDRIX_DISCOVERY_PORT when set (each test process listens on a port of its own).
     std::uint16_t discovery_port = sim::discovery_port_from_environment();
     // Also write each exchange as a line to this stream ("-" for standard error).
