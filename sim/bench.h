@@ -166,7 +166,7 @@ struct OutputEvent {
     std::optional<double> to_volts{};  // a linear step: the level it ends at
     double duration_ms = 0.0;   // 0: until the next change
     double frequency = 0.0;     // Hz; 0 for DC
-    std::string shape{};        // step, linear, dc, dc-linear, ripple, flat, harmonics, interharmonic, on, off
+    std::string shape{};        // step, linear, dc, dc-linear, stop, ripple, flat, harmonics, interharmonic, gen, on, off
     double shift_deg = 0.0;     // the phase shift a phase-to-phase dip gives its phase
     double ripple_percent = 0.0;
     double flat_percent = 0.0;  // the flat curve's level, percent of the peak

@@ -258,6 +258,8 @@ void Playback::set_mode(OutputMode mode, Clock::time_point now) {
     harmonics_.clear();
     second_channel_ = {};
     inter_volts_ = inter_hz_ = 0.0;
+    // Generator mode ends an immunity stage: the record shows the plain sine the output becomes.
+    if (mode == OutputMode::gen) record_now(now, event_base("ALL", "gen"));
 }
 
 void Playback::set_ripple(double percent, Clock::time_point now) {

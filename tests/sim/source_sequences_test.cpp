@@ -232,6 +232,36 @@ TEST(SourceSequences, RippleHarmonicsAndInterharmonicsAreRecorded) {
     EXPECT_EQ(ask(*c, "*ESR?"), "0");
 }
 
+// Each stage of the harmonics and interharmonics immunity test ends with "mode,gen": the record
+// shows the output back at the plain sine, whatever the stage injected.
+TEST(SourceSequences, GeneratorModeEndingAStageIsRecorded) {
+    struct Stage {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* applied;  // the shape the stage put on the output
+    } const stages[] = {
+        {"flat curve", {"MODE,IEC61000", "IEC413,flat,class2"}, "flat"},
+        {"sweep", {"mode,dual", "harmon,23.00,110.00;"}, "interharmonic"},
+        {"individual harmonics", {"mode,harm", "harmse,clear;", "harmse,5,9.00,180.00;", "harmse,start"}, "harmonics"},
+    };
+    Rig rig({"TQA06"});
+    auto c = rig.connect(0, true);
+    send_all(*c, {"*RST;", "Frequency,50.00;amplitude,ch1a,230.00;", "output,on"});
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        send_all(*c, stage.lines);
+        ASSERT_EQ(rig.bench->output_record(0).back().shape, stage.applied);
+        send_all(*c, {"mode,gen"});
+        const sim::OutputEvent end = rig.bench->output_record(0).back();
+        EXPECT_EQ(end.shape, "gen") << end.line();
+        EXPECT_EQ(end.phase, "ALL");
+        EXPECT_NEAR(end.volts, 230.0, 1e-9);
+        EXPECT_NEAR(end.frequency, 50.0, 1e-9);
+        EXPECT_TRUE(end.components.empty());
+        EXPECT_EQ(end.flat_percent, 0.0);
+    }
+}
+
 // The same sequence under a time scale of 100: the record keeps bench time, the run is short.
 TEST(SourceSequences, TimeScaleRunsTheSequenceFaster) {
     Rig rig({"TQA30"}, 200.0);
