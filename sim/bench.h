@@ -197,6 +197,9 @@ struct BenchOptions {
     // Bench seconds per real second: sequences, measurement windows and time stamps run this
     // much faster (a test's 15-minute stage in seconds). 1 is real time.
     double time_scale = 1.0;
+    // Start a small process beside the bench that removes its COM links (and its own COM folder)
+    // if the bench dies without stopping, as a SIGKILL makes it. The bench program asks for it.
+    bool reap_links_if_killed = false;
 };
 
 class Bench {

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     // The demo lab sits where a user expects it: 127.0.0.2 upwards.
     options.first_address = "127.0.0.2";
     options.discovery = true;
+    // Killed outright, the bench still leaves no COM link behind.
+    options.reap_links_if_killed = true;
     std::string scenario_path;
     // --device and --fault become scenario lines after the file's own.
     std::string option_lines;

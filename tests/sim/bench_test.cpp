@@ -3,6 +3,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <signal.h>
+#include <thread>
 
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
@@ -488,6 +490,56 @@ TEST(BenchProgram, DiscoveryHearsTheLoopbackBroadcastAndTheNetworkOnlyWhenAsked)
         fs::remove_all(dir);
     }
     if (elsewhere.empty()) GTEST_SKIP() << "no address outside loopback: only the loopback broadcast was probed";
+}
+
+// Killed outright, with no chance to clean up, the bench program leaves no COM link behind: its
+// reaper removes them, and the COM folder when the bench made its own. Stopped, it leaves no
+// reaper running.
+TEST(BenchProgram, AKilledBenchLeavesNoComLinksBehind) {
+    const std::string exe = bench_program();
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    // The bench's orphans come to this process, so the test can wait for the reaper's end.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Case {
+        const char* name;
+        bool own_folder;
+        int signal;
+    } const cases[] = {
+        {"killed, COM folder given", false, SIGKILL},
+        {"killed, a COM folder of its own", true, SIGKILL},
+        {"stopped", false, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path given = fs::temp_directory_path() / ("caldrix-bench-killed-" + std::to_string(getpid()));
+        std::vector<std::string> args = {exe, "--no-discovery", "--device", "LMQ5531", "TQA30"};
+        if (!c.own_folder) args.insert(args.end(), {"--com-dir", given.string()});
+        Child child = spawn(args);
+        ASSERT_GT(child.pid, 0);
+        std::smatch m;
+        const std::string start = start_lines(child);
+        ASSERT_TRUE(std::regex_search(start, m, std::regex("COM folder: (\\S+)"))) << start;
+        const fs::path folder = m[1].str();
+        EXPECT_EQ(folder == given, !c.own_folder) << folder;
+        for (const char* com : {"COM1", "COM2"}) EXPECT_TRUE(fs::is_symlink(folder / com)) << com;
+
+        kill(child.pid, c.signal);
+        ASSERT_EQ(waitpid(child.pid, nullptr, 0), child.pid);
+        std::fclose(child.out);
+        if (c.signal == SIGKILL) {
+            // The reaper, orphaned by the kill, is this process's child now: its end is the event.
+            pid_t ended = 0;
+            const auto limit = std::chrono::steady_clock::now() + simtest::whole_reply_limit;
+            while ((ended = waitpid(-1, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(Ms(1));
+            EXPECT_GT(ended, 0) << "no reaper ended";
+        }
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a reaper is left running";
+        for (const char* com : {"COM1", "COM2"}) EXPECT_FALSE(fs::is_symlink(folder / com)) << com;
+        EXPECT_EQ(fs::exists(folder), !c.own_folder);
+        fs::remove_all(given);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
