@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -60,6 +61,19 @@ std::vector<std::string>& split_string(const std::string& text, char delimiter, 
     for (std::string part; std::getline(in, part, delimiter);)
         if (!skip_empty || !part.empty()) parts.push_back(part);
     return parts;
+}
+
+std::optional<double> plain_number(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    // strtod would also take "inf", "nan" and hexadecimal, which nobody types or writes here.
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 double parse_user_number(const char* text, bool* valid) {

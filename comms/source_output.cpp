@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/ui_text.h"
@@ -68,7 +69,7 @@ void pacific_switch(bool on) {
         device_pause(kPacificExecuteMs);
     }
     send(on ? ":OUTP,ON;\n" : ":OUTP,OFF;\n");
-    g_source_output_on = on;
+    if (!g_source_link.hung_up) g_source_output_on = on;
 }
 
 void tqa_switch_on_attempt(int expected) {
@@ -77,8 +78,10 @@ void tqa_switch_on_attempt(int expected) {
     send("Output,on\n");
     device_pause(kAfterSendMs, true);
     if (tqa100) device_pause(kTqa100AfterOnSendMs);
-    for (int poll = 0; poll < kPollsPerAttempt && !g_source_output_on; ++poll) {
-        if (poll_relays() == expected) g_source_output_on = true;
+    for (int poll = 0; poll < kPollsPerAttempt && !g_source_output_on && !g_source_link.hung_up; ++poll) {
+        // A three-phase source wired for three phases closes all its relays for a one-phase
+        // test too: its output is on all the same.
+        if (poll_relays() >= expected) g_source_output_on = true;
         else device_pause(kOnPollGapMs, true);
     }
     if (g_source_output_on && tqa100) device_pause(kTqa100AfterConfirmMs);
@@ -89,7 +92,7 @@ void tqa_switch_off_attempt() {
     send("Output,off\n");
     device_pause(kAfterSendMs, true);
     if (tqa100) device_pause(kTqa100AfterOffSendMs);
-    for (int poll = 0; poll < kPollsPerAttempt && g_source_output_on; ++poll) {
+    for (int poll = 0; poll < kPollsPerAttempt && g_source_output_on && !g_source_link.hung_up; ++poll) {
         if (poll_relays() == 0) g_source_output_on = false;
         else device_pause(kOffPollGapMs, true);
     }
@@ -109,18 +112,22 @@ int relays_expected_on(int test_kind) {
 }
 
 int relays_closed(const char* reply, int model) {
-    int fields[3] = {};
+    constexpr int kMostRelays = 3;
+    int closed = 0;
     int count = 0;
     const char* start = reply;
-    while (true) {
+    for (;;) {
         const char* comma = std::strchr(start, ',');
-        if (count == 3) return -1;
-        fields[count++] = std::atoi(start);
+        if (++count > kMostRelays) return -1;
+        const std::string field = comma ? std::string(start, comma) : std::string(start);
+        const std::optional<int> relay = reply_whole_number(field.c_str());
+        if (!relay || (*relay != 0 && *relay != 1)) return -1;
+        closed += *relay;
         if (!comma) break;
         start = comma + 1;
     }
-    if (count == 1) return fields[0] == 1 ? 1 : 0;
-    if (count == 3 && is_three_phase_source(model)) return (fields[0] == 1) + (fields[1] == 1) + (fields[2] == 1);
+    if (count == 1) return closed;
+    if (count == 3 && is_three_phase_source(model)) return closed;
     return -1;
 }
 
@@ -130,10 +137,13 @@ void source_output_on(bool link_held) {
     g_source_output_on = false;
     const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
     const int expected = relays_expected_on(g_test_kind);
-    for (int attempt = 0; attempt < kAttempts && !g_source_output_on; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && !g_source_output_on && !g_source_link.hung_up; ++attempt) {
         if (pacific) pacific_switch(true);
         else tqa_switch_on_attempt(expected);
     }
+    // An output that may have come on without the relays saying so is switched off again, so
+    // it is never live while shown off.
+    if (!g_source_output_on && !pacific) send("Output,off\n");
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
     if (!g_source_output_on)
         comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed", 0);
@@ -145,7 +155,7 @@ void source_output_off(bool link_held) {
     if (!link_held) comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
     g_source_output_on = true;
     const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
-    for (int attempt = 0; attempt < kAttempts && g_source_output_on; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && g_source_output_on && !g_source_link.hung_up; ++attempt) {
         if (pacific) pacific_switch(false);
         else tqa_switch_off_attempt();
     }

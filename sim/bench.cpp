@@ -59,6 +59,8 @@ struct Slot {
     int answer_fd = -1;
     PtyLink pty;
     Clock::time_point pty_quiet_until{};
+    bool kill_asked = false;
+    bool killed = false;
 };
 
 // `block` is the command's place among the device's block queries, 0 for other commands.
@@ -138,6 +140,7 @@ struct Bench::Impl {
     std::atomic<bool> running{false};
     mutable std::mutex mutex;
     mutable std::condition_variable received;
+    std::condition_variable killed_cv;
     ExchangeLog log;
     BenchClock clock;
     LinkReaper reaper;
@@ -154,6 +157,7 @@ struct Bench::Impl {
     void drop(Channel& ch);
     void flush(Channel& ch, Clock::time_point now);
     void answer_discovery();
+    void kill_asked_devices();
     void record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport, std::string text);
     void record_applied(Clock::time_point now);
     Clock::duration pty_recheck_bench() const {
@@ -326,6 +330,7 @@ void Bench::Impl::serve() {
         record_applied(clock.now());
         for (auto& ch : channels)
             if (!ch.closed) flush(ch, clock.now());
+        kill_asked_devices();
         channels.remove_if([](const Channel& ch) { return ch.closed; });
         // The devices work between commands too; the loop wakes at least every idle poll.
         for (std::size_t i = 0; i < lab->size(); ++i) lab->device(i).run_until(now);
@@ -429,6 +434,27 @@ void Bench::Impl::flush(Channel& ch, Clock::time_point now) {
     }
 }
 
+// Only the serving thread closes descriptors, so none is closed while its poll holds it.
+void Bench::Impl::kill_asked_devices() {
+    bool any = false;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot& s = slots[i];
+        if (!s.kill_asked || s.killed) continue;
+        for (auto& ch : channels)
+            if (ch.device == i) {
+                // The pty's descriptor is the link's own, closed with it below.
+                if (ch.transport == Exchange::Transport::tcp) close_fd(ch.fd);
+                ch.fd = -1;
+                ch.closed = true;
+            }
+        close_fd(s.listen_fd);
+        close_fd(s.answer_fd);
+        close_pty_link(s.pty);
+        s.killed = any = true;
+    }
+    if (any) killed_cv.notify_all();
+}
+
 void Bench::Impl::answer_discovery() {
     for (;;) {
         char buf[1500];
@@ -491,6 +517,10 @@ void Bench::stop() {
     // Released first: a reaper must never remove names another bench may take once ours are gone.
     impl_->reaper.release();
     impl_->close_transports();
+    {
+        const std::lock_guard lock(impl_->mutex);
+    }
+    impl_->killed_cv.notify_all();
 }
 
 std::size_t Bench::device_count() const {
@@ -556,6 +586,17 @@ bool Bench::wait_for_command(std::size_t device, const std::string& word, std::c
                 return true;
         return false;
     });
+}
+
+void Bench::kill_device(std::size_t device) {
+    std::unique_lock lock(impl_->mutex);
+    Slot& slot = impl_->slots.at(device);
+    slot.kill_asked = true;
+    if (!impl_->running) return;
+    if (write(impl_->wake[1], "x", 1) < 0) {
+        // The loop also wakes by itself within its idle poll.
+    }
+    impl_->killed_cv.wait(lock, [&] { return slot.killed || !impl_->running; });
 }
 
 void Bench::set_fault(std::size_t device, const Fault& fault) {

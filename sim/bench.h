@@ -232,6 +232,9 @@ public:
     bool wait_for_command(std::size_t device, const std::string& word,
                           std::chrono::milliseconds timeout) const;
 
+    // The device is switched off: its connections close, its address refuses new ones and its
+    // COM port goes away, until the bench stops. Returns once that has happened.
+    void kill_device(std::size_t device);
     void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
     void clear_faults(std::size_t device);
     // Changes the firmware the device reports from its next identification on.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ TEST(ParseUserNumberTest, Cases) {
         EXPECT_EQ(valid, c.valid) << c.text;
         EXPECT_NEAR(parse_user_number(c.text, nullptr), c.without_flag, std::fabs(c.without_flag) * 1e-12) << c.text;
     }
+}
+
+TEST(PlainNumberTest, TakesADecimalNumberAndNothingElse) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } const cases[] = {
+        {"230", 230.0}, {" -5.5\n", -5.5}, {"2.5E+01", 25.0}, {"+0.001", 0.001}, {"70.00", 70.0},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"1,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e308", 1e308},
+        {"1e309", std::nullopt}, {"0x10", std::nullopt}, {"--1", std::nullopt}, {"1 2", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plain_number(c.text), c.value) << c.text;
 }
 
 TEST(SplitStringTest, EmptyPartsAndTrailingDelimiter) {

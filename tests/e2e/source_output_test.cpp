@@ -15,6 +15,7 @@ struct Switching {
     int test_kind;
     const char* wiring;  // sent before switching on
     bool confirms;
+    const char* relay_reply = nullptr;  // what the source answers to relay? instead of its relays
 };
 
 const Switching kSwitching[] = {
@@ -22,8 +23,11 @@ const Switching kSwitching[] = {
     {"ThreePhaseTest", "TQA30", 1, KIND_HARM_2014_3PH, "wiring,3phase", true},
     {"SinglePhaseTestOnThreePhaseSource", "TQA30", 1, KIND_HARM_2014, "wiring,1phase", true},
     {"TwoPhaseTestTwoRelays", "TQA30", 2, KIND_FLICKER_2013_2PH, "wiring,1phase", true},
-    // Every relay closed is not the one a single-phase test expects.
-    {"SinglePhaseTestAllRelaysClosed", "TQA30", 1, KIND_HARM_2014, "wiring,3phase", false},
+    // A source still wired for three phases closes every relay: its output is on all the same.
+    {"SinglePhaseTestAllRelaysClosed", "TQA30", 1, KIND_HARM_2014, "wiring,3phase", true},
+    // Relays that never say so: the output is switched off again, never left live while shown off.
+    {"RelaysNeverConfirm", "TQA30", 1, KIND_HARM_2014_3PH, "wiring,3phase", false, "0,0,0"},
+    {"RelaysAnswerGarbage", "TQA06", 1, KIND_HARM_2014, "wiring,1phase", false, "1,x"},
 };
 
 void PrintTo(const Switching& s, std::ostream* os) {
@@ -36,6 +40,7 @@ TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
     auto [s, via] = GetParam();
     sim::DeviceEntry entry(s.personality);
     entry.single_phase_relays = s.relays;
+    if (s.relay_reply) entry.faults.push_back({.kind = sim::FaultKind::replace, .word = "relay", .text = s.relay_reply});
     start(via, entry);
     g_test_kind = s.test_kind;
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
@@ -43,7 +48,8 @@ TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
 
     source_output_on(true);
     EXPECT_EQ(g_source_output_on.load(), s.confirms);
-    EXPECT_TRUE(bench->device_state(0).output_on);
+    if (!s.confirms) ASSERT_TRUE(received("Output,off", 1));
+    EXPECT_EQ(bench->device_state(0).output_on, s.confirms);
     EXPECT_EQ(g_source_link.is_open, 1);
     if (s.confirms) {
         EXPECT_TRUE(boxes.empty());
@@ -51,6 +57,8 @@ TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
     } else {
         EXPECT_EQ(boxes, std::vector<std::string>{"Connection Failed|Unable to turn on source output, connection failed"});
         EXPECT_EQ(count_of("relay?"), 21);  // three attempts of seven polls
+        EXPECT_EQ(labels, (std::vector<std::string>{"17604=OFF", "18015=OFF", "17919=OFF"}));
+        return;
     }
 
     boxes.clear();

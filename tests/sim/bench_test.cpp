@@ -210,6 +210,22 @@ TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
     EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\r\n");
 }
 
+TEST(Bench, AKilledDeviceHangsUpRefusesConnectionsAndLosesItsComPortWhileTheOthersServe) {
+    sim::Bench bench(sim::Scenario::with_devices({"LMQ5531", "TQA30"}));
+    bench.start();
+    TcpClient lan(bench.tcp_address(1), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(lan, "*ESR?"), "0");
+    const std::string link = link_path(bench, 1);
+    ComClient com(link);
+    bench.kill_device(1);
+    EXPECT_TRUE(lan.wait_peer_closed(Ms(5000)));
+    EXPECT_TRUE(com.wait_peer_closed(Ms(5000)));
+    EXPECT_THROW(TcpClient(bench.tcp_address(1), bench.tcp_port()), std::runtime_error);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    TcpClient analyser(bench.tcp_address(0), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(analyser, "*IDN?").rfind("ORVANTA,LMQ5531,", 0), 0u);
+}
+
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
     sim::Bench bench(sim::Scenario::with_devices({"TQA18"}));
     bench.start();
