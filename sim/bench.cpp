@@ -449,6 +449,7 @@ void Bench::Impl::kill_asked_devices() {
             }
         close_fd(s.listen_fd);
         close_fd(s.answer_fd);
+        reaper.forget(s.pty.link_path);
         close_pty_link(s.pty);
         s.killed = any = true;
     }
