@@ -112,6 +112,8 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
     };
     const Expect expected[] = {{28.8, 100, "dc"},          {0.0, 500, "dc"},
                                {40.8, 2000, "dc-linear"},  {57.6, 1, "dc"}};
+    // The bench records the last step when its command arrives, which can trail the window.
+    ASSERT_TRUE(wait_until([this] { return dc_events(48.0).size() >= 12u; })) << record_text();
     const std::vector<sim::OutputEvent> events = dc_events(48.0);
     ASSERT_EQ(events.size(), 12u) << record_text();
     for (std::size_t i = 0; i < events.size(); ++i) {

@@ -199,14 +199,17 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
     EXPECT_EQ(lab.ask("dav?\n"), "0\n");
     std::vector<double> readings, within, bins, previous_bins;
     bool period_ended = false;
-    auto until = Steady::now() + Ms(15000);
+    // A bound for a bench that hangs: the period itself is the bench's.
+    auto until = Steady::now() + simtest::whole_reply_limit;
     while (!period_ended && Steady::now() < until) {
-        lab.client.send("NEWLOC\n");
-        period_ended = (std::stoi(lab.ask("dav?\n")) & 0x40) != 0;
+        // Asked in one go, the status, readings and bins are all the locked window's: asked one
+        // by one, a loaded machine can hold a query back until a later window ends the period.
+        lab.client.send("NEWLOC\ndav?\nFLICKER?\nFLICKER,TBINS?\n");
+        period_ended = (std::stoi(lab.client.read_line()) & 0x40) != 0;
         if (!period_ended) within = readings;
-        readings = text_values(lab.ask("FLICKER?\n"));
+        readings = text_values(lab.client.read_line());
         previous_bins = bins;
-        bins = text_values(lab.ask("FLICKER,TBINS?\n"));
+        bins = text_values(lab.client.read_line());
         ASSERT_EQ(readings.size(), 11u);
         ASSERT_EQ(bins.size(), 146u);
         for (int k = 2; k < 146; ++k) ASSERT_LE(bins[k], bins[k - 1]);
@@ -221,7 +224,7 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
     EXPECT_NEAR(readings[6], readings[5], 1e-9);    // PLT of one period is its Pst
     EXPECT_LT(bins[0], previous_bins[0]);           // the bins start again
     lab.client.send("suspend,off\n");
-    until = Steady::now() + Ms(2000);
+    until = Steady::now() + simtest::whole_reply_limit;
     int dav = 0;
     while (!(dav & 0x20) && Steady::now() < until) dav = std::stoi(lab.ask("dav?\n"));
     EXPECT_TRUE(dav & 0x20);
