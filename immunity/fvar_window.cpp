@@ -80,7 +80,7 @@ void fvar_settings_sanitise(FrequencyVariationSettings& s) {
     if (!(s.upper_limit >= FVAR_MIN_PERCENT && s.upper_limit <= FVAR_MAX_PERCENT)) s.upper_limit = FVAR_MIN_PERCENT;
     if (!(s.lower_limit >= FVAR_MIN_PERCENT && s.lower_limit <= FVAR_MAX_PERCENT)) s.lower_limit = FVAR_MIN_PERCENT;
     if (s.transition_s < FVAR_MIN_TRANSITION_S || s.transition_s > FVAR_MAX_TRANSITION_S) s.transition_s = 10;
-    if (!(s.frequency > 0.0 && s.frequency <= 100.0)) s.frequency = 50.0;
+    if (!source_window_frequency_offered(s.frequency)) s.frequency = 50.0;
     if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
 }
 

@@ -44,6 +44,8 @@ double source_window_number(int id) {
     return plain_number(text_of(id, 127)).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
+bool source_window_frequency_offered(double hz) { return hz == 50.0 || hz == 60.0; }
+
 void source_window_fill_list(int id, std::initializer_list<const char*> texts) {
     HWND list = ctl(id);
     SendMessageA(list, CB_RESETCONTENT, 0, 0);

@@ -20,6 +20,10 @@ double source_window_voltage_limit();
 // which fails every range check, so the field's own range message refuses it.
 double source_window_number(int id);
 
+// The supply frequencies the windows' lists offer, 50 Hz and 60 Hz: a test loaded with another
+// is put back to 50 Hz, as the list could not show it (and a tiny one gives ramps without end).
+bool source_window_frequency_offered(double hz);
+
 // Empties a drop-down list and fills it with these texts.
 void source_window_fill_list(int id, std::initializer_list<const char*> texts);
 

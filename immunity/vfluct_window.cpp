@@ -80,7 +80,7 @@ void vfluct_settings_sanitise(VoltageFluctuationSettings& s) {
         if (!(s.sequence_level[i] >= VFLUCT_MIN_DEPTH && s.sequence_level[i] <= VFLUCT_MAX_DEPTH))
             s.sequence_level[i] = VFLUCT_MIN_DEPTH;
     }
-    if (!(s.frequency > 0.0 && s.frequency <= 100.0)) s.frequency = 50.0;
+    if (!source_window_frequency_offered(s.frequency)) s.frequency = 50.0;
     if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
 }
 

@@ -2,6 +2,7 @@
 // page's presets and checks, and the pages a fresh or stored test opens on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +88,20 @@ TEST(FvarRamps, ClassThreeAndFourCountTheirStepsFromTheLimits) {
 TEST(FvarRamps, NoRampWithoutATransitionTimeOrAFrequency) {
     EXPECT_TRUE(fvar_ramp_steps(settings(50.0, 0, 3.0, 3.0), FVAR_RAMP_UP).empty());
     EXPECT_TRUE(fvar_ramp_steps(settings(0.0, 10, 3.0, 3.0), FVAR_RAMP_DOWN).empty());
+}
+
+// A loaded test whose frequency the set-up list cannot show is put back to 50 Hz; a tiny one had
+// the ramps count steps without end.
+TEST(FvarRamps, ALoadedFrequencyOutsideTheListBecomesFiftyHertz) {
+    const struct {
+        double loaded, kept;
+    } cases[] = {{50.0, 50.0}, {60.0, 60.0}, {55.0, 50.0}, {3.16e-322, 50.0}, {0.0, 50.0}, {std::nan(""), 50.0}};
+    for (const auto& c : cases) {
+        FrequencyVariationSettings s = settings(c.loaded, 10, 3.0, 3.0);
+        fvar_settings_sanitise(s);
+        EXPECT_EQ(s.frequency, c.kept) << c.loaded;
+        EXPECT_EQ(fvar_ramp_steps(s, FVAR_RAMP_UP).size(), 6u) << c.loaded;
+    }
 }
 
 class FvarWindow : public fvar_test::FvarWindowFixture {
