@@ -13,11 +13,13 @@
 #include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/timer_services.h"
 #include "app/ui_text.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
@@ -197,18 +199,19 @@ void show_settings() {
 
 bool dcripple_check(const std::string& voltage, const std::string& ripple, const std::string& frequency,
                     int class_index, DcRippleSettings& settings, DcRippleRefusal& refusal) {
-    const double u = dcdips_number(voltage);
-    const double p = dcdips_number(ripple);
-    const double f = dcdips_number(frequency);
-    if (voltage.empty() || u < 0.0 || u > 1200.0) {
+    // A field that holds no number is refused as one out of range, never read as 0.
+    const double u = typed_number(voltage, "V").value_or(-1.0);
+    const double p = typed_number(ripple, "%").value_or(0.0);
+    const double f = typed_number(frequency, "Hz").value_or(0.0);
+    if (u < 0.0 || u > 1200.0) {
         refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, 1200.0), "Invalid DC Voltage"};
         return false;
     }
-    if (ripple.empty() || p < 1.0 || p > 30.0) {
+    if (p < 1.0 || p > 30.0) {
         refusal = {dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
         return false;
     }
-    if (frequency.empty() || f < 1.0 || f > 120.0) {
+    if (f < 1.0 || f > 120.0) {
         refusal = {dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
                    "Invalid Ripple frequency"};
         return false;
