@@ -422,6 +422,7 @@ LRESULT CALLBACK dcripple_wndproc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_dc_ripple_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_DCRIPPLE]);
         return 0;
     case WM_CTLCOLORSTATIC: {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));

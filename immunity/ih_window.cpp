@@ -753,6 +753,7 @@ LRESULT CALLBACK ih_wndproc(HWND window, UINT message_id, WPARAM wparam, LPARAM 
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_ih_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_IH]);
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: ih_close(window); return 0;

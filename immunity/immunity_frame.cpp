@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "app/ui_text.h"
+#include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/connect_dialog.h"
@@ -109,4 +110,25 @@ LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     SetTextColor(reinterpret_cast<HDC>(wparam),
                  text[0] == 'C' ? RGB(20, 200, 20) : text[0] == 'P' ? RGB(255, 128, 0) : RGB(0, 0, 0));
     return brush;
+}
+
+void immunity_fit_to_controls(HWND window, WindowRecord* record) {
+    // Below the lowest control, as far as the panels stand in from the window's sides.
+    constexpr int kBottomMarginPx = 6;
+    LONG lowest = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<LPPOINT>(&r), 2);
+        lowest = std::max(lowest, r.bottom);
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    const int grow = static_cast<int>(lowest + kBottomMarginPx - client.bottom);
+    if (grow <= 0) return;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + grow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    record->current.height += grow;
 }
