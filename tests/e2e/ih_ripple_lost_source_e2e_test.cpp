@@ -29,16 +29,24 @@ struct LossCase {
 const LossCase kLosses[] = {
     {"Killed", Loss::kill}, {"Drops", Loss::drop}, {"Silent", Loss::silent}, {"Garbage", Loss::garbage}};
 
-// A run of one window: a 4-13 stage (its Test Now button, the class that runs it) or the ripple.
+// A run of one window: a part of a 4-13 stage (its Test Now button, the class that runs it, and
+// for a second part the states in which it waits to begin and runs) or the ripple.
 struct WindowRun {
     const char* name;
     int test_now;  // 0: the DC ripple window
     int test_class;
+    int second_ready = 0;  // 0: the stage's first part, begun in state 1
+    int second_running = 0;
 };
 
 const WindowRun kRuns[] = {
-    {"FlatCurve", 18932, IH_CLASS_1}, {"Sweep", 18936, IH_CLASS_1},   {"Individual", 18940, IH_CLASS_1},
-    {"Meister", 18944, IH_CLASS_2},   {"DcRipple", 0, 0},
+    {"FlatCurve", 18932, IH_CLASS_1},
+    {"Overswing", 18932, IH_CLASS_1, 4, 5},
+    {"Sweep", 18936, IH_CLASS_1},
+    {"Individual", 18940, IH_CLASS_1},
+    {"Interharmonics", 18940, IH_CLASS_X, 5, 6},  // Class X starts from the levels with interharmonics
+    {"Meister", 18944, IH_CLASS_2},
+    {"DcRipple", 0, 0},
 };
 
 void PrintTo(const WindowRun& r, std::ostream* os) { *os << r.name; }
@@ -101,14 +109,22 @@ protected:
         ASSERT_TRUE(g_source_output_on);
         press_ih(run.test_now);
         ASSERT_EQ(g_ih_stage_state, 1);
+        if (run.second_ready) {
+            press_ih(18954);
+            ASSERT_TRUE(wait_until([&run] { return g_ih_stage_state == run.second_ready; }));
+        }
     }
 
-    // The stage runs on its timers: begun, and its first time line written by a tick.
+    static void begin(const WindowRun& run) { press_ih(run.second_ready ? 18958 : 18954); }
+
+    // The part runs on its timers: begun, and its first time line written by a tick.
     void run_stage(const WindowRun& run) {
         ASSERT_NO_FATAL_FAILURE(ready_stage(run));
-        press_ih(18954);
-        ASSERT_TRUE(wait_until([] { return g_ih_stage_state == 2 && !text(18964).empty(); }));
-        if (run.test_now == 18940) {
+        begin(run);
+        const int running = run.second_ready ? run.second_running : 2;
+        ASSERT_TRUE(wait_until([running] { return g_ih_stage_state == running && !text(18964).empty(); }));
+        // The harmonic part has applied its first order.
+        if (run.test_now == 18940 && !run.second_ready) {
             ASSERT_TRUE(wait_until([] { return text(18960).rfind("Harmonic ", 0) == 0; }));
         }
     }
@@ -196,7 +212,7 @@ TEST_P(LostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
     boxes.clear();
 
     const auto begun_at = std::chrono::steady_clock::now();
-    if (run.test_now) press_ih(18954);
+    if (run.test_now) begin(run);
     else press_ripple(19326);
     ASSERT_TRUE(wait_until([this, &run] {
         return lost_messages() > 0 && (run.test_now ? !ih_start_pending() : true);
