@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,10 @@ bool query(const std::string& command, double& value) {
     send(command);
     std::string reply;
     if (!read_reply(reply)) return false;
-    value = std::strtod(reply.c_str(), nullptr);
+    // A reply that is no number is no read-back.
+    const std::optional<double> read = reply_number(reply.c_str());
+    if (!read) return false;
+    value = *read;
     return true;
 }
 
@@ -124,7 +128,8 @@ bool pacific_release_output(SetupRun& run) {
         run.fail(framed("Unable to verify source output"));
         return false;
     }
-    if (std::atoi(reply.c_str()) != 0) send(":OUTP,OFF;\n");
+    // An output that may be on is switched off before programming.
+    if (reply_output_on(reply.c_str()).value_or(true)) send(":OUTP,OFF;\n");
     pacific_send_after(kPacificPauseMs, "SYST:BEEP;\n");
     pacific_send_after(kPacificPauseMs, "*LLO;\n");
     return true;
@@ -180,7 +185,7 @@ void pacific_verify(SetupRun& run, double f, double u) {
     send(":OUTP?;\n");
     std::string reply;
     if (!read_reply(reply)) run.fail(framed("No response when verifying source output status"));
-    else if (std::atoi(reply.c_str()) != 0) send(":OUTP OFF;\n");
+    else if (reply_output_on(reply.c_str()).value_or(true)) send(":OUTP OFF;\n");
 
     pacific_send_after(kPacificPauseMs, "*GTL;\n");
     if (!run.failed) send("SYST:BEEP;\n");

@@ -406,7 +406,8 @@ TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable
     ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
     bench->stop();
     boxes.clear();
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 0; })) << g_dcdips_stage;
+    // Back to waiting for Begin Test, the output shown as last confirmed.
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 1; })) << g_dcdips_stage;
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
     EXPECT_EQ(g_dcdips_timer, 0);

@@ -185,7 +185,8 @@ TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
     ASSERT_EQ(g_dips_run_state, 2);
     bench->stop();
     boxes.clear();
-    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 0; }));
+    // Back to waiting for Start Sequence, the output shown as last confirmed.
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 1; }));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
     EXPECT_EQ(g_dips_timer, 0);

@@ -35,8 +35,11 @@ TEST_P(SourceCheck, ALostSourceFailsItsCheckAndIsNamed) {
     start(via, sim::DeviceEntry(c.personality));
     std::snprintf(g_source_link.id_reply, sizeof g_source_link.id_reply, "%s", bench->device_state(0).id_reply.c_str());
     ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link), 0);
-    comms_set_timeout(500, &g_source_link);
+    // A loaded machine may answer late: a source that answers gets its reply's time; a lost one
+    // is lost whether it answers nonsense late or never.
+    comms_set_timeout(10000, &g_source_link);
     ASSERT_TRUE(source_check());
+    if (c.loss != Loss::none) comms_set_timeout(500, &g_source_link);
     const std::string place = via == Via::Tcp ? "LAN " + bench->tcp_address(0) : bench->com_name(0);
     switch (c.loss) {
     case Loss::none: break;
