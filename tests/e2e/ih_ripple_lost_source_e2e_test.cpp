@@ -52,7 +52,7 @@ const WindowRun kRuns[] = {
 void PrintTo(const WindowRun& r, std::ostream* os) { *os << r.name; }
 void PrintTo(const LossCase& l, std::ostream* os) { *os << l.name; }
 
-class LostSource : public immunity_bench::ImmunityOnBench<ih_test::IhWindowFixture>,
+class IhRippleLostSource : public immunity_bench::ImmunityOnBench<ih_test::IhWindowFixture>,
                    public testing::WithParamInterface<std::tuple<WindowRun, LossCase>> {
 protected:
     void TearDown() override {
@@ -179,7 +179,7 @@ protected:
     }
 };
 
-TEST_P(LostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
+TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
     const auto& [run, loss] = GetParam();
     start_bench("TQA02", kScale);
     if (run.test_now) ASSERT_NO_FATAL_FAILURE(run_stage(run));
@@ -203,7 +203,7 @@ TEST_P(LostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
 
 // The source is gone before the run begins: Begin finds it so at once, with the same message,
 // and never reports a refused set-up for it.
-TEST_P(LostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
+TEST_P(IhRippleLostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
     const auto& [run, loss] = GetParam();
     start_bench("TQA02", kScale);
     if (run.test_now) ASSERT_NO_FATAL_FAILURE(ready_stage(run));
@@ -225,7 +225,7 @@ TEST_P(LostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
     else expect_ripple_stopped();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bench, LostSource, testing::Combine(testing::ValuesIn(kRuns), testing::ValuesIn(kLosses)),
+INSTANTIATE_TEST_SUITE_P(Bench, IhRippleLostSource, testing::Combine(testing::ValuesIn(kRuns), testing::ValuesIn(kLosses)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
