@@ -324,7 +324,6 @@ void dcripple_status_refresh() {
                          : state == 4 ? "AC Source waiting to be Deactivated"
                                       : "AC Source Deactivated";
     set_text(19324, source);
-    set_text(19323, state == 1 || state == 2 || state == 4 ? "ON" : "OFF");
     set_text(19327, state == 0 ? "Waiting..." : state == 1 ? "Ready" : "Event Triggered");
     set_text(19328, state == 2 ? "Event Running..." : state >= 4 ? "Event Complete" : "");
     set_text(19326, state <= 1 ? g_ui_text[2758] : state == 2 ? "Stop Test" : g_ui_text[2762]);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr double kScale = 40.0;
-// The bound on a run that has lost its source, in real time; the window ends well inside it.
+// How long a run may go on after its source is lost, in real time; the window ends well inside it.
 constexpr auto kStopBound = std::chrono::seconds(10);
 
 enum class Loss { kill, drop, silent, garbage };
@@ -53,7 +53,7 @@ void PrintTo(const WindowRun& r, std::ostream* os) { *os << r.name; }
 void PrintTo(const LossCase& l, std::ostream* os) { *os << l.name; }
 
 class IhRippleLostSource : public immunity_bench::ImmunityOnBench<ih_test::IhWindowFixture>,
-                   public testing::WithParamInterface<std::tuple<WindowRun, LossCase>> {
+                           public testing::WithParamInterface<std::tuple<WindowRun, LossCase>> {
 protected:
     void TearDown() override {
         // The window closes on a source that answers again, so the close's own switch-off is
@@ -177,6 +177,20 @@ protected:
         deliver_posted();
         EXPECT_EQ(lost_messages(), 1);
     }
+
+    // The one message names the source and what became of the run; the window is left as the
+    // run's own checks above say.
+    void expect_stopped(const WindowRun& run) {
+        const auto message = std::find_if(boxes.begin(), boxes.end(), [](const platform::MessageBoxRequest& r) {
+            return r.caption == "Connection Failed";
+        });
+        ASSERT_NE(message, boxes.end());
+        EXPECT_EQ(message->text, lost_text(run.test_now ? "the test stage has been stopped."
+                                                        : "the DC ripple test has been stopped."));
+        EXPECT_TRUE(g_source_output_on);
+        if (run.test_now) expect_stage_stopped(run);
+        else expect_ripple_stopped();
+    }
 };
 
 TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
@@ -192,13 +206,7 @@ TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
         return lost_messages() > 0 && (run.test_now ? g_ih_stage_state == 0 : g_dcripple_state == 0);
     }));
     EXPECT_LT(std::chrono::steady_clock::now() - lost_at, kStopBound);
-    const auto message = std::find_if(boxes.begin(), boxes.end(),
-                                      [](const platform::MessageBoxRequest& r) { return r.caption == "Connection Failed"; });
-    EXPECT_EQ(message->text, lost_text(run.test_now ? "the test stage has been stopped." : "the DC ripple test has been stopped."));
-    EXPECT_TRUE(g_source_output_on);
-
-    if (run.test_now) expect_stage_stopped(run);
-    else expect_ripple_stopped();
+    expect_stopped(run);
 }
 
 // The source is gone before the run begins: Begin finds it so at once, with the same message,
@@ -219,13 +227,11 @@ TEST_P(IhRippleLostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
     }));
     EXPECT_LT(std::chrono::steady_clock::now() - begun_at, kStopBound);
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
-    EXPECT_EQ(boxes[0].text, lost_text(run.test_now ? "the test stage has been stopped." : "the DC ripple test has been stopped."));
-    EXPECT_TRUE(g_source_output_on);
-    if (run.test_now) expect_stage_stopped(run);
-    else expect_ripple_stopped();
+    expect_stopped(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bench, IhRippleLostSource, testing::Combine(testing::ValuesIn(kRuns), testing::ValuesIn(kLosses)),
+INSTANTIATE_TEST_SUITE_P(Bench, IhRippleLostSource,
+                         testing::Combine(testing::ValuesIn(kRuns), testing::ValuesIn(kLosses)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
