@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "app/timer_services.h"
+#include "platform/platform.h"
 #include "immunity/dcripple_window.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/ih_window_fixture.h"
@@ -190,6 +191,15 @@ protected:
         EXPECT_TRUE(g_source_output_on);
         if (run.test_now) expect_stage_stopped(run);
         else expect_ripple_stopped();
+
+        // Stop Source tries to switch the output off and says that it could not.
+        boxes.clear();
+        if (run.test_now) press_ih(18953);
+        else press_ripple(19325);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Unable to turn off source output, connection failed");
+        EXPECT_TRUE(g_source_output_on);
+        EXPECT_EQ(text(run.test_now ? 18951 : 19323), "ON");
     }
 };
 
@@ -206,6 +216,10 @@ TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
         return lost_messages() > 0 && (run.test_now ? g_ih_stage_state == 0 : g_dcripple_state == 0);
     }));
     EXPECT_LT(std::chrono::steady_clock::now() - lost_at, kStopBound);
+    if (loss.loss == Loss::kill) {
+        HWND window = run.test_now ? ui_ih_window() : ui_dcripple_window();
+        ASSERT_TRUE(platform::render_window_png(window, std::string("lost_source_") + run.name + ".png"));
+    }
     expect_stopped(run);
 }
 
