@@ -23,6 +23,7 @@
 #include "sim/exchange_log.h"
 #include "sim/framing.h"
 #include "sim/lab.h"
+#include "sim/link_reaper.h"
 #include "sim/transports.h"
 
 namespace sim {
@@ -142,8 +143,10 @@ struct Bench::Impl {
     std::condition_variable killed_cv;
     ExchangeLog log;
     BenchClock clock;
+    LinkReaper reaper;
 
     void open_transports();
+    void start_reaper();
     void close_transports();
     void serve();
     int poll_timeout(Clock::time_point now) const;
@@ -219,7 +222,17 @@ void Bench::Impl::open_transports() {
             channels.push_back(std::move(ch));
         }
     }
-    if (options.discovery && any_tcp) discovery_fd = open_discovery_listener(options.discovery_port);
+    if (options.discovery && any_tcp)
+        discovery_fd = open_discovery_listener(options.discovery_port, options.discovery_on_network);
+}
+
+// Forked before the serving thread starts, while the bench holds only its transports.
+void Bench::Impl::start_reaper() {
+    if (!options.reap_links_if_killed) return;
+    std::vector<std::string> links;
+    for (const auto& s : slots)
+        if (!s.pty.link_path.empty()) links.push_back(s.pty.link_path);
+    reaper.start(links, own_com_dir ? com_dir : std::string());
 }
 
 void Bench::Impl::close_transports() {
@@ -436,6 +449,7 @@ void Bench::Impl::kill_asked_devices() {
             }
         close_fd(s.listen_fd);
         close_fd(s.answer_fd);
+        reaper.forget(s.pty.link_path);
         close_pty_link(s.pty);
         s.killed = any = true;
     }
@@ -484,7 +498,9 @@ void Bench::start() {
     try {
         impl_->log.write_to(impl_->options.log_path);
         impl_->open_transports();
+        impl_->start_reaper();
     } catch (...) {
+        impl_->reaper.release();
         impl_->close_transports();
         throw;
     }
@@ -499,6 +515,8 @@ void Bench::stop() {
         // The loop also wakes by itself within its idle poll.
     }
     impl_->thread.join();
+    // Released first: a reaper must never remove names another bench may take once ours are gone.
+    impl_->reaper.release();
     impl_->close_transports();
     {
         const std::lock_guard lock(impl_->mutex);
