@@ -113,22 +113,27 @@ LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam) {
 }
 
 void immunity_fit_to_controls(HWND window, WindowRecord* record) {
-    // Below the lowest control, as far as the panels stand in from the window's sides.
-    constexpr int kBottomMarginPx = 6;
+    // Beyond the lowest and the rightmost control, as far as the panels stand in from the sides.
+    constexpr int kMarginPx = 6;
     LONG lowest = 0;
+    LONG rightmost = 0;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r{};
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, window, reinterpret_cast<LPPOINT>(&r), 2);
         lowest = std::max(lowest, r.bottom);
+        rightmost = std::max(rightmost, r.right);
     }
     RECT client{};
     GetClientRect(window, &client);
-    const int grow = static_cast<int>(lowest + kBottomMarginPx - client.bottom);
-    if (grow <= 0) return;
+    const int grow_down = std::max(0, static_cast<int>(lowest + kMarginPx - client.bottom));
+    // A control that only touches the right edge keeps the window's width.
+    const int grow_right = rightmost > client.right ? static_cast<int>(rightmost + kMarginPx - client.right) : 0;
+    if (grow_down == 0 && grow_right == 0) return;
     RECT outer{};
     GetWindowRect(window, &outer);
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + grow,
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + grow_right, outer.bottom - outer.top + grow_down,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    record->current.height += grow;
+    record->current.width += grow_right;
+    record->current.height += grow_down;
 }

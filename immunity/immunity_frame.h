@@ -35,7 +35,8 @@ LRESULT immunity_indicator_colour(HDC dc);
 // over the default procedure's background.
 LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam);
 
-// A fixed-size window whose client area ends above its lowest control (a caption taller than
-// the one its design size allowed for) grows downwards until that control shows whole, with a
-// small margin; its record grows with it, so the minimum tracking size agrees. No control moves.
+// A fixed-size window whose client area ends above its lowest control or before its rightmost
+// one (a caption or frame larger than its design size allowed for) grows until they show whole,
+// with a small margin; its record grows with it, so the minimum tracking size agrees. No control
+// moves.
 void immunity_fit_to_controls(HWND window, WindowRecord* record);

@@ -1,5 +1,5 @@
-// The fixed-size immunity windows hold every control they place: no button is cut off by the
-// window's bottom edge, whatever the caption's height.
+// The fixed-size immunity windows hold every control they place: no button or title is cut off by
+// the window's edges, whatever the caption's height and the frame's width.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,10 @@ struct FixedWindow {
 const FixedWindow kWindows[] = {
     {"DcRipple", KIND_DC_RIPPLE, WIZARD_STEP_DC_RIPPLE, ui_dcripple_window, TOP_DCRIPPLE},
     {"HarmonicsImmunity", KIND_HARM_IMMUNITY, WIZARD_STEP_HARMONICS_IMMUNITY, ui_ih_window, TOP_IH},
+    {"DcDips", KIND_DC_DIPS, WIZARD_STEP_DC_DIPS, ui_dcdips_window, TOP_DCDIPS},
+    {"Dips", KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window, TOP_DIPS},
+    {"VoltageFluctuation", KIND_VOLT_FLUCT, WIZARD_STEP_VOLTAGE_FLUCTUATION, ui_vfluct_window, TOP_VFLUCT},
+    {"FrequencyVariation", KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION, ui_fvar_window, TOP_FVAR},
 };
 
 void PrintTo(const FixedWindow& w, std::ostream* os) { *os << w.name; }
@@ -55,6 +59,7 @@ TEST_P(FixedImmunityWindow, EveryControlLiesInsideTheClientArea) {
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, window, reinterpret_cast<LPPOINT>(&r), 2);
         EXPECT_LE(r.bottom, client.bottom) << "control " << GetDlgCtrlID(child);
+        EXPECT_LE(r.right, client.right) << "control " << GetDlgCtrlID(child);
         ++controls;
     }
     EXPECT_GT(controls, 40);
