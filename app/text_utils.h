@@ -20,6 +20,12 @@ double parse_user_number(const char* text, bool* valid);
 // nullopt, so a field or a file never yields a number its writer did not mean.
 std::optional<double> plain_number(std::string_view text);
 
+// A number typed into a field that has a unit: a plain number, or one with the engineering
+// letters parse_user_number knows ("0.23k"), optionally followed by the field's unit in any
+// letter case ("24V", "2.5 %"). Anything else, an empty text included, gives nullopt, so letters
+// are never taken for 0.
+std::optional<double> typed_number(std::string_view text, std::string_view unit);
+
 // Formats into a string of exactly the needed length; throws std::runtime_error when formatting fails.
 std::string& string_printf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::string& string_vprintf(std::string& out, const char* format, va_list args);

@@ -342,6 +342,7 @@ LRESULT CALLBACK dcdips_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_dcdips_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_DCDIPS]);
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

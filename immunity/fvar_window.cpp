@@ -317,6 +317,7 @@ LRESULT CALLBACK fvar_wndproc(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_fvar_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_FVAR]);
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: close_window(window); return 0;

@@ -1,9 +1,9 @@
 // Level templates in Interharmonics.ini, read and written by key name.
 #include "immunity/ih_templates.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <type_traits>
 
 #include "app/settings.h"
@@ -67,7 +67,8 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, st
                 refusal = ini_value_refusal("template", name, key, value, "A test is switched on with 1 and off with 0");
             field = number != 0 ? 1 : 0;
         } else {
-            field = std::strtod(value.c_str(), nullptr);  // as the level pages read a typed level
+            // As the level pages read a typed level; letters fail every check.
+            field = ih_level_typed(value).value_or(std::numeric_limits<double>::quiet_NaN());
             if (field != IH_NOT_TESTED && !ih_level_accepted(field, kind))
                 refusal = ini_value_refusal("template", name, key, value, "The level is out of range");
         }

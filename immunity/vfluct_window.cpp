@@ -333,6 +333,7 @@ LRESULT CALLBACK vfluct_wndproc(HWND window, UINT msg, WPARAM wparam, LPARAM lpa
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_vfluct_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_VFLUCT]);
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: close_window(window); return 0;

@@ -1,7 +1,6 @@
 // Control table of the DC dips window: three pages (Setup, Schedule, Testing), all created at
 // once; the window shows the rows of its current page. Row order is the Tab order and the group
-// frames' ranges count rows. The window's 750 x 690 pixels hold its caption and frame as well: its
-// client area is 744 x 661, and every control stays inside it.
+// frames' ranges count rows.
 #include "app/ui_tables/immunity_control_styles.h"
 #include "app/window_records.h"
 
@@ -14,13 +13,13 @@ constexpr DWORD kRadio = WS_CHILD | WS_TABSTOP | BS_AUTORADIOBUTTON;
 } // namespace
 
 WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {
-    design_record(0, "Static", "IEC61000-4-34:\nVoltage Dips, Interruption and \nImmunity Testing (>16A)", kCentre, {6, 0, 738, 40}, 18401, 3, 0, 1),  // 0
-    design_record(0, "Static", "Setup", kCentre, {6, 40, 738, 35}, 18402, 13, 0, 1),  // 1
+    design_record(0, "Static", "IEC61000-4-34:\nVoltage Dips, Interruption and \nImmunity Testing (>16A)", kCentre, {6, 0, 740, 40}, 18401, 3, 0, 1),  // 0
+    design_record(0, "Static", "Setup", kCentre, {6, 40, 740, 35}, 18402, 13, 0, 1),  // 1
     design_record(0, "Static", "DC Voltage:", kCentre, {271, 80, 105, 30}, 18405, 4, 0, 1),  // 2
     design_record(0, "Static", "", kRight, {376, 80, 80, 30}, 18406, 4, 0, 1),  // 3
     design_record(0, "Static", "V", kCentre, {456, 80, 20, 30}, 18407, 4, 0, 1),  // 4
-    design_record(0, "Button", "Previous", kPush, {66, 625, 130, 30}, 18404, 2, 0, 0),  // 5
-    design_record(0, "Button", "Next", kPush, {546, 625, 130, 30}, 18403, 2, 0, 0),  // 6
+    design_record(0, "Button", "Previous", kPush, {66, 635, 130, 30}, 18404, 2, 0, 0),  // 5
+    design_record(0, "Button", "Next", kPush, {546, 635, 130, 30}, 18403, 2, 0, 0),  // 6
     design_record(0, "Button", "Start Source", kPush, {236, 105, 120, 25}, 18587, 2, 0, 1),  // 7
     design_record(0, "Static", "ON", kIndicator, {361, 105, 40, 25}, 18589, 2, 0, 1),  // 8
     design_record(0, "Button", "Stop Source", kPush, {406, 105, 120, 25}, 18591, 2, 0, 1),  // 9
@@ -119,8 +118,8 @@ WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {
     design_record(0, "Edit", "", kNumber, {516, 590, 80, 25}, 18502, 2, 0, 1),  // 102
     design_record(0, "Static", "s", kLabel, {597, 592, 50, 25}, 18503, 2, 0, 1),  // 103
     design_record(0, "Button", "Remove", kPush, {639, 590, 80, 25}, 18504, 2, 0, 1),  // 104
-    design_record(0, "Button", "Save Setup", kPush, {226, 625, 130, 30}, 18409, 2, 0, 0),  // 105
-    design_record(0, "Button", "Load Setup", kPush, {386, 625, 130, 30}, 18410, 2, 0, 0),  // 106
+    design_record(0, "Button", "Save Setup", kPush, {226, 635, 130, 30}, 18409, 2, 0, 0),  // 105
+    design_record(0, "Button", "Load Setup", kPush, {386, 635, 130, 30}, 18410, 2, 0, 0),  // 106
     design_record(0, "Static", "0% 1", kLabel, {58, 140, 330, 24}, 18505, 3, 0, 0),  // 107
     design_record(0, "Static", "Status", kLabel, {404, 140, 100, 24}, 18521, 3, 0, 0),  // 108
     design_record(0, "Button", "Test Now", kButton, {510, 140, 100, 24}, 18537, 3, 0, 0),  // 109
@@ -185,7 +184,7 @@ WindowRecord g_dcdips_controls[DCDIPS_CONTROL_COUNT] = {
     design_record(0, "Static", "Status", kLabel, {404, 590, 100, 24}, 18536, 3, 0, 0),  // 168
     design_record(0, "Button", "Test Now", kButton, {510, 590, 100, 24}, 18552, 3, 0, 0),  // 169
     design_record(0, "Button", "Reset", kButton, {616, 590, 80, 24}, 18568, 3, 0, 0),  // 170
-    design_record(0, "Button", "Save and Return", kPush, {306, 625, 130, 30}, 18608, 2, 0, 0),  // 171
+    design_record(0, "Button", "Save and Return", kPush, {306, 635, 130, 30}, 18608, 2, 0, 0),  // 171
     design_record(0, "Static", "Setup", kCentre, {12, 110, 738, 30}, 18569, 4, 0, 1),  // 172
     design_record(0, "Button", "", kGroup, {12, 135, 726, 100}, 18570, 2, 0, 0),  // 173
     design_record(0, "Static", "Trigger type", kLabel, {24, 155, 200, 30}, 18575, 3, 0, 1),  // 174

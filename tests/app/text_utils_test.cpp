@@ -46,6 +46,23 @@ TEST(PlainNumberTest, TakesADecimalNumberAndNothingElse) {
     for (const auto& c : cases) EXPECT_EQ(plain_number(c.text), c.value) << c.text;
 }
 
+TEST(TypedNumberTest, TakesANumberWithItsUnitAndRefusesLetters) {
+    struct Case {
+        const char* text;
+        const char* unit;
+        std::optional<double> value;
+    } const cases[] = {
+        {"230", "V", 230.0},         {"230V", "V", 230.0},          {" 230 v ", "V", 230.0},
+        {"0.23k", "V", 230.0},       {"0.23kV", "V", 230.0},        {"2.5%", "%", 2.5},
+        {"100 Hz", "Hz", 100.0},     {"-5", "V", -5.0},             {"1,5", "V", 1.5},
+        {"abc", "V", std::nullopt},  {"", "V", std::nullopt},       {"V", "V", std::nullopt},
+        {"k", "V", std::nullopt},    {"12abc", "V", std::nullopt},  {"inf", "V", std::nullopt},
+        {"nan", "%", std::nullopt},  {"1e999", "V", std::nullopt},  {"230%", "V", std::nullopt},
+        {"24 V V", "V", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(typed_number(c.text, c.unit), c.value) << c.text;
+}
+
 TEST(SplitStringTest, EmptyPartsAndTrailingDelimiter) {
     struct Case {
         const char* text;
