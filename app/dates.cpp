@@ -113,8 +113,12 @@ void worded(char* out, unsigned value, int format_text, bool keep_comma) {
     if (!keep_comma) drop_trailing_comma(out);
 }
 
+// A valid date or time fits the callers' buffers ("30th September 2026" is 19 characters); only
+// the out-of-range fields of a damaged record are longer, and those are cut.
 void copy_cut(char* out, const char* text) {
-    std::snprintf(out, k_text_buffer, "%s", text);
+    const std::size_t n = strnlen(text, k_text_buffer - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Dates from January 2016, duration splits and the text forms of times and durations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/dates.h"
@@ -111,6 +112,15 @@ TEST(DatesTest, TestDateTexts) {
     format_tm_date_time(d2, t2, empty, true);
     EXPECT_STREQ(d2, "untouched");
     EXPECT_STREQ(t2, "untouched");
+    // A damaged record's fields give longer texts: they are cut to the callers' 21 characters.
+    const TestDate damaged{-2000000000, 2000000000, -2000000000, -2000000000, 11, 2000000000, 0, 0, 0};
+    char d3[32], t3[32];
+    std::memset(d3, 'x', sizeof d3);
+    std::memset(t3, 'x', sizeof t3);
+    format_tm_date_time(d3, t3, damaged, true);
+    EXPECT_EQ(std::string(d3), "-2000000000th Decemb");
+    EXPECT_EQ(std::string(t3), "-2000000000:20000000");
+    EXPECT_EQ(d3[21], 'x');
 }
 
 TEST(DatesTest, TimeRecordForms) {
