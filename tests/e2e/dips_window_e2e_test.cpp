@@ -109,8 +109,11 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
         EXPECT_EQ(dips[i].phase, "PH1") << i;
         EXPECT_LT(angle_distance(dips[i].angle_deg, 0.0), 1.0) << dips[i].line();
         const double gap = i > 0 ? dips[i].time_ms - dips[i - 1].time_ms : 0.0;
-        if (i % 3 != 0) EXPECT_GE(gap, 10000.0 + e.ms - kArrivalJitterMs) << i;
-        else if (i > 0) EXPECT_GE(gap, 60000.0 - kArrivalJitterMs) << i;  // between tests
+        if (i % 3 != 0) {
+            EXPECT_GE(gap, 10000.0 + e.ms - kArrivalJitterMs) << i;
+        } else if (i > 0) {
+            EXPECT_GE(gap, 60000.0 - kArrivalJitterMs) << i;  // between tests
+        }
     }
 }
 

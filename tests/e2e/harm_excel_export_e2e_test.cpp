@@ -81,9 +81,11 @@ protected:
         EXPECT_TRUE(any(lines, " s 'ZOR Calibration Date'"));
         EXPECT_TRUE(any(lines, " s '05th March 2021'"));
         EXPECT_TRUE(any(lines, " s '5531-20611'"));  // the serial number cell
-        for (const auto& l : lines)  // the cells that show the analyser's texts
-            if (l.find("5531") != std::string::npos || l.find("2021") != std::string::npos)
+        for (const auto& l : lines) {  // the cells that show the analyser's texts
+            if (l.find("5531") != std::string::npos || l.find("2021") != std::string::npos) {
                 EXPECT_EQ(l.find("\\n"), std::string::npos) << l;
+            }
+        }
     }
 
     // Runs a three-second class A test of `kind` on the bench's lab to its verdict; `connect`

@@ -51,7 +51,9 @@ TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
 
     source_output_on(true);
     EXPECT_EQ(g_source_output_on.load(), s.confirms);
-    if (!s.confirms) ASSERT_TRUE(received("Output,off", 1));
+    if (!s.confirms) {
+        ASSERT_TRUE(received("Output,off", 1));
+    }
     EXPECT_EQ(bench->device_state(0).output_on, s.confirms);
     EXPECT_EQ(g_source_link.is_open, 1);
     if (s.confirms) {

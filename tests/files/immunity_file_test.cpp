@@ -207,9 +207,13 @@ TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
         boxes_.clear();
         EXPECT_EQ(testfile_load_immunity(nullptr, path("case.vovava").c_str()), c.result);
         ASSERT_EQ(boxes_.size(), *c.message ? 1u : 0u);
-        if (*c.message) EXPECT_EQ(boxes_[0].text, c.message);
+        if (*c.message) {
+            EXPECT_EQ(boxes_[0].text, c.message);
+        }
         EXPECT_EQ(g_test_kind, c.kind_after);
-        if (c.result != 5) EXPECT_EQ(g_dcripple_settings.ripple_frequency, 7.0);  // untouched
+        if (c.result != 5) {
+            EXPECT_EQ(g_dcripple_settings.ripple_frequency, 7.0);  // untouched
+        }
     }
 }
 

@@ -137,10 +137,16 @@ TEST_F(DcDipsWindow, TypedEntriesAreCorrectedIntoTheirBounds) {
         const DcDipRow& row = g_dcdips_setup.rows[0];
         SCOPED_TRACE(c.typed);
         ASSERT_EQ(boxes.size(), std::string(c.caption).empty() ? 0u : 1u);
-        if (!boxes.empty()) EXPECT_EQ(boxes.back().caption, c.caption);
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes.back().caption, c.caption);
+        }
         EXPECT_EQ(text(row_id(0, c.column)), c.shown);
-        if (c.column == LEVEL) EXPECT_DOUBLE_EQ(row.dip_level, c.level);
-        if (c.column == HIGH) EXPECT_DOUBLE_EQ(row.high_level, c.high);
+        if (c.column == LEVEL) {
+            EXPECT_DOUBLE_EQ(row.dip_level, c.level);
+        }
+        if (c.column == HIGH) {
+            EXPECT_DOUBLE_EQ(row.high_level, c.high);
+        }
         EXPECT_EQ(row.duration_ms, c.duration_ms);
     }
 }

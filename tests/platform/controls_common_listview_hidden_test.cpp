@@ -285,7 +285,9 @@ TEST_F(ListViewHiddenTest, AListFilledBeforeItIsShownMatchesOneFilledOnScreen) {
         ASSERT_TRUE(hidden && shown);
         c.fill(shown);
         c.fill(hidden);
-        if (!c.measured) EXPECT_EQ(table_of(hidden)->horizontalHeader()->count(), 0) << "the view did nothing for a list never shown";
+        if (!c.measured) {
+            EXPECT_EQ(table_of(hidden)->horizontalHeader()->count(), 0) << "the view did nothing for a list never shown";
+        }
         ShowWindow(hidden, SW_SHOW);
         SetFocus(top);  // showing a list may give it the focus, which the other never had
         settle(hidden, shown);

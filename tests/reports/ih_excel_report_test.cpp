@@ -101,9 +101,10 @@ protected:
                         const std::string& verdict, const char* colour) {
         const std::string cell = sheet + "!D" + std::to_string(r);
         EXPECT_EQ(value(lines, cell), verdict.empty() ? "b -" : text(verdict)) << cell;
-        if (!verdict.empty())
+        if (!verdict.empty()) {
             EXPECT_NE(look(lines, cell).find(std::string("bold=1 size=20.0 font=") + colour), std::string::npos)
                 << cell << look(lines, cell);
+        }
     }
 };
 

@@ -149,8 +149,9 @@ TEST_F(SourceExcelReportTest, EachVerdictHasItsColourAndAReadOnlyWorkbookIsFinal
         const auto lines = read_back(saved);
         EXPECT_EQ(value(lines, "F40"), v.text) << v.verdict;
         EXPECT_EQ(value(lines, "F25"), "s '0 s'");
-        if (v.verdict != 0)
+        if (v.verdict != 0) {
             EXPECT_NE(look(lines, "F40").find("font=" + std::string(v.colour)), std::string::npos) << look(lines, "F40");
+        }
         EXPECT_EQ(line_of(lines, "final "), "final yes");
         EXPECT_NE(line_of(lines, "sheet Caldrix Report protected=1"), "");
         EXPECT_GT(column_width(lines, "J"), 20.0);  // 148 pixels
