@@ -4,9 +4,11 @@
 // answer is sent back as it stands.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_peer {
@@ -19,6 +21,19 @@ public:
     virtual void respond_with(Responder responder) = 0;
     // Commands received so far, without their terminator; a DC4 shows as "\x14".
     virtual std::vector<std::string> commands() = 0;
+    // Waits until the commands received so far satisfy `done`: the program's call can return
+    // before the peer has read what it sent. False only past a bound no working run comes near.
+    bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done(commands())) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    bool wait_for_count(std::size_t n) {
+        return wait_for([n](const std::vector<std::string>& c) { return c.size() >= n; });
+    }
     virtual void send_raw(const std::string& bytes) = 0;
     // The device hangs up: a TCP peer closes the connection, a pseudo-terminal its end of the
     // line (it then answers nothing more).
