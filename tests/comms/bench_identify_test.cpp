@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comms/comms.h"
@@ -14,6 +13,7 @@
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
 #include "tests/support/isolation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -66,17 +66,6 @@ protected:
         int n = 0;
         for (const std::string& c : bench->commands(0, true)) n += c == "\x14";
         return n;
-    }
-
-    // Waits for what the bench has received; false only past a bound no working run comes near.
-    template <typename Condition>
-    static bool wait_until(Condition done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     std::unique_ptr<sim::Bench> bench;
@@ -355,7 +344,7 @@ TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
     const int resyncs = resyncs_received();
     EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
     // The last resynchronisation gets no reply: the query can end before the bench has read it.
-    ASSERT_TRUE(wait_until([&] { return resyncs_received() >= resyncs + 3; }));
+    ASSERT_TRUE(test_wait::until([&] { return resyncs_received() >= resyncs + 3; }));
     auto commands = bench->commands(0, true);
     ASSERT_GE(commands.size(), 6u);
     std::vector<std::string> tail(commands.end() - 6, commands.end());

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "tests/e2e/source_bench.h"
 #include "tests/support/countdown_ticks.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ std::atomic<bool> g_cancel_taken{false};
 // cannot run out however long a busy machine keeps the dialog from its messages.
 void pause_for_cancel(unsigned ms, bool alertable) {
     if (!g_cancel_posted) return source_bench::short_pause(ms, alertable);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!g_cancel_taken && std::chrono::steady_clock::now() < end) Sleep(1);
+    test_wait::until([] { return g_cancel_taken.load(); });
     Sleep(ms);
 }
 

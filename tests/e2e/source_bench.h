@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
 #include "tests/support/isolation.h"
+#include "tests/support/wait.h"
 
 namespace source_bench {
 
@@ -107,12 +107,7 @@ protected:
     // bench handles what the program sent just before closing a moment later, later still on a
     // busy machine. False only past a bound that no working run comes near.
     bool received(const std::string& command, int n, std::size_t device = 0) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (count_of(command, device) < n) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Sleep(10);
-        }
-        return true;
+        return test_wait::until([&] { return count_of(command, device) >= n; });
     }
 
     int count_of(const std::string& command, std::size_t device = 0) const {

@@ -4,12 +4,12 @@
 // answer is sent back as it stands.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/wait.h"
 
 namespace test_peer {
 
@@ -24,12 +24,7 @@ public:
     // Waits until the commands received so far satisfy `done`: the program's call can return
     // before the peer has read what it sent. False only past a bound no working run comes near.
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done(commands())) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return test_wait::until([&] { return done(commands()); });
     }
     bool wait_for_count(std::size_t n) {
         return wait_for([n](const std::vector<std::string>& c) { return c.size() >= n; });
