@@ -1,8 +1,10 @@
 // Shared text operations and the parser of numbers typed by the user.
 #include "app/text_utils.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -60,6 +62,46 @@ std::vector<std::string>& split_string(const std::string& text, char delimiter, 
     for (std::string part; std::getline(in, part, delimiter);)
         if (!skip_empty || !part.empty()) parts.push_back(part);
     return parts;
+}
+
+std::optional<double> plain_number(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    // strtod would also take "inf", "nan" and hexadecimal, which nobody types or writes here.
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> typed_number(std::string_view text, std::string_view unit) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto trim = [&](std::string_view& t) {
+        while (!t.empty() && blank(t.front())) t.remove_prefix(1);
+        while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+    };
+    trim(text);
+    const auto same_letters = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    if (!unit.empty() && text.size() > unit.size() && same_letters(text.substr(text.size() - unit.size()), unit)) {
+        text.remove_suffix(unit.size());
+        trim(text);
+    }
+    if (const std::optional<double> plain = plain_number(text)) return plain;
+    // Engineering letters alone ("k") are no number.
+    if (text.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
+    bool valid = false;
+    const double value = parse_user_number(std::string(text).c_str(), &valid);
+    if (!valid || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 double parse_user_number(const char* text, bool* valid) {

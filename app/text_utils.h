@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,17 @@ std::vector<std::string>& split_string(const std::string& text, char delimiter, 
 // A number typed into a field: "1,5k", "4.7u", "2E3". valid (when given) is cleared for text that
 // is not a well-formed number; without it, stray characters are passed over.
 double parse_user_number(const char* text, bool* valid);
+
+// A plain decimal number and nothing else but blanks and line ends around it: "230", "-5.5",
+// "2.5E+01". Letters, "inf", "nan", hexadecimal, an empty text or a value out of range give
+// nullopt, so a field or a file never yields a number its writer did not mean.
+std::optional<double> plain_number(std::string_view text);
+
+// A number typed into a field that has a unit: a plain number, or one with the engineering
+// letters parse_user_number knows ("0.23k"), optionally followed by the field's unit in any
+// letter case ("24V", "2.5 %"). Anything else, an empty text included, gives nullopt, so letters
+// are never taken for 0.
+std::optional<double> typed_number(std::string_view text, std::string_view unit);
 
 // Formats into a string of exactly the needed length; throws std::runtime_error when formatting fails.
 std::string& string_printf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));

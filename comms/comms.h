@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,6 +79,21 @@ int parse_values_lenient(const char* reply, std::size_t size, double* out, int n
 int parse_reply_values(const char* reply, std::size_t size, double* out, int n, int strict);
 // The field at text (up to its comma or end) has one point and 8 to 11 characters.
 bool is_valid_double_field(const char* text);
+
+// The short replies read in place, parsed strictly: a reply that is not the shape the device
+// gives is refused (nullopt), never read as 0. Blanks and a line end around the text are allowed.
+// A finite number ("230.00", "5.0E+01").
+std::optional<double> reply_number(const char* reply);
+// A whole number in any of the forms a device writes it ("0", "+12", "6.00000E+00").
+std::optional<int> reply_whole_number(const char* reply);
+// "*ESR?": the event status register, 0 to 255.
+std::optional<int> reply_event_status(const char* reply);
+// "SEQUENCE?": true while the source plays its table (1), false once it has ended (0).
+std::optional<bool> reply_sequence_playing(const char* reply);
+// ":OUTP?" of the Pacific source: true when its output is on (1), false when off (0).
+std::optional<bool> reply_output_on(const char* reply);
+// "*opc?": true once the operation is complete (1).
+std::optional<bool> reply_operation_complete(const char* reply);
 
 // ---- Discovery ----
 

@@ -51,7 +51,8 @@ struct ConnectionRecord {
     std::int32_t rx_count = 0;
     std::int32_t rx_write = 0;
     std::int32_t rx_read = 0;
-    // In memory only: the device closed the open link (end of stream or a failed read).
+    // In memory only: the open link is gone: the device closed it, a read or send failed, or a
+    // check found the device silent or answering nonsense. Cleared when the link opens.
     bool hung_up = false;
 };
 

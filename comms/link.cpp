@@ -140,6 +140,8 @@ LinkExchange::LinkExchange(const ConnectionRecord* conn) : lock_(link_lock(conn)
 int comms_send(const char* text, ConnectionRecord* conn) {
     const LinkExchange exchange(conn);
     int result = is_lan(conn) ? lan_write(conn, text) : serial_write(conn->port_handle, text);
+    // Bytes that did not go out mean the link is gone, as a failed read does.
+    if (is_lan(conn) ? result != 0 : result <= 0) conn->hung_up = true;
     std::uint64_t count = ++g_comms_exchange_count;
     if (comms_log_is_enabled()) {
         try {

@@ -1,9 +1,11 @@
 // Turning device replies into numbers: packed 5-byte numbers and comma-separated text.
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/eng_number.h"
+#include "app/text_utils.h"
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
 
@@ -141,4 +143,51 @@ int parse_values_lenient(const char* reply, std::size_t size, double* out, int n
 
 bool is_valid_double_field(const char* text) {
     return text && field_is_valid(text, text + std::strlen(text));
+}
+
+namespace {
+
+// One of the given whole numbers, or nullopt.
+std::optional<int> one_of(const char* reply, int low, int high) {
+    const std::optional<int> value = reply_whole_number(reply);
+    if (!value || *value < low || *value > high) return std::nullopt;
+    return value;
+}
+
+// A flag the device writes as 1 or 0.
+std::optional<bool> flag(const char* reply) {
+    const std::optional<int> value = one_of(reply, 0, 1);
+    if (!value) return std::nullopt;
+    return *value == 1;
+}
+
+}  // namespace
+
+std::optional<double> reply_number(const char* reply) {
+    if (!reply) return std::nullopt;
+    return plain_number(reply);
+}
+
+std::optional<int> reply_whole_number(const char* reply) {
+    const std::optional<double> value = reply_number(reply);
+    if (!value || *value != std::floor(*value) || std::fabs(*value) > 2147483647.0) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+std::optional<int> reply_event_status(const char* reply) {
+    return one_of(reply, 0, 255);
+}
+
+std::optional<bool> reply_sequence_playing(const char* reply) {
+    return flag(reply);
+}
+
+std::optional<bool> reply_output_on(const char* reply) {
+    return flag(reply);
+}
+
+std::optional<bool> reply_operation_complete(const char* reply) {
+    const std::optional<int> value = one_of(reply, 1, 1);
+    if (!value) return std::nullopt;
+    return true;
 }

@@ -1,7 +1,7 @@
 // The settling worker's exchanges, the trigger-and-wait routine and the analyser zero.
 #include "comms/settling.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include "app/ui_text.h"
 #include "comms/comms.h"
@@ -29,8 +29,7 @@ bool dav_reports_data() {
     comms_send("dav?\n", &g_analyser_link);
     char reply[kDavReplySize] = {};
     if (comms_read_line(reply, kDavReplySize, &g_analyser_link) <= 0) return false;
-    const int value = std::atoi(reply);
-    return value > 0 && (value & kDataBits) != 0;
+    return dav_reply_reports_data(reply);
 }
 
 bool still_running(const std::atomic<bool>* running) {
@@ -42,6 +41,11 @@ void show_source_error(HWND owner) {
 }
 
 }  // namespace
+
+bool dav_reply_reports_data(const char* reply) {
+    const std::optional<int> value = reply_whole_number(reply);
+    return value && *value > 0 && (*value & kDataBits) != 0;
+}
 
 SyncOutcome settling_output_and_trigger(const std::atomic<bool>* running) {
     if (g_source_settings.using_source && g_source_link.connected) source_output_on(false);

@@ -26,6 +26,9 @@ struct SettlingWorkerRecord {
     const std::atomic<bool>* running = nullptr;
 };
 
+// A "dav?" reply that marks new data; a reply that is no whole number marks none.
+bool dav_reply_reports_data(const char* reply);
+
 // Output on (when a source is in use), three trigger cycles with "dav?" polls; running may be
 // null. The analyser link is opened and closed here.
 SyncOutcome settling_output_and_trigger(const std::atomic<bool>* running);

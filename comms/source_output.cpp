@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
+#include "comms/source_check.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "wizard/test_kinds.h"
@@ -42,13 +44,16 @@ void send(const char* text) {
     comms_send(text, &g_source_link);
 }
 
-// The relays closed now, or -1 when the source did not answer in a shape it gives.
+// The relays closed now, or -1 when the source did not answer in a shape it gives: a source
+// that leaves relay? unanswered or answers nonsense is gone, and no further poll is made.
 int poll_relays() {
     const LinkExchange exchange(&g_source_link);
     send("relay?\n");
     char reply[kRelayReplySize] = {};
-    if (comms_read_line(reply, kRelayReplySize, &g_source_link) <= 0) return -1;
-    return relays_closed(reply, g_source_link.model);
+    const int closed =
+        comms_read_line(reply, kRelayReplySize, &g_source_link) > 0 ? relays_closed(reply, g_source_link.model) : -1;
+    if (closed < 0) source_mark_lost();
+    return closed;
 }
 
 void write_output_labels() {
@@ -56,8 +61,9 @@ void write_output_labels() {
     for (int id : kOutputLabels) comms_ui().set_control_text(id, text);
 }
 
-// The Pacific source takes a three-phase level change only through its stored program.
-void pacific_switch(bool on) {
+// The Pacific source takes a three-phase level change only through its stored program. It
+// confirms nothing: the switch holds once the commands went out.
+bool pacific_switch(bool on) {
     if (kind_is_three_phase(g_test_kind)) {
         const double u = on ? g_source_settings.voltage_v : 0.0;
         char line[160];
@@ -68,32 +74,40 @@ void pacific_switch(bool on) {
         device_pause(kPacificExecuteMs);
     }
     send(on ? ":OUTP,ON;\n" : ":OUTP,OFF;\n");
-    g_source_output_on = on;
+    return !source_lost();
 }
 
-void tqa_switch_on_attempt(int expected) {
+// True once the relays say the output is on.
+bool tqa_switch_on_attempt(int expected) {
     const bool tqa100 = g_source_link.model == MODEL_TQA100;
     if (tqa100) device_pause(kTqa100BeforeOnMs);
     send("Output,on\n");
     device_pause(kAfterSendMs, true);
     if (tqa100) device_pause(kTqa100AfterOnSendMs);
-    for (int poll = 0; poll < kPollsPerAttempt && !g_source_output_on; ++poll) {
-        if (poll_relays() == expected) g_source_output_on = true;
+    bool on = false;
+    for (int poll = 0; poll < kPollsPerAttempt && !on && !source_lost(); ++poll) {
+        // A three-phase source wired for three phases closes all its relays for a one-phase
+        // test too: its output is on all the same.
+        if (poll_relays() >= expected) on = true;
         else device_pause(kOnPollGapMs, true);
     }
-    if (g_source_output_on && tqa100) device_pause(kTqa100AfterConfirmMs);
+    if (on && tqa100) device_pause(kTqa100AfterConfirmMs);
+    return on;
 }
 
-void tqa_switch_off_attempt() {
+// True once the relays say the output is off.
+bool tqa_switch_off_attempt() {
     const bool tqa100 = g_source_link.model == MODEL_TQA100;
     send("Output,off\n");
     device_pause(kAfterSendMs, true);
     if (tqa100) device_pause(kTqa100AfterOffSendMs);
-    for (int poll = 0; poll < kPollsPerAttempt && g_source_output_on; ++poll) {
-        if (poll_relays() == 0) g_source_output_on = false;
+    bool off = false;
+    for (int poll = 0; poll < kPollsPerAttempt && !off && !source_lost(); ++poll) {
+        if (poll_relays() == 0) off = true;
         else device_pause(kOffPollGapMs, true);
     }
-    if (!g_source_output_on && tqa100) device_pause(kTqa100AfterConfirmMs);
+    if (off && tqa100) device_pause(kTqa100AfterConfirmMs);
+    return off;
 }
 
 }  // namespace
@@ -109,49 +123,57 @@ int relays_expected_on(int test_kind) {
 }
 
 int relays_closed(const char* reply, int model) {
-    int fields[3] = {};
+    constexpr int kMostRelays = 3;
+    int closed = 0;
     int count = 0;
     const char* start = reply;
-    while (true) {
+    for (;;) {
         const char* comma = std::strchr(start, ',');
-        if (count == 3) return -1;
-        fields[count++] = std::atoi(start);
+        if (++count > kMostRelays) return -1;
+        const std::string field = comma ? std::string(start, comma) : std::string(start);
+        const std::optional<int> relay = reply_whole_number(field.c_str());
+        if (!relay || (*relay != 0 && *relay != 1)) return -1;
+        closed += *relay;
         if (!comma) break;
         start = comma + 1;
     }
-    if (count == 1) return fields[0] == 1 ? 1 : 0;
-    if (count == 3 && is_three_phase_source(model)) return (fields[0] == 1) + (fields[1] == 1) + (fields[2] == 1);
+    if (count == 1) return closed;
+    if (count == 3 && is_three_phase_source(model)) return closed;
     return -1;
 }
 
+// The shown state changes only with a confirmed switch: a switch that fails leaves it as the
+// program last knew it.
 void source_output_on(bool link_held) {
     CommsWaitCursor cursor;
     if (!link_held) comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    g_source_output_on = false;
     const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
     const int expected = relays_expected_on(g_test_kind);
-    for (int attempt = 0; attempt < kAttempts && !g_source_output_on; ++attempt) {
-        if (pacific) pacific_switch(true);
-        else tqa_switch_on_attempt(expected);
+    bool on = false;
+    for (int attempt = 0; attempt < kAttempts && !on && !source_lost(); ++attempt)
+        on = pacific ? pacific_switch(true) : tqa_switch_on_attempt(expected);
+    if (!on) {
+        // An output that may have come on without the relays saying so is switched off again, so
+        // it is never live while shown off.
+        if (!pacific && source_send("Output,off\n")) g_source_output_on = false;
+    } else {
+        g_source_output_on = true;
     }
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
-    if (!g_source_output_on)
-        comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed", 0);
+    if (!on) comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed", 0);
     write_output_labels();
 }
 
 void source_output_off(bool link_held) {
     CommsWaitCursor cursor;
     if (!link_held) comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    g_source_output_on = true;
     const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
-    for (int attempt = 0; attempt < kAttempts && g_source_output_on; ++attempt) {
-        if (pacific) pacific_switch(false);
-        else tqa_switch_off_attempt();
-    }
+    bool off = false;
+    for (int attempt = 0; attempt < kAttempts && !off && !source_lost(); ++attempt)
+        off = pacific ? pacific_switch(false) : tqa_switch_off_attempt();
+    if (off) g_source_output_on = false;
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
-    if (g_source_output_on)
-        comms_ui().message_box(nullptr, "Unable to turn off source output, connection failed", "Connection Failed", 0);
+    if (!off) comms_ui().message_box(nullptr, "Unable to turn off source output, connection failed", "Connection Failed", 0);
     write_output_labels();
 }
 

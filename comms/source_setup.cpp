@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "wizard/test_kinds.h"
@@ -62,12 +65,17 @@ bool read_reply(std::string& reply) {
     return n > 0;
 }
 
+// A read-back that never comes, or comes as no number, is a source that has gone.
 bool query(const std::string& command, double& value) {
     const LinkExchange exchange(&g_source_link);
     send(command);
     std::string reply;
-    if (!read_reply(reply)) return false;
-    value = std::strtod(reply.c_str(), nullptr);
+    const std::optional<double> read = read_reply(reply) ? reply_number(reply.c_str()) : std::nullopt;
+    if (!read) {
+        source_mark_lost();
+        return false;
+    }
+    value = *read;
     return true;
 }
 
@@ -124,7 +132,8 @@ bool pacific_release_output(SetupRun& run) {
         run.fail(framed("Unable to verify source output"));
         return false;
     }
-    if (std::atoi(reply.c_str()) != 0) send(":OUTP,OFF;\n");
+    // An output that may be on is switched off before programming.
+    if (reply_output_on(reply.c_str()).value_or(true)) send(":OUTP,OFF;\n");
     pacific_send_after(kPacificPauseMs, "SYST:BEEP;\n");
     pacific_send_after(kPacificPauseMs, "*LLO;\n");
     return true;
@@ -180,7 +189,7 @@ void pacific_verify(SetupRun& run, double f, double u) {
     send(":OUTP?;\n");
     std::string reply;
     if (!read_reply(reply)) run.fail(framed("No response when verifying source output status"));
-    else if (std::atoi(reply.c_str()) != 0) send(":OUTP OFF;\n");
+    else if (reply_output_on(reply.c_str()).value_or(true)) send(":OUTP OFF;\n");
 
     pacific_send_after(kPacificPauseMs, "*GTL;\n");
     if (!run.failed) send("SYST:BEEP;\n");
@@ -383,6 +392,7 @@ bool apply_attempt(const MemberRule& rule, const SourceApplyRequest& request,
     bool all_match = true;
     int index = rule.dc_read_backs ? 1 : 0;  // 0 frequency, 1 channel 1, 2 and 3 the others
     for (const auto& rb : read_backs) {
+        if (source_lost()) return false;
         if (separate) device_pause(kApplySettleMs);
         double read = 0.0;
         if (!query("config," + std::to_string(rb.item) + "?\n", read) || !value_matches(rule, index, read, rb.set))
@@ -442,10 +452,14 @@ bool source_apply_and_verify(const SourceApplyRequest& request) {
         request.member == SourceApplyMember::dips ? request.window_three_phase : three_phase_kind;
     const std::vector<std::string> texts = programming_texts(rule, three_phase_text, f, request.amplitude);
 
+    // Every LAN link shares one time-out: the analyser's is given back afterwards.
+    const std::uint32_t lan_timeout_before = g_lan_timeout_ms.load();
     comms_set_timeout(kApplyTimeoutMs, &g_source_link);
     bool matched = false;
-    for (int attempt = 0; attempt < kApplyAttempts && !matched; ++attempt)
+    // A source that has gone is not asked twice more.
+    for (int attempt = 0; attempt < kApplyAttempts && !matched && !source_lost(); ++attempt)
         matched = apply_attempt(rule, request, texts, three_phase_kind, f);
+    if (g_source_link.interface == LINK_LAN) g_lan_timeout_ms = lan_timeout_before;
 
     if (matched && request.member == SourceApplyMember::dips) device_pause(kDipsAfterSuccessMs);
     if (matched && request.member == SourceApplyMember::dc_ripple && request.output_on_after)

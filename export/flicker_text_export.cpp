@@ -1,7 +1,7 @@
 // The flicker text export: every reading of every completed Pst period, the results of each phase
 // and, when inrush tests ran, their block.
 #include <algorithm>
-#include <fstream>
+#include <ostream>
 #include <string>
 
 #include "app/dates.h"
@@ -9,6 +9,7 @@
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/ui_text.h"
+#include "export/report_file.h"
 #include "export/text_export_common.h"
 #include "export/text_exports.h"
 #include "files/flicker_file.h"
@@ -113,23 +114,26 @@ void export_flicker_text(const char* path) {
     const bool inrush = g_inrush_summary.test_count > 0;
     const bool inrush_only = inrush && completed_periods(0) == 0;
     const int phases = flicker_phase_count(g_test_kind);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    ReportFile out(path);
+    if (!out.is_open()) return;
     imbue_number_format(out, g_num_format_type);
     out.setf(std::ios::scientific, std::ios::floatfield);
     out.precision(5);
     if (inrush_only) {
         out << "\"LIMIT\"\n" << flicker_dmax_limit_text() << "\n";
         write_inrush_block(out, phases);
-        return;
+    } else {
+        write_data_block(out, phases);
+        out << "\n";
+        write_results_block(out, phases);
+        if (inrush) {
+            out << "\n\"LIMIT\"\n" << flicker_dmax_limit_text() << "\n\n";
+            write_inrush_block(out, phases);
+        }
     }
-    write_data_block(out, phases);
-    out << "\n";
-    write_results_block(out, phases);
-    if (inrush) {
-        out << "\n\"LIMIT\"\n" << flicker_dmax_limit_text() << "\n\n";
-        write_inrush_block(out, phases);
-    }
+    // Like a file that cannot be created, one that cannot be written whole is not reported; the
+    // earlier file of that name stays as it was.
+    out.commit();
 }
 
 void export_flicker_text_entry(const char* path, const char*, int) {

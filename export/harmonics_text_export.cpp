@@ -2,12 +2,13 @@
 // turn, then the results and the source results of every order.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <ostream>
 #include <string>
 
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/ui_text.h"
+#include "export/report_file.h"
 #include "export/text_export_common.h"
 #include "export/text_exports.h"
 #include "testrun/harm_run.h"
@@ -97,8 +98,8 @@ void write_results(std::ostream& out, int test_number, int phases, bool source) 
 
 void export_harmonics_text(const char* path, const char* results_path, int) {
     if (!path || !*path || !results_path || !*results_path) return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    ReportFile out(path);
+    if (!out.is_open()) return;
     imbue_number_format(out, g_num_format_type);
     out.setf(std::ios::scientific, std::ios::floatfield);
     out.precision(5);
@@ -123,4 +124,7 @@ void export_harmonics_text(const char* path, const char* results_path, int) {
         g_current_test = &g_harm_loaded_test;
         write_results(out, n, phases, true);
     }
+    // Like a file that cannot be created, one that cannot be written whole is not reported; the
+    // earlier file of that name stays as it was.
+    out.commit();
 }

@@ -1,7 +1,8 @@
 // The immunity CSV exports: voltage dips, DC dips and harmonics and interharmonics immunity, one
 // quoted label and its values a line.
 #include <cstring>
-#include <fstream>
+#include <functional>
+#include <ostream>
 #include <iomanip>
 #include <sstream>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/settings.h"
 #include "app/text_utils.h"
 #include "app/ui_text.h"
+#include "export/report_file.h"
 #include "export/text_exports.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
@@ -36,21 +38,27 @@ std::ostream& label(std::ostream& out, int width, const std::string& text) {
     return out << std::left << std::setw(width) << quoted(text) << '\t';
 }
 
-std::ofstream open_csv(const char* path) {
-    std::ofstream out;
+void cannot_write_csv() {
+    MessageBoxA(nullptr, "Unable to create CSV file, export cancelled", "Export Error", MB_OK | MB_ICONWARNING);
+}
+
+// Writes the file `body` makes, beside `path` first: a file that cannot be made or written whole
+// is said in a box and leaves an earlier file of that name as it was.
+void write_csv(const char* path, const std::function<void(std::ostream&)>& body) {
     if (!path || !*path) {
         MessageBoxA(nullptr, "Invalid export location", "Export Error", MB_OK | MB_ICONWARNING);
-        return out;
+        return;
     }
-    out.open(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        MessageBoxA(nullptr, "Unable to create CSV file, export cancelled", "Export Error", MB_OK | MB_ICONWARNING);
-        return out;
+    ReportFile out(path);
+    if (!out.is_open()) {
+        cannot_write_csv();
+        return;
     }
     imbue_number_format(out, g_num_format_type);
     out.setf(std::ios::fixed, std::ios::floatfield);
     out.precision(2);
-    return out;
+    body(out);
+    if (!out.commit()) cannot_write_csv();
 }
 
 struct DescriptionLine {
@@ -143,18 +151,12 @@ constexpr IndividualLine kIndividualLines[] = {
 };
 constexpr double kNotTested = -1.0;
 
-} // namespace
-
-void export_dips_csv(const char* path) {
-    std::ofstream out = open_csv(path);
-    if (!out.is_open()) return;
+void write_dips(std::ostream& out) {
     out << quoted("Configurations") << '\t' << g_dips_configs.size() << "\n";
     for (std::size_t i = 0; i < g_dips_configs.size(); ++i) write_dips_config(out, g_dips_configs[i], i + 1);
 }
 
-void export_dc_dips_csv(const char* path) {
-    std::ofstream out = open_csv(path);
-    if (!out.is_open()) return;
+void write_dc_dips(std::ostream& out) {
     label(out, kDipsWidth, "DC Voltage") << g_dcdips_setup.dc_voltage << "\n";
     label(out, kDipsWidth, "Test Count") << g_dcdips_setup.rows.size() << "\n";
     for (std::size_t i = 0; i < g_dcdips_setup.rows.size(); ++i) {
@@ -170,9 +172,7 @@ void export_dc_dips_csv(const char* path) {
     }
 }
 
-void export_ih_csv(const char* path) {
-    std::ofstream out = open_csv(path);
-    if (!out.is_open()) return;
+void write_ih(std::ostream& out) {
     const ImmunitySettings& s = g_immunity_settings;
     out << quoted("EUT Details") << "\n";
     for (const DescriptionLine& l : description_lines(s.description)) label(out, kIhWidth, l.label) << quoted(l.text) << "\n";
@@ -212,4 +212,18 @@ void export_ih_csv(const char* path) {
             range_line(out, kIhWidth, f, kMeisterRanges[i].low, kMeisterRanges[i].high, s.meister_levels[i]);
         stage_end(out, s.meister);
     }
+}
+
+} // namespace
+
+void export_dips_csv(const char* path) {
+    write_csv(path, write_dips);
+}
+
+void export_dc_dips_csv(const char* path) {
+    write_csv(path, write_dc_dips);
+}
+
+void export_ih_csv(const char* path) {
+    write_csv(path, write_ih);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comms/comms.h"
+#include "files/test_file_io.h"
 
 HpdfFunctions g_hpdf = {};
 
@@ -34,7 +35,8 @@ bool bind_all(HMODULE module, HpdfFunctions& f) {
     return bind(module, f.New, "HPDF_New") && bind(module, f.Free, "HPDF_Free") &&
            bind(module, f.SetCompressionMode, "HPDF_SetCompressionMode") &&
            bind(module, f.SetPageMode, "HPDF_SetPageMode") && bind(module, f.GetFont, "HPDF_GetFont") &&
-           bind(module, f.AddPage, "HPDF_AddPage") && bind(module, f.SaveToFile, "HPDF_SaveToFile") &&
+           bind(module, f.AddPage, "HPDF_AddPage") && bind(module, f.SaveToStream, "HPDF_SaveToStream") &&
+           bind(module, f.ResetStream, "HPDF_ResetStream") && bind(module, f.ReadFromStream, "HPDF_ReadFromStream") &&
            bind(module, f.LoadRawImageFromMem, "HPDF_LoadRawImageFromMem") &&
            bind(module, f.Page_DrawImage, "HPDF_Page_DrawImage") &&
            bind(module, f.Page_GetWidth, "HPDF_Page_GetWidth") &&
@@ -55,6 +57,9 @@ bool bind_all(HMODULE module, HpdfFunctions& f) {
            bind(module, f.Page_TextRect, "HPDF_Page_TextRect") && bind(module, f.Page_SetSize, "HPDF_Page_SetSize") &&
            bind(module, f.GetError, "HPDF_GetError") && bind(module, f.ResetError, "HPDF_ResetError");
 }
+
+// The document is read out of the library's memory stream in pieces of this size.
+constexpr HPDF_UINT32 kSaveChunk = 64 * 1024;
 
 float aligned_x(float text_width, int alignment, float width, int x) {
     if (alignment == 0) return static_cast<float>(x);
@@ -119,6 +124,29 @@ void pdf_clear_error() {
     t_error = {};
 }
 
+bool pdf_save_document(HPDF_Doc doc, const std::string& path) {
+    // Built in memory first: a library error stops the save before any file is touched.
+    g_hpdf.SaveToStream(doc);
+    pdf_check();
+    g_hpdf.ResetStream(doc);
+    pdf_check();
+    SafeFileWriter out(path);
+    if (!out.is_open()) return false;
+    std::vector<HPDF_BYTE> piece(kSaveChunk);
+    for (;;) {
+        HPDF_UINT32 size = kSaveChunk;
+        const HPDF_STATUS status = g_hpdf.ReadFromStream(doc, piece.data(), &size);
+        out.block(piece.data(), size);
+        // The end of the stream is how the library says the document is all read.
+        if (status == HPDF_STREAM_EOF) break;
+        if (status != HPDF_OK || size == 0) {
+            pdf_check();
+            throw PdfError(status, 0);
+        }
+    }
+    return out.commit();
+}
+
 HPDF_Page pdf_add_a4_page(HPDF_Doc doc) {
     HPDF_Page page = g_hpdf.AddPage(doc);
     if (page) g_hpdf.Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
@@ -174,4 +202,18 @@ std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, floa
         n = static_cast<HPDF_UINT>(k);
     }
     return n;
+}
+
+int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
+                   float pad, int limit) {
+    int lines = 0;
+    std::size_t offset = 0;
+    for (;;) {
+        const std::size_t n = pdf_text_line(page, text.substr(offset), left, bottom + unit, right, bottom);
+        offset += n;
+        ++lines;
+        bottom -= unit + pad;
+        if (n == 0 || offset >= text.size() || (limit > 0 && lines >= limit)) break;
+    }
+    return lines;
 }

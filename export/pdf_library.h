@@ -1,5 +1,6 @@
 // The PDF library, loaded at run time for each PDF report: its check and release, the table of its
-// functions, its error handler, and the two text operations every PDF report uses.
+// functions, its error handler, the save of a finished document, and the text operations every PDF
+// report uses.
 #pragma once
 
 #include <hpdf.h>
@@ -18,7 +19,9 @@ struct HpdfFunctions {
     decltype(&HPDF_SetPageMode) SetPageMode;
     decltype(&HPDF_GetFont) GetFont;
     decltype(&HPDF_AddPage) AddPage;
-    decltype(&HPDF_SaveToFile) SaveToFile;
+    decltype(&HPDF_SaveToStream) SaveToStream;
+    decltype(&HPDF_ResetStream) ResetStream;
+    decltype(&HPDF_ReadFromStream) ReadFromStream;
     decltype(&HPDF_LoadRawImageFromMem) LoadRawImageFromMem;
     decltype(&HPDF_Page_DrawImage) Page_DrawImage;
     decltype(&HPDF_Page_GetWidth) Page_GetWidth;
@@ -69,6 +72,12 @@ void pdf_check();
 // Forgets an error that a caller handled itself.
 void pdf_clear_error();
 
+// Saves the finished document under `path` whole: it is written beside that name and renamed over
+// it, so a save that fails or is killed part way leaves an earlier file of that name as it was and
+// no half-written one. A library error is thrown as PdfError; false when the file could not be
+// written.
+bool pdf_save_document(HPDF_Doc doc, const std::string& path);
+
 // Adds a page of the exact A4 size.
 HPDF_Page pdf_add_a4_page(HPDF_Doc doc);
 
@@ -78,6 +87,11 @@ void pdf_text_aligned(HPDF_Page page, const char* text, int alignment, float wid
 // feed included. A first word wider than the box is set as far as it fits, the rest left for the
 // next line.
 std::size_t pdf_text_line(HPDF_Page page, const std::string& text, float left, float top, float right, float bottom);
+// A text set line by line in a box `left` to `right`, the first line from `bottom` to `bottom` +
+// `unit`, each next one `unit` + `pad` lower, inside a text object. It ends with the text, at a line
+// that takes nothing, or after `limit` lines (0: no limit); the lines set.
+int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
+                   float pad, int limit);
 void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int top, float width, float height);
 
 // Formats into a buffer of at least 512 bytes, writing at most 512 with the NUL.

@@ -1,23 +1,17 @@
-// The PDF report frame and the page body of the first page.
+// The harmonics, flicker and frequency variation PDF frame on the document, and the first page's body.
 #include "export/pdf_report.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <iomanip>
-#include <new>
+#include <stdexcept>
 
 #include "app/file_utils.h"
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/test_kind_title.h"
 #include "app/text_utils.h"
-#include "app/ui_text.h"
 #include "comms/comms.h"
-#include "comms/connection_record.h"
 #include "comms/source_settings.h"
-#include "export/export_outcome.h"
 #include "export/pdf_library.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -26,7 +20,7 @@ namespace {
 
 constexpr float kLabelLeft = 31.5f, kLabelRight = 152.0f;
 constexpr float kSignatureBand = 35.0f;
-constexpr float kTitleSize = 18.0f, kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.0f;
+constexpr float kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.0f;
 
 
 // A user's text from an edit box: a carriage return before a line feed is the platform's line end.
@@ -38,56 +32,7 @@ std::string user_text(const char* text, std::size_t size) {
     return out;
 }
 
-std::string conn_text(int item, const ConnectionRecord& link) {
-    char out[512] = {};
-    conn_info(out, item, &link);
-    return pdf_latin1(out);
-}
-
 } // namespace
-
-std::string pdf_latin1(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const std::size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-        unsigned code = c & (0x3Fu >> extra);
-        bool valid = extra > 0;
-        for (std::size_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= utf8.size()) {
-                valid = false;
-                break;
-            }
-            const auto n = static_cast<unsigned char>(utf8[i + k]);
-            valid = (n & 0xC0) == 0x80;
-            code = (code << 6) | (n & 0x3Fu);
-        }
-        if (!valid) {
-            // ASCII, or a byte that starts no sequence (already a single-byte text): kept.
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        out += code < 0x100 ? static_cast<char>(code) : '?';
-        i += extra + 1;
-    }
-    return out;
-}
-
-// A line end a link left on the stored text shows in no cell.
-std::string pdf_calibration_text(const char* stored) {
-    const std::string cal_text = device_text_line(stored);
-    if (cal_text.empty()) return "N/A";
-    if (cal_text[0] == '\x01') {
-        std::string rest = cal_text.substr(1);
-        std::replace(rest.begin(), rest.end(), '_', ' ');
-        return rest;
-    }
-    char out[256] = {};
-    format_date_code(cal_text.c_str(), out);
-    return out;
-}
 
 std::string pdf_phase_file_name(const std::string& job_path, int phase_index) {
     const std::size_t dot = job_path.rfind('.');
@@ -103,8 +48,9 @@ std::string pdf_phase_file_name(const std::string& job_path, int phase_index) {
     return name;
 }
 
-PdfReport::PdfReport(const PdfReportForm& form, int phase_index, TestDate date)
-    : form(form), phase_index(phase_index), date(date) {}
+PdfReport::PdfReport(const PdfReportForm& form, int phase_index, TestDate date) : PdfDocument(date), form(form) {
+    phase = form.per_phase ? phase_index : -1;
+}
 
 void PdfReport::log(const char* line) const {
     if (form.log_trail) comms_log_write(line);
@@ -112,110 +58,57 @@ void PdfReport::log(const char* line) const {
 
 bool PdfReport::run(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages,
                     const std::function<void(bool)>& after) {
-    log("PDF: Start\n");
-    const PdfOpen opened = open([this](const char* line) { log(line); });
-    if (opened == PdfOpen::no_document) comms_log_write("PDF: error: cannot create PdfDoc object\n");
-    if (opened != PdfOpen::opened) return false;
-    const bool saved = pages_guarded(job_path, setup, pages);
-    if (!saved) log("PDF: Report Error\n");
-    log("PDF: Report Ending\n");
-    close();
-    if (after) after(!saved);
-    log("PDF: Report Ended\n");
-    return saved;
+    const std::string job = job_path ? job_path : "";
+    PdfRunSteps steps;
+    steps.trail = [this](const char* line) { log(line); };
+    steps.prepare = [&] { prepare(setup); };
+    steps.pages = [&] {
+        first_page();
+        pages();
+    };
+    steps.file_name = [&] {
+        if (phase < 0) return job;
+        const std::string name = pdf_phase_file_name(job, phase);
+        if (name.empty()) throw std::runtime_error("every name up to (100) is taken beside " + job);
+        return name;
+    };
+    steps.after = after;
+    return PdfDocument::run(steps);
 }
 
-bool PdfReport::pages_guarded(const char* job_path, const std::function<void()>& setup,
-                              const std::function<void()>& pages) {
-    std::string name;
-    try {
-        if (setup) setup();
-        log("PDF: Imbue\n");
-        imbue_number_format(ns, g_num_format_type.load());
-        ns << std::fixed << std::setprecision(5);
-        log("PDF: Imbued\n");
+// Working values, the number stream and the texts of every page, before the document settings.
+void PdfReport::prepare(const std::function<void()>& setup) {
+    if (setup) setup();
+    log("PDF: Imbue\n");
+    imbue_number_format(ns, g_num_format_type.load());
+    ns << std::fixed << std::setprecision(5);
+    log("PDF: Imbued\n");
+    header_texts();
+    title_text = pdf_latin1(test_kind_title(g_standard_set, g_test_kind));
+}
 
-        char day[64] = {}, time[64] = {};
-        format_tm_date_time(day, time, date, true);
-        date_time_text = std::string(day) + " - " + time;
-        title_text = pdf_latin1(test_kind_title(g_standard_set, g_test_kind));
-        product_text = std::string(g_ui_text[0]) + " " + std::string(g_ui_text[1]).substr(0, 4);
-
-        log("PDF: Report Setup\n");
-        set_up();
-        log("PDF: Report Ttile\n");
-        start_page();
-        title_block();
-        collect_identification();
-        pages();
-
-        log("PDF: Report Save and Lock\n");
-        name = form.per_phase ? pdf_phase_file_name(job_path ? job_path : "", phase_index) : job_path;
-        if (name.empty()) {
-            export_outcome_fail(std::string("every name up to (100) is taken beside ") + job_path);
-            return false;
-        }
-        g_hpdf.SaveToFile(doc, name.c_str());
-        pdf_check();
-        return true;
-    } catch (const PdfError& e) {
-        char why[160];
-        if (!name.empty())
-            std::snprintf(why, sizeof why, "the report could not be saved (PDF error %04lX, detail %lu)", e.error_no,
-                          e.detail_no);
-        else
-            std::snprintf(why, sizeof why, "PDF library error %04lX (detail %lu)", e.error_no, e.detail_no);
-        export_outcome_fail(why);
-    } catch (const NoConStrException&) {
-        export_outcome_fail("the analyser has no stored identification");
-    } catch (const std::bad_alloc&) {
-        export_outcome_fail("out of memory");
-    } catch (const std::exception& e) {
-        export_outcome_fail(e.what());
-    } catch (...) {
-        export_outcome_fail("an unexpected error");
-    }
-    // A partly written file is not left behind as if it were the report.
-    if (!name.empty()) std::remove(name.c_str());
-    return false;
+void PdfReport::first_page() {
+    log("PDF: Report Ttile\n");
+    start_page();
+    title_block();
+    collect_identification();
 }
 
 void PdfReport::collect_identification() {
-    if (form.analyser_ids) {
-        ids.analyser_model = conn_text(CONN_INFO_MODEL, g_analyser_link);
-        ids.analyser_option = conn_text(CONN_INFO_OPTION_SHORT, g_analyser_link);
-        ids.analyser_serial = conn_text(CONN_INFO_SERIAL, g_analyser_link);
-        ids.analyser_firmware = conn_text(CONN_INFO_FIRMWARE, g_analyser_link);
-        ids.analyser_calibration =
-            pdf_latin1(pdf_calibration_text(fixed_text(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text).c_str()));
-    }
+    if (form.analyser_ids) read_analyser_ids("N/A");
     log("PDF: Report Data Collection\n");
-    try {
-        ids.source_model = conn_text(CONN_INFO_MODEL, g_source_link);
-        ids.source_option = conn_text(CONN_INFO_OPTION_SHORT, g_source_link);
-        ids.source_serial = conn_text(CONN_INFO_SERIAL, g_source_link);
-        ids.source_firmware = conn_text(CONN_INFO_FIRMWARE, g_source_link);
-    } catch (const NoConStrException&) {
-    }
+    read_source_ids();
 }
 
 void PdfReport::start_page() {
-    char label[64];
-    if (form.per_phase)
-        std::snprintf(label, sizeof label, "Ph:%d Page %d/%d", phase_index + 1, page_number, page_total);
-    else
-        std::snprintf(label, sizeof label, "Page %d/%d", page_number, page_total);
-    ++page_number;
-    header_page(form.header_size, date_time_text, label, product_text);
+    header_page(form.header_size);
     end_text();
     pdf_check();
 }
 
 void PdfReport::title_block() {
-    g_hpdf.Page_SetFontAndSize(page, bold, kTitleSize);
-    g_hpdf.Page_BeginText(page);
-    pdf_text_block(page, title_text.c_str(), 1, 30, static_cast<int>(H - 37.5), W - 60, 37.5f);
-    g_hpdf.Page_EndText(page);
+    PdfDocument::title_block(title_text);
+    end_text();
     body_font = regular;
     body_size = form.header_size;
     g_hpdf.Page_SetFontAndSize(page, body_font, body_size);
@@ -261,17 +154,7 @@ std::size_t PdfReport::cell_line(const std::string& t, float left, float right, 
 }
 
 int PdfReport::wrapped_cell(const std::string& t, float left, float right, float top_b, int limit) {
-    float b = top_b;
-    int lines = 0;
-    std::size_t offset = 0;
-    for (;;) {
-        const std::size_t n = cell_line(t.substr(offset), left, right, b);
-        offset += n;
-        ++lines;
-        b -= U + p;
-        if (n == 0 || offset >= t.size() || (limit > 0 && lines >= limit)) break;
-    }
-    return lines;
+    return pdf_text_lines(page, t, left, right, top_b, U, p, limit);
 }
 
 void PdfReport::table_cell(const std::string& t, float left, float top, float right, float bottom) {
@@ -353,14 +236,10 @@ void PdfReport::single_line(const std::string& label, const std::string& value) 
 void PdfReport::instrumentation_block() {
     section_heading("Instrumentation Details");
     if (form.analyser_ids) {
-        s() << "Orvanta " << ids.analyser_model << " " << ids.analyser_option << "     SN: " << ids.analyser_serial
-            << "     Firmware: v" << ids.analyser_firmware << "\nLast calibration date: " << ids.analyser_calibration;
-        label_text("Measurement Equipment", text());
+        label_text("Measurement Equipment", pdf_analyser_line(ids));
     }
     if (!form.analyser_ids || g_source_settings.using_source) {
-        s() << "Orvanta " << ids.source_model << "\n     SN: " << ids.source_serial << "     Firmware: v"
-            << ids.source_firmware;
-        label_text("AC Source", text());
+        label_text("AC Source", pdf_source_line(ids));
     } else {
         label_text("AC Source", "Controlled manually");
     }

@@ -1,6 +1,6 @@
-// The frame every PDF report of a test is written in: the library and document, the page start
-// with border and header band, the title block, the number stream, the graph image, the saved
-// name, and the page body of the first page (columns, running position, row shapes, bottom bands,
+// The frame of the harmonics, flicker and frequency variation PDF reports, on the document's run:
+// the page label and name of a phase's document, the title block, the number stream, the graph
+// image, and the page body of the first page (columns, running position, row shapes, bottom bands,
 // the blocks every report repeats) with the grid tables of the later pages.
 #pragma once
 
@@ -39,22 +39,9 @@ inline constexpr PdfColour PDF_PASS = {146, 208, 80};
 inline constexpr PdfColour PDF_FAIL = {215, 83, 73};
 inline constexpr PdfColour PDF_UNDECIDED = {112, 48, 160};
 
-// The identification texts of the instrument blocks.
-struct PdfIdentification {
-    std::string analyser_model, analyser_option, analyser_serial, analyser_firmware, analyser_calibration;
-    std::string source_model, source_option, source_serial, source_firmware;
-};
-
-// The calibration date as the instrument block prints it: "N/A" for none, a reply form (first
-// byte 1) with blanks for underscores, else the date code spelled out.
-std::string pdf_calibration_text(const char* cal_text);
-
 // The name a per-phase document is saved under: "_ph<n>" before the extension, "(2)" to "(100)"
 // on clashes; empty when every one of those names is taken (nothing is overwritten).
 std::string pdf_phase_file_name(const std::string& job_path, int phase_index);
-
-// User-typed texts reach the base-14 fonts as single bytes of their Latin-1 range.
-std::string pdf_latin1(const std::string& utf8);
 
 class PdfReport : public PdfDocument {
 public:
@@ -62,11 +49,10 @@ public:
     PdfReport(const PdfReport&) = delete;
     PdfReport& operator=(const PdfReport&) = delete;
 
-    // Loads the library, creates the document, runs `setup` and `pages` under the report guard and
-    // saves the document under `job_path` (per-phase name); frees and releases on every way out.
-    // `setup` runs before the first page (working values, page total), `pages` draws the first
-    // page's body and every later page. Failures are recorded as the export's outcome.
-    // `after` runs on every way out once the document existed.
+    // The document's run with this frame's steps: `setup` runs before the first page (working
+    // values, page total), `pages` draws the first page's body and every later page; the document
+    // is saved under `job_path` (a phase's document under its own free name). `after` runs on
+    // every way out once the document existed.
     bool run(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages,
              const std::function<void(bool failed)>& after = {});
 
@@ -116,12 +102,8 @@ public:
     float value_right() const { return x1 + w2 - 2 * p; }
 
     PdfReportForm form;
-    int phase_index;
-    TestDate date;
     std::ostringstream ns;
-    int page_number = 1, page_total = 0;
-    std::string date_time_text, product_text, title_text;
-    PdfIdentification ids;
+    std::string title_text;
 
     // Body state.
     static constexpr float p = 1.5f, g = 2.0f;
@@ -134,7 +116,8 @@ public:
     float body_size = 10;
 
 private:
+    void prepare(const std::function<void()>& setup);
+    void first_page();
     void title_block();
     void collect_identification();
-    bool pages_guarded(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages);
 };

@@ -2,7 +2,9 @@
 #include "files/immunity_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/file_utils.h"
@@ -179,6 +181,51 @@ bool read_dips_description(BoundedReader& in, ImmunityDescription& d) {
            read_text(in, d.general_notes, IMMUNITY_NOTES_SIZE, true);
 }
 
+// A variation's second level and its hold at the first level, after the last configuration. The
+// configurations have never stored them, and their readers stop after the last configuration, so
+// a reader that does not know this section passes over it. Written only when a row holds one:
+//   "variations\n", "%d\n" with the configuration count N, then for each configuration and each
+//   of its nine rows the second level "%f\n" and the hold in half cycles "%d\n".
+constexpr char kVariationsTag[] = "variations";
+
+bool has_variation_values(const std::vector<DipsConfig>& configs) {
+    for (const DipsConfig& c : configs)
+        for (const DipsEvent& e : c.events)
+            if (e.second_level != 0.0 || e.pause != 0) return true;
+    return false;
+}
+
+void write_variations_section(SafeFileWriter& out, const std::vector<DipsConfig>& configs) {
+    out.text(std::string(kVariationsTag) + "\n");
+    out.int_line(static_cast<long long>(configs.size()));
+    for (const DipsConfig& c : configs)
+        for (const DipsEvent& e : c.events) {
+            out.double_line(e.second_level);
+            out.int_line(e.pause);
+        }
+}
+
+// Reads the section when it stands whole after the configurations, for exactly their count;
+// anything else there is passed over, as older readers do.
+void read_variations_section(BoundedReader& in, std::vector<DipsConfig>& configs) {
+    std::string line;
+    if (in.remaining() == 0 || !in.line(line) || line != kVariationsTag) return;
+    long long count = 0;
+    if (!read_int_line(in, count) || count != static_cast<long long>(configs.size())) return;
+    std::vector<std::pair<double, std::int32_t>> rows;
+    for (std::size_t n = 0; n < configs.size() * DIPS_EVENT_ROWS; ++n) {
+        double level = 0.0;
+        std::int32_t pause = 0;
+        if (!read_double_line(in, level) || !std::isfinite(level) || !read_int32_line(in, pause) || pause < 0) return;
+        rows.emplace_back(level, pause);
+    }
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        DipsEvent& e = configs[n / DIPS_EVENT_ROWS].events[n % DIPS_EVENT_ROWS];
+        e.second_level = rows[n].first;
+        e.pause = rows[n].second;
+    }
+}
+
 void write_dips_body(SafeFileWriter& out) {
     out.int_line(static_cast<long long>(g_dips_configs.size()));
     for (const DipsConfig& c : g_dips_configs) {
@@ -200,6 +247,7 @@ void write_dips_body(SafeFileWriter& out) {
             out.text(text_line(c.event_notes[row]));
         }
     }
+    if (has_variation_values(g_dips_configs)) write_variations_section(out, g_dips_configs);
 }
 
 // The fewest bytes a configuration of version 1.0 takes: one line feed per line.
@@ -231,6 +279,7 @@ bool read_dips_body(BoundedReader& in, bool v11, std::vector<DipsConfig>& config
         }
         configs.push_back(c);
     }
+    read_variations_section(in, configs);
     return true;
 }
 

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
 #include "app/focus_nav.h"
 #include "app/startup.h"
+#include "app/text_utils.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
@@ -23,6 +26,7 @@
 #include "immunity/dcdips_window.h"
 #include "immunity/dcdips_window_internal.h"
 #include "immunity/dips_config.h"
+#include "immunity/dips_source_watch.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
 #include "testrun/export_dialogs.h"
@@ -68,62 +72,54 @@ void trigger(HWND window) {
     PostMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
 }
 
-// The pause edit's whole seconds; false (and a message) below the smallest pause.
+// The pause edit's whole seconds; false (and a message) below the smallest pause or for letters.
+// An unchecked read of letters keeps the pause there was.
 bool read_pause(HWND window, bool checked) {
-    const long long seconds = std::strtoll(text_of(18572, 254).c_str(), nullptr, 10);
-    if (checked && seconds < DCDIPS_MIN_PAUSE_S) {
+    const std::optional<int> seconds = whole_seconds(text_of(18572, 254));
+    if (checked && (!seconds || *seconds < DCDIPS_MIN_PAUSE_S)) {
         message(window, dips_printf("The pause between tests must be at least %d seconds", DCDIPS_MIN_PAUSE_S),
                 "Invalid pause time", MB_OK);
         return false;
     }
-    const long long ms = std::clamp<long long>(seconds, DCDIPS_MIN_PAUSE_S, INT_MAX / 1000) * 1000;
+    if (!seconds) return false;
+    const long long ms = std::clamp<long long>(*seconds, DCDIPS_MIN_PAUSE_S, INT_MAX / 1000) * 1000;
     g_dcdips_pause_ms = static_cast<int>(ms);
     return true;
 }
 
-bool link_lost() { return g_source_link.hung_up; }
-
 // The source stopped answering during a run: nothing more is started and the row keeps no
-// verdict; the engineer is told and can start again once the source is back.
+// verdict. The output is shown as last confirmed, so that Stop Source can still switch it off,
+// and the row can start again once the source is back.
 void stop_for_lost_link(HWND window) {
-    comms_open_close(LINK_CLOSE, &g_source_link);
     dcdips_stop_run();
-    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current) == 16 ? 16 : 0;
-    message(window, "The AC source is no longer answering; the test has been stopped.", "Connection Failed",
-            MB_OK | MB_ICONWARNING);
+    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
     refresh(true);
+    source_lost_message(window, "the test has been stopped.");
 }
 
-// Opens the link, uploads the current row's event and closes it; false once the run was
-// stopped because the source went away.
+// Uploads the current row's event; false once the run was stopped because the source went away.
 bool upload(HWND window) {
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    dcdips_program_source();
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    if (link_lost()) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    return true;
+    if (dips_source_watch::exchange(dcdips_program_source)) return true;
+    stop_for_lost_link(window);
+    return false;
 }
 
 bool start_event(HWND window, const DcDipRow& row) {
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    comms_send("seqdc,start\n", &g_source_link);
-    comms_send("seqdc,start\n", &g_source_link);
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    if (link_lost()) {
+    const bool there = dips_source_watch::exchange([] {
+        if (source_send("seqdc,start\n")) source_send("seqdc,start\n");
+    });
+    if (!there) {
         stop_for_lost_link(window);
         return false;
     }
     arm(window, static_cast<double>(row.duration_ms));
     return true;
+}
+
+// A hold's check, asked for by its progress ticks: only while a timed phase is pending.
+void on_source_check(HWND window) {
+    if (!IsWindowVisible(window) || g_dcdips_timer == 0) return;
+    if (!dips_source_watch::exchange([] {})) stop_for_lost_link(window);
 }
 
 void on_phase_expired(HWND window, LPARAM entry) {
@@ -175,6 +171,9 @@ void on_phase_expired(HWND window, LPARAM entry) {
 
 void on_progress(HWND window, LPARAM lparam) {
     if (!IsWindowVisible(window)) return;
+    // The tick is sent by the timer service, which waits for it: the check runs from the queue.
+    if (g_dcdips_timer != 0 && dips_source_watch::check_due())
+        PostMessageA(window, WM_COMMAND, DIPS_CMD_SOURCE_CHECK, 0);
     const DcDipRow* row = current_row();
     if (!row) return;
     const std::int32_t remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(lparam));
@@ -219,8 +218,12 @@ void on_begin(HWND window) {
         if (g_source_output_on) {
             g_dcdips_stage = 1;
             comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-            comms_send("stop;stop\n", &g_source_link);
+            const bool stopped = source_send("stop;stop\n");
             comms_open_close(LINK_CLOSE, &g_source_link);
+            if (!stopped) {
+                stop_for_lost_link(window);
+                return;
+            }
         } else {
             g_dcdips_stage = 0;
         }
@@ -279,38 +282,69 @@ void export_results(HWND window) {
 
 // ---- Setup page entries
 
-// The typed percent or seconds of a row's edit, corrected into its bounds with a message.
-double clamp_entry(HWND window, int id, double low, double high, const char* text, const char* caption,
-                   const char* low_text, const char* high_text) {
-    const double v = dcdips_number(text_of(id, 126));
-    if (v >= low && v <= high) return v;
-    message(window, text, caption, MB_OK);
-    set_text(id, v < low ? low_text : high_text);
-    return dcdips_number(text_of(id, 126));
+// The bounds of a row's edit and the message that refuses a value outside them.
+struct EntryBounds {
+    double low, high;
+    const char* text;
+    const char* caption;
+    const char* low_text;
+    const char* high_text;
+};
+
+EntryBounds bounds_of(const DcDipRow& row, int column) {
+    if (column == kLevelColumn)
+        return row.dip_type == DCDIP_VARIATION
+                   ? EntryBounds{0, 199, "The dip must be between 0% and 199%", "Dip out of range", "0.00", "199.00"}
+                   : EntryBounds{0, 99, "The dip must be between 0% and 99%", "Dip out of range", "0.00", "99.00"};
+    if (column == kHighColumn)
+        return {0, 199, "The high must be between 0% and 199%", "High out of range", "0.00", "199.00"};
+    return {0, 60, "The high must be between 0.1s and 60s", "Duration out of range", "0.100", "60.000"};
+}
+
+// The typed percent or seconds of a row's edit, corrected into its bounds with a message. Letters
+// get the same message and the row's own value back in the edit; nothing is stored for them.
+std::optional<double> bounded_entry(HWND window, int id, const DcDipRow& row, int column) {
+    const EntryBounds b = bounds_of(row, column);
+    const std::optional<double> v = plain_number(text_of(id, 126));
+    if (v && *v >= b.low && *v <= b.high) return v;
+    message(window, b.text, b.caption, MB_OK);
+    if (!v) {
+        set_text(id, dcdips_field_text(row, column));
+        return std::nullopt;
+    }
+    set_text(id, *v < b.low ? b.low_text : b.high_text);
+    return plain_number(text_of(id, 126));
 }
 
 void on_row_edit(HWND window, int r, int column) {
     if (g_dcdips_refreshing || r >= row_count()) return;
     const int id = kRowBase + kRowIds * r + column;
+    // An emptied edit waits for the number typed next; Next refuses it if none comes.
+    if (text_of(id, 126).empty()) return;
     // Each correction writes the edit again, and that change stores the corrected value.
     DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
-    if (column == kLevelColumn) {
-        const bool variation = row.dip_type == DCDIP_VARIATION;
-        const double v = variation ? clamp_entry(window, id, 0, 199, "The dip must be between 0% and 199%",
-                                                 "Dip out of range", "0.00", "199.00")
-                                   : clamp_entry(window, id, 0, 99, "The dip must be between 0% and 99%",
-                                                 "Dip out of range", "0.00", "99.00");
-        g_dcdips_setup.rows[static_cast<std::size_t>(r)].dip_level = v / 100.0;
-    } else if (column == kHighColumn) {
-        const double v = clamp_entry(window, id, 0, 199, "The high must be between 0% and 199%", "High out of range",
-                                     "0.00", "199.00");
-        g_dcdips_setup.rows[static_cast<std::size_t>(r)].high_level = v / 100.0;
-    } else if (column == kDurationColumn) {
-        const double v = clamp_entry(window, id, 0, 60, "The high must be between 0.1s and 60s",
-                                     "Duration out of range", "0.100", "60.000");
-        // Rounded to the millisecond: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below it.
-        g_dcdips_setup.rows[static_cast<std::size_t>(r)].duration_ms = static_cast<std::uint64_t>(std::llround(v * 1000.0));
+    const std::optional<double> v = bounded_entry(window, id, row, column);
+    if (!v) return;
+    if (column == kLevelColumn) row.dip_level = *v / 100.0;
+    else if (column == kHighColumn) row.high_level = *v / 100.0;
+    // Rounded to the millisecond: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below it.
+    else row.duration_ms = static_cast<std::uint64_t>(std::llround(*v * 1000.0));
+}
+
+// The edits of the rows hold numbers; an emptied one is refused with its own message.
+bool rows_hold_numbers(HWND window) {
+    for (int r = 0; r < row_count(); ++r) {
+        const DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
+        for (int column : {kLevelColumn, kHighColumn, kDurationColumn}) {
+            const int id = kRowBase + kRowIds * r + column;
+            if (!IsWindowVisible(ctl(id)) || plain_number(text_of(id, 126))) continue;
+            const EntryBounds b = bounds_of(row, column);
+            message(window, b.text, b.caption, MB_OK);
+            SetFocus(ctl(id));
+            return false;
+        }
     }
+    return true;
 }
 
 void on_type(int r) {
@@ -385,10 +419,8 @@ void dcdips_source_start(double dc_voltage) {
 void dcdips_program_source() {
     const DcDipRow* row = current_row();
     if (!row) return;
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
     for (const std::string& line : dcdips_program_lines(g_dcdips_setup.dc_voltage, *row))
-        comms_send(line.c_str(), &g_source_link);
-    comms_open_close(LINK_CLOSE, &g_source_link);
+        if (!source_send(line.c_str())) return;  // a lost link takes no more
 }
 
 LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam) {
@@ -400,6 +432,7 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
     case DIPS_CMD_FOCUS_PREVIOUS: ui_focus_next_dcdips(true); return 0;
     case DIPS_CMD_PHASE_EXPIRED: on_phase_expired(window, lparam); return 0;
     case DIPS_CMD_PROGRESS: on_progress(window, lparam); return 0;
+    case DIPS_CMD_SOURCE_CHECK: on_source_check(window); return 0;
     case 18403:
         if (page == DCDIPS_PAGE_SETUP) {
             PostMessageA(window, WM_CLOSE, 0, 0);
@@ -419,7 +452,7 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
         return 0;
     case 18404:
         if (page == DCDIPS_PAGE_SETUP) {
-            if (dcdips_validate(window)) {
+            if (rows_hold_numbers(window) && dcdips_validate(window)) {
                 g_dcdips_page = DCDIPS_PAGE_SCHEDULE;
                 g_dcdips_current = 0;
                 g_dcdips_stage = dcdips_rest_stage(0);

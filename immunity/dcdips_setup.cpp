@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "app/settings.h"
+#include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "immunity/dips_config.h"
 #include "immunity/ini_sections.h"
@@ -58,8 +60,10 @@ bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRef
         refusal = {dips_printf("The duration of a dips cannot be lower than %0.2f", 0.001), "Duration out of range", 0};
         return false;
     }
-    const double u = dcdips_number(voltage_text);
-    if (voltage_text.empty() || u < 0.0 || u > DCDIPS_SOURCE_LIMIT_V) {
+    // Letters are no voltage: they get the range message, never 0 V.
+    const std::optional<double> typed = plain_number(voltage_text);
+    const double u = typed.value_or(0.0);
+    if (!typed || u < 0.0 || u > DCDIPS_SOURCE_LIMIT_V) {
         refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V),
                    "Invalid DC Voltage", 0};
         return false;

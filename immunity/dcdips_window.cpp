@@ -71,10 +71,9 @@ void write_setup_rows(int page, int count) {
         if (page == DCDIPS_PAGE_SETUP) {
             SendMessageA(ctl(row_id(r, TYPE)), CB_SETCURSEL, used ? static_cast<WPARAM>(std::clamp(row.dip_type - 1, 0, 2)) : 0,
                          0);
-            set_text(row_id(r, LEVEL), fixed("%0.2f", used ? row.dip_level * 100 : 60.0));
-            set_text(row_id(r, HIGH), fixed("%0.2f", used ? row.high_level * 100 : 120.0));
-            set_text(row_id(r, DURATION),
-                     fixed("%0.3f", used ? static_cast<double>(row.duration_ms) / 1000.0 : 0.1));
+            // A free row shows the default row.
+            const DcDipRow shown = used ? row : dcdips_default_row();
+            for (int column : {LEVEL, HIGH, DURATION}) set_text(row_id(r, column), dcdips_field_text(shown, column));
             set_text(row_id(r, LEVEL_UNIT), g_ui_text[variation ? 2261 : 2260]);
         }
         const bool setup = page == DCDIPS_PAGE_SETUP;
@@ -163,7 +162,9 @@ void enable_for_stage(int page) {
         return;
     }
     const bool complete = stage >= 15;
-    for (int id : {18571, 18572, 18573}) enable(id, stage <= 0);
+    // Begin Test reads the pause, so it stays editable while the source waits for Begin: a pause
+    // it refuses can be mended there.
+    for (int id : {18571, 18572, 18573}) enable(id, stage <= 1);
     enable(18587, connected && !output_on && (stage <= 0 || complete));
     enable(18592, complete || (stage >= 1 && connected));
     enable(18605, complete);
@@ -174,6 +175,12 @@ void enable_for_stage(int page) {
 }
 
 }  // namespace
+
+std::string dcdips_field_text(const DcDipRow& row, int column) {
+    if (column == LEVEL) return fixed("%0.2f", row.dip_level * 100);
+    if (column == HIGH) return fixed("%0.2f", row.high_level * 100);
+    return fixed("%0.3f", static_cast<double>(row.duration_ms) / 1000.0);
+}
 
 int dcdips_line_row(int line) { return line >= 0 && line < kLines ? g_line_row[line] : -1; }
 
@@ -335,6 +342,7 @@ LRESULT CALLBACK dcdips_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_dcdips_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_DCDIPS]);
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

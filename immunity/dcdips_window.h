@@ -34,7 +34,7 @@ void dcdips_results_refresh();
 void dcdips_status_refresh(bool force);
 
 // The source: brought to the DC voltage with its output on, and one event of the current row
-// uploaded (the link opened around it).
+// uploaded on the open link (the run opens it around the upload and a check that it arrived).
 void dcdips_source_start(double dc_voltage);
 void dcdips_program_source();
 

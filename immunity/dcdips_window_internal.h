@@ -1,10 +1,15 @@
 // What the DC dips window's own files share.
 #pragma once
 
+#include <string>
+
+#include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 
 // The set-up row of a schedule line's buttons, -1 for a heading or an empty line.
 int dcdips_line_row(int line);
+// What the Setup page shows in a row's level (2), high level (4) or duration (6) edit.
+std::string dcdips_field_text(const DcDipRow& row, int column);
 // The DC voltage of the set-up written into its field and its copy on the other pages.
 void dcdips_show_voltage();
 // The stage a row gets when the Testing page turns to it.

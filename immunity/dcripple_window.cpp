@@ -13,11 +13,13 @@
 #include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "app/test_kind_title.h"
+#include "app/text_utils.h"
 #include "app/timer_services.h"
 #include "app/ui_text.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
@@ -47,6 +49,8 @@ constexpr const char* kClassRipple[4] = {"2.00", "5.00", "10.00", "15.00"};
 constexpr int kTypeRadios[3] = {19316, 19317, 19318};
 // The run clock: an entry that never runs out, whose ticks give the elapsed time.
 constexpr double kRunClockMs = 4294967295.0;
+// When the running ripple last asked the source whether it is still there (program ms).
+std::uint64_t g_last_source_check = 0;
 
 std::string duration_text(std::uint64_t ms) {
     DateTime parts{};
@@ -58,6 +62,9 @@ std::string duration_text(std::uint64_t ms) {
 void refresh() {
     dcripple_status_refresh();
     dcripple_layout_refresh();
+    // The indicator says what the program last confirmed of the output, whatever the state: a
+    // lost source leaves the test idle with its output still believed on.
+    set_text(19323, g_source_output_on ? "ON" : "OFF");
     InvalidateRect(ctl(19323), nullptr, TRUE);
 }
 
@@ -77,11 +84,33 @@ bool source_setup(bool switch_on) {
     return source_apply_and_verify(request);
 }
 
-void ripple_stop() { comms_send("IEC417,RIPPLE,0.0\n", &g_source_link); }
+// The link as the window holds it from Start Source on; a link that was lost is opened afresh,
+// so a source that is back answers again.
+void hold_link() {
+    if (source_lost()) comms_open_close(LINK_CLOSE, &g_source_link);
+    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+}
 
-void ripple_start() {
+// The ripple-off command gets no reply either: a check confirms the source took it.
+bool ripple_stop() { return source_send("IEC417,RIPPLE,0.0\n") && source_check(); }
+
+// The source is asked first, so one that has gone is told as such rather than as a refused
+// set-up; the ripple command gets no reply, so a check after it confirms the source took it.
+bool ripple_start() {
+    if (!source_check()) return false;
     source_setup(false);
-    comms_send(dips_printf("IEC417,RIPPLE,%0.2f\n", g_dcripple_settings.ripple_percent).c_str(), &g_source_link);
+    return source_send(dips_printf("IEC417,RIPPLE,%0.2f\n", g_dcripple_settings.ripple_percent).c_str()) &&
+           source_check();
+}
+
+// The source is gone: the run ends without a verdict and its clock goes; the link is closed, so
+// Start Source or Stop Source open it afresh; the output stays shown as last confirmed.
+void stop_for_lost_source(HWND window) {
+    stop_clock();
+    g_dcripple_state = 0;
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    refresh();
+    source_lost_message(window, "the DC ripple test has been stopped.");
 }
 
 void show_times(std::uint64_t elapsed) {
@@ -98,8 +127,13 @@ void select_verdict() {
 
 void on_run_started(HWND window) {
     if (g_dcripple_state == 1) {
-        ripple_start();
+        hold_link();
+        if (!ripple_start()) {
+            stop_for_lost_source(window);
+            return;
+        }
         stop_clock();
+        g_last_source_check = clock_ms();
         g_dcripple_timer = timer_oneshot_add_progress(timer_oneshot_service(), kRunClockMs, nullptr, 0, window,
                                                       DIPS_CMD_PROGRESS, true, false);
         g_dcripple_state = 2;
@@ -110,13 +144,23 @@ void on_run_started(HWND window) {
     refresh();
 }
 
-void on_tick(LPARAM lparam) {
+void on_tick(HWND window, LPARAM lparam) {
     if (g_dcripple_state != 2) return;
+    // The ten-minute hold sends nothing: the source is asked now and then whether it is still
+    // there, on the window's own turn rather than the timer's.
+    if (clock_ms() - g_last_source_check >= kSourceCheckIntervalMs) {
+        g_last_source_check = clock_ms();
+        PostMessageA(window, WM_COMMAND, DCRIPPLE_CMD_SOURCE_CHECK, 0);
+    }
     // The clock's remaining time is cut to 32 bits: negated it gives the elapsed time (+1 ms).
     const std::int64_t elapsed = -static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(lparam)));
     const std::uint64_t e = static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 0));
     g_dcripple_settings.duration_ms = e;
     show_times(e);
+}
+
+void on_source_check(HWND window) {
+    if (g_dcripple_state == 2 && !source_check()) stop_for_lost_source(window);
 }
 
 void on_begin(HWND window) {
@@ -133,7 +177,13 @@ void on_begin(HWND window) {
         } else {
             g_dcripple_state = 1;
         }
-        ripple_stop();
+        // The engineer's stop stands; the source that did not take it is named.
+        if (!ripple_stop()) {
+            comms_open_close(LINK_CLOSE, &g_source_link);
+            refresh();
+            source_lost_message(window, "the ripple may still be on.");
+            return;
+        }
     } else if (state == 1) {
         if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
         SendMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
@@ -144,7 +194,7 @@ void on_begin(HWND window) {
 
 void on_start_source(HWND window) {
     if (!dcripple_validate(window)) return;
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    hold_link();
     source_setup(true);
     device_pause(100);
     // The link stays open while the source runs; a source that refused its set-up stays off,
@@ -157,6 +207,8 @@ void on_start_source(HWND window) {
 void on_stop_source() {
     stop_clock();
     const int state = g_dcripple_state;
+    // A lost source fails the off here and says so; the output stays shown as it was.
+    if (source_connected()) hold_link();
     if (state <= 4) {
         if (state == 2) ripple_stop();
         g_dcripple_state = state == 4 ? 5 : 0;
@@ -197,18 +249,19 @@ void show_settings() {
 
 bool dcripple_check(const std::string& voltage, const std::string& ripple, const std::string& frequency,
                     int class_index, DcRippleSettings& settings, DcRippleRefusal& refusal) {
-    const double u = dcdips_number(voltage);
-    const double p = dcdips_number(ripple);
-    const double f = dcdips_number(frequency);
-    if (voltage.empty() || u < 0.0 || u > 1200.0) {
+    // A field that holds no number is refused as one out of range, never read as 0.
+    const double u = typed_number(voltage, "V").value_or(-1.0);
+    const double p = typed_number(ripple, "%").value_or(0.0);
+    const double f = typed_number(frequency, "Hz").value_or(0.0);
+    if (u < 0.0 || u > 1200.0) {
         refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, 1200.0), "Invalid DC Voltage"};
         return false;
     }
-    if (ripple.empty() || p < 1.0 || p > 30.0) {
+    if (p < 1.0 || p > 30.0) {
         refusal = {dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
         return false;
     }
-    if (frequency.empty() || f < 1.0 || f > 120.0) {
+    if (f < 1.0 || f > 120.0) {
         refusal = {dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
                    "Invalid Ripple frequency"};
         return false;
@@ -271,7 +324,6 @@ void dcripple_status_refresh() {
                          : state == 4 ? "AC Source waiting to be Deactivated"
                                       : "AC Source Deactivated";
     set_text(19324, source);
-    set_text(19323, state == 1 || state == 2 || state == 4 ? "ON" : "OFF");
     set_text(19327, state == 0 ? "Waiting..." : state == 1 ? "Ready" : "Event Triggered");
     set_text(19328, state == 2 ? "Event Running..." : state >= 4 ? "Event Complete" : "");
     set_text(19326, state <= 1 ? g_ui_text[2758] : state == 2 ? "Stop Test" : g_ui_text[2762]);
@@ -350,12 +402,22 @@ bool dcripple_open() {
 
 namespace {
 
+// The title bar closes the window in any state; a running ripple is not thrown away unasked.
+bool close_confirmed(HWND window) {
+    if (g_dcripple_state != 2) return true;
+    return message(window, "A DC ripple test is running, closing will stop it\nWould you like to close the window?",
+                   "Test Running", MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 void close_window(HWND window) {
     // The run clock goes with the window, so a later run gets one tick stream only.
     stop_clock();
     if (g_dcripple_state == 1 || g_dcripple_state == 2) g_dcripple_state = 0;
     if (g_dcripple_state == 4) g_dcripple_state = 5;
-    if (source_connected()) source_output_off(false);
+    if (source_connected()) {
+        hold_link();
+        source_output_off(true);
+    }
     comms_open_close(LINK_CLOSE, &g_source_link);
     dcripple_layout_refresh();
     wizard_set_step(g_test_from_file ? WIZARD_STEP_WELCOME : WIZARD_STEP_SOURCE);
@@ -386,7 +448,8 @@ LRESULT dcripple_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM 
     case DIPS_CMD_PHASE_EXPIRED:
         if (IsWindowVisible(window)) on_run_started(window);
         return 0;
-    case DIPS_CMD_PROGRESS: on_tick(lparam); return 0;
+    case DIPS_CMD_PROGRESS: on_tick(window, lparam); return 0;
+    case DCRIPPLE_CMD_SOURCE_CHECK: on_source_check(window); return 0;
     case 19311:
         if (code == CBN_SELENDOK) on_class();
         return 0;
@@ -419,6 +482,7 @@ LRESULT CALLBACK dcripple_wndproc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_dc_ripple_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_DCRIPPLE]);
         return 0;
     case WM_CTLCOLORSTATIC: {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
@@ -427,6 +491,8 @@ LRESULT CALLBACK dcripple_wndproc(HWND window, UINT message, WPARAM wparam, LPAR
         return DefWindowProcA(window, message, wparam, lparam);
     }
     case WM_CLOSE:
+        if (close_confirmed(window)) close_window(window);
+        return 0;
     case WM_DESTROY: close_window(window); return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

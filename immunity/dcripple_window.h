@@ -8,6 +8,9 @@
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 
+// The window's own turn to ask the source whether it is still there during a run.
+inline constexpr int DCRIPPLE_CMD_SOURCE_CHECK = 1173;
+
 // The time the ripple must run before the test counts as valid.
 inline constexpr std::uint64_t DCRIPPLE_VALID_MS = 600000;
 

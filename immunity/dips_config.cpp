@@ -298,9 +298,10 @@ DipsProgram dips_program_commands(const DipsConfig& config, const DipsEvent& eve
 std::string dips_class_short(const DipsConfig& config) {
     switch (config.class_index) {
     case 0: {
-        char name[11] = {};
-        std::snprintf(name, sizeof name, "%s", config.row_label[0]);
-        return std::string("1 (") + name + ")";
+        // The short form keeps the first ten characters of the sequence's name.
+        constexpr std::size_t kShownNameChars = 10;
+        const std::string name(config.row_label[0], strnlen(config.row_label[0], kShownNameChars));
+        return "1 (" + name + ")";
     }
     case 2: return g_dips_above_16a ? "3a" : "3";
     case 3: return "3b";

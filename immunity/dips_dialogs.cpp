@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,9 @@ void run_all_open(HWND dialog) {
 }
 
 void run_all_begin(HWND dialog) {
+    // Letters are no pause: they get the range message (-1 is outside every range).
     int pauses[3];
-    for (int i = 0; i < 3; ++i) pauses[i] = static_cast<int>(std::strtol(item_text(dialog, kPauseEdits[i]).c_str(), nullptr, 10));
+    for (int i = 0; i < 3; ++i) pauses[i] = dips_ui::whole_seconds(item_text(dialog, kPauseEdits[i])).value_or(-1);
     const char* refusal = nullptr;
     if (pauses[0] < 10 || pauses[0] > 60) refusal = "Pause Between Events must be between 10 and 60 seconds";
     else if (pauses[1] < 0 || pauses[1] > 60) refusal = "Pause Between Phases must be between 0 and 60 seconds";
@@ -309,7 +311,8 @@ int row_type(HWND dialog, int row) {
     return selected < 0 ? 1 : static_cast<int>(selected) + 1;
 }
 
-double field_number(HWND dialog, int id) { return std::strtod(item_text(dialog, id, 127).c_str(), nullptr); }
+// A field's number; nothing for letters or an empty field, which the checks refuse.
+std::optional<double> field_number(HWND dialog, int id) { return plain_number(item_text(dialog, id, 127)); }
 
 bool three_phase_kind() { return kind_is_three_phase(g_test_kind); }
 
@@ -387,9 +390,12 @@ void sequence_rows_init(HWND dialog, const DipsConfig* config) {
     for (int id = 1203; id <= 1207; ++id) font_of(dialog, id, 3);
 }
 
-bool half_cycle_steps(double cycles) {
-    return cycles >= 0.5 && std::fabs(cycles * 2 - std::round(cycles * 2)) < 1e-9;
+bool half_cycle_steps(std::optional<double> cycles) {
+    return cycles && *cycles >= 0.5 && std::fabs(*cycles * 2 - std::round(*cycles * 2)) < 1e-9;
 }
+
+// Within [low, high): a number that is no number is outside every range.
+bool within(std::optional<double> value, double low, double high) { return value && *value >= low && *value < high; }
 
 bool refuse(HWND dialog, const std::string& text, const char* caption) {
     MessageBoxA(dialog, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
@@ -416,15 +422,15 @@ bool sequence_validate(HWND dialog) {
         return refuse(dialog, "You must have at least one valid test to save the sequence", "No Tests");
     for (int i = 0; i < g_sequence_dialog.row_count; ++i) {
         const int n = i + 1;
-        const double level1 = field_number(dialog, row_id(i, 2));
-        const double level2 = field_number(dialog, row_id(i, 4));
+        const std::optional<double> level1 = field_number(dialog, row_id(i, 2));
+        const std::optional<double> level2 = field_number(dialog, row_id(i, 4));
         const bool variation = dips_is_variation(row_type(dialog, i));
         char text[200];
-        if (variation && (level1 < 0 || level1 >= 200 || level2 < 0 || level2 >= 200)) {
+        if (variation && (!within(level1, 0, 200) || !within(level2, 0, 200))) {
             std::snprintf(text, sizeof text, "Test %d is invalid, Test Level 1 and 2 must be between 0.0 and 199.99", n);
             return refuse(dialog, text, "Invalid Test");
         }
-        if (!variation && (level1 < 0 || level1 >= 100)) {
+        if (!variation && !within(level1, 0, 100)) {
             std::snprintf(text, sizeof text, "Test %d is invalid, Test Level must be between 0.0 and 99.9", n);
             return refuse(dialog, text, "Invalid Test");
         }
@@ -432,12 +438,11 @@ bool sequence_validate(HWND dialog) {
             std::snprintf(text, sizeof text, "Test %d is invalid, Test duration must be in half-cycle steps", n);
             return refuse(dialog, text, "Invalid Test");
         }
-        if (field_number(dialog, row_id(i, 10)) < 0) {
+        if (!within(field_number(dialog, row_id(i, 10)), 0, HUGE_VAL)) {
             std::snprintf(text, sizeof text, "Test %d is invalid, Pause cannot be less than 0", n);
             return refuse(dialog, text, "Invalid Test");
         }
-        const double angle = field_number(dialog, row_id(i, 11));
-        if (angle < 0 || angle >= 180) {
+        if (!within(field_number(dialog, row_id(i, 11)), 0, 180)) {
             std::snprintf(text, sizeof text,
                           "Test %d is invalid, Starting Phase Angle must be 0 or more and less than 180 degress ", n);
             return refuse(dialog, text, "Invalid Test");
@@ -449,14 +454,16 @@ bool sequence_validate(HWND dialog) {
 void sequence_save(HWND dialog) {
     if (!sequence_validate(dialog)) return;
     SequenceRow rows[DIPS_EVENT_ROWS];
+    // Checked above; only a dip's or interruption's hidden second level may be no number.
+    const auto number = [dialog](int row, int column) { return field_number(dialog, row_id(row, column)).value_or(0.0); };
     for (int i = 0; i < g_sequence_dialog.row_count; ++i) {
         rows[i].type = row_type(dialog, i);
-        rows[i].level1 = field_number(dialog, row_id(i, 2));
-        rows[i].level2 = field_number(dialog, row_id(i, 4));
-        rows[i].cycles_50 = field_number(dialog, row_id(i, 6));
-        rows[i].cycles_60 = field_number(dialog, row_id(i, 8));
-        rows[i].pause = field_number(dialog, row_id(i, 10));
-        rows[i].angle = field_number(dialog, row_id(i, 11));
+        rows[i].level1 = number(i, 2);
+        rows[i].level2 = number(i, 4);
+        rows[i].cycles_50 = number(i, 6);
+        rows[i].cycles_60 = number(i, 8);
+        rows[i].pause = number(i, 10);
+        rows[i].angle = number(i, 11);
     }
     sequences_ini_write(item_text(dialog, 1202, 126), rows, g_sequence_dialog.row_count);
     g_sequence_dialog.row_count = 0;
@@ -465,8 +472,11 @@ void sequence_save(HWND dialog) {
 
 void link_durations(HWND dialog, int row, bool from_50) {
     if (g_sequence_dialog.linking || !ticked(dialog, row_id(row, 9))) return;
+    // Letters link nothing: the other duration stays as it was until a number is typed.
+    const std::optional<double> typed = field_number(dialog, row_id(row, from_50 ? 6 : 8));
+    if (!typed) return;
     g_sequence_dialog.linking = true;
-    const double d = field_number(dialog, row_id(row, from_50 ? 6 : 8));
+    const double d = *typed;
     const double other = from_50 ? d + std::trunc(d / 5) : d - std::trunc(d / 6);
     set_item(dialog, row_id(row, from_50 ? 8 : 6), one_decimal(other));
     g_sequence_dialog.linking = false;

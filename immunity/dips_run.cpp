@@ -11,12 +11,14 @@
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
 #include "export/text_exports.h"
 #include "files/immunity_file.h"
 #include "immunity/dips_config.h"
+#include "immunity/dips_source_watch.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
 #include "resources/resource_ids.h"
@@ -56,56 +58,50 @@ void refresh(bool force) {
     dips_show_page();
 }
 
-// Whether a send reached the link: LAN gives 0, the ports the bytes written.
-bool sent(const char* text) {
-    const int result = comms_send(text, &g_source_link);
-    return g_source_link.interface == LINK_LAN ? result == 0 : result > 0;
+void repaint_indicator() { InvalidateRect(ctl(18297), nullptr, TRUE); }
+
+// The rest state of the current event: 10 with a verdict, else 1 while the output is on, else 0.
+void state_for_event() {
+    g_dips_run_state = current_verdict() != 0 ? 10 : (g_source_output_on ? 1 : 0);
 }
 
-bool link_lost() { return g_source_link.hung_up; }
-
-// The source went away during a run: nothing more is started, the verdicts stay.
+// The source went away during a run: the run ends where it is, the event in progress gets no
+// verdict and those given stay. The output is shown as last confirmed, so that Stop Source can
+// still switch it off, and the run can start again once the source is back.
 void stop_for_lost_link(HWND window) {
-    comms_open_close(LINK_CLOSE, &g_source_link);
     dips_stop_timer();
     g_dips_run_all = false;
-    g_dips_run_state = g_dips_run_state >= 9 ? 10 : 0;
     reset_phase_step();
-    message(window, "The AC source is no longer answering; the test sequence has been stopped.",
-            "Connection Failed", MB_OK | MB_ICONWARNING);
+    state_for_event();
     refresh(true);
+    repaint_indicator();
+    source_lost_message(window, "the test sequence has been stopped.");
 }
 
-// Opens the link, uploads the current event and closes it; false (after stopping the run)
-// when the source cannot be reached.
+// Uploads the current event; false (after stopping the run) when the source is gone.
 bool program_source(HWND window) {
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    dips_program_source();
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    if (link_lost()) {
-        stop_for_lost_link(window);
-        return false;
-    }
-    return true;
+    if (dips_source_watch::exchange(dips_program_source)) return true;
+    stop_for_lost_link(window);
+    return false;
 }
 
 bool start_repetition(HWND window) {
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
+    const bool there = dips_source_watch::exchange([] {
+        if (source_send("sequence,start\n")) source_send("sequence,start\n");
+    });
+    if (!there) {
         stop_for_lost_link(window);
         return false;
     }
-    const bool ok = sent("sequence,start\n") && sent("sequence,start\n");
     play(g_run_all_settings.sound_event_start, resources::ids::sound_event_start);
-    if (!ok || link_lost()) {
-        stop_for_lost_link(window);
-        return false;
-    }
     arm(window, dips_run_length_ms(dips_current_config(), dips_current_event()));
-    comms_open_close(LINK_CLOSE, &g_source_link);
     return true;
+}
+
+// A hold's check, asked for by its progress ticks: only while a timed phase is pending.
+void on_source_check(HWND window) {
+    if (!IsWindowVisible(window) || g_dips_timer == 0) return;
+    if (!dips_source_watch::exchange([] {})) stop_for_lost_link(window);
 }
 
 void run_all_event_complete() {
@@ -197,6 +193,9 @@ void on_phase_expired(HWND window, LPARAM entry) {
 
 void on_progress(HWND window, LPARAM lparam) {
     if (!IsWindowVisible(window)) return;
+    // The tick is sent by the timer service, which waits for it: the check runs from the queue.
+    if (g_dips_timer != 0 && dips_source_watch::check_due())
+        PostMessageA(window, WM_COMMAND, DIPS_CMD_SOURCE_CHECK, 0);
     const std::int32_t remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(lparam));
     const std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int32_t>(remaining, 0));
     DateTime parts{};
@@ -224,7 +223,8 @@ void on_progress(HWND window, LPARAM lparam) {
     refresh(false);
 }
 
-int read_pause(int id) { return static_cast<int>(std::strtol(text_of(id, 127).c_str(), nullptr, 10)); }
+// A pause box's whole seconds; letters give -1, which every pause range refuses.
+int read_pause(int id) { return whole_seconds(text_of(id, 127)).value_or(-1); }
 
 LRESULT on_run_button(HWND window) {
     const int state = g_dips_run_state;
@@ -267,21 +267,19 @@ LRESULT on_run_button(HWND window) {
             g_dips_run_state = 10;
         } else {
             comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-            comms_send("stop;stop\n", &g_source_link);
+            const bool stopped = source_send("stop;stop\n");
             comms_open_close(LINK_CLOSE, &g_source_link);
             g_dips_run_state = 1;
             reset_phase_step();
+            if (!stopped) {
+                stop_for_lost_link(window);
+                return 0;
+            }
         }
         g_dips_run_all = false;
         refresh(false);
     }
     return 0;
-}
-
-void repaint_indicator() { InvalidateRect(ctl(18297), nullptr, TRUE); }
-
-void state_for_event() {
-    g_dips_run_state = current_verdict() != 0 ? 10 : (g_source_output_on ? 1 : 0);
 }
 
 // The source output change question; true to go on (Yes, or no question needed).
@@ -429,7 +427,7 @@ void dips_program_source() {
     const DipsProgram program =
         dips_program_commands(dips_current_config(), dips_current_event(), g_dips_phase_step, g_dips_three_phase);
     for (std::size_t i = 0; i < program.commands.size(); ++i) {
-        comms_send(program.commands[i].c_str(), &g_source_link);
+        if (!source_send(program.commands[i].c_str())) return;  // a lost link takes no more
         if (program.pause_after[i]) device_pause(100);
     }
 }
@@ -497,6 +495,7 @@ LRESULT dips_on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     case DIPS_CMD_FOCUS_PREVIOUS: ui_focus_next_dips(true); return 0;
     case DIPS_CMD_PHASE_EXPIRED: on_phase_expired(window, lparam); return 0;
     case DIPS_CMD_PROGRESS: on_progress(window, lparam); return 0;
+    case DIPS_CMD_SOURCE_CHECK: on_source_check(window); return 0;
     case 18130:
     case 18131:
         g_dips_config_index = std::clamp(g_dips_config_index + (id == 18130 ? -1 : 1), 0,

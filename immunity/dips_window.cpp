@@ -3,10 +3,13 @@
 #include "immunity/dips_window.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
@@ -60,6 +63,12 @@ bool source_connected() { return g_source_link.connected != 0; }
 
 int message(HWND owner, const std::string& text, const char* title, UINT flags) {
     return MessageBoxA(owner, text.c_str(), title, flags);
+}
+
+std::optional<int> whole_seconds(const std::string& text) {
+    const std::optional<double> value = plain_number(text);
+    if (!value || *value <= INT_MIN || *value >= INT_MAX) return std::nullopt;
+    return static_cast<int>(std::trunc(*value));
 }
 
 }  // namespace dips_ui
@@ -178,8 +187,11 @@ void dips_show_page() {
     enable(18291, state > 0 && connected);
     enable(18292, state > 0 && connected);
     enable(18290, connected && !g_source_output_on);
-    for (int id : {18275, 18276, 18277}) enable(id, state <= 0);
-    for (int id : {18278, 18279, 18280}) enable(id, state <= 0 && g_dips_three_phase);
+    // Start Sequence reads the pauses, so they stay editable while the source waits for it: a
+    // pause it refuses can be mended there.
+    const bool pauses_editable = state <= 1 && !g_dips_run_all;
+    for (int id : {18275, 18276, 18277}) enable(id, pauses_editable);
+    for (int id : {18278, 18279, 18280}) enable(id, pauses_editable && g_dips_three_phase);
     enable(18294, !running(state));
     enable(18293, !running(state) && state != 11 && g_dips_event_index > 0);
     enable(18295, !running(state) && state != 11 && g_dips_event_index < c.event_count - 1);
@@ -293,12 +305,14 @@ void dips_schedule_fill() {
 
 bool dips_validate_config(HWND owner) {
     const double limit = dips_source_limit();
-    const double u = std::strtod(text_of(18162, 127).c_str(), nullptr);
-    if (u < 0.0 || u > limit) {
+    // Letters are no voltage: they get the range message, never 0 V.
+    const std::optional<double> typed = plain_number(text_of(18162, 127));
+    if (!typed || *typed < 0.0 || *typed > limit) {
         message(owner, dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
                 "Setup Error", MB_OK);
         return false;
     }
+    const double u = *typed;
     // A phase-to-phase dip is worked out from the nominal voltage; at 0 V there is none.
     if (g_dips_three_phase && u <= 0.0) {
         message(owner, dips_printf("A three-phase test needs a nominal voltage above %0.1fV and up to %0.1fV", 0.0, limit),

@@ -13,6 +13,8 @@ inline constexpr int DIPS_CMD_PHASE_EXPIRED = 1069;
 inline constexpr int DIPS_CMD_PROGRESS = 1046;
 inline constexpr int DIPS_CMD_FOCUS_NEXT = 134;
 inline constexpr int DIPS_CMD_FOCUS_PREVIOUS = 135;
+// The windows' own command: a hold has run long enough to ask the source whether it is there.
+inline constexpr int DIPS_CMD_SOURCE_CHECK = 1074;
 
 // Dialog resources.
 inline constexpr int DIPS_SEQUENCE_DIALOG = 196;

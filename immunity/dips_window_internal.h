@@ -1,6 +1,7 @@
 // What the dips window's own files share: control helpers, the run's entry points.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/winapi.h"
@@ -16,6 +17,8 @@ bool checked(int id);
 void check(int id, bool on);
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
+// A typed number of seconds, cut to whole seconds; nothing for letters or an empty field.
+std::optional<int> whole_seconds(const std::string& text);
 }  // namespace dips_ui
 
 void dips_close(HWND window);

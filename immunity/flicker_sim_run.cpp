@@ -11,6 +11,7 @@
 #include "app/setting_up.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_settings.h"
 #include "immunity/flicker_sim_window.h"
 #include "testrun/flicker_records.h"
@@ -101,6 +102,16 @@ void CALLBACK display_tick(PVOID parameter, BOOLEAN) {
 }
 
 bool analyser_measures() { return g_flicker_simulation_settings.external_unit == 0; }
+
+// The source is checked every kSourceCheckIntervalMs of a run; a source gone ends the run.
+bool source_answers(MeasurementRun* run, std::uint64_t& checked_ms) {
+    if (static_cast<double>(clock_ms() - checked_ms) < kSourceCheckIntervalMs) return true;
+    checked_ms = clock_ms();
+    if (source_check()) return true;
+    run->source_lost = true;
+    run->running = false;
+    return false;
+}
 
 } // namespace
 
@@ -194,11 +205,17 @@ DWORD WINAPI flicker_sim_thread(LPVOID parameter) {
 
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
     flicker_sim_program_source();
+    // The modulation gets no reply: a check tells that the source is there to play it.
+    std::uint64_t checked_ms = clock_ms();
+    if (!source_check()) {
+        run->source_lost = true;
+        run->running = false;
+    }
 
     CountdownTimer deadline{};
     if (analyser) {
         comms_open_close(LINK_OPEN, &g_analyser_link);
-        wait_for_data(200, 100, 32, [request] { return request->load(); });
+        wait_for_data(200, 100, 32, [request, run] { return request->load() && run->running; });
         comms_open_close(LINK_CLOSE, &g_analyser_link);
     } else {
         deadline.duration = EXTERNAL_UNIT_RUN_MS;
@@ -225,6 +242,7 @@ DWORD WINAPI flicker_sim_thread(LPVOID parameter) {
         for (int i = 0; i < START_REPEATS; ++i) send("START;START;\n");
     }
     while (run->running) {
+        if (!source_answers(run, checked_ms)) break;
         if (!analyser) {
             Sleep(WAIT_PAUSE_MS);
             continue;

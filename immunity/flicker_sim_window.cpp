@@ -17,6 +17,7 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
@@ -185,14 +186,12 @@ void start_run(HWND window) {
     if (analyser) show_row(kCurrentRow, true);
     show_row(kElapsedRow, true);
 
-    // Stamped here rather than on the run's thread, which a Cancel's reset would race.
-    if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
+    // Each run carries its own date, never one an earlier test left behind; stamped here rather
+    // than on the run's thread, which a Cancel's reset would race.
+    g_test_date = test_date_local_now();
     MeasurementRun& run = g_flicker_sim_run;
+    measurement_run_zero(run);
     run.owner = run.target = window;
-    run.read_failed = false;
-    run.start_ms = 0;
-    run.elapsed_ms = 0;
-    run.started = false;
     run.running = true;
     run.thread_done = false;
     g_flicker_sim_run_request = true;
@@ -229,10 +228,14 @@ void reading(LPARAM lparam) {
 
 void run_ended(HWND window) {
     join_thread();
-    if (g_flicker_sim_state == FSIM_IDLE) {
-        if (source_connected()) source_output_off(false);
+    // A source that stopped answering ends the run without a verdict; its output is shown as
+    // last confirmed, and the close switches it off once it answers again.
+    const bool source_lost = g_flicker_sim_run.source_lost;
+    if (g_flicker_sim_state == FSIM_IDLE || source_lost) {
+        if (source_connected() && !source_lost) source_output_off(false);
         enable(FSIM_START, true);
         flicker_sim_reset();
+        if (source_lost) source_lost_message(window, "the flicker simulation has been stopped.");
         return;
     }
     g_flicker_sim_state = FSIM_FINISHED;

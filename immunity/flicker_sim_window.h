@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "immunity/measurement_run.h"
 #include "platform/winapi.h"
 
 inline constexpr const char* FSIM_PST_TEXTS[3] = {"1.000", "0.800", "0.500"};
@@ -47,19 +48,6 @@ inline constexpr int FSIM_CMD_DEADLINE = 1069;
 inline constexpr int FSIM_CMD_ELAPSED = 1046;
 inline constexpr int FSIM_CMD_RUN_ENDED = 1036;
 
-// The record of one run, shared by the window, its measurement thread and its timer ticks.
-struct MeasurementRun {
-    HWND owner = nullptr;
-    HWND target = nullptr;
-    HANDLE thread = nullptr;
-    std::atomic<bool> running{false};
-    std::atomic<bool> read_failed{false};
-    std::atomic<std::uint64_t> start_ms{0};
-    std::atomic<std::uint64_t> elapsed_ms{0};
-    std::atomic<bool> started{false};
-    // Set by the thread as its last act: the window may then use both links again.
-    std::atomic<bool> thread_done{true};
-};
 extern MeasurementRun g_flicker_sim_run;
 extern std::atomic<bool> g_flicker_sim_run_request;
 

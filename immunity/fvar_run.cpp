@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/dates.h"
@@ -11,6 +12,7 @@
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_config.h"
@@ -42,6 +44,9 @@ std::int32_t g_awaited_step_end = 0;
 std::int32_t g_next_own_mark = -1;
 // The poll found the present ramp's end; later polls of that ramp change nothing.
 bool g_ramp_end_found = false;
+// Checks the source through the holds, when nothing else goes to it.
+SourceWatch g_source_watch;
+constexpr const char* kLostConsequence = "the frequency variation test has been stopped.";
 
 bool is_ramp(int kind) {
     return kind == FVAR_RAMP_UP || kind == FVAR_RETURN_FROM_UP || kind == FVAR_RAMP_DOWN ||
@@ -66,31 +71,38 @@ void remove_entries() {
 
 bool esr_query() { return source_esr_query(20); }
 
-// The poll waits a short time for its reply; the link's time-out is put back afterwards, since
-// on a LAN it is shared by every link of the program.
-bool sequence_finished() {
+// What the poll learnt of the present ramp.
+enum class Poll { playing, ended, unanswered };
+
+// The poll waits a short time for its reply, so no reply only means it is late: a source that
+// is silent is told by the run's check. A reply the source never gives loses it. The link's
+// time-out is put back afterwards, since on a LAN it is shared by every link of the program.
+Poll sequence_poll() {
     const std::uint32_t lan_before = g_lan_timeout_ms.load();
     comms_set_timeout(kPollTimeoutMs, &g_source_link);
     comms_drain(&g_source_link, 20);
-    comms_send("SEQUENCE?;\n", &g_source_link);
     char reply[32] = {};
-    comms_read_line(reply, sizeof reply, &g_source_link);
+    const bool replied =
+        source_send("SEQUENCE?;\n") && comms_read_line(reply, sizeof reply, &g_source_link) > 0;
     Sleep(20);
     if (g_source_link.interface == LINK_LAN) comms_set_timeout(lan_before, &g_source_link);
     else comms_set_timeout(1000, &g_source_link);
-    return reply[0] != '\0' && std::atoi(reply) == 0;
+    if (!replied) return Poll::unanswered;
+    const std::optional<bool> playing = reply_sequence_playing(reply);
+    if (!playing) source_mark_lost();
+    return playing.value_or(true) ? Poll::playing : Poll::ended;
 }
 
-void build_sequence(int kind) {
+// False as soon as a line goes unanswered: the rest would only wait out the time-out again.
+bool build_sequence(int kind) {
     const FrequencyVariationSettings& s = g_fvar_settings;
     const std::vector<FvarRampStep> steps = fvar_ramp_steps(s, kind);
-    if (steps.empty()) return;
-    comms_send("sequen,clear;sequen,single;\n", &g_source_link);
+    if (steps.empty()) return true;
+    if (!source_send("sequen,clear;sequen,single;\n")) return false;
     std::uint64_t total = 0;
     int k = 1;
     for (const FvarRampStep& step : steps) {
-        comms_send(fvar_sequence_line(k++, s.nominal_voltage, step).c_str(), &g_source_link);
-        esr_query();
+        if (!source_send(fvar_sequence_line(k++, s.nominal_voltage, step).c_str()) || !esr_query()) return false;
         const auto ms = static_cast<std::uint64_t>(step.half_periods * (500.0 / step.frequency));
         total += ms;
         char trace[160];
@@ -99,13 +111,30 @@ void build_sequence(int kind) {
         OutputDebugStringA(trace);
         Sleep(100);
     }
+    return true;
 }
 
-void sequence_start() {
+// The starts get no reply: a check tells that the source is there to play the ramp.
+bool sequence_start() {
     // The three starts go in one write: a sender descheduled between separate writes could
     // start a short ramp again after it has ended.
-    comms_send("sequen,start;\nsequen,start;\nsequen,start;\n", &g_source_link);
+    const bool sent = source_send("sequen,start;\nsequen,start;\nsequen,start;\n");
     Sleep(50);
+    return sent && source_check();
+}
+
+// The source went away during the run: the run stops where it is, with no verdict, and the
+// output is shown as last confirmed. Start Source begins again once the source is back.
+void run_lost(HWND window) {
+    remove_entries();
+    g_source_watch.stop();
+    g_awaited_step_end = 0;
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    g_fvar_state = FVAR_WAITING_FOR_SOURCE;
+    g_fvar_step_pos = 0;
+    fvar_status_update(true);
+    fvar_controls_refresh();
+    source_window_post_lost(window, kLostConsequence);
 }
 
 void run_begin_end(HWND window, LPARAM lparam) {
@@ -114,11 +143,16 @@ void run_begin_end(HWND window, LPARAM lparam) {
         g_fvar_step_pos = 0;
         g_fvar_fluct_count = 0;
         g_fvar_state = FVAR_RUNNING;
+        g_source_watch.start(window);
         post_own(window, FVAR_CMD_NEXT_STEP);
     } else if (g_fvar_state == FVAR_RUNNING && lparam != 0 && lparam == g_awaited_step_end) {
         g_awaited_step_end = 0;
         remove_entries();
-        source_sequence_stop();
+        g_source_watch.stop();
+        if (!source_sequence_stop()) {
+            run_lost(window);
+            return;
+        }
         g_fvar_state = FVAR_COMPLETE;
         g_fvar_settings.verdict = 1;
     } else {
@@ -139,11 +173,16 @@ void step_end(HWND window, LPARAM lparam) {
         PostMessageA(window, WM_COMMAND, FVAR_CMD_BEGIN_END, static_cast<LPARAM>(mark));
         return;
     }
-    build_sequence(kind);
-    esr_query();
+    if (!build_sequence(kind) || !esr_query()) {
+        run_lost(window);
+        return;
+    }
     const FrequencyVariationSettings& s = g_fvar_settings;
     if (is_ramp(kind)) {
-        sequence_start();
+        if (!sequence_start()) {
+            run_lost(window);
+            return;
+        }
         if (kind == FVAR_RAMP_UP || kind == FVAR_RAMP_DOWN) ++g_fvar_fluct_count;
         g_ramp_end_found = false;
         g_fvar_periodic_id = timer_periodic_add_progress(timer_periodic_service(), 4.0 * s.frequency, window, 0,
@@ -162,13 +201,22 @@ void step_end(HWND window, LPARAM lparam) {
 
 void ramp_poll_tick(HWND window) {
     if (g_fvar_state != FVAR_RUNNING || !is_ramp(current_kind()) || g_ramp_end_found) return;
-    if (!sequence_finished()) return;
+    const Poll poll = sequence_poll();
+    if (source_lost()) {
+        run_lost(window);
+        return;
+    }
+    if (poll != Poll::ended) return;
     g_ramp_end_found = true;
     post_own(window, FVAR_CMD_NEXT_STEP);
     if (g_fvar_periodic_id != 0) timer_periodic_remove(timer_periodic_service(), g_fvar_periodic_id);
     if (g_fvar_oneshot_id != 0) timer_oneshot_remove(timer_oneshot_service(), g_fvar_oneshot_id);
     g_fvar_periodic_id = 0;
     g_fvar_oneshot_id = 0;
+}
+
+void check_source(HWND window) {
+    if (g_fvar_state == FVAR_RUNNING && !source_window_check(true)) run_lost(window);
 }
 
 void time_left_show(LPARAM lparam) {
@@ -245,7 +293,6 @@ void fvar_status_refresh(int state) {
     case FVAR_READY:
         set_text(19556, "Begin Test Sequences");
         set_text(19554, state == FVAR_READY ? "AC Source Activated" : "AC Source Ready");
-        set_text(19553, state == FVAR_READY ? "ON" : "OFF");
         set_text(19557, state == FVAR_READY ? "Frequency Fluctuation Sequence Ready" : "Waiting for Source");
         set_text(19558, "");
         set_text(19559, "");
@@ -254,7 +301,6 @@ void fvar_status_refresh(int state) {
     case FVAR_RUNNING: {
         set_text(19556, "Cancel");
         set_text(19554, "");
-        set_text(19553, "ON");
         set_text(19557, "Frequency Fluctuation Test Begun");
         const char* what = is_ramp(kind) ? "Transitioning for"
                            : kind == FVAR_HOLD_UP || kind == FVAR_HOLD_DOWN ? "Testing frequency for"
@@ -274,18 +320,18 @@ void fvar_status_refresh(int state) {
     default:
         set_text(19556, "Reset");
         set_text(19554, state == FVAR_COMPLETE ? "AC Source waiting to be Deactivated" : "AC Source Deactivated");
-        set_text(19553, state == FVAR_COMPLETE ? "ON" : "OFF");
         set_text(19557, "Frequency Fluctuation Test Complete");
         set_text(19558, "All Sequence Ended");
         set_text(19559, "Testing Finished");
         set_text(19560, "All Sequences Complete");
         break;
     }
-    InvalidateRect(ctl(19553), nullptr, TRUE);
+    source_window_show_output(19553);
 }
 
 void fvar_run_cancel() {
     remove_entries();
+    g_source_watch.stop();
     g_awaited_step_end = 0;
     g_fvar_state = g_source_output_on ? FVAR_READY : FVAR_WAITING_FOR_SOURCE;
     source_sequence_stop();
@@ -294,6 +340,13 @@ void fvar_run_cancel() {
 void fvar_start_source() {
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
     source_output_on(true);
+    // A source that is gone has had its say in the switch-on's message: the test still waits.
+    if (source_lost()) {
+        comms_open_close(LINK_CLOSE, &g_source_link);
+        fvar_status_update(true);
+        fvar_controls_refresh();
+        return;
+    }
     g_test_date = test_date_local_now();
     g_fvar_state = FVAR_READY;
     fvar_status_update(true);
@@ -310,6 +363,7 @@ void fvar_stop_source() {
     } else if (g_fvar_state != FVAR_COMPLETE_SOURCE_OFF) {
         g_fvar_state = FVAR_WAITING_FOR_SOURCE;
         remove_entries();
+        g_source_watch.stop();
         g_awaited_step_end = 0;
     }
     g_fvar_step_pos = 0;
@@ -334,6 +388,8 @@ LRESULT fvar_run_notification(HWND window, int id, LPARAM lparam) {
     case FVAR_CMD_NEXT_STEP: step_end(window, lparam); break;
     case FVAR_CMD_POLL: ramp_poll_tick(window); break;
     case FVAR_CMD_TIME_LEFT: time_left_show(lparam); break;
+    case SOURCE_CMD_CHECK: check_source(window); break;
+    case SOURCE_CMD_LOST: source_window_show_lost(window, lparam); break;
     default: break;
     }
     return 0;

@@ -122,10 +122,11 @@ void fvar_class_preset() {
 }
 
 bool fvar_validate() {
-    const double transition = std::strtod(text_of(19537, 127).c_str(), nullptr);
-    const double upper = std::strtod(text_of(19545, 127).c_str(), nullptr);
-    const double lower = std::strtod(text_of(19541, 127).c_str(), nullptr);
-    const double volts = std::strtod(text_of(19533, 127).c_str(), nullptr);
+    // A field that holds no plain number fails its own check: letters never read as 0.
+    const double transition = source_window_number(19537);
+    const double upper = source_window_number(19545);
+    const double lower = source_window_number(19541);
+    const double volts = source_window_number(19533);
     const double limit = source_window_voltage_limit();
     const int selection = class_selection();
     const bool class_x = selection == kClassX;
@@ -213,6 +214,7 @@ void fvar_controls_refresh() {
     const int verdict = g_fvar_settings.verdict;
     SendMessageA(ctl(19562), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : static_cast<WPARAM>(-1), 0);
     set_text(19564, g_fvar_settings.notes);
+    source_window_show_output(19553);
 }
 
 void fvar_next_or_back(bool next) {
@@ -282,15 +284,18 @@ LRESULT fvar_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case 135: ui_focus_next_fvar(id == 135); return 0;
     case 19502: fvar_next_or_back(true); return 0;
     case 19503: fvar_next_or_back(false); return 0;
+    // The lists act on the accepted choice alone: a refresh on another notification would put
+    // the list back to the stored value before the choice arrives.
     case 19525:
-        if (code == CBN_SELENDOK) fvar_class_preset();
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        fvar_class_preset();
         break;
     case 19551: fvar_start_source(); return 0;
     case 19555: fvar_stop_source(); return 0;
     case 19556: fvar_begin_cancel_reset(window); return 0;
     case 19562:
-        if (code == CBN_SELENDOK)
-            g_fvar_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19562), CB_GETCURSEL, 0, 0)) + 1;
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        g_fvar_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19562), CB_GETCURSEL, 0, 0)) + 1;
         break;
     case 19564:
         if (code == EN_CHANGE)
@@ -299,7 +304,9 @@ LRESULT fvar_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case FVAR_CMD_BEGIN_END:
     case FVAR_CMD_NEXT_STEP:
     case FVAR_CMD_POLL:
-    case FVAR_CMD_TIME_LEFT: return fvar_run_notification(window, id, lparam);
+    case FVAR_CMD_TIME_LEFT:
+    case SOURCE_CMD_CHECK:
+    case SOURCE_CMD_LOST: return fvar_run_notification(window, id, lparam);
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
     fvar_controls_refresh();
@@ -311,6 +318,7 @@ LRESULT CALLBACK fvar_wndproc(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_fvar_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_FVAR]);
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: close_window(window); return 0;

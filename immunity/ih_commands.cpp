@@ -25,22 +25,29 @@ using namespace dips_ui;
 namespace {
 
 void source_start() {
+    ih_join_threads();
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    source_output_on(true);
+    // The source gets the test's wiring and supply before its output comes on: a three-phase
+    // source still wired for three phases is never switched on for a one-phase test. A source
+    // that refuses them stays off (the set-up says so).
+    if (ih_source_setup()) source_output_on(true);
     comms_open_close(LINK_CLOSE, &g_source_link);
-    if (g_ih_stage_state < 1) g_ih_stage_state = 1;
+    if (g_source_output_on && g_ih_stage_state < 1) g_ih_stage_state = 1;
     ih_status_refresh(true);
     ih_layout();
 }
 
 void source_stop() {
-    if (source_connected()) source_output_off(false);
+    // The stage lets go of the link before the output is switched off on it.
     ih_clear_timers();
+    ih_forget_start();
     const int page = g_ih_page;
     if (ih_is_stage_page(page) && g_ih_stage_state < ih_finished_threshold(page)) {
         g_ih_stage_state = 0;
         g_test_date = TestDate{};
     }
+    ih_join_threads();
+    if (source_connected()) source_output_off(false);
     ih_status_refresh(true);
     ih_layout();
 }
@@ -182,6 +189,7 @@ LRESULT ih_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam
     case IH_CMD_STEP:
     case IH_CMD_STEP_OTHER: ih_step(window, id); return 0;
     case IH_CMD_STEP_PROGRESS: ih_show_step_progress(value); return 0;
+    case IH_CMD_SOURCE_CHECK: ih_check_source(window); return 0;
     case 18703: ih_page_step(true); return 0;
     case 18704: ih_page_step(false); return 0;
     case 18724:
@@ -199,7 +207,7 @@ LRESULT ih_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lparam
         ih_layout();
         return 0;
     case 18747:
-        if (code == EN_UPDATE) ih_show_flat_curve_ratio(std::strtod(text_of(18747, 127).c_str(), nullptr));
+        if (code == EN_UPDATE) ih_show_flat_curve_ratio(ih_level_typed(text_of(18747, 127)).value_or(0.0));
         return 0;
     case 18921:
         if (ih_read_harmonic_levels())

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/text_utils.h"
 #include "immunity/dips_config.h"
 
 const double FLAT_CURVE_RATIO_TABLE[30] = {
@@ -109,8 +110,13 @@ void ih_results_clear(ImmunitySettings& s) {
 
 double ih_max_nominal_voltage() { return dips_source_limit(); }
 
+std::optional<double> ih_level_typed(const std::string& text) { return typed_number(text, "%"); }
+
+std::optional<double> ih_nominal_voltage_typed(const std::string& text) { return typed_number(text, "V"); }
+
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value) {
-    const double read = text.empty() ? IH_NOT_TESTED : std::strtod(text.c_str(), nullptr);
+    // Letters are no level: they fail every check below, as a level out of range does.
+    const double read = text.empty() ? IH_NOT_TESTED : ih_level_typed(text).value_or(IH_NOT_TESTED);
     switch (kind) {
     case IhLevelKind::flat_curve:
         if (!(read >= 70.0 && read <= 99.0)) return false;

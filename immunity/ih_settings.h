@@ -2,6 +2,7 @@
 // ratios and the checks of the levels the engineer types.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "immunity/immunity_records.h"
@@ -50,3 +51,8 @@ double ih_max_nominal_voltage();
 // or harmonic level above 0 or exactly "N/A" (not tested). An empty text reads as not tested.
 enum class IhLevelKind { flat_curve, overswing, range };
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value);
+// A typed level: a number, with or without its "%"; nullopt for letters.
+std::optional<double> ih_level_typed(const std::string& text);
+// The nominal voltage typed: a number, with or without its "V" or a multiplier ("0.23k");
+// nullopt for letters or an empty field.
+std::optional<double> ih_nominal_voltage_typed(const std::string& text);

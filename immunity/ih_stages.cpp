@@ -2,7 +2,8 @@
 // source commands they send, and the engines that step them on the timer services' commands.
 // The window and its threads hold the source's link for a whole group of commands, so groups
 // never interleave. Only the start threads' own 1069 begins a stage, so a late fire of a removed
-// timer or a stale post cannot start or end one.
+// timer or a stale post cannot start or end one. A source that goes away stops the stage: every
+// group notes a lost link, and a running stage asks the source now and then whether it is there.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "app/neighbour_services.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_config.h"
@@ -54,21 +56,28 @@ std::atomic<bool> g_setup_failed{false};
 std::atomic<bool> g_no_harmonics{false};
 // The order thread found no order left and posted the window 1069.
 std::atomic<bool> g_orders_done{false};
-// A send or open that failed: the source went away.
+// A group found the link lost (refused, hung up, silent or answering nonsense): the source
+// went away.
 std::atomic<bool> g_link_failed{false};
+// When the running stage last asked the source whether it is still there (program ms).
+std::uint64_t g_last_source_check = 0;
 bool g_harmonic_off = false;
 bool g_interharmonic_off = false;
 std::int64_t g_pause_mark = 0;
 std::int64_t g_pause_correction = 0;
 
 // Holds the link for one group of commands: open before, close after. A thread holding it
-// never waits for the window's thread, so the window may wait for it.
+// never waits for the window's thread, so the window may wait for it. Opening clears the link's
+// lost mark, so the group notes it before it closes.
 class LinkGroup {
 public:
     LinkGroup() : exchange_(&g_source_link) {
-        if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) < 0) g_link_failed = true;
+        if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) source_mark_lost();
     }
-    ~LinkGroup() { comms_open_close(LINK_CLOSE, &g_source_link); }
+    ~LinkGroup() {
+        if (source_lost()) g_link_failed = true;
+        comms_open_close(LINK_CLOSE, &g_source_link);
+    }
     LinkGroup(const LinkGroup&) = delete;
     LinkGroup& operator=(const LinkGroup&) = delete;
 
@@ -76,17 +85,18 @@ private:
     const LinkExchange exchange_;
 };
 
-void send(const std::string& command) {
-    if (comms_send(command.c_str(), &g_source_link) < 0) g_link_failed = true;
-}
+void send(const std::string& command) { source_send(command.c_str()); }
 
 void send_times(const std::string& command, int times) {
     for (int i = 0; i < times; ++i) send(command);
 }
 
-void read_discard() {
+// The event status that "*ESR?" asks for; its value is not used, but a source that gives none
+// is gone. True while the link holds.
+bool read_event_status() {
     char line[127] = {};
-    comms_read_line(line, sizeof line, &g_source_link);
+    if (comms_read_line(line, sizeof line, &g_source_link) <= 0 || !reply_event_status(line)) source_mark_lost();
+    return !source_lost();
 }
 
 void launch(std::function<void()> body) {
@@ -171,6 +181,12 @@ void send_harmse_start() {
 void send_harmon(double volts, double hz) {
     LinkGroup link;
     send(dips_printf("harmon,%0.2f,%0.2f;\n", volts, hz));
+}
+
+// Programming that gets no reply is followed by a query that does.
+void confirm_source() {
+    LinkGroup link;
+    source_check();
 }
 
 // ---- Ranges
@@ -317,6 +333,7 @@ void start_thread(HWND window, std::function<void()> body) {
     stamp_date();
     ih_clear_timers();
     g_link_failed = false;
+    g_last_source_check = clock_ms();
     g_setup_failed = false;
     g_no_harmonics = false;
     const int launch_number = ++g_start_launches;
@@ -327,8 +344,11 @@ void start_thread(HWND window, std::function<void()> body) {
     });
 }
 
-// The engine tells the engineer: no box is raised on this thread.
-void setup_in_thread() {
+// After the commands that get no reply, a check tells a source that is there from one that is
+// gone before the set-up spends its tries on it. The engine tells the engineer: no box is raised
+// on this thread.
+void check_and_set_up() {
+    if (!source_check()) return;
     if (!ih_source_setup(true)) g_setup_failed = true;
 }
 
@@ -336,10 +356,10 @@ void thread_harmonics(HWND window) {
     LinkGroup link;
     send("mode,harm\n");
     send("*ESR?;\n");
-    read_discard();
+    if (!read_event_status()) return;
     send("harmse,clear;\n");
     send("*ESR?;\n");
-    read_discard();
+    if (!read_event_status()) return;
     int order = 2;
     {
         std::lock_guard<std::mutex> hold(g_harmonic_lock);
@@ -369,32 +389,50 @@ void thread_harmonics(HWND window) {
 
 // ---- Engines
 
-// A start thread's set-up failed or the source went away: the part ends, the source is put
-// back to its generator mode where it can still be reached, and the window stays usable.
-bool part_failed(int back_to) {
-    const bool lost = g_link_failed.exchange(false);
-    if (!lost && !g_setup_failed.exchange(false)) return false;
+void empty_time_lines() {
+    for (int id : {18963, 18964, 18965, 18966}) set_text(id, "");
+}
+
+// A source that went away stops the stage: its timers and threads end, an unfinished stage goes
+// back to idle without a verdict (a finished one keeps its own), the output stays shown as last
+// confirmed, and the engineer hears of it once. False while the link holds. On a start thread's
+// own 1069 that thread waits for this call and no other runs, so there is nothing to join.
+bool stop_if_source_lost(HWND window, bool join_threads) {
+    if (!g_link_failed) return false;
+    ih_clear_timers();
+    ih_forget_start();
+    if (g_ih_stage_state < ih_finished_threshold(g_ih_page)) g_ih_stage_state = 0;
+    if (join_threads) ih_join_threads();
+    g_link_failed = false;
+    g_setup_failed = false;
+    empty_time_lines();
+    finish_page();
+    source_lost_message(window, "the test stage has been stopped.");
+    return true;
+}
+
+// On a start thread's 1069: its set-up was refused, so the part ends, the source is put back to
+// its generator mode, and the window stays usable; or the source went away and stops the stage.
+bool part_failed(HWND window, int back_to) {
+    if (stop_if_source_lost(window, false)) return true;
+    if (!g_setup_failed.exchange(false)) return false;
     ih_clear_timers();
     g_ih_stage_state = g_source_output_on ? back_to : 0;
-    if (lost) {
-        message(ui_ih_window(), "The AC source stopped answering, so this test stage has been stopped.\nCheck the source and its connection, then begin the stage again.",
-                "Connection Failed", MB_OK | MB_ICONERROR);
-    } else {
-        message(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", MB_OK);
-        ih_send_mode_gen();
-    }
-    for (int id : {18963, 18964, 18965, 18966}) set_text(id, "");
+    message(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", MB_OK);
+    ih_send_mode_gen();
+    empty_time_lines();
     finish_page();
     return true;
 }
 
 void engine_flat_curve(HWND window) {
     const int s = g_ih_stage_state;
-    if ((s == 1 || s == 4) && part_failed(s)) return;
+    if ((s == 1 || s == 4) && part_failed(window, s)) return;
     switch (s) {
     case 1:
         ih_clear_timers();
         send_flat_curve();
+        confirm_source();
         arm_phase(window, 120000);
         g_ih_stage_state = 2;
         break;
@@ -407,6 +445,7 @@ void engine_flat_curve(HWND window) {
     case 4:
         send_overswing();
         send_harmse_start();
+        confirm_source();
         arm_phase(window, 120000);
         g_ih_stage_state = 5;
         break;
@@ -418,7 +457,7 @@ void engine_flat_curve(HWND window) {
         break;
     default: break;
     }
-    for (int id : {18963, 18964, 18965, 18966}) set_text(id, "");
+    empty_time_lines();
     finish_page();
 }
 
@@ -438,7 +477,7 @@ void engine_sweep(HWND window, bool meister) {
         select_first_verdict(stage);
     };
     const int st = g_ih_stage_state;
-    if (st == 1 && part_failed(1)) return;
+    if (st == 1 && part_failed(window, 1)) return;
     switch (st) {
     case 1: {
         ih_clear_timers();
@@ -491,7 +530,7 @@ void engine_harmonics(HWND window) {
         select_first_verdict(s.individual);
     };
     const int st = g_ih_stage_state;
-    if ((st == 1 || st == 5) && part_failed(st)) return;
+    if ((st == 1 || st == 5) && part_failed(window, st)) return;
     switch (st) {
     case 1:
         ih_clear_timers();
@@ -554,7 +593,7 @@ void engine_harmonics(HWND window) {
         break;
     default: break;
     }
-    for (int id : {18963, 18964, 18965, 18966}) set_text(id, "");
+    empty_time_lines();
     ih_status_harmonics(g_ih_stage_state);
     finish_page();
 }
@@ -563,9 +602,35 @@ std::string elapsed_text(std::int64_t lparam, std::int64_t correction) {
     return ih_countdown_text(correction - lparam);
 }
 
+// The states in which a stage plays something on the source or holds it for the next part.
+bool drives_source(int page, int state) {
+    switch (page) {
+    case IH_PAGE_FLAT_CURVE: return state == 2 || state == 3 || state == 5;
+    case IH_PAGE_SWEEP: return state == 2 || state == 3;
+    case IH_PAGE_INDIVIDUAL: return state == 2 || state == 4 || state == 6;
+    case IH_PAGE_MEISTER: return state == 2;
+    default: return false;
+    }
+}
+
+// A running stage holds for long stretches with no reply to tell that the source is still
+// there, so it asks now and then, on the window's own turn rather than the timer's.
+void schedule_source_check() {
+    if (!drives_source(g_ih_page, g_ih_stage_state)) return;
+    if (clock_ms() - g_last_source_check < kSourceCheckIntervalMs) return;
+    g_last_source_check = clock_ms();
+    PostMessageA(ui_ih_window(), WM_COMMAND, IH_CMD_SOURCE_CHECK, 0);
+}
+
 }  // namespace
 
 // ---- Shared routines
+
+void ih_check_source(HWND window) {
+    if (!drives_source(g_ih_page, g_ih_stage_state) || ih_start_pending()) return;
+    confirm_source();
+    stop_if_source_lost(window, true);
+}
 
 bool ih_start_pending() { return g_start_awaited != 0; }
 
@@ -606,8 +671,12 @@ bool ih_source_setup(bool quiet) {
 
 void ih_stage_entry_setup() {
     if (!source_connected()) return;
-    LinkGroup link;
-    ih_source_setup();
+    {
+        LinkGroup link;
+        ih_source_setup();
+    }
+    // The set-up says itself when it fails; no stage runs yet to be stopped.
+    g_link_failed = false;
 }
 
 IhHarmonicCursor ih_harmonic_snapshot() {
@@ -631,8 +700,7 @@ void ih_end_harmonic_part() {
     LinkGroup link;
     ih_source_setup();
     send("harmse,clear;*ESR?;\n");
-    read_discard();
-    send("mode,dual\n");
+    if (read_event_status()) send("mode,dual\n");
 }
 
 void ih_start_first_part(HWND window) {
@@ -641,13 +709,14 @@ void ih_start_first_part(HWND window) {
         start_thread(window, [] {
             LinkGroup link;
             send("MODE,IEC61000\n");
+            source_check();
         });
         break;
     case IH_PAGE_SWEEP:
         start_thread(window, [] {
             LinkGroup link;
             send("mode,dual\n");
-            setup_in_thread();
+            check_and_set_up();
         });
         break;
     case IH_PAGE_INDIVIDUAL: start_thread(window, [window] { thread_harmonics(window); }); break;
@@ -655,6 +724,7 @@ void ih_start_first_part(HWND window) {
         start_thread(window, [] {
             LinkGroup link;
             send("mode,dual\n");
+            source_check();
         });
         break;
     default: break;
@@ -669,13 +739,13 @@ void ih_start_second_part(HWND window) {
             send("harmse,clear;\n");
             Sleep(200);
             send_times("harmse,start\n", 2);
-            setup_in_thread();
+            check_and_set_up();
         });
     } else if (g_ih_page == IH_PAGE_INDIVIDUAL) {
         start_thread(window, [] {
             LinkGroup link;
             send("mode,dual\n");
-            setup_in_thread();
+            check_and_set_up();
         });
     }
 }
@@ -714,6 +784,7 @@ void ih_stage_engine(HWND window, std::int64_t source) {
     case IH_PAGE_MEISTER: engine_sweep(window, true); break;
     default: break;
     }
+    stop_if_source_lost(window, source >= 0);
 }
 
 void ih_step(HWND window, int command) {
@@ -753,7 +824,7 @@ void ih_step(HWND window, int command) {
         }
         ih_status_harmonics(g_ih_stage_state);
     }
-    if (g_link_failed) part_failed(page == IH_PAGE_INDIVIDUAL && s == 6 ? 5 : 1);
+    stop_if_source_lost(window, true);
 }
 
 void ih_show_step_progress(std::int64_t lparam) {
@@ -782,10 +853,11 @@ void ih_show_step_progress(std::int64_t lparam) {
     }
     set_text(18965, s == 2 ? "Harmonic Changes in:" : "Frequency Changes in:");
     set_text(18966, dips_printf(left < 1000 ? "%s (OFF)" : "%s (ON)", ih_countdown_text(lparam).c_str()));
-    if (g_link_failed) part_failed(s == 6 ? 5 : 1);
+    stop_if_source_lost(ui_ih_window(), true);
 }
 
 void ih_show_time(std::int64_t lparam) {
+    schedule_source_check();
     const int page = g_ih_page;
     const int s = g_ih_stage_state;
     switch (page) {

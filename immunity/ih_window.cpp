@@ -420,8 +420,8 @@ bool ih_validate() {
     ih_verdicts_from_enables(s);
     s.test_class = test_class;
     const bool sixty = selection(18730) == 1;
-    const std::string voltage_text = text_of(18732, 254);
-    const double voltage = voltage_text.empty() ? 0.0 : parse_user_number(voltage_text.c_str(), nullptr);
+    // A field that holds no number is refused as a voltage out of range, never run at 0 V.
+    const double voltage = ih_nominal_voltage_typed(text_of(18732, 254)).value_or(-1.0);
     const double limit = ih_max_nominal_voltage();
     if (!(voltage >= 0.0 && voltage <= limit)) {
         message(ui_ih_window(), dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
@@ -753,6 +753,7 @@ LRESULT CALLBACK ih_wndproc(HWND window, UINT message_id, WPARAM wparam, LPARAM 
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_ih_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_IH]);
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: ih_close(window); return 0;

@@ -17,6 +17,8 @@ inline constexpr int IH_CMD_STEP_PROGRESS = 1171;
 // Each new step timer takes the other of the two step commands, so a late fire of a removed
 // timer is told apart from the current one's.
 inline constexpr int IH_CMD_STEP_OTHER = 1172;
+// The window's own turn to ask the source whether it is still there while a stage runs.
+inline constexpr int IH_CMD_SOURCE_CHECK = 1173;
 inline constexpr int IH_SAVE_SETUP_DIALOG = 210;
 
 enum IhPage : int {
@@ -111,6 +113,8 @@ void ih_stage_engine(HWND window, std::int64_t source);
 void ih_step(HWND window, int command);
 void ih_show_time(std::int64_t lparam);
 void ih_show_step_progress(std::int64_t lparam);
+// A running stage's check that the source is still there; a lost source stops the stage.
+void ih_check_source(HWND window);
 // Starts the start thread of the current stage page's first or second part.
 void ih_start_first_part(HWND window);
 void ih_start_second_part(HWND window);

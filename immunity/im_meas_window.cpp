@@ -18,6 +18,7 @@
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/connect_dialog.h"
+#include "comms/source_check.h"
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
@@ -50,6 +51,9 @@ constexpr double kHourShownMs = 3600000.0;
 
 bool g_not_cancelled = false;
 bool g_start_guard = false;
+SourceWatch g_source_watch;
+// The run's source stopped answering: its output is left as last confirmed.
+bool g_source_gone = false;
 HWND g_target = nullptr;
 // Continuous time: the last raw stamp and what the wraps so far add to it.
 bool g_have_start = false;
@@ -182,7 +186,8 @@ void on_sample(int id, const ImSample& in) {
 void on_thread_ended(HWND window) {
     HANDLE thread = g_im_meas_thread.exchange(nullptr);
     if (thread) CloseHandle(thread);
-    if (source_connected()) source_output_off(false);
+    g_source_watch.stop();
+    if (source_connected() && !g_source_gone) source_output_off(false);
     if (g_not_cancelled) {
         g_im_meas_timer_entry = 0;
         g_im_meas_state = IM_MEAS_FINISHED;
@@ -192,6 +197,25 @@ void on_thread_ended(HWND window) {
         if (source_connected()) show_output_state();
     }
     (void)window;
+}
+
+// The source is checked while the hour runs. One that stopped answering ends the run as Cancel
+// does, without switching the output: it is shown as last confirmed, and the close switches it
+// off once the source answers again.
+void check_source(HWND window) {
+    if (g_im_meas_state != IM_MEAS_RUNNING || !source_connected()) return;
+    if (source_window_check(false)) return;
+    g_source_watch.stop();
+    g_source_gone = true;
+    g_im_meas_state = IM_MEAS_IDLE;
+    g_not_cancelled = false;
+    g_im_meas_run_flag = false;
+    remove_timer();
+    im_meas_reset_results();
+    show_output_state();
+    im_meas_refresh();
+    set_start_caption();
+    source_lost_message(window, "the Im measurement has been stopped.");
 }
 
 void connect_analyser(HWND window) {
@@ -328,6 +352,7 @@ void im_meas_start(HWND window) {
         if (g_im_meas_thread.load() != nullptr) break;  // the cancelled run's thread is still ending
         im_meas_reset_results();
         g_im_meas_state = IM_MEAS_RUNNING;
+        g_source_gone = false;
         if (source_connected()) {
             comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
             if (!im_meas_source_setup(g_source_settings.voltage_v)) {
@@ -343,8 +368,10 @@ void im_meas_start(HWND window) {
         g_target = window;
         g_im_meas_run_flag = true;
         g_im_meas_thread = CreateThread(nullptr, 0, im_meas_thread, nullptr, 0, nullptr);
+        if (source_connected()) g_source_watch.start(window);
         break;
     case IM_MEAS_RUNNING:
+        g_source_watch.stop();
         if (source_connected()) source_output_off(false);
         show_output_state();
         g_im_meas_state = IM_MEAS_IDLE;
@@ -383,6 +410,7 @@ LRESULT im_meas_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
         if (lparam != 0 && lparam == g_im_meas_timer_entry.load()) g_im_meas_run_flag = false;
         return 0;
     case IM_MEAS_CMD_THREAD_ENDED: on_thread_ended(window); return 0;
+    case SOURCE_CMD_CHECK: check_source(window); return 0;
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "app/ui_text.h"
+#include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/connect_dialog.h"
@@ -109,4 +110,30 @@ LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     SetTextColor(reinterpret_cast<HDC>(wparam),
                  text[0] == 'C' ? RGB(20, 200, 20) : text[0] == 'P' ? RGB(255, 128, 0) : RGB(0, 0, 0));
     return brush;
+}
+
+void immunity_fit_to_controls(HWND window, WindowRecord* record) {
+    // Beyond the lowest and the rightmost control, as far as the panels stand in from the sides.
+    constexpr int kMarginPx = 6;
+    LONG lowest = 0;
+    LONG rightmost = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<LPPOINT>(&r), 2);
+        lowest = std::max(lowest, r.bottom);
+        rightmost = std::max(rightmost, r.right);
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    const int grow_down = std::max(0, static_cast<int>(lowest + kMarginPx - client.bottom));
+    // A control that only touches the right edge keeps the window's width.
+    const int grow_right = rightmost > client.right ? static_cast<int>(rightmost + kMarginPx - client.right) : 0;
+    if (grow_down == 0 && grow_right == 0) return;
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + grow_right, outer.bottom - outer.top + grow_down,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    record->current.width += grow_right;
+    record->current.height += grow_down;
 }

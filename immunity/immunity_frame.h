@@ -7,6 +7,8 @@
 
 #include "platform/winapi.h"
 
+struct WindowRecord;
+
 // Loaded tests ask whether to reconnect to the AC source; false when the engineer cancels
 // (the wizard then goes back to its start and the window is closed). With source_setup_dialog
 // an AC kind on a source that needs it also gets the output dialog; otherwise the transformer
@@ -32,3 +34,9 @@ LRESULT immunity_indicator_colour(HDC dc);
 // A schedule status label: green for "Complete", orange for "Pending...", black otherwise,
 // over the default procedure's background.
 LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam);
+
+// A fixed-size window whose client area ends above its lowest control or before its rightmost
+// one (a caption or frame larger than its design size allowed for) grows until they show whole,
+// with a small margin; its record grows with it, so the minimum tracking size agrees. No control
+// moves.
+void immunity_fit_to_controls(HWND window, WindowRecord* record);

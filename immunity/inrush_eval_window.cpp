@@ -4,20 +4,25 @@
 #include "immunity/inrush_eval_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
 #include "app/neighbour_services.h"
 #include "app/startup.h"
+#include "app/text_utils.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/source_test_window.h"
 #include "panes/inrush_window.h"
 #include "wizard/test_settings.h"
 
@@ -49,6 +54,7 @@ constexpr int kResultRow = 19122;
 HBRUSH g_green_brush = nullptr;
 HBRUSH g_red_brush = nullptr;
 bool g_start_busy = false;
+SourceWatch g_source_watch;
 // The last reading shown while the run measured: a run that ends without a final reading
 // (forced to end by failed reads) keeps it as its result.
 bool g_have_reading = false;
@@ -63,6 +69,7 @@ void show_row(int label, bool on) {
 }
 
 bool using_source() { return g_source_settings.using_source != 0; }
+bool watching_source() { return using_source() && g_source_link.connected; }
 bool source_to_switch_off() {
     return using_source() && g_source_link.connected && !g_source_settings.output_on_after_test;
 }
@@ -103,12 +110,11 @@ void join_thread() {
 
 void start_run(HWND window) {
     g_inrush_eval_state = INRUSH_EVAL_RUNNING;
-    const std::string typed = text_of(ID_INRUSH_EVAL_DURATION);
-    char* end = nullptr;
-    const long minutes = std::strtol(typed.c_str(), &end, 10);
-    // Only a duration that passes its check is kept: the flicker test file and its reports
-    // store it.
-    if (end == typed.c_str() || minutes < kInrushEvalMinMinutes || minutes > kInrushEvalMaxMinutes) {
+    // A plain number of whole minutes, its fraction dropped; letters are no duration. Only a
+    // duration that passes its check is kept: the flicker test file and its reports store it.
+    const std::optional<double> typed = plain_number(text_of(ID_INRUSH_EVAL_DURATION));
+    const double minutes = typed ? std::trunc(*typed) : 0.0;
+    if (!(minutes >= kInrushEvalMinMinutes && minutes <= kInrushEvalMaxMinutes)) {
         MessageBoxA(window, "Test duration must be between 1 and 10 minutes", "Invalid Time", MB_OK);
         g_inrush_eval_state = INRUSH_EVAL_IDLE;
         return;
@@ -146,11 +152,13 @@ void start_run(HWND window) {
     g_inrush_eval_run.target = window;
     g_inrush_eval_run.running = 1;
     g_inrush_eval_run.thread = CreateThread(nullptr, 0, inrush_eval_thread, &g_inrush_eval_run_request, 0, nullptr);
+    if (watching_source()) g_source_watch.start(window);
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Cancel");
 }
 
 void cancel_run() {
+    g_source_watch.stop();
     g_inrush_eval_run_request = 0;
     g_inrush_eval_run.running = 0;
     g_inrush_eval_state = INRUSH_EVAL_IDLE;
@@ -158,6 +166,22 @@ void cancel_run() {
     enable(ID_INRUSH_EVAL_START, false);
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Start");
+}
+
+// The source supplying the run is checked while the run measures. One that stopped answering
+// ends the run as Cancel does, without a verdict; its output is shown as last confirmed, and the
+// close switches it off once it answers again.
+void check_source(HWND window) {
+    if (g_inrush_eval_state != INRUSH_EVAL_RUNNING || !watching_source()) return;
+    if (source_window_check(false)) return;
+    g_source_watch.stop();
+    g_inrush_eval_run_request = 0;
+    g_inrush_eval_run.running = 0;
+    g_inrush_eval_state = INRUSH_EVAL_IDLE;
+    enable(ID_INRUSH_EVAL_START, false);  // until the thread's end notice
+    show_source_status();
+    set_text(ID_INRUSH_EVAL_START, "Start");
+    source_lost_message(window, "the inrush evaluation has been stopped.");
 }
 
 std::string joined(const double* values, int n) {
@@ -234,6 +258,7 @@ void on_reading(int id, LPARAM lparam) {
 }
 
 void on_run_ended(HWND window) {
+    g_source_watch.stop();
     take_queued_readings();
     if (g_inrush_eval_state != INRUSH_EVAL_RUNNING) {
         enable(ID_INRUSH_EVAL_START, true);
@@ -437,6 +462,7 @@ LRESULT inrush_eval_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case INRUSH_EVAL_THREE_PHASES: on_reading(id, lparam); return 0;
     case 1069: return 0;
     case INRUSH_EVAL_ENDED: on_run_ended(window); return 0;
+    case SOURCE_CMD_CHECK: check_source(window); return 0;
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
 }

@@ -17,6 +17,8 @@ void measurement_run_zero(MeasurementRun& run) {
     run.start_ms = 0;
     run.elapsed_ms = 0;
     run.started = 0;
+    run.thread_done = true;
+    run.source_lost = false;
 }
 
 std::string measurement_elapsed_text(std::int64_t ms) {

@@ -22,6 +22,10 @@ struct MeasurementRun {
     std::atomic<std::int64_t> start_ms{0};
     std::atomic<std::int64_t> elapsed_ms{0};
     std::atomic<std::uint8_t> started{0};
+    // Set by the thread as its last act: the window may use the links again.
+    std::atomic<bool> thread_done{true};
+    // The run ended because the AC source stopped answering.
+    std::atomic<bool> source_lost{false};
 };
 
 // Back to the state of a fresh run: every field zero. The thread handle is the caller's to

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app/neighbour_services.h"
 #include "app/startup.h"
+#include "app/text_utils.h"
+#include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
@@ -34,6 +38,10 @@ char* text_field(ImmunityDescription& d, int i, std::size_t& size) {
 double source_window_voltage_limit() {
     if (g_source_link.model == MODEL_TQA100) return g_source_transformer ? 404.0 : 270.0;
     return 300.0;
+}
+
+double source_window_number(int id) {
+    return plain_number(text_of(id, 127)).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 void source_window_fill_list(int id, std::initializer_list<const char*> texts) {
@@ -79,6 +87,11 @@ LRESULT source_window_static_colour(HWND window, WPARAM wparam, LPARAM lparam, i
     return reinterpret_cast<LRESULT>(g_source_output_on ? g_red_brush : g_green_brush);
 }
 
+void source_window_show_output(int indicator_id) {
+    set_text(indicator_id, g_source_output_on ? "ON" : "OFF");
+    InvalidateRect(ctl(indicator_id), nullptr, TRUE);
+}
+
 void source_window_time_left(int id, std::int64_t remaining_ms) {
     const std::uint64_t ms = static_cast<std::uint64_t>(remaining_ms < 0 ? 0 : remaining_ms) + 1000;
     DateTime parts{};
@@ -92,15 +105,47 @@ std::string source_sequence_line(int k, double volts, double frequency, int half
     return dips_printf("sequen,%d,%0.3f,%0.3f,%d,0,%s\n", k, volts, frequency, half_periods, "step");
 }
 
-void source_sequence_stop() { comms_send("STOP;STOP\n", &g_source_link); }
+bool source_sequence_stop() { return source_send("STOP;STOP\n"); }
 
 bool source_esr_query(int drain_ms) {
     const LinkExchange exchange(&g_source_link);
     if (drain_ms > 0) comms_drain(&g_source_link, drain_ms);
-    comms_send("*ESR?;\n", &g_source_link);
+    if (!source_send("*ESR?;\n")) return false;
     char reply[32] = {};
-    comms_read_line(reply, sizeof reply, &g_source_link);
-    return reply[0] != '\0' && std::atoi(reply) != 0;
+    if (comms_read_line(reply, sizeof reply, &g_source_link) <= 0 || !reply_event_status(reply)) {
+        source_mark_lost();
+        return false;
+    }
+    return true;
+}
+
+void SourceWatch::start(HWND window) {
+    stop();
+    entry_ = timer_periodic_add(timer_periodic_service(), kSourceCheckIntervalMs, window, SOURCE_CMD_CHECK, true);
+}
+
+void SourceWatch::stop() {
+    if (entry_ != 0) timer_periodic_remove(timer_periodic_service(), entry_);
+    entry_ = 0;
+}
+
+bool source_window_check(bool link_held) {
+    // A source that refuses the connection is as gone as one that stopped answering on it.
+    if (!link_held && comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) {
+        source_mark_lost();
+        return false;
+    }
+    const bool answered = source_check();
+    if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
+    return answered;
+}
+
+void source_window_post_lost(HWND window, const char* consequence) {
+    PostMessageA(window, WM_COMMAND, SOURCE_CMD_LOST, reinterpret_cast<LPARAM>(consequence));
+}
+
+void source_window_show_lost(HWND window, LPARAM consequence) {
+    source_lost_message(window, reinterpret_cast<const char*>(consequence));
 }
 
 void source_window_export(HWND window, const SourceWindowExports& exports) {

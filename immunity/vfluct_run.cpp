@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
@@ -33,6 +34,9 @@ constexpr double kSequenceRunMs = 15020.0;
 // posted itself. A step of a removed entry or of a cancelled run is ignored.
 std::int32_t g_awaited_step = 0;
 std::int32_t g_next_own_mark = -1;
+// Checks the source through the intervals and plays, when nothing else goes to it.
+SourceWatch g_source_watch;
+constexpr const char* kLostConsequence = "the voltage fluctuation test has been stopped.";
 
 bool selected(int level) { return g_vfluct_settings.sequence_enabled[level] != 0; }
 bool running(int state) { return state >= VFLUCT_UN_PRE && state <= VFLUCT_BETWEEN_PHASES; }
@@ -60,18 +64,29 @@ void remove_step() {
     g_awaited_step = 0;
 }
 
-void upload(int level) {
-    comms_send("sequen,clear;sequen,repeat;\n", &g_source_link);
-    if (g_vfluct_three_phase) comms_send(dips_printf("config,119,%d\n", g_vfluct_phase).c_str(), &g_source_link);
-    for (const std::string& line : vfluct_upload_lines(g_vfluct_settings, level)) {
-        comms_send(line.c_str(), &g_source_link);
-        source_esr_query(0);
-    }
+// False as soon as a line goes unanswered: the rest would only wait out the time-out again.
+bool upload(int level) {
+    if (!source_send("sequen,clear;sequen,repeat;\n")) return false;
+    if (g_vfluct_three_phase && !source_send(dips_printf("config,119,%d\n", g_vfluct_phase).c_str())) return false;
+    for (const std::string& line : vfluct_upload_lines(g_vfluct_settings, level))
+        if (!source_send(line.c_str()) || !source_esr_query(0)) return false;
+    return true;
 }
 
-void sequence_start() { comms_send("sequen,start;\n", &g_source_link); }
+// The start gets no reply: a check tells that the source is there to play the sequence.
+bool sequence_start() { return source_send("sequen,start;\n") && source_check(); }
 
-void end_of_phase() {
+// A level's set-up during the run. A source that is gone is told by one check rather than by
+// three tries of read-backs; a set-up that fails otherwise has said so, and the run goes on.
+bool level_setup(double volts) {
+    if (!source_check()) return false;
+    vfluct_source_setup(volts);
+    return !source_lost();
+}
+
+// False when the source went away at the end of the phase: the phase is then not done.
+bool end_of_phase() {
+    if (!level_setup(g_vfluct_settings.nominal_voltage)) return false;
     if (g_vfluct_three_phase && g_vfluct_phase < 2) {
         ++g_vfluct_phase;
         g_vfluct_state = VFLUCT_BETWEEN_PHASES;
@@ -80,8 +95,19 @@ void end_of_phase() {
         if (g_vfluct_three_phase) ++g_vfluct_phase;
         g_vfluct_settings.verdict = 1;
         g_vfluct_state = VFLUCT_COMPLETE;
+        g_source_watch.stop();
     }
-    vfluct_source_setup(g_vfluct_settings.nominal_voltage);
+    return true;
+}
+
+// The source went away during the run: the run stops where it is, with no verdict, and the
+// output is shown as last confirmed. Start Source begins again once the source is back.
+void run_lost(HWND window) {
+    remove_step();
+    g_source_watch.stop();
+    comms_open_close(LINK_CLOSE, &g_source_link);
+    g_vfluct_state = VFLUCT_OFF;
+    source_window_post_lost(window, kLostConsequence);
 }
 
 const char* title_text(int s) {
@@ -160,7 +186,6 @@ void vfluct_status_refresh(int s) {
                          : s == VFLUCT_COMPLETE_SOURCE_OFF ? "AC Source Deactivated"
                                                            : "";
     set_text(19456, source);
-    set_text(19455, s == VFLUCT_OFF || s == VFLUCT_COMPLETE_SOURCE_OFF ? "OFF" : "ON");
 
     struct Column {
         int level;
@@ -204,8 +229,87 @@ void vfluct_status_refresh(int s) {
     const char* title = title_text(s);
     set_text(19468, g_vfluct_three_phase && s > VFLUCT_READY && s < VFLUCT_COMPLETE ? dips_printf(title, g_vfluct_phase + 1)
                                                                                      : std::string(title));
-    InvalidateRect(ctl(19455), nullptr, TRUE);
+    source_window_show_output(19455);
 }
+
+namespace {
+
+// A level's sequence uploaded and started; false when the source went away.
+bool play(int level) { return upload(level) && sequence_start(); }
+
+// One step of the run from this state; false when the source went away in it.
+bool step_from(HWND window, int state) {
+    const double un = g_vfluct_settings.nominal_voltage;
+    switch (state) {
+    case VFLUCT_READY:
+        g_source_watch.start(window);
+        if (!selected(VFLUCT_LEVEL_UN)) {
+            g_vfluct_state = VFLUCT_UN_POST;
+            step_at_once(window);
+            return true;
+        }
+        if (!play(VFLUCT_LEVEL_UN)) return false;
+        g_vfluct_state = VFLUCT_UN_RUNNING;
+        Sleep(kFirstUnSettleMs);
+        arm(window, kFirstUnRunMs);
+        return true;
+    case VFLUCT_UN_PRE:
+        // A level left out is not played, on a later phase either.
+        if (!selected(VFLUCT_LEVEL_UN)) {
+            g_vfluct_state = VFLUCT_UN_POST;
+            step_at_once(window);
+            return true;
+        }
+        if (!play(VFLUCT_LEVEL_UN)) return false;
+        g_vfluct_state = VFLUCT_UN_RUNNING;
+        arm(window, kSequenceRunMs);
+        return true;
+    case VFLUCT_UN_RUNNING:
+        if (!source_sequence_stop() || !level_setup(un)) return false;
+        g_vfluct_state = VFLUCT_UN_POST;
+        arm_or_at_once(window, selected(VFLUCT_LEVEL_MINUS) || selected(VFLUCT_LEVEL_PLUS));
+        return true;
+    case VFLUCT_UN_POST:
+        if (!selected(VFLUCT_LEVEL_MINUS)) {
+            g_vfluct_state = VFLUCT_MINUS_POST;
+            step_at_once(window);
+            return true;
+        }
+        if (!level_setup(0.9 * un) || !upload(VFLUCT_LEVEL_MINUS)) return false;
+        g_vfluct_state = VFLUCT_MINUS_PRE;
+        arm_or_at_once(window, selected(VFLUCT_LEVEL_UN));
+        return true;
+    case VFLUCT_MINUS_PRE:
+        if (!sequence_start()) return false;
+        g_vfluct_state = VFLUCT_MINUS_RUNNING;
+        arm(window, kSequenceRunMs);
+        return true;
+    case VFLUCT_MINUS_RUNNING:
+        if (!source_sequence_stop() || !level_setup(un)) return false;
+        g_vfluct_state = VFLUCT_MINUS_POST;
+        arm_or_at_once(window, selected(VFLUCT_LEVEL_PLUS));
+        return true;
+    case VFLUCT_MINUS_POST:
+        if (!selected(VFLUCT_LEVEL_PLUS)) return end_of_phase();
+        if (!level_setup(1.1 * un) || !upload(VFLUCT_LEVEL_PLUS)) return false;
+        g_vfluct_state = VFLUCT_PLUS_PRE;
+        arm_or_at_once(window, selected(VFLUCT_LEVEL_UN) || selected(VFLUCT_LEVEL_MINUS));
+        return true;
+    case VFLUCT_PLUS_PRE:
+        if (!sequence_start()) return false;
+        g_vfluct_state = VFLUCT_PLUS_RUNNING;
+        arm(window, kSequenceRunMs);
+        return true;
+    case VFLUCT_PLUS_RUNNING: return source_sequence_stop() && end_of_phase();
+    case VFLUCT_BETWEEN_PHASES:
+        g_vfluct_state = VFLUCT_UN_PRE;
+        arm_or_at_once(window, selected(VFLUCT_LEVEL_UN));
+        return true;
+    default: return true;
+    }
+}
+
+}  // namespace
 
 void vfluct_step(HWND window, LPARAM lparam) {
     const int state = g_vfluct_state;
@@ -213,86 +317,14 @@ void vfluct_step(HWND window, LPARAM lparam) {
     if (!begin && (lparam == 0 || lparam != g_awaited_step)) return;
     g_awaited_step = 0;
     g_vfluct_step_timer = 0;
-    const VoltageFluctuationSettings& s = g_vfluct_settings;
-    const double un = s.nominal_voltage;
-    switch (state) {
-    case VFLUCT_READY:
-        if (selected(VFLUCT_LEVEL_UN)) {
-            upload(VFLUCT_LEVEL_UN);
-            sequence_start();
-            g_vfluct_state = VFLUCT_UN_RUNNING;
-            Sleep(kFirstUnSettleMs);
-            arm(window, kFirstUnRunMs);
-        } else {
-            g_vfluct_state = VFLUCT_UN_POST;
-            step_at_once(window);
-        }
-        break;
-    case VFLUCT_UN_PRE:
-        // A level left out is not played, on a later phase either.
-        if (selected(VFLUCT_LEVEL_UN)) {
-            upload(VFLUCT_LEVEL_UN);
-            sequence_start();
-            g_vfluct_state = VFLUCT_UN_RUNNING;
-            arm(window, kSequenceRunMs);
-        } else {
-            g_vfluct_state = VFLUCT_UN_POST;
-            step_at_once(window);
-        }
-        break;
-    case VFLUCT_UN_RUNNING:
-        source_sequence_stop();
-        g_vfluct_state = VFLUCT_UN_POST;
-        vfluct_source_setup(un);
-        arm_or_at_once(window, selected(VFLUCT_LEVEL_MINUS) || selected(VFLUCT_LEVEL_PLUS));
-        break;
-    case VFLUCT_UN_POST:
-        if (selected(VFLUCT_LEVEL_MINUS)) {
-            vfluct_source_setup(0.9 * un);
-            upload(VFLUCT_LEVEL_MINUS);
-            g_vfluct_state = VFLUCT_MINUS_PRE;
-            arm_or_at_once(window, selected(VFLUCT_LEVEL_UN));
-        } else {
-            g_vfluct_state = VFLUCT_MINUS_POST;
-            step_at_once(window);
-        }
-        break;
-    case VFLUCT_MINUS_PRE:
-        sequence_start();
-        g_vfluct_state = VFLUCT_MINUS_RUNNING;
-        arm(window, kSequenceRunMs);
-        break;
-    case VFLUCT_MINUS_RUNNING:
-        source_sequence_stop();
-        g_vfluct_state = VFLUCT_MINUS_POST;
-        vfluct_source_setup(un);
-        arm_or_at_once(window, selected(VFLUCT_LEVEL_PLUS));
-        break;
-    case VFLUCT_MINUS_POST:
-        if (selected(VFLUCT_LEVEL_PLUS)) {
-            vfluct_source_setup(1.1 * un);
-            upload(VFLUCT_LEVEL_PLUS);
-            g_vfluct_state = VFLUCT_PLUS_PRE;
-            arm_or_at_once(window, selected(VFLUCT_LEVEL_UN) || selected(VFLUCT_LEVEL_MINUS));
-        } else {
-            end_of_phase();
-        }
-        break;
-    case VFLUCT_PLUS_PRE:
-        sequence_start();
-        g_vfluct_state = VFLUCT_PLUS_RUNNING;
-        arm(window, kSequenceRunMs);
-        break;
-    case VFLUCT_PLUS_RUNNING:
-        source_sequence_stop();
-        end_of_phase();
-        break;
-    case VFLUCT_BETWEEN_PHASES:
-        g_vfluct_state = VFLUCT_UN_PRE;
-        arm_or_at_once(window, selected(VFLUCT_LEVEL_UN));
-        break;
-    default: break;
-    }
+    if (!step_from(window, state)) run_lost(window);
+    vfluct_status_update(false);
+    vfluct_controls_refresh();
+}
+
+void vfluct_check_source(HWND window) {
+    if (!running(g_vfluct_state) || source_window_check(true)) return;
+    run_lost(window);
     vfluct_status_update(false);
     vfluct_controls_refresh();
 }
@@ -308,6 +340,7 @@ void vfluct_countdown_show(std::int64_t remaining_ms) {
 
 void vfluct_run_cancel() {
     remove_step();
+    g_source_watch.stop();
     g_vfluct_state = g_source_output_on ? VFLUCT_READY : VFLUCT_OFF;
     source_sequence_stop();
 }
@@ -315,6 +348,13 @@ void vfluct_run_cancel() {
 void vfluct_start_source() {
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
     source_output_on(true);
+    // A source that is gone has had its say in the switch-on's message: the test still waits.
+    if (source_lost()) {
+        comms_open_close(LINK_CLOSE, &g_source_link);
+        vfluct_status_update(true);
+        vfluct_controls_refresh();
+        return;
+    }
     g_test_date = test_date_local_now();
     g_vfluct_state = VFLUCT_READY;
     vfluct_status_update(false);
@@ -323,6 +363,7 @@ void vfluct_start_source() {
 
 void vfluct_stop_source() {
     remove_step();
+    g_source_watch.stop();
     // A sequence left repeating would play again as soon as the output is next switched on.
     if (source_connected() && running(g_vfluct_state)) source_sequence_stop();
     if (source_connected()) source_output_off(false);

@@ -132,7 +132,8 @@ void vfluct_class_preset() {
 
 bool vfluct_validate() {
     const double limit = source_window_voltage_limit();
-    const double volts = std::strtod(text_of(19434, 127).c_str(), nullptr);
+    // A field that holds no plain number fails its own check: letters never read as 0.
+    const double volts = source_window_number(19434);
     if (!(volts >= 0.0 && volts <= limit)) {
         setup_error(dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit));
         return false;
@@ -142,7 +143,7 @@ bool vfluct_validate() {
         return false;
     }
     double depth[3] = {};
-    for (int i = 0; i < 3; ++i) depth[i] = std::strtod(text_of(kDepthEdits[i], 127).c_str(), nullptr);
+    for (int i = 0; i < 3; ++i) depth[i] = source_window_number(kDepthEdits[i]);
     for (int i = 0; i < 3; ++i) {
         if (checked(kLevelBoxes[i]) && !(depth[i] >= VFLUCT_MIN_DEPTH)) {
             setup_error(dips_printf("The %s Test percent must be at least %0.0f%%", kLevelNames[i], VFLUCT_MIN_DEPTH));
@@ -222,6 +223,7 @@ void vfluct_controls_refresh() {
     const int verdict = g_vfluct_settings.verdict;
     SendMessageA(ctl(19470), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : static_cast<WPARAM>(-1), 0);
     set_text(19472, g_vfluct_settings.notes);
+    source_window_show_output(19455);
 }
 
 void vfluct_next_or_back(bool next) {
@@ -297,8 +299,11 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case 135: ui_focus_next_vfluct(id == 135); return 0;
     case 19403: vfluct_next_or_back(true); return 0;
     case 19404: vfluct_next_or_back(false); return 0;
+    // The lists act on the accepted choice alone: a refresh on another notification would put
+    // the list back to the stored value before the choice arrives.
     case 19426:
-        if (code == CBN_SELENDOK) vfluct_class_preset();
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        vfluct_class_preset();
         break;
     case 19437:
     case 19441:
@@ -307,8 +312,8 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case 19457: vfluct_stop_source(); return 0;
     case 19458: vfluct_run_button(window); return 0;
     case 19470:
-        if (code == CBN_SELENDOK)
-            g_vfluct_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19470), CB_GETCURSEL, 0, 0)) + 1;
+        if (code != CBN_SELENDOK) return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
+        g_vfluct_settings.verdict = static_cast<std::int32_t>(SendMessageA(ctl(19470), CB_GETCURSEL, 0, 0)) + 1;
         break;
     case 19472:
         if (code == EN_CHANGE)
@@ -316,6 +321,8 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
         return 0;
     case VFLUCT_CMD_STEP: vfluct_step(window, lparam); return 0;
     case VFLUCT_CMD_COUNTDOWN: vfluct_countdown_show(static_cast<std::int64_t>(lparam)); return 0;
+    case SOURCE_CMD_CHECK: vfluct_check_source(window); return 0;
+    case SOURCE_CMD_LOST: source_window_show_lost(window, lparam); return 0;
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
     vfluct_controls_refresh();
@@ -327,6 +334,7 @@ LRESULT CALLBACK vfluct_wndproc(HWND window, UINT msg, WPARAM wparam, LPARAM lpa
     case WM_CREATE:
         center_window_over(window, nullptr);
         ui_create_vfluct_controls(window);
+        immunity_fit_to_controls(window, &g_top_windows[TOP_VFLUCT]);
         return 0;
     case WM_CLOSE:
     case WM_DESTROY: close_window(window); return 0;

@@ -79,3 +79,5 @@ void vfluct_stop_source();
 void vfluct_run_button(HWND window);
 // Ends a run under way: its pending step removed, the source's sequence stopped.
 void vfluct_run_cancel();
+// The run's periodic check of its source (SOURCE_CMD_CHECK).
+void vfluct_check_source(HWND window);

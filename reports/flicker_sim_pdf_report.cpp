@@ -3,12 +3,14 @@
 #include <iomanip>
 #include <string>
 
+#include "app/test_kind_title.h"
 #include "app/text_utils.h"
 #include "export/export_job.h"
 #include "export/report_generators.h"
 #include "immunity/flicker_sim_window.h"
 #include "reports/dips_report_texts.h"
-#include "reports/single_page_pdf.h"
+#include "reports/immunity_pdf.h"
+#include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
 namespace {
@@ -19,12 +21,12 @@ std::string three_decimals(double value) { return report_text(std::fixed, std::s
 
 void flicker_sim_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     const std::string path = job ? fixed_text(job->path) : "";
-    SinglePagePdf pdf(date);
+    ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
         const FlickerSimulationSettings& s = g_flicker_simulation_settings;
         const bool analyser = s.external_unit == 0;
-        pdf.page_begin(1, false);
-        const std::string equipment = pdf.analyser_text();
+        pdf.page_begin(1, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
+        const std::string equipment = pdf.measurement_equipment();
         pdf.front_matter({}, true, analyser ? &equipment : nullptr);
         pdf.row(ImmunityPdfRow::single, "Output", fsim_output_text(s.output_index));
         pdf.row(ImmunityPdfRow::single, "Simulated PST Value", three_decimals(fsim_expected_pst(s.pst_index)));

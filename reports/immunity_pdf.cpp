@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "app/text_utils.h"
-#include "app/ui_text.h"
+#include "comms/comms.h"
 #include "comms/connection_record.h"
-#include "export/export_outcome.h"
 #include "export/pdf_library.h"
 #include "export/pdf_report.h"
 #include "reports/dips_report_texts.h"
@@ -44,36 +41,11 @@ std::string pdf_user_text(const std::string& text) {
 
 
 bool ImmunityPdf::run(const char* path, const std::function<void()>& pages) {
-    if (open() != PdfOpen::opened) return false;
-    bool saved = false;
-    bool saving = false;
-    try {
-        set_up();
-        pages();
-        if (page_number_ == 1) {
-            // A document without a page is no PDF a reader opens; nothing is written.
-            export_outcome_fail("the test has no event to report, so no document was written");
-        } else {
-            saving = true;
-            g_hpdf.SaveToFile(doc, path);
-            pdf_check();
-            saved = true;
-        }
-    } catch (const PdfError& e) {
-        char why[200];
-        std::snprintf(why, sizeof why, "%s (PDF error %04lX, detail %lu)",
-                      saving ? "the report could not be saved" : "the report could not be drawn", e.error_no,
-                      e.detail_no);
-        export_outcome_fail(saving ? std::string(why) + " at " + path : why);
-    } catch (const std::bad_alloc&) {
-        export_outcome_fail("out of memory");
-    } catch (const std::exception& e) {
-        export_outcome_fail(e.what());
-    } catch (...) {
-        export_outcome_fail("an unexpected error");
-    }
-    close();
-    return saved;
+    PdfRunSteps steps;
+    steps.prepare = [this] { header_texts(); };
+    steps.pages = pages;
+    steps.file_name = [path] { return std::string(path ? path : ""); };
+    return PdfDocument::run(steps);
 }
 
 void ImmunityPdf::font(HPDF_Font f, float size, bool read_back) {
@@ -82,18 +54,13 @@ void ImmunityPdf::font(HPDF_Font f, float size, bool read_back) {
 }
 
 void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityPdfTitle how, bool title_band) {
-    char day[64] = {}, time[64] = {};
-    format_tm_date_time(day, time, date_, true);
-    const std::string left = report_text(day, " - ", time);
-    const std::string centre = report_text("Page ", page_number_++, "/", total);
-    const std::string right = report_text(g_ui_text[0], " ", std::string(g_ui_text[1]).substr(0, 4));
     const std::string title = pdf_latin1(title_text);
-
-    header_page(kBodySize, left, centre, right);
-    font(bold, kTitleSize, false);
+    page_total = total;
+    header_page(kBodySize);
     if (how == ImmunityPdfTitle::block) {
-        pdf_text_block(page, title.c_str(), 1, 30, static_cast<int>(H - 37.5f), W - 60, 37.5f);
+        title_block(title);
     } else {
+        font(bold, kTitleSize, false);
         const std::size_t cr = title.find('\r');
         if (cr != std::string::npos && title.find('\r', cr + 1) == std::string::npos) {
             pdf_text_aligned(page, title.substr(0, cr).c_str(), 1, W - 60, 30, static_cast<int>(H - 52.5));
@@ -110,11 +77,15 @@ void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityP
     rule(kColumnRule, kMargin, kColumnRule, column_top);
     y = (H - 90) - 3 * kPad - h;
     pdf_check();
+    read_source_ids();
+}
 
-    // Without a stored identification the three stay empty.
-    model_ = pdf_latin1(conn_item(1, g_source_link));
-    serial_ = pdf_latin1(conn_item(2, g_source_link));
-    firmware_ = pdf_latin1(conn_item(3, g_source_link));
+std::string ImmunityPdf::measurement_equipment() {
+    try {
+        read_analyser_ids("");
+    } catch (const NoConStrException&) {
+    }
+    return pdf_analyser_line(ids);
 }
 
 void ImmunityPdf::subtitle(const std::string& text) {
@@ -126,17 +97,7 @@ void ImmunityPdf::subtitle(const std::string& text) {
 
 int ImmunityPdf::text_rows(float left, float right, const std::string& text, int limit) {
     begin_text();
-    std::size_t offset = 0;
-    int rows = 0;
-    float yk = y;
-    for (;;) {
-        const std::size_t n = pdf_text_line(page, text.substr(offset), left, yk + h, right, yk);
-        offset += n;
-        ++rows;
-        yk -= h + kPad;
-        if (n == 0 || offset >= text.size() || (limit > 0 && rows >= limit)) break;
-    }
-    return rows;
+    return pdf_text_lines(page, text, left, right, y, h, kPad, limit);
 }
 
 void ImmunityPdf::row(ImmunityPdfRow kind, const std::string& label, const std::string& value, bool half) {
@@ -182,7 +143,7 @@ void ImmunityPdf::instrumentation(bool manual_source, const std::string* measure
     row(ImmunityPdfRow::wrapped, "AC Source",
         manual_source && !g_source_link.connected
             ? std::string("Controlled manually")
-            : report_text("Orvanta ", model_, "\n     SN: ", serial_, "     Firmware: v", firmware_));
+            : pdf_source_line(ids));
     row(ImmunityPdfRow::label_wrapped, "Impedance Network ID", pdf_user_text(fixed_text(e.impedance_id)));
     row(ImmunityPdfRow::wrapped, "EUT Details",
         pdf_user_text(report_text("Brand: ", fixed_text(e.brand), "\nModel: ", fixed_text(e.model),

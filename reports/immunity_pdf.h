@@ -34,15 +34,18 @@ std::string pdf_user_text(const std::string& text);
 
 class ImmunityPdf : private PdfDocument {
 public:
-    explicit ImmunityPdf(TestDate date) : date_(date) {}
+    explicit ImmunityPdf(TestDate date) : PdfDocument(date) {}
 
-    // Runs `pages` on a new document and saves it at `path`; false, with the export's failure
-    // recorded, when the library is missing, no page was drawn or anything fails.
+    // The document's run: `pages` draws every page, the document is saved at `path`; false, with
+    // the export's failure recorded, when the library is missing, no page was drawn or anything fails.
     bool run(const char* path, const std::function<void()>& pages);
 
     // A new page: border, header band with "Page n/total", the title, and the rules under it (the
     // title band's second rule when `title_band`); the AC source's identification is read.
     void page_begin(int total, const std::string& title, ImmunityPdfTitle how, bool title_band);
+    // The analyser's identification for the measurement equipment row; its items are empty when it
+    // holds no identification.
+    std::string measurement_equipment();
     // The bold heading centred in the title band.
     void subtitle(const std::string& text);
     // The instrumentation heading, the measurement equipment when given, the AC source, the
@@ -81,8 +84,5 @@ private:
     void heading(const char* text, bool first);
     float value_right(bool half) const { return half ? 185.0f + (W - 230.0f) / 2 - 4.5f : W - 48.0f; }
 
-    TestDate date_;
-    int page_number_ = 1;
     float y = 0, h = 10;
-    std::string model_, serial_, firmware_;
 };

@@ -23,6 +23,7 @@
 #include "sim/exchange_log.h"
 #include "sim/framing.h"
 #include "sim/lab.h"
+#include "sim/link_reaper.h"
 #include "sim/transports.h"
 
 namespace sim {
@@ -58,6 +59,8 @@ struct Slot {
     int answer_fd = -1;
     PtyLink pty;
     Clock::time_point pty_quiet_until{};
+    bool kill_asked = false;
+    bool killed = false;
 };
 
 // `block` is the command's place among the device's block queries, 0 for other commands.
@@ -137,10 +140,13 @@ struct Bench::Impl {
     std::atomic<bool> running{false};
     mutable std::mutex mutex;
     mutable std::condition_variable received;
+    std::condition_variable killed_cv;
     ExchangeLog log;
     BenchClock clock;
+    LinkReaper reaper;
 
     void open_transports();
+    void start_reaper();
     void close_transports();
     void serve();
     int poll_timeout(Clock::time_point now) const;
@@ -151,6 +157,7 @@ struct Bench::Impl {
     void drop(Channel& ch);
     void flush(Channel& ch, Clock::time_point now);
     void answer_discovery();
+    void kill_asked_devices();
     void record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport, std::string text);
     void record_applied(Clock::time_point now);
     Clock::duration pty_recheck_bench() const {
@@ -215,7 +222,17 @@ void Bench::Impl::open_transports() {
             channels.push_back(std::move(ch));
         }
     }
-    if (options.discovery && any_tcp) discovery_fd = open_discovery_listener(options.discovery_port);
+    if (options.discovery && any_tcp)
+        discovery_fd = open_discovery_listener(options.discovery_port, options.discovery_on_network);
+}
+
+// Forked before the serving thread starts, while the bench holds only its transports.
+void Bench::Impl::start_reaper() {
+    if (!options.reap_links_if_killed) return;
+    std::vector<std::string> links;
+    for (const auto& s : slots)
+        if (!s.pty.link_path.empty()) links.push_back(s.pty.link_path);
+    reaper.start(links, own_com_dir ? com_dir : std::string());
 }
 
 void Bench::Impl::close_transports() {
@@ -313,6 +330,7 @@ void Bench::Impl::serve() {
         record_applied(clock.now());
         for (auto& ch : channels)
             if (!ch.closed) flush(ch, clock.now());
+        kill_asked_devices();
         channels.remove_if([](const Channel& ch) { return ch.closed; });
         // The devices work between commands too; the loop wakes at least every idle poll.
         for (std::size_t i = 0; i < lab->size(); ++i) lab->device(i).run_until(now);
@@ -416,6 +434,28 @@ void Bench::Impl::flush(Channel& ch, Clock::time_point now) {
     }
 }
 
+// Only the serving thread closes descriptors, so none is closed while its poll holds it.
+void Bench::Impl::kill_asked_devices() {
+    bool any = false;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot& s = slots[i];
+        if (!s.kill_asked || s.killed) continue;
+        for (auto& ch : channels)
+            if (ch.device == i) {
+                // The pty's descriptor is the link's own, closed with it below.
+                if (ch.transport == Exchange::Transport::tcp) close_fd(ch.fd);
+                ch.fd = -1;
+                ch.closed = true;
+            }
+        close_fd(s.listen_fd);
+        close_fd(s.answer_fd);
+        reaper.forget(s.pty.link_path);
+        close_pty_link(s.pty);
+        s.killed = any = true;
+    }
+    if (any) killed_cv.notify_all();
+}
+
 void Bench::Impl::answer_discovery() {
     for (;;) {
         char buf[1500];
@@ -458,7 +498,9 @@ void Bench::start() {
     try {
         impl_->log.write_to(impl_->options.log_path);
         impl_->open_transports();
+        impl_->start_reaper();
     } catch (...) {
+        impl_->reaper.release();
         impl_->close_transports();
         throw;
     }
@@ -473,7 +515,13 @@ void Bench::stop() {
         // The loop also wakes by itself within its idle poll.
     }
     impl_->thread.join();
+    // Released first: a reaper must never remove names another bench may take once ours are gone.
+    impl_->reaper.release();
     impl_->close_transports();
+    {
+        const std::lock_guard lock(impl_->mutex);
+    }
+    impl_->killed_cv.notify_all();
 }
 
 std::size_t Bench::device_count() const {
@@ -539,6 +587,17 @@ bool Bench::wait_for_command(std::size_t device, const std::string& word, std::c
                 return true;
         return false;
     });
+}
+
+void Bench::kill_device(std::size_t device) {
+    std::unique_lock lock(impl_->mutex);
+    Slot& slot = impl_->slots.at(device);
+    slot.kill_asked = true;
+    if (!impl_->running) return;
+    if (write(impl_->wake[1], "x", 1) < 0) {
+        // The loop also wakes by itself within its idle poll.
+    }
+    impl_->killed_cv.wait(lock, [&] { return slot.killed || !impl_->running; });
 }
 
 void Bench::set_fault(std::size_t device, const Fault& fault) {

@@ -163,14 +163,16 @@ struct OutputEvent {
     std::string phase{};        // "PH1", "PH2", "PH3" or "ALL"
     double angle_deg = 0.0;     // the phase's angle when it began, 0..360
     double volts = 0.0;         // RMS of the fundamental, or the DC level
+    std::optional<double> to_volts{};  // a linear step: the level it ends at
     double duration_ms = 0.0;   // 0: until the next change
     double frequency = 0.0;     // Hz; 0 for DC
-    std::string shape{};        // step, linear, dc, dc-linear, ripple, flat, harmonics, interharmonic, on, off
+    std::string shape{};        // step, linear, dc, dc-linear, stop, ripple, flat, harmonics, interharmonic, gen, on, off
     double shift_deg = 0.0;     // the phase shift a phase-to-phase dip gives its phase
     double ripple_percent = 0.0;
     double flat_percent = 0.0;  // the flat curve's level, percent of the peak
     std::vector<OutputComponent> components{};
-    // "t=1234.567ms PH1 angle=90.0 level=92.000V dur=100.000ms f=50.000Hz shape=step shift=0.000 ..."
+    // "t=1234.567ms PH1 angle=90.0 level=92.000V dur=100.000ms f=50.000Hz shape=step shift=0.000 ...";
+    // a linear step has "to=230.000V" after its level.
     std::string line() const;
 };
 
@@ -184,6 +186,10 @@ struct BenchOptions {
     // Answer the UDP discovery probe. Off by default, so no device gets connections from a
     // discovery its test did not ask for.
     bool discovery = false;
+    // Hear probes sent to any address of this machine (255.255.255.255, its network addresses),
+    // not only those broadcast to 127.255.255.255. The devices stay on loopback, so only a
+    // program on this machine can use the answers.
+    bool discovery_on_network = false;
     // $CALDRIX_DISCOVERY_PORT when set (each test process listens on a port of its own).
     std::uint16_t discovery_port = sim::discovery_port_from_environment();
     // Also write each exchange as a line to this stream ("-" for standard error).
@@ -191,6 +197,9 @@ struct BenchOptions {
     // Bench seconds per real second: sequences, measurement windows and time stamps run this
     // much faster (a test's 15-minute stage in seconds). 1 is real time.
     double time_scale = 1.0;
+    // Start a small process beside the bench that removes its COM links (and its own COM folder)
+    // if the bench dies without stopping, as a SIGKILL makes it. The bench program asks for it.
+    bool reap_links_if_killed = false;
 };
 
 class Bench {
@@ -223,6 +232,9 @@ public:
     bool wait_for_command(std::size_t device, const std::string& word,
                           std::chrono::milliseconds timeout) const;
 
+    // The device is switched off: its connections close, its address refuses new ones and its
+    // COM port goes away, until the bench stops. Returns once that has happened.
+    void kill_device(std::size_t device);
     void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
     void clear_faults(std::size_t device);
     // Changes the firmware the device reports from its next identification on.

@@ -17,6 +17,8 @@ namespace {
 
 constexpr char probe_byte = 'X';
 constexpr char answer_mark = 'A';
+// Bound here, the listener takes only probes broadcast on this machine's loopback network.
+constexpr char loopback_broadcast[] = "127.255.255.255";
 
 int udp_socket() {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -39,13 +41,13 @@ void bind_or_throw(int fd, const char* address, std::uint16_t port) {
 
 }  // namespace
 
-int open_discovery_listener(std::uint16_t port) {
+int open_discovery_listener(std::uint16_t port, bool on_network) {
     int fd = udp_socket();
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    bind_or_throw(fd, "0.0.0.0", port);
+    bind_or_throw(fd, on_network ? "0.0.0.0" : loopback_broadcast, port);
     return fd;
 }
 

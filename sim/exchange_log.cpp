@@ -78,8 +78,10 @@ std::string wall_stamp(std::chrono::system_clock::time_point time) {
 
 std::string OutputEvent::line() const {
     char head[256];
-    std::snprintf(head, sizeof head, "t=%.3fms %s angle=%.1f level=%.3fV dur=%.3fms f=%.3fHz shape=%s shift=%.3f",
-                  time_ms, phase.c_str(), angle_deg, volts, duration_ms, frequency, shape.c_str(), shift_deg);
+    char to[48] = "";
+    if (to_volts) std::snprintf(to, sizeof to, " to=%.3fV", *to_volts);
+    std::snprintf(head, sizeof head, "t=%.3fms %s angle=%.1f level=%.3fV%s dur=%.3fms f=%.3fHz shape=%s shift=%.3f",
+                  time_ms, phase.c_str(), angle_deg, volts, to, duration_ms, frequency, shape.c_str(), shift_deg);
     std::string out = head;
     char part[128];
     if (ripple_percent != 0.0 || shape == "ripple") {

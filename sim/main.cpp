@@ -17,7 +17,7 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--com-dir DIR] [--scenario FILE] [--device NAME ...] [--fault \"KIND ...\"]\n"
                  "          [--eut \"KIND [key=value ...]\"] [--supply \"source|mains [key=value ...]\"] [--log FILE|-] [--no-discovery]\n"
-                 "          [--time-scale FACTOR]\n"
+                 "          [--network-discovery] [--time-scale FACTOR]\n"
                  "Devices: LMQ5511 LMQ5521 LMQ5531 LMQ5511-F2 TQA02 TQA03 TQA06 TQA18 TQA30 TQA67 TQA100 PACIFIC\n"
                  "EUTs: resistive rectifier lighting six-pulse over-limit switching inrush off\n",
                  program);
@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     // The demo lab sits where a user expects it: 127.0.0.2 upwards.
     options.first_address = "127.0.0.2";
     options.discovery = true;
+    // Killed outright, the bench still leaves no COM link behind.
+    options.reap_links_if_killed = true;
     std::string scenario_path;
     // --device and --fault become scenario lines after the file's own.
     std::string option_lines;
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
         else if (arg == "--scenario" && has_value) scenario_path = argv[++i];
         else if (arg == "--log" && has_value) options.log_path = argv[++i];
         else if (arg == "--no-discovery") options.discovery = false;
+        else if (arg == "--network-discovery") options.discovery_on_network = true;
         else if (arg == "--time-scale" && has_value) {
             char* end = nullptr;
             double factor = std::strtod(argv[++i], &end);

@@ -41,9 +41,10 @@ PtyLink open_pty_link(const std::string& dir, int first_com);
 void replace_pty(PtyLink& link);
 void close_pty_link(PtyLink& link);  // also removes the link when it is still ours
 
-// The discovery listener: bound to every local address at `port`, shared with other
-// benches (address and port reuse), broadcasts allowed.
-int open_discovery_listener(std::uint16_t port);
+// The discovery listener at `port`, shared with other benches (address and port reuse),
+// broadcasts allowed: bound to the loopback broadcast address, so it hears only probes sent
+// there from this machine, or with `on_network` to every local address.
+int open_discovery_listener(std::uint16_t port, bool on_network);
 // A socket that answers discovery from the device's own address.
 int open_answer_socket(const std::string& address);
 bool is_discovery_probe(std::string_view datagram);

@@ -23,8 +23,8 @@ bool bind(HMODULE module, F& slot, const char* name) {
 
 bool bind_all(HMODULE module, XlsxFunctions& f) {
     return XLSX_BIND(workbook_new) && XLSX_BIND(workbook_add_worksheet) && XLSX_BIND(workbook_add_format) &&
-           XLSX_BIND(workbook_set_custom_property_boolean) && XLSX_BIND(workbook_close) &&
-           XLSX_BIND(format_set_num_format) && XLSX_BIND(format_set_bold) && XLSX_BIND(format_set_font_size) &&
+           XLSX_BIND(workbook_set_custom_property_boolean) && XLSX_BIND(workbook_set_properties) &&
+           XLSX_BIND(workbook_close) && XLSX_BIND(format_set_num_format) && XLSX_BIND(format_set_bold) && XLSX_BIND(format_set_font_size) &&
            XLSX_BIND(format_set_font_color) && XLSX_BIND(format_set_pattern) && XLSX_BIND(format_set_bg_color) &&
            XLSX_BIND(format_set_align) && XLSX_BIND(format_set_text_wrap) && XLSX_BIND(format_set_left) &&
            XLSX_BIND(format_set_top) && XLSX_BIND(format_set_bottom) && XLSX_BIND(format_set_right) &&

@@ -14,6 +14,7 @@ struct XlsxFunctions {
     decltype(&::workbook_add_worksheet) workbook_add_worksheet;
     decltype(&::workbook_add_format) workbook_add_format;
     decltype(&::workbook_set_custom_property_boolean) workbook_set_custom_property_boolean;
+    decltype(&::workbook_set_properties) workbook_set_properties;
     decltype(&::workbook_close) workbook_close;
     decltype(&::format_set_num_format) format_set_num_format;
     decltype(&::format_set_bold) format_set_bold;

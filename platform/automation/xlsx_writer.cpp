@@ -202,6 +202,16 @@ std::string partial_name(const std::string& path) {
     return (p.parent_path() / name).string();
 }
 
+// A workbook marked final carries what the spreadsheet application writes with the mark: the
+// mark itself and the document status "Final".
+bool mark_final(const XlsxFunctions& lib, lxw_workbook* out) {
+    lxw_doc_properties properties = {};
+    char status[] = "Final";
+    properties.status = status;
+    return lib.workbook_set_custom_property_boolean(out, "_MarkAsFinal", LXW_TRUE) == LXW_NO_ERROR &&
+           lib.workbook_set_properties(out, &properties) == LXW_NO_ERROR;
+}
+
 bool write_workbook(const XlsxFunctions& lib, const Workbook& book, const std::string& path) {
     lxw_workbook* out = lib.workbook_new(path.c_str());
     if (!out) return false;
@@ -215,8 +225,8 @@ bool write_workbook(const XlsxFunctions& lib, const Workbook& book, const std::s
         write_sheet(lib, ws, *sheet, formats);
         if (sheet == book.active) lib.worksheet_activate(ws);
     }
-    if (book.final_mark) lib.workbook_set_custom_property_boolean(out, "_MarkAsFinal", LXW_TRUE);
-    return lib.workbook_close(out) == LXW_NO_ERROR;
+    const bool marked = !book.final_mark || mark_final(lib, out);
+    return lib.workbook_close(out) == LXW_NO_ERROR && marked;
 }
 
 } // namespace

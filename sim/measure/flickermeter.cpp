@@ -254,7 +254,12 @@ double Flickermeter::pst_of(std::vector<float> samples) {
 }
 
 double Flickermeter::pst_running() const {
-    return pst_of(period_samples_);
+    // samples_ only grows, so it names the state of the period the value was computed from.
+    if (running_pst_at_ != samples_) {
+        running_pst_ = pst_of(period_samples_);
+        running_pst_at_ = samples_;
+    }
+    return running_pst_;
 }
 
 double Flickermeter::plt() const {

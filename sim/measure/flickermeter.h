@@ -87,6 +87,9 @@ private:
     double pinst_ = 0.0;
     double pinst_max_ = 0.0;
     std::vector<float> period_samples_;
+    // The running Pst sorts the whole period; a program polls it many times a window.
+    mutable double running_pst_ = 0.0;
+    mutable std::size_t running_pst_at_ = static_cast<std::size_t>(-1);
     std::array<std::size_t, time_bin_values> class_counts_{};
     std::vector<double> pst_values_;
     std::size_t samples_ = 0;

@@ -125,13 +125,13 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
         at.linear = s.linear;
         at.left_s = len - tau;
         if (!p.repeat && k + 1 == p.steps.size()) at.left_s = p.cycle_s - within;
-        at.volts = s.linear ? p.from_volts[k] + (s.volts - p.from_volts[k]) * frac : s.volts;
+        at.volts = s.volts + (p.to_volts[k] - s.volts) * frac;
         if (p.dc) {
             at.theta = steady_theta(t);
             return at;
         }
-        double f0 = s.linear ? p.from_hz[k] : sane_hz(s.frequency);
-        double f1 = sane_hz(s.frequency);
+        double f0 = s.frequency;
+        double f1 = p.to_hz[k];
         at.hz = f0 + (f1 - f0) * frac;
         double turns = s.linear && len > 0.0 ? f0 * tau + (f1 - f0) * tau * tau / (2.0 * len) : f1 * tau;
         at.theta = p.theta0 + cycle * p.cycle_theta + p.begin_theta[k] + two_pi * turns;
@@ -203,31 +203,33 @@ void Playback::start(bool dc, Clock::time_point now) {
         p.start = now + span(delta / (two_pi * anchor_hz_));
         p.theta0 = steady_theta(p.start);
     }
-    double from_v = state_.amplitude[std::clamp(ref, 0, 2)];
-    double from_f = anchor_hz_;
-    double t = 0.0, theta = 0.0;
     for (const auto& [index, raw] : table) {
         SequenceStep s = raw;
         s.volts = sane_volts(s.volts);
-        double len = 0.0;
         if (dc) {
-            len = std::isfinite(s.seconds) ? std::clamp(s.seconds, 0.0, 1e6) : 0.0;
+            p.length_s.push_back(std::isfinite(s.seconds) ? std::clamp(s.seconds, 0.0, 1e6) : 0.0);
         } else {
             s.frequency = sane_hz(s.frequency);
-            len = std::max(0, s.half_periods) * 0.5 / s.frequency;
+            p.length_s.push_back(std::max(0, s.half_periods) * 0.5 / s.frequency);
         }
         p.steps.push_back(s);
-        p.begin_s.push_back(t);
-        p.length_s.push_back(len);
-        p.begin_theta.push_back(theta);
-        p.from_volts.push_back(from_v);
-        p.from_hz.push_back(from_f);
-        if (!dc) theta += two_pi * (s.linear ? 0.5 * (from_f + s.frequency) : s.frequency) * len;
-        t += len;
-        from_v = s.volts;
-        if (!dc) from_f = s.frequency;
     }
-    if (p.steps.empty() || t <= 0.0) return;
+    // A linear step ramps from its own level and frequency to those of the step after it (a
+    // repeat table's last step to its first); a single table's last step has none and holds.
+    const std::size_t n = p.steps.size();
+    double t = 0.0, theta = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const SequenceStep& s = p.steps[k];
+        const std::size_t next = k + 1 < n ? k + 1 : p.repeat ? 0 : k;
+        const SequenceStep& to = s.linear ? p.steps[next] : s;
+        p.to_volts.push_back(to.volts);
+        p.to_hz.push_back(to.frequency);
+        p.begin_s.push_back(t);
+        p.begin_theta.push_back(theta);
+        if (!dc) theta += two_pi * 0.5 * (s.frequency + to.frequency) * p.length_s[k];
+        t += p.length_s[k];
+    }
+    if (n == 0 || t <= 0.0) return;
     p.cycle_s = t;
     p.cycle_theta = theta;
     play_ = std::move(p);
@@ -256,6 +258,8 @@ void Playback::set_mode(OutputMode mode, Clock::time_point now) {
     harmonics_.clear();
     second_channel_ = {};
     inter_volts_ = inter_hz_ = 0.0;
+    // Generator mode ends an immunity stage: the record shows the plain sine the output becomes.
+    if (mode == OutputMode::gen) record_now(now, event_base("ALL", "gen"));
 }
 
 void Playback::set_ripple(double percent, Clock::time_point now) {
@@ -488,6 +492,7 @@ void Playback::collect(Clock::time_point now) {
         OutputEvent e;
         e.phase = phases_ == 1 ? "PH1" : p.selection >= 3 ? "ALL" : phase_name(p.selection);
         e.volts = s.volts;
+        if (s.linear) e.to_volts = p.to_volts[k];
         e.duration_ms = p.length_s[k] * 1000.0;
         if (p.dc) {
             e.shape = s.linear ? "dc-linear" : "dc";

@@ -23,7 +23,7 @@ struct SequenceStep {
     int half_periods = 0;
     double seconds = 0.0;   // DC steps
     bool shifted = false;   // the event's phase shift applies during this step
-    bool linear = false;    // ramps from the level before it
+    bool linear = false;    // ramps from its own level to the next step's
 };
 
 // The phase-angle line: which phase the sequence is timed on, its shift and start angle.
@@ -110,8 +110,8 @@ private:
         std::vector<double> begin_s;      // step start, seconds from start
         std::vector<double> length_s;
         std::vector<double> begin_theta;  // fundamental phase at the step's start, radians
-        std::vector<double> from_volts;   // level a linear step ramps from
-        std::vector<double> from_hz;
+        std::vector<double> to_volts;     // level a linear step ends at
+        std::vector<double> to_hz;
         double cycle_s = 0.0;
         double cycle_theta = 0.0;
         double theta0 = 0.0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,36 @@ TEST(ParseUserNumberTest, Cases) {
         EXPECT_EQ(valid, c.valid) << c.text;
         EXPECT_NEAR(parse_user_number(c.text, nullptr), c.without_flag, std::fabs(c.without_flag) * 1e-12) << c.text;
     }
+}
+
+TEST(PlainNumberTest, TakesADecimalNumberAndNothingElse) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } const cases[] = {
+        {"230", 230.0}, {" -5.5\n", -5.5}, {"2.5E+01", 25.0}, {"+0.001", 0.001}, {"70.00", 70.0},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"1,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e308", 1e308},
+        {"1e309", std::nullopt}, {"0x10", std::nullopt}, {"--1", std::nullopt}, {"1 2", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plain_number(c.text), c.value) << c.text;
+}
+
+TEST(TypedNumberTest, TakesANumberWithItsUnitAndRefusesLetters) {
+    struct Case {
+        const char* text;
+        const char* unit;
+        std::optional<double> value;
+    } const cases[] = {
+        {"230", "V", 230.0},         {"230V", "V", 230.0},          {" 230 v ", "V", 230.0},
+        {"0.23k", "V", 230.0},       {"0.23kV", "V", 230.0},        {"2.5%", "%", 2.5},
+        {"100 Hz", "Hz", 100.0},     {"-5", "V", -5.0},             {"1,5", "V", 1.5},
+        {"abc", "V", std::nullopt},  {"", "V", std::nullopt},       {"V", "V", std::nullopt},
+        {"k", "V", std::nullopt},    {"12abc", "V", std::nullopt},  {"inf", "V", std::nullopt},
+        {"nan", "%", std::nullopt},  {"1e999", "V", std::nullopt},  {"230%", "V", std::nullopt},
+        {"24 V V", "V", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(typed_number(c.text, c.unit), c.value) << c.text;
 }
 
 TEST(SplitStringTest, EmptyPartsAndTrailingDelimiter) {

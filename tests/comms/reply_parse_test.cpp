@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,45 @@ TEST(ReplyParse, PackedBytesThatLookLikeALabelAreNumbers) {
     double out[2] = {};
     EXPECT_EQ(parse_reply_values(reinterpret_cast<const char*>(bytes.data()), bytes.size(), out, 2, 1), 2);
     EXPECT_EQ(out[1], 1.5);
+}
+
+// The short replies read in place: what a source gives is read, anything else is refused.
+TEST(ReplyParse, ShortRepliesReadWhatTheDeviceGivesAndRefuseTheRest) {
+    struct Case {
+        const char* reply;
+        std::optional<int> status;     // *ESR?
+        std::optional<bool> playing;   // SEQUENCE?, also :OUTP?
+        std::optional<bool> complete;  // *opc?
+    } const cases[] = {
+        {"0", 0, false, std::nullopt},
+        {"1\n", 1, true, true},
+        {" 1 \r\n", 1, true, true},
+        {"+32", 32, std::nullopt, std::nullopt},
+        {"6.00000E+00", 6, std::nullopt, std::nullopt},
+        {"255", 255, std::nullopt, std::nullopt},
+        {"256", std::nullopt, std::nullopt, std::nullopt},
+        {"-1", std::nullopt, std::nullopt, std::nullopt},
+        {"0.5", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {"#&%GARBAGE%&#", std::nullopt, std::nullopt, std::nullopt},
+        {"1x", std::nullopt, std::nullopt, std::nullopt},
+        {"1,0", std::nullopt, std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt, std::nullopt},
+        {"0x1", std::nullopt, std::nullopt, std::nullopt},
+        {"1e400", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reply_event_status(c.reply), c.status) << c.reply;
+        EXPECT_EQ(reply_sequence_playing(c.reply), c.playing) << c.reply;
+        EXPECT_EQ(reply_output_on(c.reply), c.playing) << c.reply;
+        EXPECT_EQ(reply_operation_complete(c.reply), c.complete) << c.reply;
+    }
+    EXPECT_EQ(reply_number(" 230.00\n"), 230.0);
+    EXPECT_EQ(reply_number("-5.0E+01"), -50.0);
+    EXPECT_EQ(reply_number("229.99V"), std::nullopt);
+    EXPECT_EQ(reply_whole_number("3000000000"), std::nullopt);
+    EXPECT_EQ(reply_event_status(nullptr), std::nullopt);
 }
 
 } // namespace

@@ -17,7 +17,8 @@ TEST(RelayReply, ClosedRelaysCountedAsTheSourceAllows) {
         {"1,1,1", MODEL_TQA_THREE_PHASE, 3}, {"1,0,1", MODEL_TQA_THREE_PHASE, 2}, {"1,0,0\n", MODEL_TQA100, 1},
         {"0,0,0", MODEL_THREE_PHASE_STORED, 0}, {"1,1,1", MODEL_TQA_SINGLE_PHASE, -1}, {"1", MODEL_TQA_SINGLE_PHASE, 1},
         {"0\n", MODEL_TQA_SINGLE_PHASE, 0}, {"1", MODEL_TQA_THREE_PHASE, 1}, {"1,1", MODEL_TQA_THREE_PHASE, -1},
-        {"1,1,1,1", MODEL_TQA_THREE_PHASE, -1}, {"", MODEL_TQA_SINGLE_PHASE, 0},
+        {"1,1,1,1", MODEL_TQA_THREE_PHASE, -1}, {"", MODEL_TQA_SINGLE_PHASE, -1}, {"1,x,1", MODEL_TQA_THREE_PHASE, -1},
+        {"2", MODEL_TQA_SINGLE_PHASE, -1}, {"#&%GARBAGE%&#", MODEL_TQA_SINGLE_PHASE, -1}, {"1,,1", MODEL_TQA100, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(relays_closed(c.reply, c.model), c.closed) << c.reply << " " << c.model;
 }

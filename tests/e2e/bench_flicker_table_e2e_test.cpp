@@ -48,7 +48,7 @@ double measured_pst(const std::vector<std::string>& table, double level_ms) {
     bench.start();
     simtest::TcpClient analyser(bench.tcp_address(0), bench.tcp_port());
     simtest::TcpClient source(bench.tcp_address(1), bench.tcp_port());
-    ask(source, "*RST;");
+    source.send("*RST;\n");
     source.send("mode,gen\nFrequency,50.00;amplitude,ch1a,230.00;\noutput,on\n");
     for (const auto& line : table) source.send(line + "\n");
     EXPECT_EQ(ask(source, "*ESR?;"), "0");

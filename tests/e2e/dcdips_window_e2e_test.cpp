@@ -112,6 +112,8 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
     };
     const Expect expected[] = {{28.8, 100, "dc"},          {0.0, 500, "dc"},
                                {40.8, 2000, "dc-linear"},  {57.6, 1, "dc"}};
+    // The bench records the last step when its command arrives, which can trail the window.
+    ASSERT_TRUE(wait_until([this] { return dc_events(48.0).size() >= 12u; })) << record_text();
     const std::vector<sim::OutputEvent> events = dc_events(48.0);
     ASSERT_EQ(events.size(), 12u) << record_text();
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -406,13 +408,48 @@ TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable
     ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
     bench->stop();
     boxes.clear();
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 0; })) << g_dcdips_stage;
+    // Back to waiting for Begin Test, the output shown as last confirmed.
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 1; })) << g_dcdips_stage;
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
     EXPECT_EQ(g_dcdips_timer, 0);
     EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 0);
     EXPECT_EQ(text(18592), "Begin Test");
     EXPECT_TRUE(enabled(18608));
+}
+
+// A variation of 48 V from 80 % to 110 % over 1 s: each event ramps from 38.4 V to 52.8 V and
+// holds 52.8 V for 1 ms where the ramp ends, before the source goes back to 48 V.
+TEST_F(DcDipsOnBench, AVariationRampsFromItsLevelToItsHighLevel) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    choose(row_id(0, TYPE), 2);
+    type_text(row_id(0, LEVEL), "80");
+    type_text(row_id(0, HIGH), "110");
+    type_text(row_id(0, DURATION), "1");
+    type_text(18408, "48");
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    run_line(2, 0);
+    ASSERT_TRUE(wait_until([this] { return dc_events(48.0).size() >= 6u; })) << record_text();
+
+    const std::vector<sim::OutputEvent> events = dc_events(48.0);
+    ASSERT_EQ(events.size(), 6u) << record_text();
+    for (std::size_t i = 0; i < events.size(); i += 2) {
+        const sim::OutputEvent& ramp = events[i];
+        const sim::OutputEvent& high = events[i + 1];
+        EXPECT_EQ(ramp.shape, "dc-linear") << ramp.line();
+        EXPECT_NEAR(ramp.volts, 38.4, 0.001) << ramp.line();
+        ASSERT_TRUE(ramp.to_volts.has_value()) << ramp.line();
+        EXPECT_NEAR(*ramp.to_volts, 52.8, 0.001) << ramp.line();
+        EXPECT_NEAR(ramp.duration_ms, 1000.0, 0.01) << ramp.line();
+        EXPECT_EQ(high.shape, "dc") << high.line();
+        EXPECT_NEAR(high.volts, *ramp.to_volts, 0.001) << high.line();
+        EXPECT_NEAR(high.duration_ms, 1.0, 0.01) << high.line();
+        EXPECT_NEAR(high.time_ms - ramp.time_ms, ramp.duration_ms, 0.01) << high.line();
+    }
 }
 
 }  // namespace

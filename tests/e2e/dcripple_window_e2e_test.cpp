@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,25 @@ TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt)
     ASSERT_TRUE(wait_until([] { return text(19336).size() > 0; }));
     EXPECT_EQ(clocks(), 1);
 
+    // The title bar asks before it throws a running ripple away; No keeps it running.
+    auto answer = std::make_shared<int>(IDNO);
+    platform::set_message_box_handler([this, answer](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Test Running" ? *answer : IDOK;
+    });
+    boxes.clear();
+    SendMessageA(ui_dcripple_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Test Running");
+    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+    ASSERT_TRUE(IsWindowVisible(ui_dcripple_window()));
+    EXPECT_EQ(g_dcripple_state, 2);
+    EXPECT_TRUE(g_source_output_on);
+    const std::uint64_t before = g_dcripple_settings.duration_ms;
+    ASSERT_TRUE(wait_until([before] { return g_dcripple_settings.duration_ms > before; })) << "the clock runs on";
+
+    *answer = IDYES;
     SendMessageA(ui_dcripple_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     ASSERT_FALSE(IsWindowVisible(ui_dcripple_window()));
@@ -160,6 +180,36 @@ TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt)
     press(19325);
     EXPECT_EQ(g_dcripple_state, 0);
     EXPECT_EQ(g_dcripple_timer, 0);
+}
+
+// The source goes between two of the run's checks: Stop Test still ends the run as the engineer
+// asked, and says that the source did not take the ripple's end; Stop Source then says that the
+// output could not be switched off, and the output stays shown on.
+TEST_F(DcRippleOnBench, StopTestAndStopSourceOnAGoneSourceSaySo) {
+    start_bench("TQA02", kScale);
+    open();
+    press(19321);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return g_dcripple_settings.duration_ms > 0; }));
+    bench->kill_device(0);
+    boxes.clear();
+    press(19326);  // Stop Test, before the next check
+    EXPECT_EQ(g_dcripple_state, 1);
+    EXPECT_EQ(g_dcripple_settings.verdict, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Connection Failed");
+    EXPECT_EQ(boxes[0].text, "The AC source TQA02 on LAN " + bench->tcp_address(0) +
+                                 " is no longer answering; the ripple may still be on.");
+
+    boxes.clear();
+    press(19325);
+    EXPECT_EQ(g_dcripple_state, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to turn off source output, connection failed");
+    EXPECT_TRUE(g_source_output_on);
+    EXPECT_EQ(text(19323), "ON");
+    EXPECT_TRUE(enabled(19325));
 }
 
 TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsable) {

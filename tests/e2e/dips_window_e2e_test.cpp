@@ -196,7 +196,8 @@ TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
     ASSERT_EQ(g_dips_run_state, 2);
     bench->stop();
     boxes.clear();
-    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 0; }));
+    // Back to waiting for Start Sequence, the output shown as last confirmed.
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 1; }));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
     EXPECT_EQ(g_dips_timer, 0);
@@ -348,6 +349,71 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
     EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Fail"), std::string::npos);
+}
+
+// A variation typed as a custom sequence, 70 % to 100 % of 230 V over 10 cycles after 1 cycle
+// held at 70 %: each repetition holds 161 V, ramps from 161 V to 230 V, then holds 230 V for a
+// half cycle where the ramp ends.
+TEST_F(DipsOnBench, AVariationRampsFromItsFirstLevelToItsSecond) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    press(18153);
+    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+    press(18168);
+    with_dialog(
+        "Create Sequence",
+        [](HWND dialog) {
+            SetDlgItemTextA(dialog, 1202, "Ramp up");
+            SendMessageA(dialog, WM_COMMAND, 20000, 0);  // Add row 1
+            SendMessageA(GetDlgItem(dialog, 20001), CB_SETCURSEL, 2, 0);  // Variation
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(20001, CBN_SELENDOK), 0);
+            SetDlgItemTextA(dialog, 20002, "70");
+            SetDlgItemTextA(dialog, 20004, "100");
+            SetDlgItemTextA(dialog, 20006, "10");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18176); });
+    press(18196);
+    ASSERT_EQ(text(18101), "Test Overview");
+    ASSERT_EQ(g_dips_configs[0].event_count, 1);
+    ASSERT_EQ(g_dips_configs[0].events[0].type, 3);
+    press(18154);
+    press(18290);
+    ASSERT_TRUE(g_source_output_on);
+    press(18236);
+    type_text(18276, "10");
+    press(18291);
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << "state " << g_dips_run_state;
+    // The bench stamps a repetition when its start arrives, which can trail the run's own clock.
+    const auto ended_ramps = [this] {
+        const std::vector<sim::OutputEvent> r = bench->output_record(0);
+        return std::count_if(r.begin(), r.end() - (r.empty() ? 0 : 1),
+                             [](const sim::OutputEvent& e) { return e.shape == "linear"; });
+    };
+    ASSERT_TRUE(wait_until([&] { return ended_ramps() >= 3; })) << record_text();
+
+    const std::vector<sim::OutputEvent> record = bench->output_record(0);
+    int ramps = 0;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const sim::OutputEvent& ramp = record[i];
+        if (ramp.shape != "linear") continue;
+        ++ramps;
+        ASSERT_TRUE(i > 0 && i + 1 < record.size()) << record_text();
+        const sim::OutputEvent& held = record[i - 1];
+        const sim::OutputEvent& end = record[i + 1];
+        EXPECT_NEAR(held.volts, 161.0, 0.001) << held.line();
+        EXPECT_NEAR(held.duration_ms, 20.0, 0.01) << held.line();
+        EXPECT_NEAR(ramp.volts, 161.0, 0.001) << ramp.line();
+        ASSERT_TRUE(ramp.to_volts.has_value()) << ramp.line();
+        EXPECT_NEAR(*ramp.to_volts, 230.0, 0.001) << ramp.line();
+        EXPECT_NEAR(ramp.duration_ms, 200.0, 0.01) << ramp.line();
+        EXPECT_EQ(end.shape, "step") << end.line();
+        EXPECT_NEAR(end.volts, *ramp.to_volts, 0.001) << end.line();
+        EXPECT_NEAR(end.duration_ms, 10.0, 0.01) << end.line();
+        EXPECT_NEAR(end.time_ms - ramp.time_ms, ramp.duration_ms, 0.01) << end.line();
+    }
+    EXPECT_EQ(ramps, 3) << record_text();
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/countdown.h"
+#include "app/dates.h"
 #include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "app/timer_services.h"
@@ -26,6 +28,7 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/e2e/export_watch.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "export/export_job.h"
@@ -68,27 +71,19 @@ protected:
         WizardFixture::TearDown();
     }
 
-    static void link_to(ConnectionRecord& link, const sim::Bench& b, std::size_t device, InstrumentModel model) {
-        link = ConnectionRecord{};
-        link.interface = LINK_LAN;
-        std::strcpy(link.ip_address, b.tcp_address(device).c_str());
-        link.model = model;
-        std::snprintf(link.id_reply, sizeof link.id_reply, "%s", b.device_state(device).id_reply.c_str());
-        link.connected = 1;
-    }
-
     // The bench's analyser and single-phase source on their links; the window opened as the
     // wizard opens it, after the analyser's set-up when the analyser measures.
-    void open(int output, int pst, bool external_unit = false) {
+    void open(int output, int pst, bool external_unit = false, const char* source = "TQA02") {
         sim::BenchOptions options;
         options.time_scale = kScale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({"LMQ5531", "TQA02"}), options);
+        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({"LMQ5531", source}), options);
         bench->start();
         platform::set_time_scale(kScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 1000;
-        link_to(g_analyser_link, *bench, 0, MODEL_LMQ55);
-        link_to(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
+        immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        immunity_bench::wire(g_source_link, *bench, 1,
+                             std::string(source) == "TQA30" ? MODEL_TQA_THREE_PHASE : MODEL_TQA_SINGLE_PHASE);
         g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
         g_test_kind = KIND_FLICKER_SIMULATION;
         g_fsim_filter_step = filters_settled;
@@ -252,8 +247,24 @@ TEST_F(FlickerSimOnBench, CancelStopsTheSourceBeforeTheWindowIsIdleAgain) {
     EXPECT_GT(off_at, stop_at);
 }
 
+// The simulation's single-phase test on a three-phase source, which closes all its relays: the
+// window shows the output on while the source's output is on, and off once it is off.
+TEST_F(FlickerSimOnBench, OnAThreePhaseSourceTheStatusShowsTheOutputAsItIs) {
+    open(0, 0, false, "TQA30");
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.started.load() != 0; }));
+    EXPECT_TRUE(bench->device_state(1).output_on);
+    EXPECT_EQ(text(19008), "On");
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+    press(FSIM_START);  // Cancel
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.thread == nullptr; }));
+    EXPECT_FALSE(bench->device_state(1).output_on);
+    EXPECT_EQ(text(19008), "Off");
+}
+
 // A finished run exported as the window's Export choices do it: the workbook read back and opened
-// in a spreadsheet application, the PDF read as text and its page rendered.
+// in a spreadsheet application, the PDF read as text and its page rendered. The reports carry the
+// run's own date, not the one an earlier test of the session left.
 TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     const fs::path out = fs::temp_directory_path() / ("fsim_e2e_" + std::to_string(::getpid()));
     fs::remove_all(out);
@@ -268,11 +279,28 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     std::strcpy(g_eut_details.rated_voltage, "230V");
     std::strcpy(g_eut_details.notes, "First line\rSecond line");
 
+    // What a voltage fluctuation test started at 07:40 on 3 February 2001 left behind.
+    g_test_date = TestDate{};
+    g_test_date.tm_year = 101;
+    g_test_date.tm_mon = 1;
+    g_test_date.tm_mday = 3;
+    g_test_date.tm_hour = 7;
+    g_test_date.tm_min = 40;
     open(0, 0);
+    const TestDate before = test_date_local_now();
     press(FSIM_START);
+    const TestDate after = test_date_local_now();
     ASSERT_TRUE(wait_until(finished));
     const std::string measured = text(19016);
     ASSERT_FALSE(measured.empty());
+    const auto when = [](const TestDate& d) {
+        return std::tuple(d.tm_year, d.tm_mon, d.tm_mday, d.tm_hour, d.tm_min, d.tm_sec);
+    };
+    EXPECT_LE(when(before), when(g_test_date));
+    EXPECT_LE(when(g_test_date), when(after));
+    char day[64] = {}, time[64] = {};
+    format_tm_date_time(day, time, g_test_date, true);
+    const std::string stamp = std::string(day) + " - " + time;
 
     ExportOptions options;
     const std::u16string wide = (out / "Simulation.xlsx").u16string();
@@ -287,6 +315,7 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
         const std::string l = automation_test::line_of(lines, "cell Caldrix Report!" + at + " ");
         return l.empty() ? l : l.substr(l.find(' ', 20 + at.size()) + 1, l.find(" fmt=") - l.find(' ', 20 + at.size()) - 1);
     };
+    EXPECT_EQ(cell("A1"), "s '" + stamp + "'");
     EXPECT_EQ(cell("E2"), "s 'Flicker PST Simulation'");
     EXPECT_EQ(cell("F7"), "s 'TQA02'");
     EXPECT_EQ(cell("F11"), "s 'LMQ5531'");
@@ -308,6 +337,8 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     const std::string page = pdf_reading::pages(pdf)[0];
     SCOPED_TRACE(page);
     EXPECT_NE(page.find("Page 1/1"), std::string::npos);
+    EXPECT_NE(page.find(stamp), std::string::npos);
+    EXPECT_EQ(page.find("2001"), std::string::npos);
     EXPECT_NE(pdf_reading::line_with(page, "Measurement Equipment").find("Orvanta LMQ5531"), std::string::npos);
     EXPECT_NE(pdf_reading::line_with(page, "AC Source").find("Orvanta TQA02"), std::string::npos);
     EXPECT_NE(pdf_reading::line_with(page, "User Rated Voltage").find("230.000V"), std::string::npos);
@@ -321,8 +352,9 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     platform::reset_spreadsheet_install();
     g_eut_details = {};
     fs::remove_all(out);
-    if (checked.find("office absent") == std::string::npos)
+    if (checked.find("office absent") == std::string::npos) {
         EXPECT_NE(checked.find("\noffice ok"), std::string::npos) << checked;
+    }
 }
 
 } // namespace

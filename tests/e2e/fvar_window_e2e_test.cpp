@@ -204,6 +204,25 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
 }
 
+// A reply to the ramp's poll that the source never gives is no ramp's end: the run stops at the
+// first ramp with the source named, and no verdict.
+TEST_F(FvarOnBench, ANonsenseReplyToTheRampPollStopsTheRun) {
+    start_bench("TQA02");
+    bench->set_fault(0, {.kind = sim::FaultKind::garbage, .word = "SEQUENCE"});
+    open(KIND_FREQ_VAR);
+    press(19502);
+    press(19551);
+    press(19556);
+    ASSERT_TRUE(wait_until([this] { return g_fvar_state != FVAR_RUNNING && !boxes.empty(); }));
+    EXPECT_EQ(g_fvar_state, FVAR_WAITING_FOR_SOURCE);
+    EXPECT_EQ(g_fvar_fluct_count, 1);
+    EXPECT_EQ(g_fvar_settings.verdict, 0);
+    EXPECT_EQ(text(19553), "ON");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The AC source TQA02 on LAN " + bench->tcp_address(0) +
+                                 " is no longer answering; the frequency variation test has been stopped.");
+}
+
 // A finished test exported through the window's Export dialog as a workbook and as a document,
 // both read back as their readers do.
 TEST_F(FvarOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {

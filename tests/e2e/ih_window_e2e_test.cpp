@@ -55,6 +55,13 @@ protected:
         return true;
     }
     std::size_t record_size() const { return bench->output_record(0).size(); }
+    // The source has taken this command last. A command that gets no reply reaches the bench a
+    // moment after the program sent it, so the test waits for it.
+    testing::AssertionResult last_command_is(const char* command) const {
+        if (wait_until([this, command] { return bench->commands(0).back() == command; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << testing::PrintToString(bench->commands(0));
+    }
 
     // Frequencies of the superimposed steps that were on, with their voltage per range.
     struct Step {
@@ -200,7 +207,7 @@ TEST_F(IhOnBench, SinglePhaseClassOneRunsFlatCurveOverswingSweepAndHarmonics) {
     expect_range(expected, 1000, 1500, 25, 4.6);
     expect_range(expected, 1500, 2000, 25, 4.6);
     compare(superimposed(mark), expected);
-    EXPECT_EQ(bench->commands(0).back(), "mode,gen");
+    EXPECT_TRUE(last_command_is("mode,gen"));
     press_ih(18704);
 
     // Individual harmonics: Class 1 has no interharmonics.
@@ -245,7 +252,7 @@ TEST_F(IhOnBench, ThreePhaseClassXRunsEveryStageWithTheLevelsTyped) {
     EXPECT_EQ(flat[0].flat_percent, 92.0);
     press_ih(18954);
     EXPECT_EQ(g_ih_stage_state, 1);
-    EXPECT_EQ(bench->commands(0).back(), "mode,gen");
+    EXPECT_TRUE(last_command_is("mode,gen"));
     mark = record_size();
     press_ih(18954);
     ASSERT_TRUE(run_until(4));
@@ -349,11 +356,38 @@ TEST_F(IhOnBench, SinglePhaseClassXRunsTheInterharmonicsAndTheMeisterCurve) {
     expected.clear();
     expect_range(expected, 16.5, 100, 5, 6.9);
     compare(superimposed(mark), expected);
-    EXPECT_EQ(bench->commands(0).back(), "mode,gen");
+    EXPECT_TRUE(last_command_is("mode,gen"));
     ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_meister_finished.png"));
     press_ih(18704);
     EXPECT_EQ(text(18939), "Pass");
     EXPECT_EQ(text(18943), "Undetermined");
+}
+
+// A three-phase source left wired for three phases by its reset: Start Source on the Schedule
+// gives it the one-phase test's wiring and supply before its output comes on, and the window
+// shows the output as the source has it.
+TEST_F(IhOnBench, StartSourceWiresAThreePhaseSourceForAOnePhaseTestBeforeSwitchingOn) {
+    start_bench("TQA30");
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_1);
+    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    const std::size_t before = bench->commands(0).size();
+    boxes.clear();
+    press_ih(18949);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_TRUE(g_source_output_on);
+    EXPECT_EQ(text(18951), "ON");
+    const sim::DeviceState source = bench->device_state(0);
+    EXPECT_TRUE(source.output_on);
+    EXPECT_EQ(source.wiring, "1phase");
+    const std::vector<std::string> all = bench->commands(0);
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    const auto wiring = std::find(sent.begin(), sent.end(), "wiring,1phase");
+    const auto on = std::find(sent.begin(), sent.end(), "Output,on");
+    ASSERT_NE(on, sent.end()) << testing::PrintToString(sent);
+    EXPECT_LT(wiring, on) << testing::PrintToString(sent);
+    EXPECT_FALSE(enabled(18949));
+    EXPECT_TRUE(enabled(18953));
 }
 
 TEST_F(IhOnBench, ASourceThatFailsOrGoesAwayEndsTheStageAndLeavesTheWindowUsable) {

@@ -25,6 +25,17 @@
 
 namespace immunity_bench {
 
+// A program link marked connected to one of the bench's devices over LAN, identified as that
+// device identifies itself.
+inline void wire(ConnectionRecord& link, const sim::Bench& bench, std::size_t device, InstrumentModel model) {
+    link = ConnectionRecord{};
+    link.interface = LINK_LAN;
+    std::strcpy(link.ip_address, bench.tcp_address(device).c_str());
+    link.model = model;
+    std::snprintf(link.id_reply, sizeof link.id_reply, "%s", bench.device_state(device).id_reply.c_str());
+    link.connected = 1;
+}
+
 template <typename WindowFixture>
 class ImmunityOnBench : public WindowFixture {
 protected:

@@ -80,21 +80,12 @@ protected:
         platform::set_time_scale(kScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 500;
-        connect(g_analyser_link, 0, MODEL_LMQ55);
-        if (source) connect(g_source_link, 1, MODEL_TQA_SINGLE_PHASE);
+        immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        if (source) immunity_bench::wire(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
         comms_open_close(LINK_OPEN, &g_analyser_link);
         comms_send("APPLIC,IEC610,FLICKE\n", &g_analyser_link);
         comms_send(phases == 3 ? "WIRING,3PHASE\n" : "WIRING,SINGLE\n", &g_analyser_link);
         comms_open_close(LINK_CLOSE, &g_analyser_link);
-    }
-
-    void connect(ConnectionRecord& link, std::size_t device, InstrumentModel model) {
-        link = ConnectionRecord{};
-        link.interface = LINK_LAN;
-        std::strcpy(link.ip_address, bench->tcp_address(device).c_str());
-        link.model = model;
-        std::snprintf(link.id_reply, sizeof link.id_reply, "%s", bench->device_state(device).id_reply.c_str());
-        link.connected = 1;
     }
 
     // What the bench's analyser reports for this lab's EUT at the end of a run of `seconds`.

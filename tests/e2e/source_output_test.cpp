@@ -15,6 +15,8 @@ struct Switching {
     int test_kind;
     const char* wiring;  // sent before switching on
     bool confirms;
+    const char* relay_reply = nullptr;  // what the source answers to relay? instead of its relays
+    int polls = 0;                      // relay? polls before an unconfirmed switch-on gives up
 };
 
 const Switching kSwitching[] = {
@@ -22,8 +24,13 @@ const Switching kSwitching[] = {
     {"ThreePhaseTest", "TQA30", 1, KIND_HARM_2014_3PH, "wiring,3phase", true},
     {"SinglePhaseTestOnThreePhaseSource", "TQA30", 1, KIND_HARM_2014, "wiring,1phase", true},
     {"TwoPhaseTestTwoRelays", "TQA30", 2, KIND_FLICKER_2013_2PH, "wiring,1phase", true},
-    // Every relay closed is not the one a single-phase test expects.
-    {"SinglePhaseTestAllRelaysClosed", "TQA30", 1, KIND_HARM_2014, "wiring,3phase", false},
+    // A source still wired for three phases closes every relay: its output is on all the same.
+    {"SinglePhaseTestAllRelaysClosed", "TQA30", 1, KIND_HARM_2014, "wiring,3phase", true},
+    // Relays that never say so: the output is switched off again, never left live while shown off.
+    // Three attempts of seven polls.
+    {"RelaysNeverConfirm", "TQA30", 1, KIND_HARM_2014_3PH, "wiring,3phase", false, "0,0,0", 21},
+    // A reply the source never gives: it is gone, so nothing more is asked of it.
+    {"RelaysAnswerGarbage", "TQA06", 1, KIND_HARM_2014, "wiring,1phase", false, "1,x", 1},
 };
 
 void PrintTo(const Switching& s, std::ostream* os) {
@@ -36,6 +43,7 @@ TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
     auto [s, via] = GetParam();
     sim::DeviceEntry entry(s.personality);
     entry.single_phase_relays = s.relays;
+    if (s.relay_reply) entry.faults.push_back({.kind = sim::FaultKind::replace, .word = "relay", .text = s.relay_reply});
     start(via, entry);
     g_test_kind = s.test_kind;
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
@@ -43,14 +51,17 @@ TEST_P(OutputSwitching, OnAndOffConfirmedByRelays) {
 
     source_output_on(true);
     EXPECT_EQ(g_source_output_on.load(), s.confirms);
-    EXPECT_TRUE(bench->device_state(0).output_on);
+    if (!s.confirms) ASSERT_TRUE(received("Output,off", 1));
+    EXPECT_EQ(bench->device_state(0).output_on, s.confirms);
     EXPECT_EQ(g_source_link.is_open, 1);
     if (s.confirms) {
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(labels, (std::vector<std::string>{"17604=ON", "18015=ON", "17919=ON"}));
     } else {
         EXPECT_EQ(boxes, std::vector<std::string>{"Connection Failed|Unable to turn on source output, connection failed"});
-        EXPECT_EQ(count_of("relay?"), 21);  // three attempts of seven polls
+        EXPECT_EQ(count_of("relay?"), s.polls);
+        EXPECT_EQ(labels, (std::vector<std::string>{"17604=OFF", "18015=OFF", "17919=OFF"}));
+        return;
     }
 
     boxes.clear();
@@ -69,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(Bench, OutputSwitching,
                              return std::string(std::get<0>(info.param).name) +
                                     source_bench::via_name(std::get<1>(info.param));
                          });
+
+// A source that stops answering is asked once, not twenty-one times at a time-out each, and the
+// output stays shown as the program last confirmed it.
+TEST_F(SourceBench, ASilentSourceIsAskedOnceAndKeepsItsShownState) {
+    start(Via::Tcp, sim::DeviceEntry("TQA06"));
+    g_test_kind = KIND_HARM_2014;
+    source_output_on(false);
+    ASSERT_TRUE(g_source_output_on.load());
+    bench->set_fault(0, {.kind = sim::FaultKind::silent, .word = "relay"});
+    boxes.clear();
+    labels.clear();
+    source_output_off(false);
+    EXPECT_TRUE(g_source_output_on.load());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Connection Failed|Unable to turn off source output, connection failed"});
+    EXPECT_EQ(labels, (std::vector<std::string>{"17604=ON", "18015=ON", "17919=ON"}));
+    bench->clear_exchanges();
+    boxes.clear();
+    source_output_on(false);
+    EXPECT_EQ(count_of("relay?"), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Connection Failed|Unable to turn on source output, connection failed"});
+}
 
 TEST_F(SourceBench, PacificIsNeverPolled) {
     start(Via::Tcp, sim::DeviceEntry("PACIFIC"));

@@ -224,6 +224,30 @@ TEST_F(SourceBench, ApplyRetriesThreeTimesThenSaysSo) {
     EXPECT_EQ(count_of("Frequency,50.00"), 3);
 }
 
+// A source that leaves its read-back unanswered, or answers it with no number, has gone: one
+// attempt tells, not three at a time-out each, and the LAN links get their time-out back.
+TEST_F(SourceBench, ApplyAsksAGoneSourceOnceAndGivesTheLanTimeOutBack) {
+    start(Via::Tcp, sim::DeviceEntry("TQA06"));
+    for (const sim::FaultKind kind : {sim::FaultKind::silent, sim::FaultKind::garbage}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        bench->clear_faults(0);
+        bench->set_fault(0, sim::Fault{.kind = kind, .word = "config"});
+        bench->clear_exchanges();
+        ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);
+        g_lan_timeout_ms = 4321;
+        boxes.clear();
+        SourceApplyRequest request;
+        request.frequency_hz = 50.0;
+        request.amplitude[0] = 230.0;
+        EXPECT_FALSE(source_apply_and_verify(request));
+        EXPECT_EQ(boxes, std::vector<std::string>{"Setup Failed|Unable to setup source, restart the source and try again"});
+        EXPECT_EQ(count_of("config,38?"), 1);
+        EXPECT_EQ(count_of("config,39?"), 0);
+        EXPECT_EQ(g_lan_timeout_ms.load(), 4321u);
+        comms_open_close(LINK_CLOSE, &g_source_link);
+    }
+}
+
 TEST_F(SourceBench, ApplyProgrammingTextsByMember) {
     start(Via::Tcp, sim::DeviceEntry("TQA100"));
     ASSERT_EQ(comms_open_close(LINK_OPEN, &g_source_link), 0);

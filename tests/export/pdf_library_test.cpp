@@ -1,9 +1,10 @@
-// The PDF library loaded at run time: a document written through it opens in poppler, the shared
+// The PDF library loaded at run time: a document saved through it opens in poppler, the shared
 // text operations place their lines, and a library error is logged and thrown by the check.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -69,8 +70,9 @@ TEST_F(PdfLibraryTest, ADocumentWrittenThroughTheLoadedLibraryReadsBackInPoppler
     pdf_text_block(page, "", 0, 300, 600, 200, 30);
     g_hpdf.Page_EndText(page);
     const std::string path = (dir_ / "out.pdf").string();
-    ASSERT_EQ(g_hpdf.SaveToFile(doc_, path.c_str()), HPDF_OK);
+    ASSERT_TRUE(pdf_save_document(doc_, path));
     EXPECT_NO_THROW(pdf_check());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "only the document";
 
     const std::string info = run("pdfinfo '" + path + "'");
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
@@ -98,16 +100,14 @@ TEST_F(PdfLibraryTest, ADocumentWrittenThroughTheLoadedLibraryReadsBackInPoppler
 }
 
 TEST_F(PdfLibraryTest, ALibraryErrorIsLoggedAndThrownByTheCheck) {
-    HPDF_Page page = pdf_add_a4_page(doc_);
-    ASSERT_NE(page, nullptr);
-    const std::string path = (dir_ / "missing" / "out.pdf").string();
-    EXPECT_NE(g_hpdf.SaveToFile(doc_, path.c_str()), HPDF_OK);
+    EXPECT_EQ(g_hpdf.GetFont(doc_, "No-Such-Face", nullptr), nullptr);
     try {
         pdf_check();
         FAIL() << "no error recorded";
     } catch (const PdfError& e) {
-        EXPECT_EQ(e.error_no, static_cast<unsigned long>(HPDF_FILE_OPEN_ERROR));
+        EXPECT_EQ(e.error_no, static_cast<unsigned long>(HPDF_INVALID_FONT_NAME));
     }
+    EXPECT_NO_THROW(pdf_check()) << "a check takes the error it throws";
     char line[512];
     EXPECT_EQ(fmt_message_512(line, "PDF ERROR: error_no=%04lX, detail_no=%d\n", 0x1025ul, 7),
               static_cast<int>(std::string("PDF ERROR: error_no=1025, detail_no=7\n").size()));

@@ -1,4 +1,7 @@
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/neighbour_services.h"
 #include "app/record_codec.h"
@@ -74,8 +77,8 @@ TEST_F(ImmunityFile, VoltageDipsRoundTripWithTextsOnTheirOwnLines) {
     EXPECT_EQ(std::strlen(b.description.general_notes), 127u);
     EXPECT_STREQ(b.row_label[0], "Class 3 (50%)");
     EXPECT_EQ(b.events[0].level, 0.123457);  // six decimals
-    EXPECT_EQ(b.events[0].second_level, 0.0);  // neither stored ...
-    EXPECT_EQ(b.events[0].pause, 0);           // ... nor read back
+    EXPECT_EQ(b.events[0].second_level, 0.5);
+    EXPECT_EQ(b.events[0].pause, 100);
     EXPECT_EQ(b.events[0].start_angle, 90);
     EXPECT_EQ(b.verdict[0], 2);
     EXPECT_STREQ(b.event_notes[8], "ok");
@@ -301,6 +304,62 @@ TEST_F(ImmunityFile, DipsFileThatEndsEarlyIsRefusedAndKeepsTheConfigurations) {
     EXPECT_EQ(testfile_load_immunity(nullptr, path("short.vovava").c_str()), 0);
     EXPECT_EQ(g_dips_configs.size(), 3u);
     ASSERT_EQ(boxes_.size(), 1u);
+}
+
+// A variation's second level and hold, stored after the configurations where older readers stop:
+// read back from a whole section, passed over when it is missing, for other configurations, cut
+// short or damaged; the configurations before it load all the same.
+TEST_F(ImmunityFile, VariationLevelsAndHoldsFollowTheConfigurations) {
+    g_test_kind = KIND_DIPS_2004;
+    DipsConfig c;
+    c.event_count = 2;
+    c.events[0] = {1, 0.7, 1.0, 50, 60, 0, 0};
+    c.events[1] = {3, 0.7, 1.0, 10, 12, 3, 0};
+    g_dips_configs.assign(1, c);
+    ASSERT_TRUE(testfile_save_dips(path("saved.vovava").c_str()));
+    std::ifstream in(path("saved.vovava"), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t section = saved.find("variations\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string configurations = saved.substr(0, section);
+    const std::string rows = saved.substr(saved.find('\n', section + 11) + 1);
+
+    struct Case {
+        const char* what;
+        std::string file;
+        double second_level;
+        int pause;
+    };
+    const Case cases[] = {
+        {"whole", saved, 1.0, 3},
+        {"an older file without it", configurations, 0.0, 0},
+        {"for another count", configurations + "variations\n2\n" + rows, 0.0, 0},
+        {"cut short", saved.substr(0, saved.size() - 5), 0.0, 0},
+        {"a level that is no number", replaced(saved, "1.000000\n3\n", "x\n3\n"), 0.0, 0},
+        {"a negative hold", replaced(saved, "1.000000\n3\n", "1.000000\n-3\n"), 0.0, 0},
+        {"another section", configurations + "remarks\nnone\n", 0.0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        write_text(path("case.vovava"), k.file);
+        g_dips_configs.clear();
+        ASSERT_EQ(testfile_load_immunity(nullptr, path("case.vovava").c_str()), IMMUNITY_LOADED_DIPS);
+        ASSERT_EQ(g_dips_configs.size(), 1u);
+        EXPECT_EQ(g_dips_configs[0].events[0].level, 0.7);
+        EXPECT_EQ(g_dips_configs[0].events[1].half_cycles_60hz, 12);
+        EXPECT_EQ(g_dips_configs[0].events[1].second_level, k.second_level);
+        EXPECT_EQ(g_dips_configs[0].events[1].pause, k.pause);
+    }
+    EXPECT_TRUE(boxes_.empty());
+
+    // A test without any of them is written in the older layout, byte for byte.
+    c.events[0].second_level = 0.0;
+    c.events[1] = DipsEvent{};
+    g_dips_configs.assign(1, c);
+    ASSERT_TRUE(testfile_save_dips(path("plain.vovava").c_str()));
+    std::ifstream plain_in(path("plain.vovava"), std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(plain_in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(plain.find("variations"), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/window_records.h"
 #include "platform/platform.h"
 #include "tests/immunity/dcdips_window_fixture.h"
 #include "wizard/test_kinds.h"
@@ -37,6 +38,37 @@ TEST_F(DcDipsWindow, OpensOnSetupWithOneDefaultRow) {
     GetWindowTextA(ui_dcdips_window(), caption, sizeof caption);
     EXPECT_STREQ(caption, app_title());  // no source connected
     ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_setup.png"));
+}
+
+// The ids of the controls shown that reach past the client area's edge (the window's size holds
+// its caption and frame as well).
+std::string controls_past_the_edge(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    std::string past;
+    for (const WindowRecord& r : g_dcdips_controls) {
+        if (!r.hwnd || !IsWindowVisible(r.hwnd)) continue;
+        RECT box{};
+        GetWindowRect(r.hwnd, &box);
+        POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+        MapWindowPoints(nullptr, window, corners, 2);
+        if (corners[0].x < client.left || corners[0].y < client.top || corners[1].x > client.right ||
+            corners[1].y > client.bottom)
+            past += std::to_string(r.id) + " ";
+    }
+    return past;
+}
+
+TEST_F(DcDipsWindow, EveryPageFitsItsControlsInsideTheWindow) {
+    open(KIND_DC_DIPS);
+    EXPECT_EQ(controls_past_the_edge(ui_dcdips_window()), "");  // Setup
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    EXPECT_EQ(controls_past_the_edge(ui_dcdips_window()), "");
+    press(18537 + 2);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_TESTING);
+    EXPECT_EQ(controls_past_the_edge(ui_dcdips_window()), "");
+    ASSERT_TRUE(platform::render_window_png(ui_dcdips_window(), "dcdips_page_testing.png"));
 }
 
 TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
@@ -87,6 +119,12 @@ TEST_F(DcDipsWindow, TypedEntriesAreCorrectedIntoTheirBounds) {
         {0, DURATION, "-1", "Duration out of range", "0.100", 0.6, 1.2, 100},
         {0, DURATION, "75", "Duration out of range", "60.000", 0.6, 1.2, 60000},
         {0, DURATION, "1.001", "", "1.001", 0.6, 1.2, 1001},
+        // Letters are no number: the field's message, and the row's value back, never 0.
+        {0, LEVEL, "abc", "Dip out of range", "60.00", 0.6, 1.2, 100},
+        {0, HIGH, "x120", "High out of range", "120.00", 0.6, 1.2, 100},
+        {0, DURATION, "1s", "Duration out of range", "0.100", 0.6, 1.2, 100},
+        // An emptied field waits for the number typed next.
+        {0, LEVEL, "", "", "", 0.6, 1.2, 100},
     };
     open(KIND_DC_DIPS);
     for (const Case& c : cases) {
@@ -169,6 +207,22 @@ TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
 
 TEST_F(DcDipsWindow, RefusedSetUpsStayOnSetupAndAnEmptyScheduleExportsNothing) {
     open(KIND_DC_DIPS);
+    // A row's emptied field holds no number: Next asks for one with that field's message.
+    type_text(row_id(0, DURATION), "");
+    press(18404);
+    EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back().caption, "Duration out of range");
+    type_text(row_id(0, DURATION), "0.2");
+    for (const char* voltage : {"", "abc", "12 V"}) {
+        boxes.clear();
+        type_text(18408, voltage);
+        press(18404);
+        EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP) << voltage;
+        ASSERT_FALSE(boxes.empty()) << voltage;
+        EXPECT_EQ(boxes.back().caption, "Invalid DC Voltage");
+    }
+    EXPECT_EQ(g_dcdips_setup.dc_voltage, 12.0);
     type_text(18408, "");
     press(18404);
     EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);

@@ -27,6 +27,11 @@ const RippleCase kRippleCases[] = {
     {"12", "", "50", "Invalid DC Ripple", "DC Ripple should be between 1.00% and 30.00%"},
     {"12", "2", "150", "Invalid Ripple frequency", "Ripple frequency should be between 1.00% and 120.00%"},
     {"12", "2", "inf", "Invalid Ripple frequency", "Ripple frequency should be between 1.00% and 120.00%"},
+    // Letters are no number: refused with the field's own message, never run at 0 V.
+    {"abc", "2", "50", "Invalid DC Voltage", "DC Voltage should be between 0.00V and 1200.00V"},
+    {"12", "5abc", "50", "Invalid DC Ripple", "DC Ripple should be between 1.00% and 30.00%"},
+    {"12", "2", "fifty", "Invalid Ripple frequency", "Ripple frequency should be between 1.00% and 120.00%"},
+    {"24V", "2.5 %", "100Hz", "", ""},
 };
 
 TEST(DcRippleCheck, TestsTheFieldsInOrderAndStoresNothingOnARefusal) {

@@ -79,12 +79,17 @@ TEST_F(DipsWindow, ThreePhaseSequencePageShowsThePhaseLabelsOfDips) {
 TEST_F(DipsWindow, TheConfigurationCheckRefusesWhatTheSourceCannotDo) {
     open(KIND_DIPS_2004);
     press(18153);
-    type_text(18162, "300.01");
-    press(18196);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Setup Error");
-    EXPECT_EQ(boxes[0].text, "Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V");
-    EXPECT_EQ(text(18101), "Add/Edit Configuration");
+    // Above the source, and texts that are no voltage (never read as 0 V).
+    for (const char* typed : {"300.01", "abc", "", "230 V"}) {
+        boxes.clear();
+        type_text(18162, typed);
+        press(18196);
+        ASSERT_EQ(boxes.size(), 1u) << typed;
+        EXPECT_EQ(boxes[0].caption, "Setup Error");
+        EXPECT_EQ(boxes[0].text, "Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V");
+        EXPECT_EQ(text(18101), "Add/Edit Configuration");
+    }
+    EXPECT_DOUBLE_EQ(g_dips_configs[0].nominal_voltage, 230.0);
 
     type_text(18162, "120");
     SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
@@ -176,6 +181,11 @@ TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
         {"61", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
         {"10", "61", "1", "Pause Between Phases must be between 0 and 60 seconds"},
         {"60", "0", "0", "Pause Between Tests must be between 1 and 60 seconds"},
+        // Letters are no pause, also after digits.
+        {"abc", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"12s", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"10", "x", "1", "Pause Between Phases must be between 0 and 60 seconds"},
+        {"10", "0", "", "Pause Between Tests must be between 1 and 60 seconds"},
     };
     const INT_PTR result = dialog_driver::run(DIPS_RUN_ALL_DIALOG, run_all_dlgproc, [&](HWND dialog) {
         EXPECT_EQ(dialog_driver::text_of(dialog, 1334), "10");
@@ -204,15 +214,22 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
     open(KIND_DIPS_2004);
     struct Case {
         int type;  // list index
-        const char *level1, *level2, *d50, *d60, *angle, *message;
+        const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
     };
     const Case cases[] = {
-        {0, "100", "0", "10", "12", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {2, "199.99", "200", "10", "12", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
-        {0, "50", "0", "0.4", "12", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10.3", "12", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10.5", "12.5", "180",
+        {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "50", "0", "0.4", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10.3", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10.5", "12.5", "0", "180",
          "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
+        // Letters are no number: each field's own message, never a 0 saved.
+        {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "50", "0", "ten", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {0, "50", "0", "10", "", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {2, "70", "100", "10", "12", "one", "0", "Test 1 is invalid, Pause cannot be less than 0"},
+        {0, "50", "0", "10", "12", "0", "a", "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
     };
     dialog_driver::run(DIPS_SEQUENCE_DIALOG, sequence_dlgproc, [&](HWND dialog) {
         EXPECT_FALSE(dialog_driver::visible(dialog, 20001));
@@ -229,6 +246,8 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         }
         SetDlgItemTextA(dialog, 20008, "6");
         EXPECT_EQ(dialog_driver::text_of(dialog, 20006), "5.0");
+        SetDlgItemTextA(dialog, 20006, "abc");  // letters link nothing
+        EXPECT_EQ(dialog_driver::text_of(dialog, 20008), "6");
         SetDlgItemTextA(dialog, 1202, "Name");
         for (const Case& c : cases) {
             boxes.clear();
@@ -239,6 +258,7 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
             CheckDlgButton(dialog, 20009, BST_UNCHECKED);
             SetDlgItemTextA(dialog, 20006, c.d50);
             SetDlgItemTextA(dialog, 20008, c.d60);
+            SetDlgItemTextA(dialog, 20010, c.pause);
             SetDlgItemTextA(dialog, 20011, c.angle);
             SendMessageA(dialog, WM_COMMAND, IDOK, 0);
             ASSERT_EQ(boxes.size(), 1u) << c.message;

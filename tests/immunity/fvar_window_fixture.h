@@ -31,9 +31,11 @@ protected:
     static LRESULT press(int id, int code = BN_CLICKED) {
         return SendMessageA(ui_fvar_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
-    // A list choice as the engineer makes it: the selection, then its acceptance.
+    // A list choice as the engineer makes it, notified as the platform notifies it: the
+    // selection moves, then it is accepted.
     static void choose(int id, int index) {
         SendMessageA(ui_find_control(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        press(id, CBN_SELCHANGE);
         press(id, CBN_SELENDOK);
     }
     static int selection(int id) { return static_cast<int>(SendMessageA(ui_find_control(id), CB_GETCURSEL, 0, 0)); }

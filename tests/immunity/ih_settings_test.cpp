@@ -122,6 +122,10 @@ TEST(IhSettings, TypedLevelsAreCheckedByKind) {
         {"4500", IhLevelKind::range, true, 4500.0},       {"N/A", IhLevelKind::range, true, N},
         {"n/a", IhLevelKind::range, false, 0},            {"0", IhLevelKind::range, false, 0},
         {"", IhLevelKind::range, false, 0},               {"abc", IhLevelKind::range, false, 0},
+        // Letters after a number, or a number's name, are no level.
+        {"inf", IhLevelKind::range, false, 0},            {"5abc", IhLevelKind::range, false, 0},
+        {"inf", IhLevelKind::overswing, false, 0},        {"75 percent", IhLevelKind::flat_curve, false, 0},
+        {"1e999", IhLevelKind::range, false, 0},          {" 3 % ", IhLevelKind::overswing, true, 3.0},
     };
     for (const auto& c : cases) {
         double value = 12345.0;

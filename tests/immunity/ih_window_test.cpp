@@ -53,7 +53,9 @@ TEST_F(IhWindow, TheNominalVoltageIsCheckedAgainstTheSource) {
     const struct {
         const char* text;
         bool accepted;
-    } cases[] = {{"300", true}, {"300.1", false}, {"-230", false}, {"230V", true}, {"0", true}};
+    } cases[] = {{"300", true},  {"300.1", false}, {"-230", false}, {"230V", true}, {"0.23k", true},
+                 {"0", true},    // letters or nothing are no voltage: refused, never run at 0 V
+                 {"abc", false}, {"", false},      {"12abc", false}, {"inf", false}};
     for (const auto& c : cases) {
         type_text(18732, c.text);
         boxes.clear();

@@ -261,7 +261,7 @@ TEST_F(InrushEval, ReadingsAreIgnoredBeforeAnyRunAndACancelledRunEndsIdle) {
 
 TEST_F(InrushEval, ADurationOutsideOneToTenMinutesIsRefusedAndNotKept) {
     inrush_eval_open();
-    for (const char* typed : {"0", "11", "abc", "", "-3"}) {
+    for (const char* typed : {"0", "11", "abc", "", "-3", "5min", "2x", "nan"}) {
         SCOPED_TRACE(typed);
         boxes.clear();
         SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), typed);

@@ -29,8 +29,11 @@ protected:
     static LRESULT press(int id, int code = BN_CLICKED) {
         return SendMessageA(ui_vfluct_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
+    // A list choice as the engineer makes it, notified as the platform notifies it: the
+    // selection moves, then it is accepted.
     static void choose(int id, int index) {
         SendMessageA(ui_find_control(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        press(id, CBN_SELCHANGE);
         press(id, CBN_SELENDOK);
     }
     static void tick(int id, bool on) {

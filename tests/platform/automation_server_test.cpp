@@ -13,6 +13,7 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/server.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(AutomationServerTest, SavedWorkbookCarriesEveryPropertyThatWasSet) {
     // The added sheet went in front of the active one.
     EXPECT_EQ(line_of(lines, "sheets "), "sheets Harmonics Results|Caldrix Report");
     EXPECT_EQ(line_of(lines, "active "), "active Caldrix Report");
-    EXPECT_EQ(line_of(lines, "final "), "final yes");
+    EXPECT_EQ(line_of(lines, "final "), "final yes") << "the mark and the document status Final";
     EXPECT_NE(line_of(lines, "sheet Caldrix Report protected=1"), "");
     EXPECT_EQ(line_of(lines, "sheet Caldrix Report protected=1 password=-"), "");  // a password is kept
     EXPECT_EQ(line_of(lines, "sheet Harmonics Results "),
@@ -323,17 +324,12 @@ TEST_F(AutomationServerTest, ASaveThatFailsPartWayLeavesNoHalfWrittenFile) {
     const auto earlier_size = fs::file_size(earlier);
 
     constexpr rlim_t kFileLimit = 2048;
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = kFileLimit;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const HRESULT save = method(x.book.get(), "SaveAs", {text(saved), i4(51)});
-    put(x.app.get(), "DisplayAlerts", boolean(false));
-    const HRESULT final_mark = put(x.book.get(), "Final", boolean(true));  // saves the earlier file again
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    HRESULT save = S_OK, final_mark = S_OK;
+    file_size_limit::run(kFileLimit, SIG_IGN, [&] {
+        save = method(x.book.get(), "SaveAs", {text(saved), i4(51)});
+        put(x.app.get(), "DisplayAlerts", boolean(false));
+        final_mark = put(x.book.get(), "Final", boolean(true));  // saves the earlier file again
+    });
 
     EXPECT_EQ(save, DISP_E_EXCEPTION);
     EXPECT_EQ(final_mark, DISP_E_EXCEPTION);

@@ -78,7 +78,8 @@ TEST(AnalyserImmunity, InrushEvaluationReadsTheInrushAndEndsAfterItsMinutes) {
     double start_ms = bench->bench_ms();
     std::vector<double> last;
     bool ended = false;
-    auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A bound for a bench that hangs; the minute itself is the bench's.
+    auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (!ended && std::chrono::steady_clock::now() < real_end) {
         analyser.send("NEWLOC\n");
         ended = (std::atoi(ask(analyser, "dav?").c_str()) & 64) != 0;

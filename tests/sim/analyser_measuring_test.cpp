@@ -40,7 +40,7 @@ struct Lab {
     explicit Lab(const std::string& scenario_text)
         : bench(sim::Scenario::parse("device LMQ5531\n" + scenario_text)),
           client((bench.start(), bench.tcp_address(0)), bench.tcp_port()) {}
-    std::string ask(const std::string& command, Ms timeout = Ms(2000)) {
+    std::string ask(const std::string& command, Ms timeout = simtest::whole_reply_limit) {
         client.send(command);
         return client.read_line(timeout);
     }
@@ -85,23 +85,27 @@ TEST(AnalyserHarmonics, BlocksComeOncePerWindowAndTheDownloadJudgesTheClassLimit
     lab.client.send("IEC61000?; *wai;\n");
     int failing = 0;
     for (int n = 1; n <= 40; ++n) {
-        auto line = text_values(lab.client.read_line(Ms(2000)));
+        auto line = text_values(lab.client.read_line());
         ASSERT_EQ(line.size(), 4u) << "order " << n;
         int status = static_cast<int>(line[0]);
         EXPECT_EQ(status & ~0x07, 0);
         if (status & 0x04) ++failing;
-        if (n == 3) EXPECT_EQ(status & 0x05, 0x05) << "H3 of a bare rectifier is above the Class D limit";
-        if (n % 2 == 0) EXPECT_EQ(status, 0) << "Class D has no even limits";
+        if (n == 3) {
+            EXPECT_EQ(status & 0x05, 0x05) << "H3 of a bare rectifier is above the Class D limit";
+        }
+        if (n % 2 == 0) {
+            EXPECT_EQ(status, 0) << "Class D has no even limits";
+        }
     }
     EXPECT_GT(failing, 3);
-    EXPECT_GT(text_values(lab.client.read_line(Ms(1000))).at(0), 80.0);  // current THD, percent
+    EXPECT_GT(text_values(lab.client.read_line()).at(0), 80.0);  // current THD, percent
     lab.client.send("IEC61000,VOLTAG?\n");
     for (int n = 1; n <= 40; ++n) {
-        auto line = text_values(lab.client.read_line(Ms(2000)));
+        auto line = text_values(lab.client.read_line());
         ASSERT_EQ(line.size(), 4u) << n;
         EXPECT_EQ(static_cast<int>(line[0]) & 0x04, 0) << "source harmonic " << n << " within its limit";
     }
-    EXPECT_LT(text_values(lab.client.read_line(Ms(1000))).at(0), 1.0);  // voltage THD, percent
+    EXPECT_LT(text_values(lab.client.read_line()).at(0), 1.0);  // voltage THD, percent
     EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
 }
 
@@ -111,7 +115,7 @@ TEST(AnalyserHarmonics, ThreePhaseBlocksAnswerInTheOrderAsked) {
     lab.client.send("NEWLOCK\n");
     lab.client.send("FLUCTU,PHASE1,CURRCF?;FLUCTU,PHASE3,CURRCF?;FLUCTU,PHASE2,CURRCF?\n");
     for (int p = 0; p < 3; ++p) {
-        auto block = packed_values(lab.client.read_line(Ms(2000)));
+        auto block = packed_values(lab.client.read_line());
         ASSERT_EQ(block.size(), 47u);
         EXPECT_GT(block[2], 16.0);                     // above 16 A per phase
         EXPECT_NEAR(block[7 + 4] / block[7], 0.133, 0.01);  // H5 of six pulses with overlap
@@ -130,30 +134,43 @@ TEST(AnalyserHarmonics, PeaksAboveTheRangeSetComeNegative) {
     EXPECT_LT(block[6], 0.0);
 }
 
+// What a block query with a fault on it brings: its reply, nothing, or a hang-up.
+enum class ThirdBlock { arrives, never, hang_up };
+
 struct BlockFaultCase {
     const char* fault;
-    // What the third block query gives: values read, and whether anything came at all.
-    std::size_t third_values;
-    bool third_arrives;
+    ThirdBlock third;
+    std::size_t third_values;  // values in the third block's reply when it arrives
 };
 
 TEST(AnalyserFaults, BlockFaultsActFromTheirBlock) {
     const BlockFaultCase cases[] = {
-        {"fault silent block=3", 0, false},
-        {"fault miscount block=3 values=46", 46, true},
-        {"fault miscount block=3 values=48", 48, true},
-        {"fault garbage block=3 times=1", 0, true},
-        {"fault drop block=3", 0, false},
+        {"fault silent block=3", ThirdBlock::never, 0},
+        {"fault miscount block=3 values=46", ThirdBlock::arrives, 46},
+        {"fault miscount block=3 values=48", ThirdBlock::arrives, 48},
+        {"fault garbage block=3 times=1", ThirdBlock::arrives, 0},
+        {"fault drop block=3", ThirdBlock::hang_up, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         Lab lab(std::string("supply mains\n") + c.fault + "\n");
         lab.client.send("APPLIC,IEC610,HARMON\nSTART\n");
         for (int i = 0; i < 2; ++i) EXPECT_EQ(text_values(lab.ask("FLUCTU,CURRCF?\n")).size(), 47u);
-        std::string third = lab.ask("FLUCTU,CURRCF?\n", Ms(600));
-        EXPECT_EQ(!third.empty(), c.third_arrives);
-        EXPECT_EQ(text_values(third).size(), c.third_values);
-        if (std::strstr(c.fault, "drop")) EXPECT_TRUE(lab.client.wait_peer_closed(Ms(1000)));
+        // A status query behind the third block: replies keep their order, so the status comes
+        // after the block's reply, alone when the block gets none, and never after a hang-up.
+        lab.client.send("FLUCTU,CURRCF?\n");
+        const std::string first = lab.ask("*esr?\n");
+        switch (c.third) {
+        case ThirdBlock::arrives:
+            EXPECT_EQ(text_values(first).size(), c.third_values) << first;
+            EXPECT_EQ(lab.client.read_line(), "0\n");
+            break;
+        case ThirdBlock::never: EXPECT_EQ(first, "0\n"); break;
+        case ThirdBlock::hang_up:
+            EXPECT_EQ(first, "");
+            EXPECT_TRUE(lab.client.peer_closed());
+            break;
+        }
     }
 }
 
@@ -182,14 +199,17 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
     EXPECT_EQ(lab.ask("dav?\n"), "0\n");
     std::vector<double> readings, within, bins, previous_bins;
     bool period_ended = false;
-    auto until = Steady::now() + Ms(15000);
+    // A bound for a bench that hangs: the period itself is the bench's.
+    auto until = Steady::now() + simtest::whole_reply_limit;
     while (!period_ended && Steady::now() < until) {
-        lab.client.send("NEWLOC\n");
-        period_ended = (std::stoi(lab.ask("dav?\n")) & 0x40) != 0;
+        // Asked in one go, the status, readings and bins are all the locked window's: asked one
+        // by one, a loaded machine can hold a query back until a later window ends the period.
+        lab.client.send("NEWLOC\ndav?\nFLICKER?\nFLICKER,TBINS?\n");
+        period_ended = (std::stoi(lab.client.read_line()) & 0x40) != 0;
         if (!period_ended) within = readings;
-        readings = text_values(lab.ask("FLICKER?\n"));
+        readings = text_values(lab.client.read_line());
         previous_bins = bins;
-        bins = text_values(lab.ask("FLICKER,TBINS?\n"));
+        bins = text_values(lab.client.read_line());
         ASSERT_EQ(readings.size(), 11u);
         ASSERT_EQ(bins.size(), 146u);
         for (int k = 2; k < 146; ++k) ASSERT_LE(bins[k], bins[k - 1]);
@@ -204,7 +224,7 @@ TEST(AnalyserFlicker, APeriodOfSwitchingGivesItsVoltageChangesPstAndDownload) {
     EXPECT_NEAR(readings[6], readings[5], 1e-9);    // PLT of one period is its Pst
     EXPECT_LT(bins[0], previous_bins[0]);           // the bins start again
     lab.client.send("suspend,off\n");
-    until = Steady::now() + Ms(2000);
+    until = Steady::now() + simtest::whole_reply_limit;
     int dav = 0;
     while (!(dav & 0x20) && Steady::now() < until) dav = std::stoi(lab.ask("dav?\n"));
     EXPECT_TRUE(dav & 0x20);
@@ -339,18 +359,21 @@ TEST(AnalyserInrush, ThePolledDmaxIsTheOneTheBenchPredicts) {
         auto& client = lab.client;
         if (c.phases == 3) client.send("WIRING,3PHASE\n");
         client.send("start\nstart\nstart\n");
-        const auto until = Steady::now() + Ms(3000);
+        ASSERT_EQ(lab.ask("*esr?\n"), "0\n");
+        // Bench time at or after the last start: polls go on until one is asked 3 s after it.
+        const double started_ms = lab.bench.bench_ms();
         std::vector<double> readings[3];
-        while (Steady::now() < until) {
+        for (bool last = false; !last;) {
+            last = lab.bench.bench_ms() >= started_ms + 3000.0;
             if (c.phases == 3) client.send("NEWLOC\n");
             for (int p = 0; p < c.phases; ++p) {
                 client.send(c.phases == 1 ? std::string("FLICKER?\n") : "FLICKER,PHASE" + std::to_string(p + 1) + "?\n");
             }
             for (int p = 0; p < c.phases; ++p) {
-                readings[p] = text_values(client.read_line(Ms(2000)));
+                readings[p] = text_values(client.read_line());
                 ASSERT_EQ(readings[p].size(), 11u);
             }
-            std::this_thread::sleep_for(Ms(200));
+            std::this_thread::sleep_for(Ms(200));  // polled as the inrush window polls, not a wait on anything
         }
         for (int p = 0; p < c.phases; ++p) {
             const auto predicted =
@@ -367,7 +390,7 @@ void set_up_scope(Lab& lab) {
     auto multilog = text_values(lab.ask("multil?\n"));
     ASSERT_EQ(multilog.size(), 1u);
     lab.client.send("noisef,on,9000;config,108,0;config,1,7;config,106,2.100E-3;RANGE,CH2,UPAUTO,1;MODE,SCOPE;*TRG\n");
-    EXPECT_FALSE(lab.ask("DAV?\n", Ms(1000)).empty());
+    EXPECT_FALSE(lab.ask("DAV?\n").empty());
     char delay[64];
     std::snprintf(delay, sizeof delay, "config,107,%03E;\n", -multilog[0] / 6.0);
     lab.client.send(delay);

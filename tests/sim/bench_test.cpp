@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <signal.h>
+#include <thread>
 
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
@@ -117,7 +121,7 @@ TEST(Bench, ResyncDropsTheRepliesStillQueued) {
     ASSERT_TRUE(bench.wait_for_command(0, "*IDN?", Ms(1000)));
     lan.send("\x14");
     lan.send("*esr?\n");
-    EXPECT_EQ(lan.read_line(Ms(1000)), "0\n");
+    EXPECT_EQ(lan.read_line(), "0\n");
     EXPECT_EQ(lan.read_line(Ms(1000)), "");  // the held identification never comes
 }
 
@@ -170,7 +174,7 @@ TEST(Bench, LateFaultHoldsTheReplyForItsDelay) {
     auto t0 = std::chrono::steady_clock::now();
     lan.send("config,38?\n");
     EXPECT_EQ(lan.read_line(Ms(200)), "");
-    EXPECT_EQ(lan.read_line(Ms(20000)), "50.00\n");  // returns on arrival: the limit is for a loaded machine
+    EXPECT_EQ(lan.read_line(), "50.00\n");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, Ms(390));
 }
 
@@ -204,6 +208,22 @@ TEST(Bench, DropOnAComPortHangsUpAndOffersAFreshLineUnderTheSameName) {
     ComClient com(link_path(bench, 0));
     com.send("*IDN?\n");
     EXPECT_EQ(com.read_line(), "ORVANTA,LMQ5521,5521-20533,2_170\r\n");
+}
+
+TEST(Bench, AKilledDeviceHangsUpRefusesConnectionsAndLosesItsComPortWhileTheOthersServe) {
+    sim::Bench bench(sim::Scenario::with_devices({"LMQ5531", "TQA30"}));
+    bench.start();
+    TcpClient lan(bench.tcp_address(1), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(lan, "*ESR?"), "0");
+    const std::string link = link_path(bench, 1);
+    ComClient com(link);
+    bench.kill_device(1);
+    EXPECT_TRUE(lan.wait_peer_closed(Ms(5000)));
+    EXPECT_TRUE(com.wait_peer_closed(Ms(5000)));
+    EXPECT_THROW(TcpClient(bench.tcp_address(1), bench.tcp_port()), std::runtime_error);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    TcpClient analyser(bench.tcp_address(0), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(analyser, "*IDN?").rfind("ORVANTA,LMQ5531,", 0), 0u);
 }
 
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
@@ -316,21 +336,33 @@ Child spawn(const std::vector<std::string>& args) {
     return {pid, fdopen(fds[0], "r")};
 }
 
-// scripts/run ends with this summary of the bench's start lines: which device answers where.
-TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
-    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
-    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
-    const fs::path dir = fs::temp_directory_path() / ("caldrix-bench-devices-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    Child child = spawn({exe, "--com-dir", (dir / "com").string(), "--no-discovery", "--device", "LMQ5531", "TQA30",
-                         "PACIFIC pty=off"});
-    ASSERT_GT(child.pid, 0);
+// The caldrix-bench program built beside the test programs.
+std::string bench_program() {
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench").string();
+}
+
+// What the bench prints at its start, up to and including its COM folder line.
+std::string start_lines(const Child& child) {
     std::string start;
     char line[256];
     while (std::fgets(line, sizeof line, child.out)) {
         start += line;
         if (std::string(line).rfind("COM folder:", 0) == 0) break;
     }
+    return start;
+}
+
+// scripts/run ends with this summary of the bench's start lines: which device answers where.
+TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
+    const std::string exe = bench_program();
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    const fs::path dir = fs::temp_directory_path() / ("caldrix-bench-devices-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Child child = spawn({exe, "--com-dir", (dir / "com").string(), "--no-discovery", "--device", "LMQ5531", "TQA30",
+                         "PACIFIC pty=off"});
+    ASSERT_GT(child.pid, 0);
+    const std::string start = start_lines(child);
+    char line[256];
     kill(child.pid, SIGTERM);
     waitpid(child.pid, nullptr, 0);
     std::fclose(child.out);
@@ -356,7 +388,7 @@ TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
 }
 
 TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
-    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench";
+    const std::string exe = bench_program();
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
     // A folder that does not exist yet is made.
     std::string dir = fs::temp_directory_path() / ("caldrix-bench-cli-" + std::to_string(getpid())) / "com";
@@ -386,6 +418,144 @@ TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
     EXPECT_FALSE(fs::is_symlink(dir + "/COM1"));
     EXPECT_FALSE(fs::is_symlink(dir + "/COM2"));
     fs::remove_all(fs::path(dir).parent_path());
+}
+
+// This machine's first address outside loopback, "" when it has none.
+std::string network_address() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return "";
+    std::string found;
+    for (const ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP))
+            continue;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+        found = text;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+// A discovery probe from a socket of its own: the devices that answered it, or its refusal
+// (nothing listens at that address: the kernel's "port unreachable" comes back instead).
+struct ProbeOutcome {
+    std::set<std::string> answered_by;
+    bool refused = false;
+};
+
+ProbeOutcome probe(const std::string& to, const std::set<std::string>& devices) {
+    ProbeOutcome outcome;
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    setsockopt(s, IPPROTO_IP, IP_RECVERR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(sim::discovery_port_from_environment());
+    inet_pton(AF_INET, to.c_str(), &at.sin_addr);
+    EXPECT_EQ(sendto(s, "X", 1, 0, reinterpret_cast<sockaddr*>(&at), sizeof at), 1) << to;
+    // Ends as soon as every device answered or the refusal came; the limit is for a hung bench.
+    const auto end = std::chrono::steady_clock::now() + simtest::whole_reply_limit;
+    while (!outcome.refused && outcome.answered_by.size() < devices.size() && std::chrono::steady_clock::now() < end) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[1024];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len) < 0) {
+            outcome.refused = errno == ECONNREFUSED;
+            continue;
+        }
+        char sender[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+        if (devices.count(sender) && buf[0] == 'A') outcome.answered_by.insert(sender);
+    }
+    close(s);
+    return outcome;
+}
+
+// As the README runs it, the bench answers the probe the program broadcasts on loopback and
+// hears nothing sent to this machine's network address; --network-discovery hears that too.
+TEST(BenchProgram, DiscoveryHearsTheLoopbackBroadcastAndTheNetworkOnlyWhenAsked) {
+    const std::string exe = bench_program();
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    const std::string elsewhere = network_address();
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "--network-discovery" : "loopback only");
+        const fs::path dir = fs::temp_directory_path() / ("caldrix-bench-discovery-" + std::to_string(getpid()));
+        std::vector<std::string> args = {exe, "--com-dir", dir.string(), "--device", "LMQ5531", "TQA30"};
+        if (network) args.push_back("--network-discovery");
+        Child child = spawn(args);
+        ASSERT_GT(child.pid, 0);
+        const std::string start = start_lines(child);
+        std::set<std::string> devices;
+        const std::regex address(R"((127\.\d+\.\d+\.\d+):10001)");
+        for (std::sregex_iterator m(start.begin(), start.end(), address), none; m != none; ++m) devices.insert((*m)[1]);
+        EXPECT_EQ(devices.size(), 2u) << start;
+
+        const ProbeOutcome on_loopback = probe("127.255.255.255", devices);
+        EXPECT_EQ(on_loopback.answered_by, devices);
+        if (!elsewhere.empty()) {
+            const ProbeOutcome from_network = probe(elsewhere, devices);
+            EXPECT_EQ(from_network.answered_by, network ? devices : std::set<std::string>{}) << elsewhere;
+            EXPECT_EQ(from_network.refused, !network) << elsewhere;
+        }
+        kill(child.pid, SIGTERM);
+        waitpid(child.pid, nullptr, 0);
+        std::fclose(child.out);
+        fs::remove_all(dir);
+    }
+    if (elsewhere.empty()) GTEST_SKIP() << "no address outside loopback: only the loopback broadcast was probed";
+}
+
+// Killed outright, with no chance to clean up, the bench program leaves no COM link behind: its
+// reaper removes them, and the COM folder when the bench made its own. Stopped, it leaves no
+// reaper running.
+TEST(BenchProgram, AKilledBenchLeavesNoComLinksBehind) {
+    const std::string exe = bench_program();
+    if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
+    // The bench's orphans come to this process, so the test can wait for the reaper's end.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Case {
+        const char* name;
+        bool own_folder;
+        int signal;
+    } const cases[] = {
+        {"killed, COM folder given", false, SIGKILL},
+        {"killed, a COM folder of its own", true, SIGKILL},
+        {"stopped", false, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path given = fs::temp_directory_path() / ("caldrix-bench-killed-" + std::to_string(getpid()));
+        std::vector<std::string> args = {exe, "--no-discovery", "--device", "LMQ5531", "TQA30"};
+        if (!c.own_folder) args.insert(args.end(), {"--com-dir", given.string()});
+        Child child = spawn(args);
+        ASSERT_GT(child.pid, 0);
+        std::smatch m;
+        const std::string start = start_lines(child);
+        ASSERT_TRUE(std::regex_search(start, m, std::regex("COM folder: (\\S+)"))) << start;
+        const fs::path folder = m[1].str();
+        EXPECT_EQ(folder == given, !c.own_folder) << folder;
+        for (const char* com : {"COM1", "COM2"}) EXPECT_TRUE(fs::is_symlink(folder / com)) << com;
+
+        kill(child.pid, c.signal);
+        ASSERT_EQ(waitpid(child.pid, nullptr, 0), child.pid);
+        std::fclose(child.out);
+        if (c.signal == SIGKILL) {
+            // The reaper, orphaned by the kill, is this process's child now: its end is the event.
+            pid_t ended = 0;
+            const auto limit = std::chrono::steady_clock::now() + simtest::whole_reply_limit;
+            while ((ended = waitpid(-1, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(Ms(1));
+            EXPECT_GT(ended, 0) << "no reaper ended";
+        }
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a reaper is left running";
+        for (const char* com : {"COM1", "COM2"}) EXPECT_FALSE(fs::is_symlink(folder / com)) << com;
+        EXPECT_EQ(fs::exists(folder), !c.own_folder);
+        fs::remove_all(given);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

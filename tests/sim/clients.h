@@ -20,6 +20,10 @@ namespace simtest {
 
 using Ms = std::chrono::milliseconds;
 
+// A read of a reply that should come waits for its line end, however loaded the machine; the
+// limit only ends a test against a bench that hangs.
+inline constexpr Ms whole_reply_limit{60000};
+
 class LineClient {
 public:
     LineClient(const LineClient&) = delete;
@@ -37,7 +41,7 @@ public:
     }
 
     // Reads up to and including a line feed; what came when the time ran out otherwise.
-    std::string read_line(Ms timeout = Ms(1000)) {
+    std::string read_line(Ms timeout = whole_reply_limit) {
         std::string line;
         complete_ = false;
         auto end = std::chrono::steady_clock::now() + timeout;
@@ -97,7 +101,7 @@ public:
 };
 
 // Sends a line and returns its reply without the line end (a carriage return comes first on a COM port).
-inline std::string ask(LineClient& c, const std::string& line, Ms timeout = Ms(5000)) {
+inline std::string ask(LineClient& c, const std::string& line, Ms timeout = whole_reply_limit) {
     c.send(line + "\n");
     std::string reply = c.read_line(timeout);
     while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();

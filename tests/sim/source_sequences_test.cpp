@@ -88,7 +88,9 @@ TEST_P(SourceDips, DipPlaysAtItsStartAngleOnItsPhase) {
     send_all(*c, setup);
     EXPECT_EQ(ask(*c, "config,38?"), "50.00");
     EXPECT_EQ(ask(*c, "config,39?"), "230.00");
-    if (three) EXPECT_EQ(ask(*c, "config,41?"), "230.00");
+    if (three) {
+        EXPECT_EQ(ask(*c, "config,41?"), "230.00");
+    }
     send_all(*c, {"Output,on", "config,119,0", "sequen,clear;sequen,single;",
                   "sequen,1,230.000,50.000,2,0,step", "sequen,2,92.000,50.000,50,0,step",
                   "sequen,3,230.000,50.000,2,0,step", "sequen,event,PH1,0.000,90.000"});
@@ -110,7 +112,9 @@ TEST_P(SourceDips, DipPlaysAtItsStartAngleOnItsPhase) {
         EXPECT_NEAR(steps[k].frequency, 50.0, 1e-9);
         EXPECT_EQ(steps[k].shape, "step");
         EXPECT_NEAR(angle_distance(steps[k].angle_deg, 90.0), 0.0, 0.05);
-        if (k > 0) EXPECT_NEAR(steps[k].time_ms - steps[k - 1].time_ms, lengths[k - 1], 0.01);
+        if (k > 0) {
+            EXPECT_NEAR(steps[k].time_ms - steps[k - 1].time_ms, lengths[k - 1], 0.01);
+        }
     }
     // The lead-in waits at most one period for the start angle.
     EXPECT_GE(steps[0].time_ms, sent_at - 1.0);
@@ -155,8 +159,9 @@ TEST(SourceSequences, PhaseToPhaseDipShiftsItsPhase) {
     EXPECT_NEAR(std::hypot(re, im), vpp, 0.01);
 }
 
-// A variation: hold at the first level, a linear ramp, the end level, back at Un; all phases.
-TEST(SourceSequences, LinearVariationRampsFromTheLevelBefore) {
+// A variation: hold at the first level, a linear ramp to the end level, the end level, back at
+// Un; all phases. The record gives the ramp's two ends.
+TEST(SourceSequences, LinearVariationRampsToTheNextStepsLevel) {
     Rig rig({"TQA30"});
     auto c = rig.connect(0, false);
     send_all(*c, {"*RST;", "output,on", "config,119,3", "sequen,clear;sequen,single;",
@@ -169,6 +174,8 @@ TEST(SourceSequences, LinearVariationRampsFromTheLevelBefore) {
     EXPECT_EQ(steps[2].shape, "linear");
     EXPECT_EQ(steps[2].phase, "ALL");
     EXPECT_NEAR(steps[2].duration_ms, 200.0, 1e-6);
+    EXPECT_NE(steps[2].line().find(" level=161.000V to=184.000V dur=200.000ms "), std::string::npos) << steps[2].line();
+    EXPECT_FALSE(steps[1].to_volts.has_value()) << "a step holds its level";
     EXPECT_NEAR(steps[3].volts, 184.0, 1e-9);
     EXPECT_NEAR(steps[4].time_ms - steps[0].time_ms, 20.0 + 40.0 + 200.0 + 10.0, 0.01);
 }
@@ -223,6 +230,36 @@ TEST(SourceSequences, RippleHarmonicsAndInterharmonicsAreRecorded) {
     EXPECT_NEAR(inter.back().components[0].volts, 23.0, 1e-9);
     // Only queries answered: nothing came unasked.
     EXPECT_EQ(ask(*c, "*ESR?"), "0");
+}
+
+// Each stage of the harmonics and interharmonics immunity test ends with "mode,gen": the record
+// shows the output back at the plain sine, whatever the stage injected.
+TEST(SourceSequences, GeneratorModeEndingAStageIsRecorded) {
+    struct Stage {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* applied;  // the shape the stage put on the output
+    } const stages[] = {
+        {"flat curve", {"MODE,IEC61000", "IEC413,flat,class2"}, "flat"},
+        {"sweep", {"mode,dual", "harmon,23.00,110.00;"}, "interharmonic"},
+        {"individual harmonics", {"mode,harm", "harmse,clear;", "harmse,5,9.00,180.00;", "harmse,start"}, "harmonics"},
+    };
+    Rig rig({"TQA06"});
+    auto c = rig.connect(0, true);
+    send_all(*c, {"*RST;", "Frequency,50.00;amplitude,ch1a,230.00;", "output,on"});
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        send_all(*c, stage.lines);
+        ASSERT_EQ(rig.bench->output_record(0).back().shape, stage.applied);
+        send_all(*c, {"mode,gen"});
+        const sim::OutputEvent end = rig.bench->output_record(0).back();
+        EXPECT_EQ(end.shape, "gen") << end.line();
+        EXPECT_EQ(end.phase, "ALL");
+        EXPECT_NEAR(end.volts, 230.0, 1e-9);
+        EXPECT_NEAR(end.frequency, 50.0, 1e-9);
+        EXPECT_TRUE(end.components.empty());
+        EXPECT_EQ(end.flat_percent, 0.0);
+    }
 }
 
 // The same sequence under a time scale of 100: the record keeps bench time, the run is short.
@@ -299,6 +336,74 @@ TEST(SourceSequences, TheTwinOfAStartIsIgnoredWithinTheRepeatGuard) {
     playback.start(true, at(taken_to + 5000));
     playback.start(true, at(taken_to + 5134));
     EXPECT_EQ(dips_by(taken_to + 8000), 2) << "no guard";
+}
+
+// What a source plays through a linear step, sampled as the lab samples it: the dips window's AC
+// variation from 70 % to 100 % of 230 V (held at 70 %, the ramp, 100 % for a half-period, back at
+// Un) and the DC dips window's variation of 48 V from 80 % to 120 % (the ramp from the dip level,
+// then 120 % for 1 ms). Each ramp starts at its own level and ends at the next step's.
+struct RampStep {
+    double volts;
+    double length;  // half-periods at 50 Hz, or seconds for DC
+    bool linear;
+};
+
+struct RampCase {
+    const char* name;
+    bool dc;
+    std::vector<RampStep> table;
+    double from, to;
+};
+
+TEST(SourceSequences, ALinearStepPlaysFromItsOwnLevelToTheNextSteps) {
+    const RampCase cases[] = {
+        {"AC variation 70 % to 100 %", false,
+         {{230.0, 2, false}, {161.0, 4, false}, {161.0, 20, true}, {230.0, 1, false}, {230.0, 2, false}}, 161.0, 230.0},
+        {"AC variation 100 % to 40 %", false,
+         {{230.0, 2, false}, {230.0, 4, false}, {230.0, 20, true}, {92.0, 1, false}, {230.0, 2, false}}, 230.0, 92.0},
+        {"DC variation 80 % to 120 %", true,
+         {{48.0, 0.030, false}, {38.4, 0.100, true}, {57.6, 0.001, false}, {48.0, 0.001, false}}, 38.4, 57.6},
+    };
+    for (const RampCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::DeviceState state;
+        state.output_on = true;
+        state.amplitude[0] = c.table.front().volts;
+        sim::tqa::Playback playback(state, 1);
+        const auto t0 = sim::Clock::time_point{} + std::chrono::hours(1);
+        playback.reset(t0);
+        if (c.dc) playback.set_mode(sim::tqa::OutputMode::dc, t0);
+        for (std::size_t i = 0; i < c.table.size(); ++i) {
+            sim::tqa::SequenceStep step;
+            step.volts = c.table[i].volts;
+            step.linear = c.table[i].linear;
+            if (c.dc) step.seconds = c.table[i].length;
+            else step.half_periods = static_cast<int>(c.table[i].length);
+            c.dc ? playback.set_dc_step(static_cast<int>(i) + 1, step) : playback.set_step(static_cast<int>(i) + 1, step);
+        }
+        playback.start(c.dc, t0);
+        std::vector<sim::Device::Applied> applied;
+        playback.take_applied(t0 + std::chrono::seconds(1), applied);
+        ASSERT_EQ(applied.size(), c.table.size());
+        auto ramp = std::find_if(applied.begin(), applied.end(), [](const sim::Device::Applied& a) {
+            return a.event.shape == "linear" || a.event.shape == "dc-linear";
+        });
+        ASSERT_NE(ramp, applied.end());
+        ASSERT_TRUE(ramp->event.to_volts.has_value());
+        EXPECT_DOUBLE_EQ(ramp->event.volts, c.from);
+        EXPECT_DOUBLE_EQ(*ramp->event.to_volts, c.to);
+        const auto length = std::chrono::duration_cast<sim::Clock::duration>(
+            std::chrono::duration<double, std::milli>(ramp->event.duration_ms));
+        for (double frac : {0.0, 0.25, 0.5, 0.999}) {
+            const auto at = ramp->at + std::chrono::duration_cast<sim::Clock::duration>(length * frac);
+            EXPECT_NEAR(playback.volts_now(0, at), c.from + (c.to - c.from) * frac, 1e-3) << frac;
+        }
+        // The step after the ramp begins where the ramp ends.
+        const auto& after = *(ramp + 1);
+        const double ramp_ms = std::chrono::duration<double, std::milli>(after.at - ramp->at).count();
+        EXPECT_NEAR(ramp_ms, ramp->event.duration_ms, 1e-3);
+        EXPECT_NEAR(playback.volts_now(0, after.at), after.event.volts, 1e-9);
+    }
 }
 
 }  // namespace

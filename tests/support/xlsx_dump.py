@@ -22,7 +22,9 @@ def main(path):
     print("active " + wb.active.title)
     with zipfile.ZipFile(path) as z:
         custom = z.read("docProps/custom.xml").decode() if "docProps/custom.xml" in z.namelist() else ""
-    print("final " + ("yes" if "_MarkAsFinal" in custom else "no"))
+    # Marked final as the spreadsheet application marks it: the custom mark and the status together.
+    marked, status_final = "_MarkAsFinal" in custom, wb.properties.contentStatus == "Final"
+    print("final " + ("yes" if marked and status_final else "no" if not marked and not status_final else "partly"))
     for ws in wb.worksheets:
         n = ws.title
         print(f"sheet {n} protected={int(bool(ws.protection.sheet))} password={ws.protection.password or '-'} "

@@ -1,0 +1,161 @@
+// What the engineer enters in the voltage dips and DC dips windows, against the bench's AC source:
+// a custom variation kept whole through a saved test file, and pauses that Start Sequence or Begin
+// Test refuses (letters among them) mended while the source waits.
+#include <string>
+#include <vector>
+
+#include "comms/source_output.h"
+#include "immunity/dcdips_setup.h"
+#include "immunity/dips_config.h"
+#include "sim/bench.h"
+#include "tests/e2e/immunity_bench.h"
+#include "tests/immunity/dcdips_window_fixture.h"
+#include "wizard/test_kinds.h"
+#include "wizard/wizard.h"
+
+namespace {
+
+constexpr double kScale = 40.0;
+
+// The step lines of a sequence upload ("sequen,2,...") as the source took them.
+std::vector<std::string> step_lines(const std::vector<std::string>& commands) {
+    std::vector<std::string> steps;
+    for (const std::string& c : commands)
+        if (c.rfind("sequen,", 0) == 0 && c.size() > 7 && c[7] >= '0' && c[7] <= '9') steps.push_back(c);
+    return steps;
+}
+
+std::string line_with(const std::string& text, const std::string& start) {
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos) return "";
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+class DipsEntries : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {};
+class DcDipsEntries : public immunity_bench::ImmunityOnBench<dcdips_test::DcDipsWindowFixture> {};
+
+TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
+    start_bench("TQA02", kScale);
+    open(KIND_DIPS_2004);
+    press(18153);
+    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+    press(18168);
+    with_dialog(
+        "Create Sequence",
+        [](HWND dialog) {
+            SetDlgItemTextA(dialog, 1202, "Ramp");
+            SendMessageA(dialog, WM_COMMAND, 20000, 0);
+            SendDlgItemMessageA(dialog, 20001, CB_SETCURSEL, 2, 0);  // Variation
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(20001, CBN_SELENDOK), 0);
+            SetDlgItemTextA(dialog, 20002, "70");
+            SetDlgItemTextA(dialog, 20004, "100");
+            SetDlgItemTextA(dialog, 20006, "5");  // 6.0 at 60 Hz
+            SetDlgItemTextA(dialog, 20010, "1.5");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18176); });
+    press(18196);
+    ASSERT_EQ(text(18101), "Test Overview");
+    press(18154);
+    const std::string row = "      70.00% to 100.00% over 5.0 cycles at 0 deg";
+    ASSERT_EQ(text(18206), row);
+
+    // Played on the bench: the upload holds 70 % for three half cycles, then ramps to 100 %.
+    press(18290);
+    press(18236);
+    type_text(18276, "10");
+    press(18291);
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << g_dips_run_state;
+    const std::vector<std::string> played = step_lines(bench->commands(0));
+    ASSERT_FALSE(played.empty());
+    SendMessageA(ui_find_control(18302), CB_SETCURSEL, 1, 0);
+    press(18302, CBN_SELENDOK);
+    press(18294);
+
+    const std::string saved = data_dir_ + "/ramp";
+    export_to(1149, saved, [] { return press(18266); });
+    press(18156);
+    deliver_posted();
+    open_saved_without_source(saved + ".vovava");
+    ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
+    EXPECT_EQ(text(18101), "Schedule");
+    EXPECT_EQ(text(18206), row);
+
+    // The reopened test would upload what the source played before it was saved.
+    const DipsConfig& c = g_dips_configs[0];
+    std::vector<std::string> reopened;
+    for (std::string command : dips_program_commands(c, c.events[0], 0, false).commands) {
+        command.pop_back();  // the line end
+        reopened.push_back(command);
+    }
+    EXPECT_EQ(step_lines(reopened), played);
+
+    const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/ramp_results", ".txt");
+    EXPECT_NE(line_with(csv, "\"Level\"").find("70.00\t100.00"), std::string::npos) << csv;
+}
+
+// Each window: its test kind and wizard step, the buttons that bring an event to wait for its
+// start with the source on, its pause box and start button, the refusal of a pause, and the states.
+struct PauseEntry {
+    const char* window;
+    int kind;
+    int step;
+    HWND (*handle)();
+    std::vector<int> to_waiting;
+    int pause_box;
+    int start_button;
+    const char* refusal;
+    bool (*waiting)();
+    bool (*started_with_12_s)();
+};
+
+const PauseEntry kPauseEntries[] = {
+    {"voltage dips", KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window, {18154, 18290, 18236}, 18276, 18291,
+     "Pause Between Events must be between 10 and 60 seconds", [] { return g_dips_run_state == 1; },
+     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; }},
+    {"DC dips", KIND_DC_DIPS, WIZARD_STEP_DC_DIPS, ui_dcdips_window, {18404, 18587, 18537 + 2}, 18572, 18592,
+     "The pause between tests must be at least 10 seconds", [] { return g_dcdips_stage == 1; },
+     [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }},
+};
+
+// Sequence uploads of either kind ("sequen,...", "seqdc,...").
+int uploads(const std::vector<std::string>& commands) {
+    int n = 0;
+    for (const std::string& c : commands) n += c.rfind("seq", 0) == 0 && c.rfind("sequence", 0) != 0;
+    return n;
+}
+
+// The pause is read when the event starts, so the refusal's remedy is at hand while the source
+// waits; letters are refused as a pause out of range is.
+TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
+    start_bench("TQA02", kScale);
+    for (const PauseEntry& e : kPauseEntries) {
+        SCOPED_TRACE(e.window);
+        g_test_kind = e.kind;
+        wizard_set_step(e.step);
+        deliver_posted();
+        for (int id : e.to_waiting) SendMessageA(e.handle(), WM_COMMAND, id, 0);
+        ASSERT_TRUE(g_source_output_on);
+        ASSERT_TRUE(e.waiting());
+        EXPECT_TRUE(enabled(e.pause_box));
+        const int uploaded = uploads(bench->commands(0));
+        for (const char* typed : {"9", "abc", "12s"}) {
+            boxes.clear();
+            type_text(e.pause_box, typed);
+            SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
+            ASSERT_EQ(boxes.size(), 1u) << typed;
+            EXPECT_EQ(boxes[0].text, e.refusal);
+            EXPECT_TRUE(e.waiting());
+        }
+        EXPECT_EQ(uploads(bench->commands(0)), uploaded);
+        type_text(e.pause_box, "12");
+        SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
+        EXPECT_TRUE(e.started_with_12_s());
+        EXPECT_TRUE(wait_until([&] { return !enabled(e.pause_box); }));  // not once the event runs
+        SendMessageA(e.handle(), WM_CLOSE, 0, 0);
+        deliver_posted();
+    }
+}
+
+}  // namespace
