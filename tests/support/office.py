@@ -41,6 +41,11 @@ class OfficeFault(Exception):
     pass
 
 
+class OfficeAbsent(OfficeFault):
+    def __init__(self):
+        super().__init__("office absent")
+
+
 def program():
     return shutil.which("soffice") or shutil.which("libreoffice")
 
@@ -111,7 +116,7 @@ def convert(books, folder, xlsx=True, pdf=True):
     folder. Per workbook: {"xlsx": path, "pdf": path} of what it made, or {"fault": text}."""
     office = program()
     if not office:
-        raise OfficeFault("office absent")
+        raise OfficeAbsent()
     for book in books:
         if "\t" in book or "\n" in book:
             raise OfficeFault(f"office: a workbook path the job file cannot hold: {book!r}")
@@ -174,9 +179,12 @@ def main(argv):
                 shutil.move(outcome[book]["pdf"], pdf)
                 print(f"pdf {book} {pdf}")
             return status
+    except OfficeAbsent as e:
+        print(e)
+        return 0
     except OfficeFault as e:
-        print(str(e) if str(e) == "office absent" else "fault " + str(e))
-        return 0 if str(e) == "office absent" else 1
+        print("fault " + str(e))
+        return 1
 
 
 if __name__ == "__main__":

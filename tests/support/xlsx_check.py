@@ -323,9 +323,13 @@ def check_in_office(books):
     with tempfile.TemporaryDirectory(prefix="xlsx_check_") as folder:
         try:
             outcome = office.convert(sound, folder)
+        except office.OfficeAbsent as e:
+            for book in sound:
+                lines[book].append(str(e))
+            return lines
         except office.OfficeFault as e:
             for book in sound:
-                lines[book].append(str(e) if str(e) == "office absent" else "fault " + str(e))
+                lines[book].append("fault " + str(e))
             return lines
         for book in sound:
             faults.clear()
