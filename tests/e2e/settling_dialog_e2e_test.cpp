@@ -2,9 +2,7 @@
 // and Continue; the capture's record that closes it by itself; Cancel while waiting for data.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "app/countdown.h"
 #include "comms/settling.h"
@@ -42,15 +40,24 @@ int progress_of(HWND dialog) {
     return static_cast<int>(SendDlgItemMessageA(dialog, 1037, PBM_GETPOS, 0, 0));
 }
 
-// Cancel on its way to the dialog, and taken by it.
-std::atomic<bool> g_cancel_posted{false};
+// The Cancel test: its dialog and bench, and Cancel pressed and taken by the dialog.
+HWND g_cancelled_dialog = nullptr;
+const sim::Bench* g_polled_bench = nullptr;
+std::atomic<bool> g_cancel_pressed{false};
 std::atomic<bool> g_cancel_taken{false};
 
-// The worker's pauses: a tenth of each, as the bench answers at once; once Cancel is on its way,
-// held until the dialog takes it and then as long as the program's own, so the worker's polls
-// cannot run out however long a busy machine keeps the dialog from its messages.
+bool analyser_polled() {
+    const std::vector<std::string> commands = g_polled_bench->commands(1);
+    return std::find(commands.begin(), commands.end(), "dav?") != commands.end();
+}
+
+// The worker's pauses in the Cancel test: a tenth of each, as the bench answers at once, until
+// the bench has seen the analyser polled. Then Cancel is pressed, the worker waits until the
+// dialog has taken it and pauses as long as the program's own from there on, so its polls
+// cannot run out however long a busy machine keeps the dialog (or this test) from running.
 void pause_for_cancel(unsigned ms, bool alertable) {
-    if (!g_cancel_posted) return source_bench::short_pause(ms, alertable);
+    if (!g_cancel_pressed && !analyser_polled()) return source_bench::short_pause(ms, alertable);
+    if (!g_cancel_pressed.exchange(true)) PostMessageA(g_cancelled_dialog, WM_COMMAND, IDCANCEL, 0);
     test_wait::until([] { return g_cancel_taken.load(); });
     Sleep(ms);
 }
@@ -99,8 +106,10 @@ protected:
     void SetUp() override {
         g_seen = Seen{};
         g_on_open = nullptr;
-        g_cancel_posted = false;
+        g_cancel_pressed = false;
         g_cancel_taken = false;
+        g_cancelled_dialog = nullptr;
+        g_polled_bench = nullptr;
     }
     void TearDown() override {
         g_on_open = nullptr;
@@ -179,20 +188,16 @@ TEST_P(SettlingDialog, TheCapturesRecordClosesItByItself) {
 
 TEST_P(SettlingDialog, CancelWhileWaitingEndsWithoutCountdownOnceTheWorkerIsDone) {
     start_lab();
-    g_device_pause = pause_for_cancel;
     bench->set_fault(1, sim::Fault{sim::FaultKind::replace, 0, 0, "dav", -1, "0"});  // never any data
-    std::thread canceller;
-    g_on_open = [&](HWND dialog) {
+    g_polled_bench = bench.get();
+    g_device_pause = pause_for_cancel;
+    g_on_open = [](HWND dialog) {
         EXPECT_EQ(g_settling_dialog, dialog);
-        canceller = std::thread([this, dialog] {
-            ASSERT_TRUE(bench->wait_for_command(1, "dav", std::chrono::seconds(60)));
-            g_cancel_posted = true;
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        });
+        g_cancelled_dialog = dialog;
     };
     CountdownTimer record = settling_record(10000, kCmdSettlingEnd);
     EXPECT_EQ(run(record), 1);
-    canceller.join();
+    EXPECT_TRUE(g_cancel_pressed);
     EXPECT_EQ(g_settling_dialog, nullptr);
     EXPECT_TRUE(g_seen.status.empty());  // no countdown ever ticked
     // The worker has left the analyser before the dialog returned: its remaining cycles are
