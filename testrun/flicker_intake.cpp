@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
@@ -20,7 +21,16 @@ namespace {
 
 unsigned char g_slots[FLICKER_PHASES][FLICKER_CACHE_RECORD_SIZE];
 FlickerTimeBins g_window_bins;
-bool g_rows_read[FLICKER_PHASES];
+
+// Readings read back but not yet listed, oldest first, with their phase. The rows command is
+// posted for two and three phases, so a busy window can read back the next set before it lists
+// this one: each read-back queues copies of its own readings, which the next rows command lists
+// once, instead of every pending command listing whatever g_flicker_latest holds by then.
+struct PendingRow {
+    int phase;
+    FlickerResultRecord reading;
+};
+std::vector<PendingRow> g_rows_pending;
 
 int phases() { return flicker_phase_count(g_test_kind); }
 
@@ -155,7 +165,6 @@ void flicker_refresh(HWND window) {
     bool any = false;
     try {
         for (int p = 0; p < n; ++p) {
-            g_rows_read[p] = false;
             if (flicker_cache_read(g_flicker_measure.newest_entry, record, p) != 1) continue;
             FlickerResultRecord r;
             std::int32_t period = 0;
@@ -167,7 +176,8 @@ void flicker_refresh(HWND window) {
             PstEntry& entry = d.pst_list[static_cast<std::size_t>(period)];
             entry.samples.push_back(r);
             ++entry.sample_count;
-            g_rows_read[p] = any = true;
+            g_rows_pending.push_back({p, r});
+            any = true;
         }
     } catch (const std::bad_alloc& e) {
         comms_log_write(e.what());
@@ -245,6 +255,11 @@ void flicker_append_row(int phase, const FlickerResultRecord& r) {
 }
 
 void flicker_rows(HWND) {
-    for (int p = 0; p < phases(); ++p)
-        if (g_rows_read[p]) flicker_append_row(p, g_flicker_latest[p]);
+    std::vector<PendingRow> rows;
+    rows.swap(g_rows_pending);
+    for (const PendingRow& row : rows) flicker_append_row(row.phase, row.reading);
+}
+
+void flicker_rows_forget() {
+    g_rows_pending.clear();
 }

@@ -120,7 +120,10 @@ int flicker_read_live(FlickerMeasureControl* control);
 void flicker_take_readings(HWND window, int command, LPARAM lparam);
 void flicker_take_bins(HWND window, int command, LPARAM lparam);
 void flicker_refresh(HWND window);
+// Lists the readings read back since the last rows command, each once, in the order read.
 void flicker_rows(HWND window);
+// Drops readings read back but not yet listed: a cleared test lists nothing more of its run.
+void flicker_rows_forget();
 // Lists "PST<n>" in both selectors for each period from the first while it holds readings;
 // the index of the first empty period, -1 when every period holds readings.
 int flicker_fill_pst_selectors();

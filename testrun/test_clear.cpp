@@ -107,6 +107,7 @@ bool flicker_test_clear(HWND window, bool confirm) {
     if (confirm && MessageBoxA(window, "Are you sure you want to clear this data?", "Caldrix", MB_YESNO) != IDYES)
         return false;
     SendMessageA(ui_find_control(ID_FLICKER_TABLE), LVM_DELETEALLITEMS, 0, 0);
+    flicker_rows_forget();
     SendMessageA(ui_find_control(ID_FLICKER_RESULTS), LVM_DELETEALLITEMS, 0, 0);
     zero_scroll_bar(17722);
     EnableWindow(ui_find_control(17722), FALSE);

@@ -13,6 +13,7 @@
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
 #include "tests/support/isolation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ protected:
             std::strcpy(conn.com_port, bench->com_name(device).c_str());
         }
         return conn;
+    }
+
+    int resyncs_received() const {
+        int n = 0;
+        for (const std::string& c : bench->commands(0, true)) n += c == "\x14";
+        return n;
     }
 
     std::unique_ptr<sim::Bench> bench;
@@ -334,7 +341,10 @@ TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
     silent.kind = sim::FaultKind::silent;
     silent.word = "config";
     bench->set_fault(0, silent);
+    const int resyncs = resyncs_received();
     EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    // The last resynchronisation gets no reply: the query can end before the bench has read it.
+    ASSERT_TRUE(test_wait::until([&] { return resyncs_received() >= resyncs + 3; }));
     auto commands = bench->commands(0, true);
     ASSERT_GE(commands.size(), 6u);
     std::vector<std::string> tail(commands.end() - 6, commands.end());

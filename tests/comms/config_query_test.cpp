@@ -30,8 +30,10 @@ protected:
             return command == "config," + std::to_string(kItem) + "?" ? reply : std::string();
         });
     }
-    // What the device saw: "Q" for each query, "R" for each resynchronisation.
-    std::string exchange_shape() {
+    // What the device saw: "Q" for each query, "R" for each resynchronisation; once it has seen
+    // `exchanges` of them, as a resynchronisation that gets no reply may still be on its way.
+    std::string exchange_shape(std::size_t exchanges) {
+        device->wait_for_count(exchanges);
         std::string shape;
         for (const auto& command : device->commands()) shape += command == "\x14" ? "R" : "Q";
         return shape;
@@ -56,7 +58,7 @@ TEST_F(ConfigQuery, ReadsTextAndIntegers) {
     EXPECT_STREQ(out, "17,rest");
     EXPECT_EQ(instrument_config_int(kItem, &conn), 17);
     EXPECT_EQ(instrument_config_int_checked(kItem, 0, 17, &conn), 17);
-    EXPECT_EQ(exchange_shape(), "QQQ");
+    EXPECT_EQ(exchange_shape(3), "QQQ");
 }
 
 TEST_F(ConfigQuery, LongRepliesAreCutToTheBuffer) {
@@ -83,14 +85,14 @@ TEST_F(ConfigQuery, ThrownCodesNameTheItemAndTheFailure) {
         SetUp();
         answer_config(c.reply);
         EXPECT_EQ(thrown_by([&] { instrument_config_int(kItem, &conn); }), c.code);
-        EXPECT_EQ(exchange_shape(), c.shape);
+        EXPECT_EQ(exchange_shape(c.shape.size()), c.shape);
     }
 }
 
 TEST_F(ConfigQuery, AValueOutOfRangeCostsOneQueryAndResynchronises) {
     answer_config("3\n");
     EXPECT_EQ(thrown_by([&] { instrument_config_int_checked(kItem, 0, 2, &conn); }), kItem + 196608);
-    EXPECT_EQ(exchange_shape(), "QR");
+    EXPECT_EQ(exchange_shape(2), "QR");
 }
 
 TEST_F(ConfigQuery, ANoReplyQueryThrowsTheItem) {

@@ -92,6 +92,7 @@ TEST_F(LanLink, CommandsCarryTheirNulAndASilentDeviceTimesOut) {
     EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), -1);
     EXPECT_GE(ms_since(start), 200);
     EXPECT_LT(ms_since(start), 2000);
+    peer.wait_for_count(1);
     ASSERT_EQ(peer.commands().size(), 1u);
     EXPECT_EQ(peer.commands()[0], "*IDN?");  // split at the NUL, which came last
 }
@@ -180,7 +181,7 @@ TEST_F(LanLink, OpenResynchronisesOnceAndOpeningAnOpenLinkDoesNothing) {
     std::uint64_t before = g_comms_exchange_count.load();
     EXPECT_EQ(comms_open_close(LINK_OPEN, &conn), 0);
     EXPECT_EQ(g_comms_exchange_count.load(), before);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    peer.wait_for_count(1);
     EXPECT_EQ(peer.commands(), std::vector<std::string>{"\x14"});
     EXPECT_EQ(peer.connections(), 1);
     EXPECT_EQ(comms_open_close(LINK_CLOSE, &conn), 0);
@@ -295,7 +296,7 @@ TEST_F(SerialLink, ASilentDeviceGivesZeroAfterThePortTimeout) {
     EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), 0);
     EXPECT_GE(ms_since(start), 140);
     EXPECT_LT(ms_since(start), 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    peer.wait_for_count(1);
     EXPECT_EQ(peer.commands(), std::vector<std::string>{"\x14"});  // only the resynchronisation
 }
 

@@ -20,6 +20,7 @@ using simtest::Ms;
 using simtest::numbers;
 
 constexpr double time_scale = 200.0;
+constexpr double pst_period_ms = 10 * 60000.0;
 
 // Levels of 6000 / rate half-periods, high and low in turn; a rate that is no whole number of
 // half-periods alternates lengths that add up exactly over two minutes.
@@ -58,12 +59,18 @@ double measured_pst(const std::vector<std::string>& table, double level_ms) {
         std::this_thread::sleep_for(Ms(1));
     const double first_level = record.back().time_ms;
     while (bench.bench_ms() < first_level + level_ms - 2000.0) std::this_thread::sleep_for(Ms(1));
+    const double started = bench.bench_ms();
     analyser.send("APPLIC,IEC610,FLICKE\nWIRING,SINGLE\nIEC610,VOLTAG,NONE,10,1\nSTART\n");
     EXPECT_EQ(ask(analyser, "*esr?"), "0");
-    auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(280);
+    // Each reading ranks the period's samples so far, which holds the bench's clock up: ask only
+    // once that clock has passed the period.
+    const auto real_end = std::chrono::steady_clock::now() + std::chrono::seconds(280);
+    while (bench.bench_ms() < started + pst_period_ms && std::chrono::steady_clock::now() < real_end)
+        std::this_thread::sleep_for(Ms(10));
     while (std::chrono::steady_clock::now() < real_end) {
         auto values = numbers(ask(analyser, "FLICKER?"));
         if (values.size() == 11 && values[5] > 0.0) return values[5];
+        std::this_thread::sleep_for(Ms(10));
     }
     ADD_FAILURE() << "no Pst within the time";
     return 0.0;

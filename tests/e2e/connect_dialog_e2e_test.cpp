@@ -370,6 +370,9 @@ TEST_P(SourceSetupDialog, SetupProgramsTheSourceWithTheTypedValues) {
                   SetDlgItemTextA(d, 1181, "60.00");
                   SetDlgItemTextA(d, 1180, "120.00");
                   click(d, IDOK);
+                  // A refused set-up keeps the dialog for another try: close it, so the test
+                  // fails with the box that said why instead of waiting for a click.
+                  if (IsWindowVisible(d)) click(d, IDCANCEL);
               }),
               1);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -387,6 +390,7 @@ TEST_P(SourceSetupDialog, SetupProgramsTheSourceWithTheTypedValues) {
 TEST_F(SourceSetupDialog, FailedProgrammingKeepsTheDialogAndCancelKeepsTheOldSettings) {
     start(Via::Tcp, sim::DeviceEntry("TQA06"));
     bench->set_fault(0, sim::Fault{sim::FaultKind::silent, 0, 0, "", -1, ""});
+    shorten_lan_timeout();
     g_test_kind = KIND_FLICKER_2013;
     g_source_settings.settling_ms = -1.0;
     bool still_open = false;

@@ -50,6 +50,13 @@ protected:
         return out;
     }
 
+    // The same once the bench has played `count` of them: the program ends its run on its own
+    // clock, and may do so before the bench has taken the last start.
+    std::vector<sim::OutputEvent> dip_steps_played(double nominal, std::size_t count) {
+        wait_until([&] { return dip_steps(nominal).size() >= count; });
+        return dip_steps(nominal);
+    }
+
     static double angle_distance(double a, double b) {
         const double d = std::fmod(std::fabs(a - b), 360.0);
         return std::min(d, 360.0 - d);
@@ -100,7 +107,7 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
         double volts, ms;
     };
     const Expect events[6] = {{0, 10}, {0, 20}, {92, 200}, {161, 500}, {184, 5000}, {0, 5000}};
-    const std::vector<sim::OutputEvent> dips = dip_steps(230.0);
+    const std::vector<sim::OutputEvent> dips = dip_steps_played(230.0, 18);
     ASSERT_EQ(dips.size(), 18u) << record_text();
     for (std::size_t i = 0; i < dips.size(); ++i) {
         const Expect& e = events[i / 3];
@@ -137,7 +144,7 @@ TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
     press(18302, CBN_SELENDOK);
     EXPECT_EQ(g_dips_configs[0].verdict[2], 2);
 
-    const std::vector<sim::OutputEvent> dips = dip_steps(230.0);
+    const std::vector<sim::OutputEvent> dips = dip_steps_played(230.0, 18);
     ASSERT_EQ(dips.size(), 18u) << record_text();
     static const char* kPhases[3] = {"PH1", "PH2", "PH3"};
     for (std::size_t i = 0; i < dips.size(); ++i) {
@@ -157,9 +164,13 @@ TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
     EXPECT_LT(angle_distance(dips[9].angle_deg, 0.0), 1.0) << dips[9].line();
     const std::vector<std::string> sent = bench->commands(0);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "sequen,event,PH2,25.285,150.000"), sent.end());
-    int starts = 0;
-    for (const std::string& c : bench->commands(0)) starts += c == "sequence,start";
-    EXPECT_EQ(starts, 36);
+    auto starts = [this] {
+        int n = 0;
+        for (const std::string& c : bench->commands(0)) n += c == "sequence,start";
+        return n;
+    };
+    wait_until([&] { return starts() >= 36; });
+    EXPECT_EQ(starts(), 36);
 }
 
 TEST_F(DipsOnBench, ASourceThatFailsItsReadBackLeavesTheWindowUsable) {

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "testrun/processing_filters.h"
 #include "tests/e2e/source_bench.h"
+#include "tests/support/wait.h"
 #include "wizard/test_settings.h"
 
 namespace {
@@ -37,16 +38,6 @@ protected:
         return n;
     }
 
-    // Waits for the condition, checking it every 10 ms, at most ten seconds.
-    template <class Ready>
-    static bool within_bound(Ready ready) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
 
 private:
     FlickerSettings saved_settings_{};
@@ -85,11 +76,11 @@ TEST_F(FiltersOnTheBench, SkipComesWithTheAnalysersDataAndThePollHasLeftTheLink)
     std::thread analyser;
     g_on_open = [&](HWND dialog) {
         analyser = std::thread([&, dialog] {
-            withdrawn_without_data = within_bound([&] { return dav_count() >= 3; }) &&
+            withdrawn_without_data = test_wait::until([&] { return dav_count() >= 3; }) &&
                                      IsWindowEnabled(GetDlgItem(dialog, 3)) == FALSE;
             bench->clear_faults(1);
             bench->set_fault(1, sim::Fault{sim::FaultKind::replace, 0, 0, "dav", -1, "1"});  // data
-            offered_with_data = within_bound([&] { return IsWindowEnabled(GetDlgItem(dialog, 3)) != FALSE; });
+            offered_with_data = test_wait::until([&] { return IsWindowEnabled(GetDlgItem(dialog, 3)) != FALSE; });
             PostMessageA(dialog, WM_COMMAND, 3, 0);
         });
     };
@@ -109,7 +100,7 @@ TEST_F(FiltersOnTheBench, CancelWhilePollingReturnsOnceThePollHasLeftTheLink) {
     std::thread engineer;
     g_on_open = [&](HWND dialog) {
         engineer = std::thread([&, dialog] {
-            within_bound([&] { return dav_count() >= 2; });
+            test_wait::until([&] { return dav_count() >= 2; });
             PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         });
     };

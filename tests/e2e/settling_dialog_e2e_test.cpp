@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <thread>
 
 #include "app/countdown.h"
 #include "comms/settling.h"
 #include "comms/settling_dialog.h"
 #include "platform/platform.h"
 #include "tests/e2e/source_bench.h"
+#include "tests/support/countdown_ticks.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using source_bench::Via;
 
 struct Seen {
     std::vector<std::string> status;     // 1039 after each tick
-    std::vector<std::string> remaining;  // 1038 after each tick
+    countdown_ticks::Watch countdown;    // 1038 after each tick
     std::vector<int> progress;           // after each tick
     bool ended = false;
     std::string button, status_end, remaining_end;
@@ -39,16 +40,43 @@ int progress_of(HWND dialog) {
     return static_cast<int>(SendDlgItemMessageA(dialog, 1037, PBM_GETPOS, 0, 0));
 }
 
+// The Cancel test: its dialog and bench, and Cancel pressed and taken by the dialog.
+HWND g_cancelled_dialog = nullptr;
+const sim::Bench* g_polled_bench = nullptr;
+std::atomic<bool> g_cancel_pressed{false};
+std::atomic<bool> g_cancel_taken{false};
+
+bool analyser_polled() {
+    const std::vector<std::string> commands = g_polled_bench->commands(1);
+    return std::find(commands.begin(), commands.end(), "dav?") != commands.end();
+}
+
+// The worker's pauses in the Cancel test: a tenth of each, as the bench answers at once, until
+// the bench has seen the analyser polled. Then Cancel is pressed, the worker waits until the
+// dialog has taken it and pauses as long as the program's own from there on, so its polls
+// cannot run out however long a busy machine keeps the dialog (or this test) from running.
+void pause_for_cancel(unsigned ms, bool alertable) {
+    if (!g_cancel_pressed && !analyser_polled()) return source_bench::short_pause(ms, alertable);
+    if (!g_cancel_pressed.exchange(true)) PostMessageA(g_cancelled_dialog, WM_COMMAND, IDCANCEL, 0);
+    test_wait::until([] { return g_cancel_taken.load(); });
+    Sleep(ms);
+}
+
 // Watches the dialog's texts after each of its own steps; presses Continue once settled.
 INT_PTR CALLBACK watching_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    // Before the dialog's own handling, which waits for the worker.
+    if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) g_cancel_taken = true;
+    // Before the countdown it starts.
+    if (message == WM_COMMAND && LOWORD(wparam) == kCmdAnalyserSynchronised) g_seen.countdown.arm();
     const INT_PTR result = source_settling_dlgproc(dialog, message, wparam, lparam);
     if (message == WM_INITDIALOG && g_on_open) g_on_open(dialog);
     if (message == WM_COMMAND && LOWORD(wparam) == kCmdSettlingTick) {
         g_seen.status.push_back(item_text(dialog, 1039));
-        g_seen.remaining.push_back(item_text(dialog, 1038));
+        g_seen.countdown.tick(item_text(dialog, 1038));
         g_seen.progress.push_back(progress_of(dialog));
     }
     if (message == WM_COMMAND && LOWORD(wparam) == kCmdSettlingEnd) {
+        g_seen.countdown.end();
         g_seen.ended = true;
         g_seen.button = item_text(dialog, IDCANCEL);
         g_seen.status_end = item_text(dialog, 1039);
@@ -78,6 +106,10 @@ protected:
     void SetUp() override {
         g_seen = Seen{};
         g_on_open = nullptr;
+        g_cancel_pressed = false;
+        g_cancel_taken = false;
+        g_cancelled_dialog = nullptr;
+        g_polled_bench = nullptr;
     }
     void TearDown() override {
         g_on_open = nullptr;
@@ -99,11 +131,7 @@ protected:
                                reinterpret_cast<LPARAM>(&record));
     }
 
-    int analyser_count(const std::string& command) const {
-        int n = 0;
-        for (const auto& c : bench->commands(1)) n += c == command;
-        return n;
-    }
+    int analyser_count(const std::string& command) const { return count_of(command, 1); }
 };
 
 CountdownTimer settling_record(std::uint64_t duration_ms, int end_command) {
@@ -133,11 +161,8 @@ TEST_P(SettlingDialog, CountsDownAfterTheDataAndContinues) {
     EXPECT_EQ(g_seen.progress_end, 100);
     EXPECT_TRUE(g_seen.rendered);
 
-    // Ticks every 200 ms from the signal: the first shows the whole time, the rest count down.
-    ASSERT_GE(g_seen.remaining.size(), 3u);
-    EXPECT_EQ(g_seen.remaining.front(), "Time Remaining:  2 seconds");
-    EXPECT_NE(g_seen.remaining.back(), "Time Remaining:  2 seconds");
-    EXPECT_TRUE(std::is_sorted(g_seen.remaining.rbegin(), g_seen.remaining.rend()));
+    // Ticks from the signal on, counting down the settling time.
+    countdown_ticks::expect_counted_by_the_clock(g_seen.countdown, 2000);
     EXPECT_TRUE(std::is_sorted(g_seen.progress.begin(), g_seen.progress.end()));
     EXPECT_GE(g_seen.progress.front(), 1);
     EXPECT_LE(g_seen.progress.back(), 101);
@@ -164,24 +189,24 @@ TEST_P(SettlingDialog, TheCapturesRecordClosesItByItself) {
 TEST_P(SettlingDialog, CancelWhileWaitingEndsWithoutCountdownOnceTheWorkerIsDone) {
     start_lab();
     bench->set_fault(1, sim::Fault{sim::FaultKind::replace, 0, 0, "dav", -1, "0"});  // never any data
-    std::thread canceller;
-    g_on_open = [&](HWND dialog) {
+    g_polled_bench = bench.get();
+    g_device_pause = pause_for_cancel;
+    g_on_open = [](HWND dialog) {
         EXPECT_EQ(g_settling_dialog, dialog);
-        canceller = std::thread([this, dialog] {
-            ASSERT_TRUE(bench->wait_for_command(1, "dav", std::chrono::seconds(10)));
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        });
+        g_cancelled_dialog = dialog;
     };
     CountdownTimer record = settling_record(10000, kCmdSettlingEnd);
     EXPECT_EQ(run(record), 1);
-    canceller.join();
+    EXPECT_TRUE(g_cancel_pressed);
     EXPECT_EQ(g_settling_dialog, nullptr);
     EXPECT_TRUE(g_seen.status.empty());  // no countdown ever ticked
     // The worker has left the analyser before the dialog returned: its remaining cycles are
-    // one trigger and one poll each, and the link is closed.
+    // one trigger and one poll each, and the link is closed. A poll that timed out leaves its
+    // trigger on the way to the bench.
+    EXPECT_EQ(g_analyser_link.is_open, 0);
+    ASSERT_TRUE(received("*trg", 3, 1)) << analyser_count("*trg");
     EXPECT_EQ(analyser_count("*trg"), 3);
     EXPECT_LT(analyser_count("dav?"), kDataPollLimit);
-    EXPECT_EQ(g_analyser_link.is_open, 0);
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
 }
 

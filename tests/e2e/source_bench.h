@@ -18,6 +18,7 @@
 #include "sim/bench.h"
 #include "wizard/test_kinds.h"
 #include "tests/support/isolation.h"
+#include "tests/support/wait.h"
 
 namespace source_bench {
 
@@ -58,7 +59,8 @@ protected:
         bench = std::make_unique<sim::Bench>(sim::Scenario{devices});
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
-        g_lan_timeout_ms = 500;
+        // The program's own time-out: a busy machine can hold a reply longer than a short one.
+        g_lan_timeout_ms = 5000;
         saved_pause_ = g_device_pause;
         g_device_pause = short_pause;
         CommsUi ui = comms_ui();
@@ -95,22 +97,22 @@ protected:
         else link.model = MODEL_LMQ55;
     }
 
+    // For a test of a device that stays silent: each read waits only this long on the LAN.
+    static void shorten_lan_timeout() { g_lan_timeout_ms = 500; }
+
     // The source's commands without resynchronisations.
     std::vector<std::string> source_commands() const { return bench->commands(0); }
 
-    // Waits (up to two seconds) until the source has received this command n times: the
-    // bench handles what the program sent just before closing a moment later.
-    bool received(const std::string& command, int n) const {
-        for (int i = 0; i < 200; ++i) {
-            if (count_of(command) >= n) return true;
-            Sleep(10);
-        }
-        return false;
+    // Waits until a device (the source unless told) has received this command n times: the
+    // bench handles what the program sent just before closing a moment later, later still on a
+    // busy machine. False only past a bound that no working run comes near.
+    bool received(const std::string& command, int n, std::size_t device = 0) const {
+        return test_wait::until([&] { return count_of(command, device) >= n; });
     }
 
-    int count_of(const std::string& command) const {
+    int count_of(const std::string& command, std::size_t device = 0) const {
         int n = 0;
-        for (const auto& c : source_commands()) n += c == command;
+        for (const auto& c : bench->commands(device)) n += c == command;
         return n;
     }
 

@@ -4,6 +4,7 @@
 // and closed; Stop Source in the middle of a play; a test saved and reloaded.
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,10 +27,18 @@ namespace {
 // about 13 s.
 constexpr double kScale = 100.0;
 
-// One play of the source's sequence: the steps it began and when the stop came.
+// The bench takes each command when it reads it, and a loaded machine can hold one on the way
+// longer than the next; times between commands hold to within this much (test time).
+constexpr double kArrivalJitterMs = 100.0 * kScale;
+
+// One play of the source's sequence: the steps it began, when the stop came, and when its start
+// and stop commands reached the bench in test time. The bench's clock stands still while the bench
+// computes, which a loaded machine stretches; the arrivals are read on the real clock, scaled.
 struct Play {
     std::vector<sim::OutputEvent> steps;
     double stop_ms = -1.0;
+    double start_arrived_ms = -1.0;
+    double stop_arrived_ms = -1.0;
 };
 
 class VfluctOnBench : public source_window_bench::OnBench<vfluct_test::VfluctWindowFixture> {
@@ -47,6 +56,17 @@ protected:
             if (!open) out.emplace_back();
             open = true;
             out.back().steps.push_back(e);
+        }
+        // The n-th start began the n-th play; the first stop after it ended it.
+        std::size_t play = 0;
+        for (const sim::Exchange& x : bench->exchanges(0)) {
+            if (x.direction != sim::Exchange::Direction::received || play >= out.size()) continue;
+            const double at = std::chrono::duration<double, std::milli>(x.time.time_since_epoch()).count() * kScale;
+            if (x.text == "sequen,start" && out[play].start_arrived_ms < 0) out[play].start_arrived_ms = at;
+            if (x.text == "STOP" && out[play].start_arrived_ms >= 0) {
+                out[play].stop_arrived_ms = at;
+                ++play;
+            }
         }
         return out;
     }
@@ -66,16 +86,18 @@ protected:
             EXPECT_EQ(e.phase, phase);
             total_ms += e.duration_ms;
         }
-        // The play ran for its fixed time: the steps begun cover it, less one step at most.
-        EXPECT_GT(total_ms + 3000.0, seconds * 1000.0);
+        // The play ran for its fixed time: the stop came that long after the start, and the
+        // steps begun cover the time the bench's clock ran in between, less one step at most.
         ASSERT_GT(play.stop_ms, 0.0) << "never stopped";
-        EXPECT_GT(play.stop_ms - play.steps.front().time_ms, seconds * 1000.0 - 3000.0);
+        ASSERT_GT(play.stop_arrived_ms, 0.0) << "no stop after its start";
+        EXPECT_GT(play.stop_arrived_ms - play.start_arrived_ms, seconds * 1000.0 - kArrivalJitterMs);
+        EXPECT_GT(total_ms + 3000.0, play.stop_ms - play.steps.front().time_ms);
     }
 
     // Between two plays the source held its steady levels for the post-test and the
     // pre-test interval, a minute each.
     static void expect_two_minutes_between(const Play& before, const Play& after) {
-        EXPECT_GT(after.steps.front().time_ms - before.stop_ms, 110000.0);
+        EXPECT_GT(after.start_arrived_ms - before.stop_arrived_ms, 120000.0 - kArrivalJitterMs);
     }
 
     // The steady levels programmed on one channel, in order.

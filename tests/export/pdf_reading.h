@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/support_scripts.h"
+
 namespace pdf_reading {
 
 inline std::string run(const std::string& command) {
@@ -75,15 +79,17 @@ inline std::string numbered_row(const std::string& page, int n) {
     return std::regex_search(page, m, row) ? m.str().substr(1) : "";
 }
 
-// A workbook printed to PDF by the spreadsheet application (a private profile under `folder`),
-// one or more pages per sheet in tab order; empty when no application is installed or it failed.
+// A workbook printed to PDF by the spreadsheet application, in `folder`, one or more pages per
+// sheet in tab order; empty when no application is installed, and a test failure when it failed.
 inline std::string workbook_as_pdf(const std::string& xlsx, const std::string& folder) {
-    if (run("command -v soffice").empty()) return {};
-    run("HOME='" + folder + "' soffice -env:UserInstallation=file://" + folder + "/profile --headless --norestore " +
-        "--nolockcheck --convert-to pdf --outdir '" + folder + "' '" + xlsx + "'");
-    const std::filesystem::path pdf =
-        std::filesystem::path(folder) / std::filesystem::path(xlsx).filename().replace_extension(".pdf");
-    return std::filesystem::exists(pdf) ? pdf.string() : std::string();
+    std::string said;
+    for (const std::string& line : support_scripts::run("office.py", {"--pdf", folder, xlsx})) {
+        if (line == "office absent") return {};
+        if (line.rfind("pdf ", 0) == 0 && line.size() > 5 + xlsx.size()) return line.substr(5 + xlsx.size());
+        said += line + "\n";
+    }
+    ADD_FAILURE() << "the spreadsheet application did not print " << xlsx << ":\n" << said;
+    return {};
 }
 
 } // namespace pdf_reading

@@ -45,9 +45,13 @@ protected:
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
+    // Read in one piece: a test file of a long test runs to tens of megabytes.
     static std::vector<unsigned char> bytes_of(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::vector<unsigned char> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
     }
     static void write_bytes(const std::string& file, const std::vector<unsigned char>& bytes) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -149,7 +149,7 @@ protected:
     // Waits until the analyser has received n commands that begin with prefix, then checks it
     // received no more.
     void arrived(const std::string& prefix, int n) const {
-        for (int i = 0; i < 1000 && count_of(prefix) < n; ++i) Sleep(5);
+        peer_->wait_for([&](const std::vector<std::string>&) { return count_of(prefix) >= n; });
         EXPECT_EQ(count_of(prefix), n) << prefix;
     }
     int count_of(const std::string& prefix) const {

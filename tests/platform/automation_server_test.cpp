@@ -341,6 +341,30 @@ TEST_F(AutomationServerTest, ASaveThatFailsPartWayLeavesNoHalfWrittenFile) {
     EXPECT_WORKBOOK_PACKAGE_OK(earlier);
 }
 
+// The office check opens several workbooks in one start of the application and judges each on
+// its own: two of one name in different folders each get their own reading, and a damaged one
+// fails alone.
+TEST_F(AutomationServerTest, TheOfficeCheckJudgesEachWorkbookOfOneCallOnItsOwn) {
+    const std::string first = path("report.xlsx"), second = path("other/report.xlsx"), damaged = path("damaged.xlsx");
+    fs::create_directories(dir_ / "other");
+    for (const auto& [saved, rows] : {std::pair{first, 3}, std::pair{second, 5}}) {
+        Excel x;
+        for (int row = 1; row <= rows; ++row)
+            put(get(x.active().get(), "Range", {text("A" + std::to_string(row))}).get(), "Value",
+                cell_array(saved + " " + std::to_string(row)));
+        ASSERT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), S_OK);
+    }
+    fs::copy_file(first, damaged);
+    fs::resize_file(damaged, fs::file_size(first) / 2);
+
+    auto opened = open_in_office({first, damaged, second});
+    if (opened[first].find("office absent") != std::string::npos) GTEST_SKIP() << "soffice is not installed";
+    EXPECT_NE(opened[first].find("\noffice ok cells=3 "), std::string::npos) << opened[first];
+    EXPECT_NE(opened[second].find("\noffice ok cells=5 "), std::string::npos) << opened[second];
+    EXPECT_EQ(opened[damaged].rfind("fault zip: ", 0), 0u) << opened[damaged];
+    EXPECT_EQ(opened[damaged].find("office ok"), std::string::npos) << opened[damaged];
+}
+
 } // namespace
 
 // The workbook library is loaded when a workbook is first saved: when it is missing, or a library

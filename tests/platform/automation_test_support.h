@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/winapi.h"
-#include "tests/support/source_tree.h"
+#include "tests/support/support_scripts.h"
 
 namespace automation_test {
 
@@ -112,30 +112,34 @@ struct Excel {
 };
 
 // Runs a script of tests/support over a saved file; its lines, one fact each.
-inline std::vector<std::string> run_support_script(const std::string& name, const std::string& arguments) {
-    const std::string script = std::string(test_support::source_dir()) + "/tests/support/" + name;
-    // The system's interpreter carries the distribution's openpyxl.
-    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string command = python + " '" + script + "' " + arguments + " 2>&1";
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
+inline std::vector<std::string> run_support_script(const std::string& name, const std::string& path) {
+    return support_scripts::run(name, {path});
+}
+
+// Each workbook's package check and its opening in the spreadsheet application, all of them in
+// one start of it: "package ok ...", then "office ok ...", "office absent" or "fault ..." lines.
+inline std::map<std::string, std::string> open_in_office(const std::vector<std::string>& paths) {
+    std::vector<std::string> arguments{"--office"};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    std::map<std::string, std::string> checked;
+    std::string all, *book = nullptr;
+    for (const std::string& line : support_scripts::run("xlsx_check.py", arguments)) {
+        all += line + "\n";
+        if (line.rfind("book ", 0) == 0) book = &checked[line.substr(5)];
+        else if (book) *book += line + "\n";
     }
-    pclose(pipe);
-    return lines;
+    // A workbook the script said nothing of gets all it said (a failure of the script itself).
+    for (const std::string& path : paths)
+        if (checked[path].empty()) checked[path] = all.empty() ? "the check printed nothing\n" : all;
+    return checked;
 }
 
 // The package check of a saved workbook and, with `office`, its opening in the spreadsheet
 // application: "package ok ...", "office ok ...", "office absent" or "fault ..." lines.
 inline std::string check_workbook(const std::string& path, bool office = false) {
+    if (office) return open_in_office({path})[path];
     std::string out;
-    for (const std::string& line : run_support_script("xlsx_check.py", (office ? "--office '" : "'") + path + "'"))
-        out += line + "\n";
+    for (const std::string& line : run_support_script("xlsx_check.py", path)) out += line + "\n";
     return out;
 }
 
@@ -143,7 +147,7 @@ inline std::string check_workbook(const std::string& path, bool office = false) 
 inline std::vector<std::string> read_back(const std::string& path) {
     const std::string checked = check_workbook(path);
     EXPECT_EQ(checked.rfind("package ok", 0), 0u) << path << "\n" << checked;
-    return run_support_script("xlsx_dump.py", "'" + path + "'");
+    return run_support_script("xlsx_dump.py", path);
 }
 
 // The line that starts with `prefix`, or empty.
@@ -180,8 +184,10 @@ inline std::string cell_look(const std::vector<std::string>& lines, const std::s
 // test, skipped, where no application is installed, so it goes after the test's other checks.
 #define EXPECT_WORKBOOKS_OPEN_IN_OFFICE(...)                                                            \
     do {                                                                                                \
-        for (const std::string& path_ : std::vector<std::string>{__VA_ARGS__}) {                        \
-            const std::string checked_ = automation_test::check_workbook(path_, true);                  \
+        const std::vector<std::string> paths_{__VA_ARGS__};                                             \
+        const std::map<std::string, std::string> opened_ = automation_test::open_in_office(paths_);     \
+        for (const std::string& path_ : paths_) {                                                       \
+            const std::string& checked_ = opened_.at(path_);                                            \
             if (checked_.find("office absent") != std::string::npos)                                    \
                 GTEST_SKIP() << "soffice is not installed: the workbooks were not opened in a spreadsheet " \
                                 "application";                                                          \

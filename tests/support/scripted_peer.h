@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 namespace test_peer {
 
 using Responder = std::function<std::string(const std::string& command)>;
@@ -19,6 +21,14 @@ public:
     virtual void respond_with(Responder responder) = 0;
     // Commands received so far, without their terminator; a DC4 shows as "\x14".
     virtual std::vector<std::string> commands() = 0;
+    // Waits until the commands received so far satisfy `done`: the program's call can return
+    // before the peer has read what it sent. False only past a bound no working run comes near.
+    bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done) {
+        return test_wait::until([&] { return done(commands()); });
+    }
+    bool wait_for_count(std::size_t n) {
+        return wait_for([n](const std::vector<std::string>& c) { return c.size() >= n; });
+    }
     virtual void send_raw(const std::string& bytes) = 0;
     // The device hangs up: a TCP peer closes the connection, a pseudo-terminal its end of the
     // line (it then answers nothing more).

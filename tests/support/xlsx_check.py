@@ -1,24 +1,26 @@
 """Checks a saved workbook as a spreadsheet application would meet it.
 
-  xlsx_check.py PATH            the package: zip members, content types, relationships, drawings,
-                                pictures and the sheet data an application would have to repair
-  xlsx_check.py --office PATH   also opens it in LibreOffice (soffice --headless --convert-to) and
-                                compares what the application read with what the file holds, and
-                                has it print the workbook to PDF (--convert-to pdf), as a reader
-                                printing the report would
+  xlsx_check.py PATH               the package: zip members, content types, relationships,
+                                   drawings, pictures and the sheet data an application would
+                                   have to repair
+  xlsx_check.py --office PATH...   also opens the workbooks in LibreOffice (office.py, one start
+                                   for all of them), compares what the application read with what
+                                   each file holds, and has it print each one to PDF, as a reader
+                                   printing the report would
 
 Prints "package ok" / "office ok" or one "fault ..." line per fault; "office absent" when soffice
-is not installed.
+is not installed. With --office, each workbook's lines follow a line "book PATH".
 """
 import os
 import posixpath
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 import zipfile
 from xml.etree import ElementTree
+
+import office
 
 NS_CT = "{http://schemas.openxmlformats.org/package/2006/content-types}"
 NS_REL = "{http://schemas.openxmlformats.org/package/2006/relationships}"
@@ -32,7 +34,6 @@ MAX_SHEET_NAME = 31
 MAX_ROW_HEIGHT = 409.5
 MAX_COLUMN_WIDTH = 255
 MAX_CELL_TEXT = 32767
-OFFICE_SECONDS = 180
 
 faults = []
 
@@ -217,7 +218,12 @@ def check_drawing(z, sheet_name, drawing):
 
 
 def check_package(path):
-    with zipfile.ZipFile(path) as z:
+    try:
+        package = zipfile.ZipFile(path)
+    except (OSError, zipfile.BadZipFile) as e:
+        fault(f"zip: not a package that opens ({e})")
+        return {}
+    with package as z:
         check_members(z)
         if faults:
             return {}
@@ -251,56 +257,17 @@ def check_package(path):
         return pictures
 
 
-def office_program():
-    return shutil.which("soffice") or shutil.which("libreoffice")
-
-
-def open_in_office(path, program, folder):
-    """Has the application open the workbook and save what it read; the path of that copy."""
-    profile = os.path.join(folder, "profile")
-    out = os.path.join(folder, "out")
-    os.makedirs(out)
-    command = [program, f"-env:UserInstallation=file://{profile}", "--headless", "--norestore",
-               "--nolockcheck", "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", out, path]
-    env = dict(os.environ, HOME=folder)
-    try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=OFFICE_SECONDS, env=env)
-    except subprocess.TimeoutExpired:
-        fault("office: the application did not finish opening the workbook")
-        return None
-    copy = os.path.join(out, os.path.basename(path))
-    if done.returncode != 0 or not os.path.exists(copy):
-        fault(f"office: the application could not open the workbook ({done.stdout.strip()} {done.stderr.strip()})")
-        return None
-    return copy
-
-
-def print_in_office(path, program, folder):
-    """Has the application print the workbook to PDF; the pages it printed, or 0."""
-    out = os.path.join(folder, "pdf")
-    os.makedirs(out)
-    command = [program, f"-env:UserInstallation=file://{os.path.join(folder, 'profile')}", "--headless",
-               "--norestore", "--nolockcheck", "--convert-to", "pdf", "--outdir", out, path]
-    env = dict(os.environ, HOME=folder)
-    try:
-        done = subprocess.run(command, capture_output=True, text=True, timeout=OFFICE_SECONDS, env=env)
-    except subprocess.TimeoutExpired:
-        fault("office: the application did not finish printing the workbook to PDF")
-        return 0
-    printed = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".pdf")
-    if done.returncode != 0 or not os.path.exists(printed):
-        fault(f"office: the application could not print the workbook to PDF ({done.stdout.strip()} "
-              f"{done.stderr.strip()})")
-        return 0
+def pages_printed(printed, book):
+    """The pages of the PDF the application printed, or 0; its first two pages are left where the
+    tests leave pictures to be looked at, when they say where."""
     info = subprocess.run(["pdfinfo", printed], capture_output=True, text=True)
     pages = re.search(r"^Pages:\s+(\d+)", info.stdout, re.M)
     if info.returncode != 0 or not pages or int(pages.group(1)) < 1:
         fault(f"office: the PDF it printed does not read back ({info.stderr.strip()})")
         return 0
-    # Its first two pages left where the tests leave pictures to be looked at, when they say where.
     pictures = os.environ.get("CALDRIX_TEST_PNG_DIR")
     if pictures:
-        name = "office_" + os.path.splitext(os.path.basename(path))[0]
+        name = "office_" + os.path.splitext(os.path.basename(book))[0]
         subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "2", printed, os.path.join(pictures, name)],
                        capture_output=True)
     return int(pages.group(1))
@@ -342,30 +309,59 @@ def compare_with_office(path, copy, pictures):
     return compared
 
 
-def main(argv):
-    office = argv[1:2] == ["--office"]
-    path = argv[-1]
-    pictures = check_package(path)
-    for f in faults:
-        print("fault " + f)
-    if faults:
-        return 1
-    print("package ok " + " ".join(f"{n}={p}" for n, p in pictures.items()))
-    if not office:
-        return 0
-    program = office_program()
-    if not program:
-        print("office absent")
-        return 0
+def check_in_office(books):
+    """Each book's lines once the application has opened and printed every one of them."""
+    lines = {}
+    packages = {}
+    for book in books:
+        faults.clear()
+        packages[book] = check_package(book)
+        lines[book] = ["fault " + f for f in faults] or [package_line(packages[book])]
+    sound = [b for b in books if not lines[b][0].startswith("fault ")]
+    if not sound:
+        return lines
     with tempfile.TemporaryDirectory(prefix="xlsx_check_") as folder:
-        copy = open_in_office(path, program, folder)
-        compared = compare_with_office(path, copy, pictures) if copy else 0
-        printed = print_in_office(path, program, folder)
+        try:
+            outcome = office.convert(sound, folder)
+        except office.OfficeAbsent as e:
+            for book in sound:
+                lines[book].append(str(e))
+            return lines
+        except office.OfficeFault as e:
+            for book in sound:
+                lines[book].append("fault " + str(e))
+            return lines
+        for book in sound:
+            faults.clear()
+            made = outcome[book]
+            if "fault" in made:
+                fault(made["fault"])
+                compared = printed = 0
+            else:
+                compared = compare_with_office(book, made["xlsx"], packages[book])
+                printed = pages_printed(made["pdf"], book)
+            lines[book] += ["fault " + f for f in faults] or [f"office ok cells={compared} printed={printed}"]
+    return lines
+
+
+def package_line(pictures):
+    return "package ok " + " ".join(f"{n}={p}" for n, p in pictures.items())
+
+
+def main(argv):
+    if argv[1:2] == ["--office"]:
+        books = argv[2:]
+        lines = check_in_office(books)
+        for book in books:
+            print("book " + book)
+            print("\n".join(lines[book]))
+        return 1 if any(l.startswith("fault ") for b in books for l in lines[b]) else 0
+    pictures = check_package(argv[-1])
     for f in faults:
         print("fault " + f)
     if faults:
         return 1
-    print(f"office ok cells={compared} printed={printed}")
+    print(package_line(pictures))
     return 0
 
 

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "testrun/processing_filters.h"
 #include "testrun/run_waits.h"
+#include "tests/support/countdown_ticks.h"
 #include "tests/testrun/dialog_driver.h"
 #include "wizard/test_settings.h"
 
@@ -22,18 +23,20 @@ namespace {
 
 struct Ticks {
     std::vector<std::string> status;
-    std::vector<std::string> remaining;
     std::vector<int> progress;
+    countdown_ticks::Watch countdown;
 };
 Ticks g_ticks;
 
 INT_PTR CALLBACK watching_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) g_ticks.countdown.arm();  // the dialog starts its countdown here
     const INT_PTR result = processing_filters_dlgproc(dialog, message, wparam, lparam);
     if (message == WM_COMMAND && LOWORD(wparam) == FILTERS_CMD_TICK) {
         g_ticks.status.push_back(text_of(dialog, 1039));
-        g_ticks.remaining.push_back(text_of(dialog, 1038));
+        g_ticks.countdown.tick(text_of(dialog, 1038));
         g_ticks.progress.push_back(static_cast<int>(SendDlgItemMessageA(dialog, 1037, PBM_GETPOS, 0, 0)));
     }
+    if (message == WM_COMMAND && LOWORD(wparam) == FILTERS_CMD_END_CONTINUE) g_ticks.countdown.end();
     return result;
 }
 
@@ -177,9 +180,8 @@ TEST_F(ProcessingFilters, AtTheEndCancelBecomesContinueAndSkipIsWithdrawn) {
     EXPECT_EQ(result, FILTERS_PASSED);
     EXPECT_EQ(button, "Continue");
     EXPECT_FALSE(skip_enabled);
-    ASSERT_GE(g_ticks.remaining.size(), 3u);
-    EXPECT_EQ(g_ticks.remaining.front(), "Time Remaining:  2 seconds");
-    EXPECT_EQ(g_ticks.remaining.back(), "Time Remaining:  0 seconds");
+    countdown_ticks::expect_counted_by_the_clock(g_ticks.countdown, 2000);
+    EXPECT_NE(g_ticks.countdown.ended_ms, 0u);
     EXPECT_TRUE(std::is_sorted(g_ticks.progress.begin(), g_ticks.progress.end()));
     EXPECT_GE(g_ticks.progress.front(), 1);
 

@@ -306,6 +306,50 @@ TEST_F(TestWindowTest, AStoredFlickerTestBegunWithoutAnAnalyserShowsItsPeriods) 
     g_test_exported = true;
 }
 
+// A window that falls behind a two-phase run takes in the next readings before it lists the last
+// ones (the rows command is posted): every reading is listed once, in the order it was read, and
+// a clear drops those not listed yet.
+TEST_F(TestWindowTest, AWindowBehindATwoPhaseRunListsEachReadingOnceInOrder) {
+    open_for(KIND_FLICKER_2013_2PH);
+    std::string reason;
+    ASSERT_TRUE(flicker_records_clear(&reason)) << reason;
+    auto take_in = [](int set) {
+        unsigned char slots[2 * FLICKER_CACHE_RECORD_SIZE];
+        for (int p = 0; p < 2; ++p) {
+            FlickerResultRecord r;
+            r.time_ms = 86'400'000 + set * 400;
+            r.frequency = 50.0 + set + p / 10.0;  // names the set and the phase
+            flicker_cache_record_to_bytes(r, 0, slots + p * FLICKER_CACHE_RECORD_SIZE);
+        }
+        flicker_cache_append(slots);
+        flicker_refresh(ui_wizard_test_window());  // its rows command waits in the queue
+    };
+    auto listed_frequencies = [] {
+        HWND list = control(ID_FLICKER_TABLE);
+        std::vector<std::string> out;
+        for (int row = 0; row < static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); ++row) {
+            char cell[32] = {};
+            LVITEMA item{};
+            item.iSubItem = 3;
+            item.pszText = cell;
+            item.cchTextMax = sizeof cell;
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            out.emplace_back(cell);
+        }
+        return out;
+    };
+    for (int set = 1; set <= 3; ++set) take_in(set);
+    deliver_posted();
+    EXPECT_EQ(listed_frequencies(),
+              (std::vector<std::string>{"51.0000", "51.1000", "52.0000", "52.1000", "53.0000", "53.1000"}));
+
+    take_in(4);
+    flicker_test_clear(ui_wizard_test_window(), false);
+    deliver_posted();
+    EXPECT_TRUE(listed_frequencies().empty());
+    g_test_exported = true;
+}
+
 // A note on a stored test shown again goes with that test; the latest test keeps its own notes.
 TEST_F(TestWindowTest, ANoteOnAShownStoredTestStaysWithThatTest) {
     open_for(KIND_HARM_2014);

@@ -334,13 +334,10 @@ TEST_F(WizardCloseTest, WithLoggingOffNothingIsSent) {
 TEST_F(WizardCloseTest, WithLoggingOnTheFrontPanelIsUnlockedAndTheLogClosed) {
     comms_log_toggle();
     EXPECT_TRUE(close_asks_to_quit(WM_CLOSE));
-    bool sent = false;
-    for (int tries = 0; tries < 200 && !sent; ++tries) {
-        // The peer takes a LAN command up to its NUL, without its line feed.
-        for (const std::string& c : peer_->commands()) sent = sent || c == "keyboa,enable";
-        if (!sent) usleep(10000);
-    }
-    EXPECT_TRUE(sent);
+    // The peer takes a LAN command up to its NUL, without its line feed.
+    EXPECT_TRUE(peer_->wait_for([](const std::vector<std::string>& c) {
+        return std::find(c.begin(), c.end(), "keyboa,enable") != c.end();
+    }));
     EXPECT_FALSE(g_analyser_link.is_open);
     EXPECT_NE(log_text().find("***\tLOG FILE CLOSED\t***\n"), std::string::npos);
 }
