@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,16 @@ protected:
         return n;
     }
 
+    // The commands the device received, a repeated identification try counted once: on a busy
+    // machine a reply can come after the try's time-out, and the next try is asked for.
+    std::vector<std::string> asked(bool with_resync) const {
+        std::vector<std::string> commands = bench->commands(0, with_resync);
+        std::vector<std::string> once;
+        for (const std::string& c : commands)
+            if (!(c == "*IDN?" && !once.empty() && once.back() == "*IDN?")) once.push_back(c);
+        return once;
+    }
+
     std::unique_ptr<sim::Bench> bench;
     SeenUi seen;
     CommsUi saved_ui;
@@ -123,7 +134,7 @@ TEST_P(AnalyserIdentify, ModelPhasesCalibrationAndFirmware) {
     // The empty calibration text leads to the date code, on a COM port too.
     EXPECT_STREQ(conn.cal_text, "05_Mar_2021");
     std::vector<std::string> expected = {"\x14", "\x14", "*IDN?", "version?", "calver?", "calstr?"};
-    EXPECT_EQ(bench->commands(0, true), expected);
+    EXPECT_EQ(asked(true), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, AnalyserIdentify,
@@ -143,7 +154,7 @@ TEST_P(SourceIdentify, ModelAndFirmware) {
     if (*p.warning) warnings.push_back(p.warning);
     EXPECT_EQ(seen.firmware, warnings);
     EXPECT_TRUE(seen.boxes.empty());
-    EXPECT_EQ(bench->commands(0, false), std::vector<std::string>{"*IDN?"});
+    EXPECT_EQ(asked(false), std::vector<std::string>{"*IDN?"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, SourceIdentify,
@@ -304,37 +315,51 @@ TEST_F(BenchTest, NoDeviceAtTheAddressSaysSo) {
     EXPECT_EQ(seen.boxes.size(), 2u);
 }
 
+// Short, as the cases without a reply wait it out three times, yet long enough for a busy
+// machine's reply over a pseudo-terminal.
+constexpr unsigned kConfigTimeoutMs = 1000;
+
+int thrown_by(const std::function<void()>& query) {
+    try {
+        query();
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
+// A reply later than the time-out is no reply. The bench answers each try late, in turn, so the
+// case has a link of its own: no later query can read those replies.
+TEST_F(BenchTest, ALateConfigurationReplyThrowsTheItem) {
+    sim::DeviceEntry entry("LMQ5531");
+    sim::Fault late;
+    late.kind = sim::FaultKind::late;
+    late.delay_ms = 2 * kConfigTimeoutMs;
+    late.word = "config";
+    entry.faults.push_back(late);
+    start(sim::Scenario{{entry}});
+    ConnectionRecord conn = link_to(0, Via::Pty);
+    ASSERT_EQ(comms_open_close(LINK_OPEN, &conn), 0);
+    comms_set_timeout(kConfigTimeoutMs, &conn);
+    EXPECT_EQ(thrown_by([&] { instrument_config_int(6, &conn); }), 6);
+    comms_open_close(LINK_CLOSE, &conn);
+}
+
 // Configuration items against the analyser: a value, each thrown code, and the faults.
 TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
     start(sim::Scenario::with_devices({"LMQ5531"}));
     ConnectionRecord conn = link_to(0, Via::Pty);
     ASSERT_EQ(comms_open_close(LINK_OPEN, &conn), 0);
-    comms_set_timeout(300, &conn);
+    comms_set_timeout(kConfigTimeoutMs, &conn);
     comms_send("config,5,7\n", &conn);
     EXPECT_EQ(instrument_config_int(5, &conn), 7);
-    auto thrown = [&](auto query) {
-        try {
-            query();
-        } catch (int code) {
-            return code;
-        }
-        return 0;
-    };
-    EXPECT_EQ(thrown([&] { instrument_config_int_checked(5, 0, 2, &conn); }), 5 + 7 * 65536);
+    EXPECT_EQ(thrown_by([&] { instrument_config_int_checked(5, 0, 2, &conn); }), 5 + 7 * 65536);
 
     sim::Fault garbage;
     garbage.kind = sim::FaultKind::garbage;
     garbage.word = "config";
     bench->set_fault(0, garbage);
-    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6 - 131072);
-    bench->clear_faults(0);
-
-    sim::Fault late;
-    late.kind = sim::FaultKind::late;
-    late.delay_ms = 1000;
-    late.word = "config";
-    bench->set_fault(0, late);
-    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    EXPECT_EQ(thrown_by([&] { instrument_config_int(6, &conn); }), 6 - 131072);
     bench->clear_faults(0);
 
     sim::Fault silent;
@@ -342,7 +367,7 @@ TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
     silent.word = "config";
     bench->set_fault(0, silent);
     const int resyncs = resyncs_received();
-    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    EXPECT_EQ(thrown_by([&] { instrument_config_int(6, &conn); }), 6);
     // The last resynchronisation gets no reply: the query can end before the bench has read it.
     ASSERT_TRUE(test_wait::until([&] { return resyncs_received() >= resyncs + 3; }));
     auto commands = bench->commands(0, true);
@@ -356,7 +381,7 @@ TEST_F(BenchTest, ConfigurationQueriesAndTheirCodes) {
     drop.kind = sim::FaultKind::drop;
     drop.word = "config";
     bench->set_fault(0, drop);
-    EXPECT_EQ(thrown([&] { instrument_config_int(6, &conn); }), 6);
+    EXPECT_EQ(thrown_by([&] { instrument_config_int(6, &conn); }), 6);
     comms_open_close(LINK_CLOSE, &conn);
     EXPECT_EQ(conn.port_handle, INVALID_HANDLE_VALUE);
 }

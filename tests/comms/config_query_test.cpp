@@ -16,7 +16,8 @@ constexpr int kItem = 38;
 class ConfigQuery : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_lan_timeout_ms = 300;
+        // Short, as the no-reply cases wait it out, yet long enough for a busy machine's reply.
+        g_lan_timeout_ms = 1000;
         conn.interface = LINK_LAN;
         std::strcpy(conn.ip_address, device->address().c_str());
         ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);

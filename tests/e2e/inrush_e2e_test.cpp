@@ -130,7 +130,7 @@ TEST_F(InrushRun, AutoRunWithAPauseMeasuresEachSwitchOnAsTheBenchPredictsUntilSt
     EXPECT_TRUE(platform::render_window_png(ui_inrush_window(), "inrush_run.png"));  // beside the test binary
 
     // Test 2 ends; unticking Auto-Run during its pause stops the series when the pause is over.
-    wait_until([] { return test_ended(2) && visible(ID_INRUSH_PAUSE_COUNTDOWN); });
+    wait_until_message([] { return test_ended(2) && visible(ID_INRUSH_PAUSE_COUNTDOWN); }, RUN_DEADLINE_MS);
     tick_box(ID_INRUSH_AUTO_RUN, false);
     wait_until([] { return enabled(ID_INRUSH_START); });
     EXPECT_EQ(g_inrush_summary.test_count, 2);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "comms/settling.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ protected:
         int n = 0;
         for (const auto& c : bench->commands(1)) n += c == command;
         return n;
+    }
+    // The count once the analyser has read at least `n`: a poll the worker gave up waiting on
+    // may still be on its way to the bench.
+    int analyser_count_from(const std::string& command, int n) const {
+        test_wait::until([&] { return analyser_count(command) >= n; });
+        return analyser_count(command);
     }
 };
 
@@ -61,7 +68,7 @@ TEST_P(Settling, PollLimitWarnsAndStillSignals) {
     bench->set_fault(1, sim::Fault{sim::FaultKind::replace, 0, 0, "dav", -1, "8"});  // no data bit
     std::atomic<bool> running{true};
     EXPECT_EQ(source_settling_run(SettlingWorkerRecord{nullptr, &running}), SyncOutcome::poll_limit);
-    EXPECT_EQ(analyser_count("dav?"), kDataPollLimit);
+    EXPECT_EQ(analyser_count_from("dav?", kDataPollLimit), kDataPollLimit);
     EXPECT_EQ(analyser_count("*trg"), 1);
     EXPECT_EQ(boxes, std::vector<std::string>{"Source Error|Unable to verify source output"});
     EXPECT_EQ(commands_sent, std::vector<int>{kCmdAnalyserSynchronised});

@@ -103,6 +103,25 @@ protected:
         deliver_posted();
     }
 
+    // Delivers posted messages one at a time until `done` holds after one of them, so the test can
+    // act before a later message (a timer's end, say) arrives, however late it gets to run.
+    template <typename Condition>
+    static void wait_until_message(Condition done, std::uint64_t deadline_ms) {
+        const std::uint64_t end = clock_ms() + deadline_ms;
+        while (!done()) {
+            ASSERT_LT(clock_ms(), end) << "the run did not get there in time";
+            MSG msg{};
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) continue;
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            } else {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                Sleep(5);
+            }
+        }
+    }
+
     std::unique_ptr<sim::Bench> bench;
 };
 

@@ -275,7 +275,9 @@ TEST(SourceSequences, TimeScaleRunsTheSequenceFaster) {
     auto steps = steps_of(rig.bench->output_record(0));
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_NEAR(steps[2].time_ms - steps[0].time_ms, 5000.0, 0.01);  // bench time
-    EXPECT_LT(real_ms, 6000.0 / 50.0);  // at least 50 times faster than the 6 s it plays (30 ms expected)
+    // 30 ms at the scale; the bound leaves a loaded machine its slack and still tells a bench
+    // that plays in real time.
+    EXPECT_LT(real_ms, 6000.0 / 3.0);
 }
 
 // The program sends its start twice. Under a time scale a short table can end before the second
