@@ -110,7 +110,7 @@ void paint(HDC dc, const RECT* rect, PstVariant variant, int phase) {
             MoveToEx(dc, plot.left + x, plot.bottom, nullptr);
             LineTo(dc, plot.left + x, plot.top);
         }
-        char number[8];
+        char number[12];  // any int
         std::snprintf(number, sizeof number, "%d", i + 1);
         text_out(dc, plot.left + x - 5, plot.bottom + 10, number);
     }
