@@ -360,8 +360,9 @@ DWORD copy_list(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
     std::size_t pos = 0;
     for (const std::string& item : items) {
         if (pos + item.size() + 1 > size - 1) {
-            const std::size_t room = size - 2 - pos;
-            std::memcpy(buffer + pos, item.data(), room);
+            // The items before may already fill all but the last byte.
+            const std::size_t room = pos < size - 2 ? size - 2 - pos : 0;
+            if (room > 0) std::memcpy(buffer + pos, item.data(), room);
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';
             return size - 2;

@@ -16,6 +16,14 @@ namespace {
 
 using fuzz_support::check;
 
+// A NUL-separated list of n characters ends in two NULs; a cut one (n is size - 2) ends in its
+// last item cut short, or complete, followed by the two.
+void check_list(const char* list, DWORD n, std::size_t size) {
+    check(n <= size - 2 && list[n] == '\0');
+    if (n == size - 2) check(list[n + 1] == '\0');
+    else check(n == 0 || list[n - 1] == '\0');
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* path = file.c_str();
     char names[512];
     const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, path);
-    check(n <= sizeof names - 2 && names[n] == '\0' && (n == 0 || names[n - 1] == '\0'));
+    check_list(names, n, sizeof names);
     std::string first = n > 0 ? std::string(names) : "Connect";
 
     char keys[512];
     const DWORD k = GetPrivateProfileStringA(first.c_str(), nullptr, "", keys, sizeof keys, path);
-    check(k <= sizeof keys - 2 && keys[k] == '\0' && (k == 0 || keys[k - 1] == '\0'));
+    check_list(keys, k, sizeof keys);
     char value[16];
     const DWORD v = GetPrivateProfileStringA(first.c_str(), keys, "dflt", value, sizeof value, path);
     check(v < sizeof value && value[v] == '\0');

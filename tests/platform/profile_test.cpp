@@ -153,6 +153,12 @@ TEST_F(ProfileTest, ListsAreNulSeparatedAndCutWithTwoTerminators) {
     EXPECT_EQ(n, 7u);
     EXPECT_EQ(std::string(buf, 9), std::string("Alpha\0B\0\0", 9)); // last name cut, double NUL
 
+    // The first name and its NUL fill all but the last byte: nothing of the next one fits.
+    std::memset(buf, 'x', sizeof buf);
+    n = GetPrivateProfileSectionNamesA(buf, 7, path_.c_str());
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(std::string(buf, 8), std::string("Alpha\0\0x", 8));
+
     n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, path_.c_str());
     EXPECT_EQ(n, 17u);
     n = GetPrivateProfileStringA("gamma", nullptr, "", buf, sizeof buf, path_.c_str());
