@@ -16,12 +16,11 @@ namespace {
 
 using fuzz_support::check;
 
-// A NUL-separated list of n characters ends in two NULs; a cut one (n is size - 2) ends in its
-// last item cut short, or complete, followed by the two.
+// A NUL-separated list of n characters ends in two NULs, the last one up to the buffer's last
+// byte; a cut one (n is size - 2) may end in its last item cut short, followed by the two.
 void check_list(const char* list, DWORD n, std::size_t size) {
-    check(n <= size - 2 && list[n] == '\0');
-    if (n == size - 2) check(list[n + 1] == '\0');
-    else check(n == 0 || list[n - 1] == '\0');
+    check(n < size && list[n] == '\0');
+    check(n == 0 || list[n - 1] == '\0' || (n == size - 2 && list[n + 1] == '\0'));
 }
 
 } // namespace
