@@ -46,7 +46,7 @@ struct StoredRow {
     bool skipped = false;  // a row the file leaves out, as an unused type does
 };
 
-// The Part's reading of row n of the pass: defaults for missing keys, the variation's two levels
+// Row n of the pass as the window reads it: defaults for missing keys, the variation's two levels
 // split at "_"; a value the dialog would refuse ends the reading with its refusal.
 bool read_row(const std::string& name, const IniSection& section, int n, int pass, StoredRow& stored, std::string& refusal) {
     auto read_key = [&](SequenceKey key, const char* fallback) { return section.value(key_name(key, n), fallback); };
