@@ -12,6 +12,7 @@
 #include "app/window_records.h"
 #include "platform/winapi.h"
 #include "test_windows.h"
+#include "tests/support/isolation.h"
 
 TEST(AppTitle, IsTheProductAndTheBuildTextUpToItsFirstBlank) {
     EXPECT_STREQ(app_title(), "Caldrix v2_7_1");
@@ -60,8 +61,8 @@ LRESULT CALLBACK recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 class StartupLoopTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/caldrix-cmdline-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = test_isolation::temp_pattern("caldrix-cmdline");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;

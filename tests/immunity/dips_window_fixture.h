@@ -19,6 +19,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "tests/wizard/wizard_fixture.h"
+#include "tests/support/isolation.h"
 
 namespace dips_test {
 
@@ -28,8 +29,8 @@ protected:
         WizardFixture::SetUp();
         saved_folder_ = std::filesystem::current_path();
         std::snprintf(saved_data_dir_, sizeof saved_data_dir_, "%s", g_app_data_dir);
-        char pattern[] = "/tmp/caldrix-dips-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = test_isolation::temp_pattern("caldrix-dips");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         data_dir_ = pattern;
         std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", data_dir_.c_str());
     }

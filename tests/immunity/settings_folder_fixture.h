@@ -12,14 +12,15 @@
 #include <string>
 
 #include "app/settings.h"
+#include "tests/support/isolation.h"
 
 namespace immunity_test {
 
 class SettingsFolderFixture : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/caldrix-immunity-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = test_isolation::temp_pattern("caldrix-immunity-ini");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         std::snprintf(saved_, sizeof saved_, "%s", g_app_data_dir);
         std::snprintf(g_app_data_dir, sizeof g_app_data_dir, "%s", folder_.c_str());

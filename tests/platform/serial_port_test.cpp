@@ -25,8 +25,8 @@ protected:
         tcgetattr(slave_, &raw);
         cfmakeraw(&raw);
         tcsetattr(slave_, TCSANOW, &raw);
-        char folder[] = "/tmp/caldrix-serial-XXXXXX";
-        dir_ = mkdtemp(folder);
+        std::string folder = test_isolation::temp_pattern("caldrix-serial");
+        dir_ = mkdtemp(folder.data());
         std::filesystem::create_symlink(name, dir_ + "/COM9");
         setenv("CALDRIX_COM_DIR", dir_.c_str(), 1);
     }

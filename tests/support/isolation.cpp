@@ -88,6 +88,11 @@ void restore_com_dir() {
     setenv("CALDRIX_COM_DIR", g_com_dir.c_str(), 1);
 }
 
+std::string temp_pattern(const std::string& prefix) {
+    const char* temp = std::getenv("TMPDIR");
+    return std::string(temp && *temp ? temp : "/tmp") + "/" + prefix + "-XXXXXX";
+}
+
 void restore_broadcast() {
     setenv("CALDRIX_BROADCAST", kLoopbackBroadcast, 1);
 }

@@ -6,10 +6,15 @@
 // for a while put them back with the restore calls.
 #pragma once
 
+#include <string>
+
 namespace test_isolation {
 
 void apply();
 void restore_com_dir();
 void restore_broadcast();
+// A mkdtemp pattern for a folder in the process's own temporary folder, which goes with the
+// process: "<TMPDIR>/<prefix>-XXXXXX".
+std::string temp_pattern(const std::string& prefix);
 
 } // namespace test_isolation

@@ -26,6 +26,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ struct Box {
 class SetupPageProc : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/caldrix-setupproc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = test_isolation::temp_pattern("caldrix-setupproc");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);

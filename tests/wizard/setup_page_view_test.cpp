@@ -27,6 +27,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -622,8 +623,8 @@ protected:
     void SetUp() override
     {
         SetupPageView::SetUp();
-        char pattern[] = "/tmp/caldrix-setupview-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = test_isolation::temp_pattern("caldrix-setupview");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);

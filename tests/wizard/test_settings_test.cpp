@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ class SettingsIni : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/caldrix-wizard-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = test_isolation::temp_pattern("caldrix-wizard");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         setenv("HOME", dir_.c_str(), 1);
         setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);

@@ -30,6 +30,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
+#include "tests/support/isolation.h"
 
 namespace wizard_test {
 
@@ -61,8 +62,8 @@ inline void start_program_once() {
     ProgramStart& start = program_start();
     if (start.started) return;
     start.started = true;
-    char pattern[] = "/tmp/caldrix-wizard-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = test_isolation::temp_pattern("caldrix-wizard");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     start.home = pattern;
     const std::filesystem::path home(start.home);
     std::filesystem::create_directories(home / "run");

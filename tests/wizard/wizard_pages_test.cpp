@@ -15,6 +15,7 @@
 #include "app/control_builders.h"
 #include "app/ui_fonts.h"
 #include "tests/wizard/wizard_fixture.h"
+#include "tests/support/isolation.h"
 
 extern char** environ;
 
@@ -106,8 +107,8 @@ std::string wizard_seen_by_child(bool pages_at_start) {
     char own[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
     if (length <= 0) return "no program";
-    char pattern[] = "/tmp/caldrix-pages-XXXXXX";
-    if (!mkdtemp(pattern)) return "no folder";
+    std::string pattern = test_isolation::temp_pattern("caldrix-pages");
+    if (!mkdtemp(pattern.data())) return "no folder";
     const std::string dump = std::string(pattern) + "/seen.txt";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
