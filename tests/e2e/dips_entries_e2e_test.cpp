@@ -37,9 +37,7 @@ class DcDipsEntries : public immunity_bench::ImmunityOnBench<dcdips_test::DcDips
 TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
     start_bench("TQA02", kScale);
     open(KIND_DIPS_2004);
-    press(18153);
-    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+    configure_class(18168);
     press(18168);
     with_dialog(
         "Create Sequence",

@@ -66,9 +66,7 @@ protected:
 TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);
-    press(18153);
-    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageA(ui_find_control(18170), BM_SETCHECK, BST_CHECKED, 0);
+    configure_class(18170);
     press(18196);
     press(18154);
     ASSERT_EQ(text(18101), "Schedule");
@@ -212,9 +210,7 @@ TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
 TEST_F(DipsOnBench, ACustomSequenceIsCreatedUsedListedLoadedAndDeleted) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);
-    press(18153);
-    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+    configure_class(18168);
     press(18168);
 
     // A hostile name is refused and the file stays as it was.
@@ -401,9 +397,7 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
 TEST_F(DipsOnBench, AVariationRampsFromItsFirstLevelToItsSecond) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);
-    press(18153);
-    SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageA(ui_find_control(18168), BM_SETCHECK, BST_CHECKED, 0);
+    configure_class(18168);
     press(18168);
     with_dialog(
         "Create Sequence",

@@ -57,6 +57,12 @@ protected:
     static LRESULT press(int id, int code = BN_CLICKED) {
         return SendMessageA(ui_dips_window(), WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
+    // Configure, with the class radio `radio` ticked in place of Class 2.
+    static void configure_class(int radio) {
+        press(18153);
+        SendMessageA(ui_find_control(18169), BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(ui_find_control(radio), BM_SETCHECK, BST_CHECKED, 0);
+    }
     static std::string text(int id) {
         char out[1100] = {};
         GetWindowTextA(ui_find_control(id), out, sizeof out);
