@@ -17,8 +17,11 @@
 #include "app/setting_up.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 constexpr UINT kAct = WM_APP + 7;
 
@@ -49,16 +52,6 @@ INT_PTR open_dialog(int template_id, DLGPROC proc, LPARAM parameter, std::functi
     spy() = Spy{proc, std::move(act), nullptr};
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), nullptr, spy_proc,
                            parameter);
-}
-
-std::string item_text(HWND dialog, int id) {
-    char text[256] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-void click(HWND dialog, int id) {
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 std::filesystem::path fresh_folder(const char* name) {

@@ -47,7 +47,7 @@ struct Recorder {
 
 Recorder* g_recorder = nullptr;
 
-LRESULT CALLBACK recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK timer_recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (g_recorder && (message == WM_COMMAND || message == k_expiry_message || message == k_progress_message)) {
         std::lock_guard<std::mutex> hold(g_recorder->lock);
         g_recorder->seen.push_back({message, wparam, lparam, clock_ms()});
@@ -68,7 +68,7 @@ protected:
         if (!registered) {
             WNDCLASSEXA wc{};
             wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = recording_proc;
+            wc.lpfnWndProc = timer_recording_proc;
             wc.lpszClassName = "TimerTestWindow";
             ASSERT_NE(RegisterClassExA(&wc), 0);
             registered = true;

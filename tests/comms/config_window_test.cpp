@@ -44,7 +44,7 @@ std::string text_of(HWND window) {
     return text;
 }
 
-bool visible(HWND window) { return (GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool window_shown(HWND window) { return (GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 // The labels of the rows on show, slot by slot.
 std::vector<std::string> shown_labels() {
@@ -129,7 +129,7 @@ TEST_F(ConfigPane, TheStartCommandBuildsTheRangingPage) {
     EXPECT_EQ(shown_labels(), (std::vector<std::string>{"Voltage Input", "Autoranging", "Minimum Range",
                                                         "Scale Factor", "Current Input", "Autoranging",
                                                         "Minimum Range", "Scale Factor"}));
-    EXPECT_FALSE(visible(ui_find_control(CONFIG_ADVANCED)));
+    EXPECT_FALSE(window_shown(ui_find_control(CONFIG_ADVANCED)));
     // Rows fill the first column, then the second, at the fixed places.
     RECT first{};
     GetWindowRect(config_visible_rows()[0].window, &first);
@@ -170,7 +170,7 @@ TEST_F(ConfigPane, AcquisitionRowsFollowWiringSpeedAndSmoothing) {
         EXPECT_EQ(SendMessageA(config_input_window(PAGE_ACQUISITION, 0), CB_GETCURSEL, 0, 0), c.wiring);
     }
     EXPECT_EQ(text_of(ui_find_control(CONFIG_ADVANCED)), "Advanced Options >");
-    EXPECT_TRUE(visible(ui_find_control(CONFIG_ADVANCED)));
+    EXPECT_TRUE(window_shown(ui_find_control(CONFIG_ADVANCED)));
 }
 
 TEST_F(ConfigPane, AChosenEntryIsStoredAndPlacesTheRowsAgain) {
@@ -252,7 +252,7 @@ TEST_F(ConfigPane, RangingSubPagesFollowTheWiring) {
         command(CONFIG_RANGE);
         for (std::size_t i = 0; i < c.titles.size(); ++i) {
             EXPECT_EQ(title(), "Configuration: " + c.titles[i]) << "wiring " << c.wiring << " step " << i;
-            EXPECT_TRUE(visible(ui_find_control(CONFIG_ADVANCED)));
+            EXPECT_TRUE(window_shown(ui_find_control(CONFIG_ADVANCED)));
             if (i + 1 < c.titles.size()) {
                 EXPECT_EQ(text_of(ui_find_control(CONFIG_ADVANCED)), c.titles[i + 1]);
             }
@@ -293,7 +293,7 @@ TEST_F(ConfigPane, PagesShowOnlyTheRowsTheirChoicesNeed) {
         set_values(c.values);
         command(c.button);
         EXPECT_EQ(shown_labels(), c.labels) << c.labels.front();
-        EXPECT_FALSE(visible(ui_find_control(CONFIG_ADVANCED)));
+        EXPECT_FALSE(window_shown(ui_find_control(CONFIG_ADVANCED)));
     }
 }
 

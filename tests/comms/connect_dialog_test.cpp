@@ -19,8 +19,11 @@
 #include "platform/platform.h"
 #include "platform/winapi.h"
 #include "tests/support/isolation.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 namespace fs = std::filesystem;
 
@@ -45,24 +48,6 @@ std::string combo_text(HWND dialog, int id) {
     char text[64] = "";
     SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
     return text;
-}
-
-std::string item_text(HWND dialog, int id) {
-    char text[64] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool visible(HWND dialog, int id) {
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-bool enabled(HWND dialog, int id) {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
-
-void click(HWND dialog, int id) {
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 void choose_interface(HWND dialog, int entry) {

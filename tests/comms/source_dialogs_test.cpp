@@ -15,8 +15,11 @@
 #include "platform/platform.h"
 #include "platform/winapi.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 namespace fs = std::filesystem;
 
@@ -38,24 +41,6 @@ INT_PTR open(int template_id, DLGPROC proc, std::function<void(HWND)> act) {
     g_inner = proc;
     g_act = std::move(act);
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), nullptr, acting_proc, 0);
-}
-
-std::string text_of(HWND dialog, int id) {
-    char text[512] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool visible(HWND dialog, int id) {
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-bool checked(HWND dialog, int id) {
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
-
-void click(HWND dialog, int id) {
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 // A control's top-left corner in the dialog's client pixels.
@@ -136,9 +121,9 @@ TEST_F(SourceDialogs, FirstOpeningShowsTheDefaultsOfTheStandardAndTest) {
         std::string frequency, voltage, settling;
         bool off = false, on = true;
         EXPECT_EQ(open(186, source_setup_dlgproc, [&](HWND d) {
-                      frequency = text_of(d, 1181);
-                      voltage = text_of(d, 1180);
-                      settling = text_of(d, 1183);
+                      frequency = item_text(d, 1181);
+                      voltage = item_text(d, 1180);
+                      settling = item_text(d, 1183);
                       off = checked(d, 1185);
                       on = checked(d, 1184);
                       click(d, IDCANCEL);
@@ -177,7 +162,7 @@ TEST_F(SourceDialogs, LayoutFollowsTheTestKindAndTheSource) {
         g_test_kind = c.test_kind;
         g_source_link.model = c.model;
         open(186, source_setup_dlgproc, [&](HWND d) {
-            EXPECT_EQ(text_of(d, 1189), c.voltage_label);
+            EXPECT_EQ(item_text(d, 1189), c.voltage_label);
             for (int id : {1191, 1192, 1193}) EXPECT_EQ(visible(d, id), c.offsets) << id;
             for (int id : {1182, 1183, 1186, 1187}) EXPECT_EQ(visible(d, id), c.settling) << id;
             for (int id : {1394, 1395, 1396, 1397}) EXPECT_EQ(visible(d, id), c.output_choice) << id;
@@ -286,7 +271,7 @@ TEST_F(SourceDialogs, OutputDialogWaitsForAChoiceAndSetsTheTransformerFlag) {
     std::string explanation;
     bool setup_enabled_at_first = true, setup_enabled_after = false;
     EXPECT_EQ(open(225, source_output_dlgproc, [&](HWND d) {
-                  explanation = text_of(d, 1189);
+                  explanation = item_text(d, 1189);
                   setup_enabled_at_first = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE;
                   click(d, 1397);
                   setup_enabled_after = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE;

@@ -20,8 +20,11 @@
 #include "sim/bench.h"
 #include "tests/e2e/source_bench.h"
 #include "tests/support/isolation.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 namespace fs = std::filesystem;
 using source_bench::Via;
@@ -49,10 +52,6 @@ INT_PTR CALLBACK acting_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
 INT_PTR open(int template_id, DLGPROC proc, LPARAM parameter, std::function<void(HWND)> act) {
     g_acts = Acts{proc, std::move(act)};
     return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), nullptr, acting_proc, parameter);
-}
-
-void click(HWND dialog, int id) {
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 std::string window_text(HWND window) {

@@ -23,16 +23,16 @@
 
 namespace {
 
-constexpr double kScale = 40.0;
+constexpr double kDcDipsScale = 40.0;
 // The bench stamps an event when its start command arrives, and a loaded machine can hold one
 // command on the way longer than the next; gaps between events hold to within this much.
-constexpr double kArrivalJitterMs = 100.0 * kScale;
+constexpr double kDcDipsArrivalJitterMs = 100.0 * kDcDipsScale;
 
 enum Column { ADD = 0, TYPE, LEVEL, LEVEL_UNIT, HIGH, HIGH_UNIT, DURATION };
 
 class DcDipsOnBench : public immunity_bench::ImmunityOnBench<dcdips_test::DcDipsWindowFixture> {
 protected:
-    void start_bench() { ImmunityOnBench::start_bench("TQA02", kScale); }
+    void start_bench() { ImmunityOnBench::start_bench("TQA02", kDcDipsScale); }
 
     // The DC steps the source played away from the test voltage: the events themselves.
     std::vector<sim::OutputEvent> dc_events(double volts) const {
@@ -124,8 +124,8 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
         EXPECT_EQ(events[i].shape, e.shape) << events[i].line();
     }
     for (const std::size_t i : {1u, 2u, 4u, 5u})
-        EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, 10000.0 + expected[i / 3].ms - kArrivalJitterMs) << i;
-    for (const std::size_t i : {8u, 10u}) EXPECT_GE(events[i].time_ms - events[i - 2].time_ms, 12000.0 - kArrivalJitterMs) << i;
+        EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, 10000.0 + expected[i / 3].ms - kDcDipsArrivalJitterMs) << i;
+    for (const std::size_t i : {8u, 10u}) EXPECT_GE(events[i].time_ms - events[i - 2].time_ms, 12000.0 - kDcDipsArrivalJitterMs) << i;
     EXPECT_NEAR(events[7].time_ms - events[6].time_ms, 2000.0, 1.0);
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 // Ten minutes of ripple in six seconds.
-constexpr double kScale = 100.0;
+constexpr double kRippleScale = 100.0;
 
 class DcRippleOnBench : public immunity_bench::ImmunityOnBench<dcripple_test::DcRippleWindowFixture> {
 protected:
@@ -48,7 +48,7 @@ protected:
 TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
     // Opening the test file moves the working folder; the renderings go beside the binary.
     const std::string here = std::filesystem::current_path().string() + "/";
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kRippleScale);
     open();
     type_text(19305, "24");
     type_text(19308, "100");
@@ -130,7 +130,7 @@ TEST_F(DcRippleOnBench, ARippleRunsToValidAndIsSavedAndReloadedWithItsVerdict) {
 }
 
 TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt) {
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kRippleScale);
     open();
     press(19321);
     ASSERT_EQ(g_dcripple_state, 1);
@@ -186,7 +186,7 @@ TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt)
 // asked, and says that the source did not take the ripple's end; Stop Source then says that the
 // output could not be switched off, and the output stays shown on.
 TEST_F(DcRippleOnBench, StopTestAndStopSourceOnAGoneSourceSaySo) {
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kRippleScale);
     open();
     press(19321);
     press(19326);
@@ -213,7 +213,7 @@ TEST_F(DcRippleOnBench, StopTestAndStopSourceOnAGoneSourceSaySo) {
 }
 
 TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsable) {
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kRippleScale);
     bench->set_fault(0, sim::Fault{sim::FaultKind::replace, 0, 0, "config", -1, "7.00"});
     open();
     boxes.clear();
@@ -230,7 +230,7 @@ TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsab
 // A valid run exported through the window's Export dialog as a workbook and as a document, both
 // read back as their readers do.
 TEST_F(DcRippleOnBench, AValidRunIsExportedAsWorkbookAndDocument) {
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kRippleScale);
     std::strcpy(g_eut_details.brand, "Lumen");
     std::strcpy(g_eut_details.rated_voltage, "-12");
     open();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kScale = 40.0;
+constexpr double kEntriesScale = 40.0;
 
 // The step lines of a sequence upload ("sequen,2,...") as the source took them.
 std::vector<std::string> step_lines(const std::vector<std::string>& commands) {
@@ -25,7 +25,7 @@ std::vector<std::string> step_lines(const std::vector<std::string>& commands) {
     return steps;
 }
 
-std::string line_with(const std::string& text, const std::string& start) {
+std::string line_from(const std::string& text, const std::string& start) {
     const std::size_t at = text.find(start);
     if (at == std::string::npos) return "";
     return text.substr(at, text.find('\n', at) - at);
@@ -35,7 +35,7 @@ class DipsEntries : public immunity_bench::ImmunityOnBench<dips_test::DipsWindow
 class DcDipsEntries : public immunity_bench::ImmunityOnBench<dcdips_test::DcDipsWindowFixture> {};
 
 TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kEntriesScale);
     open(KIND_DIPS_2004);
     configure_class(18168);
     press(18168);
@@ -90,7 +90,7 @@ TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
     EXPECT_EQ(step_lines(reopened), played);
 
     const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/ramp_results", ".txt");
-    EXPECT_NE(line_with(csv, "\"Level\"").find("70.00\t100.00"), std::string::npos) << csv;
+    EXPECT_NE(line_from(csv, "\"Level\"").find("70.00\t100.00"), std::string::npos) << csv;
 }
 
 // Each window: its test kind and wizard step, the buttons that bring an event to wait for its
@@ -127,7 +127,7 @@ int uploads(const std::vector<std::string>& commands) {
 // The pause is read when the event starts, so the refusal's remedy is at hand while the source
 // waits; letters are refused as a pause out of range is.
 TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kEntriesScale);
     for (const PauseEntry& e : kPauseEntries) {
         SCOPED_TRACE(e.window);
         g_test_kind = e.kind;

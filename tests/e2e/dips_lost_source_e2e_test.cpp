@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kScale = 40.0;
+constexpr double kLostDipsScale = 40.0;
 // The bound, in real time, from the fault to the stopped run.
 constexpr auto kEndsWithin = std::chrono::seconds(10);
 
@@ -124,7 +124,7 @@ protected:
 
 TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
     const auto [run, loss] = GetParam();
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kLostDipsScale);
     switch (run) {
     case Window::dips_event: start_dips_event(); break;
     case Window::dips_run_all: start_dips_run_all(); break;

@@ -32,15 +32,15 @@
 namespace {
 
 // Program and bench run this much faster than real time.
-constexpr double kScale = 40.0;
+constexpr double kDipsScale = 40.0;
 
 // The bench stamps a dip when its start command arrives, and a loaded machine can hold one
 // command on the way longer than the next; gaps between dips hold to within this much (test time).
-constexpr double kArrivalJitterMs = 100.0 * kScale;
+constexpr double kDipsArrivalJitterMs = 100.0 * kDipsScale;
 
 class DipsOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
-    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kScale); }
+    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kDipsScale); }
 
     // The steps the source applied away from the nominal voltage: the dips themselves.
     std::vector<sim::OutputEvent> dip_steps(double nominal) const {
@@ -115,9 +115,9 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
         EXPECT_LT(angle_distance(dips[i].angle_deg, 0.0), 1.0) << dips[i].line();
         const double gap = i > 0 ? dips[i].time_ms - dips[i - 1].time_ms : 0.0;
         if (i % 3 != 0) {
-            EXPECT_GE(gap, 10000.0 + e.ms - kArrivalJitterMs) << i;
+            EXPECT_GE(gap, 10000.0 + e.ms - kDipsArrivalJitterMs) << i;
         } else if (i > 0) {
-            EXPECT_GE(gap, 60000.0 - kArrivalJitterMs) << i;  // between tests
+            EXPECT_GE(gap, 60000.0 - kDipsArrivalJitterMs) << i;  // between tests
         }
     }
 }
@@ -154,7 +154,7 @@ TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
         EXPECT_NEAR(dips[i].duration_ms, 500.0, 0.5) << dips[i].line();
         if (i == 0) continue;
         const double gap = dips[i].time_ms - dips[i - 1].time_ms;
-        EXPECT_GE(gap, (i % 3 == 0 ? 10000.0 + 5000.0 + 500.0 : 10000.0 + 500.0) - kArrivalJitterMs) << i;
+        EXPECT_GE(gap, (i % 3 == 0 ? 10000.0 + 5000.0 + 500.0 : 10000.0 + 500.0) - kDipsArrivalJitterMs) << i;
     }
     // A phase-to-phase start angle counts from the line voltage, which leads the phase by 30
     // degrees: 0 degrees of Ph1-Ph2 is 330 degrees of Ph1.

@@ -28,6 +28,7 @@
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/e2e/settled_filters.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_settings.h"
 
@@ -37,11 +38,9 @@ namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
+constexpr std::uint64_t FLICKER_EXCEL_DEADLINE_MS = 90000;
 constexpr const char* kPassingEut = "eut switching power=1000 step=100 rate=1\n";
 constexpr const char* kFailingEut = "eut switching power=1000 step=7000 rate=120\n";
-
-int filters_passed(HWND) { return 0; }
 
 class FlickerExcelExport : public test_window_bench::Fixture {
 protected:
@@ -74,7 +73,7 @@ protected:
     void begin(int kind, const char* eut) {
         start_bench(std::string("supply mains\n") + eut, "ORVANTA,LMQ5531,1,2_170");
         flicker_settings(kind);
-        g_flicker_filter_step = filters_passed;
+        g_flicker_filter_step = settled_filters::passed;
         std::strcpy(g_eut_details.brand, "Heater Co");
         std::strcpy(g_eut_details.serial, "000123");
         std::strcpy(g_eut_details.rated_voltage, "230V");
@@ -93,16 +92,16 @@ protected:
 
     void run_to_end(int kind, const char* eut) {
         begin(kind, eut);
-        wait_until(finished, RUN_DEADLINE_MS);
+        wait_until(finished, FLICKER_EXCEL_DEADLINE_MS);
         ASSERT_FALSE(g_flicker_cancelled);
     }
 
     // Stops the running test once `ready` holds; the stop is confirmed.
     template <typename Condition>
     void stop_when(Condition ready) {
-        wait_until(ready, RUN_DEADLINE_MS);
+        wait_until(ready, FLICKER_EXCEL_DEADLINE_MS);
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
-        wait_until(finished, RUN_DEADLINE_MS);
+        wait_until(finished, FLICKER_EXCEL_DEADLINE_MS);
         ASSERT_TRUE(g_flicker_cancelled);
     }
 
@@ -411,7 +410,7 @@ TEST_F(PrintScreenExport, TheHarmonicsWindowGivesAWorkbookWithItsPicture) {
     deliver_posted();
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
     wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
-               RUN_DEADLINE_MS);
+               FLICKER_EXCEL_DEADLINE_MS);
     const auto lines = print_screen(PRINT_SCREEN_HARMONICS);
     expect_print_screen_page(lines);
 }

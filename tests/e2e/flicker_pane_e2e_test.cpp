@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr std::uint64_t FLICKER_PANE_DEADLINE_MS = 60000;
 constexpr int CMD_FLICKER_MODE = 40008;
 // The pane sees a period end when the completed period's Pst (PST) changes, so each period
 // runs its full ten seconds.
@@ -79,7 +79,7 @@ TEST_F(FlickerPaneRun, ARunEndsWithOneJudgedRowPerPeriod) {
     EXPECT_EQ(g_flicker_pane_run_state, 1);
     EXPECT_EQ(text_of(FP_START), "CANCEL");
     EXPECT_FALSE(IsWindowEnabled(ui_find_control(FP_SETUP)));
-    wait_until([] { return g_flicker_pane_run_state == 2 && !g_flicker_pane_run.thread; }, RUN_DEADLINE_MS);
+    wait_until([] { return g_flicker_pane_run_state == 2 && !g_flicker_pane_run.thread; }, FLICKER_PANE_DEADLINE_MS);
     deliver_posted();
 
     EXPECT_EQ(text_of(FP_START), "CLEAR");

@@ -19,6 +19,7 @@
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/e2e/settled_filters.h"
 #include "wizard/test_settings.h"
 
 namespace {
@@ -26,9 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using pdf_reading::line_with;
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
-
-int filters_passed(HWND) { return 0; }
+constexpr std::uint64_t FLICKER_PDF_DEADLINE_MS = 90000;
 
 class FlickerPdfExport : public test_window_bench::Fixture {
 protected:
@@ -51,14 +50,14 @@ protected:
     void run(const std::string& eut) {
         start_bench("supply mains\n" + eut, "ORVANTA,LMQ5531,1,2_170");
         flicker_settings(KIND_FLICKER_2013_3PH);
-        g_flicker_filter_step = filters_passed;
+        g_flicker_filter_step = settled_filters::passed;
         std::strcpy(g_eut_details.rated_voltage, "n/A");
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
         wait_until([] { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; },
-                   RUN_DEADLINE_MS);
+                   FLICKER_PDF_DEADLINE_MS);
     }
 
     // Exports each phase through the test window's PDF choice, the window painting meanwhile.

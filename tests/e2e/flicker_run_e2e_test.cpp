@@ -28,13 +28,12 @@
 #include "testrun/harm_run.h"
 #include "testrun/processing_filters.h"
 #include "tests/e2e/test_window_bench.h"
+#include "tests/e2e/settled_filters.h"
 #include "wizard/test_settings.h"
 
 namespace {
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 90000;
-
-int filters_passed(HWND) { return 0; }
+constexpr std::uint64_t FLICKER_RUN_DEADLINE_MS = 90000;
 
 // The buttons of the "Processing Filters" dialog.
 constexpr int FILTERS_CANCEL_BUTTON = 2;
@@ -79,7 +78,7 @@ protected:
 
     static void settings(int kind) {
         flicker_settings(kind);
-        g_flicker_filter_step = filters_passed;
+        g_flicker_filter_step = settled_filters::passed;
     }
 
     void begin() {
@@ -113,7 +112,7 @@ protected:
     static bool finished() { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; }
 
     template <typename Condition>
-    static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
+    static void wait_until(Condition done) { Fixture::wait_until(done, FLICKER_RUN_DEADLINE_MS); }
 
     static int readings_kept(int phase) {
         int n = 0;

@@ -35,6 +35,7 @@
 #include "platform/automation/automation.h"
 #include "wizard/eut_details.h"
 #include "tests/wizard/wizard_fixture.h"
+#include "tests/e2e/settled_filters.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
@@ -44,11 +45,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A Pst period of one minute takes three seconds.
-constexpr double kScale = 20.0;
+constexpr double kFsimScale = 20.0;
 // Wall time: a loaded machine slows the bench's lab, and the bench's clock waits for it.
 constexpr std::chrono::seconds kRunDeadline{180};
-
-int filters_settled(CountdownTimer*) { return 0; }
 
 class FlickerSimOnBench : public wizard_test::WizardFixture {
 protected:
@@ -75,10 +74,10 @@ protected:
     // wizard opens it, after the analyser's set-up when the analyser measures.
     void open(int output, int pst, bool external_unit = false, const char* source = "TQA02") {
         sim::BenchOptions options;
-        options.time_scale = kScale;
+        options.time_scale = kFsimScale;
         bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({"LMQ5531", source}), options);
         bench->start();
-        platform::set_time_scale(kScale);
+        platform::set_time_scale(kFsimScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 1000;
         immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
@@ -86,7 +85,7 @@ protected:
                              std::string(source) == "TQA30" ? MODEL_TQA_THREE_PHASE : MODEL_TQA_SINGLE_PHASE);
         g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
         g_test_kind = KIND_FLICKER_SIMULATION;
-        g_fsim_filter_step = filters_settled;
+        g_fsim_filter_step = settled_filters::settled;
         wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
         deliver_posted();
         ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));

@@ -32,11 +32,11 @@
 namespace {
 
 // Program and bench run this much faster than real time: a run of 19 minutes takes about 12 s.
-constexpr double kScale = 100.0;
+constexpr double kFvarScale = 100.0;
 
 class FvarOnBench : public source_window_bench::OnBench<fvar_test::FvarWindowFixture> {
 protected:
-    void start_bench(const char* personality) { OnBench::start_bench(personality, kScale); }
+    void start_bench(const char* personality) { OnBench::start_bench(personality, kFvarScale); }
 
     // The steps the source played on one phase, in order.
     std::vector<sim::OutputEvent> played_steps(const char* phase) const {

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr std::uint64_t HARM_EXCEL_DEADLINE_MS = 60000;
 // The ended test stops while the load is still in its low first interval.
 constexpr int kEarlyStopRecords = 2;
 
@@ -102,7 +102,7 @@ protected:
         deliver_posted();
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
-                   RUN_DEADLINE_MS);
+                   HARM_EXCEL_DEADLINE_MS);
     }
 
     // Runs a series planned for two tests: Start, "Next Test" and Start, then "Add Test" (answered
@@ -126,11 +126,11 @@ protected:
             SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
             ASSERT_EQ(g_harm_run_state, HARM_RUNNING) << n;
             if (n == 3) {
-                wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, RUN_DEADLINE_MS);
+                wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, HARM_EXCEL_DEADLINE_MS);
                 SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);  // "Stop"
             }
             wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
-                       RUN_DEADLINE_MS);
+                       HARM_EXCEL_DEADLINE_MS);
         }
         ASSERT_EQ(g_harm_test_count, 3);
     }

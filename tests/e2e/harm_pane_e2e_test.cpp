@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr std::uint64_t HARM_PANE_DEADLINE_MS = 60000;
 constexpr int CMD_HARMONICS_MODE = 40009;
 constexpr int RECORDS_WANTED = 4;
 
@@ -74,11 +74,11 @@ TEST_F(HarmPaneRun, ARunStreamsSamplesIntoTheFileAndEndsWithTheDownloadedResults
     HMENU bar = GetMenu(ui_main_window());
     for (const UINT position : {1u, 2u, 3u})
         EXPECT_NE(GetMenuState(bar, position, MF_BYPOSITION) & MF_DISABLED, 0u) << "menu bar item " << position;
-    wait_until([] { return g_harm_pane.record_count() >= RECORDS_WANTED; }, RUN_DEADLINE_MS);
+    wait_until([] { return g_harm_pane.record_count() >= RECORDS_WANTED; }, HARM_PANE_DEADLINE_MS);
 
     SendMessageA(pane(), WM_COMMAND, HP_START, 0);
     EXPECT_EQ(text_of(HP_START), "CLEAR");
-    wait_until([] { return g_harm_pane.results_fetched && !g_harm_pane_thread.thread; }, RUN_DEADLINE_MS);
+    wait_until([] { return g_harm_pane.results_fetched && !g_harm_pane_thread.thread; }, HARM_PANE_DEADLINE_MS);
     // Samples posted before the thread stopped are taken in after the download.
     deliver_posted();
 
@@ -131,9 +131,9 @@ TEST_F(HarmPaneRun, AnAnalyserThatNeverReportsDataLetsStopEndTheRun) {
     g_harm_pane.setup = HarmPaneSetup{1, 1, 0.0, 0.0, 0.0, 7};
     g_harm_setup_done = true;
     SendMessageA(pane(), WM_COMMAND, HP_START, 0);
-    wait_until([this] { return bench->commands(0).size() > 3; }, RUN_DEADLINE_MS);
+    wait_until([this] { return bench->commands(0).size() > 3; }, HARM_PANE_DEADLINE_MS);
     SendMessageA(pane(), WM_COMMAND, HP_START, 0);
-    wait_until([] { return g_harm_pane.results_fetched && !g_harm_pane_thread.thread; }, RUN_DEADLINE_MS);
+    wait_until([] { return g_harm_pane.results_fetched && !g_harm_pane_thread.thread; }, HARM_PANE_DEADLINE_MS);
     EXPECT_EQ(g_harm_pane.record_count(), 0);
     const std::vector<std::string> sent = bench->commands(0);
     EXPECT_EQ(std::find(sent.begin(), sent.end(), "START"), sent.end());

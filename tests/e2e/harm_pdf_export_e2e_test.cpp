@@ -28,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using pdf_reading::line_with;
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
-constexpr int kEarlyStopRecords = 2;
+constexpr std::uint64_t HARM_PDF_DEADLINE_MS = 60000;
+constexpr int kPdfEarlyStopRecords = 2;
 constexpr char kIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";
 class HarmPdfExport : public test_window_bench::Fixture {
 protected:
@@ -66,7 +66,7 @@ protected:
         deliver_posted();
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
-                   RUN_DEADLINE_MS);
+                   HARM_PDF_DEADLINE_MS);
     }
 
     // Start, "Next Test" and Start, then "Add Test" and Start for a third ended early with Stop;
@@ -87,11 +87,11 @@ protected:
             ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
             SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
             if (n == 3) {
-                wait_until([] { return g_harm_live_test.record_count >= kEarlyStopRecords; }, RUN_DEADLINE_MS);
+                wait_until([] { return g_harm_live_test.record_count >= kPdfEarlyStopRecords; }, HARM_PDF_DEADLINE_MS);
                 SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);  // "Stop"
             }
             wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
-                       RUN_DEADLINE_MS);
+                       HARM_PDF_DEADLINE_MS);
         }
         ASSERT_EQ(g_harm_test_count, 3);
     }

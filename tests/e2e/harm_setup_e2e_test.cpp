@@ -13,8 +13,11 @@
 #include "panes/harm_pane.h"
 #include "panes/saved_setups.h"
 #include "tests/e2e/test_window_bench.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 // Posted to the pane before a modal dialog opens; it arrives while the dialog's loop runs.
 constexpr UINT kDrive = WM_APP + 41;
@@ -36,19 +39,11 @@ HWND active_dialog() {
     return focus ? GetParent(focus) : GetActiveWindow();
 }
 
-std::string item_text(HWND dialog, int id) {
-    char text[128] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
 std::string ini_value(const char* section, const char* key) {
     char text[128] = {};
     GetPrivateProfileStringA(section, key, "", text, sizeof text, g_settings_ini_path);
     return text;
 }
-
-void click(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 
 class HarmSetupDialogs : public test_window_bench::Fixture {
 protected:
@@ -83,9 +78,9 @@ TEST_F(HarmSetupDialogs, ANamedSetUpIsSavedLoadedAgainAndSentToTheAnalyser) {
         EXPECT_EQ(item_text(setup_dialog, 1061), "3A");
         EXPECT_EQ(item_text(setup_dialog, 1056), "2300");
         CheckRadioButton(setup_dialog, 1048, 1051, 1050);
-        click(setup_dialog, 1050);
+        command(setup_dialog, 1050);
         CheckRadioButton(setup_dialog, 1054, 1055, 1055);
-        click(setup_dialog, 1055);
+        command(setup_dialog, 1055);
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(setup_dialog, 1057)));
         SetDlgItemTextA(setup_dialog, 1056, "1500.5");
         SetDlgItemTextA(setup_dialog, 1057, "6.5");
@@ -97,27 +92,27 @@ TEST_F(HarmSetupDialogs, ANamedSetUpIsSavedLoadedAgainAndSentToTheAnalyser) {
             HWND name_dialog = active_dialog();
             EXPECT_EQ(item_text(name_dialog, 1067), "Custom Setup 1");
             SetDlgItemTextA(name_dialog, 1067, "Test");
-            click(name_dialog, IDOK);  // four characters: refused
+            command(name_dialog, IDOK);  // four characters: refused
             SetDlgItemTextA(name_dialog, 1067, "Bench class C");
-            click(name_dialog, IDOK);
+            command(name_dialog, IDOK);
         });
-        click(setup_dialog, SETUP_SAVE_NEW);
+        command(setup_dialog, SETUP_SAVE_NEW);
         EXPECT_EQ(ini_value("HarmonicsCustom0", "SetupName"), "Bench class C");
         EXPECT_EQ(ini_value("HarmonicsCustom0", "Watts"), "1500.500000");
-        click(setup_dialog, SETUP_SAVE_DEFAULT);
+        command(setup_dialog, SETUP_SAVE_DEFAULT);
         EXPECT_EQ(ini_value("Harmonics", "Watts"), "1500");
         EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(setup_dialog), 1)), 4) << "Load lists the new name";
 
         // Back to the defaults, then the named set-up again.
-        click(setup_dialog, SETUP_LOAD_RESET);
+        command(setup_dialog, SETUP_LOAD_RESET);
         EXPECT_EQ(IsDlgButtonChecked(setup_dialog, 1048), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(ini_value("Harmonics", "Class"), "0");
-        click(setup_dialog, SETUP_LOAD_FIRST);
+        command(setup_dialog, SETUP_LOAD_FIRST);
         EXPECT_EQ(IsDlgButtonChecked(setup_dialog, 1050), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(IsDlgButtonChecked(setup_dialog, 1055), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(item_text(setup_dialog, 1056), "1500.500000");
         EXPECT_EQ(item_text(setup_dialog, 1061), "10A");
-        click(setup_dialog, 1066);
+        command(setup_dialog, 1066);
     });
     SendMessageA(ui_harmonics_pane(), WM_COMMAND, HP_SETUP, 0);
 
@@ -148,7 +143,7 @@ TEST_F(HarmSetupDialogs, ACommentOnTheShownRecordIsAddedAndThenReplaced) {
             HWND dialog = active_dialog();
             label = item_text(dialog, 1072);
             SetDlgItemTextA(dialog, 1071, text);
-            click(dialog, IDOK);
+            command(dialog, IDOK);
         });
         SendMessageA(ui_harmonics_pane(), WM_COMMAND, HP_COMMENT, 0);
         EXPECT_EQ(label, "Comment at 1:");

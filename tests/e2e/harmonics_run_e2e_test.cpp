@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr std::uint64_t HARM_RUN_DEADLINE_MS = 60000;
 
 class HarmonicsRun : public test_window_bench::Fixture {
 protected:
@@ -52,7 +52,7 @@ protected:
     }
 
     template <typename Condition>
-    static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
+    static void wait_until(Condition done) { Fixture::wait_until(done, HARM_RUN_DEADLINE_MS); }
 
     static bool phase_fails(int phase) {
         const int w = g_harm_phase_verdicts[phase];

@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using automation_test::line_of;
 
-constexpr int ID_DIALOG_EXCEL = 1104;
-constexpr int ID_DIALOG_EXCEL_BROWSE = 1160;
+constexpr int IH_DIALOG_EXCEL = 1104;
+constexpr int IH_DIALOG_EXCEL_BROWSE = 1160;
 
 class IhReportsFromWindow : public ih_test::IhWindowFixture {
 protected:
@@ -46,8 +46,8 @@ protected:
                 with_dialog(
                     "Export",
                     [](HWND dialog) {
-                        SendMessageA(GetDlgItem(dialog, ID_DIALOG_EXCEL), BM_CLICK, 0, 0);
-                        SendMessageA(dialog, WM_COMMAND, ID_DIALOG_EXCEL_BROWSE, 0);
+                        SendMessageA(GetDlgItem(dialog, IH_DIALOG_EXCEL), BM_CLICK, 0, 0);
+                        SendMessageA(dialog, WM_COMMAND, IH_DIALOG_EXCEL_BROWSE, 0);
                         SendMessageA(dialog, WM_COMMAND, IDOK, 0);
                     },
                     [] { return press_ih(18946); });

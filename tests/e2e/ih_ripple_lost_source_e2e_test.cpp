@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kScale = 40.0;
+constexpr double kLostIhRippleScale = 40.0;
 // How long a run may go on after its source is lost, in real time; the window ends well inside it.
 constexpr auto kStopBound = std::chrono::seconds(10);
 
@@ -205,7 +205,7 @@ protected:
 
 TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
     const auto& [run, loss] = GetParam();
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kLostIhRippleScale);
     if (run.test_now) ASSERT_NO_FATAL_FAILURE(run_stage(run));
     else ASSERT_NO_FATAL_FAILURE(run_ripple());
     boxes.clear();
@@ -227,7 +227,7 @@ TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
 // and never reports a refused set-up for it.
 TEST_P(IhRippleLostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
     const auto& [run, loss] = GetParam();
-    start_bench("TQA02", kScale);
+    start_bench("TQA02", kLostIhRippleScale);
     if (run.test_now) ASSERT_NO_FATAL_FAILURE(ready_stage(run));
     else ASSERT_NO_FATAL_FAILURE(ready_ripple());
     lose_source(loss.loss);

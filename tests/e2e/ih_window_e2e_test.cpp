@@ -15,11 +15,11 @@
 namespace {
 
 // Program and bench run this much faster than real time.
-constexpr double kScale = 40.0;
+constexpr double kIhScale = 40.0;
 
 class IhOnBench : public immunity_bench::ImmunityOnBench<ih_test::IhWindowFixture> {
 protected:
-    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kScale); }
+    void start_bench(const char* personality) { ImmunityOnBench::start_bench(personality, kIhScale); }
 
     // Keeps the program's messages flowing for a while of real time.
     static void pump_for(std::chrono::milliseconds span) {

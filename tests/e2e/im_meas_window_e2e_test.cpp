@@ -26,7 +26,7 @@
 namespace {
 
 // An hour takes about 36 s.
-constexpr double kScale = 100.0;
+constexpr double kImScale = 100.0;
 constexpr double kWatts = 1000.0;
 
 class ImMeasOnBench : public wizard_test::WizardFixture {
@@ -58,11 +58,11 @@ protected:
     // with both connected and the rated voltage typed.
     void open(const char* ur) {
         sim::BenchOptions options;
-        options.time_scale = kScale;
+        options.time_scale = kImScale;
         bench = std::make_unique<sim::Bench>(
             sim::Scenario::parse("device LMQ5531\ndevice TQA06\neut resistive power=1000\n"), options);
         bench->start();
-        platform::set_time_scale(kScale);
+        platform::set_time_scale(kImScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 500;
         wire(g_analyser_link, bench->tcp_address(0), MODEL_LMQ55);

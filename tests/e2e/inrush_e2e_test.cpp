@@ -16,19 +16,18 @@
 #include "sim/measure/prediction.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/e2e/settled_filters.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
 namespace {
 
 constexpr std::uint64_t SHORT_CYCLE_MS = 8000;  // measures from 1 s to 7 s
-constexpr std::uint64_t RUN_DEADLINE_MS = 60000;
+constexpr std::uint64_t INRUSH_RUN_DEADLINE_MS = 60000;
 constexpr int DMAX = 8;
 // The EUT switches on 1.5 s after the analyser's start (its reference needs one steady second)
 // and off again 2.5 s later, both inside the short cycle's measuring stretch.
 constexpr const char* INRUSH_LAB = "supply mains\neut inrush power=1000 peak=8 decay=100 on=1.5 off=4\n";
-
-int filters_settled(CountdownTimer*) { return 0; }
 
 class InrushRun : public test_window_bench::Fixture {
 protected:
@@ -41,7 +40,7 @@ protected:
         g_flicker_settings.Autostart = SETTING_CLEAR;
         g_source_settings = SourceSettings{};
         g_inrush_cycle.length_ms = SHORT_CYCLE_MS;
-        g_inrush_filter_step = filters_settled;
+        g_inrush_filter_step = settled_filters::settled;
         g_flicker_filter_done = false;
     }
 
@@ -85,7 +84,7 @@ protected:
     static bool visible(int id) { return IsWindowVisible(ui_find_control(id)) != FALSE; }
 
     template <typename Condition>
-    static void wait_until(Condition done) { Fixture::wait_until(done, RUN_DEADLINE_MS); }
+    static void wait_until(Condition done) { Fixture::wait_until(done, INRUSH_RUN_DEADLINE_MS); }
 
     static void wait_answering_for(std::uint64_t ms) {
         const std::uint64_t end = clock_ms() + ms;
@@ -130,7 +129,7 @@ TEST_F(InrushRun, AutoRunWithAPauseMeasuresEachSwitchOnAsTheBenchPredictsUntilSt
     EXPECT_TRUE(platform::render_window_png(ui_inrush_window(), "inrush_run.png"));  // beside the test binary
 
     // Test 2 ends; unticking Auto-Run during its pause stops the series when the pause is over.
-    wait_until_message([] { return test_ended(2) && visible(ID_INRUSH_PAUSE_COUNTDOWN); }, RUN_DEADLINE_MS);
+    wait_until_message([] { return test_ended(2) && visible(ID_INRUSH_PAUSE_COUNTDOWN); }, INRUSH_RUN_DEADLINE_MS);
     tick_box(ID_INRUSH_AUTO_RUN, false);
     wait_until([] { return enabled(ID_INRUSH_START); });
     EXPECT_EQ(g_inrush_summary.test_count, 2);

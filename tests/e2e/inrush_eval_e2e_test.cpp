@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr double kScale = 30.0;
+constexpr double kInrushEvalScale = 30.0;
 constexpr int kInrushCurrent = 8;  // place of the inrush current in the ten readings
 constexpr int kInrushRipple = 9;
 
@@ -72,12 +72,12 @@ protected:
     void start(const std::string& lab, const char* source, int phases) {
         lab_ = lab;
         sim::BenchOptions options;
-        options.time_scale = kScale;
+        options.time_scale = kInrushEvalScale;
         std::string scenario = "device LMQ5531\n";
         if (source) scenario += std::string("device ") + source + "\n";
         bench = std::make_unique<sim::Bench>(sim::Scenario::parse(scenario + lab), options);
         bench->start();
-        platform::set_time_scale(kScale);
+        platform::set_time_scale(kInrushEvalScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 500;
         immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);

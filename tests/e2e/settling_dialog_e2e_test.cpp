@@ -11,8 +11,11 @@
 #include "tests/e2e/source_bench.h"
 #include "tests/support/countdown_ticks.h"
 #include "tests/support/wait.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 using source_bench::SourceBench;
 using source_bench::Via;
@@ -28,13 +31,7 @@ struct Seen {
 };
 
 Seen g_seen;
-std::function<void(HWND)> g_on_open;
-
-std::string item_text(HWND dialog, int id) {
-    char text[256] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
+std::function<void(HWND)> g_on_settling_open;
 
 int progress_of(HWND dialog) {
     return static_cast<int>(SendDlgItemMessageA(dialog, 1037, PBM_GETPOS, 0, 0));
@@ -69,7 +66,7 @@ INT_PTR CALLBACK watching_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
     // Before the countdown it starts.
     if (message == WM_COMMAND && LOWORD(wparam) == kCmdAnalyserSynchronised) g_seen.countdown.arm();
     const INT_PTR result = source_settling_dlgproc(dialog, message, wparam, lparam);
-    if (message == WM_INITDIALOG && g_on_open) g_on_open(dialog);
+    if (message == WM_INITDIALOG && g_on_settling_open) g_on_settling_open(dialog);
     if (message == WM_COMMAND && LOWORD(wparam) == kCmdSettlingTick) {
         g_seen.status.push_back(item_text(dialog, 1039));
         g_seen.countdown.tick(item_text(dialog, 1038));
@@ -105,14 +102,14 @@ class SettlingDialog : public SourceBench, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         g_seen = Seen{};
-        g_on_open = nullptr;
+        g_on_settling_open = nullptr;
         g_cancel_pressed = false;
         g_cancel_taken = false;
         g_cancelled_dialog = nullptr;
         g_polled_bench = nullptr;
     }
     void TearDown() override {
-        g_on_open = nullptr;
+        g_on_settling_open = nullptr;
         SourceBench::TearDown();
     }
 
@@ -191,7 +188,7 @@ TEST_P(SettlingDialog, CancelWhileWaitingEndsWithoutCountdownOnceTheWorkerIsDone
     bench->set_fault(1, sim::Fault{sim::FaultKind::replace, 0, 0, "dav", -1, "0"});  // never any data
     g_polled_bench = bench.get();
     g_device_pause = pause_for_cancel;
-    g_on_open = [](HWND dialog) {
+    g_on_settling_open = [](HWND dialog) {
         EXPECT_EQ(g_settling_dialog, dialog);
         g_cancelled_dialog = dialog;
     };

@@ -9,7 +9,7 @@ namespace {
 using source_bench::SourceBench;
 using source_bench::Via;
 
-struct Family {
+struct SetupFamily {
     const char* name;
     const char* personality;
     int test_kind;
@@ -20,7 +20,7 @@ struct Family {
     const char* amplifier;   // the bench's last AMPLIF,TRANS line
 };
 
-const Family kFamilies[] = {
+const SetupFamily kSetupFamilies[] = {
     {"TqaSinglePhase", "TQA06", KIND_HARM_2014, 50.0, 230.0, false, "1phase", "AMPLIF,TRANS,OFF"},
     {"TqaThreePhase", "TQA30", KIND_HARM_2014_3PH, 60.0, 120.0, false, "3phase", "AMPLIF,TRANS,OFF"},
     {"Tqa100Transformer", "TQA100", KIND_HARM_2014_3PH, 50.0, 300.0, true, "3phase", "AMPLIF,TRANS,ON"},
@@ -29,11 +29,11 @@ const Family kFamilies[] = {
     {"PacificThreePhase", "PACIFIC", KIND_HARM_2014_3PH, 60.0, 230.0, false, "3phase", nullptr},
 };
 
-void PrintTo(const Family& family, std::ostream* os) {
+void PrintTo(const SetupFamily& family, std::ostream* os) {
     *os << family.name;
 }
 
-class ProgramFamily : public SourceBench, public ::testing::WithParamInterface<std::tuple<Family, Via>> {};
+class ProgramFamily : public SourceBench, public ::testing::WithParamInterface<std::tuple<SetupFamily, Via>> {};
 
 TEST_P(ProgramFamily, SourceHoldsTheSettingsWithItsOutputOff) {
     auto [family, via] = GetParam();
@@ -71,7 +71,7 @@ TEST_P(ProgramFamily, SourceHoldsTheSettingsWithItsOutputOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, ProgramFamily,
-                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Values(Via::Tcp, Via::Pty)),
+                         ::testing::Combine(::testing::ValuesIn(kSetupFamilies), ::testing::Values(Via::Tcp, Via::Pty)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     source_bench::via_name(std::get<1>(info.param));

@@ -32,7 +32,7 @@ struct ResultWindow {
     int (*verdict)();
 };
 
-const ResultWindow kWindows[] = {
+const ResultWindow kResultWindows[] = {
     {"FrequencyVariation", ui_fvar_window, 19562, 19502,
      [](const char* path) {
          g_test_kind = KIND_FREQ_VAR;
@@ -122,7 +122,7 @@ TEST_P(ResultChoice, APickedResultIsKeptSavedReopenedAndReported) {
     EXPECT_EQ(page.find("Undetermined"), std::string::npos) << page;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ResultChoice, ::testing::ValuesIn(kWindows),
+INSTANTIATE_TEST_SUITE_P(Windows, ResultChoice, ::testing::ValuesIn(kResultWindows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "sim/bench.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
+#include "tests/e2e/settled_filters.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -74,8 +75,6 @@ void PrintTo(Loss loss, std::ostream* os) { *os << loss_name(loss); }
 constexpr std::chrono::seconds kLossBound{10};
 constexpr std::size_t kAnalyser = 0;
 constexpr std::size_t kSource = 1;
-
-int filters_settled(CountdownTimer*) { return 0; }
 
 class LostSourceOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture>,
                           public ::testing::WithParamInterface<std::tuple<WindowCase, Loss>> {
@@ -162,7 +161,7 @@ protected:
         case Win::flicker_sim:
             g_flicker_simulation_settings = {0, 0, 0};
             g_test_kind = KIND_FLICKER_SIMULATION;
-            g_fsim_filter_step = filters_settled;
+            g_fsim_filter_step = settled_filters::settled;
             wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
             deliver_posted();
             ASSERT_TRUE(IsWindowVisible(window()));

@@ -25,11 +25,11 @@ namespace {
 
 // Program and bench run this much faster than real time: a three-phase run of 22 minutes takes
 // about 13 s.
-constexpr double kScale = 100.0;
+constexpr double kVfluctScale = 100.0;
 
 // The bench takes each command when it reads it, and a loaded machine can hold one on the way
 // longer than the next; times between commands hold to within this much (test time).
-constexpr double kArrivalJitterMs = 100.0 * kScale;
+constexpr double kVfluctArrivalJitterMs = 100.0 * kVfluctScale;
 
 // One play of the source's sequence: the steps it began, when the stop came, and when its start
 // and stop commands reached the bench in test time. The bench's clock stands still while the bench
@@ -43,7 +43,7 @@ struct Play {
 
 class VfluctOnBench : public source_window_bench::OnBench<vfluct_test::VfluctWindowFixture> {
 protected:
-    void start_bench(const char* personality) { OnBench::start_bench(personality, kScale); }
+    void start_bench(const char* personality) { OnBench::start_bench(personality, kVfluctScale); }
 
     // The source's sequence plays in order, each ended by its stop.
     std::vector<Play> plays() const {
@@ -61,7 +61,7 @@ protected:
         std::size_t play = 0;
         for (const sim::Exchange& x : bench->exchanges(0)) {
             if (x.direction != sim::Exchange::Direction::received || play >= out.size()) continue;
-            const double at = std::chrono::duration<double, std::milli>(x.time.time_since_epoch()).count() * kScale;
+            const double at = std::chrono::duration<double, std::milli>(x.time.time_since_epoch()).count() * kVfluctScale;
             if (x.text == "sequen,start" && out[play].start_arrived_ms < 0) out[play].start_arrived_ms = at;
             if (x.text == "STOP" && out[play].start_arrived_ms >= 0) {
                 out[play].stop_arrived_ms = at;
@@ -90,14 +90,14 @@ protected:
         // steps begun cover the time the bench's clock ran in between, less one step at most.
         ASSERT_GT(play.stop_ms, 0.0) << "never stopped";
         ASSERT_GT(play.stop_arrived_ms, 0.0) << "no stop after its start";
-        EXPECT_GT(play.stop_arrived_ms - play.start_arrived_ms, seconds * 1000.0 - kArrivalJitterMs);
+        EXPECT_GT(play.stop_arrived_ms - play.start_arrived_ms, seconds * 1000.0 - kVfluctArrivalJitterMs);
         EXPECT_GT(total_ms + 3000.0, play.stop_ms - play.steps.front().time_ms);
     }
 
     // Between two plays the source held its steady levels for the post-test and the
     // pre-test interval, a minute each.
     static void expect_two_minutes_between(const Play& before, const Play& after) {
-        EXPECT_GT(after.start_arrived_ms - before.stop_arrived_ms, 120000.0 - kArrivalJitterMs);
+        EXPECT_GT(after.start_arrived_ms - before.stop_arrived_ms, 120000.0 - kVfluctArrivalJitterMs);
     }
 
     // The steady levels programmed on one channel, in order.

@@ -14,8 +14,11 @@
 #include "export/export_job.h"
 #include "export/export_progress_dialog.h"
 #include "platform/platform.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 namespace fs = std::filesystem;
 
@@ -25,12 +28,6 @@ struct Seen {
 };
 Seen g_seen;
 std::string g_png;
-
-std::string item_text(HWND dialog, int id) {
-    char text[256] = {};
-    GetWindowTextA(GetDlgItem(dialog, id), text, sizeof text);
-    return text;
-}
 
 // Drives the real procedure: after its own handling, looks at the dialog and closes it at the end.
 INT_PTR CALLBACK watching_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -19,13 +19,6 @@ const char* name_of(FlickerOutcome o) { return o == FlickerOutcome::Pass ? "pass
 
 constexpr int k_flicker_kind = 86;
 constexpr int k_periods = 2;
-constexpr COLORREF k_blue = RGB(100, 100, 255);
-constexpr COLORREF k_green = RGB(0, 225, 0);
-constexpr COLORREF k_verdict = RGB(250, 0, 0);
-constexpr COLORREF k_warning = RGB(255, 200, 50);
-constexpr COLORREF k_fail = RGB(255, 100, 100);
-constexpr COLORREF k_pass = RGB(100, 255, 100);
-constexpr COLORREF k_purple = RGB(112, 48, 160);
 
 // Two complete periods of 90 s (samples every 200 ms) on phase 1, their classifier bins and the latest reading.
 void fill_flicker(FlickerOutcome outcome, int seconds = 90) {

@@ -27,6 +27,16 @@
 
 namespace graph_test {
 
+// The colours the graphs draw with, as the tests find them on the pixels.
+constexpr COLORREF k_red = RGB(255, 0, 0);
+constexpr COLORREF k_green = RGB(0, 225, 0);
+constexpr COLORREF k_blue = RGB(100, 100, 255);
+constexpr COLORREF k_verdict = RGB(250, 0, 0);
+constexpr COLORREF k_warning = RGB(255, 200, 50);
+constexpr COLORREF k_fail = RGB(255, 100, 100);
+constexpr COLORREF k_pass = RGB(100, 255, 100);
+constexpr COLORREF k_purple = RGB(112, 48, 160);
+
 enum class Outcome { Pass, Fail, OverRange };
 
 inline constexpr int k_single_phase_kind = 1;

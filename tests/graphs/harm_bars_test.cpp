@@ -16,20 +16,16 @@ namespace {
 
 using namespace graph_test;
 
-constexpr COLORREF k_red = RGB(255, 0, 0);
-constexpr COLORREF k_orange = RGB(255, 138, 0);
-constexpr COLORREF k_purple = RGB(180, 0, 180);
+constexpr COLORREF k_bar_orange = RGB(255, 138, 0);
+constexpr COLORREF k_bar_purple = RGB(180, 0, 180);
 constexpr COLORREF k_teal = RGB(0, 180, 180);
-constexpr COLORREF k_green = RGB(0, 225, 0);
-constexpr COLORREF k_blue = RGB(100, 100, 255);
-constexpr COLORREF k_verdict = RGB(250, 0, 0);
-constexpr int k_records = 300;
+constexpr int k_bar_records = 300;
 
 class HarmBars : public ::testing::Test {
 protected:
     void SetUp() override { ensure_fonts(); }
     void show(Outcome outcome, int mode, int kind = k_single_phase_kind) {
-        show_recorded(test_, outcome, mode, k_records, kind);
+        show_recorded(test_, outcome, mode, k_bar_records, kind);
     }
     // The plot of a screen picture: inside the frame, above the order labels.
     static RECT plot(const Picture& p, int bottom_margin) {
@@ -70,8 +66,8 @@ TEST_F(HarmBars, PassingTestShowsNoFailureColours) {
     RECT r = p.rect();
     harm_bars_paint(p.dc(), &r);
     EXPECT_EQ(p.count(k_red, plot(p, 120)), 0);
-    EXPECT_EQ(p.count(k_orange, plot(p, 120)), 0);
-    EXPECT_EQ(p.count(k_purple, plot(p, 120)), 0);
+    EXPECT_EQ(p.count(k_bar_orange, plot(p, 120)), 0);
+    EXPECT_EQ(p.count(k_bar_purple, plot(p, 120)), 0);
 }
 
 TEST_F(HarmBars, FailingTestShowsFailedAverageFailedPeakAndThePohcAllowance) {
@@ -81,8 +77,8 @@ TEST_F(HarmBars, FailingTestShowsFailedAverageFailedPeakAndThePohcAllowance) {
         RECT r = p.rect();
         harm_bars_paint(p.dc(), &r);
         EXPECT_GT(p.count(k_red, plot(p, 120)), 50) << mode_name(mode);
-        EXPECT_GT(p.count(k_orange, plot(p, 120)), 50) << mode_name(mode);
-        EXPECT_GT(p.count(k_purple, plot(p, 120)), 20) << mode_name(mode);
+        EXPECT_GT(p.count(k_bar_orange, plot(p, 120)), 50) << mode_name(mode);
+        EXPECT_GT(p.count(k_bar_purple, plot(p, 120)), 20) << mode_name(mode);
         EXPECT_EQ(p.count(k_teal, plot(p, 120)), 0) << mode_name(mode);
     }
 }
@@ -106,7 +102,7 @@ TEST_F(HarmBars, OverRangeBoxesShowOnScreenOnlyForTheOverRangedRecord) {
     const RECT boxes{100, 30, 400, 110};
     EXPECT_GT(last.count(k_verdict, boxes), 100);
 
-    PaneControls::set_data_point(k_records, 0);
+    PaneControls::set_data_point(k_bar_records, 0);
     Picture first(1000, 560);
     harm_bars_paint(first.dc(), &r);
     EXPECT_EQ(first.count(k_verdict, boxes), 0);
@@ -165,8 +161,8 @@ TEST_F(HarmBars, PohcAllowanceNeverCoversAnAboveSixteenAmpKind) {
         RECT r = p.rect();
         harm_bars_paint(p.dc(), &r);
         p.save(std::string("bars_order21_kind") + std::to_string(kind));
-        EXPECT_EQ(p.count(k_purple, plot(p, 120)) > 100, allowed) << kind;
-        EXPECT_EQ(p.count(k_orange, plot(p, 120)) > 100, !allowed) << kind;
+        EXPECT_EQ(p.count(k_bar_purple, plot(p, 120)) > 100, allowed) << kind;
+        EXPECT_EQ(p.count(k_bar_orange, plot(p, 120)) > 100, !allowed) << kind;
     }
 }
 
@@ -203,9 +199,9 @@ TEST_F(HarmBars, NonFiniteValuesFromAFileAreDrawnSafely) {
         for (int mode : {HGM_ABSOLUTE, HGM_PERCENTAGE, HGM_RESULTS, HGM_SOURCE}) {
             SCOPED_TRACE(testing::Message() << value << " " << mode_name(mode));
             show(Outcome::Fail, mode);
-            HarmonicSample r = test_.records[k_records - 1];
+            HarmonicSample r = test_.records[k_bar_records - 1];
             for (double& v : r.values) v = value;
-            test_.records.set(k_records - 1, r);
+            test_.records.set(k_bar_records - 1, r);
             for (int p = 0; p < HARM_PHASES; ++p) {
                 for (double& v : test_.maximum[p].values) v = value;
                 for (double& v : test_.limit[p].values) v = value;

@@ -13,7 +13,7 @@ namespace {
 
 using namespace graph_test;
 
-constexpr int k_records = 120;
+constexpr int k_window_records = 120;
 
 class HarmPane : public ::testing::Test {
 protected:
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { DestroyWindow(top_); }
 
-    void show(Outcome outcome, int mode) { show_recorded(test_, outcome, mode, k_records); }
+    void show(Outcome outcome, int mode) { show_recorded(test_, outcome, mode, k_window_records); }
     static std::string edit_text(int id) {
         char text[64] = {};
         GetWindowTextA(PaneControls::control(id), text, sizeof text);

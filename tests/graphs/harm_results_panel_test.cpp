@@ -10,10 +10,7 @@ namespace {
 
 using namespace graph_test;
 
-constexpr COLORREF k_pass = RGB(100, 255, 100);
-constexpr COLORREF k_fail = RGB(255, 100, 100);
-constexpr COLORREF k_purple = RGB(112, 48, 160);
-constexpr COLORREF k_orange = RGB(250, 150, 30);
+constexpr COLORREF k_panel_orange = RGB(250, 150, 30);
 
 class ResultsPanel : public ::testing::Test {
 protected:
@@ -83,7 +80,7 @@ TEST_F(ResultsPanel, HarmonicHintsSayWhereTheOrderStands) {
     EXPECT_EQ(g_harm_cells[56 + 52].text, "Fail - Average and Peak limits have both been exceeded by one or more harmonics");
     // order 21 over its average limit but within the POHC allowance: orange
     const RECT& tile = g_results_value_rects[30];
-    EXPECT_EQ(p.at(tile.left + 3, tile.top + 3), k_orange);
+    EXPECT_EQ(p.at(tile.left + 3, tile.top + 3), k_panel_orange);
 }
 
 TEST_F(ResultsPanel, GridFollowsTheShape) {

@@ -8,8 +8,6 @@ namespace {
 
 using namespace graph_test;
 
-constexpr COLORREF k_green = RGB(0, 225, 0);
-constexpr COLORREF k_red = RGB(255, 0, 0);
 
 class TimePlot : public ::testing::Test {
 protected:

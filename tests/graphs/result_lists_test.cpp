@@ -13,9 +13,6 @@ namespace {
 
 using namespace graph_test;
 
-constexpr COLORREF k_pass = RGB(100, 255, 100);
-constexpr COLORREF k_warning = RGB(255, 200, 50);
-constexpr COLORREF k_fail = RGB(255, 100, 100);
 
 LRESULT CALLBACK host_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NOTIFY) {

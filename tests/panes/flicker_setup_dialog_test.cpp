@@ -11,8 +11,11 @@
 #include "panes/flicker_pane.h"
 #include "panes/saved_setups.h"
 #include "tests/wizard/wizard_fixture.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 constexpr UINT kDrive = WM_APP + 42;
 std::vector<std::function<void()>> g_steps;
@@ -32,14 +35,6 @@ HWND active_dialog() {
     HWND focus = GetFocus();
     return focus ? GetParent(focus) : GetActiveWindow();
 }
-
-std::string item_text(HWND dialog, int id) {
-    char text[128] = {};
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-void click(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 
 class FlickerSetupDialog : public wizard_test::WizardFixture {
 protected:
@@ -64,7 +59,7 @@ TEST_F(FlickerSetupDialog, ShowsTheResetDefaultsAndKeepsANamedSetUp) {
     when_open([&] {
         opened = true;
         HWND dialog = active_dialog();
-        click(dialog, SETUP_LOAD_RESET);
+        command(dialog, SETUP_LOAD_RESET);
         EXPECT_EQ(IsDlgButtonChecked(dialog, 1010), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(IsDlgButtonChecked(dialog, 1013), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(item_text(dialog, 1042), "30A");
@@ -74,25 +69,25 @@ TEST_F(FlickerSetupDialog, ShowsTheResetDefaultsAndKeepsANamedSetUp) {
 
         SetDlgItemTextA(dialog, 1033, "61");
         SetDlgItemTextA(dialog, 1035, "1");
-        click(dialog, MAKEWPARAM(1033, EN_CHANGE));
+        command(dialog, MAKEWPARAM(1033, EN_CHANGE));
         EXPECT_EQ(item_text(dialog, 1040), "Total Testing Time:  1 Hour, 1 Minute");
         CheckRadioButton(dialog, 1010, 1012, 1011);
         SendDlgItemMessageA(dialog, 1042, CB_SETCURSEL, 3, 0);
         when_open([] {
             HWND name = active_dialog();
             SetDlgItemTextA(name, 1067, "Long lamp run");
-            click(name, IDOK);
+            command(name, IDOK);
         });
-        click(dialog, SETUP_SAVE_NEW);
-        click(dialog, SETUP_LOAD_DEFAULT);
+        command(dialog, SETUP_SAVE_NEW);
+        command(dialog, SETUP_LOAD_DEFAULT);
         EXPECT_EQ(IsDlgButtonChecked(dialog, 1010), static_cast<UINT>(BST_CHECKED));
         const int index = flicker_custom_setup_find("LONG LAMP RUN");
         ASSERT_GE(index, 0);
-        click(dialog, SETUP_LOAD_FIRST + index);
+        command(dialog, SETUP_LOAD_FIRST + index);
         EXPECT_EQ(IsDlgButtonChecked(dialog, 1011), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(item_text(dialog, 1042), "1A");
         EXPECT_EQ(item_text(dialog, 1033), "61");
-        click(dialog, IDCANCEL);
+        command(dialog, IDCANCEL);
     });
     SendMessageA(ui_flicker_pane(), WM_COMMAND, FP_SETUP, 0);
     EXPECT_TRUE(opened);

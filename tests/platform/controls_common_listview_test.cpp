@@ -21,7 +21,7 @@ using namespace window_test;
 
 namespace {
 
-struct Notice {
+struct ListNotice {
     UINT code;
     int item;
     int subitem;
@@ -163,7 +163,7 @@ protected:
         QCoreApplication::sendEvent(port, &e);
     }
 
-    std::vector<Notice> notices;
+    std::vector<ListNotice> notices;
     std::vector<std::pair<int, int>> hints;
     int texts_asked = 0;
     int last_asked_row = -1;

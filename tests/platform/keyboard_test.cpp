@@ -12,7 +12,7 @@ using namespace window_test;
 
 namespace {
 
-const char* kClass = "CoreKeyWindow";
+const char* kKeyClass = "CoreKeyWindow";
 
 void press(HWND hwnd, int key, Qt::KeyboardModifiers mods, const QString& text) {
     QWidget* w = platform::detail::window_widget(hwnd);
@@ -41,10 +41,10 @@ std::vector<WPARAM> commands_to(HWND hwnd) {
 
 TEST(Keyboard, TabAndShiftTabBecomeCommandsForTheWindowThatHoldsTheFocus) {
     seen().clear();
-    register_class(kClass);
-    const HWND main_window = make_top_level(kClass);
-    const HWND wizard = make_top_level(kClass);
-    const HWND control = make_child(kClass, wizard, 10, 0, 0, 50, 20);
+    register_class(kKeyClass);
+    const HWND main_window = make_top_level(kKeyClass);
+    const HWND wizard = make_top_level(kKeyClass);
+    const HWND control = make_child(kKeyClass, wizard, 10, 0, 0, 50, 20);
     ShowWindow(wizard, SW_SHOW);
     const HACCEL table = LoadAcceleratorsA(nullptr, MAKEINTRESOURCEA(100));
     ASSERT_NE(table, nullptr);
@@ -71,8 +71,8 @@ TEST(Keyboard, TabAndShiftTabBecomeCommandsForTheWindowThatHoldsTheFocus) {
 
 TEST(Keyboard, AcceleratorModifiersMustMatchExactly) {
     seen().clear();
-    register_class(kClass);
-    const HWND top = make_top_level(kClass);
+    register_class(kKeyClass);
+    const HWND top = make_top_level(kKeyClass);
     ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'S', 500}, {0, 'q', 501}};
     const HACCEL table = CreateAcceleratorTableA(entries, 2);
     MSG plain_s{top, WM_KEYDOWN, 'S', 0, 0, {}};
@@ -99,13 +99,13 @@ LRESULT CALLBACK no_x_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // through the default procedure.
 TEST(Keyboard, TypedKeysReachASystemControlThroughItsProcedureChain) {
     seen().clear();
-    register_class(kClass);
+    register_class(kKeyClass);
     platform::detail::SystemClass edit_class{"CoreTestEdit", plain_edit_proc,
                                              [](HWND, const CREATESTRUCTA&, QWidget* parent) -> QWidget* {
                                                  return new QLineEdit(parent);
                                              }};
     platform::detail::register_system_class(edit_class);
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kKeyClass);
     const HWND edit = make_child("coretestedit", top, 11, 0, 0, 100, 20);
     ASSERT_NE(edit, nullptr) << "class names compare without case";
     g_edit_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(no_x_proc)));

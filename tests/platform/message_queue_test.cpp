@@ -16,15 +16,15 @@ using namespace window_test;
 
 namespace {
 
-const char* kClass = "CoreQueueWindow";
+const char* kQueueClass = "CoreQueueWindow";
 
 class MessageQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         seen().clear();
         answer() = nullptr;
-        register_class(kClass);
-        hwnd = make_top_level(kClass);
+        register_class(kQueueClass);
+        hwnd = make_top_level(kQueueClass);
         ASSERT_NE(hwnd, nullptr);
     }
     HWND hwnd = nullptr;
@@ -59,7 +59,7 @@ TEST_F(MessageQueueTest, PostedMessagesKeepTheirOrderAcrossThreads) {
 }
 
 TEST_F(MessageQueueTest, PeekFiltersAndLeavesTheRestQueued) {
-    const HWND other = make_top_level(kClass);
+    const HWND other = make_top_level(kQueueClass);
     PostMessageA(other, WM_USER + 1, 1, 0);
     PostMessageA(hwnd, WM_USER + 2, 2, 0);
     PostMessageA(hwnd, WM_USER + 3, 3, 0);
@@ -124,7 +124,7 @@ TEST_F(MessageQueueTest, SentAndPostedMessagesAreServedInsideAModalLoop) {
 // The user-interface thread, itself in the middle of a send, waits for a worker that first needs
 // its own SendMessageA answered: the wait serves it, so neither side blocks the other.
 TEST_F(MessageQueueTest, SendsAreServedWhileTheUiThreadIsItselfSending) {
-    const HWND label = make_top_level(kClass);
+    const HWND label = make_top_level(kQueueClass);
     std::string label_text;
     std::atomic<bool> worker_done{false};
     answer() = [&](HWND target, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {

@@ -24,7 +24,7 @@
 
 namespace {
 
-HMODULE module() {
+HMODULE images_module() {
     return GetModuleHandleA(nullptr);
 }
 
@@ -50,7 +50,7 @@ TEST(LoadBitmap, ResourcesAre24BitAtTheirOwnSize) {
     };
     const Case cases[] = {{112, 180, 21}, {116, 24, 24}, {132, 64, 64}, {141, 95, 95}};
     for (const auto& c : cases) {
-        const HBITMAP bitmap = LoadBitmapA(module(), MAKEINTRESOURCE(c.id));
+        const HBITMAP bitmap = LoadBitmapA(images_module(), MAKEINTRESOURCE(c.id));
         ASSERT_NE(bitmap, nullptr) << c.id;
         const BITMAP info = bitmap_info(bitmap);
         EXPECT_EQ(info.bmWidth, c.width) << c.id;
@@ -58,13 +58,13 @@ TEST(LoadBitmap, ResourcesAre24BitAtTheirOwnSize) {
         EXPECT_EQ(info.bmBitsPixel, 24) << c.id;
         EXPECT_TRUE(DeleteObject(bitmap));
     }
-    EXPECT_EQ(LoadBitmapA(module(), MAKEINTRESOURCE(123)), nullptr);
-    EXPECT_EQ(LoadBitmapA(module(), "logo"), nullptr);
+    EXPECT_EQ(LoadBitmapA(images_module(), MAKEINTRESOURCE(123)), nullptr);
+    EXPECT_EQ(LoadBitmapA(images_module(), "logo"), nullptr);
 }
 
 // The maker's logo file is written from these bits with the top row first.
 TEST(LoadBitmap, LogoBitsComeTopRowFirst) {
-    const HBITMAP logo = LoadBitmapA(module(), MAKEINTRESOURCE(132));
+    const HBITMAP logo = LoadBitmapA(images_module(), MAKEINTRESOURCE(132));
     ASSERT_NE(logo, nullptr);
     std::vector<BYTE> bits(64 * 64 * 3);
     EXPECT_EQ(GetBitmapBits(logo, LONG(bits.size()), bits.data()), LONG(bits.size()));
@@ -91,7 +91,7 @@ TEST(LoadBitmap, EveryResourceEqualsItsDecodedPicture) {
         EXPECT_EQ(image.format(), picture.format());
         EXPECT_EQ(image, picture);
 
-        const HBITMAP bitmap = LoadBitmapA(module(), MAKEINTRESOURCE(entry.id));
+        const HBITMAP bitmap = LoadBitmapA(images_module(), MAKEINTRESOURCE(entry.id));
         ASSERT_NE(bitmap, nullptr);
         const QImage rows = picture.convertToFormat(QImage::Format_BGR888);
         // GetBitmapBits pads rows to whole 16-bit words.
@@ -159,7 +159,7 @@ TEST(LoadBitmap, ResourcesAreDeviceBitmapsReadingBackAsTheirPictures) {
         SCOPED_TRACE(c.id);
         const QImage picture = decoded_picture(c.id);
         ASSERT_FALSE(picture.isNull());
-        const HBITMAP bitmap = LoadBitmapA(module(), MAKEINTRESOURCE(c.id));
+        const HBITMAP bitmap = LoadBitmapA(images_module(), MAKEINTRESOURCE(c.id));
         ASSERT_NE(bitmap, nullptr);
         DIBSECTION section{};
         EXPECT_EQ(GetObjectA(bitmap, sizeof section, &section), int(sizeof(BITMAP))) << "not a DIB section";
@@ -243,15 +243,15 @@ TEST_F(LoadedBitmapTest, WritingIntoOneLoadChangesNoOther) {
     const HWND button = make("Button", BS_PUSHBUTTON | BS_BITMAP, 61, 10, 10, 120, 120);
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
-        const HBITMAP written = LoadBitmapA(module(), MAKEINTRESOURCE(kId));
-        const HBITMAP second = LoadBitmapA(module(), MAKEINTRESOURCE(kId));
+        const HBITMAP written = LoadBitmapA(images_module(), MAKEINTRESOURCE(kId));
+        const HBITMAP second = LoadBitmapA(images_module(), MAKEINTRESOURCE(kId));
         SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(written));
         const QImage shown = render();
 
         w.write(written, RGB(255, 0, 0));
         EXPECT_EQ(dib_rows(written, 24, true), solid_rows(288, RGB(255, 0, 0)));
         EXPECT_EQ(dib_rows(second, 24, true), picture);
-        const HBITMAP later = LoadBitmapA(module(), MAKEINTRESOURCE(kId));
+        const HBITMAP later = LoadBitmapA(images_module(), MAKEINTRESOURCE(kId));
         EXPECT_EQ(dib_rows(later, 24, true), picture);
         EXPECT_EQ(render(), shown) << "the button keeps the picture it was given";
 
@@ -302,7 +302,7 @@ TEST(LoadImage, BitmapFilesAtTheirOwnSizeOrScaled) {
 }
 
 TEST(LoadImage, BitmapResourcesScaleToTheAskedSize) {
-    const auto bitmap = static_cast<HBITMAP>(LoadImageA(module(), MAKEINTRESOURCE(132), IMAGE_BITMAP, 32, 0, 0));
+    const auto bitmap = static_cast<HBITMAP>(LoadImageA(images_module(), MAKEINTRESOURCE(132), IMAGE_BITMAP, 32, 0, 0));
     ASSERT_NE(bitmap, nullptr);
     const BITMAP info = bitmap_info(bitmap);
     EXPECT_EQ(info.bmWidth, 32);
@@ -323,7 +323,7 @@ TEST(LoadImage, IconsComeAtTheAskedSize) {
         {160, 0, 0, 0, {32, 32}},               {98, 64, 64, 0, {64, 64}},  // scaled up from the largest
     };
     for (const auto& c : cases) {
-        const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCE(c.id), IMAGE_ICON, c.cx, c.cy, c.flags));
+        const auto icon = static_cast<HICON>(LoadImageA(images_module(), MAKEINTRESOURCE(c.id), IMAGE_ICON, c.cx, c.cy, c.flags));
         ASSERT_NE(icon, nullptr) << c.id;
         EXPECT_EQ(platform::detail::icon_image(icon).size(), c.expected) << c.id;
         EXPECT_TRUE(DestroyIcon(icon));
@@ -331,11 +331,11 @@ TEST(LoadImage, IconsComeAtTheAskedSize) {
         EXPECT_FALSE(DestroyIcon(icon));
         EXPECT_TRUE(platform::detail::icon_image(icon).isNull());
     }
-    EXPECT_EQ(LoadImageA(module(), MAKEINTRESOURCE(9999), IMAGE_ICON, 16, 16, 0), nullptr);
-    EXPECT_EQ(LoadImageA(module(), MAKEINTRESOURCE(165), IMAGE_CURSOR, 16, 16, 0), nullptr);
+    EXPECT_EQ(LoadImageA(images_module(), MAKEINTRESOURCE(9999), IMAGE_ICON, 16, 16, 0), nullptr);
+    EXPECT_EQ(LoadImageA(images_module(), MAKEINTRESOURCE(165), IMAGE_CURSOR, 16, 16, 0), nullptr);
 
-    const HANDLE shared = LoadImageA(module(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, LR_SHARED);
-    EXPECT_EQ(LoadImageA(module(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, LR_SHARED), shared);
+    const HANDLE shared = LoadImageA(images_module(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, LR_SHARED);
+    EXPECT_EQ(LoadImageA(images_module(), MAKEINTRESOURCE(128), IMAGE_ICON, 16, 16, LR_SHARED), shared);
 }
 
 // Each stored icon size is read in place from pixels made at build time: it must be exactly its
@@ -383,13 +383,13 @@ TEST(LoadImage, ResourceIconsArePicturesOfTheNearestSizeScaled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.size);
-        const auto icon = static_cast<HICON>(LoadImageA(module(), MAKEINTRESOURCE(c.id), IMAGE_ICON, c.size, c.size, c.flags));
+        const auto icon = static_cast<HICON>(LoadImageA(images_module(), MAKEINTRESOURCE(c.id), IMAGE_ICON, c.size, c.size, c.flags));
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(platform::detail::icon_image(icon), expected(c.id, c.size, c.from));
         DestroyIcon(icon);
     }
     // Window classes' icons: the standard size, the program's own and the system's.
-    for (const auto& [instance, id] : {std::pair{module(), 160}, std::pair{HINSTANCE(nullptr), 32516}}) {
+    for (const auto& [instance, id] : {std::pair{images_module(), 160}, std::pair{HINSTANCE(nullptr), 32516}}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(platform::detail::icon_image(LoadIconA(instance, MAKEINTRESOURCE(id))), expected(id, 32, 32));
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-HMODULE module() {
+HMODULE resources_module() {
     return GetModuleHandleA(nullptr);
 }
 
@@ -26,7 +26,7 @@ QString embedded(const char* path) {
     return QString::fromLatin1(resources::embedded_root) + QString::fromLatin1(path);
 }
 
-DWORD u32_at(const BYTE* p) {
+DWORD resources_u32_at(const BYTE* p) {
     return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
@@ -89,14 +89,14 @@ TEST(EmbeddedResources, BitmapsHaveTheSizesTheirControlsExpect) {
 }
 
 TEST(FindResource, FontResourceRegistersAsIndustryMedium) {
-    const HRSRC found = FindResourceA(module(), MAKEINTRESOURCE(203), "BINARY");
+    const HRSRC found = FindResourceA(resources_module(), MAKEINTRESOURCE(203), "BINARY");
     ASSERT_NE(found, nullptr);
     // Type names compare without case and "#n" names the same id: one resource, one handle.
-    EXPECT_EQ(FindResourceA(module(), MAKEINTRESOURCE(203), "binary"), found);
+    EXPECT_EQ(FindResourceA(resources_module(), MAKEINTRESOURCE(203), "binary"), found);
     EXPECT_EQ(FindResourceA(nullptr, "#203", "Binary"), found);
 
-    const DWORD size = SizeofResource(module(), found);
-    const auto* data = static_cast<const char*>(LockResource(LoadResource(module(), found)));
+    const DWORD size = SizeofResource(resources_module(), found);
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(resources_module(), found)));
     ASSERT_NE(data, nullptr);
     ASSERT_GT(size, 1000u);
     EXPECT_EQ(std::memcmp(data, "\x00\x01\x00\x00", 4), 0);  // a TrueType file
@@ -109,11 +109,11 @@ TEST(FindResource, FontResourceRegistersAsIndustryMedium) {
 
 // What start-up does with the font resource: the face then draws in the shipped font.
 TEST(FindResource, FontResourceAddedFromMemoryServesItsFace) {
-    const HRSRC found = FindResourceA(module(), MAKEINTRESOURCE(203), "BINARY");
+    const HRSRC found = FindResourceA(resources_module(), MAKEINTRESOURCE(203), "BINARY");
     ASSERT_NE(found, nullptr);
     DWORD count = 0;
-    const HANDLE added = AddFontMemResourceEx(LockResource(LoadResource(module(), found)),
-                                              SizeofResource(module(), found), nullptr, &count);
+    const HANDLE added = AddFontMemResourceEx(LockResource(LoadResource(resources_module(), found)),
+                                              SizeofResource(resources_module(), found), nullptr, &count);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(count, 1u);
     const HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
@@ -134,32 +134,32 @@ TEST(FindResource, MissingResourcesAndForeignHandlesGiveNothing) {
         {"#203x", "BINARY"},              {"#70000", "BINARY"},             {nullptr, "BINARY"},
         {MAKEINTRESOURCE(203), nullptr},  {MAKEINTRESOURCE(1065), RT_ICON}, {MAKEINTRESOURCE(123), RT_BITMAP},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindResourceA(module(), c.name, c.type), nullptr);
+    for (const auto& c : cases) EXPECT_EQ(FindResourceA(resources_module(), c.name, c.type), nullptr);
 
     int not_a_handle = 0;
     const auto foreign = reinterpret_cast<HMODULE>(&not_a_handle);
     EXPECT_EQ(FindResourceA(foreign, MAKEINTRESOURCE(203), "BINARY"), nullptr);
     EXPECT_EQ(GetModuleHandleA("libc.so.6"), nullptr);
-    const HRSRC font = FindResourceA(module(), MAKEINTRESOURCE(203), "BINARY");
+    const HRSRC font = FindResourceA(resources_module(), MAKEINTRESOURCE(203), "BINARY");
     EXPECT_EQ(SizeofResource(foreign, font), 0u);
     EXPECT_EQ(LoadResource(foreign, font), nullptr);
     const auto bogus = reinterpret_cast<HRSRC>(&not_a_handle);
-    EXPECT_EQ(SizeofResource(module(), bogus), 0u);
-    EXPECT_EQ(LoadResource(module(), bogus), nullptr);
+    EXPECT_EQ(SizeofResource(resources_module(), bogus), 0u);
+    EXPECT_EQ(LoadResource(resources_module(), bogus), nullptr);
     EXPECT_EQ(LockResource(nullptr), nullptr);
 }
 
 // A bitmap resource is stored as a module stores it: BITMAPINFOHEADER, then bottom-up rows.
 TEST(FindResource, BitmapDataIsAPackedBottomUpDib) {
-    const HRSRC found = FindResourceA(module(), MAKEINTRESOURCE(132), RT_BITMAP);
+    const HRSRC found = FindResourceA(resources_module(), MAKEINTRESOURCE(132), RT_BITMAP);
     ASSERT_NE(found, nullptr);
-    const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(module(), found)));
+    const auto* dib = static_cast<const BYTE*>(LockResource(LoadResource(resources_module(), found)));
     ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(u32_at(dib), 40u);
-    EXPECT_EQ(u32_at(dib + 4), 64u);
-    EXPECT_EQ(u32_at(dib + 8), 64u);
+    EXPECT_EQ(resources_u32_at(dib), 40u);
+    EXPECT_EQ(resources_u32_at(dib + 4), 64u);
+    EXPECT_EQ(resources_u32_at(dib + 8), 64u);
     EXPECT_EQ(dib[14], 24);
-    EXPECT_EQ(SizeofResource(module(), found), 40u + 64 * 64 * 3);
+    EXPECT_EQ(SizeofResource(resources_module(), found), 40u + 64 * 64 * 3);
 
     const QImage logo = platform::detail::resource_bitmap_image(132).convertToFormat(QImage::Format_BGR888);
     EXPECT_EQ(std::memcmp(dib + 40, logo.constScanLine(63), 64 * 3), 0);
@@ -183,11 +183,11 @@ TEST(LoadIcon, SystemIconsComeWithANullInstanceAndAreShared) {
     }
     // The program's icons need its instance; shared icons survive DestroyIcon.
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(165)), nullptr);
-    const HICON info = LoadIconA(module(), MAKEINTRESOURCE(165));
+    const HICON info = LoadIconA(resources_module(), MAKEINTRESOURCE(165));
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(DestroyIcon(info));
     EXPECT_EQ(platform::detail::icon_image(info).size(), QSize(32, 32));
-    EXPECT_EQ(LoadIconA(module(), MAKEINTRESOURCE(9999)), nullptr);
+    EXPECT_EQ(LoadIconA(resources_module(), MAKEINTRESOURCE(9999)), nullptr);
 }
 
 TEST(Icons, MadeFromAPictureUntilDestroyed) {

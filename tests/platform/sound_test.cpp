@@ -15,11 +15,11 @@ namespace {
 
 constexpr int sound_ids[] = {175, 176, 216, 217, 218, 219};
 
-HMODULE module() {
+HMODULE sound_module() {
     return GetModuleHandleA(nullptr);
 }
 
-DWORD u32_at(const BYTE* p) {
+DWORD sound_u32_at(const BYTE* p) {
     return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
@@ -92,7 +92,7 @@ protected:
     // ALSA's null device takes samples and plays them nowhere; skip where ALSA is missing.
     void use_null_device() {
         setenv("CALDRIX_SOUND_DEVICE", "null", 1);
-        if (!PlaySoundA(MAKEINTRESOURCE(217), module(), SND_RESOURCE | SND_NODEFAULT))
+        if (!PlaySoundA(MAKEINTRESOURCE(217), sound_module(), SND_RESOURCE | SND_NODEFAULT))
             GTEST_SKIP() << "ALSA's null device is not available here";
     }
 };
@@ -100,20 +100,20 @@ protected:
 TEST(WaveResources, AreShortMono16BitPcm) {
     for (int id : sound_ids) {
         SCOPED_TRACE(id);
-        const HRSRC found = FindResourceA(module(), MAKEINTRESOURCE(id), "WAVE");
+        const HRSRC found = FindResourceA(sound_module(), MAKEINTRESOURCE(id), "WAVE");
         ASSERT_NE(found, nullptr);
-        const auto* w = static_cast<const BYTE*>(LockResource(LoadResource(module(), found)));
-        const DWORD size = SizeofResource(module(), found);
+        const auto* w = static_cast<const BYTE*>(LockResource(LoadResource(sound_module(), found)));
+        const DWORD size = SizeofResource(sound_module(), found);
         ASSERT_GE(size, 44u);
         EXPECT_EQ(std::memcmp(w, "RIFF", 4), 0);
-        EXPECT_EQ(u32_at(w + 4) + 8, size);
+        EXPECT_EQ(sound_u32_at(w + 4) + 8, size);
         EXPECT_EQ(std::memcmp(w + 8, "WAVEfmt ", 8), 0);
         EXPECT_EQ(u16_at(w + 20), 1);   // PCM
         EXPECT_EQ(u16_at(w + 22), 1);   // mono
         EXPECT_EQ(u16_at(w + 34), 16);  // bits
-        const DWORD rate = u32_at(w + 24);
+        const DWORD rate = sound_u32_at(w + 24);
         EXPECT_EQ(std::memcmp(w + 36, "data", 4), 0);
-        const DWORD data = u32_at(w + 40);
+        const DWORD data = sound_u32_at(w + 40);
         EXPECT_EQ(data + 44, size);
         EXPECT_GT(data, rate / 20);      // longer than 50 ms
         EXPECT_LT(data, rate * 2 * 2);   // shorter than 2 s
@@ -122,8 +122,8 @@ TEST(WaveResources, AreShortMono16BitPcm) {
 
 TEST_F(SoundDevice, WithoutADeviceNothingPlaysAndNothingHangs) {
     setenv("CALDRIX_SOUND_DEVICE", "caldrix_no_such_device", 1);
-    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCE(175), module(), SND_RESOURCE | SND_ASYNC | SND_LOOP));
-    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCE(216), module(), SND_RESOURCE));
+    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCE(175), sound_module(), SND_RESOURCE | SND_ASYNC | SND_LOOP));
+    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCE(216), sound_module(), SND_RESOURCE));
     EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
 }
 
@@ -143,7 +143,7 @@ TEST_F(SoundDevice, RefusesWhatItCannotPlay) {
         {"missing file", "/nonexistent/caldrix.wav", SND_FILENAME},
         {"not RIFF", not_riff.c_str(), SND_MEMORY},
     };
-    for (const auto& c : cases) EXPECT_FALSE(PlaySoundA(c.sound, module(), c.flags)) << c.what;
+    for (const auto& c : cases) EXPECT_FALSE(PlaySoundA(c.sound, sound_module(), c.flags)) << c.what;
 }
 
 TEST_F(SoundDevice, ReadsWaveImagesAsTheyComeAndRefusesOtherFormats) {
@@ -173,12 +173,12 @@ TEST_F(SoundDevice, ReadsWaveImagesAsTheyComeAndRefusesOtherFormats) {
 
 TEST_F(SoundDevice, LoopsUntilStoppedAndHonoursNoStop) {
     use_null_device();
-    ASSERT_TRUE(PlaySoundA(MAKEINTRESOURCE(175), module(), SND_RESOURCE | SND_ASYNC | SND_LOOP));
-    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCE(176), module(), SND_RESOURCE | SND_ASYNC | SND_NOSTOP));
+    ASSERT_TRUE(PlaySoundA(MAKEINTRESOURCE(175), sound_module(), SND_RESOURCE | SND_ASYNC | SND_LOOP));
+    EXPECT_FALSE(PlaySoundA(MAKEINTRESOURCE(176), sound_module(), SND_RESOURCE | SND_ASYNC | SND_NOSTOP));
     // A new sound replaces the loop; a null sound stops it.
-    EXPECT_TRUE(PlaySoundA(MAKEINTRESOURCE(176), module(), SND_RESOURCE | SND_ASYNC | SND_LOOP));
+    EXPECT_TRUE(PlaySoundA(MAKEINTRESOURCE(176), sound_module(), SND_RESOURCE | SND_ASYNC | SND_LOOP));
     EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));
-    EXPECT_TRUE(PlaySoundA(MAKEINTRESOURCE(219), module(), SND_RESOURCE | SND_ASYNC | SND_NOSTOP));
+    EXPECT_TRUE(PlaySoundA(MAKEINTRESOURCE(219), sound_module(), SND_RESOURCE | SND_ASYNC | SND_NOSTOP));
 }
 
 TEST_F(SoundDevice, PlaysAFile) {

@@ -20,14 +20,14 @@ using namespace window_test;
 
 namespace {
 
-const char* kClass = "CoreTestWindow";
+const char* kTestClass = "CoreTestWindow";
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         seen().clear();
         answer() = nullptr;
-        register_class(kClass);
+        register_class(kTestClass);
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(WindowTest, CreationFailsWithNullForBadRequests) {
         {"null class name", nullptr, WS_OVERLAPPEDWINDOW},
         {"class nobody registered", "NoSuchClass", WS_OVERLAPPEDWINDOW},
         {"system-like class nobody registered", "msctls_nosuchcontrol", WS_OVERLAPPEDWINDOW},
-        {"child without a parent", kClass, WS_CHILD},
+        {"child without a parent", kTestClass, WS_CHILD},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CreateWindowExA(0, c.cls, "x", c.style, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr)
@@ -71,7 +71,7 @@ TEST_F(WindowTest, CreationSendsItsMessagesWithTheCreateStruct) {
         return 0;
     };
     int marker = 0;
-    const HWND top = CreateWindowExA(0, kClass, "Caption", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300, 200,
+    const HWND top = CreateWindowExA(0, kTestClass, "Caption", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300, 200,
                                      nullptr, nullptr, nullptr, &marker);
     ASSERT_NE(top, nullptr);
     const auto msgs = messages_to(top);
@@ -85,20 +85,20 @@ TEST_F(WindowTest, CreationSendsItsMessagesWithTheCreateStruct) {
     EXPECT_STREQ(text, "Caption");
     EXPECT_FALSE(IsWindowVisible(top)) << "created hidden without WS_VISIBLE";
 
-    const HWND child = make_child(kClass, top, 1234, 5, 6, 50, 20);
+    const HWND child = make_child(kTestClass, top, 1234, 5, 6, 50, 20);
     EXPECT_EQ(GetDlgCtrlID(child), 1234);
     EXPECT_EQ(GetWindowLongA(child, GWL_ID), 1234);
     EXPECT_EQ(GetParent(child), top);
     char cls[64];
-    EXPECT_EQ(GetClassNameA(child, cls, sizeof cls), static_cast<int>(strlen(kClass)));
-    EXPECT_STREQ(cls, kClass);
+    EXPECT_EQ(GetClassNameA(child, cls, sizeof cls), static_cast<int>(strlen(kTestClass)));
+    EXPECT_STREQ(cls, kTestClass);
 }
 
 TEST_F(WindowTest, DestroyTearsDownChildrenAndInvalidatesHandles) {
-    const HWND top = make_top_level(kClass);
-    const HWND child = make_child(kClass, top, 1, 0, 0, 50, 50);
-    const HWND grandchild = make_child(kClass, child, 2, 0, 0, 10, 10);
-    const HWND owned = CreateWindowExA(0, kClass, "Owned", WS_POPUP, 0, 0, 20, 20, top, nullptr, nullptr, nullptr);
+    const HWND top = make_top_level(kTestClass);
+    const HWND child = make_child(kTestClass, top, 1, 0, 0, 50, 50);
+    const HWND grandchild = make_child(kTestClass, child, 2, 0, 0, 10, 10);
+    const HWND owned = CreateWindowExA(0, kTestClass, "Owned", WS_POPUP, 0, 0, 20, 20, top, nullptr, nullptr, nullptr);
     ASSERT_TRUE(top && child && grandchild && owned);
     EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
     seen().clear();
@@ -188,7 +188,7 @@ TEST_F(WindowTest, SubclassChainReachesTheClassProcedure) {
         handled = true;
         return 1;
     };
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kTestClass);
     g_first_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(first_subclass)));
     EXPECT_EQ(g_first_previous, recording_proc);
     g_second_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(second_subclass)));
@@ -211,7 +211,7 @@ TEST_F(WindowTest, SubclassChainReachesTheClassProcedure) {
 }
 
 TEST_F(WindowTest, WindowDataTextAndFontRoundTrip) {
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kTestClass);
     EXPECT_EQ(SetWindowLongA(top, GWL_USERDATA, 0x123456), 0);
     EXPECT_EQ(GetWindowLongA(top, GWL_USERDATA), 0x123456);
     EXPECT_EQ(SetWindowLongPtrA(top, GWLP_USERDATA, 7), 0x123456);
@@ -235,7 +235,7 @@ TEST_F(WindowTest, WindowDataTextAndFontRoundTrip) {
 }
 
 TEST_F(WindowTest, RectanglesAreExactAndFollowMoveWindowAtOnce) {
-    const HWND top = make_top_level(kClass, WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
+    const HWND top = make_top_level(kTestClass, WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
     RECT r{};
     ASSERT_TRUE(GetWindowRect(top, &r));
     EXPECT_EQ(r.left, 100);
@@ -247,7 +247,7 @@ TEST_F(WindowTest, RectanglesAreExactAndFollowMoveWindowAtOnce) {
     EXPECT_EQ(r.right, 400 - 2 * frame);
     EXPECT_EQ(r.bottom, 300 - 2 * frame - caption);
 
-    const HWND child = make_child(kClass, top, 7, 10, 20, 100, 40, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    const HWND child = make_child(kTestClass, top, 7, 10, 20, 100, 40, WS_CHILD | WS_VISIBLE | WS_BORDER);
     ASSERT_TRUE(GetWindowRect(child, &r));
     EXPECT_EQ(r.left, 100 + frame + 10);
     EXPECT_EQ(r.top, 50 + frame + caption + 20);
@@ -293,10 +293,10 @@ TEST_F(WindowTest, RectanglesAreExactAndFollowMoveWindowAtOnce) {
 }
 
 TEST_F(WindowTest, ShowEnableAndRelations) {
-    const HWND top = make_top_level(kClass);
-    const HWND child = make_child(kClass, top, 1, 0, 0, 50, 50);
-    const HWND second = make_child(kClass, top, 2, 0, 0, 50, 50, WS_CHILD);
-    const HWND grandchild = make_child(kClass, child, 3, 0, 0, 10, 10);
+    const HWND top = make_top_level(kTestClass);
+    const HWND child = make_child(kTestClass, top, 1, 0, 0, 50, 50);
+    const HWND second = make_child(kTestClass, top, 2, 0, 0, 50, 50, WS_CHILD);
+    const HWND grandchild = make_child(kTestClass, child, 3, 0, 0, 10, 10);
     EXPECT_FALSE(IsWindowVisible(child)) << "a hidden parent hides its children";
     seen().clear();
     EXPECT_FALSE(ShowWindow(top, SW_SHOWNORMAL));
@@ -337,7 +337,7 @@ TEST_F(WindowTest, MinimumTrackingSizeFromTheProcedureLimitsTheUser) {
         handled = true;
         return 0;
     };
-    const HWND top = make_top_level(kClass, WS_OVERLAPPEDWINDOW, 0, 0, 500, 400);
+    const HWND top = make_top_level(kTestClass, WS_OVERLAPPEDWINDOW, 0, 0, 500, 400);
     ShowWindow(top, SW_SHOW);
     QWidget* widget = platform::detail::window_widget(top);
     ASSERT_NE(widget, nullptr);
@@ -376,7 +376,7 @@ TEST_F(WindowTest, InvalidateAndUpdatePaintAtOnceWithEraseFirst) {
         handled = true;
         return 0;
     };
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kTestClass);
     ShowWindow(top, SW_SHOW);
     UpdateWindow(top);
     seen().clear();
@@ -419,7 +419,7 @@ TEST_F(WindowTest, AProcedureThatThrowsIsReportedAndTheProgramGoesOn) {
         handled = msg == WM_USER;
         return handled ? 7 : 0;
     };
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kTestClass);
     ShowWindow(top, SW_SHOW);
     EXPECT_EQ(SendMessageA(top, WM_USER, 0, 0), 0);
     EXPECT_EQ(SendMessageA(top, WM_USER + 1, 0, 0), 0);
@@ -453,7 +453,7 @@ TEST_F(WindowTest, DefaultEraseFillsWithTheClassBackground) {
 
 TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {
     register_class("CoreTestHighlight", COLOR_HIGHLIGHT + 1);
-    const HWND top = make_top_level(kClass, WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
+    const HWND top = make_top_level(kTestClass, WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
     const HWND child = make_child("CoreTestHighlight", top, 1, 20, 30, 40, 25);
     ASSERT_TRUE(top && child);
     QTemporaryDir dir;
@@ -476,7 +476,7 @@ TEST_F(WindowTest, RendersATopLevelWindowWithItsChildrenToPng) {
 // A window that asks for a minimise box gets one beside its close box, and the maximise box
 // it did not ask for is drawn disabled and acts as caption.
 TEST_F(WindowTest, CaptionShowsTheMinimiseBoxItsStyleAsksFor) {
-    const HWND top = make_top_level(kClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 300, 200);
+    const HWND top = make_top_level(kTestClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 300, 200);
     ASSERT_TRUE(top);
     RECT outer{};
     GetWindowRect(top, &outer);
@@ -495,7 +495,7 @@ TEST_F(WindowTest, CaptionShowsTheMinimiseBoxItsStyleAsksFor) {
 // A window holds no image until something is drawn into it, and then one of its real size: a
 // window made large and shrunk before it is painted never costs its first size.
 TEST_F(WindowTest, SurfacesAreMadeWhenFirstDrawnAtTheWindowsSize) {
-    const HWND top = make_top_level(kClass, WS_POPUP, 0, 0, 1600, 1200);
+    const HWND top = make_top_level(kTestClass, WS_POPUP, 0, 0, 1600, 1200);
     const HWND button = CreateWindowExA(0, "Button", "B", WS_CHILD, 0, 0, 1500, 1100, top, nullptr, nullptr, nullptr);
     ASSERT_TRUE(top && button);
     using platform::detail::find_window;
@@ -526,7 +526,7 @@ const char* const kHighlightClass = "CoreTestHighlight";
 // child, so that its size is only ever the one it is given.
 HWND make_erased_window() {
     register_class(kHighlightClass, COLOR_HIGHLIGHT + 1);
-    const HWND parent = make_top_level(kClass, WS_POPUP, 0, 0, 200, 200);
+    const HWND parent = make_top_level(kTestClass, WS_POPUP, 0, 0, 200, 200);
     const HWND hwnd = make_child(kHighlightClass, parent, 1, 10, 10, kSurfaceWidth, kSurfaceHeight);
     ShowWindow(parent, SW_SHOW);
     UpdateWindow(hwnd);
@@ -727,8 +727,8 @@ TEST_F(WindowTest, ResizingASolidSurfaceShowsWhatAnImageWould) {
 
 TEST_F(WindowTest, MouseEventsBecomeMessagesInClientCoordinates) {
     register_class("CoreTestDoubleClicks", COLOR_BTNFACE + 1, CS_DBLCLKS);
-    const HWND top = make_top_level(kClass);
-    const HWND plain = make_child(kClass, top, 1, 10, 10, 100, 50, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    const HWND top = make_top_level(kTestClass);
+    const HWND plain = make_child(kTestClass, top, 1, 10, 10, 100, 50, WS_CHILD | WS_VISIBLE | WS_BORDER);
     const HWND dbl = make_child("CoreTestDoubleClicks", top, 2, 10, 80, 100, 50);
     ShowWindow(top, SW_SHOW);
     auto send = [](HWND hwnd, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -761,7 +761,7 @@ TEST_F(WindowTest, MouseEventsBecomeMessagesInClientCoordinates) {
 }
 
 TEST_F(WindowTest, TrackMouseEventPostsLeaveAndHover) {
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kTestClass);
     ShowWindow(top, SW_SHOW);
     QWidget* w = platform::detail::window_widget(top);
     // Not under the mouse: the leave comes at once.
@@ -798,7 +798,7 @@ TEST_F(WindowTest, ClosingAskesTheProcedure) {
         handled = msg == WM_CLOSE && refuse;
         return 0;
     };
-    const HWND top = make_top_level(kClass);
+    const HWND top = make_top_level(kTestClass);
     ShowWindow(top, SW_SHOW);
     QWidget* w = platform::detail::window_widget(top);
     w->close();
@@ -811,7 +811,7 @@ TEST_F(WindowTest, ClosingAskesTheProcedure) {
 }
 
 TEST_F(WindowTest, CaptionFrameAndCloseBoxWorkWithTheMouse) {
-    const HWND top = make_top_level(kClass, WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
+    const HWND top = make_top_level(kTestClass, WS_OVERLAPPEDWINDOW, 100, 50, 400, 300);
     ShowWindow(top, SW_SHOW);
     QWidget* w = platform::detail::window_widget(top);
     auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -853,9 +853,9 @@ TEST_F(WindowTest, CaptionFrameAndCloseBoxWorkWithTheMouse) {
 }
 
 TEST_F(WindowTest, FocusMessagesFollowSetFocus) {
-    const HWND top = make_top_level(kClass);
-    const HWND a = make_child(kClass, top, 1, 0, 0, 20, 20);
-    const HWND b = make_child(kClass, top, 2, 30, 0, 20, 20);
+    const HWND top = make_top_level(kTestClass);
+    const HWND a = make_child(kTestClass, top, 1, 0, 0, 20, 20);
+    const HWND b = make_child(kTestClass, top, 2, 30, 0, 20, 20);
     ShowWindow(top, SW_SHOW);
     SetFocus(a);
     seen().clear();

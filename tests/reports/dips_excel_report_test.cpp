@@ -31,9 +31,9 @@ using dips_records::event;
 using automation_test::line_of;
 using automation_test::read_back;
 
-constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
+constexpr TestDate kDipsExcelDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
-DipsConfig config(double frequency, int class_index) {
+DipsConfig dips_excel_config(double frequency, int class_index) {
     DipsConfig c;
     c.nominal_voltage = 230.0;
     c.frequency = frequency;
@@ -84,12 +84,12 @@ protected:
     std::string export_dips(bool read_only = true, int page_format = 0) {
         ExportOptions o = options(dir_ / "Dips.xlsx", read_only);
         o.page_format = page_format;
-        dips_export_excel(nullptr, 0, kDate, o, nullptr);
+        dips_export_excel(nullptr, 0, kDipsExcelDate, o, nullptr);
         return (dir_ / "Dips.xlsx").string();
     }
 
     std::string export_dc_dips(bool read_only = true) {
-        dcdips_export_excel(nullptr, 0, kDate, options(dir_ / "DcDips.xlsx", read_only), nullptr);
+        dcdips_export_excel(nullptr, 0, kDipsExcelDate, options(dir_ / "DcDips.xlsx", read_only), nullptr);
         return (dir_ / "DcDips.xlsx").string();
     }
 };
@@ -98,7 +98,7 @@ protected:
 // configuration with results, their pages side by side and numbered on from the summary.
 TEST_F(DipsExcelReportTest, ConfigurationsWithResultsGetOneSheetEachAndOnePagePerVerdict) {
     g_test_kind = KIND_DIPS_2004_3PH;
-    DipsConfig first = config(50.0, 1);
+    DipsConfig first = dips_excel_config(50.0, 1);
     first.testing_series = 1;
     first.events[0] = event(1, 0.7, 50, 60, 90);
     first.events[1] = event(2, 0.0, 1, 1, 0);
@@ -107,9 +107,9 @@ TEST_F(DipsExcelReportTest, ConfigurationsWithResultsGetOneSheetEachAndOnePagePe
     first.verdict[1] = 3;
     first.verdict[2] = 1;
     std::strcpy(first.event_notes[1], "Relay dropped out");
-    DipsConfig second = config(50.0, 1);
+    DipsConfig second = dips_excel_config(50.0, 1);
     second.events[0] = event(1, 0.4, 10, 12, 0);
-    DipsConfig third = config(60.0, 0);
+    DipsConfig third = dips_excel_config(60.0, 0);
     std::strcpy(third.row_label[0], "MySequence");
     third.events[0] = event(4, 0.4, 10, 12, 90);  // shown half a cycle on: 270
     third.verdict[0] = 2;
@@ -187,7 +187,7 @@ TEST_F(DipsExcelReportTest, ConfigurationsWithResultsGetOneSheetEachAndOnePagePe
 
 // A verdict left behind an empty row is no result: counted nowhere and shown nowhere.
 TEST_F(DipsExcelReportTest, AVerdictBehindAnEmptyRowIsNeitherCountedNorShown) {
-    DipsConfig c = config(50.0, 1);
+    DipsConfig c = dips_excel_config(50.0, 1);
     c.events[0] = event(1, 0.7, 50, 60, 0);
     c.verdict[0] = 2;
     c.verdict[4] = 3;  // row 5 is empty
@@ -200,7 +200,7 @@ TEST_F(DipsExcelReportTest, AVerdictBehindAnEmptyRowIsNeitherCountedNorShown) {
 
 // Nothing judged yet: the summary alone, page 1 of 1, without a refused call.
 TEST_F(DipsExcelReportTest, ATestWithoutVerdictsGivesTheSummaryAlone) {
-    DipsConfig c = config(50.0, 1);
+    DipsConfig c = dips_excel_config(50.0, 1);
     c.events[0] = event(1, 0.7, 50, 60, 0);
     g_dips_configs = {c};
     const auto lines = read_back(export_dips(false));
@@ -214,7 +214,7 @@ TEST_F(DipsExcelReportTest, ATestWithoutVerdictsGivesTheSummaryAlone) {
 TEST_F(DipsExcelReportTest, NotesKeepEveryLineAndTheKoreanPageNarrowsTheTitle) {
     std::strcpy(g_eut_details.serial, "SN0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     std::strcpy(g_eut_details.notes, "First line\r\nSecond line");
-    DipsConfig c = config(50.0, 1);
+    DipsConfig c = dips_excel_config(50.0, 1);
     c.events[0] = event(1, 0.7, 50, 60, 0);
     c.verdict[0] = 2;
     std::strcpy(c.event_notes[0], "Flicker seen\nthen recovered");
@@ -232,7 +232,7 @@ TEST_F(DipsExcelReportTest, NotesKeepEveryLineAndTheKoreanPageNarrowsTheTitle) {
 // The save: a free "(n)" name beside existing workbooks, and a folder that cannot be written says
 // why the export failed.
 TEST_F(DipsExcelReportTest, SavesUnderAFreeNameAndAnUnwritableFolderFailsTheExport) {
-    DipsConfig c = config(50.0, 1);
+    DipsConfig c = dips_excel_config(50.0, 1);
     c.events[0] = event(1, 0.7, 50, 60, 0);
     c.verdict[0] = 2;
     g_dips_configs = {c};
@@ -243,12 +243,12 @@ TEST_F(DipsExcelReportTest, SavesUnderAFreeNameAndAnUnwritableFolderFailsTheExpo
     EXPECT_EQ(export_outcome_failure(), "");
 
     export_outcome_reset();
-    dips_export_excel(nullptr, 0, kDate, options(dir_ / "missing" / "Dips.xlsx", false), nullptr);
+    dips_export_excel(nullptr, 0, kDipsExcelDate, options(dir_ / "missing" / "Dips.xlsx", false), nullptr);
     EXPECT_NE(export_outcome_failure(), "");
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
 
     export_outcome_reset();
-    dips_export_excel(nullptr, 0, kDate, options(dir_ / "NoExtension", false), nullptr);
+    dips_export_excel(nullptr, 0, kDipsExcelDate, options(dir_ / "NoExtension", false), nullptr);
     ASSERT_FALSE(boxes_.empty());
     EXPECT_EQ(boxes_.back().caption, "Invalid Path");
     EXPECT_EQ(boxes_.back().text, "Unable to save Excel document: Invalid save path");

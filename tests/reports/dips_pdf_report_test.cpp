@@ -28,9 +28,9 @@ using dips_records::dc_row;
 using dips_records::event;
 using pdf_reading::line_with;
 
-constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
+constexpr TestDate kDipsPdfDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
-DipsConfig config(double frequency, int class_index) {
+DipsConfig dips_pdf_config(double frequency, int class_index) {
     DipsConfig c;
     c.nominal_voltage = 230.0;
     c.frequency = frequency;
@@ -64,7 +64,7 @@ protected:
         ExportJob job;
         saved_ = (dir_ / name).string();
         std::snprintf(job.path, sizeof job.path, "%s", saved_.c_str());
-        report(&job, kDate, ExportOptions{}, nullptr);
+        report(&job, kDipsPdfDate, ExportOptions{}, nullptr);
         return saved_;
     }
 
@@ -82,19 +82,19 @@ protected:
 
 // Configuration 1 judged on rows 1 and 3, configuration 2 on row 2, configuration 3 not at all.
 TEST_F(DipsPdfReportTest, EveryJudgedEventGetsItsPageInConfigurationAndRowOrder) {
-    DipsConfig first = config(50.1, 1);
+    DipsConfig first = dips_pdf_config(50.1, 1);
     first.events[0] = event(1, 0.7, 50, 60, 135);
     first.events[1] = event(2, 0.0, 1, 1, 0);
     first.events[2] = event(3, 0.8, 50, 60, 0, 1.0);
     first.verdict[0] = 2;
     first.verdict[2] = 1;
     std::strcpy(first.event_notes[0], "Display flickered");
-    DipsConfig second = config(50.2, 0);
+    DipsConfig second = dips_pdf_config(50.2, 0);
     std::strcpy(second.row_label[0], "MySequence");
     second.events[0] = event(1, 0.4, 10, 12, 0);
     second.events[1] = event(4, 0.125, 2, 2, 90);
     second.verdict[1] = 3;
-    DipsConfig third = config(50.0, 1);
+    DipsConfig third = dips_pdf_config(50.0, 1);
     third.events[0] = event(1, 0.4, 10, 12, 0);
     g_dips_configs = {first, second, third};
     g_num_format_type = NUM_FORMAT_FRENCH;
@@ -160,7 +160,7 @@ TEST_F(DipsPdfReportTest, LongWordsWrapByCharactersNotesStopAtThreeRowsAndAFaile
     const std::string serial(49, 'W');  // wider than the value column
     std::snprintf(g_eut_details.serial, sizeof g_eut_details.serial, "%s", serial.c_str());
     std::strcpy(g_eut_details.notes, "one\rtwo\rthree\rfour");
-    DipsConfig c = config(50.0, 1);
+    DipsConfig c = dips_pdf_config(50.0, 1);
     std::string digits;
     for (int i = 0; i < 12; ++i) digits += "0123456789";
     std::snprintf(c.description.eut_type, IMMUNITY_TEXT_SIZE, "%s", digits.substr(0, 60).c_str());

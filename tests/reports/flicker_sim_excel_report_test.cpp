@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
 
-constexpr TestDate kDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
+constexpr TestDate kFsimExcelDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
 
 class FlickerSimExcelReportTest : public ReportSheetTest {
 protected:
@@ -65,7 +65,7 @@ protected:
         o.page_format = page_format;
         const std::u16string wide = (dir_ / "Sim.xlsx").u16string();
         std::copy(wide.begin(), wide.end(), o.excel_save_path);
-        flicker_sim_export_excel(nullptr, 0, kDate, o, nullptr);
+        flicker_sim_export_excel(nullptr, 0, kFsimExcelDate, o, nullptr);
         return (dir_ / "Sim.xlsx").string();
     }
 

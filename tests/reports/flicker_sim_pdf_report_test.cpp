@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using pdf_reading::line_with;
 
-constexpr TestDate kDate = {33, 5, 14, 9, 7, 123, 3, 220, 0};
+constexpr TestDate kFsimPdfDate = {33, 5, 14, 9, 7, 123, 3, 220, 0};
 
 class FlickerSimPdfReportTest : public ::testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
         ExportJob job;
         const std::string path = (dir_ / "Sim.pdf").string();
         std::snprintf(job.path, sizeof job.path, "%s", path.c_str());
-        flicker_sim_export_pdf(&job, kDate, ExportOptions{}, nullptr);
+        flicker_sim_export_pdf(&job, kFsimPdfDate, ExportOptions{}, nullptr);
         EXPECT_EQ(export_outcome_failure(), "");
         EXPECT_EQ(pdf_reading::page_count(path), 1);
         return pdf_reading::pages(path).at(0);

@@ -31,7 +31,7 @@ using automation_test::line_of;
 using automation_test::read_back;
 using ih_records::fixed2;
 
-constexpr TestDate kDate = {9, 5, 14, 9, 7, 123, 3, 220, 0};
+constexpr TestDate kIhExcelDate = {9, 5, 14, 9, 7, 123, 3, 220, 0};
 const char* const kStageSheets[4] = {"Harmonic Combination", "Sweep In Frequency", "Harmonics and Interharmonics",
                                      "Meister Curve"};
 
@@ -65,7 +65,7 @@ protected:
     std::string export_workbook(const fs::path& path, bool read_only = false, int page_format = PAGE_A4) {
         ExportJob job;
         job.kind = EXPORT_IH_EXCEL;
-        job.test_date = kDate;
+        job.test_date = kIhExcelDate;
         job.options.read_only = read_only;
         job.options.page_format = page_format;
         // A title left by an earlier export of another test must not reach this one.

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using ih_records::fixed2;
 using pdf_reading::line_with;
 
-constexpr TestDate kDate = {9, 5, 14, 9, 7, 123, 3, 220, 0};
+constexpr TestDate kIhPdfDate = {9, 5, 14, 9, 7, 123, 3, 220, 0};
 
 // The words of a line with their spacing folded, as a reader takes them in.
 std::string folded(const std::string& line) {
@@ -57,7 +57,7 @@ protected:
     std::string export_pdf(const fs::path& path) {
         ExportJob job;
         job.kind = EXPORT_IH_PDF;
-        job.test_date = kDate;
+        job.test_date = kIhPdfDate;
         std::snprintf(job.path, sizeof job.path, "%s", path.c_str());
         export_worker(&job);
         return path.string();

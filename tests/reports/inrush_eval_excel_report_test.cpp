@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
 
-constexpr TestDate kDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
+constexpr TestDate kInrushEvalDate = {33, 5, 14, 9, 7, 126, 3, 189, 0};
 
 class InrushEvalExcelReportTest : public ReportSheetTest {
 protected:
@@ -69,7 +69,7 @@ protected:
     std::string export_workbook(const std::string& name = "Inrush.xlsx", int page_format = 0) {
         ExportJob job;
         job.kind = EXPORT_INRUSH_EVAL_EXCEL;
-        job.test_date = kDate;
+        job.test_date = kInrushEvalDate;
         job.options.page_format = page_format;
         // A title left by an earlier export of another test must not reach this one.
         std::snprintf(job.options.report_title, sizeof job.options.report_title, "%s", "Voltage Dips");

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
 
-constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
+constexpr TestDate kSourceExcelDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
 class SourceExcelReportTest : public ReportSheetTest {
 protected:
@@ -46,7 +46,7 @@ protected:
         o.page_format = page_format;
         const std::u16string wide = (dir_ / name).u16string();
         std::copy(wide.begin(), wide.end(), o.excel_save_path);
-        report(nullptr, 0, kDate, o, nullptr);
+        report(nullptr, 0, kSourceExcelDate, o, nullptr);
         return (dir_ / name).string();
     }
 

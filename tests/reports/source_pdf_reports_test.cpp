@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using pdf_reading::line_with;
 
-constexpr TestDate kDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
+constexpr TestDate kSourcePdfDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
 
 class SourcePdfReportTest : public ::testing::Test {
 protected:
@@ -44,7 +44,7 @@ protected:
         ExportJob job;
         saved_ = (dir_ / name).string();
         std::snprintf(job.path, sizeof job.path, "%s", saved_.c_str());
-        report(&job, kDate, ExportOptions{}, nullptr);
+        report(&job, kSourcePdfDate, ExportOptions{}, nullptr);
         return saved_;
     }
 

@@ -15,7 +15,7 @@ using sim::measure::FlickerSettings;
 using sim::measure::Lamp;
 
 constexpr double rate = 800.0;
-constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double flickermeter_two_pi = 2.0 * std::numbers::pi;
 
 FlickerSettings settings_for(Lamp lamp, double period_seconds) {
     FlickerSettings s;
@@ -36,7 +36,7 @@ void feed(Flickermeter& meter, const FlickerSettings& s, double seconds, Envelop
     block.reserve(800);
     for (std::size_t i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / rate;
-        block.push_back(envelope(t) * s.nominal_volts * std::sqrt(2.0) * std::sin(two_pi * s.supply_frequency * t + angle));
+        block.push_back(envelope(t) * s.nominal_volts * std::sqrt(2.0) * std::sin(flickermeter_two_pi * s.supply_frequency * t + angle));
         if (block.size() == 800) {
             meter.feed(block.data(), block.size());
             block.clear();
@@ -99,14 +99,14 @@ TEST(Flickermeter, SinusoidalFluctuationsOfTheTableGivePinstOne) {
         auto s = settings_for(Lamp::v230_50hz, 600.0);
         Flickermeter meter(s);
         const double a = p.dv_percent / 200.0;
-        feed(meter, s, 20.0, [&](double t) { return 1.0 + a * std::sin(two_pi * p.hz * t); });
+        feed(meter, s, 20.0, [&](double t) { return 1.0 + a * std::sin(flickermeter_two_pi * p.hz * t); });
         // Settled: the maximum over the last seconds only.
         double max = 0.0, sum = 0.0;
         int n = 0;
         std::vector<double> one(1);
         for (int i = 0; i < 8000; ++i) {
             double t = 20.0 + i / rate;
-            one[0] = (1.0 + a * std::sin(two_pi * p.hz * t)) * 230.0 * std::sqrt(2.0) * std::sin(two_pi * 50.0 * t);
+            one[0] = (1.0 + a * std::sin(flickermeter_two_pi * p.hz * t)) * 230.0 * std::sqrt(2.0) * std::sin(flickermeter_two_pi * 50.0 * t);
             meter.feed(one.data(), 1);
             max = std::max(max, meter.pinst());
             sum += meter.pinst();

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace sim;
-constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double measure_two_pi = 2.0 * std::numbers::pi;
 
 struct Tone {
     int order;
@@ -26,7 +26,7 @@ measure::PhaseSamples synthetic(double frequency, std::vector<Tone> volts, std::
     s.cycles = measure::window_cycles(frequency);
     int n = s.cycles * lab::samples_per_cycle;
     for (int k = 0; k < n; ++k) {
-        double theta = two_pi * k / lab::samples_per_cycle;
+        double theta = measure_two_pi * k / lab::samples_per_cycle;
         double v = 0.0, i = 0.0;
         for (auto t : volts) v += std::sqrt(2.0) * t.rms * std::sin(t.order * theta + t.phase);
         for (auto t : amps) i += std::sqrt(2.0) * t.rms * std::sin(t.order * theta + t.phase);

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace sim;
-constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double spectrum_two_pi = 2.0 * std::numbers::pi;
 
 // Irregular samples with a DC part, so that no bin is special.
 std::vector<double> samples_of(std::size_t n) {
@@ -81,7 +81,7 @@ public:
         const double t0 = std::chrono::duration<double>(t.time_since_epoch()).count();
         const double angle = lab::Mains{}.phase(phase).angle_deg * std::numbers::pi / 180.0;
         for (std::size_t k = 0; k < n; ++k)
-            out[k] = std::sqrt(2.0) * 230.0 * std::sin(two_pi * 50.0 * (t0 + dt * static_cast<double>(k)) + angle);
+            out[k] = std::sqrt(2.0) * 230.0 * std::sin(spectrum_two_pi * 50.0 * (t0 + dt * static_cast<double>(k)) + angle);
     }
 };
 
@@ -104,7 +104,7 @@ TEST(SixPulseCurrent, IsItsSumOfSinesOnEveryPhase) {
             const double dt = 1.0 / (50.0 * lab::samples_per_cycle);
             const double angle = -120.0 * phase * std::numbers::pi / 180.0;
             for (std::size_t k = 0; k < s.current.size(); k += 7) {
-                double theta = two_pi * 50.0 * (t0 + dt * static_cast<double>(k)) + angle;
+                double theta = spectrum_two_pi * 50.0 * (t0 + dt * static_cast<double>(k)) + angle;
                 double want = i1 * std::sin(theta);
                 for (int n = 5; n <= 40; n += 6)
                     for (int order : {n, n + 2})

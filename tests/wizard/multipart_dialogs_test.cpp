@@ -12,8 +12,11 @@
 #include "platform/winapi.h"
 #include "wizard/multipart_dialogs.h"
 #include "wizard/test_settings.h"
+#include "tests/support/dialog_items.h"
 
 namespace {
+
+using namespace dialog_items;
 
 constexpr UINT kOpened = WM_APP + 11;
 
@@ -38,24 +41,10 @@ INT_PTR run_dialog(int template_id, DLGPROC proc, LPARAM parameter, std::functio
                            parameter);
 }
 
-std::string text_of(HWND dialog, int id) {
-    char text[256] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
 std::string caption_of(HWND dialog) {
     char text[128] = "";
     GetWindowTextA(dialog, text, sizeof text);
     return text;
-}
-
-void click(HWND dialog, int id) {
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-}
-
-bool enabled(HWND dialog, int id) {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
 }
 
 std::string png_path(const char* name) {
@@ -86,7 +75,7 @@ TEST_F(MultipartDialog, OpensOnTheDefaultsWithTheFourthRowFollowingItsTick) {
     bool row_on_at_open = true, row_on_ticked = false, row_on_unticked = true, rendered = false;
     HFONT heading_font = nullptr, name_font = nullptr;
     const INT_PTR result = run_dialog(220, multipart_dlgproc, record_param(settings_), [&](HWND d) {
-        for (int id : {1358, 1362, 1366, 1370}) names.push_back(text_of(d, id));
+        for (int id : {1358, 1362, 1366, 1370}) names.push_back(item_text(d, id));
         heading_font = reinterpret_cast<HFONT>(SendDlgItemMessageA(d, 1354, WM_GETFONT, 0, 0));
         name_font = reinterpret_cast<HFONT>(SendDlgItemMessageA(d, 1358, WM_GETFONT, 0, 0));
         row_on_at_open = enabled(d, 1369) || enabled(d, 1370) || enabled(d, 1371);
@@ -204,8 +193,8 @@ TEST_F(ShuntDialog, ShowsItsPhaseInTheCaptionAndBothNumbers) {
     bool rendered = false;
     const INT_PTR result = run_dialog(224, shunt_dlgproc, 2, [&](HWND d) {
         caption = caption_of(d);
-        value = text_of(d, 1391);
-        scale = text_of(d, 1390);
+        value = item_text(d, 1391);
+        scale = item_text(d, 1390);
         rendered = platform::render_window_png(d, png_path("shunt_dialog"));
         SendMessageA(d, WM_CLOSE, 0, 0);
     });
