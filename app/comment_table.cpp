@@ -21,7 +21,7 @@ std::int32_t leading_int(const char* line) {
     return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
-std::int32_t read_int_line(std::FILE* file) {
+std::int32_t read_comment_number(std::FILE* file) {
     char line[k_line_size];
     if (!std::fgets(line, sizeof line, file)) return 0;
     return leading_int(line);
@@ -124,17 +124,17 @@ void CommentTable::save(std::FILE* file) const {
 
 void CommentTable::load(std::FILE* file) {
     clear();
-    const std::int32_t stored_count = read_int_line(file);
-    max_id_ = read_int_line(file);
-    min_id_ = read_int_line(file);
-    capacity_ = read_int_line(file);
+    const std::int32_t stored_count = read_comment_number(file);
+    max_id_ = read_comment_number(file);
+    min_id_ = read_comment_number(file);
+    capacity_ = read_comment_number(file);
     if (capacity_ < stored_count) return;
     if (capacity_ > k_max_rows) {
         capacity_ = 0;
         return;
     }
     for (std::int32_t i = 0; i < stored_count; ++i) {
-        const std::int32_t id = read_int_line(file);
+        const std::int32_t id = read_comment_number(file);
         char line[k_line_size] = "";
         if (!std::fgets(line, sizeof line, file)) line[0] = '\0';
         if (char* lf = std::strchr(line, '\n')) *lf = '\0';

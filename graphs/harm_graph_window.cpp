@@ -55,7 +55,7 @@ enum MenuCommand : int {
 
 void send_command(HWND window, int id, LPARAM lparam = 0) { SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(id), lparam); }
 
-void enable(int id, bool on) {
+void enable_control(int id, bool on) {
     if (HWND control = ui_find_control(id)) EnableWindow(control, on ? TRUE : FALSE);
 }
 
@@ -169,13 +169,13 @@ void harm_view_mode_from_combo(bool restore) {
 void harm_graph_enable_controls() {
     const int mode = g_harm_graph_mode;
     const bool automatic_mode = mode == HGM_PERCENTAGE || mode == HGM_INDIVIDUAL;
-    enable(ID_Y_AUTO, !automatic_mode);
-    enable(ID_Y_MAX, !g_harm_graph_y_auto && !automatic_mode);
-    enable(ID_Y_MAX_LABEL, !g_harm_graph_y_auto && !automatic_mode);
-    for (int id = ID_X_MIN_LABEL; id <= ID_X_MAX; ++id) enable(id, !g_harm_graph_x_auto);
+    enable_control(ID_Y_AUTO, !automatic_mode);
+    enable_control(ID_Y_MAX, !g_harm_graph_y_auto && !automatic_mode);
+    enable_control(ID_Y_MAX_LABEL, !g_harm_graph_y_auto && !automatic_mode);
+    for (int id = ID_X_MIN_LABEL; id <= ID_X_MAX; ++id) enable_control(id, !g_harm_graph_x_auto);
     const bool redraw_off = (mode == HGM_PERCENTAGE && g_harm_graph_x_auto) || (mode == HGM_INDIVIDUAL && g_harm_graph_y_auto) ||
                             (g_harm_graph_x_auto && g_harm_graph_y_auto);
-    enable(ID_REDRAW, !redraw_off);
+    enable_control(ID_REDRAW, !redraw_off);
 }
 
 void harm_graph_reset() {

@@ -40,11 +40,11 @@ constexpr double FOLLOW_PAGES = 1.2;
 int g_row_counter = 0;
 bool g_ended = false;
 
-HWND control(int id) { return ui_find_control(id); }
+HWND flicker_control(int id) { return ui_find_control(id); }
 
-void enable(int id, bool on) { EnableWindow(control(id), on ? TRUE : FALSE); }
+void enable_flicker_control(int id, bool on) { EnableWindow(flicker_control(id), on ? TRUE : FALSE); }
 
-void show(int id, bool on) { ShowWindow(control(id), on ? SW_SHOW : SW_HIDE); }
+void show_flicker_control(int id, bool on) { ShowWindow(flicker_control(id), on ? SW_SHOW : SW_HIDE); }
 
 int usable_width(HWND list) {
     RECT client{};
@@ -53,7 +53,7 @@ int usable_width(HWND list) {
 }
 
 void data_columns() {
-    HWND list = control(FP_DATA_LIST);
+    HWND list = flicker_control(FP_DATA_LIST);
     const int w = usable_width(list);
     const char* headers[] = {"Data No.", "Time",      "Frequency (Hz)", "Vrms (V)", "Pinst",   "Pinst max", "PST0",
                              "PST",      "PLT",       "D (V)",          "Dmax (%)", "Dc (%)",  "Tmax"};
@@ -62,7 +62,7 @@ void data_columns() {
 }
 
 void results_columns() {
-    HWND list = control(FP_RESULTS_LIST);
+    HWND list = flicker_control(FP_RESULTS_LIST);
     const int w = usable_width(list);
     const char* headers[] = {"#", "STATUS", "PST", "PLT"};
     for (int i = 0; i < 4; ++i) list_insert_column(list, i, headers[i], w / 4);
@@ -83,7 +83,7 @@ void selectors_add(int period) {
     char text[16];
     std::snprintf(text, sizeof text, "PST%d", period);
     for (const int id : {FP_LEFT_PST, FP_RIGHT_PST})
-        SendMessageA(control(id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        SendMessageA(flicker_control(id), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
 void start_run(HWND window) {
@@ -111,11 +111,11 @@ void start_run(HWND window) {
         g_flicker_pane_overrun = false;
         run.thread = CreateThread(nullptr, 0, flicker_pane_thread, &run, 0, nullptr);
     }
-    enable(FP_SETUP, false);
-    enable(MAIN_SETUP_LMQ, false);
-    enable(MAIN_READ_LMQ, false);
+    enable_flicker_control(FP_SETUP, false);
+    enable_flicker_control(MAIN_SETUP_LMQ, false);
+    enable_flicker_control(MAIN_READ_LMQ, false);
     pane_menu_bar_items(false, {MENU_IMPORT_EXPORT, MENU_HARMONICS, MENU_FLICKER});
-    SetWindowTextA(control(FP_START), "CANCEL");
+    SetWindowTextA(flicker_control(FP_START), "CANCEL");
 }
 
 void clear_run(HWND window) {
@@ -126,12 +126,12 @@ void clear_run(HWND window) {
     if (std::FILE* file = std::fopen(g_flicker_results_path, "wb")) std::fclose(file);
     DeleteFileA(g_flicker_results_path);
     flicker_results_file_read(-1, nullptr, nullptr);
-    for (const int id : {FP_DATA_LIST, FP_RESULTS_LIST}) SendMessageA(control(id), LVM_DELETEALLITEMS, 0, 0);
+    for (const int id : {FP_DATA_LIST, FP_RESULTS_LIST}) SendMessageA(flicker_control(id), LVM_DELETEALLITEMS, 0, 0);
     g_flicker_pane_last_sample = FlickerResultRecord{};
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
-    SetScrollInfo(control(FP_TIME_SCROLL), SB_CTL, &info, TRUE);
+    SetScrollInfo(flicker_control(FP_TIME_SCROLL), SB_CTL, &info, TRUE);
     flicker_pane_show_clocks(nullptr);
     g_flicker_pane_periods = FlickerPanePeriods{};
     g_flicker_pane_run.period_index = 0;
@@ -143,16 +143,16 @@ void clear_run(HWND window) {
     g_flicker_pane_pst.clear();
     g_flicker_pane_plt.clear();
     g_flicker_left_pst = g_flicker_right_pst = 0;
-    for (const int id : {FP_LEFT_PST, FP_RIGHT_PST}) SendMessageA(control(id), CB_RESETCONTENT, 0, 0);
+    for (const int id : {FP_LEFT_PST, FP_RIGHT_PST}) SendMessageA(flicker_control(id), CB_RESETCONTENT, 0, 0);
     flicker_results_reset_scales();
     selectors_add(1);
-    for (const int id : {FP_LEFT_PST, FP_RIGHT_PST}) SendMessageA(control(id), CB_SETCURSEL, 0, 0);
+    for (const int id : {FP_LEFT_PST, FP_RIGHT_PST}) SendMessageA(flicker_control(id), CB_SETCURSEL, 0, 0);
     const bool connected = g_analyser_link.connected != 0;
-    for (const int id : {static_cast<int>(FP_SETUP), MAIN_SETUP_LMQ, MAIN_READ_LMQ}) enable(id, connected);
-    enable(FP_START, false);
+    for (const int id : {static_cast<int>(FP_SETUP), MAIN_SETUP_LMQ, MAIN_READ_LMQ}) enable_flicker_control(id, connected);
+    enable_flicker_control(FP_START, false);
     if (g_flicker_pane_view == FPV_RESULTS) SendMessageA(window, WM_COMMAND, FP_VIEW_REAL_TIME, 0);
-    enable(FP_VIEW_RESULTS, false);
-    SetWindowTextA(control(FP_START), "START");
+    enable_flicker_control(FP_VIEW_RESULTS, false);
+    SetWindowTextA(flicker_control(FP_START), "START");
     ui_show_flicker_view(true);
 }
 
@@ -172,13 +172,13 @@ void new_sample(HWND window, LPARAM lparam) {
             ++run.shown_period;
             ++run.period_index;
             selectors_add(run.shown_period + 1);
-            const int right = static_cast<int>(SendMessageA(control(FP_RIGHT_PST), CB_GETCURSEL, 0, 0));
-            const int left = static_cast<int>(SendMessageA(control(FP_LEFT_PST), CB_GETCURSEL, 0, 0));
+            const int right = static_cast<int>(SendMessageA(flicker_control(FP_RIGHT_PST), CB_GETCURSEL, 0, 0));
+            const int left = static_cast<int>(SendMessageA(flicker_control(FP_LEFT_PST), CB_GETCURSEL, 0, 0));
             if (right == run.period_index - 1) {
-                SendMessageA(control(FP_RIGHT_PST), CB_SETCURSEL, static_cast<WPARAM>(run.period_index), 0);
+                SendMessageA(flicker_control(FP_RIGHT_PST), CB_SETCURSEL, static_cast<WPARAM>(run.period_index), 0);
                 g_flicker_right_pst = run.period_index;
                 if (left == right - 1) {
-                    SendMessageA(control(FP_LEFT_PST), CB_SETCURSEL, static_cast<WPARAM>(run.period_index - 1), 0);
+                    SendMessageA(flicker_control(FP_LEFT_PST), CB_SETCURSEL, static_cast<WPARAM>(run.period_index - 1), 0);
                     g_flicker_left_pst = run.period_index - 1;
                 }
             }
@@ -227,7 +227,7 @@ void list_sample(LPARAM lparam) {
                              t.millisecond);
     for (int i = 0; i < FLICKER_VALUE_COUNT; ++i)
         used += std::snprintf(row + used, sizeof row - static_cast<std::size_t>(used), "\t%.4lf", record->value(i));
-    append_and_follow(control(FP_DATA_LIST), row);
+    append_and_follow(flicker_control(FP_DATA_LIST), row);
 }
 
 void time_up(HWND window) {
@@ -273,7 +273,7 @@ void list_results() {
         char row[128];
         std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf", i + 1, status, pst,
                       g_flicker_pane_plt[static_cast<std::size_t>(i)]);
-        append_and_follow(control(FP_RESULTS_LIST), row);
+        append_and_follow(flicker_control(FP_RESULTS_LIST), row);
     }
 }
 
@@ -290,12 +290,12 @@ void end_of_run(HWND window, LPARAM lparam) {
     flicker_pane_delete_clock();
     comms_open_close(LINK_OPEN, &g_analyser_link);
     if (lparam == 0 && fetch_results(window)) list_results();
-    SetWindowTextA(control(FP_START), "CLEAR");
+    SetWindowTextA(flicker_control(FP_START), "CLEAR");
     pane_menu_bar_items(true, {MENU_IMPORT_EXPORT, MENU_FLICKER, MENU_HARMONICS});
     comms_open_close(LINK_CLOSE, &g_analyser_link);
     if (lparam != 0) return;
     SendMessageA(window, WM_COMMAND, FP_START, 0);
-    enable(FP_VIEW_RESULTS, true);
+    enable_flicker_control(FP_VIEW_RESULTS, true);
     SendMessageA(window, WM_COMMAND, FP_VIEW_RESULTS, 0);
 }
 
@@ -314,7 +314,7 @@ void set_up(HWND window) {
     if (flicker_setup_run(window) == 0) return;
     g_flicker_setup_done = true;
     flicker_pane_show_clocks(nullptr);
-    enable(FP_START, true);
+    enable_flicker_control(FP_START, true);
     if (g_flicker_pane_setup.autostart != AUTOSTART_OFF) {
         Sleep(AUTOSTART_PAUSE_MS);
         SendMessageA(window, WM_COMMAND, FP_START, 0);
@@ -369,8 +369,8 @@ void flicker_pane_create_controls() {
 void ui_show_flicker_view(bool on) {
     const int view = g_flicker_pane_view;
     ShowWindow(ui_flicker_results_window(), on && view <= FPV_GRAPH ? SW_SHOW : SW_HIDE);
-    show(FP_DATA_LIST, on && view == FPV_TABLE);
-    show(FP_RESULTS_LIST, on && view == FPV_RESULTS);
-    for (int id = FP_LEFT_PST; id <= FP_TIME_SCROLL; ++id) show(id, on && view == FPV_GRAPH);
+    show_flicker_control(FP_DATA_LIST, on && view == FPV_TABLE);
+    show_flicker_control(FP_RESULTS_LIST, on && view == FPV_RESULTS);
+    for (int id = FP_LEFT_PST; id <= FP_TIME_SCROLL; ++id) show_flicker_control(id, on && view == FPV_GRAPH);
     SendMessageA(ui_flicker_results_window(), WM_COMMAND, FLICKER_PANE_READ_BACK, 1);
 }

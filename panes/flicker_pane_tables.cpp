@@ -2,9 +2,9 @@
 #include "app/window_records.h"
 
 namespace {
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
+constexpr DWORD kPaneGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kDisabledTab = WS_CHILD | WS_DISABLED | WS_TABSTOP;
-constexpr DWORD kList = WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+constexpr DWORD kPaneList = WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
 constexpr DWORD kCentred = WS_CHILD | SS_CENTER;
 constexpr DWORD kSelector = WS_CHILD | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 } // namespace
@@ -13,16 +13,16 @@ constexpr DWORD kSelector = WS_CHILD | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIS
 WindowRecord g_flicker_view_controls[FLICKER_VIEW_CONTROL_COUNT] = {
     design_record(0, "REDIZFlickerResultsWClass", "", WS_CHILD | WS_CLIPCHILDREN | WS_BORDER, {6, 68, 994, 294}, 0, 0,
                   0, 3),
-    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kList, {6, 68, 994, 294}, 13000, 0, 0, 3),
-    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kList, {6, 68, 994, 294}, 13001, 0, 0, 3),
-    design_record(0, "Button", "Flicker Setup", kGroup, {6, 6, 92, 54}, 13002),
+    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kPaneList, {6, 68, 994, 294}, 13000, 0, 0, 3),
+    design_record(WS_EX_CLIENTEDGE, "SysListView32", "", kPaneList, {6, 68, 994, 294}, 13001, 0, 0, 3),
+    design_record(0, "Button", "Flicker Setup", kPaneGroup, {6, 6, 92, 54}, 13002),
     design_record(0, "Button", "Set Up", kDisabledTab, {12, 24, 80, 27}, 13003),
-    design_record(0, "Button", "Flicker Data View", kGroup, {104, 6, 356, 54}, 13004),
+    design_record(0, "Button", "Flicker Data View", kPaneGroup, {104, 6, 356, 54}, 13004),
     design_record(0, "Button", "Real Time", kDisabledTab, {110, 24, 80, 27}, 13005, 1),
     design_record(0, "Button", "Graph", kDisabledTab, {196, 24, 80, 27}, 13006),
     design_record(0, "Button", "Table", kDisabledTab, {282, 24, 80, 27}, 13007),
     design_record(0, "Button", "Results", kDisabledTab, {368, 24, 80, 27}, 13008),
-    design_record(0, "Button", "Flicker Control", kGroup, {466, 6, 536, 54}, 13009, 0, 0, 1),
+    design_record(0, "Button", "Flicker Control", kPaneGroup, {466, 6, 536, 54}, 13009, 0, 0, 1),
     design_record(0, "Button", "START", kDisabledTab, {472, 24, 90, 27}, 13010),
     design_record(0, "Static", "Total Elapsed Time: ", kCentred, {256, 18, 180, 20}, 13011, 2, 2, 0),
     design_record(0, "Static", "00:00:00:00 / 00:00:00:00", kCentred, {256, 38, 180, 20}, 13012, 1, 2, 0),

@@ -37,13 +37,13 @@ constexpr int MENU_FLICKER = 3;
 constexpr int MAIN_READ_LMQ = 11000;
 constexpr int MAIN_SETUP_LMQ = 11001;
 
-HWND control(int id) { return ui_find_control(id); }
+HWND harm_control(int id) { return ui_find_control(id); }
 
-void enable(int id, bool on) { EnableWindow(control(id), on ? TRUE : FALSE); }
+void enable_harm_control(int id, bool on) { EnableWindow(harm_control(id), on ? TRUE : FALSE); }
 
-void set_text(int id, const char* text) { SetWindowTextA(control(id), text); }
+void set_text(int id, const char* text) { SetWindowTextA(harm_control(id), text); }
 
-HWND view_combo() { return control(HP_VIEW_COMBO); }
+HWND view_combo() { return harm_control(HP_VIEW_COMBO); }
 
 void combo_add(const char* text) { SendMessageA(view_combo(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
 
@@ -58,7 +58,7 @@ void set_scroll_empty(int id) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    SetScrollInfo(control(id), SB_CTL, &info, TRUE);
+    SetScrollInfo(harm_control(id), SB_CTL, &info, TRUE);
 }
 
 void delete_all_columns(HWND list) {
@@ -71,7 +71,7 @@ int record_scroll_position() {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_POS;
-    GetScrollInfo(control(HR_RECORD_SCROLL), SB_CTL, &info);
+    GetScrollInfo(harm_control(HR_RECORD_SCROLL), SB_CTL, &info);
     return info.nPos;
 }
 
@@ -87,15 +87,15 @@ void select_view(int id) {
     for (const int entry : {3, 2, 1}) SendMessageA(view_combo(), CB_DELETESTRING, static_cast<WPARAM>(entry), 0);
     int stored = 0;
     if (s.view == HPV_REAL_TIME) {
-        enable(HP_VIEW_COMBO, false);
+        enable_harm_control(HP_VIEW_COMBO, false);
     } else if (s.view == HPV_GRAPH) {
-        enable(HP_VIEW_COMBO, true);
+        enable_harm_control(HP_VIEW_COMBO, true);
         combo_add("Percentage");
         combo_add("Individual");
         if (s.results_fetched) combo_add("Results");
         stored = s.graph_mode;
     } else {
-        enable(HP_VIEW_COMBO, true);
+        enable_harm_control(HP_VIEW_COMBO, true);
         if (s.results_fetched) combo_add("Results");
         stored = s.table_mode;
     }
@@ -124,7 +124,7 @@ void clear_run(HWND window) {
     s.sum = HarmonicSample{};
     s.summed = 0;
     s.records.clear();
-    HWND list = control(HP_LIST);
+    HWND list = harm_control(HP_LIST);
     harm_pane_list_clear(list);
     delete_all_columns(list);
     if (s.view == HPV_GRAPH) SendMessageA(window, WM_COMMAND, HP_VIEW_GRAPH, 0);
@@ -140,12 +140,12 @@ void clear_run(HWND window) {
     harm_pane_build_columns(list);
     combo_select(0);
     const bool connected = g_analyser_link.connected != 0;
-    enable(MAIN_READ_LMQ, connected);
-    enable(MAIN_SETUP_LMQ, connected);
-    enable(HR_COMMENT_MARKER, false);
-    ShowWindow(control(HR_COMMENT_MARKER), SW_HIDE);
-    enable(HR_RECORD_SCROLL, false);
-    enable(HP_COMMENT, false);
+    enable_harm_control(MAIN_READ_LMQ, connected);
+    enable_harm_control(MAIN_SETUP_LMQ, connected);
+    enable_harm_control(HR_COMMENT_MARKER, false);
+    ShowWindow(harm_control(HR_COMMENT_MARKER), SW_HIDE);
+    enable_harm_control(HR_RECORD_SCROLL, false);
+    enable_harm_control(HP_COMMENT, false);
     harm_pane_refresh_view();
     ui_show_harmonics_view(true);
 }
@@ -161,10 +161,10 @@ void start_run(HWND window) {
         t.run = true;
         t.thread = CreateThread(nullptr, 0, harm_pane_thread, &t, 0, nullptr);
     }
-    enable(HP_SETUP, false);
+    enable_harm_control(HP_SETUP, false);
     pane_menu_bar_items(false, {MENU_IMPORT_EXPORT, MENU_HARMONICS, MENU_FLICKER});
-    enable(MAIN_SETUP_LMQ, false);
-    enable(MAIN_READ_LMQ, false);
+    enable_harm_control(MAIN_SETUP_LMQ, false);
+    enable_harm_control(MAIN_READ_LMQ, false);
     set_text(HP_START, "STOP");
 }
 
@@ -174,8 +174,8 @@ void comment_on_shown_record(HWND window) {
     if (!g_harmonics_comments.lookup(index, text)) text[0] = '\0';
     if (!edit_comment(window, text, index)) return;
     g_harmonics_comments.set(index, text);
-    ShowWindow(control(HR_COMMENT_MARKER), SW_SHOW);
-    enable(HR_COMMENT_MARKER, true);
+    ShowWindow(harm_control(HR_COMMENT_MARKER), SW_SHOW);
+    enable_harm_control(HR_COMMENT_MARKER, true);
     harm_pane_comment_tooltip(index);
 }
 
@@ -203,7 +203,7 @@ LRESULT harm_pane_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case HP_SETUP:
         if (harm_setup_run(window) != 0) {
             g_harm_setup_done = true;
-            enable(HP_START, true);
+            enable_harm_control(HP_START, true);
         }
         return 0;
     case HP_VIEW_REAL_TIME:
@@ -231,13 +231,13 @@ LRESULT harm_pane_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 void harm_pane_create_controls() {
-    harm_pane_build_columns(control(HP_LIST));
+    harm_pane_build_columns(harm_control(HP_LIST));
     ui_show_harmonics_view(false);
     combo_add("Absolute");
     combo_add("Peak");
     combo_select(0);
     set_scroll_empty(HR_RECORD_SCROLL);
-    enable(HR_RECORD_SCROLL, false);
+    enable_harm_control(HR_RECORD_SCROLL, false);
 }
 
 void harm_pane_refresh_view() {
@@ -247,7 +247,7 @@ void harm_pane_refresh_view() {
         s.graph_mode = combo_selection();
     } else if (s.view == HPV_TABLE) {
         s.table_mode = combo_selection();
-        HWND list = control(HP_LIST);
+        HWND list = harm_control(HP_LIST);
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         if (s.results_fetched || s.records.empty()) {
             harm_pane_list_clear(list);
@@ -257,7 +257,7 @@ void harm_pane_refresh_view() {
         }
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     }
-    enable(HP_COMMENT, (s.graph_mode == HPG_ABSOLUTE || s.graph_mode == HPG_PERCENTAGE) && s.results_fetched);
+    enable_harm_control(HP_COMMENT, (s.graph_mode == HPG_ABSOLUTE || s.graph_mode == HPG_PERCENTAGE) && s.results_fetched);
     harm_results_enable_controls();
 }
 
@@ -319,7 +319,7 @@ void harm_pane_results_row(int order, char* out, std::size_t size) {
 }
 
 void harm_pane_fill_results_list() {
-    HWND list = control(HP_LIST);
+    HWND list = harm_control(HP_LIST);
     harm_pane_list_clear(list);
     for (int order = 2; order <= HARM_ORDERS; ++order) append_results_row(order);
     harm_pane_list_shown(list, false);
@@ -338,7 +338,7 @@ void harm_pane_data_row(const HarmonicSample& sample, int row, char* out, std::s
 }
 
 void harm_pane_fill_data_list() {
-    HWND list = control(HP_LIST);
+    HWND list = harm_control(HP_LIST);
     harm_pane_list_clear(list);
     std::FILE* file = std::fopen(g_harm_results_path, "rb");
     if (!file) return;
@@ -359,7 +359,7 @@ void harm_pane_comment_tooltip(int index) {
     static TOOLINFOA tool{};
     static char text[CommentTable::TEXT_SIZE];
     HWND tooltip = ui_main_tooltip();
-    HWND marker = control(HR_COMMENT_MARKER);
+    HWND marker = harm_control(HR_COMMENT_MARKER);
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_TRANSPARENT;
     tool.hwnd = g_main_window;

@@ -2,7 +2,7 @@
 #include "app/window_records.h"
 
 namespace {
-constexpr DWORD kGroup = WS_CHILD | BS_GROUPBOX;
+constexpr DWORD kPaneGroup = WS_CHILD | BS_GROUPBOX;
 constexpr DWORD kDisabledTab = WS_CHILD | WS_DISABLED | WS_TABSTOP;
 constexpr DWORD kLabel = WS_CHILD | WS_CLIPCHILDREN;
 constexpr DWORD kAuto = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
@@ -17,16 +17,16 @@ WindowRecord g_harm_view_controls[HARM_VIEW_CONTROL_COUNT] = {
     design_record(0, "REDIZHarmonicsResultsWClass", "", WS_CHILD | WS_BORDER, {6, 68, 994, 294}, 0, 0, 0, 3),
     design_record(WS_EX_CLIENTEDGE, "SysListView32", "",
                   WS_CHILD | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA, {6, 68, 994, 294}, 15000, 0, 0, 3),
-    design_record(0, "Button", "Harmonics Setup", kGroup, {6, 6, 112, 54}, 15001),
+    design_record(0, "Button", "Harmonics Setup", kPaneGroup, {6, 6, 112, 54}, 15001),
     design_record(0, "Button", "Set Up", WS_CHILD | WS_TABSTOP, {12, 24, 100, 27}, 15002),
-    design_record(0, "Button", "Harmonics View", kGroup, {124, 6, 486, 54}, 15003),
+    design_record(0, "Button", "Harmonics View", kPaneGroup, {124, 6, 486, 54}, 15003),
     design_record(0, "Button", "Real Time", kDisabledTab, {130, 24, 100, 27}, 15004, 1),
     design_record(0, "Button", "Graph", kDisabledTab, {236, 24, 100, 27}, 15005),
     design_record(0, "Button", "Table", kDisabledTab, {342, 24, 100, 27}, 15006),
     design_record(0, "Static", "View: ", kLabel, {458, 29, 30, 20}, 15007),
     design_record(0, "Combobox", "", WS_CHILD | WS_DISABLED | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
                   {494, 27, 100, 27}, 15008),
-    design_record(0, "Button", "Harmonics Control", kGroup, {616, 6, 386, 54}, 15009, 0, 0, 1),
+    design_record(0, "Button", "Harmonics Control", kPaneGroup, {616, 6, 386, 54}, 15009, 0, 0, 1),
     design_record(0, "Button", "START", kDisabledTab, {622, 24, 100, 27}, 15010),
     design_record(0, "Button", "COMMENT", kDisabledTab, {728, 24, 100, 27}, 15011),
     design_record(0, "Static", "Elapsed Time:", kLabel, {16, 18, 80, 15}, 15012, 0, 2, 0),
@@ -35,7 +35,7 @@ WindowRecord g_harm_view_controls[HARM_VIEW_CONTROL_COUNT] = {
 
 // Children of the results window; ids 16002 and 16003 have no row.
 WindowRecord g_harm_range_controls[HARM_RANGE_CONTROL_COUNT] = {
-    design_record(0, "Button", "Amp Range", kGroup, {6, 6, 180, 44}, 16000, 0, 3, 0),
+    design_record(0, "Button", "Amp Range", kPaneGroup, {6, 6, 180, 44}, 16000, 0, 3, 0),
     design_record(0, "Button", "Auto", kAuto, {12, 12, 50, 20}, 16001, 0, 3, 0),
     design_record(0, "Static", "Max: ", kRangeLabel, {68, 10, 50, 20}, 16004, 0, 3, 0),
     design_record(WS_EX_CLIENTEDGE, "Edit", "", kRangeEdit, {124, 12, 50, 20}, 16005, 0, 3, 0),

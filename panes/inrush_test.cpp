@@ -49,25 +49,25 @@ constexpr int PAUSE_TEXT_MAX = 127;
 
 bool g_start_guard = false;
 
-HWND control(int id) { return ui_find_control(id); }
-void enable(int id, bool on) { EnableWindow(control(id), on ? TRUE : FALSE); }
-void show(int id, bool on) { ShowWindow(control(id), on ? SW_SHOW : SW_HIDE); }
-bool ticked(int id) { return SendMessageA(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+HWND inrush_control(int id) { return ui_find_control(id); }
+void enable_inrush_control(int id, bool on) { EnableWindow(inrush_control(id), on ? TRUE : FALSE); }
+void show_inrush_control(int id, bool on) { ShowWindow(inrush_control(id), on ? SW_SHOW : SW_HIDE); }
+bool ticked(int id) { return SendMessageA(inrush_control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void write_test_number() {
     char text[32];
     std::snprintf(text, sizeof text, g_ui_text[UI_TEXT_TEST_NUMBER], static_cast<int>(g_inrush_summary.test_count));
-    SetWindowTextA(control(ID_INRUSH_TEST_NUMBER), text);
+    SetWindowTextA(inrush_control(ID_INRUSH_TEST_NUMBER), text);
 }
 
 void enable_pause_controls(bool on) {
-    for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) enable(id, on);
+    for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) enable_inrush_control(id, on);
 }
 
 // The pause controls back in place of the countdown.
 void show_pause_controls() {
-    for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) show(id, true);
-    show(ID_INRUSH_PAUSE_COUNTDOWN, false);
+    for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) show_inrush_control(id, true);
+    show_inrush_control(ID_INRUSH_PAUSE_COUNTDOWN, false);
 }
 
 bool source_in_use() { return g_source_settings.using_source != 0; }
@@ -112,7 +112,7 @@ bool settle_filters(HWND window) {
     }
     const int result = run_filter_step(&countdown);
     if (result == FILTERS_CANCELLED) {
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable(id, true);
+        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
         MessageBoxA(window, "Filtering Cancelled", "Caldrix", MB_OK | MB_ICONWARNING);
         if (source_connected()) source_output_off(false);
         return false;
@@ -125,7 +125,7 @@ bool settle_filters(HWND window) {
 void start_test(HWND window) {
     if (g_start_guard) return;
     g_start_guard = true;
-    for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_START, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable(id, false);
+    for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_START, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, false);
     if (!settle_filters(window)) {
         g_start_guard = false;
         return;
@@ -141,7 +141,7 @@ void start_test(HWND window) {
     if (g_inrush_summary.test_count == 0) g_test_date = test_date_local_now();
     g_inrush_samples = InrushSampleTable{};
     if (g_inrush_summary.test_count < INRUSH_TESTS) ++g_inrush_summary.test_count;
-    for (const int id : {ID_INRUSH_START, ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable(id, false);
+    for (const int id : {ID_INRUSH_START, ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, false);
     enable_pause_controls(false);
     show_pause_controls();
     write_test_number();
@@ -260,24 +260,24 @@ void take_sample(int id, LPARAM lparam) {
 void controls_after_test(bool last) {
     if (last) {
         g_inrush_ended_test = -1;
-        enable(ID_INRUSH_START, false);
-        SendMessageA(control(ID_INRUSH_AUTO_RUN), BM_SETCHECK, BST_UNCHECKED, 0);
+        enable_inrush_control(ID_INRUSH_START, false);
+        SendMessageA(inrush_control(ID_INRUSH_AUTO_RUN), BM_SETCHECK, BST_UNCHECKED, 0);
     } else {
-        enable(ID_INRUSH_START, true);
+        enable_inrush_control(ID_INRUSH_START, true);
     }
 }
 
 void start_pause(HWND window, int seconds) {
     enable_pause_controls(false);
-    for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) show(id, false);
-    show(ID_INRUSH_PAUSE_COUNTDOWN, true);
+    for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) show_inrush_control(id, false);
+    show_inrush_control(ID_INRUSH_PAUSE_COUNTDOWN, true);
     timer_oneshot_add_progress(timer_oneshot_service(), seconds * 1000.0, window, CMD_INRUSH_PAUSE_OVER, window,
                                CMD_INRUSH_PAUSE_LEFT, true, false);
 }
 
 int pause_seconds() {
     char text[PAUSE_TEXT_MAX + 1] = {};
-    GetWindowTextA(control(ID_INRUSH_PAUSE_SECONDS), text, sizeof text);
+    GetWindowTextA(inrush_control(ID_INRUSH_PAUSE_SECONDS), text, sizeof text);
     return std::atoi(text);
 }
 
@@ -287,7 +287,7 @@ void end_test(HWND window) {
     const bool last = g_inrush_summary.test_count == INRUSH_TESTS;
     if (g_inrush_ended_test == g_inrush_summary.test_count) {
         controls_after_test(last);
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable(id, true);
+        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, true);
         enable_pause_controls(true);
         show_pause_controls();
         InvalidateRect(window, nullptr, FALSE);
@@ -302,10 +302,10 @@ void end_test(HWND window) {
     }
     if (!automatic) {
         if (!last) {
-            enable(ID_INRUSH_START, true);
+            enable_inrush_control(ID_INRUSH_START, true);
             release_source();
         }
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable(id, true);
+        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, true);
         enable_pause_controls(true);
         show_pause_controls();
     } else if (pause && pause_seconds() > 0) {
@@ -324,13 +324,13 @@ void pause_over(HWND window) {
         else PostMessageA(window, WM_COMMAND, ID_INRUSH_START, 0);
     } else {
         if (!last) {
-            enable(ID_INRUSH_START, true);
+            enable_inrush_control(ID_INRUSH_START, true);
             release_source();
         }
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable(id, true);
+        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, true);
         enable_pause_controls(false);
-        for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) show(id, true);
-        show(ID_INRUSH_PAUSE_COUNTDOWN, false);
+        for (const int id : {ID_INRUSH_PAUSE, ID_INRUSH_PAUSE_SECONDS, ID_INRUSH_PAUSE_UNIT}) show_inrush_control(id, true);
+        show_inrush_control(ID_INRUSH_PAUSE_COUNTDOWN, false);
     }
     InvalidateRect(window, nullptr, FALSE);
 }
@@ -338,18 +338,18 @@ void pause_over(HWND window) {
 void pause_left(LPARAM remaining_ms) {
     char text[64];
     std::snprintf(text, sizeof text, "%s\n%ds", g_ui_text[UI_TEXT_BEGINS_IN], static_cast<int>(remaining_ms / 1000));
-    SetWindowTextA(control(ID_INRUSH_PAUSE_COUNTDOWN), text);
+    SetWindowTextA(inrush_control(ID_INRUSH_PAUSE_COUNTDOWN), text);
 }
 
 void step_phase(HWND window, int step) {
     const int phases = inrush_phase_count(g_test_kind);
     const int next = g_inrush_shown_phase + step;
     if (next >= 0 && next < phases) g_inrush_shown_phase = next;
-    enable(ID_INRUSH_PREVIOUS, g_inrush_shown_phase > 0);
-    enable(ID_INRUSH_NEXT, g_inrush_shown_phase + 1 < phases);
+    enable_inrush_control(ID_INRUSH_PREVIOUS, g_inrush_shown_phase > 0);
+    enable_inrush_control(ID_INRUSH_NEXT, g_inrush_shown_phase + 1 < phases);
     char text[24];
     std::snprintf(text, sizeof text, "Phase %d", g_inrush_shown_phase + 1);
-    SetWindowTextA(control(ID_INRUSH_PHASE), text);
+    SetWindowTextA(inrush_control(ID_INRUSH_PHASE), text);
     InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -376,8 +376,8 @@ void inrush_reset(HWND window) {
     g_inrush_test_start_ms = 0;
     g_inrush_ended_test = 0;
     g_flicker_filter_done = false;
-    enable(ID_INRUSH_START, true);
-    SetWindowTextA(control(ID_INRUSH_PAUSE_COUNTDOWN), g_ui_text[UI_TEXT_PAUSE_IN]);
+    enable_inrush_control(ID_INRUSH_START, true);
+    SetWindowTextA(inrush_control(ID_INRUSH_PAUSE_COUNTDOWN), g_ui_text[UI_TEXT_PAUSE_IN]);
     if (window) InvalidateRect(window, nullptr, FALSE);
     write_test_number();
 }

@@ -138,7 +138,7 @@ bool simulation_flag() {
 
 // Made when first used: showing reads the demo file and readies the controls for the run, so
 // creation leaves the test's state alone.
-void on_create(HWND window) {
+void on_inrush_create(HWND window) {
     g_output_on_brush = CreateSolidBrush(OUTPUT_ON_COLOUR);
     g_output_off_brush = CreateSolidBrush(OUTPUT_OFF_COLOUR);
     ui_make_inrush_controls(window);
@@ -263,7 +263,7 @@ void inrush_paint(HWND window, HDC dc, const RECT* content) {
 
 LRESULT CALLBACK inrush_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_CREATE: on_create(window); return 0;
+    case WM_CREATE: on_inrush_create(window); return 0;
     case WM_SIZE: on_size(window); return 0;
     case WM_ERASEBKGND: {
         RECT client{};

@@ -144,7 +144,7 @@ void perform_analysis(HWND window) {
     PostMessageA(window, WM_COMMAND, WAVEFORM_CMD_ANALYSE, 0);
 }
 
-bool checked(int id) { return SendMessageA(ui_find_control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool waveform_box_checked(int id) { return SendMessageA(ui_find_control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // The handle is kept before the thread can reach its end, where it lets it go.
 std::mutex g_print_thread_guard;
@@ -188,12 +188,12 @@ LRESULT waveform_command(HWND window, UINT, WPARAM wparam, LPARAM) {
         break;
     }
     case WAVEFORM_DISPLAY_RESULTS:
-        g_waveform_show_results = checked(WAVEFORM_DISPLAY_RESULTS);
+        g_waveform_show_results = waveform_box_checked(WAVEFORM_DISPLAY_RESULTS);
         InvalidateRect(window, nullptr, FALSE);
         break;
     case WAVEFORM_BLACK:
     case WAVEFORM_WHITE:
-        g_waveform_white_background = checked(WAVEFORM_WHITE);
+        g_waveform_white_background = waveform_box_checked(WAVEFORM_WHITE);
         InvalidateRect(window, nullptr, FALSE);
         break;
     case WAVEFORM_PRINT:
