@@ -73,6 +73,13 @@ bool wait_for_data(int pause_ms, int drain_ms, int reply_size, const std::functi
     return false;
 }
 
+// The analyser's measurement ends as the inrush evaluation ends its own: otherwise it measures
+// on, and its status never shows data to the next set-up or run.
+void stop_measurement() {
+    send("HOLD,OFF\n");
+    send("STOP;STOP;\n");
+}
+
 void firmware_version(int& major, int& minor) {
     major = minor = 0;
     char version[512] = {};
@@ -255,6 +262,8 @@ DWORD WINAPI flicker_sim_thread(LPVOID parameter) {
             break;
         }
     }
+    // However the run ended, the analyser's measurement that START began ends with it.
+    if (analyser && timers) stop_measurement();
 
     comms_send("STOP;STOP;\n", &g_source_link);
     comms_open_close(LINK_CLOSE, &g_source_link);

@@ -1,7 +1,8 @@
 // The flicker simulation window against the bench's analyser and AC source on the test time
 // scale: runs to the analyser's Pst and its verdict at both outputs, the modulation the source
-// played, an external unit's timed run, Cancel in the middle of a run, and the exports of a
-// finished run read back as their readers would.
+// played, an external unit's timed run, Cancel in the middle of a run, runs one after another
+// with the analyser stopped after each, and the exports of a finished run read back as their
+// readers would.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +48,9 @@ namespace fs = std::filesystem;
 constexpr double kScale = 20.0;
 // Wall time: a loaded machine slows the bench's lab, and the bench's clock waits for it.
 constexpr std::chrono::seconds kRunDeadline{180};
+// Program time: the analyser's set-up takes about two seconds; one that waits for an analyser
+// that never reports data waits 30 s and more.
+constexpr std::uint64_t kFsimSetUpBoundMs = 10000;
 
 int filters_settled(CountdownTimer*) { return 0; }
 
@@ -87,9 +91,38 @@ protected:
         g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
         g_test_kind = KIND_FLICKER_SIMULATION;
         g_fsim_filter_step = filters_settled;
-        wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
-        deliver_posted();
+        enter();
         ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    }
+
+    // The wizard's step into the window, its analyser set-up timed in program milliseconds.
+    void enter() {
+        const std::uint64_t before = clock_ms();
+        wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
+        setup_ms = clock_ms() - before;
+        deliver_posted();
+    }
+
+    // The window closed and opened again on the same bench, both devices connected again as the
+    // wizard leaves them.
+    void close_and_reopen() {
+        SendMessageA(ui_flicker_sim_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        ASSERT_FALSE(IsWindowVisible(ui_flicker_sim_window()));
+        immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        immunity_bench::wire(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
+        enter();
+    }
+
+    // The analyser's last START was followed by a STOP: it measures no more.
+    bool analyser_stopped() const {
+        const std::vector<std::string> sent = bench->commands(0);
+        std::size_t start = 0, stop = 0;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            if (sent[i] == "START") start = i + 1;
+            if (sent[i] == "STOP") stop = i + 1;
+        }
+        return start > 0 && stop > start;
     }
 
     static LRESULT press(int id) { return SendMessageA(ui_flicker_sim_window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -128,6 +161,7 @@ protected:
     }
 
     std::unique_ptr<sim::Bench> bench;
+    std::uint64_t setup_ms = 0;
     CommsUi saved_ui_ = comms_ui();
 };
 
@@ -245,6 +279,41 @@ TEST_F(FlickerSimOnBench, CancelStopsTheSourceBeforeTheWindowIsIdleAgain) {
         if (source[i] == "Output,off") off_at = i;
     }
     EXPECT_GT(off_at, stop_at);
+}
+
+// A finished run stops the analyser's measurement, so a second Start in the same window runs to
+// its own Pst and verdict as the first did.
+TEST_F(FlickerSimOnBench, ASecondRunInTheSameWindowFinishesAsTheFirst) {
+    open(0, 0);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        press(FSIM_START);
+        ASSERT_EQ(g_flicker_sim_state, FSIM_RUNNING);
+        ASSERT_TRUE(wait_until(finished));
+        EXPECT_NEAR(std::strtod(text(19016).c_str(), nullptr), 1.0, 0.05) << text(19016);
+        EXPECT_EQ(text(19018), "Pass");
+        EXPECT_TRUE(analyser_stopped());
+        press(FSIM_START);  // Clear
+    }
+    EXPECT_EQ(count_of(0, "START"), 12);
+    EXPECT_EQ(count_of(0, "STOP"), 4);
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// Cancel stops the analyser's measurement with the source's modulation, so the window opened
+// again sets the analyser up in its usual time.
+TEST_F(FlickerSimOnBench, AfterCancelTheWindowOpensAgainInItsUsualSetUpTime) {
+    open(0, 0);
+    EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.started.load() != 0; }));
+    press(FSIM_START);  // Cancel
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.thread == nullptr; }));
+    EXPECT_TRUE(analyser_stopped());
+    close_and_reopen();
+    EXPECT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
 }
 
 // The simulation's single-phase test on a three-phase source, which closes all its relays: the
