@@ -5,6 +5,7 @@
 // readers would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -51,6 +52,8 @@ constexpr std::chrono::seconds kRunDeadline{180};
 // Program time: the analyser's set-up takes about two seconds; one that waits for an analyser
 // that never reports data waits 30 s and more.
 constexpr std::uint64_t kFsimSetUpBoundMs = 10000;
+// The run's pause between two status polls of the analyser.
+constexpr double kFsimPollPauseMs = 200.0;
 
 int filters_settled(CountdownTimer*) { return 0; }
 
@@ -80,7 +83,9 @@ protected:
     void open(int output, int pst, bool external_unit = false, const char* source = "TQA02") {
         sim::BenchOptions options;
         options.time_scale = kScale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({"LMQ5531", source}), options);
+        sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", source});
+        scenario.devices[0].faults = analyser_faults;
+        bench = std::make_unique<sim::Bench>(scenario, options);
         bench->start();
         platform::set_time_scale(kScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
@@ -161,6 +166,7 @@ protected:
     }
 
     std::unique_ptr<sim::Bench> bench;
+    std::vector<sim::Fault> analyser_faults;
     std::uint64_t setup_ms = 0;
     CommsUi saved_ui_ = comms_ui();
 };
@@ -314,6 +320,52 @@ TEST_F(FlickerSimOnBench, AfterCancelTheWindowOpensAgainInItsUsualSetUpTime) {
     EXPECT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
     EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
     for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// An analyser still measuring when the window opens (what a program ended in the middle of a run
+// leaves) is stopped by the set-up rather than waited for, and then measures a run as usual.
+TEST_F(FlickerSimOnBench, TheSetUpStopsAnAnalyserLeftMeasuring) {
+    open(0, 0);
+    comms_open_close(LINK_OPEN, &g_analyser_link);
+    comms_send("START;START;\n", &g_analyser_link);
+    comms_open_close(LINK_CLOSE, &g_analyser_link);
+    bench->clear_exchanges();
+    close_and_reopen();
+    ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
+    const std::vector<std::string> sent = bench->commands(0);
+    const auto stop = std::find(sent.begin(), sent.end(), "STOP");
+    EXPECT_LT(stop, std::find(sent.begin(), sent.end(), "flicker")) << "stopped before it is set up";
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until(finished));
+    EXPECT_EQ(text(19018), "Pass");
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// An analyser slow to report data is asked no faster than the run's own pause between polls.
+TEST_F(FlickerSimOnBench, TheSetUpPollsNoFasterThanTheRunsPause) {
+    sim::Fault no_data;
+    no_data.kind = sim::FaultKind::replace;
+    no_data.word = "dav";
+    no_data.text = "0";
+    no_data.times = 8;
+    analyser_faults = {no_data};
+    open(0, 0);
+    // Each poll is sent a pause after the reply to the one before it, so the bench receives two
+    // polls in a row at least that far apart in wall time, however loaded the machine.
+    const double pause_ms = kFsimPollPauseMs / kScale;
+    int in_a_row = 0;
+    const sim::Exchange* last = nullptr;
+    for (const sim::Exchange& e : bench->exchanges(0)) {
+        if (e.direction != sim::Exchange::Direction::received) continue;
+        if (e.text == "dav?" && last && last->text == "dav?") {
+            ++in_a_row;
+            const std::chrono::duration<double, std::milli> gap = e.time - last->time;
+            EXPECT_GE(gap.count(), 0.9 * pause_ms) << "poll " << in_a_row;
+        }
+        last = &e;
+    }
+    EXPECT_GE(in_a_row, 7);
 }
 
 // The simulation's single-phase test on a three-phase source, which closes all its relays: the
