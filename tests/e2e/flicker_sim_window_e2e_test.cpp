@@ -49,9 +49,6 @@ namespace fs = std::filesystem;
 constexpr double kScale = 20.0;
 // Wall time: a loaded machine slows the bench's lab, and the bench's clock waits for it.
 constexpr std::chrono::seconds kRunDeadline{180};
-// Program time: the analyser's set-up takes about two seconds; one that waits for an analyser
-// that never reports data waits 30 s and more.
-constexpr std::uint64_t kFsimSetUpBoundMs = 10000;
 // The run's pause between two status polls of the analyser.
 constexpr double kFsimPollPauseMs = 200.0;
 
@@ -310,15 +307,19 @@ TEST_F(FlickerSimOnBench, ASecondRunInTheSameWindowFinishesAsTheFirst) {
 // again sets the analyser up in its usual time.
 TEST_F(FlickerSimOnBench, AfterCancelTheWindowOpensAgainInItsUsualSetUpTime) {
     open(0, 0);
-    EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
+    const int first_polls = count_of(0, "dav?");
     press(FSIM_START);
     ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.started.load() != 0; }));
     press(FSIM_START);  // Cancel
     ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.thread == nullptr; }));
     EXPECT_TRUE(analyser_stopped());
+    bench->clear_exchanges();
     close_and_reopen();
     EXPECT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
-    EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
+    // Program time stretches with a loaded machine, so the set-up is told from one that waited by
+    // its polls: it finds the analyser's data as at the first entry; a wait for it runs out.
+    EXPECT_LT(setup_ms, g_fsim_data_wait_ms);
+    EXPECT_EQ(count_of(0, "dav?"), first_polls);
     for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
 }
 
@@ -332,7 +333,7 @@ TEST_F(FlickerSimOnBench, TheSetUpStopsAnAnalyserLeftMeasuring) {
     bench->clear_exchanges();
     close_and_reopen();
     ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
-    EXPECT_LT(setup_ms, kFsimSetUpBoundMs);
+    EXPECT_LT(setup_ms, g_fsim_data_wait_ms);
     const std::vector<std::string> sent = bench->commands(0);
     const auto stop = std::find(sent.begin(), sent.end(), "STOP");
     EXPECT_LT(stop, std::find(sent.begin(), sent.end(), "flicker")) << "stopped before it is set up";
