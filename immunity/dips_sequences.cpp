@@ -137,6 +137,18 @@ std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) 
     return std::nullopt;
 }
 
+SequenceRow sequence_row_of(const DipsEvent& e) {
+    SequenceRow r;
+    r.type = e.type;
+    r.level1 = e.level * 100.0;
+    r.level2 = e.second_level * 100.0;
+    r.cycles_50 = e.half_cycles_50hz / 2.0;
+    r.cycles_60 = e.half_cycles_60hz / 2.0;
+    r.pause = e.pause / 2.0;
+    r.angle = e.start_angle;
+    return r;
+}
+
 void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count) {
     IniKeys keys;
     auto put = [&](SequenceKey key, int n, const std::string& value) { keys.emplace_back(key_name(key, n), value); };

@@ -83,7 +83,7 @@ TEST_F(DipsWindow, TheConfigurationCheckRefusesWhatTheSourceCannotDo) {
     open(KIND_DIPS_2004);
     press(18153);
     // Above the source, and texts that are no voltage (never read as 0 V).
-    for (const char* typed : {"300.01", "abc", "", "230 V"}) {
+    for (const char* typed : {"300.01", "abc", "", "230 A", "301V"}) {
         boxes.clear();
         type_text(18162, typed);
         press(18196);

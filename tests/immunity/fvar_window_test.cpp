@@ -175,19 +175,19 @@ TEST_F(FvarWindow, TheSetupChecksStopAtTheFirstFault) {
         const char* message;  // empty: the test page follows
     };
     const Case cases[] = {
-        {3, "230", "", "5", "10", "Setup Error|The Increase Test percent must be at least 3%"},
-        {3, "230", "3", "2.9", "10", "Setup Error|The Decrease Test percent must be at least 3%"},
+        {3, "230", "", "5", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
+        {3, "230", "3", "2.9", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
         {3, "-1", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {3, "300.5", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {3, "230", "50.5", "3", "10", "Setup Error|The Increase Test percent must be at most 50%"},
-        {3, "230", "3", "100", "10", "Setup Error|The Decrease Test percent must be at most 50%"},
+        {3, "230", "50.5", "3", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
+        {3, "230", "3", "100", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
         {3, "230", "3", "3", "0", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
         {3, "230", "3", "3", "-4", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
         // Letters are no number, neither alone nor after one.
         {3, "abc", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {3, "230V", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {3, "230", "4x", "3", "10", "Setup Error|The Increase Test percent must be at least 3%"},
-        {3, "230", "3", "inf", "10", "Setup Error|The Decrease Test percent must be at least 3%"},
+        {3, "230 A", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
+        {3, "230", "4x", "3", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
+        {3, "230", "3", "inf", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
         {3, "230", "3", "3", "ten", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
         {3, "0", "3.5", "50", "2.9", ""},
     };

@@ -186,8 +186,8 @@ TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0);
 }
 
-// A template holding a level the pages would refuse is refused when it is chosen and again at
-// Next, which then stays on the page: the levels it would have replaced stay.
+// A template holding a level the pages would refuse is refused when it is chosen: the box goes
+// back to the choice it had, so Next goes on with that choice's levels, never the template's.
 TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
     ImmunitySettings saved = g_immunity_settings;
     ih_apply_class_preset(saved, IH_CLASS_2, false);
@@ -198,7 +198,8 @@ TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
     text.replace(text.find(line), line.size(), "SweepInFreqRangeOneLevel=1e308");
     std::ofstream(ih_templates_path()) << text;
     const std::string refusal =
-        "The template \"Hostile\" was not loaded: SweepInFreqRangeOneLevel=1e308. The level is out of range";
+        "The template \"Hostile\" was not loaded: SweepInFreqRangeOneLevel=1e308. Set a level above 0.0% and up to "
+        "10000.0%, or N/A when it is not tested";
 
     open_ih(KIND_HARM_IMMUNITY);
     choose(18724, IH_CLASS_X);
@@ -207,11 +208,11 @@ TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, refusal);
     EXPECT_EQ(boxes[0].caption, "Template");
+    EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0) << "back to New...";
     boxes.clear();
     press_ih(18703);
-    EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, refusal);
+    EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_LT(g_immunity_settings.sweep_levels[0], 100.0);
 }
 

@@ -166,14 +166,14 @@ TEST_F(VfluctWindow, TheSetupChecksStopAtTheFirstFault) {
         {"300.1", true, true, true, "8", "8", "8",
          "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {"230", false, false, false, "8", "8", "8", "Setup Error|You must perform at least one test"},
-        {"230", true, true, true, "8", "8", "7", "Setup Error|The Un + 10% Un Test percent must be at least 8%"},
-        {"230", true, true, true, "", "8", "8", "Setup Error|The Un Test percent must be at least 8%"},
-        {"230", false, true, false, "1", "x", "1", "Setup Error|The Un - 10% Un Test percent must be at least 8%"},
-        {"230", true, false, false, "100", "8", "8", "Setup Error|The Un Test percent must be at most 50%"},
+        {"230", true, true, true, "8", "8", "7", "Setup Error|The Un + 10% Un Test percent must be between 8% and 50%"},
+        {"230", true, true, true, "", "8", "8", "Setup Error|The Un Test percent must be between 8% and 50%"},
+        {"230", false, true, false, "1", "x", "1", "Setup Error|The Un - 10% Un Test percent must be between 8% and 50%"},
+        {"230", true, false, false, "100", "8", "8", "Setup Error|The Un Test percent must be between 8% and 50%"},
         // Letters are no number, neither alone nor after one.
         {"abc", true, true, true, "8", "8", "8",
          "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {"230", true, true, true, "8", "12%", "8", "Setup Error|The Un - 10% Un Test percent must be at least 8%"},
+        {"230", true, true, true, "8", "12 V", "8", "Setup Error|The Un - 10% Un Test percent must be between 8% and 50%"},
         {"300", false, true, false, "3", "9.5", "8", ""},
     };
     for (const Case& c : cases) {
