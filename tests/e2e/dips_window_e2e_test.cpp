@@ -307,19 +307,20 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
     open(KIND_DIPS_2004);
     struct Case {
         const char* keys;
-        const char* fault;  // the refusal after the sequence's name
+        std::string fault;  // the refusal after the sequence's name
     };
+    const std::string duration = "Test 1 is invalid, Test duration must be between 0.5 and 100000 cycles, in half-cycle steps";
     const Case cases[] = {
-        {"Type_1=1\nLength50_1=1e308\n", "Length50_1=1e308. Test 1 is invalid, Test duration must be at most 100000 cycles"},
-        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {"Type_1=1\nLength50_1=1e308\n", "Length50_1=1e308. " + duration},
+        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. " + duration},
+        {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. " + duration},
         {"Type_1=1\nLength60_1=12 cycles\n",
-         "Length60_1=12 cycles. Test 1 is invalid, Test duration must be in half-cycle steps"},
+         "Length60_1=12 cycles. " + duration},
         {"Type_1=1\nDip_1=-50\n", "Dip_1=-50. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {"Type_1=1\nType_2=3\nDip_2=50.00_1e308\n",
          "Dip_2=50.00_1e308. Test 2 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
-        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be at most 100000 cycles"},
+        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
         {"Type_1=4\nPhase_1=nan\n",
          "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         {"Type_1=1e308\n", "Type_1=1e308. The type is not a whole number"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "immunity/dcdips_setup.h"
+#include "tests/immunity/typed_units.h"
 #include "tests/immunity/settings_folder_fixture.h"
 
 namespace {
@@ -248,6 +249,17 @@ TEST(DcDipsSetupName, RefusesNamesThatWouldBreakTheFile) {
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(dcdips_setup_name_ok(name), ok) << name;
     EXPECT_FALSE(dcdips_setup_name_ok(std::string(127, 'n')));
+}
+
+// The DC voltage with its unit is read as every window reads a voltage.
+TEST(DcDipsVoltage, IsReadWithItsUnitAsEveryWindowReadsIt) {
+    for (const typed_units::UnitCase& c : typed_units::kVoltageCases) {
+        double volts = -1.0;
+        DcDipsRefusal refusal;
+        EXPECT_EQ(dcdips_voltage_check(c.typed, volts, refusal), c.accepted) << c.typed;
+        if (c.accepted) EXPECT_EQ(volts, c.value) << c.typed;
+        else EXPECT_EQ(refusal.text, "DC Voltage should be between 0.00V and 400.00V") << c.typed;
+    }
 }
 
 }  // namespace
