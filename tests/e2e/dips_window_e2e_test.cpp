@@ -20,6 +20,8 @@
 #include "comms/comms_ui.h"
 #include "comms/source_output.h"
 #include "export/export_job.h"
+#include "files/file_services.h"
+#include "files/immunity_file.h"
 #include "comms/source_settings.h"
 #include "immunity/dips_sequences.h"
 #include "platform/time_scale.h"
@@ -390,6 +392,42 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
     EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Fail"), std::string::npos);
+}
+
+// A saved test holding a voltage the source cannot give (a file written by hand or by another
+// program) is refused when it is opened, naming the value; the window stays shut and the source
+// is sent nothing.
+TEST_F(DipsOnBench, ASavedTestBeyondTheSourceIsRefusedAndNothingReachesTheSource) {
+    start_bench("TQA02");
+    const std::string path = data_dir_ + "/beyond.vovava";
+    const struct {
+        double nominal, level;
+        const char* named;
+    } cases[] = {
+        {301.0, 0.0, "Nominal Voltage 301 V"},
+        {1e300, 0.0, "Nominal Voltage 1e+300 V"},
+        {-1.0, 0.0, "Nominal Voltage -1 V"},
+        {230.0, 1e300, "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+    };
+    for (const auto& c : cases) {
+        g_test_kind = KIND_DIPS_2004;
+        dips_list_reset(g_dips_configs);
+        g_dips_configs[0].nominal_voltage = c.nominal;
+        g_dips_configs[0].events[0].level = c.level;
+        ASSERT_TRUE(testfile_save_dips(path.c_str()));
+        g_test_kind = KIND_NONE;
+        boxes.clear();
+        open_saved_without_source(path);
+        EXPECT_FALSE(IsWindowVisible(ui_dips_window())) << c.named;
+        ASSERT_EQ(boxes.size(), 1u) << c.named;
+        EXPECT_EQ(boxes[0].caption, "Error loading file");
+        EXPECT_EQ(boxes[0].text, std::string("Error loading test data. The file is damaged or incomplete\n\nConfiguration 1: ") +
+                                     c.named + (c.level == 0.0 ? ": Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V" : ""));
+        EXPECT_EQ(g_test_kind, KIND_NONE);
+        if (c.nominal == 301.0) ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dips_file_beyond_source_box.png"));
+    }
+    EXPECT_TRUE(bench->output_record(0).empty());
+    for (const std::string& command : bench->commands(0)) EXPECT_EQ(command.find("sequen"), std::string::npos) << command;
 }
 
 // A variation typed as a custom sequence, 70 % to 100 % of 230 V over 10 cycles after 1 cycle
