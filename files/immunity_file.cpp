@@ -469,8 +469,8 @@ struct CurrentFile {
     std::string refusal;  // the value a window would refuse, when one was
 };
 
-// A damaged data version line is found before anything goes live; a file damaged further on
-// has given its test kind and standard set by then.
+// A damaged file (a damaged data version line, a body that does not read, or a value its window
+// refuses) changes nothing; the other refusals take over the test kind and standard set.
 enum class Outcome { loaded, file_version, no_family, damaged_data_version, data_version, no_reader, damaged };
 
 // No family ever wrote a data version below 1.0.
