@@ -66,7 +66,7 @@ int message(HWND owner, const std::string& text, const char* title, UINT flags) 
 }
 
 std::optional<int> whole_seconds(const std::string& text) {
-    const std::optional<double> value = plain_number(text);
+    const std::optional<double> value = typed_number(text, "s");
     if (!value || *value <= INT_MIN || *value >= INT_MAX) return std::nullopt;
     return static_cast<int>(std::trunc(*value));
 }

@@ -185,9 +185,10 @@ TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
         {"61", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
         {"10", "61", "1", "Pause Between Phases must be between 0 and 60 seconds"},
         {"60", "0", "0", "Pause Between Tests must be between 1 and 60 seconds"},
-        // Letters are no pause, also after digits.
+        // Letters are no pause, also after digits; seconds may carry their "s", as in every window.
         {"abc", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
-        {"12s", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"12 min", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"9s", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
         {"10", "x", "1", "Pause Between Phases must be between 0 and 60 seconds"},
         {"10", "0", "", "Pause Between Tests must be between 1 and 60 seconds"},
     };

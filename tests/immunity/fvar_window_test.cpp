@@ -151,6 +151,9 @@ TEST_F(FvarWindow, UnitsAreReadAsEveryWindowReadsThemAndRefusalsNameBothBounds) 
         if (c.accepted) EXPECT_EQ(g_fvar_settings.lower_limit, c.value) << c.typed;
         if (g_fvar_page == 1) press(19503);
     }
+    EXPECT_EQ(next_with(3, "230", "4", "5", "12 s"), "");  // seconds with their unit, as in the dips pauses
+    EXPECT_EQ(g_fvar_settings.transition_s, 12);
+    press(19503);
     EXPECT_EQ(next_with(3, "230", "4", "abc", "10"), "Setup Error|The Decrease Test percent must be between 3% and 50%");
     ASSERT_TRUE(platform::render_message_box_png(boxes.back(), "fvar_lower_limit_refused_box.png"));
 }
