@@ -288,11 +288,16 @@ const DcDipsEntryLimit& limit_of(const DcDipRow& row, int column) {
     return column == kHighColumn ? DCDIPS_HIGH_LIMIT : DCDIPS_DURATION_LIMIT;
 }
 
+// A row's edit as typed: percent for the levels, seconds for the duration, with or without the unit.
+std::optional<double> entry_number(int id, int column) {
+    return typed_number(text_of(id, 126), column == kDurationColumn ? "s" : "%");
+}
+
 // The typed percent or seconds of a row's edit, corrected into its bounds with a message. Letters
 // get the same message and the row's own value back in the edit; nothing is stored for them.
 std::optional<double> bounded_entry(HWND window, int id, const DcDipRow& row, int column) {
     const DcDipsEntryLimit& limit = limit_of(row, column);
-    const std::optional<double> v = plain_number(text_of(id, 126));
+    const std::optional<double> v = entry_number(id, column);
     if (v && dcdips_within(limit, *v)) return v;
     message(window, limit.text, limit.caption, MB_OK);
     if (!v) {
@@ -300,7 +305,7 @@ std::optional<double> bounded_entry(HWND window, int id, const DcDipRow& row, in
         return std::nullopt;
     }
     set_text(id, *v < limit.low ? limit.low_text : limit.high_text);
-    return plain_number(text_of(id, 126));
+    return entry_number(id, column);
 }
 
 void on_row_edit(HWND window, int r, int column) {
@@ -323,7 +328,7 @@ bool rows_hold_numbers(HWND window) {
         const DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
         for (int column : {kLevelColumn, kHighColumn, kDurationColumn}) {
             const int id = kRowBase + kRowIds * r + column;
-            if (!IsWindowVisible(ctl(id)) || plain_number(text_of(id, 126))) continue;
+            if (!IsWindowVisible(ctl(id)) || entry_number(id, column)) continue;
             const DcDipsEntryLimit& limit = limit_of(row, column);
             message(window, limit.text, limit.caption, MB_OK);
             SetFocus(ctl(id));

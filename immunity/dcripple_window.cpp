@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
@@ -247,23 +248,30 @@ void show_settings() {
 
 // ---- Settings
 
+namespace {
+
+// The three values in the order the window checks them: the refusal of the first out of range.
+std::optional<DcRippleRefusal> values_refusal(double u, double p, double f) {
+    if (!(u >= 0.0 && u <= 1200.0))
+        return DcRippleRefusal{dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, 1200.0), "Invalid DC Voltage"};
+    if (!(p >= 1.0 && p <= 30.0))
+        return DcRippleRefusal{dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
+    if (!(f >= 1.0 && f <= 120.0))
+        return DcRippleRefusal{dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
+                               "Invalid Ripple frequency"};
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool dcripple_check(const std::string& voltage, const std::string& ripple, const std::string& frequency,
                     int class_index, DcRippleSettings& settings, DcRippleRefusal& refusal) {
     // A field that holds no number is refused as one out of range, never read as 0.
     const double u = typed_number(voltage, "V").value_or(-1.0);
     const double p = typed_number(ripple, "%").value_or(0.0);
     const double f = typed_number(frequency, "Hz").value_or(0.0);
-    if (u < 0.0 || u > 1200.0) {
-        refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, 1200.0), "Invalid DC Voltage"};
-        return false;
-    }
-    if (p < 1.0 || p > 30.0) {
-        refusal = {dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
-        return false;
-    }
-    if (f < 1.0 || f > 120.0) {
-        refusal = {dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
-                   "Invalid Ripple frequency"};
+    if (auto refused = values_refusal(u, p, f)) {
+        refusal = *refused;
         return false;
     }
     settings.ripple_frequency = f;
@@ -271,6 +279,16 @@ bool dcripple_check(const std::string& voltage, const std::string& ripple, const
     settings.dc_voltage = u;
     settings.class_index = std::clamp(class_index, 0, kClassX);
     return true;
+}
+
+std::optional<std::string> dcripple_settings_refusal(const DcRippleSettings& s, std::int32_t type) {
+    if (auto refused = values_refusal(s.dc_voltage, s.ripple_percent, s.ripple_frequency))
+        return dips_printf("DC Voltage %g V, DC Ripple %g%%, Ripple frequency %g Hz: %s", s.dc_voltage, s.ripple_percent,
+                           s.ripple_frequency, refused->text.c_str());
+    if (s.class_index < 0 || s.class_index > kClassX) return dips_printf("Class %d is not a class of this test", s.class_index);
+    if (type < 0 || type > 2) return dips_printf("Rectifier type %d is not a type of this test", type);
+    if (s.verdict < 0 || s.verdict > 3) return dips_printf("Verdict %d is not a verdict", s.verdict);
+    return std::nullopt;
 }
 
 bool dcripple_validate(HWND window) {

@@ -1,6 +1,7 @@
 #include "immunity/immunity_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -46,6 +47,21 @@ bool immunity_reconnection_offer(HWND window, bool source_setup_dialog) {
             g_source_transformer = false;
         return true;
     }
+}
+
+bool immunity_loaded_test_fits(HWND window, const std::optional<std::string>& refusal) {
+    if (!refusal || g_source_link.connected == 0) return true;
+    MessageBoxA(window, refusal->c_str(), "Setup Error", MB_OK | MB_ICONWARNING);
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return false;
+}
+
+std::optional<std::string> immunity_voltage_refusal(double volts, double limit) {
+    if (volts >= 0.0 && volts <= limit) return std::nullopt;
+    char text[128];
+    std::snprintf(text, sizeof text, "Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit);
+    return std::string(text);
 }
 
 std::string immunity_window_caption() {

@@ -19,6 +19,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/immunity_frame.h"
 #include "testrun/export_dialogs.h"
 
 using namespace dips_ui;
@@ -40,11 +41,21 @@ double source_window_voltage_limit() {
     return 300.0;
 }
 
-double source_window_number(int id) {
-    return plain_number(text_of(id, 127)).value_or(std::numeric_limits<double>::quiet_NaN());
+double source_window_number(int id, const char* unit) {
+    return typed_number(text_of(id, 127), unit).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 bool source_window_frequency_offered(double hz) { return hz == 50.0 || hz == 60.0; }
+
+std::optional<std::string> source_window_record_refusal(int test_class, int last_class, int verdict, double frequency,
+                                                        double volts) {
+    if (test_class < 0 || test_class > last_class) return dips_printf("Class %d is not a class of this test", test_class);
+    if (verdict < 0 || verdict > 3) return dips_printf("Verdict %d is not a verdict", verdict);
+    if (!source_window_frequency_offered(frequency)) return dips_printf("Frequency %g Hz: the test runs at 50 Hz or 60 Hz", frequency);
+    if (auto refusal = immunity_voltage_refusal(volts, source_window_voltage_limit()))
+        return dips_printf("Nominal Voltage %g V: %s", volts, refusal->c_str());
+    return std::nullopt;
+}
 
 void source_window_fill_list(int id, std::initializer_list<const char*> texts) {
     HWND list = ctl(id);
