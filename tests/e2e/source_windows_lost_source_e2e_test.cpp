@@ -657,6 +657,31 @@ TEST_P(SourceRecovery, AfterALossOnlyAWholeSetUpAndAConfirmedOutputPlayAgain) {
     }
 }
 
+// Close after a loss tries the source, switched on again meanwhile, on a new connection: the
+// output goes off and is confirmed so, with no message that it could not be.
+class CloseAfterLoss : public SourceRecovery {};
+
+TEST_P(CloseAfterLoss, SwitchesTheRestartedSourceOff) {
+    const RecoveryCase& c = recovery_case();
+    start_lab(c.win, c.scale, c.lab);
+    ASSERT_NO_FATAL_FAILURE(open_ready(true));
+    ASSERT_TRUE(begin_and_play(c.begin, 0)) << boxes_said();
+    bench->kill_device(kSource);
+    ASSERT_TRUE(wait_until([this] { return run_over() && lost_messages() > 0; }));
+    deliver_posted();
+    bench->restart_device(kSource);
+    const std::size_t commands_from = bench->commands(kSource).size();
+    boxes.clear();
+    SendMessageA(window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    const std::vector<std::string> commands = bench->commands(kSource);
+    EXPECT_NE(std::find(commands.begin() + static_cast<long>(commands_from), commands.end(), "Output,off"),
+              commands.end());
+    for (const auto& b : boxes) EXPECT_NE(b.text, "Unable to turn off source output, connection failed");
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_FALSE(g_source_output_unknown) << "the output confirmed off";
+}
+
 INSTANTIATE_TEST_SUITE_P(Bench, SourceRecovery,
                          testing::Combine(testing::ValuesIn(kRecoveryCases),
                                           testing::Values(Outage::kill_and_restart, Outage::drop_once)),
@@ -665,5 +690,9 @@ INSTANTIATE_TEST_SUITE_P(Bench, SourceRecovery,
                                     (std::get<1>(info.param) == Outage::kill_and_restart ? "KilledAndRestarted"
                                                                                          : "DroppedPlaysOn");
                          });
+
+INSTANTIATE_TEST_SUITE_P(Bench, CloseAfterLoss,
+                         testing::Combine(testing::ValuesIn(kRecoveryCases), testing::Values(Outage::kill_and_restart)),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
 }  // namespace
