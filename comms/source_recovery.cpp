@@ -1,7 +1,9 @@
 // The lost source's stop, the unknown output and the whole set-up that ends it.
 #include "comms/source_recovery.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
@@ -13,6 +15,10 @@ namespace {
 
 // From a loss until Start Source has set the source up again and confirmed it on.
 std::atomic<bool> g_needs_setup{false};
+
+// The stop's check waits no longer than this: the message that follows should not wait a whole
+// time-out more on a source that was just found silent, and one this slow is told as not stopped.
+constexpr unsigned kStopAnswerMs = 1000;
 
 constexpr const char* kSetupFailed = "Unable to setup source, restart the source and try again";
 
@@ -30,7 +36,13 @@ bool source_stop_after_loss(const char* stop_commands) {
     // The old connection may hold half a reply or be dead: only a new one is worth a try.
     comms_open_close(LINK_CLOSE, &g_source_link);
     bool answered = false;
-    if (comms_open_close(LINK_OPEN, &g_source_link) == 0 && source_send(stop_commands)) answered = source_check();
+    // Every LAN link shares one time-out: it is given back afterwards.
+    const std::uint32_t lan_before = g_lan_timeout_ms.load();
+    if (comms_open_close(LINK_OPEN, &g_source_link) == 0) {
+        comms_set_timeout(std::min<unsigned>(kStopAnswerMs, lan_before), &g_source_link);
+        if (source_send(stop_commands)) answered = source_check();
+    }
+    if (g_source_link.interface == LINK_LAN) g_lan_timeout_ms = lan_before;
     comms_open_close(LINK_CLOSE, &g_source_link);
     // Until the link is opened again, whoever asks hears that the source was lost.
     source_mark_lost();
