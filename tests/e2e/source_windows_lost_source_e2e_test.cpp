@@ -695,4 +695,72 @@ INSTANTIATE_TEST_SUITE_P(Bench, CloseAfterLoss,
                          testing::Combine(testing::ValuesIn(kRecoveryCases), testing::Values(Outage::kill_and_restart)),
                          [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
+// ---- A run begins only on an output confirmed on
+
+struct UnconfirmedCase {
+    Win win;
+    const char* name;
+    double scale;
+    const char* lab;
+    int start;
+};
+
+const UnconfirmedCase kUnconfirmedCases[] = {
+    {Win::flicker_sim, "FlickerSimulation", 10.0, "", FSIM_START},
+    {Win::inrush_eval, "InrushEvaluation", 30.0, "eut inrush power=100 peak=3 decay=100 on=2 off=0\n",
+     ID_INRUSH_EVAL_START},
+    {Win::im_meas, "ImMeasurement", 100.0, "eut resistive power=1000\n", 19208},
+    {Win::dips, "Dips", 40.0, "", 18290},
+};
+
+void PrintTo(const UnconfirmedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnconfirmedOutput : public SourceWindowOnBench, public testing::WithParamInterface<UnconfirmedCase> {};
+
+// Relays that never close: the switch-on is not confirmed, says so, and nothing is run or judged
+// on the output; the windows whose Start switches the source on go back to idle.
+TEST_P(UnconfirmedOutput, StartsNoRun) {
+    const UnconfirmedCase& c = GetParam();
+    start_lab(c.win, c.scale, c.lab);
+    bench->set_fault(kSource, {.kind = sim::FaultKind::replace, .word = "relay", .text = "0,0,0"});
+    if (c.win == Win::dips) {
+        g_test_kind = KIND_DIPS_2004;
+        wizard_set_step(WIZARD_STEP_DIPS);
+        deliver_posted();
+        command(18154);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(open_ready(true));
+    }
+    boxes.clear();
+    command(c.start);
+    deliver_posted();
+    EXPECT_NE(std::find_if(boxes.begin(), boxes.end(),
+                           [](const auto& b) { return b.text == "Unable to turn on source output, connection failed"; }),
+              boxes.end())
+        << boxes_said();
+    EXPECT_FALSE(g_source_output_on);
+    switch (c.win) {
+    case Win::flicker_sim:
+        EXPECT_EQ(g_flicker_sim_state, FSIM_IDLE);
+        EXPECT_EQ(g_flicker_sim_run.thread, nullptr);
+        break;
+    case Win::inrush_eval:
+        EXPECT_EQ(g_inrush_eval_state, INRUSH_EVAL_IDLE);
+        EXPECT_EQ(g_inrush_eval_run.thread, nullptr);
+        break;
+    case Win::im_meas:
+        EXPECT_EQ(g_im_meas_state, IM_MEAS_IDLE);
+        EXPECT_EQ(g_im_meas_thread.load(), nullptr);
+        break;
+    default:
+        // Start Source leaves the event waiting for it, with Run off.
+        EXPECT_EQ(g_dips_run_state, 0);
+        EXPECT_FALSE(enabled(18291));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, UnconfirmedOutput, testing::ValuesIn(kUnconfirmedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
