@@ -22,6 +22,7 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
@@ -65,7 +66,7 @@ void refresh() {
     dcripple_layout_refresh();
     // The indicator says what the program last confirmed of the output, whatever the state: a
     // lost source leaves the test idle with its output still believed on.
-    set_text(19323, g_source_output_on ? "ON" : "OFF");
+    set_text(19323, source_output_word(true));
     InvalidateRect(ctl(19323), nullptr, TRUE);
 }
 
@@ -92,8 +93,11 @@ void hold_link() {
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
 }
 
+// What the ripple's own stop sends; a source found again after a loss is sent it too.
+constexpr const char* kRippleOff = "IEC417,RIPPLE,0.0\n";
+
 // The ripple-off command gets no reply either: a check confirms the source took it.
-bool ripple_stop() { return source_send("IEC417,RIPPLE,0.0\n") && source_check(); }
+bool ripple_stop() { return source_send(kRippleOff) && source_check(); }
 
 // The source is asked first, so one that has gone is told as such rather than as a refused
 // set-up; the ripple command gets no reply, so a check after it confirms the source took it.
@@ -105,13 +109,14 @@ bool ripple_start() {
 }
 
 // The source is gone: the run ends without a verdict and its clock goes; the link is closed, so
-// Start Source or Stop Source open it afresh; the output stays shown as last confirmed.
+// Start Source or Stop Source open it afresh. The message's try to end the ripple leaves the
+// output unknown, and Start Source sets the source up whole again.
 void stop_for_lost_source(HWND window) {
     stop_clock();
     g_dcripple_state = 0;
     comms_open_close(LINK_CLOSE, &g_source_link);
+    source_lost_message(window, "the DC ripple test has been stopped.", kRippleOff);
     refresh();
-    source_lost_message(window, "the DC ripple test has been stopped.");
 }
 
 void show_times(std::uint64_t elapsed) {
@@ -127,6 +132,9 @@ void select_verdict() {
 }
 
 void on_run_started(HWND window) {
+    // The ripple is played, and judged, only on an output confirmed on since the source's last
+    // whole set-up.
+    if (g_dcripple_state == 1 && !source_ready_for_run()) g_dcripple_state = 0;
     if (g_dcripple_state == 1) {
         hold_link();
         if (!ripple_start()) {
@@ -167,7 +175,7 @@ void on_source_check(HWND window) {
 void on_begin(HWND window) {
     const int state = g_dcripple_state;
     if (state == 4 || state == 5) {
-        g_dcripple_state = g_source_output_on ? 1 : 0;
+        g_dcripple_state = source_ready_for_run() ? 1 : 0;
         g_dcripple_settings.notes[0] = '\0';
         g_dcripple_settings.verdict = 0;
     } else if (state == 2) {
@@ -181,8 +189,10 @@ void on_begin(HWND window) {
         // The engineer's stop stands; the source that did not take it is named.
         if (!ripple_stop()) {
             comms_open_close(LINK_CLOSE, &g_source_link);
+            source_lost_message(window, "the ripple may still be on.", kRippleOff);
+            // No ripple begins again before Start Source has set the source up once more.
+            if (g_dcripple_state == 1) g_dcripple_state = 0;
             refresh();
-            source_lost_message(window, "the ripple may still be on.");
             return;
         }
     } else if (state == 1) {
@@ -195,12 +205,18 @@ void on_begin(HWND window) {
 
 void on_start_source(HWND window) {
     if (!dcripple_validate(window)) return;
-    hold_link();
-    source_setup(true);
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the ripple's supply after the wizard's
+        // own set-up.
+        source_recover([] { return source_setup(false); }, true);
+    } else {
+        hold_link();
+        source_setup(true);
+    }
     device_pause(100);
     // The link stays open while the source runs; a source that refused its set-up stays off,
     // and no ripple can be begun on it.
-    if (g_source_output_on) g_dcripple_state = 1;
+    if (source_ready_for_run()) g_dcripple_state = 1;
     else comms_open_close(LINK_CLOSE, &g_source_link);
     refresh();
 }

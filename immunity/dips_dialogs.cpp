@@ -21,6 +21,7 @@
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "export/export_job.h"
 #include "immunity/dcdips_window.h"
 #include "immunity/dcripple_window.h"
@@ -91,11 +92,10 @@ void run_all_begin(HWND dialog) {
     dips_run_all_prepare();
     dips_ui::set_text(18276, item_text(dialog, 1334, 127));
     dips_ui::set_text(18279, item_text(dialog, 1337, 127));
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    dips_source_setup(true);
-    if (!g_source_output_on) source_output_on(true);
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    g_dips_run_all = true;
+    dips_output_on(true);
+    // Events are played only on an output confirmed on: without it the run waits for Start Source.
+    g_dips_run_all = source_ready_for_run();
+    if (!g_dips_run_all) g_dips_run_state = 0;
     EndDialog(dialog, 1);
 }
 

@@ -24,6 +24,7 @@
 #include "comms/connect_dialog.h"
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
@@ -185,7 +186,8 @@ void dips_show_page() {
     enable(18195, count >= 2);
     const bool connected = source_connected();
     enable(18291, state > 0 && connected);
-    enable(18292, state > 0 && connected);
+    // Stop Source stays at hand for an output that may be on after a lost source.
+    enable(18292, (state > 0 || source_output_may_be_on()) && connected);
     enable(18290, connected && !g_source_output_on);
     // Start Sequence reads the pauses, so they stay editable while the source waits for it: a
     // pause it refuses can be mended there.
@@ -269,7 +271,7 @@ void dips_schedule_fill() {
     set_text(18197, dips_class_long(c));
     set_text(18198, dips_printf("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
     set_text(18199, dips_printf("Frequency: %0.2f Hz", c.frequency));
-    set_text(18297, g_source_output_on ? "ON" : "OFF");
+    set_text(18297, source_output_word(true));
     for (int& h : g_dips_schedule_heading_rows) h = 0;
     auto row = [](int r, const std::string& label, const std::string& status, int font) {
         set_text(18204 + r, label);
@@ -385,7 +387,7 @@ void dips_status_refresh(bool force) {
     const int verdict = g_dips_event_index >= 0 && g_dips_event_index < DIPS_EVENT_ROWS ? c.verdict[g_dips_event_index] : 0;
     SendMessageA(ctl(18302), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : 0, 0);
     set_text(18304, g_dips_event_index >= 0 && g_dips_event_index < DIPS_EVENT_ROWS ? c.event_notes[g_dips_event_index] : "");
-    set_text(18297, g_source_output_on ? "ON" : "OFF");
+    set_text(18297, source_output_word(true));
 
     bool more_events = false;
     int next_config = -1;

@@ -186,13 +186,18 @@ void fvar_test_page_enter() {
     set_text(19550, dips_printf("Testing %s", class_text(s.test_class)));
     if (source_connected() && !g_source_output_on) {
         comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        SourceApplyRequest request;
-        request.member = SourceApplyMember::frequency_variation;
-        request.frequency_hz = s.frequency;
-        request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = s.nominal_voltage;
-        source_apply_and_verify(request);
+        fvar_supply_setup();
         comms_open_close(LINK_CLOSE, &g_source_link);
     }
+}
+
+bool fvar_supply_setup() {
+    const FrequencyVariationSettings& s = g_fvar_settings;
+    SourceApplyRequest request;
+    request.member = SourceApplyMember::frequency_variation;
+    request.frequency_hz = s.frequency;
+    request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = s.nominal_voltage;
+    return source_apply_and_verify(request);
 }
 
 void fvar_controls_refresh() {

@@ -20,7 +20,9 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_setup.h"
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
@@ -169,7 +171,7 @@ void fill_schedule_page() {
         set_text(18931 + 4 * i, kVerdictTexts[verdict + 1]);
         set_text(18932 + 4 * i, verdict > 0 ? "Review" : "Test Now");
     }
-    set_text(18951, g_source_output_on ? "ON" : "OFF");
+    set_text(18951, source_output_word(true));
 }
 
 struct StageButtons {
@@ -185,7 +187,7 @@ void enter_stage_page(int page) {
     // Timers left by the stage of another page would drive this one.
     ih_clear_timers();
     ImmunityStage& stage = ih_page_stage(page);
-    g_ih_stage_state = stage.verdict != 0 ? ih_finished_state(page) : (g_source_output_on ? 1 : 0);
+    g_ih_stage_state = stage.verdict != 0 ? ih_finished_state(page) : (source_ready_for_run() ? 1 : 0);
     fill_summary();
     set_text(18948, kPageTitles[page]);
     set_text(18704, "Save and Return");
@@ -601,7 +603,7 @@ void ih_status_refresh(bool force) {
     default: break;
     }
     g_ih_status_shown = s;
-    set_text(18951, g_source_output_on ? "ON" : "OFF");
+    set_text(18951, source_output_word(true));
     InvalidateRect(ctl(18951), nullptr, TRUE);
 }
 
@@ -714,7 +716,7 @@ bool ih_open() {
         comms_send("*RST;\n", &g_source_link);
         comms_set_timeout(500, &g_source_link);
         device_pause(1000);
-        comms_send(dips_printf("config,119,%d\n", ih_three_phase_kind() ? 3 : 0).c_str(), &g_source_link);
+        ih_select_phases();
         comms_open_close(LINK_CLOSE, &g_source_link);
     }
     source_window_fill_list(18968, {g_ui_text[1780], g_ui_text[1781], g_ui_text[1782]});
@@ -729,6 +731,10 @@ bool ih_open() {
     const std::string caption = immunity_window_caption();
     SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     return true;
+}
+
+bool ih_select_phases() {
+    return source_send(dips_printf("config,119,%d\n", ih_three_phase_kind() ? 3 : 0).c_str());
 }
 
 void ih_close(HWND window) {

@@ -13,6 +13,7 @@
 #include "comms/connect_dialog.h"
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "wizard/test_kinds.h"
@@ -115,8 +116,8 @@ HBRUSH red_brush() {
 
 LRESULT immunity_indicator_colour(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(g_source_output_on ? red_brush() : green_brush());
+    SetTextColor(dc, source_output_may_be_on() ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(source_output_may_be_on() ? red_brush() : green_brush());
 }
 
 LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam) {

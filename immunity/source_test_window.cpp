@@ -14,6 +14,7 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
@@ -68,8 +69,12 @@ void source_window_reset_source(bool three_phase) {
     comms_send("*RST;\n", &g_source_link);
     comms_set_timeout(500, &g_source_link);
     Sleep(1000);
-    comms_send(three_phase ? "config,119,3\n" : "config,119,0\n", &g_source_link);
+    source_window_select_phases(three_phase);
     comms_open_close(LINK_CLOSE, &g_source_link);
+}
+
+bool source_window_select_phases(bool three_phase) {
+    return source_send(three_phase ? "config,119,3\n" : "config,119,0\n");
 }
 
 void source_window_description_show(const ImmunityDescription& d, const int (&edits)[8]) {
@@ -96,12 +101,12 @@ LRESULT source_window_static_colour(HWND window, WPARAM wparam, LPARAM lparam, i
     if (!g_red_brush) g_red_brush = CreateSolidBrush(RGB(200, 30, 30));
     HDC dc = reinterpret_cast<HDC>(wparam);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(g_source_output_on ? g_red_brush : g_green_brush);
+    SetTextColor(dc, source_output_may_be_on() ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(source_output_may_be_on() ? g_red_brush : g_green_brush);
 }
 
 void source_window_show_output(int indicator_id) {
-    set_text(indicator_id, g_source_output_on ? "ON" : "OFF");
+    set_text(indicator_id, source_output_word(true));
     InvalidateRect(ctl(indicator_id), nullptr, TRUE);
 }
 

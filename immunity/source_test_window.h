@@ -37,6 +37,9 @@ void source_window_fill_list(int id, std::initializer_list<const char*> texts);
 
 // At a window's entry: the source reset and told which phases its sequences act on.
 void source_window_reset_source(bool three_phase);
+// The phases the source's sequences act on: one, or all three for a three-phase test; the link
+// is held by the caller. False when the command did not go out.
+bool source_window_select_phases(bool three_phase);
 
 // The eight description edits, in the record's order (type, input port, operation mode,
 // connections, cables, peripherals, set-up notes, general notes).

@@ -448,14 +448,15 @@ TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable
     ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
     bench->stop();
     boxes.clear();
-    // Back to waiting for Begin Test, the output shown as last confirmed.
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 1; })) << g_dcdips_stage;
+    // Back to waiting for Start Source: the output is unknown, and no row begins before the
+    // source is set up and switched on again.
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 0 && g_dcdips_timer == 0; })) << g_dcdips_stage;
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
-    EXPECT_EQ(g_dcdips_timer, 0);
     EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 0);
     EXPECT_EQ(text(18592), "Begin Test");
-    EXPECT_TRUE(enabled(18608));
+    EXPECT_EQ(text(18589), "ON?");
+    EXPECT_EQ(enabled_of({18587, 18592, 18608}), "101");
 }
 
 // A variation of 48 V from 80 % to 110 % over 1 s: each event ramps from 38.4 V to 52.8 V and

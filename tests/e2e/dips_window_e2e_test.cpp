@@ -199,14 +199,16 @@ TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
     ASSERT_EQ(g_dips_run_state, 2);
     bench->stop();
     boxes.clear();
-    // Back to waiting for Start Sequence, the output shown as last confirmed.
-    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 1; }));
+    // Back to waiting for Start Source: the output is unknown, and no event runs before the
+    // source is set up and switched on again.
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 0 && g_dips_timer == 0; }));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
-    EXPECT_EQ(g_dips_timer, 0);
     EXPECT_FALSE(g_dips_run_all);
     EXPECT_EQ(g_dips_configs[0].verdict[0], 2);
     EXPECT_EQ(text(18291), "Start Sequence");
+    EXPECT_EQ(text(18297), "ON?");
+    EXPECT_EQ(enabled_of({18290, 18291}), "10");
 }
 
 TEST_F(DipsOnBench, ACustomSequenceIsCreatedUsedListedLoadedAndDeleted) {
