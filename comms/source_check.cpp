@@ -6,6 +6,7 @@
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
+#include "comms/source_recovery.h"
 
 namespace {
 
@@ -63,6 +64,17 @@ std::string source_lost_text(const std::string& consequence) {
     return source_name(g_source_link) + " on " + link_place(g_source_link) + " is no longer answering; " + consequence;
 }
 
-void source_lost_message(HWND owner, const std::string& consequence) {
-    comms_ui().message_box(owner, source_lost_text(consequence), "Connection Failed", MB_ICONWARNING);
+void source_lost_message(HWND owner, const std::string& consequence, const char* stop_commands) {
+    // Read before the stop's try, which opens a new connection on the same record.
+    const std::string text = source_lost_text(consequence);
+    const bool stopped = source_stop_after_loss(stop_commands);
+    comms_ui().message_box(owner, text + " " + source_stop_outcome_text(stopped), "Connection Failed",
+                           MB_ICONWARNING);
+}
+
+std::string source_stop_outcome_text(bool stopped) {
+    return stopped ? "It answered on a new connection and was told to stop; its output is unknown until Start "
+                     "Source sets it up again."
+                   : "It did not answer on a new connection and may not have stopped; its output is unknown and may "
+                     "still be on.";
 }

@@ -24,5 +24,10 @@ bool source_check();
 // The message that a lost source gives, naming it: "The AC source TQA30 on LAN 127.0.0.3 is no
 // longer answering; " and what became of the test.
 std::string source_lost_text(const std::string& consequence);
-// That message in a box titled "Connection Failed".
-void source_lost_message(HWND owner, const std::string& consequence);
+// What stops a source's sequence, as a window's Cancel sends it.
+inline constexpr const char* kSourceStopCommands = "STOP;STOP\n";
+// That message in a box titled "Connection Failed", after one try to stop what the source plays
+// with stop_commands on a new connection (source_stop_after_loss), whose outcome it adds.
+void source_lost_message(HWND owner, const std::string& consequence, const char* stop_commands = kSourceStopCommands);
+// The sentence that says whether the lost source took the stop.
+std::string source_stop_outcome_text(bool stopped);

@@ -11,11 +11,13 @@
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "comms/source_check.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "wizard/test_kinds.h"
 
 std::atomic<bool> g_source_output_on{false};
+std::atomic<bool> g_source_output_unknown{false};
 
 namespace {
 
@@ -57,7 +59,8 @@ int poll_relays() {
 }
 
 void write_output_labels() {
-    const std::string text = g_ui_text[g_source_output_on ? kUiTextOn : kUiTextOff];
+    const std::string text = g_source_output_unknown ? source_output_word(false)
+                                                     : g_ui_text[g_source_output_on ? kUiTextOn : kUiTextOff];
     for (int id : kOutputLabels) comms_ui().set_control_text(id, text);
 }
 
@@ -158,6 +161,7 @@ void source_output_on(bool link_held) {
         if (!pacific && source_send("Output,off\n")) g_source_output_on = false;
     } else {
         g_source_output_on = true;
+        g_source_output_unknown = false;
     }
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
     if (!on) comms_ui().message_box(nullptr, "Unable to turn on source output, connection failed", "Connection Failed", 0);
@@ -171,7 +175,7 @@ void source_output_off(bool link_held) {
     bool off = false;
     for (int attempt = 0; attempt < kAttempts && !off && !source_lost(); ++attempt)
         off = pacific ? pacific_switch(false) : tqa_switch_off_attempt();
-    if (off) g_source_output_on = false;
+    if (off) g_source_output_on = g_source_output_unknown = false;
     if (!link_held) comms_open_close(LINK_CLOSE, &g_source_link);
     if (!off) comms_ui().message_box(nullptr, "Unable to turn off source output, connection failed", "Connection Failed", 0);
     write_output_labels();

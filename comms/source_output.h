@@ -6,6 +6,9 @@
 
 // The output is believed on; read by the test windows, written only here.
 extern std::atomic<bool> g_source_output_on;
+// After a lost source its output may be on or off until a switch is confirmed; written only here
+// and by source_stop_after_loss.
+extern std::atomic<bool> g_source_output_unknown;
 
 // link_held: the caller has the source link open; otherwise it is opened (without
 // resynchronising) and closed here. After three unconfirmed attempts a message box says so.

@@ -2,8 +2,11 @@
 #include "files/immunity_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -129,32 +132,32 @@ bool read_text(BoundedReader& in, char* field, std::size_t size, bool restore_li
     return true;
 }
 
-// An integer line read leniently (no digits: 0), as the bodies have always been read.
-bool read_lenient_int(BoundedReader& in, long long& value) {
+// A number line of a body: a line without a number is a damaged file, never a 0 that a check
+// might pass. The "%f" of any double fits the characters kept, so a huge value is read as it
+// was written and its refusal names it.
+constexpr std::size_t kNumberLineChars = 400;
+
+bool read_int_field(BoundedReader& in, long long& value) {
     std::string line;
-    if (!in.whole_line(line, 64)) return false;
-    if (!parse_int64(line, value)) value = 0;
-    return true;
+    return in.whole_line(line, kNumberLineChars) && parse_int64(line, value);
 }
 
-bool read_lenient_int32(BoundedReader& in, std::int32_t& value) {
+bool read_int32_field(BoundedReader& in, std::int32_t& value) {
     long long v = 0;
-    if (!read_lenient_int(in, v)) return false;
+    if (!read_int_field(in, v) || v < INT32_MIN || v > INT32_MAX) return false;
     value = static_cast<std::int32_t>(v);
     return true;
 }
 
-bool read_lenient_double(BoundedReader& in, double& value) {
+bool read_double_field(BoundedReader& in, double& value) {
     std::string line;
-    if (!in.whole_line(line, 64)) return false;
-    if (!parse_double(line, value)) value = 0.0;
-    return true;
+    return in.whole_line(line, kNumberLineChars) && parse_double(line, value);
 }
 
 // A size line counts by its low 32 bits only.
 bool read_size_line_for(BoundedReader& in, std::size_t size) {
     long long stored = 0;
-    if (!read_lenient_int(in, stored)) return false;
+    if (!read_int_field(in, stored)) return false;
     return (static_cast<unsigned long long>(stored) & 0xFFFFFFFFull) == size;
 }
 
@@ -254,25 +257,24 @@ constexpr std::uint64_t kMinDipsConfigBytes = 12 + DIPS_EVENT_ROWS * 7;
 
 bool read_dips_body(BoundedReader& in, bool v11, std::vector<DipsConfig>& configs) {
     long long count = 0;
-    if (!read_lenient_int(in, count)) return false;
-    if (count < 0) count = 0;
+    if (!read_int_field(in, count)) return false;
     if (!in.fits(count, kMinDipsConfigBytes)) return false;
     configs.clear();
     for (long long n = 0; n < count; ++n) {
         DipsConfig c;
-        if (!read_lenient_double(in, c.nominal_voltage) || !read_lenient_double(in, c.frequency) ||
-            !read_lenient_int32(in, c.class_index) || !read_lenient_int32(in, c.event_count))
+        if (!read_double_field(in, c.nominal_voltage) || !read_double_field(in, c.frequency) ||
+            !read_int32_field(in, c.class_index) || !read_int32_field(in, c.event_count))
             return false;
-        if (v11 && !read_lenient_int32(in, c.testing_series)) return false;
+        if (v11 && !read_int32_field(in, c.testing_series)) return false;
         if (!read_dips_description(in, c.description)) return false;
         for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
             DipsEvent& e = c.events[row];
-            if (!read_text(in, c.row_label[row], IMMUNITY_NOTES_SIZE, false) || !read_lenient_int32(in, e.type) ||
-                !read_lenient_double(in, e.level) || !read_lenient_int32(in, e.half_cycles_50hz) ||
-                !read_lenient_int32(in, e.half_cycles_60hz))
+            if (!read_text(in, c.row_label[row], IMMUNITY_NOTES_SIZE, false) || !read_int32_field(in, e.type) ||
+                !read_double_field(in, e.level) || !read_int32_field(in, e.half_cycles_50hz) ||
+                !read_int32_field(in, e.half_cycles_60hz))
                 return false;
-            if (v11 && !read_lenient_int32(in, e.start_angle)) return false;
-            if (!read_lenient_int32(in, c.verdict[row]) ||
+            if (v11 && !read_int32_field(in, e.start_angle)) return false;
+            if (!read_int32_field(in, c.verdict[row]) ||
                 !read_text(in, c.event_notes[row], IMMUNITY_NOTES_SIZE, false))
                 return false;
         }
@@ -297,17 +299,16 @@ void write_dc_dips_body(SafeFileWriter& out) {
 
 bool read_dc_dips_body(BoundedReader& in, DcDipsSetup& setup) {
     long long count = 0;
-    if (!read_lenient_double(in, setup.dc_voltage) || !read_lenient_int(in, count)) return false;
-    if (count < 0) count = 0;
+    if (!read_double_field(in, setup.dc_voltage) || !read_int_field(in, count)) return false;
     constexpr std::uint64_t kMinRowBytes = 6;
     if (!in.fits(count, kMinRowBytes)) return false;
     setup.rows.clear();
     for (long long n = 0; n < count; ++n) {
         DcDipRow row;
         std::int32_t duration = 0;
-        if (!read_lenient_int32(in, row.dip_type) || !read_lenient_double(in, row.dip_level) ||
-            !read_lenient_double(in, row.high_level) || !read_lenient_int32(in, duration) ||
-            !read_text(in, row.notes, IMMUNITY_STAGE_NOTES_SIZE, true) || !read_lenient_int32(in, row.verdict))
+        if (!read_int32_field(in, row.dip_type) || !read_double_field(in, row.dip_level) ||
+            !read_double_field(in, row.high_level) || !read_int32_field(in, duration) ||
+            !read_text(in, row.notes, IMMUNITY_STAGE_NOTES_SIZE, true) || !read_int32_field(in, row.verdict))
             return false;
         row.duration_ms = static_cast<std::uint64_t>(static_cast<std::int64_t>(duration));
         setup.rows.push_back(row);
@@ -347,7 +348,7 @@ bool read_body(BoundedReader& in, Family family, FileVersion version, bool older
         return read_raw_record(in, size_lines, IMMUNITY_SETTINGS_SIZE, immunity_settings_from_bytes,
                                body.harmonics_immunity);
     case Family::dc_ripple:
-        if (size_lines && !read_lenient_int32(in, body.dc_ripple_type)) return false;
+        if (size_lines && !read_int32_field(in, body.dc_ripple_type)) return false;
         // Data version 1.0 stored a type that was never used: those tests were single-phase.
         if (version.major == 1 || older_layout) body.dc_ripple_type = 0;
         return read_raw_record(in, size_lines, DC_RIPPLE_SETTINGS_SIZE, dc_ripple_settings_from_bytes,
@@ -359,6 +360,24 @@ bool read_body(BoundedReader& in, Family family, FileVersion version, bool older
         return read_raw_record(in, size_lines, FVAR_SETTINGS_SIZE, fvar_settings_from_bytes, body.frequency_variation);
     }
     return false;
+}
+
+// The family's window checks what was read as it checks what is typed; the kind bounds some values.
+std::optional<std::string> body_refusal(Family family, const ImmunityBody& body, int kind) {
+    switch (family) {
+    case Family::dips: return dips_configs_refusal(body.dips, kind);
+    case Family::dc_dips: return dcdips_setup_refusal(body.dc_dips);
+    case Family::harmonics_immunity: return ih_settings_refusal(body.harmonics_immunity);
+    case Family::dc_ripple: return dcripple_settings_refusal(body.dc_ripple, body.dc_ripple_type);
+    case Family::voltage_fluctuation: return vfluct_settings_refusal(body.voltage_fluctuation);
+    case Family::frequency_variation: return fvar_settings_refusal(body.frequency_variation);
+    }
+    return std::string("The test is of no known family");
+}
+
+// The damaged-file message, with the value at fault where one was refused.
+std::string damaged_text(const std::string& refusal) {
+    return refusal.empty() ? std::string(kTestFileDamagedText) : std::string(kTestFileDamagedText) + "\n\n" + refusal;
 }
 
 void apply_body(Family family, ImmunityBody& body) {
@@ -447,10 +466,11 @@ struct CurrentFile {
     FileVersion data_version;
     ImmunityHead head;
     ImmunityBody body;
+    std::string refusal;  // the value a window would refuse, when one was
 };
 
-// A damaged data version line is found before anything goes live; a file damaged further on
-// has given its test kind and standard set by then.
+// A damaged file (a damaged data version line, a body that does not read, or a value its window
+// refuses) changes nothing; the other refusals take over the test kind and standard set.
 enum class Outcome { loaded, file_version, no_family, damaged_data_version, data_version, no_reader, damaged };
 
 // No family ever wrote a data version below 1.0.
@@ -472,6 +492,10 @@ Outcome read_current(BoundedReader& in, FileVersion file_version, CurrentFile& f
     if (!has_reader(*file.row, file.data_version)) return Outcome::no_reader;
     if (!read_head_rest(in, true, file.head)) return Outcome::damaged;
     if (!read_body(in, file.row->family, file.data_version, false, file.body)) return Outcome::damaged;
+    if (auto refusal = body_refusal(file.row->family, file.body, file.kind)) {
+        file.refusal = *refusal;
+        return Outcome::damaged;
+    }
     return Outcome::loaded;
 }
 
@@ -487,16 +511,15 @@ int load_current(HWND owner, BoundedReader& in, const std::string& first_line) {
         tell(owner, text, kLoadCaption);
         return IMMUNITY_NOT_LOADED;
     case Outcome::damaged_data_version:
-        tell(owner, kTestFileDamagedText, kLoadCaption);
-        return IMMUNITY_NOT_LOADED;
     case Outcome::damaged:
-        tell(owner, kTestFileDamagedText, kLoadCaption);
-        break;
+        // Nothing changes for a damaged file, the test kind included: no window opens on it.
+        tell(owner, damaged_text(file.refusal).c_str(), kLoadCaption);
+        return IMMUNITY_NOT_LOADED;
     default:
         break;
     }
     // The kind and the standard set are taken over as soon as they are read: the callers pick
-    // the window by them, also after a refusal.
+    // the window by them, also after a refusal of the data version.
     if (file.kind_read) {
         g_test_kind = file.kind;
         g_standard_set = file.has_standard_set ? file.standard_set : 2;
@@ -511,7 +534,6 @@ int load_current(HWND owner, BoundedReader& in, const std::string& first_line) {
     case Outcome::no_reader:
         if (file.row->reset) file.row->reset();
         return IMMUNITY_NO_READER;
-    case Outcome::damaged: return IMMUNITY_NOT_LOADED;
     default: break;
     }
     if (file.row->reset) file.row->reset();
@@ -544,8 +566,9 @@ int load_older(HWND owner, const char* path, const OlderLayout& layout) {
     const bool read = (!layout.has_kind || read_i32_block(in, kind)) && read_head_rest(in, false, head) &&
                       read_body(in, layout.family, FileVersion{1, 0}, true, body);
     std::fclose(f);
-    if (!read) {
-        tell(owner, kTestFileDamagedText, kLoadCaption);
+    const std::optional<std::string> refusal = read ? body_refusal(layout.family, body, kind) : std::nullopt;
+    if (!read || refusal) {
+        tell(owner, damaged_text(refusal.value_or("")).c_str(), kLoadCaption);
         return IMMUNITY_NOT_LOADED;
     }
     const FamilyRow& row = row_of(layout.family);
@@ -644,7 +667,7 @@ int immunity_file_check(std::FILE* stream) {
         ImmunityBody body;
         const bool read = (!layout->has_kind || read_i32_block(in, kind)) && read_head_rest(in, false, head) &&
                           read_body(in, layout->family, FileVersion{1, 0}, true, body);
-        return read ? row_of(layout->family).result : IMMUNITY_NOT_LOADED;
+        return read && !body_refusal(layout->family, body, kind) ? row_of(layout->family).result : IMMUNITY_NOT_LOADED;
     }
     CurrentFile current;
     const Outcome outcome = read_current(in, parse_version_line(first_line), current);

@@ -17,6 +17,7 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_check.h"
+#include "comms/source_recovery.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
@@ -88,23 +89,35 @@ bool read_pause(HWND window, bool checked) {
 }
 
 // The source stopped answering during a run: nothing more is started and the row keeps no
-// verdict. The output is shown as last confirmed, so that Stop Source can still switch it off,
-// and the row can start again once the source is back.
+// verdict. The message's try to stop the source leaves its output unknown, so the row starts
+// again only after Start Source has set the source up and switched it on.
 void stop_for_lost_link(HWND window) {
+    dcdips_stop_run();
+    source_lost_message(window, "the test has been stopped.");
+    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
+    refresh(true);
+}
+
+// An event is uploaded or started only on an output confirmed on since the source's last whole
+// set-up; otherwise the run stops and waits for Start Source.
+bool refuse_play_without_output() {
+    if (source_ready_for_run()) return false;
     dcdips_stop_run();
     g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
     refresh(true);
-    source_lost_message(window, "the test has been stopped.");
+    return true;
 }
 
 // Uploads the current row's event; false once the run was stopped because the source went away.
 bool upload(HWND window) {
+    if (refuse_play_without_output()) return false;
     if (dips_source_watch::exchange(dcdips_program_source)) return true;
     stop_for_lost_link(window);
     return false;
 }
 
 bool start_event(HWND window, const DcDipRow& row) {
+    if (refuse_play_without_output()) return false;
     const bool there = dips_source_watch::exchange([] {
         if (source_send("seqdc,start\n")) source_send("seqdc,start\n");
     });
@@ -212,10 +225,10 @@ void on_begin(HWND window) {
     if (stage >= 15) {
         row->verdict = 0;
         row->notes[0] = '\0';
-        g_dcdips_stage = g_source_output_on ? 1 : 0;
+        g_dcdips_stage = source_ready_for_run() ? 1 : 0;
     } else if (stage >= 2) {
         dcdips_stop_run();
-        if (g_source_output_on) {
+        if (source_ready_for_run()) {
             g_dcdips_stage = 1;
             comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
             const bool stopped = source_send("stop;stop\n");
@@ -232,11 +245,18 @@ void on_begin(HWND window) {
 }
 
 void on_start_source() {
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    dcdips_source_start(g_dcdips_setup.dc_voltage);
-    comms_open_close(LINK_CLOSE, &g_source_link);
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the DC mode and the supply after the
+        // wizard's own set-up.
+        source_recover([] { return source_send("mode,dc\n") && dcdips_supply_setup(g_dcdips_setup.dc_voltage); },
+                       false);
+    } else {
+        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+        dcdips_source_start(g_dcdips_setup.dc_voltage);
+        comms_open_close(LINK_CLOSE, &g_source_link);
+    }
     // A source that refused its set-up stays off, and a row cannot be run on it.
-    if (g_dcdips_stage == 0 && g_source_output_on) g_dcdips_stage = 1;
+    if (g_dcdips_stage == 0 && source_ready_for_run()) g_dcdips_stage = 1;
     refresh(true);
 }
 
@@ -288,11 +308,16 @@ const DcDipsEntryLimit& limit_of(const DcDipRow& row, int column) {
     return column == kHighColumn ? DCDIPS_HIGH_LIMIT : DCDIPS_DURATION_LIMIT;
 }
 
+// A row's edit as typed: percent for the levels, seconds for the duration, with or without the unit.
+std::optional<double> entry_number(int id, int column) {
+    return typed_number(text_of(id, 126), column == kDurationColumn ? "s" : "%");
+}
+
 // The typed percent or seconds of a row's edit, corrected into its bounds with a message. Letters
 // get the same message and the row's own value back in the edit; nothing is stored for them.
 std::optional<double> bounded_entry(HWND window, int id, const DcDipRow& row, int column) {
     const DcDipsEntryLimit& limit = limit_of(row, column);
-    const std::optional<double> v = plain_number(text_of(id, 126));
+    const std::optional<double> v = entry_number(id, column);
     if (v && dcdips_within(limit, *v)) return v;
     message(window, limit.text, limit.caption, MB_OK);
     if (!v) {
@@ -300,7 +325,7 @@ std::optional<double> bounded_entry(HWND window, int id, const DcDipRow& row, in
         return std::nullopt;
     }
     set_text(id, *v < limit.low ? limit.low_text : limit.high_text);
-    return plain_number(text_of(id, 126));
+    return entry_number(id, column);
 }
 
 void on_row_edit(HWND window, int r, int column) {
@@ -323,7 +348,7 @@ bool rows_hold_numbers(HWND window) {
         const DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
         for (int column : {kLevelColumn, kHighColumn, kDurationColumn}) {
             const int id = kRowBase + kRowIds * r + column;
-            if (!IsWindowVisible(ctl(id)) || plain_number(text_of(id, 126))) continue;
+            if (!IsWindowVisible(ctl(id)) || entry_number(id, column)) continue;
             const DcDipsEntryLimit& limit = limit_of(row, column);
             message(window, limit.text, limit.caption, MB_OK);
             SetFocus(ctl(id));
@@ -393,13 +418,17 @@ void dcdips_stop_run() {
     g_trigger_pending = false;
 }
 
-void dcdips_source_start(double dc_voltage) {
+bool dcdips_supply_setup(double dc_voltage) {
     SourceApplyRequest request;
     request.member = SourceApplyMember::dc_dips;
     request.frequency_hz = 50.0;
     request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = dc_voltage;
     request.link_held = true;
-    if (source_apply_and_verify(request)) source_output_on(true);
+    return source_apply_and_verify(request);
+}
+
+void dcdips_source_start(double dc_voltage) {
+    if (dcdips_supply_setup(dc_voltage)) source_output_on(true);
 }
 
 void dcdips_program_source() {

@@ -60,10 +60,50 @@ void dcdips_setup_sanitise(DcDipsSetup& setup) {
     }
 }
 
+namespace {
+
+// A row's test voltages within the source's limit at DC voltage u; p counts from 1.
+std::optional<std::string> row_limit_refusal(const DcDipRow& row, int p, double u) {
+    const bool variation = row.dip_type == DCDIP_VARIATION;
+    if (u * row.dip_level <= DCDIPS_SOURCE_LIMIT_V && !(variation && u * row.high_level > DCDIPS_SOURCE_LIMIT_V))
+        return std::nullopt;
+    if (variation)
+        return dips_printf("Test %d in the sequence exceeds the limit of the source\nTest voltage: "
+                           "%0.2fV DC to %0.2fV DC\nSource limit: +%0.2fV DC",
+                           p, u * row.dip_level, u * row.high_level, DCDIPS_SOURCE_LIMIT_V);
+    return dips_printf("Test %d in the sequence exceeds the limit of the source\nTest voltage: "
+                       "%0.2fV DC\nSource limit: +%0.2fV DC",
+                       p, u * row.dip_level, DCDIPS_SOURCE_LIMIT_V);
+}
+
+bool duration_refused(const DcDipRow& row) { return row.duration_ms == 0; }
+
+const char* duration_refusal() {
+    static const std::string text = dips_printf("The duration of a dip must be between %0.3f s and %0.0f s", 0.001,
+                                                DCDIPS_DURATION_LIMIT.high);
+    return text.c_str();
+}
+
+std::string voltage_refusal() {
+    return dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V);
+}
+
+bool volts_within(double volts) { return volts >= 0.0 && volts <= DCDIPS_SOURCE_LIMIT_V; }
+
+// A stored fraction as the percent typed for it: the file keeps six decimals, and a hundredth of a
+// bound times a hundred may land a hair beyond it.
+bool percent_within(const DcDipsEntryLimit& limit, double fraction) {
+    constexpr double kRoundingPercent = 1e-9;
+    const double percent = fraction * 100.0;
+    return percent >= limit.low - kRoundingPercent && percent <= limit.high + kRoundingPercent;
+}
+
+}  // namespace
+
 bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRefusal& refusal) {
     for (const DcDipRow& row : setup.rows) {
-        if (row.duration_ms != 0) continue;
-        refusal = {dips_printf("The duration of a dips cannot be lower than %0.2f", 0.001), "Duration out of range", 0};
+        if (!duration_refused(row)) continue;
+        refusal = {duration_refusal(), "Duration out of range", 0};
         return false;
     }
     double u = 0.0;
@@ -77,19 +117,9 @@ bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRef
     while (ordered.size() < std::min<std::size_t>(setup.rows.size(), DCDIPS_MAX_ROWS)) ordered.push_back(DcDipRow{});
 
     for (std::size_t p = 0; p < ordered.size(); ++p) {
-        const DcDipRow& row = ordered[p];
-        const bool variation = row.dip_type == DCDIP_VARIATION;
-        if (u * row.dip_level <= DCDIPS_SOURCE_LIMIT_V && !(variation && u * row.high_level > DCDIPS_SOURCE_LIMIT_V))
-            continue;
-        refusal.caption = "Voltage out of range";
-        refusal.icon = MB_ICONWARNING;
-        refusal.text = variation ? dips_printf("Test %d in the sequence exceeds the limit of the source\nTest voltage: "
-                                               "%0.2fV DC to %0.2fV DC\nSource limit: +%0.2fV DC",
-                                               static_cast<int>(p + 1), u * row.dip_level, u * row.high_level,
-                                               DCDIPS_SOURCE_LIMIT_V)
-                                 : dips_printf("Test %d in the sequence exceeds the limit of the source\nTest voltage: "
-                                               "%0.2fV DC\nSource limit: +%0.2fV DC",
-                                               static_cast<int>(p + 1), u * row.dip_level, DCDIPS_SOURCE_LIMIT_V);
+        const auto text = row_limit_refusal(ordered[p], static_cast<int>(p + 1), u);
+        if (!text) continue;
+        refusal = {*text, "Voltage out of range", MB_ICONWARNING};
         return false;
     }
     setup.rows = std::move(ordered);
@@ -98,12 +128,33 @@ bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRef
 
 bool dcdips_voltage_check(const std::string& voltage_text, double& volts, DcDipsRefusal& refusal) {
     // Letters are no voltage: they get the range message, never 0 V.
-    const std::optional<double> typed = plain_number(voltage_text);
+    const std::optional<double> typed = typed_number(voltage_text, "V");
     volts = typed.value_or(0.0);
-    if (typed && volts >= 0.0 && volts <= DCDIPS_SOURCE_LIMIT_V) return true;
-    refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V),
-               "Invalid DC Voltage", 0};
+    if (typed && volts_within(volts)) return true;
+    refusal = {voltage_refusal(), "Invalid DC Voltage", 0};
     return false;
+}
+
+std::optional<std::string> dcdips_setup_refusal(const DcDipsSetup& setup) {
+    if (setup.rows.size() > DCDIPS_MAX_ROWS)
+        return dips_printf("%d tests: a set-up holds at most %d", static_cast<int>(setup.rows.size()), DCDIPS_MAX_ROWS);
+    if (!volts_within(setup.dc_voltage)) return dips_printf("DC Voltage %g V: %s", setup.dc_voltage, voltage_refusal().c_str());
+    for (std::size_t i = 0; i < setup.rows.size(); ++i) {
+        const DcDipRow& row = setup.rows[i];
+        const int p = static_cast<int>(i + 1);
+        if (row.dip_type < DCDIP_DIP || row.dip_type > DCDIP_VARIATION)
+            return dips_printf("Test %d: type %d is not a type of dip", p, row.dip_type);
+        if (!percent_within(dcdips_level_limit(row.dip_type), row.dip_level))
+            return dips_printf("Test %d, level %g%%: %s", p, row.dip_level * 100, dcdips_level_limit(row.dip_type).text);
+        if (!percent_within(DCDIPS_HIGH_LIMIT, row.high_level))
+            return dips_printf("Test %d, high level %g%%: %s", p, row.high_level * 100, DCDIPS_HIGH_LIMIT.text);
+        const double seconds = static_cast<double>(row.duration_ms) / 1000.0;
+        if (duration_refused(row) || !dcdips_within(DCDIPS_DURATION_LIMIT, seconds))
+            return dips_printf("Test %d, duration %g s: %s", p, seconds, duration_refusal());
+        if (row.verdict < 0 || row.verdict > 3) return dips_printf("Test %d: verdict %d is not a verdict", p, row.verdict);
+        if (auto text = row_limit_refusal(row, p, setup.dc_voltage)) return text;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> dcdips_program_lines(double u, const DcDipRow& row) {

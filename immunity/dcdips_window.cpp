@@ -17,6 +17,7 @@
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_setup.h"
 #include "immunity/dcdips_setup.h"
 #include "immunity/dips_config.h"
@@ -221,7 +222,7 @@ void dcdips_status_refresh(bool force) {
         else if (stage >= 16) set_text(18590, "AC Source Deactivated");
         else if (stage <= 0) set_text(18590, "AC Source Ready");
         else set_text(18590, "");
-        set_text(18589, g_source_output_on ? "ON" : "OFF");
+        set_text(18589, source_output_word(true));
         const bool long_event = row.duration_ms > 1000;
         for (int event = 1; event <= 3; ++event) {
             const int ready = 5 * (event - 1) + 1;  // 1, 6, 11: ready; +1 triggered; +2 running
@@ -270,7 +271,7 @@ void dcdips_show_voltage() {
 
 int dcdips_rest_stage(int row) {
     if (row >= 0 && row < row_count() && g_dcdips_setup.rows[static_cast<std::size_t>(row)].verdict != 0) return 16;
-    return g_source_output_on ? 1 : 0;
+    return source_ready_for_run() ? 1 : 0;
 }
 
 bool dcdips_open() {

@@ -36,6 +36,8 @@ void dcdips_status_refresh(bool force);
 // The source: brought to the DC voltage with its output on, and one event of the current row
 // uploaded on the open link (the run opens it around the upload and a check that it arrived).
 void dcdips_source_start(double dc_voltage);
+// The DC level programmed and read back, the link held; false when it did not take.
+bool dcdips_supply_setup(double dc_voltage);
 void dcdips_program_source();
 
 INT_PTR CALLBACK dcdips_save_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

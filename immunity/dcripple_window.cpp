@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
@@ -21,6 +22,7 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
@@ -64,7 +66,7 @@ void refresh() {
     dcripple_layout_refresh();
     // The indicator says what the program last confirmed of the output, whatever the state: a
     // lost source leaves the test idle with its output still believed on.
-    set_text(19323, g_source_output_on ? "ON" : "OFF");
+    set_text(19323, source_output_word(true));
     InvalidateRect(ctl(19323), nullptr, TRUE);
 }
 
@@ -91,8 +93,11 @@ void hold_link() {
     comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
 }
 
+// What the ripple's own stop sends; a source found again after a loss is sent it too.
+constexpr const char* kRippleOff = "IEC417,RIPPLE,0.0\n";
+
 // The ripple-off command gets no reply either: a check confirms the source took it.
-bool ripple_stop() { return source_send("IEC417,RIPPLE,0.0\n") && source_check(); }
+bool ripple_stop() { return source_send(kRippleOff) && source_check(); }
 
 // The source is asked first, so one that has gone is told as such rather than as a refused
 // set-up; the ripple command gets no reply, so a check after it confirms the source took it.
@@ -104,13 +109,14 @@ bool ripple_start() {
 }
 
 // The source is gone: the run ends without a verdict and its clock goes; the link is closed, so
-// Start Source or Stop Source open it afresh; the output stays shown as last confirmed.
+// Start Source or Stop Source open it afresh. The message's try to end the ripple leaves the
+// output unknown, and Start Source sets the source up whole again.
 void stop_for_lost_source(HWND window) {
     stop_clock();
     g_dcripple_state = 0;
     comms_open_close(LINK_CLOSE, &g_source_link);
+    source_lost_message(window, "the DC ripple test has been stopped.", kRippleOff);
     refresh();
-    source_lost_message(window, "the DC ripple test has been stopped.");
 }
 
 void show_times(std::uint64_t elapsed) {
@@ -126,6 +132,9 @@ void select_verdict() {
 }
 
 void on_run_started(HWND window) {
+    // The ripple is played, and judged, only on an output confirmed on since the source's last
+    // whole set-up.
+    if (g_dcripple_state == 1 && !source_ready_for_run()) g_dcripple_state = 0;
     if (g_dcripple_state == 1) {
         hold_link();
         if (!ripple_start()) {
@@ -166,7 +175,7 @@ void on_source_check(HWND window) {
 void on_begin(HWND window) {
     const int state = g_dcripple_state;
     if (state == 4 || state == 5) {
-        g_dcripple_state = g_source_output_on ? 1 : 0;
+        g_dcripple_state = source_ready_for_run() ? 1 : 0;
         g_dcripple_settings.notes[0] = '\0';
         g_dcripple_settings.verdict = 0;
     } else if (state == 2) {
@@ -180,8 +189,10 @@ void on_begin(HWND window) {
         // The engineer's stop stands; the source that did not take it is named.
         if (!ripple_stop()) {
             comms_open_close(LINK_CLOSE, &g_source_link);
+            source_lost_message(window, "the ripple may still be on.", kRippleOff);
+            // No ripple begins again before Start Source has set the source up once more.
+            if (g_dcripple_state == 1) g_dcripple_state = 0;
             refresh();
-            source_lost_message(window, "the ripple may still be on.");
             return;
         }
     } else if (state == 1) {
@@ -194,12 +205,18 @@ void on_begin(HWND window) {
 
 void on_start_source(HWND window) {
     if (!dcripple_validate(window)) return;
-    hold_link();
-    source_setup(true);
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the ripple's supply after the wizard's
+        // own set-up.
+        source_recover([] { return source_setup(false); }, true);
+    } else {
+        hold_link();
+        source_setup(true);
+    }
     device_pause(100);
     // The link stays open while the source runs; a source that refused its set-up stays off,
     // and no ripple can be begun on it.
-    if (g_source_output_on) g_dcripple_state = 1;
+    if (source_ready_for_run()) g_dcripple_state = 1;
     else comms_open_close(LINK_CLOSE, &g_source_link);
     refresh();
 }
@@ -247,23 +264,30 @@ void show_settings() {
 
 // ---- Settings
 
+namespace {
+
+// The three values in the order the window checks them: the refusal of the first out of range.
+std::optional<DcRippleRefusal> values_refusal(double u, double p, double f) {
+    if (!(u >= 0.0 && u <= 1200.0))
+        return DcRippleRefusal{dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, 1200.0), "Invalid DC Voltage"};
+    if (!(p >= 1.0 && p <= 30.0))
+        return DcRippleRefusal{dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
+    if (!(f >= 1.0 && f <= 120.0))
+        return DcRippleRefusal{dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
+                               "Invalid Ripple frequency"};
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool dcripple_check(const std::string& voltage, const std::string& ripple, const std::string& frequency,
                     int class_index, DcRippleSettings& settings, DcRippleRefusal& refusal) {
     // A field that holds no number is refused as one out of range, never read as 0.
     const double u = typed_number(voltage, "V").value_or(-1.0);
     const double p = typed_number(ripple, "%").value_or(0.0);
     const double f = typed_number(frequency, "Hz").value_or(0.0);
-    if (u < 0.0 || u > 1200.0) {
-        refusal = {dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, 1200.0), "Invalid DC Voltage"};
-        return false;
-    }
-    if (p < 1.0 || p > 30.0) {
-        refusal = {dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
-        return false;
-    }
-    if (f < 1.0 || f > 120.0) {
-        refusal = {dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
-                   "Invalid Ripple frequency"};
+    if (auto refused = values_refusal(u, p, f)) {
+        refusal = *refused;
         return false;
     }
     settings.ripple_frequency = f;
@@ -271,6 +295,16 @@ bool dcripple_check(const std::string& voltage, const std::string& ripple, const
     settings.dc_voltage = u;
     settings.class_index = std::clamp(class_index, 0, kClassX);
     return true;
+}
+
+std::optional<std::string> dcripple_settings_refusal(const DcRippleSettings& s, std::int32_t type) {
+    if (auto refused = values_refusal(s.dc_voltage, s.ripple_percent, s.ripple_frequency))
+        return dips_printf("DC Voltage %g V, DC Ripple %g%%, Ripple frequency %g Hz: %s", s.dc_voltage, s.ripple_percent,
+                           s.ripple_frequency, refused->text.c_str());
+    if (s.class_index < 0 || s.class_index > kClassX) return dips_printf("Class %d is not a class of this test", s.class_index);
+    if (type < 0 || type > 2) return dips_printf("Rectifier type %d is not a type of this test", type);
+    if (s.verdict < 0 || s.verdict > 3) return dips_printf("Verdict %d is not a verdict", s.verdict);
+    return std::nullopt;
 }
 
 bool dcripple_validate(HWND window) {

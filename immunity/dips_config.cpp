@@ -11,6 +11,9 @@
 #include "app/text_utils.h"
 #include "comms/connection_record.h"
 #include "comms/source_settings.h"
+#include "immunity/dips_sequences.h"
+#include "immunity/immunity_frame.h"
+#include "wizard/test_kinds.h"
 
 bool g_dips_three_phase = false;
 bool g_dips_above_16a = false;
@@ -208,6 +211,63 @@ int dips_last_phase_step(const DipsConfig& config) { return config.testing_serie
 double dips_source_limit() {
     if (g_source_link.model == MODEL_TQA100) return g_source_transformer ? 404.0 : 270.0;
     return 300.0;
+}
+
+std::optional<std::string> dips_voltage_refusal(double u, double limit, bool three_phase) {
+    if (auto refusal = immunity_voltage_refusal(u, limit)) return refusal;
+    // A phase-to-phase dip is worked out from the nominal voltage; at 0 V there is none.
+    if (three_phase && u <= 0.0)
+        return dips_printf("A three-phase test needs a nominal voltage above %0.1fV and up to %0.1fV", 0.0, limit);
+    return std::nullopt;
+}
+
+std::optional<std::string> dips_event_voltage_refusal(const DipsEvent& e, int n, double u, double limit) {
+    const bool variation = dips_is_variation(e.type);
+    if (e.level * u <= limit && !(variation && e.second_level * u > limit)) return std::nullopt;
+    if (variation)
+        return dips_printf("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
+                           "%0.2fV to %0.2fV\nSource limit: %0.2fVrms",
+                           n, e.level * u, e.second_level * u, limit);
+    return dips_printf("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
+                       "%0.2fV\nSource limit: %0.2fVrms",
+                       n, e.level * u, limit);
+}
+
+namespace {
+
+// One configuration of a file, checked field by field as the Configure page and the sequence
+// dialog check them; the lists' choices (class, series, frequency) must be among theirs.
+std::optional<std::string> config_refusal(const DipsConfig& c, bool three_phase, bool above_16a, double limit) {
+    const int classes = above_16a ? DIPS_CLASS_COUNT : DIPS_CLASS_COUNT - 1;
+    if (c.class_index < 0 || c.class_index >= classes) return dips_printf("Class %d is not a class of this test", c.class_index);
+    if (c.testing_series < 0 || c.testing_series >= DIPS_SERIES_COUNT)
+        return dips_printf("Testing series %d is not a series of this test", c.testing_series);
+    if (c.frequency != 50.0 && c.frequency != 60.0) return dips_printf("Frequency %g Hz: the test runs at 50 Hz or 60 Hz", c.frequency);
+    if (c.event_count < 0 || c.event_count > DIPS_EVENT_ROWS)
+        return dips_printf("%d tests: a configuration holds 0 to %d", c.event_count, DIPS_EVENT_ROWS);
+    if (auto refusal = dips_voltage_refusal(c.nominal_voltage, limit, three_phase))
+        return dips_printf("Nominal Voltage %g V: %s", c.nominal_voltage, refusal->c_str());
+    for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
+        const DipsEvent& e = c.events[row];
+        if (e.type == DIPS_NONE) continue;
+        if (e.type < DIPS_NONE || e.type > DIPS_VARIATION_NEGATIVE)
+            return dips_printf("Test %d: type %d is not a type of test", row + 1, e.type);
+        if (const auto fault = sequence_row_fault(sequence_row_of(e), row + 1)) return fault->text;
+        if (auto refusal = dips_event_voltage_refusal(e, row + 1, c.nominal_voltage, limit)) return refusal;
+        if (c.verdict[row] < 0 || c.verdict[row] > 3) return dips_printf("Test %d: verdict %d is not a verdict", row + 1, c.verdict[row]);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> dips_configs_refusal(const std::vector<DipsConfig>& configs, int kind) {
+    if (configs.empty()) return std::string("The test holds no configuration");
+    const double limit = dips_source_limit();
+    for (std::size_t i = 0; i < configs.size(); ++i)
+        if (auto refusal = config_refusal(configs[i], kind_is_three_phase(kind), kind_is_above_16a(kind), limit))
+            return dips_printf("Configuration %d: %s", static_cast<int>(i + 1), refusal->c_str());
+    return std::nullopt;
 }
 
 bool dips_phase_to_phase(double v, double un, double& x, double& shift) {

@@ -2,6 +2,7 @@
 // timing and the source's sequence for one event, and the texts the pages show for them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ int dips_last_phase_step(const DipsConfig& config);
 
 // The source's limit in V rms by its model and output.
 double dips_source_limit();
+
+// The checks of a configuration, typed or read from a file: the nominal voltage within the
+// source's limit (above 0 V for a three-phase test), and each event's voltages (n from 1) within
+// it. The message, or nothing.
+std::optional<std::string> dips_voltage_refusal(double u, double limit, bool three_phase);
+std::optional<std::string> dips_event_voltage_refusal(const DipsEvent& event, int n, double u, double limit);
 
 // The sequence that plays the event at the phase step, in sending order; pause_after[i] tells
 // whether a pause follows command i. A three-phase phase-to-phase dip computes the programmed

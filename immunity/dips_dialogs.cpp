@@ -21,6 +21,7 @@
 #include "app/window_utils.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "export/export_job.h"
 #include "immunity/dcdips_window.h"
 #include "immunity/dcripple_window.h"
@@ -91,11 +92,10 @@ void run_all_begin(HWND dialog) {
     dips_run_all_prepare();
     dips_ui::set_text(18276, item_text(dialog, 1334, 127));
     dips_ui::set_text(18279, item_text(dialog, 1337, 127));
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    dips_source_setup(true);
-    if (!g_source_output_on) source_output_on(true);
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    g_dips_run_all = true;
+    dips_output_on(true);
+    // Events are played only on an output confirmed on: without it the run waits for Start Source.
+    g_dips_run_all = source_ready_for_run();
+    if (!g_dips_run_all) g_dips_run_state = 0;
     EndDialog(dialog, 1);
 }
 
@@ -312,8 +312,12 @@ int row_type(HWND dialog, int row) {
     return selected < 0 ? 1 : static_cast<int>(selected) + 1;
 }
 
-// A field's number; nothing for letters or an empty field, which the checks refuse.
-std::optional<double> field_number(HWND dialog, int id) { return plain_number(item_text(dialog, id, 127)); }
+// A field's number, with its unit when it has one; nothing for letters or an empty field, which
+// the checks refuse.
+std::optional<double> field_number(HWND dialog, int id, const char* unit = nullptr) {
+    const std::string text = item_text(dialog, id, 127);
+    return unit ? typed_number(text, unit) : plain_number(text);
+}
 
 bool three_phase_kind() { return kind_is_three_phase(g_test_kind); }
 
@@ -399,13 +403,13 @@ bool refuse(HWND dialog, const std::string& text, const char* caption) {
 // A row as typed. A field holding no number reads as NaN, which the row check refuses with that
 // field's message; only a dip's or interruption's hidden second level may stay one.
 SequenceRow typed_row(HWND dialog, int i) {
-    const auto number = [dialog, i](int column) {
-        return field_number(dialog, row_id(i, column)).value_or(std::numeric_limits<double>::quiet_NaN());
+    const auto number = [dialog, i](int column, const char* unit = nullptr) {
+        return field_number(dialog, row_id(i, column), unit).value_or(std::numeric_limits<double>::quiet_NaN());
     };
     SequenceRow row;
     row.type = row_type(dialog, i);
-    row.level1 = number(2);
-    row.level2 = number(4);
+    row.level1 = number(2, "%");
+    row.level2 = number(4, "%");
     row.cycles_50 = number(6);
     row.cycles_60 = number(8);
     row.pause = number(10);

@@ -13,6 +13,7 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
 #include "export/text_exports.h"
@@ -60,22 +61,35 @@ void refresh(bool force) {
 
 void repaint_indicator() { InvalidateRect(ctl(18297), nullptr, TRUE); }
 
-// The rest state of the current event: 10 with a verdict, else 1 while the output is on, else 0.
+// The rest state of the current event: 10 with a verdict, else 1 while the output is confirmed
+// on with the source's whole set-up, else 0.
 void state_for_event() {
-    g_dips_run_state = current_verdict() != 0 ? 10 : (g_source_output_on ? 1 : 0);
+    g_dips_run_state = current_verdict() != 0 ? 10 : (source_ready_for_run() ? 1 : 0);
 }
 
 // The source went away during a run: the run ends where it is, the event in progress gets no
-// verdict and those given stay. The output is shown as last confirmed, so that Stop Source can
-// still switch it off, and the run can start again once the source is back.
+// verdict and those given stay. The message's try to stop the source leaves its output unknown,
+// so the run begins again only after Start Source has set the source up and switched it on.
 void stop_for_lost_link(HWND window) {
+    dips_stop_timer();
+    g_dips_run_all = false;
+    reset_phase_step();
+    source_lost_message(window, "the test sequence has been stopped.");
+    state_for_event();
+    refresh(true);
+    repaint_indicator();
+}
+
+// A step that plays an event goes only to a source whose output was confirmed on since its last
+// whole set-up; otherwise the run waits for Start Source.
+bool refuse_play_without_output() {
+    if (source_ready_for_run()) return false;
     dips_stop_timer();
     g_dips_run_all = false;
     reset_phase_step();
     state_for_event();
     refresh(true);
-    repaint_indicator();
-    source_lost_message(window, "the test sequence has been stopped.");
+    return true;
 }
 
 // Uploads the current event; false (after stopping the run) when the source is gone.
@@ -143,6 +157,8 @@ void on_phase_expired(HWND window, LPARAM entry) {
     if (entry != 0 && static_cast<std::int32_t>(entry) != g_dips_timer) return;
     if (entry != 0) g_dips_timer = 0;
     const int state = g_dips_run_state;
+    const bool plays = state == 1 || state == 2 || state == 4 || state == 6 || state == 8;
+    if (plays && refuse_play_without_output()) return;
     const DipsConfig& c = dips_current_config();
     switch (state) {
     case 1:
@@ -228,6 +244,7 @@ int read_pause(int id) { return whole_seconds(text_of(id, 127)).value_or(-1); }
 
 LRESULT on_run_button(HWND window) {
     const int state = g_dips_run_state;
+    if (state == 1 && refuse_play_without_output()) return 0;
     if (state == 1) {
         if (!g_dips_run_all) {
             const int events = read_pause(18276);
@@ -423,6 +440,17 @@ bool dips_source_setup(bool link_open) {
     return source_apply_and_verify(request);
 }
 
+void dips_output_on(bool with_setup) {
+    if (source_needs_setup()) {
+        source_recover([] { return source_send("mode,gen\n") && dips_source_setup(true); }, false);
+        return;
+    }
+    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+    if (with_setup) dips_source_setup(true);
+    if (!g_source_output_on) source_output_on(true);
+    comms_open_close(LINK_CLOSE, &g_source_link);
+}
+
 void dips_program_source() {
     const DipsProgram program =
         dips_program_commands(dips_current_config(), dips_current_event(), g_dips_phase_step, g_dips_three_phase);
@@ -570,8 +598,8 @@ LRESULT dips_on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     case 18266: export_results(window); return 0;
     case 18290:
         reset_phase_step();
-        if (!g_source_output_on) source_output_on(false);
-        if (g_dips_run_state < 1) g_dips_run_state = 1;
+        dips_output_on(false);
+        if (g_dips_run_state < 1 && source_ready_for_run()) g_dips_run_state = 1;
         dips_status_refresh(true);
         dips_show_page();
         repaint_indicator();

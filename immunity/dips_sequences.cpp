@@ -121,20 +121,30 @@ std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) 
                                            n)};
     for (const auto& [key, cycles] : {std::pair{SequenceKey::cycles_50, r.cycles_50}, {SequenceKey::cycles_60, r.cycles_60}}) {
         if (half_cycle_steps(cycles)) continue;
-        return SequenceRowFault{key, cycles > kSequenceCyclesMax
-                                         ? fault_text("Test %d is invalid, Test duration must be at most %0.0f cycles", n,
-                                                      kSequenceCyclesMax)
-                                         : fault_text("Test %d is invalid, Test duration must be in half-cycle steps", n)};
+        return SequenceRowFault{key, fault_text("Test %d is invalid, Test duration must be between 0.5 and %0.0f cycles, in "
+                                                "half-cycle steps",
+                                                n, kSequenceCyclesMax)};
     }
-    if (!(r.pause >= 0)) return SequenceRowFault{SequenceKey::pause, fault_text("Test %d is invalid, Pause cannot be less than 0", n)};
-    if (r.pause > kSequenceCyclesMax)
+    if (!(r.pause >= 0 && r.pause <= kSequenceCyclesMax))
         return SequenceRowFault{SequenceKey::pause,
-                                fault_text("Test %d is invalid, Pause must be at most %0.0f cycles", n, kSequenceCyclesMax)};
+                                fault_text("Test %d is invalid, Pause must be between 0 and %0.0f cycles", n, kSequenceCyclesMax)};
     if (!within(r.angle, 0, 180))
         return SequenceRowFault{
             SequenceKey::angle,
             fault_text("Test %d is invalid, Starting Phase Angle must be 0 or more and less than 180 degress ", n)};
     return std::nullopt;
+}
+
+SequenceRow sequence_row_of(const DipsEvent& e) {
+    SequenceRow r;
+    r.type = e.type;
+    r.level1 = e.level * 100.0;
+    r.level2 = e.second_level * 100.0;
+    r.cycles_50 = e.half_cycles_50hz / 2.0;
+    r.cycles_60 = e.half_cycles_60hz / 2.0;
+    r.pause = e.pause / 2.0;
+    r.angle = e.start_angle;
+    return r;
 }
 
 void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count) {

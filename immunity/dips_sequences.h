@@ -42,6 +42,8 @@ struct SequenceRowFault {
 // The first fault of row number n (from 1), as the dialog refuses it on Save and the reader
 // refuses it in the file; none for a row that may be sent to the source.
 std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& row, int n);
+// An event's row as the dialog would show it: percent, cycles and degrees.
+SequenceRow sequence_row_of(const DipsEvent& event);
 
 void sequences_ini_write(const std::string& name, const SequenceRow* rows, int row_count);
 

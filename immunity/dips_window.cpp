@@ -24,6 +24,7 @@
 #include "comms/connect_dialog.h"
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
@@ -66,7 +67,7 @@ int message(HWND owner, const std::string& text, const char* title, UINT flags) 
 }
 
 std::optional<int> whole_seconds(const std::string& text) {
-    const std::optional<double> value = plain_number(text);
+    const std::optional<double> value = typed_number(text, "s");
     if (!value || *value <= INT_MIN || *value >= INT_MAX) return std::nullopt;
     return static_cast<int>(std::trunc(*value));
 }
@@ -185,7 +186,8 @@ void dips_show_page() {
     enable(18195, count >= 2);
     const bool connected = source_connected();
     enable(18291, state > 0 && connected);
-    enable(18292, state > 0 && connected);
+    // Stop Source stays at hand for an output that may be on after a lost source.
+    enable(18292, (state > 0 || source_output_may_be_on()) && connected);
     enable(18290, connected && !g_source_output_on);
     // Start Sequence reads the pauses, so they stay editable while the source waits for it: a
     // pause it refuses can be mended there.
@@ -269,7 +271,7 @@ void dips_schedule_fill() {
     set_text(18197, dips_class_long(c));
     set_text(18198, dips_printf("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
     set_text(18199, dips_printf("Frequency: %0.2f Hz", c.frequency));
-    set_text(18297, g_source_output_on ? "ON" : "OFF");
+    set_text(18297, source_output_word(true));
     for (int& h : g_dips_schedule_heading_rows) h = 0;
     auto row = [](int r, const std::string& label, const std::string& status, int font) {
         set_text(18204 + r, label);
@@ -306,17 +308,9 @@ void dips_schedule_fill() {
 bool dips_validate_config(HWND owner) {
     const double limit = dips_source_limit();
     // Letters are no voltage: they get the range message, never 0 V.
-    const std::optional<double> typed = plain_number(text_of(18162, 127));
-    if (!typed || *typed < 0.0 || *typed > limit) {
-        message(owner, dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
-                "Setup Error", MB_OK);
-        return false;
-    }
-    const double u = *typed;
-    // A phase-to-phase dip is worked out from the nominal voltage; at 0 V there is none.
-    if (g_dips_three_phase && u <= 0.0) {
-        message(owner, dips_printf("A three-phase test needs a nominal voltage above %0.1fV and up to %0.1fV", 0.0, limit),
-                "Setup Error", MB_OK);
+    const double u = typed_number(text_of(18162, 127), "V").value_or(-1.0);
+    if (const auto refusal = dips_voltage_refusal(u, limit, g_dips_three_phase)) {
+        message(owner, *refusal, "Setup Error", MB_OK);
         return false;
     }
     int class_index = 0;
@@ -343,21 +337,13 @@ bool dips_validate_config(HWND owner) {
         dips_load_class(c, class_index);
     }
     for (int n = 0; n < DIPS_EVENT_ROWS; ++n) {
-        const DipsEvent& e = c.events[n];
-        const bool variation = dips_is_variation(e.type);
-        if (e.level * u <= limit && !(variation && e.second_level * u > limit)) continue;
-        const std::string text =
-            variation ? dips_printf("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
-                               "%0.2fV to %0.2fV\nSource limit: %0.2fVrms",
-                               n + 1, e.level * u, e.second_level * u, limit)
-                      : dips_printf("Test %d in the chosen sequence exceeds the voltage limit of the source\nTest voltage: "
-                               "%0.2fV\nSource limit: %0.2fVrms",
-                               n + 1, e.level * u, limit);
+        const auto refusal = dips_event_voltage_refusal(c.events[n], n + 1, u, limit);
+        if (!refusal) continue;
         for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
             c.events[row] = DipsEvent{};
             c.row_label[row][0] = '\0';
         }
-        message(owner, text, "Voltage out of range", MB_OK | MB_ICONWARNING);
+        message(owner, *refusal, "Voltage out of range", MB_OK | MB_ICONWARNING);
         return false;
     }
     c.class_index = class_index;
@@ -401,7 +387,7 @@ void dips_status_refresh(bool force) {
     const int verdict = g_dips_event_index >= 0 && g_dips_event_index < DIPS_EVENT_ROWS ? c.verdict[g_dips_event_index] : 0;
     SendMessageA(ctl(18302), CB_SETCURSEL, verdict > 0 ? static_cast<WPARAM>(verdict - 1) : 0, 0);
     set_text(18304, g_dips_event_index >= 0 && g_dips_event_index < DIPS_EVENT_ROWS ? c.event_notes[g_dips_event_index] : "");
-    set_text(18297, g_source_output_on ? "ON" : "OFF");
+    set_text(18297, source_output_word(true));
 
     bool more_events = false;
     int next_config = -1;
@@ -456,6 +442,7 @@ bool dips_open() {
     if (g_test_from_file) {
         dips_configs_sanitise(g_dips_configs);
         if (!immunity_reconnection_offer(window, true)) return false;
+        if (!immunity_loaded_test_fits(window, dips_configs_refusal(g_dips_configs, g_test_kind))) return false;
         g_dips_page = DIPS_PAGE_SCHEDULE;
     } else {
         dips_results_rewind();

@@ -56,6 +56,10 @@ void dips_status_refresh(bool force);
 
 // The source: set-up for the current configuration, and the upload of the current event.
 bool dips_source_setup(bool link_open);
+// Start Source, and Run All's switch-on (with_setup: the supply programmed first): after a lost
+// source it is set up whole again (the wizard's set-up, the generator mode, the supply) before
+// its output goes on.
+void dips_output_on(bool with_setup);
 void dips_program_source();
 
 // Dialogs.

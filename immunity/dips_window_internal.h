@@ -17,7 +17,8 @@ bool checked(int id);
 void check(int id, bool on);
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
-// A typed number of seconds, cut to whole seconds; nothing for letters or an empty field.
+// A typed number of seconds, with or without its "s", cut to whole seconds; nothing for letters
+// or an empty field.
 std::optional<int> whole_seconds(const std::string& text);
 }  // namespace dips_ui
 

@@ -1,5 +1,6 @@
 // Behind the flicker simulation window: the analyser's set-up under "Setting Up", the modulation
 // the source plays, the measurement thread with its reader, and the two timer ticks of a run.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +30,8 @@ constexpr DWORD DISPLAY_TICK_MS = 100;
 constexpr DWORD DEADLINE_TICK_MS = 200;
 constexpr std::uint64_t EXTERNAL_UNIT_RUN_MS = 60000;
 constexpr DWORD WAIT_PAUSE_MS = 50;
+// The run's pause between two status polls; no wait of the window polls faster.
+constexpr DWORD POLL_PAUSE_MS = 200;
 
 void send(const char* command) { comms_send(command, &g_analyser_link); }
 
@@ -68,8 +71,29 @@ bool wait_for_data(int pause_ms, int drain_ms, int reply_size, const std::functi
             comms_log_write("Flicker simulation: the analyser reported no data in time\n");
             return false;
         }
-        if (pause_ms > 0) Sleep(static_cast<DWORD>(pause_ms));
+        Sleep(std::max(pause_ms > 0 ? static_cast<DWORD>(pause_ms) : 0, POLL_PAUSE_MS));
     }
+    return false;
+}
+
+// The analyser's measurement ends as the inrush evaluation ends its own: otherwise it measures
+// on, and its status never shows data to the next set-up or run.
+void stop_measurement() {
+    send("HOLD,OFF\n");
+    send("STOP;STOP;\n");
+}
+
+// An analyser that shows no data when the set-up begins is still measuring, left so by a run
+// that could not stop it (a program ended mid-run, a lost link): it is stopped and given its
+// application again, rather than waited for. True when it had data at once.
+bool data_or_measurement_stopped() {
+    send("dav?\n");
+    if (has_data(read_status(512))) return true;
+    comms_log_write("Flicker simulation: the analyser was still measuring and has been stopped\n");
+    stop_measurement();
+    send(kDc4Command);
+    send("APPLIC,IEC610,FLICKE\n");
+    Sleep(POLL_PAUSE_MS);
     return false;
 }
 
@@ -126,7 +150,7 @@ DWORD WINAPI flicker_sim_setup_instrument(LPVOID parameter) {
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Preparing instrument for setup"));
     post(task, CMD_SETUP_TASK_COUNT, 0);
     const auto going_on = [task] { return !cancelled(task); };
-    wait_for_data(0, 0, 512, going_on);
+    if (!data_or_measurement_stopped()) wait_for_data(POLL_PAUSE_MS, 0, 512, going_on);
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Sending setup commands to instrument..."));
     post(task, CMD_SETUP_TASK_COUNT, 2);
     send_until_accepted("flicker\n");
@@ -255,6 +279,8 @@ DWORD WINAPI flicker_sim_thread(LPVOID parameter) {
             break;
         }
     }
+    // However the run ended, the analyser's measurement that START began ends with it.
+    if (analyser && timers) stop_measurement();
 
     comms_send("STOP;STOP;\n", &g_source_link);
     comms_open_close(LINK_CLOSE, &g_source_link);

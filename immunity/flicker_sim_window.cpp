@@ -19,6 +19,7 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "export/export_job.h"
@@ -73,7 +74,7 @@ void hide_rows() {
 }
 
 void show_source_status() {
-    set_text(19008, g_source_output_on ? "On" : "Off");
+    set_text(19008, source_output_word(false));
     InvalidateRect(ctl(19008), nullptr, TRUE);
 }
 
@@ -133,28 +134,39 @@ int filter_step(CountdownTimer* countdown) {
     return processing_filters_run(nullptr, countdown->end_command);
 }
 
+// The generator mode, an empty repeating sequence and the modulation's supply, read back, on the
+// held link; false when the source did not take them.
+bool source_setup_for_run() {
+    source_send("mode,gen\n");
+    source_send("sequen,clear;sequen,repeat;\n");
+    const FsimModulation& m = fsim_modulation(g_flicker_simulation_settings.output_index);
+    SourceApplyRequest request;
+    request.member = SourceApplyMember::flicker_simulation;
+    request.frequency_hz = m.hertz;
+    request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = m.volts;
+    return source_apply_and_verify(request);
+}
+
 void start_run(HWND window) {
     if (!source_connected()) {
         message(window, "The AC source is not connected", "Caldrix", MB_OK | MB_ICONWARNING);
         return;
     }
     g_flicker_sim_state = FSIM_RUNNING;
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    comms_send("mode,gen\n", &g_source_link);
-    comms_send("sequen,clear;sequen,repeat;\n", &g_source_link);
-    const FsimModulation& m = fsim_modulation(g_flicker_simulation_settings.output_index);
-    SourceApplyRequest request;
-    request.member = SourceApplyMember::flicker_simulation;
-    request.frequency_hz = m.hertz;
-    request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = m.volts;
-    if (!source_apply_and_verify(request)) {
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the wizard's set-up before the window's.
+        source_recover(source_setup_for_run, false);
+    } else {
+        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+        if (source_setup_for_run()) source_output_on(true);
         comms_open_close(LINK_CLOSE, &g_source_link);
+    }
+    show_source_status();
+    // The modulation is played, and judged, only on an output confirmed on; a refusal has said so.
+    if (!source_ready_for_run()) {
         g_flicker_sim_state = FSIM_IDLE;
         return;
     }
-    source_output_on(true);
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    show_source_status();
 
     const bool analyser = analyser_measures();
     if (analyser) {
@@ -228,14 +240,17 @@ void reading(LPARAM lparam) {
 
 void run_ended(HWND window) {
     join_thread();
-    // A source that stopped answering ends the run without a verdict; its output is shown as
-    // last confirmed, and the close switches it off once it answers again.
+    // A source that stopped answering ends the run without a verdict; the message's try to stop
+    // it leaves its output unknown, and the close tries once to switch it off.
     const bool source_lost = g_flicker_sim_run.source_lost;
     if (g_flicker_sim_state == FSIM_IDLE || source_lost) {
         if (source_connected() && !source_lost) source_output_off(false);
         enable(FSIM_START, true);
         flicker_sim_reset();
-        if (source_lost) source_lost_message(window, "the flicker simulation has been stopped.");
+        if (source_lost) {
+            source_lost_message(window, "the flicker simulation has been stopped.");
+            show_source_status();
+        }
         return;
     }
     g_flicker_sim_state = FSIM_FINISHED;

@@ -73,6 +73,7 @@ DWORD WINAPI flicker_sim_thread(LPVOID run_request);
 // 0 while the run may go on; -3 (time-out) or -4 (partial) when the second failed read in a row ends it.
 int flicker_sim_read(MeasurementRun* run);
 // The analyser's data-available status: true on data, false when `stop` said so or time ran out.
+// Polls are at least the run's pause (200 ms) apart, whatever pause is asked for.
 bool flicker_sim_wait_for_data(int pause_ms, int drain_ms, const std::atomic<bool>* keep_waiting);
 // The set-up command by firmware: 38 (60 s periods) from 2.107 on, else 1 (one minute).
 int flicker_sim_period_code(int major, int minor);

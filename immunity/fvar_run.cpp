@@ -14,11 +14,13 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
 #include "immunity/fvar_window.h"
 #include "immunity/source_test_window.h"
+#include "wizard/test_kinds.h"
 
 const int FVAR_STEP_TABLE[FVAR_STEP_COUNT] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 3, 4, 5, 6, 3, 4, 5, 6, 7};
 
@@ -138,7 +140,7 @@ void run_lost(HWND window) {
 }
 
 void run_begin_end(HWND window, LPARAM lparam) {
-    if (g_fvar_state == FVAR_READY && lparam == 0) {
+    if (g_fvar_state == FVAR_READY && lparam == 0 && source_ready_for_run()) {
         remove_entries();
         g_fvar_step_pos = 0;
         g_fvar_fluct_count = 0;
@@ -274,7 +276,7 @@ std::string fvar_sequence_line(int k, double volts, const FvarRampStep& step) {
 // ---- Run
 
 void fvar_run_reset() {
-    g_fvar_state = g_source_output_on ? FVAR_READY : FVAR_WAITING_FOR_SOURCE;
+    g_fvar_state = source_ready_for_run() ? FVAR_READY : FVAR_WAITING_FOR_SOURCE;
     g_fvar_settings.verdict = 0;
     g_fvar_settings.notes[0] = '\0';
 }
@@ -333,15 +335,23 @@ void fvar_run_cancel() {
     remove_entries();
     g_source_watch.stop();
     g_awaited_step_end = 0;
-    g_fvar_state = g_source_output_on ? FVAR_READY : FVAR_WAITING_FOR_SOURCE;
+    g_fvar_state = source_ready_for_run() ? FVAR_READY : FVAR_WAITING_FOR_SOURCE;
     source_sequence_stop();
 }
 
 void fvar_start_source() {
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    source_output_on(true);
-    // A source that is gone has had its say in the switch-on's message: the test still waits.
-    if (source_lost()) {
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the phases it plays on and the supply
+        // after the wizard's own set-up.
+        source_recover([] { return source_window_select_phases(kind_is_three_phase(g_test_kind)) && fvar_supply_setup(); },
+                       true);
+    } else {
+        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+        source_output_on(true);
+    }
+    // A source that is gone, or an output not confirmed on, has had its say in a message: the
+    // test still waits.
+    if (source_lost() || !source_ready_for_run()) {
         comms_open_close(LINK_CLOSE, &g_source_link);
         fvar_status_update(true);
         fvar_controls_refresh();
@@ -389,7 +399,12 @@ LRESULT fvar_run_notification(HWND window, int id, LPARAM lparam) {
     case FVAR_CMD_POLL: ramp_poll_tick(window); break;
     case FVAR_CMD_TIME_LEFT: time_left_show(lparam); break;
     case SOURCE_CMD_CHECK: check_source(window); break;
-    case SOURCE_CMD_LOST: source_window_show_lost(window, lparam); break;
+    case SOURCE_CMD_LOST:
+        // The message's try to stop the source leaves its output unknown: Start Source is offered.
+        source_window_show_lost(window, lparam);
+        fvar_status_update(true);
+        fvar_controls_refresh();
+        break;
     default: break;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
@@ -72,7 +73,30 @@ void close_window(HWND window) {
     immunity_return_to_wizard(window);
 }
 
+// The two levels, typed or read from a file: the message with both bounds, or nothing.
+std::optional<std::string> percent_refusal(const char* name, double percent) {
+    if (percent >= FVAR_MIN_PERCENT && percent <= FVAR_MAX_PERCENT) return std::nullopt;
+    return dips_printf("The %s Test percent must be between %0.0f%% and %0.0f%%", name, FVAR_MIN_PERCENT, FVAR_MAX_PERCENT);
+}
+
+std::optional<std::string> transition_refusal(double seconds) {
+    if (seconds >= FVAR_MIN_TRANSITION_S && seconds < FVAR_MAX_TRANSITION_S + 1.0) return std::nullopt;
+    return dips_printf("The Transition duration must be between %d s and %d s", FVAR_MIN_TRANSITION_S, FVAR_MAX_TRANSITION_S);
+}
+
 }  // namespace
+
+std::optional<std::string> fvar_settings_refusal(const FrequencyVariationSettings& s) {
+    if (auto refusal = source_window_record_refusal(s.test_class, kClassX, s.verdict, s.frequency, s.nominal_voltage))
+        return refusal;
+    if (auto refusal = percent_refusal("Increase", s.upper_limit))
+        return dips_printf("Increase %g%%: %s", s.upper_limit, refusal->c_str());
+    if (auto refusal = percent_refusal("Decrease", s.lower_limit))
+        return dips_printf("Decrease %g%%: %s", s.lower_limit, refusal->c_str());
+    if (auto refusal = transition_refusal(s.transition_s))
+        return dips_printf("Transition %d s: %s", s.transition_s, refusal->c_str());
+    return std::nullopt;
+}
 
 void fvar_settings_sanitise(FrequencyVariationSettings& s) {
     if (s.test_class < 0 || s.test_class > kClassX) s.test_class = 0;
@@ -121,38 +145,19 @@ void fvar_class_preset() {
 }
 
 bool fvar_validate() {
-    // A field that holds no plain number fails its own check: letters never read as 0.
-    const double transition = source_window_number(19537);
-    const double upper = source_window_number(19545);
-    const double lower = source_window_number(19541);
-    const double volts = source_window_number(19533);
-    const double limit = source_window_voltage_limit();
+    // A field that holds no number fails its own check: letters never read as 0.
+    const double transition = source_window_number(19537, "s");
+    const double upper = source_window_number(19545, "%");
+    const double lower = source_window_number(19541, "%");
+    const double volts = source_window_number(19533, "V");
     const int selection = class_selection();
     const bool class_x = selection == kClassX;
-    if (!(volts >= 0.0 && volts <= limit)) {
-        setup_error(dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit));
-        return false;
-    }
-    if (!(upper >= FVAR_MIN_PERCENT)) {
-        setup_error(dips_printf("The Increase Test percent must be at least %0.0f%%", FVAR_MIN_PERCENT));
-        return false;
-    }
-    if (!(lower >= FVAR_MIN_PERCENT)) {
-        setup_error(dips_printf("The Decrease Test percent must be at least %0.0f%%", FVAR_MIN_PERCENT));
-        return false;
-    }
-    // Class X levels are typed: a ramp must neither reach zero hertz nor run for no time.
-    if (class_x && upper > FVAR_MAX_PERCENT) {
-        setup_error(dips_printf("The Increase Test percent must be at most %0.0f%%", FVAR_MAX_PERCENT));
-        return false;
-    }
-    if (class_x && lower > FVAR_MAX_PERCENT) {
-        setup_error(dips_printf("The Decrease Test percent must be at most %0.0f%%", FVAR_MAX_PERCENT));
-        return false;
-    }
-    if (class_x && !(transition >= FVAR_MIN_TRANSITION_S && transition < FVAR_MAX_TRANSITION_S + 1.0)) {
-        setup_error(dips_printf("The Transition duration must be between %d s and %d s", FVAR_MIN_TRANSITION_S,
-                                FVAR_MAX_TRANSITION_S));
+    // The presets of the other classes are within every bound; Class X levels are typed.
+    for (const auto& refusal : {immunity_voltage_refusal(volts, source_window_voltage_limit()),
+                                percent_refusal("Increase", upper), percent_refusal("Decrease", lower),
+                                class_x ? transition_refusal(transition) : std::nullopt}) {
+        if (!refusal) continue;
+        setup_error(*refusal);
         return false;
     }
     FrequencyVariationSettings& s = g_fvar_settings;
@@ -181,13 +186,18 @@ void fvar_test_page_enter() {
     set_text(19550, dips_printf("Testing %s", class_text(s.test_class)));
     if (source_connected() && !g_source_output_on) {
         comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        SourceApplyRequest request;
-        request.member = SourceApplyMember::frequency_variation;
-        request.frequency_hz = s.frequency;
-        request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = s.nominal_voltage;
-        source_apply_and_verify(request);
+        fvar_supply_setup();
         comms_open_close(LINK_CLOSE, &g_source_link);
     }
+}
+
+bool fvar_supply_setup() {
+    const FrequencyVariationSettings& s = g_fvar_settings;
+    SourceApplyRequest request;
+    request.member = SourceApplyMember::frequency_variation;
+    request.frequency_hz = s.frequency;
+    request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = s.nominal_voltage;
+    return source_apply_and_verify(request);
 }
 
 void fvar_controls_refresh() {
@@ -253,6 +263,7 @@ bool fvar_open() {
     if (g_test_from_file) {
         fvar_settings_sanitise(g_fvar_settings);
         if (!immunity_reconnection_offer(window, true)) return false;
+        if (!immunity_loaded_test_fits(window, fvar_settings_refusal(g_fvar_settings))) return false;
         g_fvar_page = 1;
         g_fvar_state = g_fvar_settings.verdict != 0 ? FVAR_COMPLETE_SOURCE_OFF : FVAR_WAITING_FOR_SOURCE;
         fvar_test_page_enter();

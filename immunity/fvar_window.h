@@ -75,6 +75,8 @@ void fvar_class_preset();
 void fvar_setup_page_fill();
 void fvar_setup_page_load();
 void fvar_test_page_enter();
+// The supply the test runs on, programmed and read back (link held); false when it did not take.
+bool fvar_supply_setup();
 void fvar_controls_refresh();
 void fvar_next_or_back(bool next);
 void fvar_export(HWND window);

@@ -12,6 +12,7 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "export/export_job.h"
 #include "export/text_exports.h"
 #include "files/immunity_file.h"
@@ -26,13 +27,19 @@ namespace {
 
 void source_start() {
     ih_join_threads();
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    // The source gets the test's wiring and supply before its output comes on: a three-phase
-    // source still wired for three phases is never switched on for a one-phase test. A source
-    // that refuses them stays off (the set-up says so).
-    if (ih_source_setup()) source_output_on(true);
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    if (g_source_output_on && g_ih_stage_state < 1) g_ih_stage_state = 1;
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the phases it plays on and the supply
+        // after the wizard's own set-up.
+        source_recover([] { return ih_select_phases() && ih_source_setup(); }, false);
+    } else {
+        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+        // The source gets the test's wiring and supply before its output comes on: a three-phase
+        // source still wired for three phases is never switched on for a one-phase test. A
+        // source that refuses them stays off (the set-up says so).
+        if (ih_source_setup()) source_output_on(true);
+        comms_open_close(LINK_CLOSE, &g_source_link);
+    }
+    if (source_ready_for_run() && g_ih_stage_state < 1) g_ih_stage_state = 1;
     ih_status_refresh(true);
     ih_layout();
 }
@@ -61,7 +68,7 @@ void first_begin(HWND window) {
         return;
     }
     if (s >= ih_finished_threshold(page)) {
-        g_ih_stage_state = g_source_output_on ? 1 : 0;
+        g_ih_stage_state = source_ready_for_run() ? 1 : 0;
         ImmunityStage& stage = ih_page_stage(page);
         stage.verdict = 0;
         stage.notes[0] = '\0';
@@ -73,7 +80,7 @@ void first_begin(HWND window) {
     // A running stage is cancelled; every stage leaves the source in its generator mode.
     ih_clear_timers();
     ih_forget_start();
-    g_ih_stage_state = g_source_output_on ? 1 : 0;
+    g_ih_stage_state = source_ready_for_run() ? 1 : 0;
     ih_join_threads();
     if (page == IH_PAGE_INDIVIDUAL) ih_end_harmonic_part();
     ih_send_mode_gen();

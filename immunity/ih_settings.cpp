@@ -125,6 +125,17 @@ bool ih_level_accepted(double value, IhLevelKind kind) {
     return value > 0.0 && value <= IH_LEVEL_MAX;
 }
 
+bool ih_stored_level_accepted(double value, IhLevelKind kind, bool combination_runs) {
+    if (ih_level_accepted(value, kind)) return true;
+    return value == IH_NOT_TESTED && (kind == IhLevelKind::range || !combination_runs);
+}
+
+std::string ih_level_bounds_text(IhLevelKind kind) {
+    if (kind == IhLevelKind::flat_curve) return dips_printf("Set a level between %0.1f%% and %0.1f%%", 70.0, 99.0);
+    const std::string bounds = dips_printf("Set a level above %0.1f%% and up to %0.1f%%", 0.0, IH_LEVEL_MAX);
+    return kind == IhLevelKind::range ? bounds + ", or N/A when it is not tested" : bounds;
+}
+
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value) {
     // Letters are no level: they fail every check below, as a level out of range does.
     const double read = text.empty() ? IH_NOT_TESTED : ih_level_typed(text).value_or(IH_NOT_TESTED);

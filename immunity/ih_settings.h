@@ -59,6 +59,11 @@ enum class IhLevelKind { flat_curve, overswing, range };
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value);
 // The same for a level as a number; "not tested" is no number here.
 bool ih_level_accepted(double value, IhLevelKind kind);
+// A level a template or a file gives: accepted, or not tested where a level may be left so: any
+// range, and the flat curve and overswing levels while their stage does not run.
+bool ih_stored_level_accepted(double value, IhLevelKind kind, bool combination_runs);
+// What a level of the kind must be, with both bounds: "Set a level between 70.0% and 99.0%".
+std::string ih_level_bounds_text(IhLevelKind kind);
 // A typed level: a number, with or without its "%"; nullopt for letters.
 std::optional<double> ih_level_typed(const std::string& text);
 // The nominal voltage typed: a number, with or without its "V" or a multiplier ("0.23k");

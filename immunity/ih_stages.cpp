@@ -20,6 +20,7 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_check.h"
+#include "comms/source_recovery.h"
 #include "comms/source_output.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_config.h"
@@ -406,8 +407,10 @@ bool stop_if_source_lost(HWND window, bool join_threads) {
     g_link_failed = false;
     g_setup_failed = false;
     empty_time_lines();
+    // Besides a sequence, a stage leaves harmonic content on the output: the generator mode
+    // ends it, as Cancel does.
+    source_lost_message(window, "the test stage has been stopped.", "STOP;STOP\nmode,gen\n");
     finish_page();
-    source_lost_message(window, "the test stage has been stopped.");
     return true;
 }
 
@@ -417,7 +420,7 @@ bool part_failed(HWND window, int back_to) {
     if (stop_if_source_lost(window, false)) return true;
     if (!g_setup_failed.exchange(false)) return false;
     ih_clear_timers();
-    g_ih_stage_state = g_source_output_on ? back_to : 0;
+    g_ih_stage_state = source_ready_for_run() ? back_to : 0;
     message(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", MB_OK);
     ih_send_mode_gen();
     empty_time_lines();

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "app/settings.h"
 #include "app/ui_text.h"
+#include "immunity/dips_config.h"
 #include "immunity/ih_settings.h"
+#include "immunity/immunity_frame.h"
 #include "platform/winapi.h"
 
 namespace {
@@ -49,12 +52,21 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, st
     const IniSection section(ih_templates_path(), name);
     std::vector<std::string> values;
     int found = 0;
+    int first_missing = -1;
     for (int position = 0; position < IH_TEMPLATE_KEY_COUNT; ++position) {
         values.push_back(section.value(key_name(position), ""));
         if (!values.back().empty()) ++found;
+        else if (first_missing < 0) first_missing = position;
     }
-    if (found == 0) return IhTemplateRead::missing;
-    if (found < IH_TEMPLATE_KEY_COUNT) return IhTemplateRead::incomplete;
+    if (found == 0) {
+        refusal = "The template \"" + name + "\" was not found and was not loaded";
+        return IhTemplateRead::missing;
+    }
+    if (found < IH_TEMPLATE_KEY_COUNT) {
+        refusal = "The template \"" + name + "\" is incomplete and was not loaded: " + key_name(first_missing) +
+                  " has no value";
+        return IhTemplateRead::incomplete;
+    }
     ImmunitySettings loaded = s;
     int position = 0;
     each_field(loaded, [&](auto& field, IhLevelKind kind) {
@@ -67,15 +79,42 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, st
                 refusal = ini_value_refusal("template", name, key, value, "A test is switched on with 1 and off with 0");
             field = number != 0 ? 1 : 0;
         } else {
-            // As the level pages read a typed level; letters fail every check.
+            // As the level pages read a typed level; letters fail every check. The stage's
+            // switch comes before its levels, so the flat curve knows whether it runs.
             field = ih_level_typed(value).value_or(std::numeric_limits<double>::quiet_NaN());
-            if (field != IH_NOT_TESTED && !ih_level_accepted(field, kind))
-                refusal = ini_value_refusal("template", name, key, value, "The level is out of range");
+            if (!ih_stored_level_accepted(field, kind, loaded.combination.enabled != 0))
+                refusal = ini_value_refusal("template", name, key, value, ih_level_bounds_text(kind));
         }
     });
     if (!refusal.empty()) return IhTemplateRead::refused;
     s = loaded;
     return IhTemplateRead::loaded;
+}
+
+std::optional<std::string> ih_settings_refusal(const ImmunitySettings& s) {
+    if (s.test_class < IH_CLASS_1 || s.test_class > IH_CLASS_X) return dips_printf("Class %d is not a class of this test", s.test_class);
+    if (s.run_order > 1) return dips_printf("Run order %d is neither in sequence nor not", s.run_order);
+    if (s.frequency != 50.0 && s.frequency != 60.0) return dips_printf("Frequency %g Hz: the test runs at 50 Hz or 60 Hz", s.frequency);
+    if (auto refusal = immunity_voltage_refusal(s.nominal_voltage, ih_max_nominal_voltage()))
+        return dips_printf("Nominal Voltage %g V: %s", s.nominal_voltage, refusal->c_str());
+    for (int i = 0; i < IH_STAGE_COUNT; ++i) {
+        const ImmunityStage& stage = ih_stage(s, i);
+        if (stage.verdict < IH_VERDICT_NOT_REQUIRED || stage.verdict > 3)
+            return dips_printf("Stage %d: verdict %d is not a verdict", i + 1, stage.verdict);
+    }
+    // The switches and levels as a template holds them, named by their keys.
+    std::optional<std::string> refusal;
+    int position = 0;
+    each_field(s, [&](const auto& field, IhLevelKind kind) {
+        const char* key = key_name(position++);
+        if (refusal) return;
+        if constexpr (is_switch<decltype(field)>) {
+            if (field > 1) refusal = dips_printf("%s=%d: a test is switched on with 1 and off with 0", key, field);
+        } else if (!ih_stored_level_accepted(field, kind, s.combination.enabled != 0)) {
+            refusal = dips_printf("%s=%g: %s", key, field, ih_level_bounds_text(kind).c_str());
+        }
+    });
+    return refusal;
 }
 
 void ih_template_write(const std::string& name, const ImmunitySettings& s) {

@@ -20,8 +20,8 @@ std::vector<std::string> ih_template_names();
 
 enum class IhTemplateRead { loaded, missing, incomplete, refused };
 // Loads the named template's switches and levels, key by key. A missing section, one that lacks
-// any of the 46 keys, or one holding a value the level pages would refuse (refused, with a
-// message naming the template and the key) leaves the record as it was.
+// any of the 46 keys, or one holding a value the level pages would refuse leaves the record as
+// it was, with a message naming the template (and the key at fault) in refusal.
 IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, std::string& refusal);
 void ih_template_write(const std::string& name, const ImmunitySettings& s);
 // "New..." itself, or an existing template's name in any letter case.

@@ -20,7 +20,9 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_setup.h"
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
@@ -169,7 +171,7 @@ void fill_schedule_page() {
         set_text(18931 + 4 * i, kVerdictTexts[verdict + 1]);
         set_text(18932 + 4 * i, verdict > 0 ? "Review" : "Test Now");
     }
-    set_text(18951, g_source_output_on ? "ON" : "OFF");
+    set_text(18951, source_output_word(true));
 }
 
 struct StageButtons {
@@ -185,7 +187,7 @@ void enter_stage_page(int page) {
     // Timers left by the stage of another page would drive this one.
     ih_clear_timers();
     ImmunityStage& stage = ih_page_stage(page);
-    g_ih_stage_state = stage.verdict != 0 ? ih_finished_state(page) : (g_source_output_on ? 1 : 0);
+    g_ih_stage_state = stage.verdict != 0 ? ih_finished_state(page) : (source_ready_for_run() ? 1 : 0);
     fill_summary();
     set_text(18948, kPageTitles[page]);
     set_text(18704, "Save and Return");
@@ -412,7 +414,10 @@ bool ih_validate() {
             any = any || ih_stage(s, i).enabled;
         }
         s.run_order = 0;
-        if (!any) return false;
+        if (!any) {
+            message(ui_ih_window(), "You must perform at least one test", "Setup Error", MB_OK | MB_ICONWARNING);
+            return false;
+        }
     } else {
         for (int i = 0; i < IH_STAGE_COUNT; ++i) ih_stage(s, i).enabled = ih_class_runs_stage(test_class, i) ? 1 : 0;
         s.run_order = checked(18728) ? 1 : 0;
@@ -422,10 +427,8 @@ bool ih_validate() {
     const bool sixty = selection(18730) == 1;
     // A field that holds no number is refused as a voltage out of range, never run at 0 V.
     const double voltage = ih_nominal_voltage_typed(text_of(18732, 254)).value_or(-1.0);
-    const double limit = ih_max_nominal_voltage();
-    if (!(voltage >= 0.0 && voltage <= limit)) {
-        message(ui_ih_window(), dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit),
-                "Error setting up source", MB_OK | MB_ICONWARNING);
+    if (const auto refusal = immunity_voltage_refusal(voltage, ih_max_nominal_voltage())) {
+        message(ui_ih_window(), *refusal, "Error setting up source", MB_OK | MB_ICONWARNING);
         return false;
     }
     s.nominal_voltage = voltage;
@@ -446,7 +449,18 @@ bool ih_validate() {
 
 namespace {
 
-bool read_level(int id, IhLevelKind kind, double& level) { return ih_level_from_text(text_of(id, 126), kind, level); }
+// A level as its page reads it; a refused one is named with its bounds and takes the focus.
+bool read_level(int id, IhLevelKind kind, double& level, const std::string& name) {
+    if (ih_level_from_text(text_of(id, 126), kind, level)) return true;
+    message(ui_ih_window(), "Invalid " + name + ", " + ih_level_bounds_text(kind), "Invalid Level", MB_OK | MB_ICONWARNING);
+    SetFocus(ctl(id));
+    return false;
+}
+
+// A row of levels: its label (a frequency range or an order) names it.
+bool read_row_level(int row, const char* what, double& level) {
+    return read_level(row + 2, IhLevelKind::range, level, std::string(what) + " level (" + text_of(row, 62) + ")");
+}
 
 }  // namespace
 
@@ -454,16 +468,16 @@ bool ih_read_level_settings() {
     ImmunitySettings& s = g_immunity_settings;
     if (s.test_class != IH_CLASS_X) return true;
     if (s.combination.enabled) {
-        if (!read_level(18747, IhLevelKind::flat_curve, s.HarmCombTLevel)) return false;
-        if (!read_level(18751, IhLevelKind::overswing, s.HarmCombH3OverSwing)) return false;
-        if (!read_level(18754, IhLevelKind::overswing, s.HarmCombH5OverSwing)) return false;
+        if (!read_level(18747, IhLevelKind::flat_curve, s.HarmCombTLevel, "Flat Curve level")) return false;
+        if (!read_level(18751, IhLevelKind::overswing, s.HarmCombH3OverSwing, "H3 Overswing level")) return false;
+        if (!read_level(18754, IhLevelKind::overswing, s.HarmCombH5OverSwing, "H5 Overswing level")) return false;
     }
     if (s.sweep.enabled)
         for (int i = 0; i < 5; ++i)
-            if (!read_level(kSweepRows + 4 * i + 2, IhLevelKind::range, s.sweep_levels[i])) return false;
+            if (!read_row_level(kSweepRows + 4 * i, "Sweep in Frequency", s.sweep_levels[i])) return false;
     if (s.meister.enabled)
         for (int i = 0; i < 4; ++i)
-            if (!read_level(kMeisterRows + 4 * i + 2, IhLevelKind::range, s.meister_levels[i])) return false;
+            if (!read_row_level(kMeisterRows + 4 * i, "Meister Curve", s.meister_levels[i])) return false;
     return true;
 }
 
@@ -471,9 +485,9 @@ bool ih_read_harmonic_levels() {
     ImmunitySettings& s = g_immunity_settings;
     if (s.test_class != IH_CLASS_X || !s.individual.enabled) return true;
     for (int i = 0; i < 5; ++i)
-        if (!read_level(kInterharmonicRows + 4 * i + 2, IhLevelKind::range, s.interharmonic_levels[i])) return false;
+        if (!read_row_level(kInterharmonicRows + 4 * i, "Interharmonic", s.interharmonic_levels[i])) return false;
     for (int k = 0; k < IH_HARMONIC_SLOTS; ++k)
-        if (!read_level(kHarmonicRows + 4 * k + 2, IhLevelKind::range, ih_harmonic_level(s, page_row_slot(k)))) return false;
+        if (!read_row_level(kHarmonicRows + 4 * k, "Harmonic", ih_harmonic_level(s, page_row_slot(k)))) return false;
     return true;
 }
 
@@ -510,7 +524,13 @@ bool ih_level_box_clicked(int id) {
 
 // ---- Template box
 
+namespace {
+// The template box's entry last taken (0 "New..."): a refused template puts the box back to it.
+LRESULT g_template_choice = 0;
+}  // namespace
+
 void ih_template_list() {
+    g_template_choice = 0;
     HWND box = ctl(18726);
     SendMessageA(box, CB_RESETCONTENT, 0, 0);
     SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(IH_TEMPLATE_NEW));
@@ -528,16 +548,14 @@ bool ih_template_read() {
     const std::string name = template_selected();
     if (name.empty()) return false;
     std::string refusal;
-    switch (ih_template_load(name, g_immunity_settings, refusal)) {
-    case IhTemplateRead::incomplete:
-        message(ui_ih_window(), "The template \"" + name + "\" is incomplete and was not loaded", "Template", MB_OK | MB_ICONWARNING);
-        break;
-    case IhTemplateRead::refused:
-        message(ui_ih_window(), refusal, "Template", MB_OK | MB_ICONWARNING);
-        return false;
-    default: break;
+    if (ih_template_load(name, g_immunity_settings, refusal) == IhTemplateRead::loaded) {
+        g_template_choice = SendMessageA(ctl(18726), CB_GETCURSEL, 0, 0);
+        return true;
     }
-    return true;
+    // The box shows what the levels hold: the template last taken, or "New...".
+    SendMessageA(ctl(18726), CB_SETCURSEL, static_cast<WPARAM>(g_template_choice), 0);
+    message(ui_ih_window(), refusal, "Template", MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 void ih_template_delete() {
@@ -585,7 +603,7 @@ void ih_status_refresh(bool force) {
     default: break;
     }
     g_ih_status_shown = s;
-    set_text(18951, g_source_output_on ? "ON" : "OFF");
+    set_text(18951, source_output_word(true));
     InvalidateRect(ctl(18951), nullptr, TRUE);
 }
 
@@ -687,6 +705,7 @@ bool ih_open() {
     if (g_test_from_file) {
         ih_settings_sanitise(g_immunity_settings);
         if (!immunity_reconnection_offer(window, true)) return false;
+        if (!immunity_loaded_test_fits(window, ih_settings_refusal(g_immunity_settings))) return false;
         g_ih_page = IH_PAGE_SCHEDULE;
     } else {
         ih_settings_defaults();
@@ -697,7 +716,7 @@ bool ih_open() {
         comms_send("*RST;\n", &g_source_link);
         comms_set_timeout(500, &g_source_link);
         device_pause(1000);
-        comms_send(dips_printf("config,119,%d\n", ih_three_phase_kind() ? 3 : 0).c_str(), &g_source_link);
+        ih_select_phases();
         comms_open_close(LINK_CLOSE, &g_source_link);
     }
     source_window_fill_list(18968, {g_ui_text[1780], g_ui_text[1781], g_ui_text[1782]});
@@ -712,6 +731,10 @@ bool ih_open() {
     const std::string caption = immunity_window_caption();
     SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.c_str()));
     return true;
+}
+
+bool ih_select_phases() {
+    return source_send(dips_printf("config,119,%d\n", ih_three_phase_kind() ? 3 : 0).c_str());
 }
 
 void ih_close(HWND window) {

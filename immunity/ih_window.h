@@ -97,6 +97,8 @@ int ih_finished_state(int page);
 ImmunityStage& ih_page_stage(int page);
 bool ih_is_stage_page(int page);
 bool ih_three_phase_kind();
+// The phases the source's sequences act on, for this kind (link held); false when it did not go out.
+bool ih_select_phases();
 
 // Template box.
 void ih_template_list();

@@ -21,6 +21,7 @@
 #include "comms/source_check.h"
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_config.h"
@@ -64,7 +65,7 @@ bool three_phase() { return kind_is_three_phase(g_test_kind); }
 bool analyser_connected() { return g_analyser_link.connected != 0; }
 
 void show_output_state() {
-    set_text(19214, !source_connected() ? "N/A" : g_source_output_on ? "On" : "Off");
+    set_text(19214, !source_connected() ? "N/A" : source_output_word(false));
     InvalidateRect(ctl(19214), nullptr, TRUE);
 }
 
@@ -200,8 +201,8 @@ void on_thread_ended(HWND window) {
 }
 
 // The source is checked while the hour runs. One that stopped answering ends the run as Cancel
-// does, without switching the output: it is shown as last confirmed, and the close switches it
-// off once the source answers again.
+// does, without switching the output: the message's try to stop it leaves its output unknown,
+// and the next Start sets it up whole again.
 void check_source(HWND window) {
     if (g_im_meas_state != IM_MEAS_RUNNING || !source_connected()) return;
     if (source_window_check(false)) return;
@@ -212,10 +213,10 @@ void check_source(HWND window) {
     g_im_meas_run_flag = false;
     remove_timer();
     im_meas_reset_results();
-    show_output_state();
     im_meas_refresh();
     set_start_caption();
     source_lost_message(window, "the Im measurement has been stopped.");
+    show_output_state();
 }
 
 void connect_analyser(HWND window) {
@@ -354,14 +355,21 @@ void im_meas_start(HWND window) {
         g_im_meas_state = IM_MEAS_RUNNING;
         g_source_gone = false;
         if (source_connected()) {
-            comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-            if (!im_meas_source_setup(g_source_settings.voltage_v)) {
+            if (source_needs_setup()) {
+                // After a loss the source is set up whole again: the wizard's set-up before the run's.
+                source_recover([] { return im_meas_source_setup(g_source_settings.voltage_v); }, false);
+            } else {
+                comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+                if (im_meas_source_setup(g_source_settings.voltage_v)) source_output_on(true);
                 comms_open_close(LINK_CLOSE, &g_source_link);
-                g_im_meas_state = IM_MEAS_IDLE;
-                return;
             }
-            source_output_on(true);
-            comms_open_close(LINK_CLOSE, &g_source_link);
+            // The hour runs, and Im is worked out, only on an output confirmed on; a refusal has
+            // said so.
+            if (!source_ready_for_run()) {
+                g_im_meas_state = IM_MEAS_IDLE;
+                show_output_state();
+                break;
+            }
         }
         show_output_state();
         g_not_cancelled = true;

@@ -1,6 +1,7 @@
 #include "immunity/immunity_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "comms/connect_dialog.h"
 #include "comms/source_dialogs.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "wizard/test_kinds.h"
@@ -46,6 +48,21 @@ bool immunity_reconnection_offer(HWND window, bool source_setup_dialog) {
             g_source_transformer = false;
         return true;
     }
+}
+
+bool immunity_loaded_test_fits(HWND window, const std::optional<std::string>& refusal) {
+    if (!refusal || g_source_link.connected == 0) return true;
+    MessageBoxA(window, refusal->c_str(), "Setup Error", MB_OK | MB_ICONWARNING);
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return false;
+}
+
+std::optional<std::string> immunity_voltage_refusal(double volts, double limit) {
+    if (volts >= 0.0 && volts <= limit) return std::nullopt;
+    char text[128];
+    std::snprintf(text, sizeof text, "Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit);
+    return std::string(text);
 }
 
 std::string immunity_window_caption() {
@@ -99,8 +116,8 @@ HBRUSH red_brush() {
 
 LRESULT immunity_indicator_colour(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(g_source_output_on ? red_brush() : green_brush());
+    SetTextColor(dc, source_output_may_be_on() ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(source_output_may_be_on() ? red_brush() : green_brush());
 }
 
 LRESULT immunity_status_colour(HWND window, WPARAM wparam, LPARAM lparam) {

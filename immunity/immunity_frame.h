@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/winapi.h"
@@ -14,6 +15,16 @@ struct WindowRecord;
 // an AC kind on a source that needs it also gets the output dialog; otherwise the transformer
 // choice is left as it is.
 bool immunity_reconnection_offer(HWND window, bool source_setup_dialog);
+
+// A loaded test checked again once the engineer has chosen its source, whose limit may be below
+// the one the file was read with (its check's refusal given here): a refusal is shown and the
+// window closed as a cancelled reconnection closes it, before anything reaches the source. True
+// when the test may go on.
+bool immunity_loaded_test_fits(HWND window, const std::optional<std::string>& refusal);
+
+// The nominal voltage's check of the AC immunity windows, for a typed voltage and one a file
+// gave: the message for a voltage outside 0 V and the source's limit.
+std::optional<std::string> immunity_voltage_refusal(double volts, double limit);
 
 // The application title, followed by the source's link and identity when it is connected.
 std::string immunity_window_caption();

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 inline constexpr std::size_t IMMUNITY_TEXT_SIZE = 64;
@@ -148,3 +150,13 @@ void dips_results_rewind();
 void ih_settings_defaults();
 void vfluct_settings_defaults();
 void fvar_settings_defaults();
+
+// What a test file gave, checked as its window checks what is typed (the source's limit as it
+// stands, the choices its lists offer, the kind's own bounds): the refusal naming the value at
+// fault, or nothing for a record the window may show and send to the source.
+std::optional<std::string> dips_configs_refusal(const std::vector<DipsConfig>& configs, int kind);
+std::optional<std::string> dcdips_setup_refusal(const DcDipsSetup& setup);
+std::optional<std::string> ih_settings_refusal(const ImmunitySettings& s);
+std::optional<std::string> dcripple_settings_refusal(const DcRippleSettings& s, std::int32_t type);
+std::optional<std::string> vfluct_settings_refusal(const VoltageFluctuationSettings& s);
+std::optional<std::string> fvar_settings_refusal(const FrequencyVariationSettings& s);

@@ -19,6 +19,7 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 #include "immunity/dips_window_internal.h"
@@ -85,7 +86,7 @@ double leading_number(int id) { return std::strtod(text_of(id).c_str(), nullptr)
 
 void show_source_status() {
     if (!using_source()) return;
-    set_text(ID_INRUSH_EVAL_SOURCE_STATUS, g_source_output_on ? "On" : "Off");
+    set_text(ID_INRUSH_EVAL_SOURCE_STATUS, source_output_word(false));
     InvalidateRect(ctl(ID_INRUSH_EVAL_SOURCE_STATUS), nullptr, TRUE);
 }
 
@@ -108,6 +109,18 @@ void join_thread() {
     g_inrush_eval_run.thread = nullptr;
 }
 
+// The generator mode and the test's supply, read back, on the held link; false when the source
+// did not take them.
+bool source_setup_for_run() {
+    source_send("mode,gen\n");
+    SourceApplyRequest request;
+    request.member = SourceApplyMember::inrush_evaluation;
+    request.frequency_hz = g_source_settings.frequency_hz;
+    request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = g_source_settings.voltage_v;
+    request.link_held = true;
+    return source_apply_and_verify(request);
+}
+
 void start_run(HWND window) {
     g_inrush_eval_state = INRUSH_EVAL_RUNNING;
     // A plain number of whole minutes, its fraction dropped; letters are no duration. Only a
@@ -123,20 +136,20 @@ void start_run(HWND window) {
     join_thread();
 
     if (using_source()) {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        comms_send("mode,gen\n", &g_source_link);
-        SourceApplyRequest request;
-        request.member = SourceApplyMember::inrush_evaluation;
-        request.frequency_hz = g_source_settings.frequency_hz;
-        request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = g_source_settings.voltage_v;
-        request.link_held = true;
-        if (!source_apply_and_verify(request)) {
+        if (source_needs_setup()) {
+            // After a loss the source is set up whole again: the wizard's set-up before the run's.
+            source_recover(source_setup_for_run, false);
+        } else {
+            comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+            if (source_setup_for_run()) source_output_on(true);
             comms_open_close(LINK_CLOSE, &g_source_link);
+        }
+        show_source_status();
+        // The run measures, and is judged, only on an output confirmed on; a refusal has said so.
+        if (!source_ready_for_run()) {
             g_inrush_eval_state = INRUSH_EVAL_IDLE;
             return;
         }
-        source_output_on(true);
-        comms_open_close(LINK_CLOSE, &g_source_link);
     }
     show_source_status();
     enable(ID_INRUSH_EVAL_DURATION, false);
@@ -169,8 +182,8 @@ void cancel_run() {
 }
 
 // The source supplying the run is checked while the run measures. One that stopped answering
-// ends the run as Cancel does, without a verdict; its output is shown as last confirmed, and the
-// close switches it off once it answers again.
+// ends the run as Cancel does, without a verdict; the message's try to stop it leaves its output
+// unknown, and the next Start sets it up whole again.
 void check_source(HWND window) {
     if (g_inrush_eval_state != INRUSH_EVAL_RUNNING || !watching_source()) return;
     if (source_window_check(false)) return;
@@ -182,6 +195,7 @@ void check_source(HWND window) {
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Start");
     source_lost_message(window, "the inrush evaluation has been stopped.");
+    show_source_status();
 }
 
 std::string joined(const double* values, int n) {
@@ -340,8 +354,8 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     HDC dc = reinterpret_cast<HDC>(wparam);
     if (id == ID_INRUSH_EVAL_SOURCE_STATUS && using_source()) {
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        return reinterpret_cast<LRESULT>(g_source_output_on ? g_red_brush : g_green_brush);
+        SetTextColor(dc, source_output_may_be_on() ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(source_output_may_be_on() ? g_red_brush : g_green_brush);
     }
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     if (id == ID_INRUSH_EVAL_FINAL_CURRENT || id == ID_INRUSH_EVAL_FINAL_RIPPLE) {

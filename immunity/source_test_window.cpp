@@ -14,11 +14,13 @@
 #include "comms/comms.h"
 #include "comms/source_check.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/file_services.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/immunity_frame.h"
 #include "testrun/export_dialogs.h"
 
 using namespace dips_ui;
@@ -40,11 +42,21 @@ double source_window_voltage_limit() {
     return 300.0;
 }
 
-double source_window_number(int id) {
-    return plain_number(text_of(id, 127)).value_or(std::numeric_limits<double>::quiet_NaN());
+double source_window_number(int id, const char* unit) {
+    return typed_number(text_of(id, 127), unit).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 bool source_window_frequency_offered(double hz) { return hz == 50.0 || hz == 60.0; }
+
+std::optional<std::string> source_window_record_refusal(int test_class, int last_class, int verdict, double frequency,
+                                                        double volts) {
+    if (test_class < 0 || test_class > last_class) return dips_printf("Class %d is not a class of this test", test_class);
+    if (verdict < 0 || verdict > 3) return dips_printf("Verdict %d is not a verdict", verdict);
+    if (!source_window_frequency_offered(frequency)) return dips_printf("Frequency %g Hz: the test runs at 50 Hz or 60 Hz", frequency);
+    if (auto refusal = immunity_voltage_refusal(volts, source_window_voltage_limit()))
+        return dips_printf("Nominal Voltage %g V: %s", volts, refusal->c_str());
+    return std::nullopt;
+}
 
 void source_window_fill_list(int id, std::initializer_list<const char*> texts) {
     HWND list = ctl(id);
@@ -57,8 +69,12 @@ void source_window_reset_source(bool three_phase) {
     comms_send("*RST;\n", &g_source_link);
     comms_set_timeout(500, &g_source_link);
     Sleep(1000);
-    comms_send(three_phase ? "config,119,3\n" : "config,119,0\n", &g_source_link);
+    source_window_select_phases(three_phase);
     comms_open_close(LINK_CLOSE, &g_source_link);
+}
+
+bool source_window_select_phases(bool three_phase) {
+    return source_send(three_phase ? "config,119,3\n" : "config,119,0\n");
 }
 
 void source_window_description_show(const ImmunityDescription& d, const int (&edits)[8]) {
@@ -85,12 +101,12 @@ LRESULT source_window_static_colour(HWND window, WPARAM wparam, LPARAM lparam, i
     if (!g_red_brush) g_red_brush = CreateSolidBrush(RGB(200, 30, 30));
     HDC dc = reinterpret_cast<HDC>(wparam);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_source_output_on ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    return reinterpret_cast<LRESULT>(g_source_output_on ? g_red_brush : g_green_brush);
+    SetTextColor(dc, source_output_may_be_on() ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    return reinterpret_cast<LRESULT>(source_output_may_be_on() ? g_red_brush : g_green_brush);
 }
 
 void source_window_show_output(int indicator_id) {
-    set_text(indicator_id, g_source_output_on ? "ON" : "OFF");
+    set_text(indicator_id, source_output_word(true));
     InvalidateRect(ctl(indicator_id), nullptr, TRUE);
 }
 

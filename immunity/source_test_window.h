@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/dates.h"
@@ -16,19 +17,29 @@
 // The highest nominal voltage the connected source gives on its present output.
 double source_window_voltage_limit();
 
-// A typed number field: its plain decimal number, or NaN when it holds none (letters, nothing),
-// which fails every range check, so the field's own range message refuses it.
-double source_window_number(int id);
+// A typed number field with its unit ("V", "%", "s"): its number, with or without the unit, or
+// NaN when it holds none (letters, nothing), which fails every range check, so the field's own
+// range message refuses it.
+double source_window_number(int id, const char* unit);
 
 // The supply frequencies the windows' lists offer, 50 Hz and 60 Hz: a test loaded with another
 // is put back to 50 Hz, as the list could not show it (and a tiny one gives ramps without end).
 bool source_window_frequency_offered(double hz);
+
+// What the frequency variation and voltage fluctuation records share, checked for a file as their
+// set-up pages check it: the class within the list (0 to last_class), a verdict, a frequency the
+// list offers and the nominal voltage within the source's limit. The refusal naming the value.
+std::optional<std::string> source_window_record_refusal(int test_class, int last_class, int verdict, double frequency,
+                                                        double volts);
 
 // Empties a drop-down list and fills it with these texts.
 void source_window_fill_list(int id, std::initializer_list<const char*> texts);
 
 // At a window's entry: the source reset and told which phases its sequences act on.
 void source_window_reset_source(bool three_phase);
+// The phases the source's sequences act on: one, or all three for a three-phase test; the link
+// is held by the caller. False when the command did not go out.
+bool source_window_select_phases(bool three_phase);
 
 // The eight description edits, in the record's order (type, input port, operation mode,
 // connections, cables, peripherals, set-up notes, general notes).

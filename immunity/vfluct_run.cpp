@@ -10,6 +10,7 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_check.h"
+#include "comms/source_recovery.h"
 #include "comms/source_output.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
@@ -166,7 +167,7 @@ std::vector<std::string> vfluct_upload_lines(const VoltageFluctuationSettings& s
 // ---- Run
 
 void vfluct_run_reset() {
-    g_vfluct_state = g_source_output_on ? VFLUCT_READY : VFLUCT_OFF;
+    g_vfluct_state = source_ready_for_run() ? VFLUCT_READY : VFLUCT_OFF;
     g_vfluct_settings.verdict = 0;
     g_vfluct_settings.notes[0] = '\0';
     g_vfluct_phase = 0;
@@ -313,7 +314,7 @@ bool step_from(HWND window, int state) {
 
 void vfluct_step(HWND window, LPARAM lparam) {
     const int state = g_vfluct_state;
-    const bool begin = state == VFLUCT_READY && lparam == 0;
+    const bool begin = state == VFLUCT_READY && lparam == 0 && source_ready_for_run();
     if (!begin && (lparam == 0 || lparam != g_awaited_step)) return;
     g_awaited_step = 0;
     g_vfluct_step_timer = 0;
@@ -341,15 +342,27 @@ void vfluct_countdown_show(std::int64_t remaining_ms) {
 void vfluct_run_cancel() {
     remove_step();
     g_source_watch.stop();
-    g_vfluct_state = g_source_output_on ? VFLUCT_READY : VFLUCT_OFF;
+    g_vfluct_state = source_ready_for_run() ? VFLUCT_READY : VFLUCT_OFF;
     source_sequence_stop();
 }
 
 void vfluct_start_source() {
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    source_output_on(true);
-    // A source that is gone has had its say in the switch-on's message: the test still waits.
-    if (source_lost()) {
+    if (source_needs_setup()) {
+        // After a loss the source is set up whole again: the phases it plays on and the supply
+        // after the wizard's own set-up.
+        source_recover(
+            [] {
+                return source_window_select_phases(g_vfluct_three_phase) &&
+                       vfluct_source_setup(g_vfluct_settings.nominal_voltage);
+            },
+            true);
+    } else {
+        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
+        source_output_on(true);
+    }
+    // A source that is gone, or an output not confirmed on, has had its say in a message: the
+    // test still waits.
+    if (source_lost() || !source_ready_for_run()) {
         comms_open_close(LINK_CLOSE, &g_source_link);
         vfluct_status_update(true);
         vfluct_controls_refresh();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
@@ -84,6 +85,34 @@ void vfluct_settings_sanitise(VoltageFluctuationSettings& s) {
     if (!(s.nominal_voltage >= 0.0 && s.nominal_voltage <= 404.0)) s.nominal_voltage = 230.0;
 }
 
+namespace {
+
+// A level's depth, typed or read from a file: the message with both bounds, or nothing.
+std::optional<std::string> depth_refusal(int i, double depth) {
+    if (depth >= VFLUCT_MIN_DEPTH && depth <= VFLUCT_MAX_DEPTH) return std::nullopt;
+    return dips_printf("The %s Test percent must be between %0.0f%% and %0.0f%%", kLevelNames[i], VFLUCT_MIN_DEPTH,
+                       VFLUCT_MAX_DEPTH);
+}
+
+constexpr const char* kNoTestText = "You must perform at least one test";
+
+}  // namespace
+
+std::optional<std::string> vfluct_settings_refusal(const VoltageFluctuationSettings& s) {
+    if (auto refusal = source_window_record_refusal(s.test_class, kClassX, s.verdict, s.frequency, s.nominal_voltage))
+        return refusal;
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (s.sequence_enabled[i] > 1) return dips_printf("The %s Test is switched %d, not on or off", kLevelNames[i], s.sequence_enabled[i]);
+        any = any || s.sequence_enabled[i] != 0;
+        // An unticked level keeps a depth within the bounds too.
+        if (auto refusal = depth_refusal(i, s.sequence_level[i]))
+            return dips_printf("%s %g%%: %s", kLevelNames[i], s.sequence_level[i], refusal->c_str());
+    }
+    if (!any) return std::string(kNoTestText);
+    return std::nullopt;
+}
+
 bool vfluct_source_setup(double volts) {
     SourceApplyRequest request;
     request.member = SourceApplyMember::voltage_fluctuation;
@@ -130,34 +159,28 @@ void vfluct_class_preset() {
 }
 
 bool vfluct_validate() {
-    const double limit = source_window_voltage_limit();
-    // A field that holds no plain number fails its own check: letters never read as 0.
-    const double volts = source_window_number(19434);
-    if (!(volts >= 0.0 && volts <= limit)) {
-        setup_error(dips_printf("Invalid Nominal Voltage, Set a voltage between %0.1fV and %0.1fV", 0.0, limit));
+    // A field that holds no number fails its own check: letters never read as 0.
+    const double volts = source_window_number(19434, "V");
+    if (const auto refusal = immunity_voltage_refusal(volts, source_window_voltage_limit())) {
+        setup_error(*refusal);
         return false;
     }
     if (!checked(19437) && !checked(19441) && !checked(19445)) {
-        setup_error("You must perform at least one test");
+        setup_error(kNoTestText);
         return false;
     }
     double depth[3] = {};
-    for (int i = 0; i < 3; ++i) depth[i] = source_window_number(kDepthEdits[i]);
+    for (int i = 0; i < 3; ++i) depth[i] = source_window_number(kDepthEdits[i], "%");
+    // Typed depths are bounded too: a deeper step would ask the source for a negative voltage.
     for (int i = 0; i < 3; ++i) {
-        if (checked(kLevelBoxes[i]) && !(depth[i] >= VFLUCT_MIN_DEPTH)) {
-            setup_error(dips_printf("The %s Test percent must be at least %0.0f%%", kLevelNames[i], VFLUCT_MIN_DEPTH));
+        if (!checked(kLevelBoxes[i])) continue;
+        if (const auto refusal = depth_refusal(i, depth[i])) {
+            setup_error(*refusal);
             return false;
         }
     }
     const int selection = class_selection();
     const bool class_x = selection == kClassX;
-    // Typed depths are bounded too: a deeper step would ask the source for a negative voltage.
-    for (int i = 0; i < 3; ++i) {
-        if (class_x && checked(kLevelBoxes[i]) && depth[i] > VFLUCT_MAX_DEPTH) {
-            setup_error(dips_printf("The %s Test percent must be at most %0.0f%%", kLevelNames[i], VFLUCT_MAX_DEPTH));
-            return false;
-        }
-    }
     VoltageFluctuationSettings& s = g_vfluct_settings;
     s.nominal_voltage = volts;
     s.frequency = SendMessageA(ctl(19432), CB_GETCURSEL, 0, 0) != 0 ? 60.0 : 50.0;
@@ -265,6 +288,7 @@ bool vfluct_open() {
     if (g_test_from_file) {
         vfluct_settings_sanitise(g_vfluct_settings);
         if (!immunity_reconnection_offer(window, true)) return false;
+        if (!immunity_loaded_test_fits(window, vfluct_settings_refusal(g_vfluct_settings))) return false;
         g_vfluct_page = 1;
         g_vfluct_phase = 0;
         g_vfluct_state = g_vfluct_settings.verdict != 0 ? VFLUCT_COMPLETE_SOURCE_OFF : VFLUCT_OFF;
@@ -321,7 +345,12 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case VFLUCT_CMD_STEP: vfluct_step(window, lparam); return 0;
     case VFLUCT_CMD_COUNTDOWN: vfluct_countdown_show(static_cast<std::int64_t>(lparam)); return 0;
     case SOURCE_CMD_CHECK: vfluct_check_source(window); return 0;
-    case SOURCE_CMD_LOST: source_window_show_lost(window, lparam); return 0;
+    case SOURCE_CMD_LOST:
+        // The message's try to stop the source leaves its output unknown: Start Source is offered.
+        source_window_show_lost(window, lparam);
+        vfluct_status_update(true);
+        vfluct_controls_refresh();
+        return 0;
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }
     vfluct_controls_refresh();

@@ -72,4 +72,9 @@ void set_popup_menu_handler(std::function<UINT(const PopupMenuRequest&)> handler
 // offscreen, whether or not it is shown. False for a window that is not top-level or a failed write.
 bool render_window_png(HWND top_level, const std::string& path);
 
+// Renders the box MessageBoxA shows for this request (caption, text, icon, buttons), made as the
+// real box is made and painted offscreen, to a PNG file; a message-box handler can look at what
+// the engineer would see. False for a failed write.
+bool render_message_box_png(const MessageBoxRequest& request, const std::string& path);
+
 } // namespace platform

@@ -61,6 +61,9 @@ struct Slot {
     Clock::time_point pty_quiet_until{};
     bool kill_asked = false;
     bool killed = false;
+    bool restart_asked = false;
+    std::string restart_error{};
+    int killed_com = 0;  // the COM number a killed device's port had, for its restart
 };
 
 // `block` is the command's place among the device's block queries, 0 for other commands.
@@ -158,6 +161,7 @@ struct Bench::Impl {
     void flush(Channel& ch, Clock::time_point now);
     void answer_discovery();
     void kill_asked_devices();
+    void restart_asked_devices();
     void record(std::size_t device, Exchange::Direction dir, Exchange::Transport transport, std::string text);
     void record_applied(Clock::time_point now);
     Clock::duration pty_recheck_bench() const {
@@ -331,6 +335,7 @@ void Bench::Impl::serve() {
         for (auto& ch : channels)
             if (!ch.closed) flush(ch, clock.now());
         kill_asked_devices();
+        restart_asked_devices();
         channels.remove_if([](const Channel& ch) { return ch.closed; });
         // The devices work between commands too; the loop wakes at least every idle poll.
         for (std::size_t i = 0; i < lab->size(); ++i) lab->device(i).run_until(now);
@@ -450,8 +455,48 @@ void Bench::Impl::kill_asked_devices() {
         close_fd(s.listen_fd);
         close_fd(s.answer_fd);
         reaper.forget(s.pty.link_path);
+        s.killed_com = s.pty.com_number;
         close_pty_link(s.pty);
+        lab->device(i).power_off(clock.now());
         s.killed = any = true;
+    }
+    if (any) killed_cv.notify_all();
+}
+
+// The transports of a restarted device come back under their old names, opened by this thread
+// as every channel is.
+void Bench::Impl::restart_asked_devices() {
+    bool any = false;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot& s = slots[i];
+        if (!s.restart_asked) continue;
+        s.restart_asked = false;
+        any = true;
+        try {
+            if (s.entry.tcp) {
+                AddressPicker same(s.address);
+                std::string address;
+                s.listen_fd = listen_on_loopback(same, device_tcp_port, address);
+                if (address != s.address) {
+                    close_fd(s.listen_fd);
+                    throw std::runtime_error("the address " + s.address + " was taken");
+                }
+                if (options.discovery) s.answer_fd = open_answer_socket(s.address);
+            }
+            if (s.entry.pty && s.killed_com) {
+                const int com = s.killed_com;
+                s.pty = open_pty_link(com_dir, com);
+                if (s.pty.com_number != com) throw std::runtime_error("the port COM" + std::to_string(com) + " was taken");
+                Channel ch;
+                ch.fd = s.pty.master;
+                ch.device = i;
+                ch.transport = Exchange::Transport::pty;
+                channels.push_back(std::move(ch));
+            }
+            s.kill_asked = s.killed = false;
+        } catch (const std::exception& e) {
+            s.restart_error = e.what();
+        }
     }
     if (any) killed_cv.notify_all();
 }
@@ -598,6 +643,19 @@ void Bench::kill_device(std::size_t device) {
         // The loop also wakes by itself within its idle poll.
     }
     impl_->killed_cv.wait(lock, [&] { return slot.killed || !impl_->running; });
+}
+
+void Bench::restart_device(std::size_t device) {
+    std::unique_lock lock(impl_->mutex);
+    Slot& slot = impl_->slots.at(device);
+    if (!slot.killed) return;
+    slot.restart_asked = true;
+    slot.restart_error.clear();
+    if (write(impl_->wake[1], "x", 1) < 0) {
+        // The loop also wakes by itself within its idle poll.
+    }
+    impl_->killed_cv.wait(lock, [&] { return !slot.restart_asked || !impl_->running; });
+    if (!slot.restart_error.empty()) throw std::runtime_error(slot.restart_error);
 }
 
 void Bench::set_fault(std::size_t device, const Fault& fault) {

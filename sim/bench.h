@@ -233,8 +233,12 @@ public:
                           std::chrono::milliseconds timeout) const;
 
     // The device is switched off: its connections close, its address refuses new ones and its
-    // COM port goes away, until the bench stops. Returns once that has happened.
+    // COM port goes away, until it is restarted or the bench stops. Returns once that has happened.
     void kill_device(std::size_t device);
+    // A killed device is switched on again, as at power-on (a source's output off), on the same
+    // address and COM port name. Returns once it serves; throws std::runtime_error when the
+    // address or the port cannot be had again.
+    void restart_device(std::size_t device);
     void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
     void clear_faults(std::size_t device);
     // Changes the firmware the device reports from its next identification on.

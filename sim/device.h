@@ -45,6 +45,9 @@ public:
     virtual bool playing(Clock::time_point /*now*/) const { return false; }
     // When the next output event falls due (max when none is pending).
     virtual Clock::time_point next_applied() const { return Clock::time_point::max(); }
+    // The device loses its power: a source's output goes off and it forgets what it was set to,
+    // so it comes back as at power-on.
+    virtual void power_off(Clock::time_point /*now*/) {}
 
     const DeviceState& state() const { return state_; }
     DeviceState& state() { return state_; }

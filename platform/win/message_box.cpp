@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,22 +65,30 @@ void widen_for_caption(QMessageBox& box) {
                   grid->columnCount());
 }
 
-int show_box(HWND owner, const MessageBoxRequest& request) {
-    QWidget* parent = nullptr;
-    if (auto* w = detail::find_window(detail::top_level_of(owner))) parent = w->widget;
-    QMessageBox box(parent);
+using MadeButtons = std::vector<std::pair<QAbstractButton*, int>>;
+
+// The box as the request asks for it: the one MessageBoxA shows and the one a test renders.
+MadeButtons build_box(QMessageBox& box, const MessageBoxRequest& request) {
     box.setWindowTitle(QString::fromLocal8Bit(request.caption.c_str()));
     box.setText(QString::fromLocal8Bit(request.text.c_str()));
     box.setIcon(icon_for(request.type));
     widen_for_caption(box);
     const auto choices = buttons_for(request.type);
-    std::vector<std::pair<QAbstractButton*, int>> made;
+    MadeButtons made;
     for (const ButtonChoice& c : choices) made.emplace_back(box.addButton(c.button), c.result);
     const size_t def = std::min<size_t>((request.type & MB_DEFMASK) >> 8, made.size() - 1);
     box.setDefaultButton(static_cast<QPushButton*>(made[def].first));
     // Escape answers Cancel when there is one; a lone OK answers OK.
     for (const auto& [button, result] : made)
         if (result == IDCANCEL || made.size() == 1) box.setEscapeButton(button);
+    return made;
+}
+
+int show_box(HWND owner, const MessageBoxRequest& request) {
+    QWidget* parent = nullptr;
+    if (auto* w = detail::find_window(detail::top_level_of(owner))) parent = w->widget;
+    QMessageBox box(parent);
+    const MadeButtons made = build_box(box, request);
     box.exec();
     for (const auto& [button, result] : made)
         if (box.clickedButton() == button) return result;
@@ -86,6 +96,19 @@ int show_box(HWND owner, const MessageBoxRequest& request) {
 }
 
 } // namespace
+
+bool render_message_box_png(const MessageBoxRequest& request, const std::string& path) {
+    return ui_thread::call([&]() -> bool {
+        QMessageBox box;
+        build_box(box, request);
+        // Shown without a window on the screen, so that the box lays itself out as when shown.
+        box.setAttribute(Qt::WA_DontShowOnScreen);
+        box.show();
+        const QImage image = box.grab().toImage();
+        box.hide();
+        return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+    });
+}
 
 void set_message_box_handler(std::function<int(const MessageBoxRequest&)> handler) {
     std::lock_guard<std::mutex> hold(g_handler_lock);

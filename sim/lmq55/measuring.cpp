@@ -172,8 +172,10 @@ std::optional<std::string> Analyser::start(const Command& cmd, Clock::time_point
     return remember("START", cmd);
 }
 
-std::optional<std::string> Analyser::stop(const Command& cmd, Clock::time_point) {
+std::optional<std::string> Analyser::stop(const Command& cmd, Clock::time_point now) {
     if (cmd.query) return reject(cmd);
+    // A stopped run hands back to the ordinary measurement, whose first window brings fresh data.
+    if (session_ && session_->running()) data_ready_at_ = now + measure::window_length;
     if (session_) session_->stop();
     lock_until_.reset();
     served_periods_.reset();

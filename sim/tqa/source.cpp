@@ -122,6 +122,15 @@ void Source::reset_state(Clock::time_point now) {
     playback_.reset(now);
 }
 
+void Source::power_off(Clock::time_point now) {
+    if (state_.output_on) {
+        state_.output_on = false;
+        playback_.output_switched(now);
+    }
+    reset_state(now);
+    state_.esr = 0;
+}
+
 std::optional<std::string> Source::handle(const Command& cmd, Clock::time_point now) {
     return dispatch(*this, commands, cmd, now);
 }

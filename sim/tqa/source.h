@@ -26,6 +26,7 @@ public:
     Clock::time_point next_applied() const override { return playback_.next_applied(); }
     bool playing(Clock::time_point now) const override { return playback_.playing(now); }
     void set_time_scale(double factor) override;
+    void power_off(Clock::time_point now) override;
 
     // What the output plays; the lab samples it.
     const Playback& playback() const { return playback_; }

@@ -14,6 +14,9 @@
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "files/file_services.h"
+#include "files/immunity_file.h"
+#include "immunity/dcdips_setup.h"
 #include "platform/platform.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/export/pdf_reading.h"
@@ -237,6 +240,43 @@ TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEve
     EXPECT_EQ(count_of("seqdc,start"), starts);
 }
 
+// A saved DC dips test beyond the source (401 V on a 400 V source, a dip of 1e300 %) is refused
+// when it is opened, naming the value; the source is neither programmed nor switched on.
+TEST_F(DcDipsOnBench, ASavedTestBeyondTheSourceIsRefusedAndNothingReachesTheSource) {
+    start_bench();
+    const std::string path = data_dir_ + "/beyond.vovava";
+    const struct {
+        double volts, level;
+        const char* named;
+    } cases[] = {
+        {401.0, 0.6, "DC Voltage 401 V: DC Voltage should be between 0.00V and 400.00V"},
+        {48.0, 1e298, "Test 1, level 1e+300%: The dip must be between 0% and 99%"},
+    };
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    for (const auto& c : cases) {
+        g_test_kind = KIND_DC_DIPS;
+        dcdips_setup_defaults();
+        g_dcdips_setup.dc_voltage = c.volts;
+        g_dcdips_setup.rows[0].dip_level = c.level;
+        ASSERT_TRUE(testfile_save_dc_dips(path.c_str()));
+        boxes.clear();
+        wizard_set_step(WIZARD_STEP_WELCOME);
+        page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+        deliver_posted();
+        EXPECT_FALSE(IsWindowVisible(ui_dcdips_window())) << c.named;
+        ASSERT_EQ(boxes.size(), 1u) << c.named;
+        EXPECT_EQ(boxes[0].text,
+                  std::string("Error loading test data. The file is damaged or incomplete\n\n") + c.named);
+    }
+    for (const std::string& command : bench->commands(0)) {
+        EXPECT_EQ(command.find("seqdc"), std::string::npos) << command;
+        EXPECT_EQ(command.find("Output,on"), std::string::npos) << command;
+    }
+}
+
 TEST_F(DcDipsOnBench, SetUpsAreSavedListedLoadedAndDeletedAndAHostileNameIsRefused) {
     start_bench();
     open(KIND_DC_DIPS);
@@ -408,14 +448,15 @@ TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable
     ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
     bench->stop();
     boxes.clear();
-    // Back to waiting for Begin Test, the output shown as last confirmed.
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 1; })) << g_dcdips_stage;
+    // Back to waiting for Start Source: the output is unknown, and no row begins before the
+    // source is set up and switched on again.
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 0 && g_dcdips_timer == 0; })) << g_dcdips_stage;
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
-    EXPECT_EQ(g_dcdips_timer, 0);
     EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 0);
     EXPECT_EQ(text(18592), "Begin Test");
-    EXPECT_TRUE(enabled(18608));
+    EXPECT_EQ(text(18589), "ON?");
+    EXPECT_EQ(enabled_of({18587, 18592, 18608}), "101");
 }
 
 // A variation of 48 V from 80 % to 110 % over 1 s: each event ramps from 38.4 V to 52.8 V and

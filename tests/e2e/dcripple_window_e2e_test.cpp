@@ -10,6 +10,7 @@
 
 #include "app/neighbour_services.h"
 #include "app/timer_services.h"
+#include "comms/source_check.h"
 #include "immunity/dcripple_window.h"
 #include "platform/platform.h"
 #include "tests/e2e/immunity_bench.h"
@@ -183,8 +184,8 @@ TEST_F(DcRippleOnBench, ClosingThroughTheSystemMenuMidRunTakesTheRunClockWithIt)
 }
 
 // The source goes between two of the run's checks: Stop Test still ends the run as the engineer
-// asked, and says that the source did not take the ripple's end; Stop Source then says that the
-// output could not be switched off, and the output stays shown on.
+// asked, and says that the source did not take the ripple's end; the output is unknown from then
+// on, and Stop Source says that it could not be switched off.
 TEST_F(DcRippleOnBench, StopTestAndStopSourceOnAGoneSourceSaySo) {
     start_bench("TQA02", kRippleScale);
     open();
@@ -195,21 +196,25 @@ TEST_F(DcRippleOnBench, StopTestAndStopSourceOnAGoneSourceSaySo) {
     bench->kill_device(0);
     boxes.clear();
     press(19326);  // Stop Test, before the next check
-    EXPECT_EQ(g_dcripple_state, 1);
+    EXPECT_EQ(g_dcripple_state, 0);
     EXPECT_EQ(g_dcripple_settings.verdict, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Connection Failed");
     EXPECT_EQ(boxes[0].text, "The AC source TQA02 on LAN " + bench->tcp_address(0) +
-                                 " is no longer answering; the ripple may still be on.");
+                                 " is no longer answering; the ripple may still be on. " +
+                                 source_stop_outcome_text(false));
+    EXPECT_EQ(text(19323), "ON?");
+    EXPECT_FALSE(enabled(19326));
 
     boxes.clear();
     press(19325);
     EXPECT_EQ(g_dcripple_state, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Unable to turn off source output, connection failed");
-    EXPECT_TRUE(g_source_output_on);
-    EXPECT_EQ(text(19323), "ON");
+    EXPECT_FALSE(g_source_output_on);
+    EXPECT_EQ(text(19323), "ON?");
     EXPECT_TRUE(enabled(19325));
+    EXPECT_TRUE(enabled(19321));
 }
 
 TEST_F(DcRippleOnBench, ASourceThatFailsItsReadBackStaysOffAndTheWindowStaysUsable) {

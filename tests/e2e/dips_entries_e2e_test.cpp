@@ -125,7 +125,7 @@ int uploads(const std::vector<std::string>& commands) {
 }
 
 // The pause is read when the event starts, so the refusal's remedy is at hand while the source
-// waits; letters are refused as a pause out of range is.
+// waits; letters are refused as a pause out of range is, and seconds may carry their "s".
 TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
     start_bench("TQA02", kEntriesScale);
     for (const PauseEntry& e : kPauseEntries) {
@@ -138,7 +138,7 @@ TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
         ASSERT_TRUE(e.waiting());
         EXPECT_TRUE(enabled(e.pause_box));
         const int uploaded = uploads(bench->commands(0));
-        for (const char* typed : {"9", "abc", "12s"}) {
+        for (const char* typed : {"9", "abc", "12 min", "9s"}) {
             boxes.clear();
             type_text(e.pause_box, typed);
             SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
@@ -147,7 +147,7 @@ TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
             EXPECT_TRUE(e.waiting());
         }
         EXPECT_EQ(uploads(bench->commands(0)), uploaded);
-        type_text(e.pause_box, "12");
+        type_text(e.pause_box, "12 s");
         SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
         EXPECT_TRUE(e.started_with_12_s());
         EXPECT_TRUE(wait_until([&] { return !enabled(e.pause_box); }));  // not once the event runs

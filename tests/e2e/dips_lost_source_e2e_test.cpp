@@ -1,11 +1,12 @@
 // The voltage dips and DC dips windows when the bench's AC source goes away mid-run: killed,
 // dropping every connection, silent or answering nonsense. Each run ends soon after, once, with a
 // message naming the source; the event in progress gets no verdict, the verdicts given stay, the
-// output is shown as last confirmed with Stop Source at hand, and the window can run again.
+// output is shown unknown with Stop Source at hand, and the window runs again after Start Source.
 #include <chrono>
 #include <string>
 #include <tuple>
 
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "immunity/dcdips_setup.h"
 #include "immunity/dips_config.h"
@@ -117,8 +118,8 @@ protected:
     }
 
     static bool stopped(Window run) {
-        if (run == Window::dc_dips) return g_dcdips_timer == 0 && g_dcdips_stage == 1;
-        return g_dips_timer == 0 && g_dips_run_state == 1;
+        if (run == Window::dc_dips) return g_dcdips_timer == 0 && g_dcdips_stage == 0;
+        return g_dips_timer == 0 && g_dips_run_state == 0;
     }
 };
 
@@ -143,23 +144,25 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
     ASSERT_EQ(lost_boxes(), 1);
     const std::string consequence = dc ? "the test has been stopped." : "the test sequence has been stopped.";
     EXPECT_EQ(boxes.back().text, "The AC source TQA02 on LAN " + bench->tcp_address(0) +
-                                     " is no longer answering; " + consequence);
-    // The output was last confirmed on: it is shown so, and Stop Source can act on it.
-    EXPECT_TRUE(g_source_output_on);
+                                     " is no longer answering; " + consequence + " " +
+                                     source_stop_outcome_text(false));
+    // The source did not answer the stop on a new connection: its output is unknown, shown so,
+    // Stop Source can act on it, and no event runs before Start Source.
+    EXPECT_FALSE(g_source_output_on);
     if (dc) {
         EXPECT_EQ(g_dcdips_setup.rows[1].verdict, 0);
         EXPECT_EQ(g_dcdips_setup.rows[0].verdict, 2);
         EXPECT_EQ(text(18592), "Begin Test");
-        EXPECT_EQ(text(18589), "ON");
-        EXPECT_EQ(enabled_of({18591, 18592, 18608}), "111");
+        EXPECT_EQ(text(18589), "ON?");
+        EXPECT_EQ(enabled_of({18591, 18592, 18608, 18587}), "1011");
     } else {
         EXPECT_FALSE(g_dips_run_all);
         EXPECT_EQ(g_dips_configs[0].verdict[1], 0);
         EXPECT_EQ(g_dips_configs[0].verdict[0], run == Window::dips_run_all ? 1 : 2);
         EXPECT_EQ(text(18291), "Start Sequence");
-        EXPECT_EQ(text(18297), "ON");
-        EXPECT_EQ(text(18298), "AC Source Activated");
-        EXPECT_EQ(enabled_of({18292, 18291, 18294}), "111");
+        EXPECT_EQ(text(18297), "ON?");
+        EXPECT_EQ(text(18298), "AC Source Ready");
+        EXPECT_EQ(enabled_of({18292, 18291, 18294, 18290}), "1011");
     }
 
     if (loss == Loss::kill) {
@@ -169,16 +172,21 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
         else dips_press(18292);
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().text, "Unable to turn off source output, connection failed");
-        EXPECT_TRUE(g_source_output_on);
+        EXPECT_FALSE(g_source_output_on);
         return;
     }
-    // Once the source answers again the run starts anew, without another message.
+    // Once the source answers again Start Source sets it up and the run starts anew, without
+    // another message.
     bench->clear_faults(0);
     boxes.clear();
     if (dc) {
+        press(18587);
+        ASSERT_EQ(g_dcdips_stage, 1);
         press(18592);
         EXPECT_TRUE(wait_until([] { return g_dcdips_stage >= 3; })) << g_dcdips_stage;
     } else {
+        dips_press(18290);
+        ASSERT_EQ(g_dips_run_state, 1);
         dips_press(18291);
         EXPECT_EQ(g_dips_run_state, 2);
         EXPECT_NE(g_dips_timer, 0);

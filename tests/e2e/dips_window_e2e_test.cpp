@@ -20,6 +20,8 @@
 #include "comms/comms_ui.h"
 #include "comms/source_output.h"
 #include "export/export_job.h"
+#include "files/file_services.h"
+#include "files/immunity_file.h"
 #include "comms/source_settings.h"
 #include "immunity/dips_sequences.h"
 #include "platform/time_scale.h"
@@ -197,14 +199,16 @@ TEST_F(DipsOnBench, ASourceThatGoesAwayStopsTheRunAndKeepsTheVerdicts) {
     ASSERT_EQ(g_dips_run_state, 2);
     bench->stop();
     boxes.clear();
-    // Back to waiting for Start Sequence, the output shown as last confirmed.
-    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 1; }));
+    // Back to waiting for Start Source: the output is unknown, and no event runs before the
+    // source is set up and switched on again.
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 0 && g_dips_timer == 0; }));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().caption, "Connection Failed");
-    EXPECT_EQ(g_dips_timer, 0);
     EXPECT_FALSE(g_dips_run_all);
     EXPECT_EQ(g_dips_configs[0].verdict[0], 2);
     EXPECT_EQ(text(18291), "Start Sequence");
+    EXPECT_EQ(text(18297), "ON?");
+    EXPECT_EQ(enabled_of({18290, 18291}), "10");
 }
 
 TEST_F(DipsOnBench, ACustomSequenceIsCreatedUsedListedLoadedAndDeleted) {
@@ -307,19 +311,20 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
     open(KIND_DIPS_2004);
     struct Case {
         const char* keys;
-        const char* fault;  // the refusal after the sequence's name
+        std::string fault;  // the refusal after the sequence's name
     };
+    const std::string duration = "Test 1 is invalid, Test duration must be between 0.5 and 100000 cycles, in half-cycle steps";
     const Case cases[] = {
-        {"Type_1=1\nLength50_1=1e308\n", "Length50_1=1e308. Test 1 is invalid, Test duration must be at most 100000 cycles"},
-        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. Test 1 is invalid, Test duration must be in half-cycle steps"},
+        {"Type_1=1\nLength50_1=1e308\n", "Length50_1=1e308. " + duration},
+        {"Type_1=1\nLength50_1=inf\n", "Length50_1=inf. " + duration},
+        {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. " + duration},
         {"Type_1=1\nLength60_1=12 cycles\n",
-         "Length60_1=12 cycles. Test 1 is invalid, Test duration must be in half-cycle steps"},
+         "Length60_1=12 cycles. " + duration},
         {"Type_1=1\nDip_1=-50\n", "Dip_1=-50. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {"Type_1=1\nType_2=3\nDip_2=50.00_1e308\n",
          "Dip_2=50.00_1e308. Test 2 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
-        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be at most 100000 cycles"},
+        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
         {"Type_1=4\nPhase_1=nan\n",
          "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         {"Type_1=1e308\n", "Type_1=1e308. The type is not a whole number"},
@@ -389,6 +394,42 @@ TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/dips_results", ".txt");
     EXPECT_NE(csv.find("relay chattered"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Fail"), std::string::npos);
+}
+
+// A saved test holding a voltage the source cannot give (a file written by hand or by another
+// program) is refused when it is opened, naming the value; the window stays shut and the source
+// is sent nothing.
+TEST_F(DipsOnBench, ASavedTestBeyondTheSourceIsRefusedAndNothingReachesTheSource) {
+    start_bench("TQA02");
+    const std::string path = data_dir_ + "/beyond.vovava";
+    const struct {
+        double nominal, level;
+        const char* named;
+    } cases[] = {
+        {301.0, 0.0, "Nominal Voltage 301 V"},
+        {1e300, 0.0, "Nominal Voltage 1e+300 V"},
+        {-1.0, 0.0, "Nominal Voltage -1 V"},
+        {230.0, 1e300, "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+    };
+    for (const auto& c : cases) {
+        g_test_kind = KIND_DIPS_2004;
+        dips_list_reset(g_dips_configs);
+        g_dips_configs[0].nominal_voltage = c.nominal;
+        g_dips_configs[0].events[0].level = c.level;
+        ASSERT_TRUE(testfile_save_dips(path.c_str()));
+        g_test_kind = KIND_NONE;
+        boxes.clear();
+        open_saved_without_source(path);
+        EXPECT_FALSE(IsWindowVisible(ui_dips_window())) << c.named;
+        ASSERT_EQ(boxes.size(), 1u) << c.named;
+        EXPECT_EQ(boxes[0].caption, "Error loading file");
+        EXPECT_EQ(boxes[0].text, std::string("Error loading test data. The file is damaged or incomplete\n\nConfiguration 1: ") +
+                                     c.named + (c.level == 0.0 ? ": Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V" : ""));
+        EXPECT_EQ(g_test_kind, KIND_NONE);
+        if (c.nominal == 301.0) ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dips_file_beyond_source_box.png"));
+    }
+    EXPECT_TRUE(bench->output_record(0).empty());
+    for (const std::string& command : bench->commands(0)) EXPECT_EQ(command.find("sequen"), std::string::npos) << command;
 }
 
 // A variation typed as a custom sequence, 70 % to 100 % of 230 V over 10 cycles after 1 cycle

@@ -1,9 +1,11 @@
 // The flicker simulation window against the bench's analyser and AC source on the test time
 // scale: runs to the analyser's Pst and its verdict at both outputs, the modulation the source
-// played, an external unit's timed run, Cancel in the middle of a run, and the exports of a
-// finished run read back as their readers would.
+// played, an external unit's timed run, Cancel in the middle of a run, runs one after another
+// with the analyser stopped after each, and the exports of a finished run read back as their
+// readers would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -48,6 +50,8 @@ namespace fs = std::filesystem;
 constexpr double kFsimScale = 20.0;
 // Wall time: a loaded machine slows the bench's lab, and the bench's clock waits for it.
 constexpr std::chrono::seconds kRunDeadline{180};
+// The run's pause between two status polls of the analyser.
+constexpr double kFsimPollPauseMs = 200.0;
 
 class FlickerSimOnBench : public wizard_test::WizardFixture {
 protected:
@@ -75,7 +79,9 @@ protected:
     void open(int output, int pst, bool external_unit = false, const char* source = "TQA02") {
         sim::BenchOptions options;
         options.time_scale = kFsimScale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({"LMQ5531", source}), options);
+        sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", source});
+        scenario.devices[0].faults = analyser_faults;
+        bench = std::make_unique<sim::Bench>(scenario, options);
         bench->start();
         platform::set_time_scale(kFsimScale);
         saved_ui_ = set_comms_ui(comms_window_ui());
@@ -86,9 +92,38 @@ protected:
         g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
         g_test_kind = KIND_FLICKER_SIMULATION;
         g_fsim_filter_step = settled_filters::settled;
-        wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
-        deliver_posted();
+        enter();
         ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    }
+
+    // The wizard's step into the window, its analyser set-up timed in program milliseconds.
+    void enter() {
+        const std::uint64_t before = clock_ms();
+        wizard_set_step(WIZARD_STEP_FLICKER_SIMULATION);
+        setup_ms = clock_ms() - before;
+        deliver_posted();
+    }
+
+    // The window closed and opened again on the same bench, both devices connected again as the
+    // wizard leaves them.
+    void close_and_reopen() {
+        SendMessageA(ui_flicker_sim_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        ASSERT_FALSE(IsWindowVisible(ui_flicker_sim_window()));
+        immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        immunity_bench::wire(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
+        enter();
+    }
+
+    // The analyser's last START was followed by a STOP: it measures no more.
+    bool analyser_stopped() const {
+        const std::vector<std::string> sent = bench->commands(0);
+        std::size_t start = 0, stop = 0;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            if (sent[i] == "START") start = i + 1;
+            if (sent[i] == "STOP") stop = i + 1;
+        }
+        return start > 0 && stop > start;
     }
 
     static LRESULT press(int id) { return SendMessageA(ui_flicker_sim_window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -127,6 +162,8 @@ protected:
     }
 
     std::unique_ptr<sim::Bench> bench;
+    std::vector<sim::Fault> analyser_faults;
+    std::uint64_t setup_ms = 0;
     CommsUi saved_ui_ = comms_ui();
 };
 
@@ -244,6 +281,91 @@ TEST_F(FlickerSimOnBench, CancelStopsTheSourceBeforeTheWindowIsIdleAgain) {
         if (source[i] == "Output,off") off_at = i;
     }
     EXPECT_GT(off_at, stop_at);
+}
+
+// A finished run stops the analyser's measurement, so a second Start in the same window runs to
+// its own Pst and verdict as the first did.
+TEST_F(FlickerSimOnBench, ASecondRunInTheSameWindowFinishesAsTheFirst) {
+    open(0, 0);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        press(FSIM_START);
+        ASSERT_EQ(g_flicker_sim_state, FSIM_RUNNING);
+        ASSERT_TRUE(wait_until(finished));
+        EXPECT_NEAR(std::strtod(text(19016).c_str(), nullptr), 1.0, 0.05) << text(19016);
+        EXPECT_EQ(text(19018), "Pass");
+        EXPECT_TRUE(analyser_stopped());
+        press(FSIM_START);  // Clear
+    }
+    EXPECT_EQ(count_of(0, "START"), 12);
+    EXPECT_EQ(count_of(0, "STOP"), 4);
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// Cancel stops the analyser's measurement with the source's modulation, so the window opened
+// again sets the analyser up in its usual time.
+TEST_F(FlickerSimOnBench, AfterCancelTheWindowOpensAgainInItsUsualSetUpTime) {
+    open(0, 0);
+    const int first_polls = count_of(0, "dav?");
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.started.load() != 0; }));
+    press(FSIM_START);  // Cancel
+    ASSERT_TRUE(wait_until([] { return g_flicker_sim_run.thread == nullptr; }));
+    EXPECT_TRUE(analyser_stopped());
+    bench->clear_exchanges();
+    close_and_reopen();
+    EXPECT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    // Program time stretches with a loaded machine, so the set-up is told from one that waited by
+    // its polls: it finds the analyser's data as at the first entry; a wait for it runs out.
+    EXPECT_LT(setup_ms, g_fsim_data_wait_ms);
+    EXPECT_EQ(count_of(0, "dav?"), first_polls);
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// An analyser still measuring when the window opens (what a program ended in the middle of a run
+// leaves) is stopped by the set-up rather than waited for, and then measures a run as usual.
+TEST_F(FlickerSimOnBench, TheSetUpStopsAnAnalyserLeftMeasuring) {
+    open(0, 0);
+    comms_open_close(LINK_OPEN, &g_analyser_link);
+    comms_send("START;START;\n", &g_analyser_link);
+    comms_open_close(LINK_CLOSE, &g_analyser_link);
+    bench->clear_exchanges();
+    close_and_reopen();
+    ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    EXPECT_LT(setup_ms, g_fsim_data_wait_ms);
+    const std::vector<std::string> sent = bench->commands(0);
+    const auto stop = std::find(sent.begin(), sent.end(), "STOP");
+    EXPECT_LT(stop, std::find(sent.begin(), sent.end(), "flicker")) << "stopped before it is set up";
+    press(FSIM_START);
+    ASSERT_TRUE(wait_until(finished));
+    EXPECT_EQ(text(19018), "Pass");
+    for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// An analyser slow to report data is asked no faster than the run's own pause between polls.
+TEST_F(FlickerSimOnBench, TheSetUpPollsNoFasterThanTheRunsPause) {
+    sim::Fault no_data;
+    no_data.kind = sim::FaultKind::replace;
+    no_data.word = "dav";
+    no_data.text = "0";
+    no_data.times = 8;
+    analyser_faults = {no_data};
+    open(0, 0);
+    // Each poll is sent a pause after the reply to the one before it, so the bench receives two
+    // polls in a row at least that far apart in wall time, however loaded the machine.
+    const double pause_ms = kFsimPollPauseMs / kFsimScale;
+    int in_a_row = 0;
+    const sim::Exchange* last = nullptr;
+    for (const sim::Exchange& e : bench->exchanges(0)) {
+        if (e.direction != sim::Exchange::Direction::received) continue;
+        if (e.text == "dav?" && last && last->text == "dav?") {
+            ++in_a_row;
+            const std::chrono::duration<double, std::milli> gap = e.time - last->time;
+            EXPECT_GE(gap.count(), 0.9 * pause_ms) << "poll " << in_a_row;
+        }
+        last = &e;
+    }
+    EXPECT_GE(in_a_row, 7);
 }
 
 // The simulation's single-phase test on a three-phase source, which closes all its relays: the

@@ -17,6 +17,7 @@
 #include "app/neighbour_services.h"
 #include "app/timer_services.h"
 #include "comms/comms_ui.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
 #include "platform/time_scale.h"
@@ -217,10 +218,15 @@ TEST_F(FvarOnBench, ANonsenseReplyToTheRampPollStopsTheRun) {
     EXPECT_EQ(g_fvar_state, FVAR_WAITING_FOR_SOURCE);
     EXPECT_EQ(g_fvar_fluct_count, 1);
     EXPECT_EQ(g_fvar_settings.verdict, 0);
-    EXPECT_EQ(text(19553), "ON");
+    // The source still answers a new connection: it is told to stop, and its output is unknown
+    // until Start Source sets it up again.
+    EXPECT_EQ(text(19553), "ON?");
+    EXPECT_TRUE(enabled(19551));
+    EXPECT_FALSE(enabled(19556));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "The AC source TQA02 on LAN " + bench->tcp_address(0) +
-                                 " is no longer answering; the frequency variation test has been stopped.");
+                                 " is no longer answering; the frequency variation test has been stopped. " +
+                                 source_stop_outcome_text(true));
 }
 
 // A finished test exported through the window's Export dialog as a workbook and as a document,

@@ -1,14 +1,15 @@
 // A source that goes away in the middle of a run stops the run: every stage of the harmonics and
 // interharmonics immunity window and the DC ripple run, against a source killed, dropping every
 // command, gone silent or answering nonsense. Each run ends within seconds with one message that
-// names the source, no verdict for what was running, the output shown as last confirmed, and a
-// window that can be used again.
+// names the source, no verdict for what was running, the output shown unknown, and a window that
+// can be used again.
 #include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "app/startup.h"
 #include "app/timer_services.h"
+#include "comms/source_check.h"
 #include "platform/platform.h"
 #include "immunity/dcripple_window.h"
 #include "tests/e2e/immunity_bench.h"
@@ -95,7 +96,8 @@ protected:
     }
 
     std::string lost_text(const char* consequence) const {
-        return "The AC source TQA02 on LAN " + bench->tcp_address(0) + " is no longer answering; " + consequence;
+        return "The AC source TQA02 on LAN " + bench->tcp_address(0) + " is no longer answering; " + consequence +
+               " " + source_stop_outcome_text(false);
     }
 
     // The stage's page with the source on, ready to begin.
@@ -153,7 +155,8 @@ protected:
         EXPECT_EQ(g_ih_stage_state, 0);
         EXPECT_EQ(ih_page_stage(page).verdict, 0) << "a stage cut short gets no verdict";
         EXPECT_FALSE(ih_start_pending());
-        EXPECT_EQ(text(18951), "ON") << "the output as last confirmed";
+        EXPECT_EQ(text(18951), "ON?") << "the output after a source that did not take the stop";
+        EXPECT_TRUE(enabled(18949)) << "Start Source, to set the source up again";
         EXPECT_TRUE(enabled(18953)) << "Stop Source";
         EXPECT_TRUE(enabled(18704)) << "Save and Return";
         ASSERT_TRUE(wait_until([] { return !timers_of(ui_ih_window()); }));
@@ -169,7 +172,7 @@ protected:
         EXPECT_EQ(g_dcripple_settings.verdict, 0);
         EXPECT_EQ(g_dcripple_timer, 0);
         EXPECT_NE(text(19328), "Event Running...");
-        EXPECT_EQ(text(19323), "ON") << "the output as last confirmed";
+        EXPECT_EQ(text(19323), "ON?") << "the output after a source that did not take the stop";
         EXPECT_TRUE(enabled(19325)) << "Stop Source";
         EXPECT_TRUE(enabled(19321)) << "Start Source, to set the source up again";
         EXPECT_TRUE(enabled(19345)) << "Close";
@@ -188,7 +191,7 @@ protected:
         ASSERT_NE(message, boxes.end());
         EXPECT_EQ(message->text, lost_text(run.test_now ? "the test stage has been stopped."
                                                         : "the DC ripple test has been stopped."));
-        EXPECT_TRUE(g_source_output_on);
+        EXPECT_FALSE(g_source_output_on);
         if (run.test_now) expect_stage_stopped(run);
         else expect_ripple_stopped();
 
@@ -198,8 +201,8 @@ protected:
         else press_ripple(19325);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "Unable to turn off source output, connection failed");
-        EXPECT_TRUE(g_source_output_on);
-        EXPECT_EQ(text(run.test_now ? 18951 : 19323), "ON");
+        EXPECT_FALSE(g_source_output_on);
+        EXPECT_EQ(text(run.test_now ? 18951 : 19323), "ON?");
     }
 };
 

@@ -1,5 +1,7 @@
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -9,6 +11,9 @@
 #include "file_fixture.h"
 #include "files/file_services.h"
 #include "files/immunity_file.h"
+#include "files/test_file_io.h"
+#include "immunity/dcdips_setup.h"
+#include "immunity/dips_config.h"
 #include "immunity/immunity_records.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -48,7 +53,7 @@ TEST_F(ImmunityFile, VoltageDipsRoundTripWithTextsOnTheirOwnLines) {
     DipsConfig c;
     c.nominal_voltage = 230.0;
     c.frequency = 60.0;
-    c.class_index = 3;
+    c.class_index = 2;
     c.event_count = 2;
     c.testing_series = 1;
     std::strcpy(c.description.eut_type, "Drive");
@@ -69,7 +74,7 @@ TEST_F(ImmunityFile, VoltageDipsRoundTripWithTextsOnTheirOwnLines) {
     ASSERT_EQ(g_dips_configs.size(), 2u);
     const DipsConfig& b = g_dips_configs[1];
     EXPECT_EQ(b.frequency, 60.0);
-    EXPECT_EQ(b.class_index, 3);
+    EXPECT_EQ(b.class_index, 2);
     EXPECT_EQ(b.testing_series, 1);
     EXPECT_STREQ(b.description.input_port, "AC in");
     EXPECT_STREQ(b.description.operation_mode, "Full load");
@@ -132,6 +137,8 @@ TEST_F(ImmunityFile, RecordFamiliesRoundTripEveryField) {
     g_dcripple_type = 2;
     g_dcripple_settings = {};
     g_dcripple_settings.duration_ms = 1ull << 40;
+    g_dcripple_settings.dc_voltage = 24.0;
+    g_dcripple_settings.ripple_percent = 2.0;
     g_dcripple_settings.ripple_frequency = 100.0;
     std::strcpy(g_dcripple_settings.notes, "ripple");
     ASSERT_TRUE(testfile_save_dc_ripple(path("r.vovava").c_str()));
@@ -173,6 +180,10 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
     g_test_kind = KIND_DC_RIPPLE;
+    g_dcripple_settings = {};
+    g_dcripple_settings.dc_voltage = 24.0;
+    g_dcripple_settings.ripple_percent = 2.0;
+    g_dcripple_settings.ripple_frequency = 100.0;
     ASSERT_TRUE(testfile_save_dc_ripple(path("r.vovava").c_str()));
     const auto bytes = bytes_of(path("r.vovava"));
     const std::string file(bytes.begin(), bytes.end());
@@ -192,10 +203,10 @@ TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
         {replaced(file, "2.0\n800", "1.5\n800"), -2, "", KIND_DC_RIPPLE},
         {other_kind, -2, "", 1},
         {replaced(file, "\n800\n", "\n4294968096\n"), 5, "", KIND_DC_RIPPLE},  // 800 + 2^32
+        // A damaged file changes nothing, the test kind included.
         {replaced(file, "\n800\n", "\n801\n"), 0, "Error loading test data. The file is damaged or incomplete",
-         KIND_DC_RIPPLE},
-        {file.substr(0, file.size() - 20), 0, "Error loading test data. The file is damaged or incomplete",
-         KIND_DC_RIPPLE},
+         KIND_NONE},
+        {file.substr(0, file.size() - 20), 0, "Error loading test data. The file is damaged or incomplete", KIND_NONE},
         {"260677810\n", -1, "That is not a valid test file", KIND_NONE},
         {"4555645105\n", -1, "That is not a valid test file", KIND_NONE},  // 260677809 + 2^32
     };
@@ -246,6 +257,7 @@ TEST_F(ImmunityFile, ADamagedDataVersionLineIsRefusedBeforeAnythingChanges) {
 
 TEST_F(ImmunityFile, FileVersionOneZeroHasNoStandardSet) {
     g_test_kind = KIND_VOLT_FLUCT;
+    vfluct_settings_defaults();
     ASSERT_TRUE(testfile_save_vfluct(path("v.vovava").c_str()));
     auto bytes = bytes_of(path("v.vovava"));
     bytes.erase(bytes.begin() + 8, bytes.begin() + 12);
@@ -279,13 +291,24 @@ std::string dips_v10_body() {
 }
 
 TEST_F(ImmunityFile, OlderLayoutsOfEveryFamilyLoad) {
+    // Records a window could have written, with the voltage each case looks for.
+    ih_settings_defaults();
     unsigned char ih[IMMUNITY_SETTINGS_SIZE] = {};
+    immunity_settings_to_bytes(g_immunity_settings, ih);
     record_codec::write_f64_le(ih + 8, 120.0);
+    DcRippleSettings ripple_settings;
+    ripple_settings.ripple_percent = 2.0;
+    ripple_settings.ripple_frequency = 100.0;
     unsigned char ripple[DC_RIPPLE_SETTINGS_SIZE] = {};
+    dc_ripple_settings_to_bytes(ripple_settings, ripple);
     record_codec::write_f64_le(ripple, 24.0);
+    vfluct_settings_defaults();
     unsigned char vf[VFLUCT_SETTINGS_SIZE] = {};
+    vfluct_settings_to_bytes(g_vfluct_settings, vf);
     record_codec::write_f64_le(vf + 32, 115.0);
+    fvar_settings_defaults();
     unsigned char fv[FVAR_SETTINGS_SIZE] = {};
+    fvar_settings_to_bytes(g_fvar_settings, fv);
     record_codec::write_f64_le(fv + 24, 100.0);
     auto raw = [](const unsigned char* p, std::size_t n) { return std::string(reinterpret_cast<const char*>(p), n); };
     struct Case {
@@ -343,6 +366,8 @@ TEST_F(ImmunityFile, DipsFileThatEndsEarlyIsRefusedAndKeepsTheConfigurations) {
 TEST_F(ImmunityFile, VariationLevelsAndHoldsFollowTheConfigurations) {
     g_test_kind = KIND_DIPS_2004;
     DipsConfig c;
+    c.nominal_voltage = 230.0;
+    c.frequency = 50.0;
     c.event_count = 2;
     c.events[0] = {1, 0.7, 1.0, 50, 60, 0, 0};
     c.events[1] = {3, 0.7, 1.0, 10, 12, 3, 0};
@@ -391,6 +416,185 @@ TEST_F(ImmunityFile, VariationLevelsAndHoldsFollowTheConfigurations) {
     std::ifstream plain_in(path("plain.vovava"), std::ios::binary);
     const std::string plain((std::istreambuf_iterator<char>(plain_in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(plain.find("variations"), std::string::npos);
+}
+
+// Every family's record as its window starts it: what each case below spoils one value of.
+void immunity_file_defaults() {
+    dips_list_reset(g_dips_configs, false);
+    dcdips_setup_defaults();
+    ih_settings_defaults();
+    g_dcripple_settings = {};
+    g_dcripple_settings.dc_voltage = 10.0;
+    g_dcripple_settings.ripple_percent = 2.0;
+    g_dcripple_settings.ripple_frequency = 50.0;
+    g_dcripple_type = 0;
+    vfluct_settings_defaults();
+    fvar_settings_defaults();
+}
+
+// What the live records hold, to see that a refused file changed none of them.
+std::string immunity_file_live_state() {
+    std::string state = std::to_string(g_dips_configs.size()) + "/" + std::to_string(g_dcdips_setup.rows.size()) + "/" +
+                        std::to_string(g_dcripple_type) + "/";
+    for (const DipsConfig& c : g_dips_configs) state += std::to_string(c.nominal_voltage) + std::to_string(c.events[0].level);
+    state += std::to_string(g_dcdips_setup.dc_voltage);
+    auto raw = [&state](auto encode, const auto& record, std::size_t size) {
+        std::vector<unsigned char> bytes(size);
+        encode(record, bytes.data());
+        state.append(bytes.begin(), bytes.end());
+    };
+    raw(immunity_settings_to_bytes, g_immunity_settings, IMMUNITY_SETTINGS_SIZE);
+    raw(dc_ripple_settings_to_bytes, g_dcripple_settings, DC_RIPPLE_SETTINGS_SIZE);
+    raw(vfluct_settings_to_bytes, g_vfluct_settings, VFLUCT_SETTINGS_SIZE);
+    raw(fvar_settings_to_bytes, g_fvar_settings, FVAR_SETTINGS_SIZE);
+    return state;
+}
+
+// A file holding a value its window would refuse when typed (out of range, not finite, huge, a
+// count line that is no number) is refused with the damaged-file message naming the value, and
+// nothing changes, the test kind and standard set included; the same file with the window's own
+// values opens.
+TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
+    using Spoil = std::function<void()>;
+    using Edit = std::function<std::string(std::string)>;
+    const Edit as_written = [](std::string text) { return text; };
+    const auto edited = [](const char* from, const char* to) -> Edit {
+        return [from, to](std::string text) { return replaced(text, from, to); };
+    };
+    struct Case {
+        const char* what;
+        int kind;
+        bool (*save)(const char*);
+        Spoil spoil;
+        Edit edit;
+        const char* named;  // what the message names
+    };
+    const auto config = [] { return &g_dips_configs.front(); };
+    const auto row = [] { return &g_dcdips_setup.rows.front(); };
+    const Case cases[] = {
+        {"dips: nominal voltage huge", KIND_DIPS_2004, testfile_save_dips, [&] { config()->nominal_voltage = 1e300; },
+         as_written, "Configuration 1: Nominal Voltage 1e+300 V: Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
+        {"dips: nominal voltage negative", KIND_DIPS_2004, testfile_save_dips, [&] { config()->nominal_voltage = -1; },
+         as_written, "Nominal Voltage -1 V"},
+        {"dips: just above the source", KIND_DIPS_2004, testfile_save_dips, [&] { config()->nominal_voltage = 301; },
+         as_written, "Nominal Voltage 301 V"},
+        {"dips: nominal voltage not a number", KIND_DIPS_2004, testfile_save_dips,
+         [&] { config()->nominal_voltage = std::nan(""); }, as_written, "Nominal Voltage nan V"},
+        {"dips: three-phase at 0 V", KIND_DIPS_2004_3PH, testfile_save_dips, [&] { config()->nominal_voltage = 0; },
+         as_written, "A three-phase test needs a nominal voltage above 0.0V"},
+        {"dips: a level huge", KIND_DIPS_2004, testfile_save_dips, [&] { config()->events[0].level = 1e300; }, as_written,
+         "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {"dips: a variation beyond the source", KIND_DIPS_2004, testfile_save_dips,
+         [&] { config()->events[0] = {DIPS_VARIATION, 1.5, 1.99, 20, 24, 2, 0}; }, as_written,
+         "Test 1 in the chosen sequence exceeds the voltage limit of the source"},
+        {"dips: no duration", KIND_DIPS_2004, testfile_save_dips, [&] { config()->events[1].half_cycles_50hz = 0; },
+         as_written, "Test 2 is invalid, Test duration"},
+        {"dips: a frequency the list lacks", KIND_DIPS_2004, testfile_save_dips, [&] { config()->frequency = 55; },
+         as_written, "Frequency 55 Hz"},
+        {"dips: class 3b below 16 A", KIND_DIPS_2004, testfile_save_dips, [&] { config()->class_index = 3; },
+         as_written, "Class 3 is not a class of this test"},
+        {"dips: count line unreadable", KIND_DIPS_2004, testfile_save_dips, [] {},
+         edited("1\n230.000000\n50.000000\n", "one\n230.000000\n50.000000\n"), ""},
+        {"dips: no configuration", KIND_DIPS_2004, testfile_save_dips, [] {},
+         edited("1\n230.000000\n50.000000\n", "0\n230.000000\n50.000000\n"), "The test holds no configuration"},
+        {"dips: a level line unreadable", KIND_DIPS_2004, testfile_save_dips, [&] { config()->events[0].level = 0.123; },
+         edited("\n0.123000\n", "\nlow\n"), ""},
+        {"DC dips: DC voltage huge", KIND_DC_DIPS, testfile_save_dc_dips, [] { g_dcdips_setup.dc_voltage = 1e300; },
+         as_written, "DC Voltage 1e+300 V: DC Voltage should be between 0.00V and 400.00V"},
+        {"DC dips: just above the source", KIND_DC_DIPS, testfile_save_dc_dips, [] { g_dcdips_setup.dc_voltage = 401; },
+         as_written, "DC Voltage 401 V"},
+        {"DC dips: negative", KIND_DC_DIPS, testfile_save_dc_dips, [] { g_dcdips_setup.dc_voltage = -1; }, as_written,
+         "DC Voltage -1 V"},
+        {"DC dips: a dip deeper than its field", KIND_DC_DIPS, testfile_save_dc_dips, [&] { row()->dip_level = 1.5; },
+         as_written, "Test 1, level 150%: The dip must be between 0% and 99%"},
+        {"DC dips: no duration", KIND_DC_DIPS, testfile_save_dc_dips, [&] { row()->duration_ms = 0; }, as_written,
+         "The duration of a dip must be between 0.001 s and 60 s"},
+        {"DC dips: a duration past its field", KIND_DC_DIPS, testfile_save_dc_dips, [&] { row()->duration_ms = 61000; },
+         as_written, "Test 1, duration 61 s"},
+        {"DC dips: a row beyond the source", KIND_DC_DIPS, testfile_save_dc_dips,
+         [&] {
+             g_dcdips_setup.dc_voltage = 400;
+             *row() = {DCDIP_VARIATION, 0.5, 1.5, 100, 0, ""};
+         },
+         as_written, "Test 1 in the sequence exceeds the limit of the source"},
+        {"DC dips: count line unreadable", KIND_DC_DIPS, testfile_save_dc_dips, [] {}, edited("12.000000\n1\n", "12.000000\nx\n"),
+         ""},
+        {"4-13: nominal voltage huge", KIND_HARM_IMMUNITY, testfile_save_ih,
+         [] { g_immunity_settings.nominal_voltage = 1e300; }, as_written, "Nominal Voltage 1e+300 V"},
+        {"4-13: just above the source", KIND_HARM_IMMUNITY, testfile_save_ih,
+         [] { g_immunity_settings.nominal_voltage = 301; }, as_written, "Nominal Voltage 301 V"},
+        {"4-13: a flat curve not tested while it runs", KIND_HARM_IMMUNITY, testfile_save_ih,
+         [] { g_immunity_settings.HarmCombTLevel = -1; }, as_written,
+         "HarmCombTLevel=-1: Set a level between 70.0% and 99.0%"},
+        {"4-13: a sweep level past its field", KIND_HARM_IMMUNITY, testfile_save_ih,
+         [] { g_immunity_settings.sweep_levels[0] = 20000; }, as_written, "SweepInFreqRangeOneLevel=20000"},
+        {"4-13: a level not a number", KIND_HARM_IMMUNITY_3PH, testfile_save_ih,
+         [] { g_immunity_settings.individual_levels[3] = std::nan(""); }, as_written, "IndividualH13Level=nan"},
+        {"4-13: no frequency", KIND_HARM_IMMUNITY, testfile_save_ih, [] { g_immunity_settings.frequency = 0; },
+         as_written, "Frequency 0 Hz"},
+        {"DC ripple: voltage past its field", KIND_DC_RIPPLE, testfile_save_dc_ripple,
+         [] { g_dcripple_settings.dc_voltage = 1201; }, as_written, "DC Voltage should be between 0.00V and 1200.00V"},
+        {"DC ripple: ripple past its field", KIND_DC_RIPPLE, testfile_save_dc_ripple,
+         [] { g_dcripple_settings.ripple_percent = 31; }, as_written, "DC Ripple should be between 1.00% and 30.00%"},
+        {"DC ripple: a type the window lacks", KIND_DC_RIPPLE, testfile_save_dc_ripple, [] { g_dcripple_type = 5; },
+         as_written, "Rectifier type 5"},
+        {"4-14: just above the source", KIND_VOLT_FLUCT, testfile_save_vfluct,
+         [] { g_vfluct_settings.nominal_voltage = 301; }, as_written, "Nominal Voltage 301 V"},
+        {"4-14: nominal voltage huge", KIND_VOLT_FLUCT_3PH, testfile_save_vfluct,
+         [] { g_vfluct_settings.nominal_voltage = 1e300; }, as_written, "Nominal Voltage 1e+300 V"},
+        {"4-14: a depth past its field", KIND_VOLT_FLUCT, testfile_save_vfluct,
+         [] { g_vfluct_settings.sequence_level[1] = 51; }, as_written, "The Un + 10% Un Test percent must be between 8% and 50%"},
+        {"4-14: no level runs", KIND_VOLT_FLUCT, testfile_save_vfluct,
+         [] { for (auto& on : g_vfluct_settings.sequence_enabled) on = 0; }, as_written, "You must perform at least one test"},
+        {"4-28: just above the source", KIND_FREQ_VAR, testfile_save_fvar, [] { g_fvar_settings.nominal_voltage = 301; },
+         as_written, "Nominal Voltage 301 V"},
+        {"4-28: negative", KIND_FREQ_VAR_3PH, testfile_save_fvar, [] { g_fvar_settings.nominal_voltage = -1; },
+         as_written, "Nominal Voltage -1 V"},
+        {"4-28: a lower limit below its field", KIND_FREQ_VAR, testfile_save_fvar, [] { g_fvar_settings.lower_limit = 2; },
+         as_written, "Decrease 2%: The Decrease Test percent must be between 3% and 50%"},
+        {"4-28: an upper limit huge", KIND_FREQ_VAR, testfile_save_fvar, [] { g_fvar_settings.upper_limit = 1e300; },
+         as_written, "The Increase Test percent must be between 3% and 50%"},
+        {"4-28: no transition", KIND_FREQ_VAR, testfile_save_fvar, [] { g_fvar_settings.transition_s = 0; }, as_written,
+         "The Transition duration must be between 1 s and 3600 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        immunity_file_defaults();
+        g_test_kind = c.kind;
+        // The windows' own values open.
+        ASSERT_TRUE(c.save(path("own.vovava").c_str()));
+        boxes_.clear();
+        EXPECT_GT(testfile_load_immunity(nullptr, path("own.vovava").c_str()), 0);
+        EXPECT_TRUE(boxes_.empty());
+
+        immunity_file_defaults();
+        g_test_kind = c.kind;
+        c.spoil();
+        ASSERT_TRUE(c.save(path("spoilt.vovava").c_str()));
+        const auto bytes = bytes_of(path("spoilt.vovava"));
+        write_text(path("spoilt.vovava"), c.edit(std::string(bytes.begin(), bytes.end())));
+        immunity_file_defaults();
+        g_dips_configs.assign(2, g_dips_configs.front());
+        g_test_kind = KIND_NONE;
+        g_standard_set = STANDARD_BSEN;
+        std::strcpy(g_eut_details.model, "live");
+        const std::string before = immunity_file_live_state();
+        boxes_.clear();
+        EXPECT_EQ(testfile_load_immunity(nullptr, path("spoilt.vovava").c_str()), IMMUNITY_NOT_LOADED);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].caption, "Error loading file");
+        EXPECT_EQ(boxes_[0].text.rfind(kTestFileDamagedText, 0), 0u) << boxes_[0].text;
+        EXPECT_NE(boxes_[0].text.find(c.named), std::string::npos) << boxes_[0].text;
+        EXPECT_EQ(g_test_kind, KIND_NONE);
+        EXPECT_EQ(g_standard_set, STANDARD_BSEN);
+        EXPECT_STREQ(g_eut_details.model, "live");
+        EXPECT_EQ(immunity_file_live_state(), before);
+        // The fuzz target's check agrees with the loader.
+        std::FILE* f = std::fopen(path("spoilt.vovava").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(immunity_file_check(f), IMMUNITY_NOT_LOADED);
+        std::fclose(f);
+    }
 }
 
 } // namespace

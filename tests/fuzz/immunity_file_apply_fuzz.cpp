@@ -1,6 +1,7 @@
 // Opens arbitrary immunity test files the way the program does: the loader puts the body into
-// the live records of its family, the family's window puts back in range what it cannot show
-// or run, and the window then makes its texts and the source's commands from them. The first
+// the live records of its family only when its window's checks pass it (a loaded record that
+// its own check refuses stops the run), the family's window puts back in range what it cannot
+// show or run, and the window then makes its texts and the source's commands from them. The first
 // byte picks the head written before the input's body: a family's test kind and data version.
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +109,20 @@ void use_frequency_variation() {
     }
 }
 
+// What the family's own check says of the record the loader took: nothing, or the loader let
+// through what a window refuses.
+bool loaded_refusal(int loaded) {
+    switch (loaded) {
+    case IMMUNITY_LOADED_DIPS: return dips_configs_refusal(g_dips_configs, g_test_kind).has_value();
+    case IMMUNITY_LOADED_DC_DIPS: return dcdips_setup_refusal(g_dcdips_setup).has_value();
+    case IMMUNITY_LOADED_HARMONICS_IMMUNITY: return ih_settings_refusal(g_immunity_settings).has_value();
+    case IMMUNITY_LOADED_DC_RIPPLE: return dcripple_settings_refusal(g_dcripple_settings, g_dcripple_type).has_value();
+    case IMMUNITY_LOADED_VOLTAGE_FLUCTUATION: return vfluct_settings_refusal(g_vfluct_settings).has_value();
+    case IMMUNITY_LOADED_FREQUENCY_VARIATION: return fvar_settings_refusal(g_fvar_settings).has_value();
+    default: return false;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -121,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              std::string(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string path =
         fuzz_support::write_file("input.vovava", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-    switch (testfile_load_immunity(nullptr, path.c_str())) {
+    const int loaded = testfile_load_immunity(nullptr, path.c_str());
+    if (loaded > 0 && loaded_refusal(loaded)) __builtin_trap();
+    switch (loaded) {
     case IMMUNITY_LOADED_DIPS: use_dips(); break;
     case IMMUNITY_LOADED_DC_DIPS: use_dc_dips(); break;
     case IMMUNITY_LOADED_HARMONICS_IMMUNITY: use_harmonics_immunity(); break;

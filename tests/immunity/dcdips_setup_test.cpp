@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "immunity/dcdips_setup.h"
+#include "tests/immunity/typed_units.h"
 #include "tests/immunity/settings_folder_fixture.h"
 
 namespace {
@@ -41,15 +42,16 @@ const CheckCase kCheckCases[] = {
      "24", "", "1123", 24.0},
     {"a zero duration is refused first, even with a bad voltage",
      {row_of(1, 0.6, 1.2, 100), row_of(2, 0, 0, 0)}, "", "Duration out of range",
-     "The duration of a dips cannot be lower than 0.00", 12.0},
+     "The duration of a dip must be between 0.001 s and 60 s", 12.0},
     {"an empty voltage is refused", {row_of(1, 0.6, 1.2, 100)}, "", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"a voltage above the source is refused", {row_of(1, 0.6, 1.2, 100)}, "400.01", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"letters are refused, not read as 0 V", {row_of(1, 0.6, 1.2, 100)}, "abc", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
-    {"a number with letters after it is refused", {row_of(1, 0.6, 1.2, 100)}, "48V", "Invalid DC Voltage",
+    {"a number with letters after it is refused", {row_of(1, 0.6, 1.2, 100)}, "48VA", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
+    {"a number with its unit is read as the number", {row_of(1, 0.6, 1.2, 100)}, "48V", "", "1", 48.0},
     {"a number out of range is not a number that passes", {row_of(1, 0.6, 1.2, 100)}, "nan", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"400 V with a full dip passes", {row_of(1, 1.0, 1.2, 100)}, "400", "", "1", 400.0},
@@ -198,7 +200,7 @@ TEST_F(DcDipsIni, HostileValuesRefuseTheSetUpWithTheKeyNamed) {
         {"Voltage=nan\n", "Voltage=nan. DC Voltage should be between 0.00V and 400.00V"},
         {"Voltage=1e308\n", "Voltage=1e308. DC Voltage should be between 0.00V and 400.00V"},
         {"Voltage=\n", "Voltage=. DC Voltage should be between 0.00V and 400.00V"},
-        {"Voltage=48 V\n", "Voltage=48 V. DC Voltage should be between 0.00V and 400.00V"},  // no plain number
+        {"Voltage=48 A\n", "Voltage=48 A. DC Voltage should be between 0.00V and 400.00V"},  // another unit
         {"Type_1=0\nDip_1=-5\n", "Dip_1=-5. The dip must be between 0% and 99%"},
         {"Type_1=0\nDip_1=60 %\n", "Dip_1=60 %. The dip must be between 0% and 99%"},
         {"Type_1=1\nDip_1=150\n", "Dip_1=150. The dip must be between 0% and 99%"},
@@ -247,6 +249,17 @@ TEST(DcDipsSetupName, RefusesNamesThatWouldBreakTheFile) {
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(dcdips_setup_name_ok(name), ok) << name;
     EXPECT_FALSE(dcdips_setup_name_ok(std::string(127, 'n')));
+}
+
+// The DC voltage with its unit is read as every window reads a voltage.
+TEST(DcDipsVoltage, IsReadWithItsUnitAsEveryWindowReadsIt) {
+    for (const typed_units::UnitCase& c : typed_units::kVoltageCases) {
+        double volts = -1.0;
+        DcDipsRefusal refusal;
+        EXPECT_EQ(dcdips_voltage_check(c.typed, volts, refusal), c.accepted) << c.typed;
+        if (c.accepted) EXPECT_EQ(volts, c.value) << c.typed;
+        else EXPECT_EQ(refusal.text, "DC Voltage should be between 0.00V and 400.00V") << c.typed;
+    }
 }
 
 }  // namespace

@@ -123,7 +123,10 @@ TEST_F(DcDipsWindow, TypedEntriesAreCorrectedIntoTheirBounds) {
         // Letters are no number: the field's message, and the row's value back, never 0.
         {0, LEVEL, "abc", "Dip out of range", "60.00", 0.6, 1.2, 100},
         {0, HIGH, "x120", "High out of range", "120.00", 0.6, 1.2, 100},
-        {0, DURATION, "1s", "Duration out of range", "0.100", 0.6, 1.2, 100},
+        {0, DURATION, "1 s.", "Duration out of range", "0.100", 0.6, 1.2, 100},
+        // The field's own unit is read as every window reads it.
+        {0, DURATION, "1.5s", "", "1.5s", 0.6, 1.2, 1500},
+        {0, LEVEL, "40 %", "", "40 %", 0.4, 1.2, 100},
         // An emptied field waits for the number typed next.
         {0, LEVEL, "", "", "", 0.6, 1.2, 100},
     };
@@ -221,7 +224,7 @@ TEST_F(DcDipsWindow, RefusedSetUpsStayOnSetupAndAnEmptyScheduleExportsNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.back().caption, "Duration out of range");
     type_text(row_id(0, DURATION), "0.2");
-    for (const char* voltage : {"", "abc", "12 V"}) {
+    for (const char* voltage : {"", "abc", "12 A"}) {
         boxes.clear();
         type_text(18408, voltage);
         press(18404);

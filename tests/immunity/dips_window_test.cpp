@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "tests/testrun/dialog_driver.h"
 #include "tests/immunity/dips_window_fixture.h"
+#include "tests/immunity/typed_units.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(DipsWindow, TheConfigurationCheckRefusesWhatTheSourceCannotDo) {
     open(KIND_DIPS_2004);
     press(18153);
     // Above the source, and texts that are no voltage (never read as 0 V).
-    for (const char* typed : {"300.01", "abc", "", "230 V"}) {
+    for (const char* typed : {"300.01", "abc", "", "230 A", "301V"}) {
         boxes.clear();
         type_text(18162, typed);
         press(18196);
@@ -184,9 +185,10 @@ TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
         {"61", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
         {"10", "61", "1", "Pause Between Phases must be between 0 and 60 seconds"},
         {"60", "0", "0", "Pause Between Tests must be between 1 and 60 seconds"},
-        // Letters are no pause, also after digits.
+        // Letters are no pause, also after digits; seconds may carry their "s", as in every window.
         {"abc", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
-        {"12s", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"12 min", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"9s", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
         {"10", "x", "1", "Pause Between Phases must be between 0 and 60 seconds"},
         {"10", "0", "", "Pause Between Tests must be between 1 and 60 seconds"},
     };
@@ -213,8 +215,25 @@ TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
     EXPECT_EQ(g_run_all_settings.pause_between_tests_s, before.pause_between_tests_s);
 }
 
+// The nominal voltage with its unit is read as every window reads it.
+TEST_F(DipsWindow, TheNominalVoltageIsReadWithItsUnitAsEveryWindowReadsIt) {
+    open(KIND_DIPS_2004);
+    for (const typed_units::UnitCase& c : typed_units::kVoltageCases) {
+        press(18153);
+        type_text(18162, c.typed);
+        boxes.clear();
+        press(18196);
+        EXPECT_EQ(boxes.size(), c.accepted ? 0u : 1u) << c.typed;
+        if (c.accepted) EXPECT_EQ(g_dips_configs[0].nominal_voltage, c.value) << c.typed;
+        else EXPECT_EQ(boxes[0].text, "Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V") << c.typed;
+        if (text(18101) != "Test Overview") press(18156);
+        open(KIND_DIPS_2004);
+    }
+}
+
 TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
     open(KIND_DIPS_2004);
+    const char* const duration = "Test 1 is invalid, Test duration must be between 0.5 and 100000 cycles, in half-cycle steps";
     struct Case {
         int type;  // list index
         const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
@@ -222,18 +241,18 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
     const Case cases[] = {
         {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
-        {0, "50", "0", "0.4", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10.3", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10", "1e15", "0", "0", "Test 1 is invalid, Test duration must be at most 100000 cycles"},
-        {2, "50", "100", "10", "12", "1e9", "0", "Test 1 is invalid, Pause must be at most 100000 cycles"},
+        {0, "50", "0", "0.4", "12", "0", "0", duration},
+        {0, "50", "0", "10.3", "12", "0", "0", duration},
+        {0, "50", "0", "10", "1e15", "0", "0", duration},
+        {2, "50", "100", "10", "12", "1e9", "0", "Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
         {0, "50", "0", "10.5", "12.5", "0", "180",
          "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         // Letters are no number: each field's own message, never a 0 saved.
         {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
         {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
-        {0, "50", "0", "ten", "12", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {0, "50", "0", "10", "", "0", "0", "Test 1 is invalid, Test duration must be in half-cycle steps"},
-        {2, "70", "100", "10", "12", "one", "0", "Test 1 is invalid, Pause cannot be less than 0"},
+        {0, "50", "0", "ten", "12", "0", "0", duration},
+        {0, "50", "0", "10", "", "0", "0", duration},
+        {2, "70", "100", "10", "12", "one", "0", "Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
         {0, "50", "0", "10", "12", "0", "a", "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
     };
     dialog_driver::run(DIPS_SEQUENCE_DIALOG, sequence_dlgproc, [&](HWND dialog) {
@@ -269,6 +288,9 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
             ASSERT_EQ(boxes.size(), 1u) << c.message;
             EXPECT_EQ(boxes[0].text, c.message);
             EXPECT_EQ(boxes[0].caption, "Invalid Test");
+            // The box the engineer reads for letters in a level, drawn with its text.
+            if (std::string(c.level1) == "abc")
+                EXPECT_TRUE(platform::render_message_box_png(boxes[0], "dips_sequence_invalid_test_box.png"));
         }
         // A variation shows its second level and holds its pause.
         SendDlgItemMessageA(dialog, 20001, CB_SETCURSEL, 2, 0);
@@ -293,8 +315,8 @@ TEST_F(DipsWindow, EditingASequenceWithARefusedValueSaysWhyAndChangesNothing) {
     press(18177);  // returns once the dialog has closed itself
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
-              "The custom sequence \"Lab\" was not loaded: Length50_1=1e9. Test 1 is invalid, Test duration must be at "
-              "most 100000 cycles");
+              "The custom sequence \"Lab\" was not loaded: Length50_1=1e9. Test 1 is invalid, Test duration must be between "
+              "0.5 and 100000 cycles, in half-cycle steps");
     EXPECT_EQ(boxes[0].caption, "Invalid Sequence");
     std::ifstream in(sequences_ini_path());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);

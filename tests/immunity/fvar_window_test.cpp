@@ -11,6 +11,7 @@
 #include "files/file_services.h"
 #include "immunity/fvar_window.h"
 #include "tests/immunity/fvar_window_fixture.h"
+#include "tests/immunity/typed_units.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -124,6 +125,39 @@ protected:
     }
 };
 
+// The set-up page's seen refusals: "5 %" is 5 %, "24V" is 24 V, as in every window; letters in a
+// level get the message with both bounds, drawn for the engineer to read.
+TEST_F(FvarWindow, UnitsAreReadAsEveryWindowReadsThemAndRefusalsNameBothBounds) {
+    open(KIND_FREQ_VAR);
+    EXPECT_EQ(next_with(3, "24V", "4", "5 %", "10"), "");
+    EXPECT_EQ(g_fvar_settings.nominal_voltage, 24.0);
+    EXPECT_EQ(g_fvar_settings.lower_limit, 5.0);
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDYES;
+    });
+    press(19503);  // back to the set-up page
+    for (const typed_units::UnitCase& c : typed_units::kVoltageCases) {
+        EXPECT_EQ(next_with(3, c.typed, "4", "5", "10"),
+                  c.accepted ? "" : "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V")
+            << c.typed;
+        if (c.accepted) EXPECT_EQ(g_fvar_settings.nominal_voltage, c.value) << c.typed;
+        if (g_fvar_page == 1) press(19503);
+    }
+    for (const typed_units::UnitCase& c : typed_units::kPercentCases) {
+        EXPECT_EQ(next_with(3, "230", "4", c.typed, "10"),
+                  c.accepted ? "" : "Setup Error|The Decrease Test percent must be between 3% and 50%")
+            << c.typed;
+        if (c.accepted) EXPECT_EQ(g_fvar_settings.lower_limit, c.value) << c.typed;
+        if (g_fvar_page == 1) press(19503);
+    }
+    EXPECT_EQ(next_with(3, "230", "4", "5", "12 s"), "");  // seconds with their unit, as in the dips pauses
+    EXPECT_EQ(g_fvar_settings.transition_s, 12);
+    press(19503);
+    EXPECT_EQ(next_with(3, "230", "4", "abc", "10"), "Setup Error|The Decrease Test percent must be between 3% and 50%");
+    ASSERT_TRUE(platform::render_message_box_png(boxes.back(), "fvar_lower_limit_refused_box.png"));
+}
+
 TEST_F(FvarWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     open(KIND_FREQ_VAR);
     ASSERT_TRUE(IsWindowVisible(ui_fvar_window()));
@@ -175,19 +209,19 @@ TEST_F(FvarWindow, TheSetupChecksStopAtTheFirstFault) {
         const char* message;  // empty: the test page follows
     };
     const Case cases[] = {
-        {3, "230", "", "5", "10", "Setup Error|The Increase Test percent must be at least 3%"},
-        {3, "230", "3", "2.9", "10", "Setup Error|The Decrease Test percent must be at least 3%"},
+        {3, "230", "", "5", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
+        {3, "230", "3", "2.9", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
         {3, "-1", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {3, "300.5", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {3, "230", "50.5", "3", "10", "Setup Error|The Increase Test percent must be at most 50%"},
-        {3, "230", "3", "100", "10", "Setup Error|The Decrease Test percent must be at most 50%"},
+        {3, "230", "50.5", "3", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
+        {3, "230", "3", "100", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
         {3, "230", "3", "3", "0", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
         {3, "230", "3", "3", "-4", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
         // Letters are no number, neither alone nor after one.
         {3, "abc", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {3, "230V", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {3, "230", "4x", "3", "10", "Setup Error|The Increase Test percent must be at least 3%"},
-        {3, "230", "3", "inf", "10", "Setup Error|The Decrease Test percent must be at least 3%"},
+        {3, "230 A", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
+        {3, "230", "4x", "3", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
+        {3, "230", "3", "inf", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
         {3, "230", "3", "3", "ten", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
         {3, "0", "3.5", "50", "2.9", ""},
     };

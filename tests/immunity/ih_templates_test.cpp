@@ -109,13 +109,13 @@ TEST_F(IhTemplates, HostileValuesRefuseTheTemplateWithTheKeyNamed) {
         const char* message;
     };
     const Case cases[] = {
-        {"HarmCombTLevel=nan", "HarmCombTLevel=nan. The level is out of range"},
-        {"HarmCombTLevel=69.99", "HarmCombTLevel=69.99. The level is out of range"},
-        {"HarmCombH3OverSwing=0.00", "HarmCombH3OverSwing=0.00. The level is out of range"},
-        {"SweepInFreqRangeOneLevel=inf", "SweepInFreqRangeOneLevel=inf. The level is out of range"},
-        {"IndividualH5Level=1e308", "IndividualH5Level=1e308. The level is out of range"},
-        {"MeisterRangeFourLevel=-2.00", "MeisterRangeFourLevel=-2.00. The level is out of range"},
-        {"MeisterRangeThreeLevel=10000.01", "MeisterRangeThreeLevel=10000.01. The level is out of range"},
+        {"HarmCombTLevel=nan", "HarmCombTLevel=nan. Set a level between 70.0% and 99.0%"},
+        {"HarmCombTLevel=69.99", "HarmCombTLevel=69.99. Set a level between 70.0% and 99.0%"},
+        {"HarmCombH3OverSwing=0.00", "HarmCombH3OverSwing=0.00. Set a level above 0.0% and up to 10000.0%"},
+        {"SweepInFreqRangeOneLevel=inf", "SweepInFreqRangeOneLevel=inf. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
+        {"IndividualH5Level=1e308", "IndividualH5Level=1e308. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
+        {"MeisterRangeFourLevel=-2.00", "MeisterRangeFourLevel=-2.00. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
+        {"MeisterRangeThreeLevel=10000.01", "MeisterRangeThreeLevel=10000.01. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"SweepInFreqTest=yes", "SweepInFreqTest=yes. A test is switched on with 1 and off with 0"},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "immunity/ih_templates.h"
 #include "platform/platform.h"
 #include "tests/immunity/ih_window_fixture.h"
+#include "tests/immunity/typed_units.h"
 #include "wizard/wizard.h"
 
 namespace {
@@ -138,6 +139,135 @@ TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
     ASSERT_TRUE(platform::render_window_png(ui_ih_window(), "ih_page_harmonic_levels_class_x.png"));
 }
 
+// A level the Class X pages refuse is named with both its bounds: Next says why it stays.
+TEST_F(IhWindow, ARefusedClassXLevelIsNamedWithItsBounds) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    const char* sweep_bounds = "Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested";
+    const struct {
+        int id;
+        const char* typed;
+        std::string message;
+    } cases[] = {
+        {18760, "abc", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
+        {18760, "20000", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
+        {18747, "69", "Invalid Flat Curve level, Set a level between 70.0% and 99.0%"},
+        {18751, "0", "Invalid H3 Overswing level, Set a level above 0.0% and up to 10000.0%"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = text(c.id);
+        SetWindowTextA(ui_find_control(c.id), c.typed);
+        boxes.clear();
+        press_ih(18703);
+        EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS) << c.typed;
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, "Invalid Level");
+        EXPECT_EQ(text(c.id), c.typed) << "what was typed stays to be mended";
+        SetWindowTextA(ui_find_control(c.id), shown.c_str());
+        if (std::string(c.typed) == "abc") ASSERT_TRUE(platform::render_message_box_png(boxes[0], "ih_level_refused_box.png"));
+    }
+    boxes.clear();
+    press_ih(18703);
+    EXPECT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    EXPECT_TRUE(boxes.empty());
+    SetWindowTextA(ui_find_control(18823), "1e308");
+    press_ih(18703);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string("Invalid Harmonic level (H 2), ") + sweep_bounds);
+}
+
+// Voltages and levels with their units are read as every window reads them.
+TEST_F(IhWindow, UnitsAreReadAsEveryWindowReadsThem) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    for (const typed_units::UnitCase& c : typed_units::kVoltageCases) {
+        type_text(18732, c.typed);
+        boxes.clear();
+        press_ih(18703);
+        EXPECT_EQ(g_ih_page, c.accepted ? IH_PAGE_LEVELS : IH_PAGE_EUT_SETUP) << c.typed;
+        if (c.accepted) EXPECT_EQ(g_immunity_settings.nominal_voltage, c.value) << c.typed;
+        else EXPECT_EQ(boxes.at(0).text, "Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V") << c.typed;
+        if (g_ih_page == IH_PAGE_LEVELS) press_ih(18704);
+    }
+    type_text(18732, "230");
+    press_ih(18703);
+    for (const typed_units::UnitCase& c : typed_units::kPercentCases) {
+        SetWindowTextA(ui_find_control(18760), c.typed);
+        boxes.clear();
+        press_ih(18703);
+        EXPECT_EQ(g_ih_page, c.accepted ? IH_PAGE_HARMONIC_LEVELS : IH_PAGE_LEVELS) << c.typed;
+        EXPECT_EQ(boxes.size(), c.accepted ? 0u : 1u) << c.typed;
+        if (c.accepted) EXPECT_EQ(g_immunity_settings.sweep_levels[0], c.value) << c.typed;
+        if (g_ih_page == IH_PAGE_HARMONIC_LEVELS) press_ih(18704);
+    }
+}
+
+// Class X with no test ticked: Next says so rather than doing nothing.
+TEST_F(IhWindow, ClassXWithNoTestSaysSo) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    for (int id : {18735, 18737, 18739, 18741}) tick(id, false);
+    boxes.clear();
+    press_ih(18703);
+    EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "You must perform at least one test");
+}
+
+// Templates edited by hand: one lacking a value is refused naming the key, one holding a level its
+// page refuses is refused naming the key and the bounds. Either way the box goes back to the
+// template last taken, whose levels Next then goes on with.
+TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
+    ImmunitySettings saved = g_immunity_settings;
+    ih_settings_defaults();
+    saved = g_immunity_settings;
+    saved.sweep_levels[0] = 7.25;
+    ih_template_write("Good", saved);
+    ih_template_write("Empty value", saved);
+    ih_template_write("Not tested flat", saved);
+    std::string text = file_text(ih_templates_path());
+    const auto spoil = [&text](const std::string& section, const std::string& line, const std::string& with) {
+        const std::size_t at = text.find(line, text.find("[" + section + "]"));
+        ASSERT_NE(at, std::string::npos) << line;
+        text.replace(at, line.size(), with);
+    };
+    spoil("Empty value", "HarmCombH5OverSwing=3.00", "HarmCombH5OverSwing=");
+    spoil("Not tested flat", "HarmCombTLevel=95.00", "HarmCombTLevel=-1");
+    std::ofstream(ih_templates_path()) << text;
+
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    const HWND box = ui_find_control(18726);
+    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 4);
+    choose(18726, 1);  // Good
+    EXPECT_TRUE(boxes.empty());
+    const struct {
+        int entry;
+        const char* message;
+    } cases[] = {
+        {2, "The template \"Empty value\" is incomplete and was not loaded: HarmCombH5OverSwing has no value"},
+        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a level between 70.0% and 99.0%"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        choose(18726, c.entry);
+        ASSERT_EQ(boxes.size(), 1u) << c.message;
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].caption, "Template");
+        EXPECT_EQ(SendMessageA(box, CB_GETCURSEL, 0, 0), 1) << "back to the template last taken";
+        ASSERT_TRUE(platform::render_message_box_png(boxes[0], "ih_template_refused_box_" + std::to_string(c.entry) + ".png"));
+    }
+    boxes.clear();
+    press_ih(18703);
+    EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(g_immunity_settings.sweep_levels[0], 7.25);
+    EXPECT_EQ(g_immunity_settings.HarmCombTLevel, 95.0);
+}
+
 TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     open_ih(KIND_HARM_IMMUNITY);
     choose(18724, IH_CLASS_X);
@@ -186,8 +316,8 @@ TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0);
 }
 
-// A template holding a level the pages would refuse is refused when it is chosen and again at
-// Next, which then stays on the page: the levels it would have replaced stay.
+// A template holding a level the pages would refuse is refused when it is chosen: the box goes
+// back to the choice it had, so Next goes on with that choice's levels, never the template's.
 TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
     ImmunitySettings saved = g_immunity_settings;
     ih_apply_class_preset(saved, IH_CLASS_2, false);
@@ -198,7 +328,8 @@ TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
     text.replace(text.find(line), line.size(), "SweepInFreqRangeOneLevel=1e308");
     std::ofstream(ih_templates_path()) << text;
     const std::string refusal =
-        "The template \"Hostile\" was not loaded: SweepInFreqRangeOneLevel=1e308. The level is out of range";
+        "The template \"Hostile\" was not loaded: SweepInFreqRangeOneLevel=1e308. Set a level above 0.0% and up to "
+        "10000.0%, or N/A when it is not tested";
 
     open_ih(KIND_HARM_IMMUNITY);
     choose(18724, IH_CLASS_X);
@@ -207,11 +338,11 @@ TEST_F(IhWindow, ATemplateWithARefusedLevelIsNotLoaded) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, refusal);
     EXPECT_EQ(boxes[0].caption, "Template");
+    EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0) << "back to New...";
     boxes.clear();
     press_ih(18703);
-    EXPECT_EQ(g_ih_page, IH_PAGE_EUT_SETUP);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, refusal);
+    EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_LT(g_immunity_settings.sweep_levels[0], 100.0);
 }
 

@@ -6,6 +6,9 @@
 
 #include "app/startup.h"
 #include "app/window_records.h"
+#include "comms/comms.h"
+#include "immunity/dips_window.h"
+#include "immunity/immunity_frame.h"
 #include "platform/platform.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "wizard/test_kinds.h"
@@ -71,5 +74,30 @@ TEST_P(FixedImmunityWindow, EveryControlLiesInsideTheClientArea) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, FixedImmunityWindow, testing::ValuesIn(kWindows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A loaded test is checked again once the engineer has chosen its source: a refusal is shown
+// and the window goes back to the wizard's start as a cancelled reconnection does; without a
+// source, or with nothing refused, the test goes on.
+class LoadedTestCheck : public dips_test::DipsWindowFixture {};
+
+TEST_F(LoadedTestCheck, ARefusalOnTheChosenSourceClosesTheWindow) {
+    open(KIND_DIPS_2004);
+    ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
+    const std::string refusal = "Configuration 1: Nominal Voltage 350 V: Invalid Nominal Voltage, Set a voltage between "
+                                "0.0V and 300.0V";
+    EXPECT_TRUE(immunity_loaded_test_fits(ui_dips_window(), std::nullopt));
+    EXPECT_TRUE(immunity_loaded_test_fits(ui_dips_window(), refusal)) << "no source chosen: nothing reaches one";
+    EXPECT_TRUE(boxes.empty());
+    g_test_from_file = true;  // as for a test opened from its file
+    g_source_link.connected = 1;
+    EXPECT_FALSE(immunity_loaded_test_fits(ui_dips_window(), refusal));
+    g_source_link.connected = 0;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, refusal);
+    EXPECT_EQ(boxes[0].caption, "Setup Error");
+    deliver_posted();
+    EXPECT_FALSE(IsWindowVisible(ui_dips_window()));
+    EXPECT_EQ(g_wizard_step, WIZARD_STEP_WELCOME);
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "files/file_services.h"
 #include "immunity/vfluct_window.h"
 #include "tests/immunity/vfluct_window_fixture.h"
+#include "tests/immunity/typed_units.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -122,6 +123,34 @@ protected:
     }
 };
 
+// Voltages and depths with their units are read as every window reads them.
+TEST_F(VfluctWindow, UnitsAreReadAsEveryWindowReadsThem) {
+    open(KIND_VOLT_FLUCT);
+    choose(19426, 2);
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDYES;
+    });
+    const auto back = [this] {
+        if (g_vfluct_page == 1) press(19404);
+        type_text(19434, "230");
+        SetWindowTextA(ui_find_control(19439), "8");
+    };
+    for (const typed_units::UnitCase& c : typed_units::kVoltageCases) {
+        type_text(19434, c.typed);
+        EXPECT_EQ(next(), c.accepted ? "" : "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V")
+            << c.typed;
+        if (c.accepted) EXPECT_EQ(g_vfluct_settings.nominal_voltage, c.value) << c.typed;
+        back();
+    }
+    for (const typed_units::UnitCase& c : typed_units::kPercentCases) {
+        SetWindowTextA(ui_find_control(19439), c.typed);
+        EXPECT_EQ(next(), c.accepted ? "" : "Setup Error|The Un Test percent must be between 8% and 50%") << c.typed;
+        if (c.accepted) EXPECT_EQ(g_vfluct_settings.sequence_level[VFLUCT_LEVEL_UN], c.value) << c.typed;
+        back();
+    }
+}
+
 TEST_F(VfluctWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     open(KIND_VOLT_FLUCT);
     ASSERT_TRUE(IsWindowVisible(ui_vfluct_window()));
@@ -166,14 +195,14 @@ TEST_F(VfluctWindow, TheSetupChecksStopAtTheFirstFault) {
         {"300.1", true, true, true, "8", "8", "8",
          "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {"230", false, false, false, "8", "8", "8", "Setup Error|You must perform at least one test"},
-        {"230", true, true, true, "8", "8", "7", "Setup Error|The Un + 10% Un Test percent must be at least 8%"},
-        {"230", true, true, true, "", "8", "8", "Setup Error|The Un Test percent must be at least 8%"},
-        {"230", false, true, false, "1", "x", "1", "Setup Error|The Un - 10% Un Test percent must be at least 8%"},
-        {"230", true, false, false, "100", "8", "8", "Setup Error|The Un Test percent must be at most 50%"},
+        {"230", true, true, true, "8", "8", "7", "Setup Error|The Un + 10% Un Test percent must be between 8% and 50%"},
+        {"230", true, true, true, "", "8", "8", "Setup Error|The Un Test percent must be between 8% and 50%"},
+        {"230", false, true, false, "1", "x", "1", "Setup Error|The Un - 10% Un Test percent must be between 8% and 50%"},
+        {"230", true, false, false, "100", "8", "8", "Setup Error|The Un Test percent must be between 8% and 50%"},
         // Letters are no number, neither alone nor after one.
         {"abc", true, true, true, "8", "8", "8",
          "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
-        {"230", true, true, true, "8", "12%", "8", "Setup Error|The Un - 10% Un Test percent must be at least 8%"},
+        {"230", true, true, true, "8", "12 V", "8", "Setup Error|The Un - 10% Un Test percent must be between 8% and 50%"},
         {"300", false, true, false, "3", "9.5", "8", ""},
     };
     for (const Case& c : cases) {

@@ -116,4 +116,26 @@ TEST(MessageBox, RealBoxIsWideEnoughForItsCaption) {
     EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(caption) + title_bar_room);
 }
 
+// What a handler sees can be looked at as the engineer would see it: the box made as the real one,
+// with its text drawn (dark pixels across its width, not one flat colour) and its button.
+TEST(MessageBox, ARequestRendersAsTheRealBoxWithItsText) {
+    platform::MessageBoxRequest request;
+    request.caption = "Invalid Test";
+    request.text = "Test 1 is invalid, Test Level must be between 0.0 and 99.9";
+    request.type = MB_OK | MB_ICONINFORMATION;
+    ASSERT_TRUE(platform::render_message_box_png(request, "message_box_invalid_test.png"));
+    const QImage image("message_box_invalid_test.png");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromStdString(request.text)));
+    int dark_columns = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                ++dark_columns;
+                break;
+            }
+    EXPECT_GT(dark_columns, image.width() / 2) << "the text is drawn";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing is left open";
+}
+
 } // namespace

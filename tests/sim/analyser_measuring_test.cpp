@@ -269,6 +269,52 @@ TEST(AnalyserFlicker, TheInrushWindowsConfigItemsSetThePeriod) {
     EXPECT_EQ(run("dav?"), "0");
 }
 
+// A flicker run as the simulation window makes them, one after another: each START measures a
+// period of its own, each STOP hands back to the ordinary measurement, whose data the status
+// word shows a window later; choosing the application again does not stop a run.
+TEST(AnalyserFlicker, RunsStopAndStartAgainWithTheStatusWordFollowing) {
+    auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=30\n"));
+    auto& lmq = lab.device(0);
+    auto now = sim::Clock::now();
+    auto run = [&](const char* text) { return lmq.handle(sim::parse_command(text), now).value_or(""); };
+    const auto window = sim::measure::window_length;
+    for (const char* c : {"APPLIC,IEC610,FLICKE", "flicker", "IEC610,VOLTAG,NONE,33,1", "resolu,normal"}) run(c);
+    now += window;
+    ASSERT_EQ(run("dav?"), "1");
+    std::vector<double> first_pst;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        for (const char* c : {"zero", "*trg", "START", "START", "START"}) run(c);
+        EXPECT_EQ(run("dav?"), "0");
+        now += std::chrono::milliseconds(9800);
+        EXPECT_EQ(run("dav?"), "0") << "a period counts from this run's START";
+        now += std::chrono::milliseconds(200);
+        EXPECT_EQ(run("dav?"), "64");
+        const auto readings = text_values(run("FLICKER?"));
+        ASSERT_EQ(readings.size(), 11u);
+        EXPECT_GT(readings[5], 0.1);
+        if (attempt == 1) first_pst = readings;
+        else EXPECT_NEAR(readings[5], first_pst[5], 1e-9) << "the same lab gives the same Pst each run";
+        if (attempt == 3) {
+            // What a set-up sends to an analyser a run left measuring: it measures on.
+            run("APPLIC,IEC610,FLICKE");
+            now += 2 * window;
+            EXPECT_EQ(run("dav?"), "0");
+        }
+        for (const char* c : {"HOLD,OFF", "STOP", "STOP"}) run(c);
+        EXPECT_EQ(run("dav?"), "0") << "no window of the ordinary measurement yet";
+        now += window;
+        EXPECT_EQ(run("dav?"), "1");
+    }
+    // After a reset the analyser still measures: a run started by a block query stops into data.
+    run("*RST");
+    run("FLICKER?");
+    run("STOP");
+    now += window;
+    EXPECT_EQ(run("dav?"), "1");
+    EXPECT_EQ(run("*esr?"), "0");
+}
+
 // d is the present change in volts; dmax and dc stay in percent of the nominal voltage.
 TEST(AnalyserFlicker, DReadsInVoltsBesideDmaxAndDcInPercent) {
     auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=20\n"));

@@ -226,6 +226,31 @@ TEST(Bench, AKilledDeviceHangsUpRefusesConnectionsAndLosesItsComPortWhileTheOthe
     EXPECT_EQ(simtest::ask(analyser, "*IDN?").rfind("ORVANTA,LMQ5531,", 0), 0u);
 }
 
+// A killed source is switched off: restarted, it serves on its old address and COM name with its
+// output off and its power-on set-up, as a source that was switched off and on again.
+TEST(Bench, ARestartedSourceServesOnItsOldPlacesWithItsOutputOffAndItsSetUpForgotten) {
+    sim::Bench bench(sim::Scenario::with_devices({"LMQ5531", "TQA30"}));
+    bench.start();
+    {
+        TcpClient lan(bench.tcp_address(1), bench.tcp_port());
+        lan.send("wiring,1phase;Output,on;\n");
+        EXPECT_EQ(simtest::ask(lan, "relay?"), "1,0,0");
+    }
+    const std::string address = bench.tcp_address(1);
+    const std::string link = link_path(bench, 1);
+    bench.kill_device(1);
+    ASSERT_FALSE(bench.device_state(1).output_on);
+    EXPECT_EQ(bench.output_record(1).back().shape, "off");
+    bench.restart_device(1);
+    EXPECT_EQ(bench.tcp_address(1), address);
+    TcpClient lan(address, bench.tcp_port());
+    EXPECT_EQ(simtest::ask(lan, "relay?"), "0,0,0");
+    EXPECT_EQ(bench.device_state(1).wiring, "3phase");
+    ComClient com(link);
+    com.send("*ESR?\n");
+    EXPECT_EQ(com.read_line(), "0\r\n");
+}
+
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
     sim::Bench bench(sim::Scenario::with_devices({"TQA18"}));
     bench.start();
