@@ -83,11 +83,11 @@ bool analyser_connected() {
     return g_analyser_link.connected != 0;
 }
 
-void show(int id, bool on) {
+void show_main_control(int id, bool on) {
     ShowWindow(ui_find_control(id), on ? SW_SHOW : SW_HIDE);
 }
 
-void enable(int id, bool on) {
+void enable_main_control(int id, bool on) {
     EnableWindow(ui_find_control(id), on ? TRUE : FALSE);
 }
 
@@ -366,8 +366,8 @@ LRESULT main_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void ui_update_main_mode() {
-    enable(CMD_READ_LMQ, analyser_connected());
-    enable(CMD_SETUP_LMQ, analyser_connected());
+    enable_main_control(CMD_READ_LMQ, analyser_connected());
+    enable_main_control(CMD_SETUP_LMQ, analyser_connected());
     const bool flicker = g_main_mode == MAIN_MODE_FLICKER;
     const bool harmonics = g_main_mode == MAIN_MODE_HARMONICS;
     ShowWindow(ui_flicker_pane(), flicker ? SW_SHOW : SW_HIDE);
@@ -381,22 +381,22 @@ void ui_update_main_mode() {
 void ui_show_flicker_controls(bool on) {
     for (const int id : {13003, 13005, 13006, 13007, 13010, 13009, 13012, 13011, 13016, 13015, 13014, 13013, 13002,
                          13004, 13000, 13001})
-        show(id, on);
+        show_main_control(id, on);
     if (on) {
         const bool running = g_flicker_pane_run_state != 0;
-        enable(13003, analyser_connected() && !running);
-        for (const int id : {13005, 13006, 13007}) enable(id, true);
-        enable(13010, analyser_connected() ? (g_flicker_setup_done || running) : running);
+        enable_main_control(13003, analyser_connected() && !running);
+        for (const int id : {13005, 13006, 13007}) enable_main_control(id, true);
+        enable_main_control(13010, analyser_connected() ? (g_flicker_setup_done || running) : running);
     }
     ui_show_flicker_view(on);
 }
 
 void ui_show_harmonics_controls(bool on) {
-    for (const int id : {15002, 15004, 15005, 15006, 15010, 15009, 15001, 15003, 15000}) show(id, on);
+    for (const int id : {15002, 15004, 15005, 15006, 15010, 15009, 15001, 15003, 15000}) show_main_control(id, on);
     if (on) {
-        enable(15002, analyser_connected());
-        for (const int id : {15004, 15005, 15006}) enable(id, true);
-        enable(15010, analyser_connected() && g_harm_setup_done);
+        enable_main_control(15002, analyser_connected());
+        for (const int id : {15004, 15005, 15006}) enable_main_control(id, true);
+        enable_main_control(15010, analyser_connected() && g_harm_setup_done);
     }
     ui_show_harmonics_view(on);
 }

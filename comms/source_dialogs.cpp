@@ -102,7 +102,7 @@ void set_check(HWND dialog, int id, bool on) {
     CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void show(HWND dialog, int id, bool visible) {
+void show_item(HWND dialog, int id, bool visible) {
     ShowWindow(GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
 }
 
@@ -114,16 +114,16 @@ void give_every_control_font_zero(HWND dialog) {
 void lay_out_for_test_kind(HWND dialog) {
     const bool three_phase = kind_is_three_phase(g_test_kind);
     SetDlgItemTextA(dialog, kVoltageLabel, three_phase ? "L-N Voltage RMS:" : "Voltage RMS:");
-    for (int id : {kOffsetLabel, kOffsetAb, kOffsetAc}) show(dialog, id, three_phase);
+    for (int id : {kOffsetLabel, kOffsetAb, kOffsetAc}) show_item(dialog, id, three_phase);
     if (three_phase) {
         for (const Place& p : kThreePhasePlaces) MoveWindow(GetDlgItem(dialog, p.id), p.x, p.y, p.width, p.height, TRUE);
     } else {
         for (const Place& p : kSinglePhasePlaces) MoveWindow(GetDlgItem(dialog, p.id), p.x, p.y, p.width, p.height, TRUE);
     }
     const bool harmonics = kind_is_harmonics(g_test_kind);
-    for (int id : {kSettlingIcon, kSettlingEdit, kSettlingLabel, kSecondsLabel}) show(dialog, id, harmonics);
+    for (int id : {kSettlingIcon, kSettlingEdit, kSettlingLabel, kSecondsLabel}) show_item(dialog, id, harmonics);
     const bool tqa100 = g_source_link.model == MODEL_TQA100;
-    for (int id : {kOutputChoiceLabel, kOutputChoiceIcon, kDirect, kTransformer}) show(dialog, id, tqa100);
+    for (int id : {kOutputChoiceLabel, kOutputChoiceIcon, kDirect, kTransformer}) show_item(dialog, id, tqa100);
 }
 
 void set_hint(HWND dialog, int icon_id, const char* text) {

@@ -52,7 +52,7 @@ struct Received {
 };
 std::vector<Received> g_received;
 
-LRESULT CALLBACK recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK startup_recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_COMMAND) g_received.push_back({hwnd, message, wparam, lparam});
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
@@ -66,7 +66,7 @@ protected:
         folder_ = pattern;
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = recording_proc;
+        wc.lpfnWndProc = startup_recording_proc;
         wc.lpszClassName = "ShellTestPageArea";
         RegisterClassExA(&wc);
         page_area_ = CreateWindowExA(0, "ShellTestPageArea", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
