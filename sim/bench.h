@@ -235,6 +235,11 @@ public:
     // The device is switched off: its connections close, its address refuses new ones and its
     // COM port goes away, until the bench stops. Returns once that has happened.
     void kill_device(std::size_t device);
+    // The device stops as its process would under SIGSTOP: it reads, answers and accepts
+    // nothing, while its connections and COM port stay and new connections wait in the
+    // machine's queue; what it owed and what came meanwhile is handled once it is thawed.
+    void freeze_device(std::size_t device);
+    void thaw_device(std::size_t device);
     void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
     void clear_faults(std::size_t device);
     // Changes the firmware the device reports from its next identification on.
