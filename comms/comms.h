@@ -37,6 +37,9 @@ private:
 // One reply line into buf (size >= 16); a single packed number is rewritten as its text.
 // LAN: characters stored or -1 on time-out; USB/serial: length, 0 on time-out.
 int comms_read_line(char* buf, int size, ConnectionRecord* conn);
+// The same, waiting no longer than limit_ms for the whole line, however long the link's own
+// time-out (which still bounds each byte's wait when it is shorter).
+int comms_read_line_within(char* buf, int size, ConnectionRecord* conn, unsigned limit_ms);
 // One byte already waiting: 0..255, -2 none, -1 port failure.
 int comms_read_byte(ConnectionRecord* conn);
 void comms_set_timeout(unsigned ms, ConnectionRecord* conn);

@@ -1,5 +1,6 @@
 // The five windows that run a test on the AC source, each with the bench's source failing in the
-// middle of a run: killed, dropping every connection, silent, or answering nonsense. Each run
+// middle of a run: killed, dropping every connection, silent, answering nonsense, or stopped as a
+// process is (on LAN and on its COM port, noticed within the program's bound). Each run
 // ends within ten seconds of real time with one message naming the source, no verdict for what
 // was under way, the output shown as last confirmed, nothing of the run left running, and the
 // window ready to begin again.
@@ -38,7 +39,7 @@
 namespace {
 
 enum class Win { fvar, vfluct, flicker_sim, inrush_eval, im_meas };
-enum class Loss { kill, drop, silent, garbage };
+enum class Loss { kill, drop, silent, garbage, stop, stop_on_com };
 
 struct WindowCase {
     Win win;
@@ -63,9 +64,13 @@ const char* loss_name(Loss loss) {
     case Loss::drop: return "Drops";
     case Loss::silent: return "Silent";
     case Loss::garbage: return "Garbage";
+    case Loss::stop: return "Stopped";
+    case Loss::stop_on_com: return "StoppedOnCom";
     }
     return "";
 }
+
+bool stopped_source(Loss loss) { return loss == Loss::stop || loss == Loss::stop_on_com; }
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(Loss loss, std::ostream* os) { *os << loss_name(loss); }
@@ -82,7 +87,10 @@ class LostSourceOnBench : public immunity_bench::ImmunityOnBench<dips_test::Dips
 protected:
     void TearDown() override {
         // A source that answers again lets each window's close switch its output off at once.
-        if (bench) bench->clear_faults(kSource);
+        if (bench) {
+            bench->clear_faults(kSource);
+            bench->thaw_device(kSource);
+        }
         close_window();
         g_fsim_filter_step = nullptr;
         g_flicker_simulation_settings = {};
@@ -94,6 +102,7 @@ protected:
     }
 
     const WindowCase& window_case() const { return std::get<0>(GetParam()); }
+    Loss loss() const { return std::get<1>(GetParam()); }
     Win win() const { return window_case().win; }
 
     // The bench's analyser and three-phase source on their links, on the window's time scale.
@@ -108,6 +117,10 @@ protected:
         g_lan_timeout_ms = 500;
         immunity_bench::wire(g_analyser_link, *bench, kAnalyser, MODEL_LMQ55);
         immunity_bench::wire(g_source_link, *bench, kSource, MODEL_TQA_THREE_PHASE);
+        // A stopped source is waited for with the time-outs a connection leaves, on LAN or on the
+        // source's COM port.
+        if (stopped_source(loss())) g_lan_timeout_ms = immunity_bench::kConnectedLanTimeoutMs;
+        if (loss() == Loss::stop_on_com) immunity_bench::wire_com(g_source_link, *bench, kSource);
         g_source_settings = SourceSettings{};
         g_source_settings.frequency_hz = 50.0;
         g_source_settings.voltage_v = 230.0;
@@ -208,6 +221,8 @@ protected:
         case Loss::drop: bench->set_fault(kSource, {.kind = sim::FaultKind::drop}); break;
         case Loss::silent: bench->set_fault(kSource, {.kind = sim::FaultKind::silent}); break;
         case Loss::garbage: bench->set_fault(kSource, {.kind = sim::FaultKind::garbage}); break;
+        case Loss::stop:
+        case Loss::stop_on_com: bench->freeze_device(kSource); break;
         }
     }
 
@@ -288,6 +303,7 @@ protected:
     // With the source back, the source's own window switches it on again for a new run.
     void expect_source_can_start_again() const {
         bench->clear_faults(kSource);
+        bench->thaw_device(kSource);
         if (win() == Win::fvar) {
             command(19551);
             EXPECT_EQ(g_fvar_state, FVAR_READY);
@@ -335,17 +351,21 @@ TEST_P(LostSourceOnBench, ARunEndsWithOneMessageNamingTheSourceAndNoVerdict) {
     ASSERT_NO_FATAL_FAILURE(begin_run());
     boxes.clear();
 
+    time_lost_message();
     const auto fault = std::chrono::steady_clock::now();
     inject(loss);
     ASSERT_TRUE(wait_until([this] { return run_over() && lost_messages() > 0; }))
         << "the run goes on; boxes: " << boxes.size();
     EXPECT_LT(std::chrono::steady_clock::now() - fault, kLossBound);
+    if (stopped_source(loss)) {
+        EXPECT_LT(lost_message_after_last_reply(kSource), immunity_bench::stopped_source_bound(window_case().scale));
+    }
 
     ASSERT_TRUE(wait_until([this] { return run_timers_gone(); }));
     deliver_posted();
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
     EXPECT_EQ(boxes[0].caption, "Connection Failed");
-    EXPECT_EQ(boxes[0].text, "The AC source TQA30 on LAN " + bench->tcp_address(kSource) +
+    EXPECT_EQ(boxes[0].text, "The AC source TQA30 on " + immunity_bench::link_place(g_source_link) +
                                  " is no longer answering; " + window_case().consequence);
     expect_window_after_loss();
     if (loss == Loss::kill)
@@ -356,7 +376,8 @@ TEST_P(LostSourceOnBench, ARunEndsWithOneMessageNamingTheSourceAndNoVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, LostSourceOnBench,
                          ::testing::Combine(::testing::ValuesIn(kWindows),
-                                            ::testing::Values(Loss::kill, Loss::drop, Loss::silent, Loss::garbage)),
+                                            ::testing::Values(Loss::kill, Loss::drop, Loss::silent, Loss::garbage,
+                                                              Loss::stop, Loss::stop_on_com)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + loss_name(std::get<1>(info.param));
                          });
