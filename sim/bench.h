@@ -62,6 +62,14 @@ struct Fault {
     bool while_playing = false;
 };
 
+// What a TQA source answers to "SEQUENCE?": the sources' firmwares word it differently, and the
+// program must read every one.
+enum class SequenceReply {
+    flag,  // "1" while a table plays, "0" once it has ended
+    step,  // the step playing, from 1, while a table plays; "0" once it has ended
+    runs,  // "1,N" while a table plays and "0,N" once it has ended, N the runs it has completed
+};
+
 struct DeviceEntry {
     DeviceEntry() = default;
     explicit DeviceEntry(std::string name, Firmware fw = Firmware::current)
@@ -77,6 +85,7 @@ struct DeviceEntry {
     // Relays a three-phase TQA closes for single-phase wiring: 1, or 2 to answer as the
     // two-phase tests expect ("1,1,0").
     int single_phase_relays = 1;
+    SequenceReply sequence_reply = SequenceReply::flag;
     std::vector<Fault> faults{};
 };
 
@@ -94,6 +103,7 @@ struct Scenario {
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]
+    //          [sequence=flag|step|runs]
     //   fault KIND [delay=MS] [at=N] [block=N] [values=N] [word=WORD] [times=N] [text=TEXT] [playing=on]
     //                                                         (for the device above it)
     //   eut KIND [power=W] [choke=MH] [capacitance=UF] [class=A|B|C|D] [order=N] [margin=PCT]
