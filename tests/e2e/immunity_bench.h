@@ -81,11 +81,14 @@ protected:
     }
 
     // The bench with one source personality, over LAN, its link marked connected; the model
-    // code as identification would give it.
-    void start_bench(const char* personality, double scale) {
+    // code as identification would give it. The source words its "SEQUENCE?" replies as told.
+    void start_bench(const char* personality, double scale,
+                     sim::SequenceReply sequence_reply = sim::SequenceReply::flag) {
         sim::BenchOptions options;
         options.time_scale = scale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
+        sim::Scenario scenario = sim::Scenario::with_devices({personality});
+        scenario.devices[0].sequence_reply = sequence_reply;
+        bench = std::make_unique<sim::Bench>(scenario, options);
         bench->start();
         platform::set_time_scale(scale);
         saved_ui_ = set_comms_ui(comms_window_ui());
