@@ -12,8 +12,9 @@ inline constexpr double kSourceCheckIntervalMs = 3000.0;
 // A source that stops answering during a test is noticed within this long of its last reply, in
 // milliseconds of real time.
 inline constexpr double kSourceSilenceBoundMs = 8000.0;
-// A reply the source owes during a test is awaited no longer than this (real milliseconds),
-// whatever its link's time-out: a LAN link's is the analyser's too, which may be ten seconds.
+// The source's reply to a check or to a run's "*ESR?" is awaited no longer than this (real
+// milliseconds), whatever its link's time-out: a LAN link's is the analyser's too, which may be
+// ten seconds.
 inline constexpr unsigned kSourceReplyTimeoutMs = 3000;
 // The next check comes within the interval and waits no longer than the reply's time-out; what
 // is left of the bound is room for a loaded machine.
