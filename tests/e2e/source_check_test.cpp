@@ -1,5 +1,7 @@
-// Telling that the source has gone: a killed, dropping, silent or nonsense-speaking source fails
-// its check and is named in the message, over LAN and over a COM port.
+// Telling that the source has gone: a killed, dropping, silent, nonsense-speaking or stopped source
+// fails its check and is named in the message, over LAN and over a COM port.
+#include <chrono>
+
 #include "tests/e2e/source_bench.h"
 
 #include "comms/source_check.h"
@@ -9,7 +11,7 @@ namespace {
 using source_bench::SourceBench;
 using source_bench::Via;
 
-enum class Loss { none, kill, drop, silent, garbage };
+enum class Loss { none, kill, drop, silent, garbage, stop };
 
 struct Check {
     const char* name;
@@ -22,6 +24,7 @@ const Check kChecks[] = {
     {"Drops", "TQA30", Loss::drop},        {"Silent", "TQA30", Loss::silent},
     {"Garbage", "TQA30", Loss::garbage},   {"PacificAnswers", "PACIFIC", Loss::none},
     {"PacificSilent", "PACIFIC", Loss::silent}, {"PacificGarbage", "PACIFIC", Loss::garbage},
+    {"Stopped", "TQA30", Loss::stop},           {"PacificStopped", "PACIFIC", Loss::stop},
 };
 
 void PrintTo(const Check& c, std::ostream* os) {
@@ -39,7 +42,10 @@ TEST_P(SourceCheck, ALostSourceFailsItsCheckAndIsNamed) {
     // is lost whether it answers nonsense late or never.
     comms_set_timeout(10000, &g_source_link);
     ASSERT_TRUE(source_check());
-    if (c.loss != Loss::none) comms_set_timeout(500, &g_source_link);
+    // A stopped source keeps the long time-out: however long its link would wait (a LAN link's
+    // time-out is the analyser's too), the check waits no longer than the bound leaves it after
+    // the check interval.
+    if (c.loss != Loss::none && c.loss != Loss::stop) comms_set_timeout(500, &g_source_link);
     const std::string place = via == Via::Tcp ? "LAN " + bench->tcp_address(0) : bench->com_name(0);
     switch (c.loss) {
     case Loss::none: break;
@@ -47,8 +53,14 @@ TEST_P(SourceCheck, ALostSourceFailsItsCheckAndIsNamed) {
     case Loss::drop: bench->set_fault(0, {.kind = sim::FaultKind::drop}); break;
     case Loss::silent: bench->set_fault(0, {.kind = sim::FaultKind::silent}); break;
     case Loss::garbage: bench->set_fault(0, {.kind = sim::FaultKind::garbage}); break;
+    case Loss::stop: bench->freeze_device(0); break;
     }
+    const auto asked_at = std::chrono::steady_clock::now();
     const bool answers = source_check();
+    if (c.loss == Loss::stop) {
+        EXPECT_LT(std::chrono::steady_clock::now() - asked_at,
+                  std::chrono::milliseconds(static_cast<int>(kSourceSilenceBoundMs - kSourceCheckIntervalMs)));
+    }
     EXPECT_EQ(answers, c.loss == Loss::none);
     EXPECT_EQ(source_lost(), c.loss != Loss::none);
     // A lost link stays lost for the sends that follow, until it is opened again.
