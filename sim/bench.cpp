@@ -497,6 +497,7 @@ void Bench::Impl::restart_asked_devices() {
                 channels.push_back(std::move(ch));
             }
             s.kill_asked = s.killed = false;
+            s.frozen = false;  // a new process, whatever became of the killed one
         } catch (const std::exception& e) {
             s.restart_error = e.what();
         }

@@ -277,6 +277,17 @@ TEST(Bench, AFrozenDeviceKeepsItsLinksButAnswersNothingUntilThawed) {
     EXPECT_EQ(waiting.read_line(), "0\n");
 }
 
+// A stopped process that is killed and started again runs: the restart does not keep the freeze.
+TEST(Bench, AFrozenDeviceKilledAndRestartedAnswers) {
+    sim::Bench bench(sim::Scenario::with_devices({"TQA30"}));
+    bench.start();
+    bench.freeze_device(0);
+    bench.kill_device(0);
+    bench.restart_device(0);
+    TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(lan, "*ESR?", Ms(5000)), "0");
+}
+
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
     sim::Bench bench(sim::Scenario::with_devices({"TQA18"}));
     bench.start();
