@@ -158,7 +158,7 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
         << g_dips_run_state << " " << g_dcdips_stage;
     EXPECT_LT(std::chrono::steady_clock::now() - fault_at, kEndsWithin);
     if (stopped_source(loss)) {
-        EXPECT_LT(lost_message_after_last_reply(0), immunity_bench::stopped_source_bound(kScale));
+        EXPECT_LT(lost_message_after_last_reply(0), immunity_bench::lost_message_bound(kScale));
     }
 
     ASSERT_EQ(lost_boxes(), 1);

@@ -291,7 +291,7 @@ class IhRippleStoppedSource : public IhRippleLostSource {};
 TEST_P(IhRippleStoppedSource, TheRunStopsWithinTheBound) {
     const auto& [run, loss] = GetParam();
     const auto took = lose_source_mid_run(run, loss.loss);
-    EXPECT_LT(took, immunity_bench::stopped_source_bound(kScale));
+    EXPECT_LT(took, immunity_bench::lost_message_bound(kScale));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, IhRippleStoppedSource,

@@ -20,6 +20,7 @@
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
 #include "comms/source_check.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "platform/platform.h"
 #include "platform/time_scale.h"
@@ -56,11 +57,13 @@ inline std::string link_place(const ConnectionRecord& link) {
 }
 
 // How long after its last reply a source that stopped answering (its process stopped) may go
-// unnoticed, in real time: the program's bound, less the part of the check interval that the
-// test's time scale takes away (the replies' time-outs stay real time).
-inline std::chrono::milliseconds stopped_source_bound(double scale) {
+// without its "Connection Failed" message, in real time: the program's bound for noticing it,
+// less the part of the check interval that the test's time scale takes away (the replies'
+// time-outs stay real time), plus the one stop try that comes before the message, bounded by its
+// wait for an answer that a stopped source never gives.
+inline std::chrono::milliseconds lost_message_bound(double scale) {
     const double scaled_away = kSourceCheckIntervalMs * (1.0 - 1.0 / scale);
-    return std::chrono::milliseconds(static_cast<long long>(kSourceSilenceBoundMs - scaled_away));
+    return std::chrono::milliseconds(static_cast<long long>(kSourceSilenceBoundMs - scaled_away + kSourceStopAnswerMs));
 }
 
 // The LAN time-out a connection leaves, which the stopped-source rows keep: the fixture's short

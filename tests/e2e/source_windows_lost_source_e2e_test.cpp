@@ -487,7 +487,7 @@ TEST_P(LostSourceOnBench, ARunEndsWithOneMessageNamingTheSourceAndNoVerdict) {
         << "the run goes on; boxes: " << boxes.size();
     EXPECT_LT(std::chrono::steady_clock::now() - fault, kLossBound);
     if (stopped_source(loss)) {
-        EXPECT_LT(lost_message_after_last_reply(kSource), immunity_bench::stopped_source_bound(window_case().scale));
+        EXPECT_LT(lost_message_after_last_reply(kSource), immunity_bench::lost_message_bound(window_case().scale));
     }
 
     ASSERT_TRUE(wait_until([this] { return run_timers_gone(); }));
