@@ -384,14 +384,7 @@ int dips_source_checks_read(const sim::Bench& bench) {
 // the screen read as a capture that honours colormaps reads it: that capture read the box from
 // the dips window beneath it, black, while the windows had colormaps of their own.
 TEST_F(DipsOnBench, ARefusedSequencesBoxShowsItsTextOnAnXDisplay) {
-    if (!x_display::in_child()) {
-        const x_display::ChildRun run = x_display::run_current_test_on_x();
-        if (!run.display_started) {
-            GTEST_SKIP() << "no Xvfb on this machine";
-        }
-        EXPECT_EQ(run.exit_code, 0) << run.output;
-        return;
-    }
+    if (!x_display::in_run_on_display()) return;
     start_bench("TQA30");
     open(KIND_DIPS_2004_3PH);
     configure_class(18168);

@@ -159,11 +159,11 @@ QImage read_pixels(xcb_connection_t* c, const Placed& from, const QRect& area) {
     return out.copy();
 }
 
-} // namespace
-
-bool in_child() {
-    return std::getenv(kChildMark) != nullptr;
-}
+struct ChildRun {
+    bool display_started = false;  // false: no Xvfb on this machine, nothing was run
+    int exit_code = -1;            // the child's, -1 when it did not end by itself in time
+    std::string output;            // what the child printed
+};
 
 ChildRun run_current_test_on_x() {
     ChildRun run;
@@ -209,6 +209,16 @@ ChildRun run_current_test_on_x() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return run;
+}
+
+} // namespace
+
+bool in_run_on_display() {
+    if (std::getenv(kChildMark)) return true;
+    const ChildRun run = run_current_test_on_x();
+    if (!run.display_started) [] { GTEST_SKIP() << "no Xvfb on this machine"; }();
+    else EXPECT_EQ(run.exit_code, 0) << run.output;
+    return false;
 }
 
 QImage read_as_colormap_capture(QWindow* window) {

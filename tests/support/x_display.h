@@ -5,24 +5,15 @@
 
 #include <QImage>
 
-#include <string>
 
 class QWindow;
 
 namespace x_display {
 
-// True in the child process run_current_test_on_x starts.
-bool in_child();
-
-struct ChildRun {
-    bool display_started = false;  // false: no Xvfb on this machine, nothing was run
-    int exit_code = -1;            // the child's, -1 when it did not end by itself in time
-    std::string output;            // what the child printed
-};
-
-// Starts a private X display and this binary again with only the running test, on that display;
-// waits for the child (two minutes at most) and ends the display.
-ChildRun run_current_test_on_x();
+// First thing in a test: false in the test's own run, which has then run the test again in a child
+// on a private X display and checked that run (skipped when the machine has no Xvfb); true in the
+// child, which goes on with the test's body.
+bool in_run_on_display();
 
 // The screen rectangle of a shown window read as a capture that honours colormaps reads it (xwd
 // and the readers built like it): from the lowest window of its visual and colormap that holds
