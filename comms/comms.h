@@ -37,6 +37,9 @@ private:
 // One reply line into buf (size >= 16); a single packed number is rewritten as its text.
 // LAN: characters stored or -1 on time-out; USB/serial: length, 0 on time-out.
 int comms_read_line(char* buf, int size, ConnectionRecord* conn);
+// The same, waiting no longer than limit_ms for the whole line, however long the link's own
+// time-out (which still bounds each byte's wait when it is shorter).
+int comms_read_line_within(char* buf, int size, ConnectionRecord* conn, unsigned limit_ms);
 // One byte already waiting: 0..255, -2 none, -1 port failure.
 int comms_read_byte(ConnectionRecord* conn);
 void comms_set_timeout(unsigned ms, ConnectionRecord* conn);
@@ -80,19 +83,24 @@ int parse_reply_values(const char* reply, std::size_t size, double* out, int n, 
 // The field at text (up to its comma or end) has one point and 8 to 11 characters.
 bool is_valid_double_field(const char* text);
 
-// The short replies read in place, parsed strictly: a reply that is not the shape the device
-// gives is refused (nullopt), never read as 0. Blanks and a line end around the text are allowed.
-// A finite number ("230.00", "5.0E+01").
+// The short replies read in place. A device's reply is read by the number it begins with (after
+// blanks), as the devices' own readers take it, whatever follows ("0,1", "230.00V"); a reply that
+// begins with no number is nonsense and refused (nullopt), never read as 0.
+// The finite decimal number a reply begins with ("230.00", "5.0E+01", "229.99V").
 std::optional<double> reply_number(const char* reply);
-// A whole number in any of the forms a device writes it ("0", "+12", "6.00000E+00").
+// A reply that is a whole number and nothing else, in any of the forms a device writes it ("0",
+// "+12", "6.00000E+00"), with blanks and a line end around it.
 std::optional<int> reply_whole_number(const char* reply);
+// The whole part of the number a reply begins with ("0,1" is 0, "6.00000E+00" is 6).
+std::optional<int> reply_leading_whole_number(const char* reply);
 // "*ESR?": the event status register, 0 to 255.
 std::optional<int> reply_event_status(const char* reply);
-// "SEQUENCE?": true while the source plays its table (1), false once it has ended (0).
+// "SEQUENCE?": false once the source's single run has ended (0, also "0,1"), true while it plays
+// (any other number: the source may give the step it plays, or "1,0").
 std::optional<bool> reply_sequence_playing(const char* reply);
-// ":OUTP?" of the Pacific source: true when its output is on (1), false when off (0).
+// ":OUTP?" of the Pacific source: false when its output is off (0), true for any other number.
 std::optional<bool> reply_output_on(const char* reply);
-// "*opc?": true once the operation is complete (1).
+// "*opc?": false while the operation goes on (0), true once it is complete (any other number).
 std::optional<bool> reply_operation_complete(const char* reply);
 
 // ---- Discovery ----

@@ -16,6 +16,8 @@ void serial_close(HANDLE* port);
 int serial_write(HANDLE port, const char* text);
 int serial_read_waiting_byte(HANDLE port);
 int serial_read_line(HANDLE port, char* buf, int size);
+// The same line, read within limit_ms at most in all.
+int serial_read_line_within(HANDLE port, char* buf, int size, unsigned limit_ms);
 
 // TCP transport (LAN links).
 extern bool g_winsock_started;
@@ -25,6 +27,8 @@ void lan_close(SOCKET* slot);
 int lan_write(ConnectionRecord* conn, const char* text);
 int lan_read_waiting_byte(ConnectionRecord* conn);
 int lan_read_line(ConnectionRecord* conn, char* buf, int size);
+// The same line, read within limit_ms at most in all.
+int lan_read_line_within(ConnectionRecord* conn, char* buf, int size, unsigned limit_ms);
 unsigned lan_set_timeout(unsigned ms);
 // Bytes in the ring for tests of its order and bounds.
 void lan_ring_put(ConnectionRecord* conn, unsigned char byte);

@@ -70,8 +70,8 @@ void wait_a_step(SOCKET s) {
     select(s != INVALID_SOCKET ? socket_fd(s) + 1 : 0, nullptr, nullptr, &failed, &step);
 }
 
-// A byte, or -1 after the time-out or at once when the link has hung up.
-int read_byte_with_wait(ConnectionRecord* conn) {
+// A byte, or -1 after the time-out, at the line's deadline, or at once when the link has hung up.
+int read_byte_with_wait(ConnectionRecord* conn, Clock::time_point line_deadline) {
     int byte = lan_read_waiting_byte(conn);
     if (byte != kNothingWaiting) return byte;
     auto since = Clock::now();
@@ -79,9 +79,23 @@ int read_byte_with_wait(ConnectionRecord* conn) {
         wait_a_step(conn->socket);
         byte = lan_read_waiting_byte(conn);
         if (byte != kNothingWaiting) return byte;
-        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-        if (waited >= static_cast<long long>(g_lan_timeout_ms.load())) return -1;
+        const auto now = Clock::now();
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+        if (waited >= static_cast<long long>(g_lan_timeout_ms.load()) || now >= line_deadline) return -1;
     }
+}
+
+int read_line_until(ConnectionRecord* conn, char* buf, int size, Clock::time_point deadline) {
+    std::memset(buf, 0, static_cast<std::size_t>(size));
+    int stored = 0;
+    for (long seen = 0; seen < kLineByteLimit; ++seen) {
+        int byte = read_byte_with_wait(conn, deadline);
+        if (byte < 0) return -1;
+        if (byte == '\n') return stored;
+        if (byte == '\r') continue;
+        if (stored < size - 1) buf[stored++] = static_cast<char>(byte);
+    }
+    return -1;
 }
 
 } // namespace
@@ -181,16 +195,11 @@ int lan_read_waiting_byte(ConnectionRecord* conn) {
 }
 
 int lan_read_line(ConnectionRecord* conn, char* buf, int size) {
-    std::memset(buf, 0, static_cast<std::size_t>(size));
-    int stored = 0;
-    for (long seen = 0; seen < kLineByteLimit; ++seen) {
-        int byte = read_byte_with_wait(conn);
-        if (byte < 0) return -1;
-        if (byte == '\n') return stored;
-        if (byte == '\r') continue;
-        if (stored < size - 1) buf[stored++] = static_cast<char>(byte);
-    }
-    return -1;
+    return read_line_until(conn, buf, size, Clock::time_point::max());
+}
+
+int lan_read_line_within(ConnectionRecord* conn, char* buf, int size, unsigned limit_ms) {
+    return read_line_until(conn, buf, size, Clock::now() + std::chrono::milliseconds(limit_ms));
 }
 
 unsigned lan_set_timeout(unsigned ms) {

@@ -73,10 +73,31 @@ std::string exchange_line(LogForm form, std::uint64_t count, const ConnectionRec
     return line;
 }
 
-int read_reply(char* buf, int size, ConnectionRecord* conn) {
-    if (is_lan(conn)) return lan_read_line(conn, buf, size);
-    int result = serial_read_line(conn->port_handle, buf, size);
+// The link's own time-out alone bounds the read.
+constexpr unsigned kNoLineLimit = 0;
+
+int read_reply(char* buf, int size, ConnectionRecord* conn, unsigned line_limit_ms = kNoLineLimit) {
+    const bool limited = line_limit_ms != kNoLineLimit;
+    if (is_lan(conn))
+        return limited ? lan_read_line_within(conn, buf, size, line_limit_ms) : lan_read_line(conn, buf, size);
+    int result = limited ? serial_read_line_within(conn->port_handle, buf, size, line_limit_ms)
+                         : serial_read_line(conn->port_handle, buf, size);
     if (result < 0) conn->hung_up = true;  // only a failed port read gives -1; silence gives 0
+    return result;
+}
+
+int read_line_logged(char* buf, int size, ConnectionRecord* conn, unsigned line_limit_ms) {
+    const LinkExchange exchange(conn);
+    int result = read_reply(buf, size, conn, line_limit_ms);
+    std::uint64_t count = ++g_comms_exchange_count;
+    if (comms_log_is_enabled()) comms_log_write(exchange_line(LogForm::LineRead, count, conn, buf).c_str());
+    if (size >= kMinLineBuffer && (static_cast<unsigned char>(buf[0]) & 0x80)) {
+        char text[kMinLineBuffer];
+        decode_packed(reinterpret_cast<const unsigned char*>(buf), text);
+        std::memset(buf, 0, static_cast<std::size_t>(size));
+        std::memcpy(buf, text, sizeof text);
+        buf[size - 1] = '\0';
+    }
     return result;
 }
 
@@ -154,18 +175,12 @@ int comms_send(const char* text, ConnectionRecord* conn) {
 }
 
 int comms_read_line(char* buf, int size, ConnectionRecord* conn) {
-    const LinkExchange exchange(conn);
-    int result = read_reply(buf, size, conn);
-    std::uint64_t count = ++g_comms_exchange_count;
-    if (comms_log_is_enabled()) comms_log_write(exchange_line(LogForm::LineRead, count, conn, buf).c_str());
-    if (size >= kMinLineBuffer && (static_cast<unsigned char>(buf[0]) & 0x80)) {
-        char text[kMinLineBuffer];
-        decode_packed(reinterpret_cast<const unsigned char*>(buf), text);
-        std::memset(buf, 0, static_cast<std::size_t>(size));
-        std::memcpy(buf, text, sizeof text);
-        buf[size - 1] = '\0';
-    }
-    return result;
+    return read_line_logged(buf, size, conn, kNoLineLimit);
+}
+
+int comms_read_line_within(char* buf, int size, ConnectionRecord* conn, unsigned limit_ms) {
+    // A limit of 0 would mean none; the shortest limit is a millisecond.
+    return read_line_logged(buf, size, conn, limit_ms == kNoLineLimit ? 1 : limit_ms);
 }
 
 int comms_read_byte(ConnectionRecord* conn) {

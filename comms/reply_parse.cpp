@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "app/eng_number.h"
 #include "app/text_utils.h"
@@ -147,47 +149,88 @@ bool is_valid_double_field(const char* text) {
 
 namespace {
 
-// One of the given whole numbers, or nullopt.
-std::optional<int> one_of(const char* reply, int low, int high) {
-    const std::optional<int> value = reply_whole_number(reply);
-    if (!value || *value < low || *value > high) return std::nullopt;
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number a reply begins with, after blanks, as a plain text-to-number reading takes
+// it: sign, digits, point, exponent; what follows is not looked at ("0,1", "230.00V"). Nullopt
+// when no digit begins it, or its value is not finite.
+std::optional<double> leading_number(const char* reply) {
+    if (!reply) return std::nullopt;
+    const char* p = reply;
+    while (blank(*p)) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (digit(*p)) ++p;
+    bool any_digit = p != digits;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        while (digit(*p)) ++p;
+        any_digit = any_digit || p != fraction;
+    }
+    if (!any_digit) return std::nullopt;
+    // An exponent counts only with its digits: "1e" is the number 1 and a letter.
+    if (*p == 'e' || *p == 'E') {
+        const char* exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (digit(*exponent)) {
+            p = exponent;
+            while (digit(*p)) ++p;
+        }
+    }
+    const std::string text(start, p);
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
 
-// A flag the device writes as 1 or 0.
-std::optional<bool> flag(const char* reply) {
-    const std::optional<int> value = one_of(reply, 0, 1);
+// The whole part of the number a reply begins with, as a text-to-integer reading takes a
+// device's integer ("0,1" is 0, "6.00000E+00" is 6); nullopt without one, or past an int.
+std::optional<int> leading_whole_number(const char* reply) {
+    const std::optional<double> value = leading_number(reply);
+    if (!value || std::fabs(*value) >= 2147483648.0) return std::nullopt;
+    return static_cast<int>(std::trunc(*value));
+}
+
+// A number the device writes as 0 for no and anything else for yes.
+std::optional<bool> nonzero(const char* reply) {
+    const std::optional<int> value = leading_whole_number(reply);
     if (!value) return std::nullopt;
-    return *value == 1;
+    return *value != 0;
 }
 
 }  // namespace
 
 std::optional<double> reply_number(const char* reply) {
-    if (!reply) return std::nullopt;
-    return plain_number(reply);
+    return leading_number(reply);
 }
 
 std::optional<int> reply_whole_number(const char* reply) {
-    const std::optional<double> value = reply_number(reply);
+    if (!reply) return std::nullopt;
+    const std::optional<double> value = plain_number(reply);
     if (!value || *value != std::floor(*value) || std::fabs(*value) > 2147483647.0) return std::nullopt;
     return static_cast<int>(*value);
 }
 
+std::optional<int> reply_leading_whole_number(const char* reply) {
+    return leading_whole_number(reply);
+}
+
 std::optional<int> reply_event_status(const char* reply) {
-    return one_of(reply, 0, 255);
+    // The register holds eight bits: a working device never reads outside them.
+    const std::optional<int> value = leading_whole_number(reply);
+    if (!value || *value < 0 || *value > 255) return std::nullopt;
+    return value;
 }
 
 std::optional<bool> reply_sequence_playing(const char* reply) {
-    return flag(reply);
+    return nonzero(reply);
 }
 
 std::optional<bool> reply_output_on(const char* reply) {
-    return flag(reply);
+    return nonzero(reply);
 }
 
 std::optional<bool> reply_operation_complete(const char* reply) {
-    const std::optional<int> value = one_of(reply, 1, 1);
-    if (!value) return std::nullopt;
-    return true;
+    return nonzero(reply);
 }

@@ -1,5 +1,7 @@
 // The COM port transport of USB and RS-232 links: open at a speed, per-byte time-out, one
 // waiting byte, one reply line.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -80,13 +82,49 @@ int serial_read_waiting_byte(HANDLE port) {
     return got == 1 ? byte : -1;
 }
 
-// Stops at a stored line feed, at size - 1 bytes (the rest stays queued) or when no byte
-// comes; the text is then cut at its first carriage return. A port that has hung up (the
-// device closed or was unplugged) fails the read at once, as a LAN link does.
-int serial_read_line(HANDLE port, char* buf, int size) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A line's deadline on a port: each byte waits no longer than the port's own time-out, nor past
+// the deadline; the port's time-outs are put back when the line is read.
+class LineDeadline {
+public:
+    LineDeadline(HANDLE port, unsigned limit_ms)
+        : port_(port), end_(Clock::now() + std::chrono::milliseconds(limit_ms)),
+          kept_(GetCommTimeouts(port, &own_) != FALSE) {}
+    LineDeadline(const LineDeadline&) = delete;
+    LineDeadline& operator=(const LineDeadline&) = delete;
+    ~LineDeadline() {
+        if (kept_) SetCommTimeouts(port_, &own_);
+    }
+
+    // False once the deadline has passed; otherwise the next byte's wait is cut to what is left.
+    bool next_byte() {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now()).count();
+        if (left <= 0) return false;
+        if (!kept_) return true;
+        COMMTIMEOUTS t = own_;
+        t.ReadTotalTimeoutConstant = std::min<DWORD>(own_.ReadTotalTimeoutConstant, static_cast<DWORD>(left));
+        SetCommTimeouts(port_, &t);
+        return true;
+    }
+
+private:
+    HANDLE port_;
+    Clock::time_point end_;
+    COMMTIMEOUTS own_{};
+    bool kept_;
+};
+
+// Stops at a stored line feed, at size - 1 bytes (the rest stays queued), when no byte comes or
+// at the deadline, when there is one; the text is then cut at its first carriage return. A port
+// that has hung up (the device closed or was unplugged) fails the read at once, as a LAN link does.
+int read_line(HANDLE port, char* buf, int size, LineDeadline* deadline) {
     std::memset(buf, 0, static_cast<std::size_t>(size));
     int stored = 0;
     while (stored < size - 1) {
+        if (deadline && !deadline->next_byte()) break;
         unsigned char byte = 0;
         DWORD got = 0;
         if (!ReadFile(port, &byte, 1, &got, nullptr)) return -1;
@@ -97,4 +135,15 @@ int serial_read_line(HANDLE port, char* buf, int size) {
     buf[stored] = '\0';
     if (char* cr = static_cast<char*>(std::memchr(buf, '\r', static_cast<std::size_t>(stored)))) *cr = '\0';
     return static_cast<int>(std::strlen(buf));
+}
+
+} // namespace
+
+int serial_read_line(HANDLE port, char* buf, int size) {
+    return read_line(port, buf, size, nullptr);
+}
+
+int serial_read_line_within(HANDLE port, char* buf, int size, unsigned limit_ms) {
+    LineDeadline deadline(port, limit_ms);
+    return read_line(port, buf, size, &deadline);
 }

@@ -43,7 +43,7 @@ void show_source_error(HWND owner) {
 }  // namespace
 
 bool dav_reply_reports_data(const char* reply) {
-    const std::optional<int> value = reply_whole_number(reply);
+    const std::optional<int> value = reply_leading_whole_number(reply);
     return value && *value > 0 && (*value & kDataBits) != 0;
 }
 

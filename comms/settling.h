@@ -26,7 +26,8 @@ struct SettlingWorkerRecord {
     const std::atomic<bool>* running = nullptr;
 };
 
-// A "dav?" reply that marks new data; a reply that is no whole number marks none.
+// A "dav?" reply that marks new data: the whole number it begins with is above 0 with any of bits
+// 0 to 2 set; a reply that begins with no number marks none.
 bool dav_reply_reports_data(const char* reply);
 
 // Output on (when a source is in use), three trigger cycles with "dav?" polls; running may be

@@ -44,13 +44,17 @@ void source_mark_lost() {
     g_source_link.hung_up = true;
 }
 
+int source_read_line(char* buf, int size) {
+    return comms_read_line_within(buf, size, &g_source_link, kSourceReplyTimeoutMs);
+}
+
 bool source_check() {
     const bool pacific = g_source_link.model == MODEL_PACIFIC_UPC;
     char reply[kCheckReplySize] = {};
     {
         const LinkExchange exchange(&g_source_link);
         if (!source_send(pacific ? ":OUTP?;\n" : "*ESR?;\n")) return false;
-        if (comms_read_line(reply, kCheckReplySize, &g_source_link) <= 0) {
+        if (source_read_line(reply, kCheckReplySize) <= 0) {
             source_mark_lost();
             return false;
         }

@@ -9,6 +9,16 @@
 // How often a window checks a source that it sends nothing to for a while (a long hold), in
 // the program's milliseconds.
 inline constexpr double kSourceCheckIntervalMs = 3000.0;
+// A source that stops answering during a test is noticed within this long of its last reply, in
+// milliseconds of real time.
+inline constexpr double kSourceSilenceBoundMs = 8000.0;
+// The source's reply to a check or to a run's "*ESR?" is awaited no longer than this (real
+// milliseconds), whatever its link's time-out: a LAN link's is the analyser's too, which may be
+// ten seconds.
+inline constexpr unsigned kSourceReplyTimeoutMs = 3000;
+// The next check comes within the interval and waits no longer than the reply's time-out; what
+// is left of the bound is room for a loaded machine.
+static_assert(kSourceCheckIntervalMs + kSourceReplyTimeoutMs <= 0.75 * kSourceSilenceBoundMs);
 
 // Sends on the source link; false when the bytes did not go out (the link is lost then).
 bool source_send(const char* text);
@@ -17,9 +27,12 @@ bool source_send(const char* text);
 bool source_lost();
 // A reply that should have come did not, or came in a shape the source never gives.
 void source_mark_lost();
+// One reply line of the source, as comms_read_line reads it, waited for no longer than
+// kSourceReplyTimeoutMs (or the link's time-out, when shorter).
+int source_read_line(char* buf, int size);
 // One query that the source answers whatever it is doing ("*ESR?" on the maker's sources,
 // ":OUTP?" on the Pacific source), on the link as the caller holds it, opened or not; false,
-// with the link lost, when no reply came within the link's time-out or it did not parse.
+// with the link lost, when no reply came within the reply's time-out or it did not parse.
 bool source_check();
 // The message that a lost source gives, naming it: "The AC source TQA30 on LAN 127.0.0.3 is no
 // longer answering; " and what became of the test.

@@ -16,10 +16,6 @@ namespace {
 // From a loss until Start Source has set the source up again and confirmed it on.
 std::atomic<bool> g_needs_setup{false};
 
-// The stop's check waits no longer than this: the message that follows should not wait a whole
-// time-out more on a source that was just found silent, and one this slow is told as not stopped.
-constexpr unsigned kStopAnswerMs = 1000;
-
 constexpr const char* kSetupFailed = "Unable to setup source, restart the source and try again";
 
 }  // namespace
@@ -39,7 +35,7 @@ bool source_stop_after_loss(const char* stop_commands) {
     // Every LAN link shares one time-out: it is given back afterwards.
     const std::uint32_t lan_before = g_lan_timeout_ms.load();
     if (comms_open_close(LINK_OPEN, &g_source_link) == 0) {
-        comms_set_timeout(std::min<unsigned>(kStopAnswerMs, lan_before), &g_source_link);
+        comms_set_timeout(std::min<unsigned>(kSourceStopAnswerMs, lan_before), &g_source_link);
         if (source_send(stop_commands)) answered = source_check();
     }
     if (g_source_link.interface == LINK_LAN) g_lan_timeout_ms = lan_before;

@@ -12,6 +12,11 @@ bool source_needs_setup();
 // A run may begin: the output confirmed on, and no loss since its last whole set-up.
 bool source_ready_for_run();
 
+// The stop's check waits no longer than this (or the link's time-out, when shorter): the message
+// that follows should not wait a whole time-out more on a source that was just found silent, and
+// one this slow is told as not stopped.
+inline constexpr unsigned kSourceStopAnswerMs = 1000;
+
 // Where a loss is noticed: the link closed, the source reached once on a fresh connection and
 // told to stop what it plays (stop_commands, as the window's Cancel sends them), and asked
 // whether it took them. From then on its output is unknown and it needs the whole set-up again.

@@ -96,7 +96,7 @@ void send_times(const std::string& command, int times) {
 // is gone. True while the link holds.
 bool read_event_status() {
     char line[127] = {};
-    if (comms_read_line(line, sizeof line, &g_source_link) <= 0 || !reply_event_status(line)) source_mark_lost();
+    if (source_read_line(line, sizeof line) <= 0 || !reply_event_status(line)) source_mark_lost();
     return !source_lost();
 }
 

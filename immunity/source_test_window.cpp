@@ -130,7 +130,7 @@ bool source_esr_query(int drain_ms) {
     if (drain_ms > 0) comms_drain(&g_source_link, drain_ms);
     if (!source_send("*ESR?;\n")) return false;
     char reply[32] = {};
-    if (comms_read_line(reply, sizeof reply, &g_source_link) <= 0 || !reply_event_status(reply)) {
+    if (source_read_line(reply, sizeof reply) <= 0 || !reply_event_status(reply)) {
         source_mark_lost();
         return false;
     }

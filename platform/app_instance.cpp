@@ -23,6 +23,7 @@ void init(int& argc, char** argv) {
     detail::install_message_queue();
     detail::install_window_events();
     detail::install_keyboard_filter();
+    detail::install_screen_colormaps();
 }
 
 bool initialised() {

@@ -64,6 +64,8 @@ struct Slot {
     bool restart_asked = false;
     std::string restart_error{};
     int killed_com = 0;  // the COM number a killed device's port had, for its restart
+    // Stopped as a process is by SIGSTOP: nothing read, answered or accepted until thawed.
+    bool frozen = false;
 };
 
 // `block` is the command's place among the device's block queries, 0 for other commands.
@@ -260,7 +262,7 @@ int Bench::Impl::poll_timeout(Clock::time_point now) const {
     // Idle, the loop looks round every 100 ms real, and at least every few seconds of bench time.
     auto soonest = now + idle_bench_wait;
     for (const auto& ch : channels)
-        if (!ch.queue.empty()) soonest = std::min(soonest, ch.queue.front().due);
+        if (!ch.queue.empty() && !slots[ch.device].frozen) soonest = std::min(soonest, ch.queue.front().due);
     auto real = std::min<Clock::duration>(clock.real_until(soonest, now), std::chrono::milliseconds(idle_poll_ms));
     // The pty recheck is a real-time pause.
     for (const auto& s : slots)
@@ -285,13 +287,13 @@ void Bench::Impl::serve() {
         fds.push_back({wake[0], POLLIN, 0});
         fds.push_back({discovery_fd, POLLIN, 0});
         for (std::size_t i = 0; i < slots.size(); ++i)
-            if (slots[i].listen_fd >= 0) {
+            if (slots[i].listen_fd >= 0 && !slots[i].frozen) {
                 fds.push_back({slots[i].listen_fd, POLLIN, 0});
                 listeners.push_back(i);
             }
         for (auto& ch : channels) {
             bool quiet = ch.transport == Exchange::Transport::pty && slots[ch.device].pty_quiet_until > now;
-            fds.push_back({quiet ? -1 : ch.fd, POLLIN, 0});
+            fds.push_back({quiet || slots[ch.device].frozen ? -1 : ch.fd, POLLIN, 0});
             polled.push_back(&ch);
         }
         int timeout = poll_timeout(now);
@@ -311,7 +313,8 @@ void Bench::Impl::serve() {
         }
         if (fds[1].revents & POLLIN) answer_discovery();
         for (std::size_t k = 0; k < listeners.size(); ++k) {
-            if (!(fds[2 + k].revents & POLLIN)) continue;
+            // A device frozen while the loop polled takes nothing more.
+            if (!(fds[2 + k].revents & POLLIN) || slots[listeners[k]].frozen) continue;
             for (int fd; (fd = accept_client(slots[listeners[k]].listen_fd)) >= 0;) {
                 Channel ch;
                 ch.fd = fd;
@@ -324,7 +327,7 @@ void Bench::Impl::serve() {
         for (std::size_t k = 0; k < polled.size(); ++k) {
             Channel& ch = *polled[k];
             short ev = fds[base + k].revents;
-            if (ch.closed) continue;
+            if (ch.closed || slots[ch.device].frozen) continue;
             if (ev & POLLIN) read_channel(ch, now);
             else if (ev & (POLLHUP | POLLERR)) {
                 if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck_bench();
@@ -333,7 +336,7 @@ void Bench::Impl::serve() {
         }
         record_applied(clock.now());
         for (auto& ch : channels)
-            if (!ch.closed) flush(ch, clock.now());
+            if (!ch.closed && !slots[ch.device].frozen) flush(ch, clock.now());
         kill_asked_devices();
         restart_asked_devices();
         channels.remove_if([](const Channel& ch) { return ch.closed; });
@@ -494,6 +497,7 @@ void Bench::Impl::restart_asked_devices() {
                 channels.push_back(std::move(ch));
             }
             s.kill_asked = s.killed = false;
+            s.frozen = false;  // a new process, whatever became of the killed one
         } catch (const std::exception& e) {
             s.restart_error = e.what();
         }
@@ -512,7 +516,7 @@ void Bench::Impl::answer_discovery() {
         if (!is_discovery_probe(datagram)) continue;
         for (std::size_t i = 0; i < slots.size(); ++i) {
             const Slot& s = slots[i];
-            if (s.answer_fd < 0) continue;
+            if (s.answer_fd < 0 || s.frozen) continue;
             record(i, Exchange::Direction::received, Exchange::Transport::udp, std::string(datagram));
             std::string answer = discovery_answer(s.address, s.entry.personality, device_tcp_port);
             sendto(s.answer_fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
@@ -656,6 +660,19 @@ void Bench::restart_device(std::size_t device) {
     }
     impl_->killed_cv.wait(lock, [&] { return !slot.restart_asked || !impl_->running; });
     if (!slot.restart_error.empty()) throw std::runtime_error(slot.restart_error);
+}
+
+void Bench::freeze_device(std::size_t device) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->slots.at(device).frozen = true;
+}
+
+void Bench::thaw_device(std::size_t device) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->slots.at(device).frozen = false;
+    if (write(impl_->wake[1], "x", 1) < 0) {
+        // The loop also wakes by itself within its idle poll.
+    }
 }
 
 void Bench::set_fault(std::size_t device, const Fault& fault) {

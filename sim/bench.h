@@ -62,6 +62,14 @@ struct Fault {
     bool while_playing = false;
 };
 
+// What a TQA source answers to "SEQUENCE?": the sources' firmwares word it differently, and the
+// program must read every one.
+enum class SequenceReply {
+    flag,  // "1" while a table plays, "0" once it has ended
+    step,  // the step playing, from 1, while a table plays; "0" once it has ended
+    runs,  // "1,N" while a table plays and "0,N" once it has ended, N the runs it has completed
+};
+
 struct DeviceEntry {
     DeviceEntry() = default;
     explicit DeviceEntry(std::string name, Firmware fw = Firmware::current)
@@ -77,6 +85,7 @@ struct DeviceEntry {
     // Relays a three-phase TQA closes for single-phase wiring: 1, or 2 to answer as the
     // two-phase tests expect ("1,1,0").
     int single_phase_relays = 1;
+    SequenceReply sequence_reply = SequenceReply::flag;
     std::vector<Fault> faults{};
 };
 
@@ -94,6 +103,7 @@ struct Scenario {
 
     // The small scenario file format, one statement a line, '#' starts a comment:
     //   device NAME [firmware=current|old|dotted] [serial=TEXT] [tcp=on|off] [pty=on|off] [relays=1|2]
+    //          [sequence=flag|step|runs]
     //   fault KIND [delay=MS] [at=N] [block=N] [values=N] [word=WORD] [times=N] [text=TEXT] [playing=on]
     //                                                         (for the device above it)
     //   eut KIND [power=W] [choke=MH] [capacitance=UF] [class=A|B|C|D] [order=N] [margin=PCT]
@@ -239,6 +249,11 @@ public:
     // address and COM port name. Returns once it serves; throws std::runtime_error when the
     // address or the port cannot be had again.
     void restart_device(std::size_t device);
+    // The device stops as its process would under SIGSTOP: it reads, answers and accepts
+    // nothing, while its connections and COM port stay and new connections wait in the
+    // machine's queue; what it owed and what came meanwhile is handled once it is thawed.
+    void freeze_device(std::size_t device);
+    void thaw_device(std::size_t device);
     void set_fault(std::size_t device, const Fault& fault);  // adds to the device's faults
     void clear_faults(std::size_t device);
     // Changes the firmware the device reports from its next identification on.

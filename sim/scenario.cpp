@@ -34,6 +34,13 @@ long long parse_count(int line, const std::string& value) {
     return n;
 }
 
+SequenceReply parse_sequence_reply(int line, const std::string& value) {
+    if (equals_no_case(value, "flag")) return SequenceReply::flag;
+    if (equals_no_case(value, "step")) return SequenceReply::step;
+    if (equals_no_case(value, "runs")) return SequenceReply::runs;
+    fail(line, "unknown sequence reply \"" + value + "\" (flag, step or runs)");
+}
+
 Firmware parse_firmware(int line, const std::string& value) {
     if (equals_no_case(value, "current")) return Firmware::current;
     if (equals_no_case(value, "old")) return Firmware::old;
@@ -101,6 +108,7 @@ DeviceEntry parse_device(int line, std::istringstream& words) {
         else if (key == "tcp") entry.tcp = parse_on_off(line, value);
         else if (key == "pty") entry.pty = parse_on_off(line, value);
         else if (key == "relays") entry.single_phase_relays = static_cast<int>(parse_count(line, value));
+        else if (key == "sequence") entry.sequence_reply = parse_sequence_reply(line, value);
         else fail(line, "unknown device option \"" + key + "\"");
     }
     return entry;

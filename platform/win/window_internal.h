@@ -176,6 +176,11 @@ bool key_default(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Keeps the key state GetKeyState reports in line with the key messages taken from the queue.
 void key_message_retrieved(const MSG& msg);
 
+// ---- X displays (x11_colormaps.cpp) ----
+
+// Gives every native window of the screen's own visual the screen's colormap; called by init.
+void install_screen_colormaps();
+
 // ---- Message queue (message_queue.cpp) ----
 
 // True while a Qt event loop other than GetMessageA's own runs innermost (a modal loop).

@@ -63,6 +63,7 @@ void Playback::reset(Clock::time_point now) {
     unpaired_start_.reset();
     collect(now);
     play_.reset();
+    runs_before_ = 0;
     anchor_theta_ = steady_theta(now);
     anchor_ = now;
     anchor_hz_ = sane_hz(state_.frequency);
@@ -102,7 +103,7 @@ void Playback::steady_changed(Clock::time_point now) {
     // A table playing keeps its own timing; the steady sine takes over where it ends.
     anchor_theta_ = steady_theta(now);
     anchor_ = now;
-    if (play_ && !playing(now)) play_.reset();
+    if (play_ && !playing(now)) drop_play(now);
     anchor_hz_ = sane_hz(state_.frequency);
 }
 
@@ -113,9 +114,7 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
         double el = seconds(t - p.start);
         double cycle = p.repeat ? std::floor(el / p.cycle_s) : 0.0;
         double within = el - cycle * p.cycle_s;
-        auto it = std::upper_bound(p.begin_s.begin(), p.begin_s.end(), within);
-        std::size_t k = it == p.begin_s.begin() ? 0 : static_cast<std::size_t>(it - p.begin_s.begin()) - 1;
-        while (k + 1 < p.steps.size() && p.length_s[k] <= 0.0) ++k;
+        const std::size_t k = step_at(p, within);
         const SequenceStep& s = p.steps[k];
         double tau = within - p.begin_s[k];
         double len = p.length_s[k];
@@ -161,6 +160,36 @@ bool Playback::playing(Clock::time_point now) const {
     return play_ && (play_->repeat || now < play_end());
 }
 
+std::size_t Playback::step_at(const Play& p, double within) {
+    auto it = std::upper_bound(p.begin_s.begin(), p.begin_s.end(), within);
+    std::size_t k = it == p.begin_s.begin() ? 0 : static_cast<std::size_t>(it - p.begin_s.begin()) - 1;
+    while (k + 1 < p.steps.size() && p.length_s[k] <= 0.0) ++k;
+    return k;
+}
+
+int Playback::step_playing(Clock::time_point now) const {
+    if (!playing(now)) return 0;
+    // Before the start angle comes round, the table's first step is the one that waits to play.
+    const double el = std::max(0.0, seconds(now - play_->start));
+    const double within = el - std::floor(el / play_->cycle_s) * play_->cycle_s;
+    return static_cast<int>(step_at(*play_, within)) + 1;
+}
+
+int Playback::runs_of(const Play& p, Clock::time_point now) {
+    const double el = std::max(0.0, seconds(now - p.start));
+    if (!p.repeat) return el >= p.cycle_s ? 1 : 0;
+    return static_cast<int>(std::min(std::floor(el / p.cycle_s), 1e9));
+}
+
+int Playback::runs_completed(Clock::time_point now) const {
+    return play_ ? runs_of(*play_, now) : runs_before_;
+}
+
+void Playback::drop_play(Clock::time_point now) {
+    if (play_) runs_before_ = runs_of(*play_, now);
+    play_.reset();
+}
+
 bool Playback::drives(int phase) const {
     if (!play_) return false;
     if (phases_ == 1) return phase == 0;
@@ -185,8 +214,9 @@ void Playback::start(bool dc, Clock::time_point now) {
         // The last table has ended: the steady sine carries on from its end.
         anchor_theta_ = steady_theta(now);
         anchor_ = now;
-        play_.reset();
+        drop_play(now);
     }
+    runs_before_ = 0;  // a new table has run nothing yet
     const auto& table = dc ? dc_steps_ : steps_;
     Play p;
     p.dc = dc;
@@ -242,7 +272,7 @@ void Playback::stop(Clock::time_point now) {
     bool was_playing = playing(now);
     anchor_theta_ = instant(now).theta;
     anchor_ = now;
-    play_.reset();
+    drop_play(now);
     if (was_playing) record_now(now, event_base("ALL", "stop"));
 }
 

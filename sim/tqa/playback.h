@@ -70,6 +70,10 @@ public:
     void set_repeat_guard(Clock::duration guard) { repeat_guard_ = guard; }
     void stop(Clock::time_point now);
     bool playing(Clock::time_point now) const;
+    // The step of the playing table at `now`, from 1 (0 when none plays), and the whole runs the
+    // last table started has completed (a single table that ended has completed one).
+    int step_playing(Clock::time_point now) const;
+    int runs_completed(Clock::time_point now) const;
 
     // DC ripple, flat curve, harmonics, interharmonic, second channel.
     // "IEC417,1PHASE|3PHASE|RIPPLE": the DC ripple application (a DC output in IEC61000 mode).
@@ -132,6 +136,11 @@ private:
     };
 
     double steady_theta(Clock::time_point t) const;
+    // The index of the step that plays `within` seconds into a cycle of p.
+    static std::size_t step_at(const Play& p, double within);
+    static int runs_of(const Play& p, Clock::time_point now);
+    // The table in play is put away; what it completed is kept for runs_completed.
+    void drop_play(Clock::time_point now);
     // Records the steps of the playing table that began by `now`.
     void collect(Clock::time_point now);
     Clock::time_point play_end() const;
@@ -159,6 +168,7 @@ private:
     bool dc_repeat_ = false;
     std::optional<SequenceEvent> event_;
     std::optional<Play> play_;
+    int runs_before_ = 0;  // the runs of the table put away last
     Clock::duration repeat_guard_{0};
     // The start that began the last table, until its twin comes.
     std::optional<Clock::time_point> unpaired_start_;

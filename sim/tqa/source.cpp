@@ -94,6 +94,7 @@ Source::Source(const Personality& personality, const DeviceEntry& entry)
     : personality_(personality),
       serial_(entry.serial.empty() ? std::string(personality.serial) : entry.serial),
       single_phase_relays_(entry.single_phase_relays == 2 ? 2 : 1),
+      sequence_reply_(entry.sequence_reply),
       playback_(state_, personality.phases) {
     state_.personality = std::string(personality.name);
     set_firmware(entry.firmware);
@@ -260,13 +261,23 @@ std::optional<std::string> Source::mode(const Command& cmd, Clock::time_point no
     return remember("MODE", cmd);
 }
 
-// "sequen,clear|single|repeat|start", "sequence,start", "SEQUENCE?" (1 while a table plays,
-// 0 once a single run has ended), "sequen,event,PHn|ALL,shift,angle" and the step lines
-// "sequen,k,V,Hz,half-periods[,flag][,step|linear]".
+std::string Source::sequence_state(Clock::time_point now) const {
+    const bool playing = playback_.playing(now);
+    switch (sequence_reply_) {
+    case SequenceReply::flag: break;
+    case SequenceReply::step: return playing ? std::to_string(playback_.step_playing(now)) : "0";
+    case SequenceReply::runs: return (playing ? "1," : "0,") + std::to_string(playback_.runs_completed(now));
+    }
+    return playing ? "1" : "0";
+}
+
+// "sequen,clear|single|repeat|start", "sequence,start", "SEQUENCE?" (a number other than 0 while
+// a table plays, one that begins with 0 once a single run has ended), "sequen,event,PHn|ALL,shift,
+// angle" and the step lines "sequen,k,V,Hz,half-periods[,flag][,step|linear]".
 std::optional<std::string> Source::sequence(const Command& cmd, Clock::time_point now) {
     if (cmd.query) {
         if (cmd.fields.size() != 1) return reject(cmd);
-        return std::string(playback_.playing(now) ? "1" : "0");
+        return sequence_state(now);
     }
     if (cmd.fields.size() < 2) return reject(cmd);
     const std::string& what = cmd.fields[1];
@@ -315,7 +326,7 @@ std::optional<std::string> Source::sequence(const Command& cmd, Clock::time_poin
 std::optional<std::string> Source::dc_sequence(const Command& cmd, Clock::time_point now) {
     if (cmd.query) {
         if (cmd.fields.size() != 1) return reject(cmd);
-        return std::string(playback_.playing(now) ? "1" : "0");
+        return sequence_state(now);
     }
     if (cmd.fields.size() == 2) {
         const std::string& what = cmd.fields[1];

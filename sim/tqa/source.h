@@ -54,10 +54,13 @@ public:
 
 private:
     void reset_state(Clock::time_point now);
+    // "SEQUENCE?" and "SEQDC?", in the source's own wording.
+    std::string sequence_state(Clock::time_point now) const;
 
     const Personality& personality_;
     std::string serial_;
     int single_phase_relays_;
+    SequenceReply sequence_reply_;
     Playback playback_;
 };
 

@@ -120,6 +120,40 @@ TEST_F(LanLink, AHangUpEndsTheReadAtOnceAfterTheBytesSentBeforeIt) {
     EXPECT_FALSE(conn.hung_up);
 }
 
+// A read within a limit ends there, however long the link's own time-out, also while a device
+// trickles a line whose bytes each come within that time-out; a prompt reply reads as ever.
+TEST_F(LanLink, AReadWithinALimitEndsThereWhateverTheLinkTimeOut) {
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    comms_set_timeout(10000, &conn);
+    for (auto wait = Clock::now(); peer.connections() == 0 && ms_since(wait) < 5000;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    char buf[32];
+    auto start = Clock::now();
+    EXPECT_EQ(comms_read_line_within(buf, sizeof buf, &conn, 300), -1);
+    EXPECT_GE(ms_since(start), 300);
+    EXPECT_LT(ms_since(start), 3000);
+
+    std::atomic<bool> trickling{true};
+    std::thread device_side([&] {
+        while (trickling) {
+            peer.send_raw("7");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    start = Clock::now();
+    EXPECT_EQ(comms_read_line_within(buf, sizeof buf, &conn, 500), -1);
+    EXPECT_LT(ms_since(start), 3000);
+    trickling = false;
+    device_side.join();
+    comms_drain(&conn, 100);
+
+    peer.respond_with(answer("230.00\n"));
+    comms_send("line?\n", &conn);
+    EXPECT_EQ(comms_read_line_within(buf, sizeof buf, &conn, 3000), 6);
+    EXPECT_STREQ(buf, "230.00");
+    EXPECT_EQ(g_lan_timeout_ms.load(), 10000u);  // the link's own time-out is left as it was
+}
+
 TEST_F(LanLink, LongRepliesPassTheRingWholeAndInOrder) {
     std::string reply;
     for (int i = 0; reply.size() < 30000; ++i) reply += std::to_string(i % 10);
@@ -298,6 +332,25 @@ TEST_F(SerialLink, ASilentDeviceGivesZeroAfterThePortTimeout) {
     EXPECT_LT(ms_since(start), 2000);
     peer.wait_for_count(1);
     EXPECT_EQ(peer.commands(), std::vector<std::string>{"\x14"});  // only the resynchronisation
+}
+
+// A read within a limit ends there, and the port keeps its own time-out for the reads after it.
+TEST_F(SerialLink, AReadWithinALimitEndsThereAndThePortKeepsItsTimeOut) {
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    comms_set_timeout(1500, &conn);
+    char buf[16];
+    auto start = Clock::now();
+    EXPECT_EQ(comms_read_line_within(buf, sizeof buf, &conn, 200), 0);
+    EXPECT_GE(ms_since(start), 190);
+    EXPECT_LT(ms_since(start), 1400);
+    start = Clock::now();
+    EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), 0);
+    EXPECT_GE(ms_since(start), 1400);
+
+    peer.respond_with(answer("0\r\n"));
+    comms_send("line?\n", &conn);
+    EXPECT_EQ(comms_read_line_within(buf, sizeof buf, &conn, 3000), 1);
+    EXPECT_STREQ(buf, "0");
 }
 
 TEST_F(SerialLink, AHangUpEndsTheReadAtOnceWithAFailure) {

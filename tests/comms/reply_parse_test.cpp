@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comms/comms.h"
+#include "comms/settling.h"
 
 namespace {
 
@@ -164,43 +165,102 @@ TEST(ReplyParse, PackedBytesThatLookLikeALabelAreNumbers) {
     EXPECT_EQ(out[1], 1.5);
 }
 
-// The short replies read in place: what a source gives is read, anything else is refused.
-TEST(ReplyParse, ShortRepliesReadWhatTheDeviceGivesAndRefuseTheRest) {
-    struct Case {
-        const char* reply;
-        std::optional<int> status;     // *ESR?
-        std::optional<bool> playing;   // SEQUENCE?, also :OUTP?
-        std::optional<bool> complete;  // *opc?
-    } const cases[] = {
-        {"0", 0, false, std::nullopt},
-        {"1\n", 1, true, true},
-        {" 1 \r\n", 1, true, true},
-        {"+32", 32, std::nullopt, std::nullopt},
-        {"6.00000E+00", 6, std::nullopt, std::nullopt},
-        {"255", 255, std::nullopt, std::nullopt},
-        {"256", std::nullopt, std::nullopt, std::nullopt},
-        {"-1", std::nullopt, std::nullopt, std::nullopt},
-        {"0.5", std::nullopt, std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt, std::nullopt},
-        {"#&%GARBAGE%&#", std::nullopt, std::nullopt, std::nullopt},
-        {"1x", std::nullopt, std::nullopt, std::nullopt},
-        {"1,0", std::nullopt, std::nullopt, std::nullopt},
-        {"inf", std::nullopt, std::nullopt, std::nullopt},
-        {"nan", std::nullopt, std::nullopt, std::nullopt},
-        {"0x1", std::nullopt, std::nullopt, std::nullopt},
-        {"1e400", std::nullopt, std::nullopt, std::nullopt},
+// The short replies read in place: each device reply is read by the whole number it begins with,
+// whatever follows it, as the devices' own readers take it; a reply that begins with no number
+// is nonsense. One table per query, each with the answers a working device gives and those it
+// never gives.
+struct ShortReplyCase {
+    const char* reply;
+    std::optional<int> value;
+};
+
+// A reply read as no (0) or yes (any other number).
+struct FlagReplyCase {
+    const char* reply;
+    std::optional<bool> yes;
+};
+
+// Replies that begin with no number, refused by every short-reply parser.
+constexpr const char* kNonsenseReplies[] = {"",  " \r\n", "#&%GARBAGE%&#", "ON", ",1", "-",
+                                            "+", ".", "inf", "nan", "x1", "e3"};
+
+TEST(ReplyParse, NonsenseIsRefusedByEveryShortReplyParser) {
+    for (const char* reply : kNonsenseReplies) {
+        EXPECT_EQ(reply_number(reply), std::nullopt) << reply;
+        EXPECT_EQ(reply_leading_whole_number(reply), std::nullopt) << reply;
+        EXPECT_EQ(reply_event_status(reply), std::nullopt) << reply;
+        EXPECT_EQ(reply_sequence_playing(reply), std::nullopt) << reply;
+        EXPECT_EQ(reply_output_on(reply), std::nullopt) << reply;
+        EXPECT_EQ(reply_operation_complete(reply), std::nullopt) << reply;
+        EXPECT_FALSE(dav_reply_reports_data(reply)) << reply;
+    }
+    EXPECT_EQ(reply_event_status(nullptr), std::nullopt);
+    EXPECT_EQ(reply_number(nullptr), std::nullopt);
+}
+
+// "*ESR?": the event status register, whatever follows its number; never outside its 8 bits.
+TEST(ReplyParse, EventStatusIsTheRegistersNumber) {
+    const ShortReplyCase cases[] = {
+        {"0", 0},          {"1\n", 1},      {" 1 \r\n", 1}, {"+32", 32},         {"6.00000E+00", 6},
+        {"255", 255},      {"32;", 32},      {"0,0", 0},     {"0x1", 0},         {"1x", 1},
+        {"0.5", 0},        {"256", std::nullopt}, {"-1", std::nullopt}, {"1e400", std::nullopt},
+        {"3000000000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reply_event_status(c.reply), c.value) << c.reply;
+}
+
+// "SEQUENCE?": 0 (also "0,1") once the single run has ended; while the table plays the source may
+// answer any other number: 1, the step it plays, "1,0".
+TEST(ReplyParse, SequenceEndsOnlyAtALeadingZero) {
+    const FlagReplyCase cases[] = {
+        {"0", false},  {"0\r\n", false}, {"+0", false}, {"0,1", false}, {"0,0", false}, {" 0.0 ", false},
+        {"1", true},   {"2", true},      {"3", true},    {"12", true},   {"1,0", true},  {"1,3", true},
+        {"-1", true},  {"1.00000E+00", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reply_sequence_playing(c.reply), c.yes) << c.reply;
+}
+
+// ":OUTP?" of the Pacific source, and "*opc?": 0 is no, any other number yes.
+TEST(ReplyParse, OutputAndOperationCompleteAreZeroOrNot) {
+    const FlagReplyCase cases[] = {
+        {"0", false}, {"0\n", false}, {"+0", false}, {"0,1", false}, {"1", true}, {" 1 \r\n", true},
+        {"2", true},  {"1,0", true},  {"-1", true},  {"6.00000E+00", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(reply_event_status(c.reply), c.status) << c.reply;
-        EXPECT_EQ(reply_sequence_playing(c.reply), c.playing) << c.reply;
-        EXPECT_EQ(reply_output_on(c.reply), c.playing) << c.reply;
-        EXPECT_EQ(reply_operation_complete(c.reply), c.complete) << c.reply;
+        EXPECT_EQ(reply_output_on(c.reply), c.yes) << c.reply;
+        EXPECT_EQ(reply_operation_complete(c.reply), c.yes) << c.reply;
     }
-    EXPECT_EQ(reply_number(" 230.00\n"), 230.0);
-    EXPECT_EQ(reply_number("-5.0E+01"), -50.0);
-    EXPECT_EQ(reply_number("229.99V"), std::nullopt);
+}
+
+// "dav?": new data while the number the reply begins with is above 0 with any of bits 0 to 2.
+TEST(ReplyParse, DataAvailableBitsOfTheLeadingNumber) {
+    struct Case {
+        const char* reply;
+        bool data;
+    } const cases[] = {
+        {"0", false},  {"1", true},   {"7\n", true},  {"8", false}, {"32", false}, {"33", true}, {"64", false},
+        {"65", true},  {"-1", false}, {"1,0", true},  {"+2", true}, {" 4 ", true}, {"1.00000E+00", true},
+        {"6.4E+01", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dav_reply_reports_data(c.reply), c.data) << c.reply;
+}
+
+// The set-up read-backs ("config,38?" to "41?", the Pacific's ":FREQ?", ":VOLT1?" and
+// ":XFMRRATIO?"): the number the reply begins with, a unit or more text after it left aside.
+TEST(ReplyParse, ReadBacksAreTheNumberTheReplyBeginsWith) {
+    struct Case {
+        const char* reply;
+        std::optional<double> value;
+    } const cases[] = {
+        {"230.00", 230.0},   {" 230.00\n", 230.0}, {"-5.0E+01", -50.0}, {"229.99V", 229.99}, {"50.00 Hz", 50.0},
+        {"50.00,1", 50.0},  {"230", 230.0},       {".5", 0.5},         {"5.", 5.0},         {"1e", 1.0},
+        {"2.00E", 2.0},     {"0x1A", 0.0},        {"1e400", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reply_number(c.reply), c.value) << c.reply;
+    // A reply that must be a whole number and nothing else still is read strictly.
     EXPECT_EQ(reply_whole_number("3000000000"), std::nullopt);
-    EXPECT_EQ(reply_event_status(nullptr), std::nullopt);
+    EXPECT_EQ(reply_whole_number("1,0"), std::nullopt);
+    EXPECT_EQ(reply_whole_number(" +12 \r\n"), 12);
 }
 
 } // namespace

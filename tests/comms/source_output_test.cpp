@@ -19,6 +19,9 @@ TEST(RelayReply, ClosedRelaysCountedAsTheSourceAllows) {
         {"0\n", MODEL_TQA_SINGLE_PHASE, 0}, {"1", MODEL_TQA_THREE_PHASE, 1}, {"1,1", MODEL_TQA_THREE_PHASE, -1},
         {"1,1,1,1", MODEL_TQA_THREE_PHASE, -1}, {"", MODEL_TQA_SINGLE_PHASE, -1}, {"1,x,1", MODEL_TQA_THREE_PHASE, -1},
         {"2", MODEL_TQA_SINGLE_PHASE, -1}, {"#&%GARBAGE%&#", MODEL_TQA_SINGLE_PHASE, -1}, {"1,,1", MODEL_TQA100, -1},
+        // What the sources give: a relay per output, blanks around a field, a two-phase wiring.
+        {" 1, 1, 1 ", MODEL_TQA_THREE_PHASE, 3}, {"1,1,0", MODEL_TQA_THREE_PHASE, 2}, {"+1", MODEL_TQA_SINGLE_PHASE, 1},
+        {"0,0,0\r\n", MODEL_TQA100, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(relays_closed(c.reply, c.model), c.closed) << c.reply << " " << c.model;
 }

@@ -1,5 +1,6 @@
 // The voltage dips and DC dips windows when the bench's AC source goes away mid-run: killed,
-// dropping every connection, silent or answering nonsense. Each run ends soon after, once, with a
+// dropping every connection, silent, answering nonsense, or stopped as a process is (on LAN and on
+// its COM port, noticed within the program's bound). Each run ends soon after, once, with a
 // message naming the source; the event in progress gets no verdict, the verdicts given stay, the
 // output is shown unknown with Stop Source at hand, and the window runs again after Start Source.
 #include <chrono>
@@ -22,7 +23,7 @@ constexpr double kLostDipsScale = 40.0;
 constexpr auto kEndsWithin = std::chrono::seconds(10);
 
 enum class Window { dips_event, dips_run_all, dc_dips };
-enum class Loss { kill, drop, silent, garbage };
+enum class Loss { kill, drop, silent, garbage, stop, stop_on_com };
 
 const char* window_name(Window r) {
     switch (r) {
@@ -39,9 +40,13 @@ const char* loss_name(Loss l) {
     case Loss::drop: return "Drops";
     case Loss::silent: return "Silent";
     case Loss::garbage: return "Garbage";
+    case Loss::stop: return "Stopped";
+    case Loss::stop_on_com: return "StoppedOnCom";
     }
     return "";
 }
+
+bool stopped_source(Loss l) { return l == Loss::stop || l == Loss::stop_on_com; }
 
 using Dips = dips_test::DipsWindowFixture;
 
@@ -108,7 +113,17 @@ protected:
         case Loss::drop: bench->set_fault(0, {.kind = sim::FaultKind::drop}); break;
         case Loss::silent: bench->set_fault(0, {.kind = sim::FaultKind::silent}); break;
         case Loss::garbage: bench->set_fault(0, {.kind = sim::FaultKind::garbage}); break;
+        case Loss::stop:
+        case Loss::stop_on_com: bench->freeze_device(0); break;
         }
+    }
+
+    // A stopped source is waited for with the time-outs a connection leaves, on LAN or on the
+    // source's COM port.
+    void wire_for(Loss loss) {
+        if (!stopped_source(loss)) return;
+        g_lan_timeout_ms = immunity_bench::kConnectedLanTimeoutMs;
+        if (loss == Loss::stop_on_com) immunity_bench::wire_com(g_source_link, *bench, 0);
     }
 
     int lost_boxes() const {
@@ -126,6 +141,7 @@ protected:
 TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
     const auto [run, loss] = GetParam();
     start_bench("TQA02", kLostDipsScale);
+    wire_for(loss);
     switch (run) {
     case Window::dips_event: start_dips_event(); break;
     case Window::dips_run_all: start_dips_run_all(); break;
@@ -135,15 +151,19 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
     const bool dc = run == Window::dc_dips;
     boxes.clear();
 
+    time_lost_message();
     inject(loss);
     const auto fault_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(wait_until([&] { return lost_boxes() > 0 && stopped(run); }))
         << g_dips_run_state << " " << g_dcdips_stage;
     EXPECT_LT(std::chrono::steady_clock::now() - fault_at, kEndsWithin);
+    if (stopped_source(loss)) {
+        EXPECT_LT(lost_message_after_last_reply(0), immunity_bench::lost_message_bound(kLostDipsScale));
+    }
 
     ASSERT_EQ(lost_boxes(), 1);
     const std::string consequence = dc ? "the test has been stopped." : "the test sequence has been stopped.";
-    EXPECT_EQ(boxes.back().text, "The AC source TQA02 on LAN " + bench->tcp_address(0) +
+    EXPECT_EQ(boxes.back().text, "The AC source TQA02 on " + immunity_bench::link_place(g_source_link) +
                                      " is no longer answering; " + consequence + " " +
                                      source_stop_outcome_text(false));
     // The source did not answer the stop on a new connection: its output is unknown, shown so,
@@ -178,6 +198,7 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
     // Once the source answers again Start Source sets it up and the run starts anew, without
     // another message.
     bench->clear_faults(0);
+    bench->thaw_device(0);
     boxes.clear();
     if (dc) {
         press(18587);
@@ -196,7 +217,8 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, LostSource,
                          testing::Combine(testing::Values(Window::dips_event, Window::dips_run_all, Window::dc_dips),
-                                          testing::Values(Loss::kill, Loss::drop, Loss::silent, Loss::garbage)),
+                                          testing::Values(Loss::kill, Loss::drop, Loss::silent, Loss::garbage,
+                                                          Loss::stop, Loss::stop_on_com)),
                          [](const auto& info) {
                              return std::string(window_name(std::get<0>(info.param))) +
                                     loss_name(std::get<1>(info.param));

@@ -2,7 +2,12 @@
 // Run All with verdicts typed as keys, a three-phase dip series with its phase-to-phase dips,
 // a custom sequence from creation to deletion, a source that fails its read-back or goes away,
 // and a test saved, reloaded and exported.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +22,7 @@
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "app/timer_services.h"
 #include "comms/comms_ui.h"
 #include "comms/source_output.h"
 #include "export/export_job.h"
@@ -29,6 +35,7 @@
 #include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/support/isolation.h"
+#include "tests/support/x_display.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -345,6 +352,106 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
     for (const std::string& command : bench->commands(0)) EXPECT_EQ(command.find("sequen,"), std::string::npos) << command;
 }
 
+// A picture of a message box that shows its text: half its columns hold a dark pixel and half its
+// pixels are light. A box left black, or one flat colour, has not.
+bool dips_box_text_shows(const QImage& image) {
+    if (image.isNull()) return false;
+    int dark_columns = 0;
+    long light = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        bool dark = false;
+        for (int y = 0; y < image.height(); ++y) {
+            const int grey = qGray(image.pixel(x, y));
+            dark = dark || grey < 100;
+            light += grey > 180;
+        }
+        dark_columns += dark;
+    }
+    return dark_columns > image.width() / 2 && light > static_cast<long>(image.width()) * image.height() / 2;
+}
+
+int dips_source_checks_read(const sim::Bench& bench) {
+    int checks = 0;
+    for (std::string command : bench.commands(0)) {
+        std::transform(command.begin(), command.end(), command.begin(), ::toupper);
+        checks += command.rfind("*ESR?", 0) == 0;
+    }
+    return checks;
+}
+
+// The box "abc" in a level opens at Save, on a real X display as the engineer runs the program:
+// over the Create Sequence dialog over the three-phase dips window, its source the bench's, the
+// window's timed phase running (progress ticks sent from the timer service's thread, source checks
+// against the bench). While it is open its own window shows its text, and so does its place on
+// the screen read as a capture that honours colormaps reads it: that capture read the box from
+// the dips window beneath it, black, while the windows had colormaps of their own.
+TEST_F(DipsOnBench, ARefusedSequencesBoxShowsItsTextOnAnXDisplay) {
+    if (!x_display::in_run_on_display()) return;
+    start_bench("TQA30");
+    open(KIND_DIPS_2004_3PH);
+    configure_class(18168);
+    press(18168);
+    const HWND window = ui_dips_window();
+    constexpr double kPhaseLongerThanTheTestMs = 3600.0 * 1000.0 * kDipsScale;
+    g_dips_run_state = 2;
+    g_dips_timer = timer_oneshot_add_progress(timer_oneshot_service(), kPhaseLongerThanTheTestMs, window,
+                                              DIPS_CMD_PHASE_EXPIRED, window, DIPS_CMD_PROGRESS, true, false);
+    platform::set_message_box_handler(nullptr);
+
+    struct Seen {
+        std::string caption, text;
+        QImage own, captured;
+        bool checked_while_open = false;
+    } seen;
+    int checks_before = 0;
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, tries, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const bool shown = box && box->windowHandle() && box->windowHandle()->isExposed();
+        // Answered at the bound all the same, so a broken run fails rather than hangs.
+        const bool bound = ++*tries > 3000;
+        if (!bound && (!shown || dips_source_checks_read(*bench) <= checks_before)) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        if (!box) return;
+        seen.checked_while_open = dips_source_checks_read(*bench) > checks_before;
+        seen.caption = box->windowTitle().toStdString();
+        seen.text = box->text().toStdString();
+        box->repaint();  // what the screen holds, painted and handed to the display before it is read
+        seen.captured = x_display::read_as_colormap_capture(box->windowHandle());
+        seen.own = box->grab().toImage();
+        box->button(QMessageBox::Ok)->click();
+    };
+    with_dialog(
+        "Create Sequence",
+        [&](HWND dialog) {
+            SetDlgItemTextA(dialog, 1202, "Lab");
+            SendMessageA(dialog, WM_COMMAND, 20000, 0);  // Add row 1
+            SetDlgItemTextA(dialog, 20002, "abc");
+            checks_before = dips_source_checks_read(*bench);
+            QTimer::singleShot(0, *poll);
+            SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        },
+        [] { return press(18176); });
+    timer_oneshot_remove(timer_oneshot_service(), g_dips_timer);
+    g_dips_timer = 0;
+    g_dips_run_state = 0;
+
+    EXPECT_EQ(seen.caption, "Invalid Test");
+    EXPECT_EQ(seen.text, "Test 1 is invalid, Test Level must be between 0.0 and 99.9");
+    EXPECT_TRUE(seen.checked_while_open) << "the source was checked while the box was open";
+    ASSERT_FALSE(seen.own.isNull());
+    ASSERT_FALSE(seen.captured.isNull()) << "the box's pixels could not be read from the display";
+    seen.own.save("dips_sequence_box_own_window_x.png");
+    seen.captured.save("dips_sequence_box_screen_capture_x.png");
+    EXPECT_TRUE(dips_box_text_shows(seen.own));
+    EXPECT_TRUE(dips_box_text_shows(seen.captured)) << "the screen capture of the box shows its text";
+    EXPECT_EQ(seen.captured.size(), seen.own.size());
+}
+
 TEST_F(DipsOnBench, ATestIsSavedReloadedWithItsVerdictsAndExportedAsText) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);
@@ -426,7 +533,9 @@ TEST_F(DipsOnBench, ASavedTestBeyondTheSourceIsRefusedAndNothingReachesTheSource
         EXPECT_EQ(boxes[0].text, std::string("Error loading test data. The file is damaged or incomplete\n\nConfiguration 1: ") +
                                      c.named + (c.level == 0.0 ? ": Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V" : ""));
         EXPECT_EQ(g_test_kind, KIND_NONE);
-        if (c.nominal == 301.0) ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dips_file_beyond_source_box.png"));
+        if (c.nominal == 301.0) {
+            ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dips_file_beyond_source_box.png"));
+        }
     }
     EXPECT_TRUE(bench->output_record(0).empty());
     for (const std::string& command : bench->commands(0)) EXPECT_EQ(command.find("sequen"), std::string::npos) << command;

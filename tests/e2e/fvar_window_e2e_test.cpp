@@ -3,6 +3,7 @@
 // window uploaded it; Cancel and Stop Source in the middle of a run; a test saved and reloaded.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -37,7 +38,9 @@ constexpr double kFvarScale = 100.0;
 
 class FvarOnBench : public source_window_bench::OnBench<fvar_test::FvarWindowFixture> {
 protected:
-    void start_bench(const char* personality) { OnBench::start_bench(personality, kFvarScale); }
+    void start_bench(const char* personality, sim::SequenceReply sequence_reply = sim::SequenceReply::flag) {
+        OnBench::start_bench(personality, kFvarScale, sequence_reply);
+    }
 
     // The steps the source played on one phase, in order.
     std::vector<sim::OutputEvent> played_steps(const char* phase) const {
@@ -228,6 +231,49 @@ TEST_F(FvarOnBench, ANonsenseReplyToTheRampPollStopsTheRun) {
                                  " is no longer answering; the frequency variation test has been stopped. " +
                                  source_stop_outcome_text(true));
 }
+
+// Sources word their answer to the ramp's poll differently: the step they play ("2", "3") or the
+// play state and the runs done ("1,0" while playing, "0,1" once the single run has ended). Each
+// is a working source: the run finds each ramp's end and goes on through the first two ramps,
+// with no message.
+class FvarSequenceReplies : public FvarOnBench, public testing::WithParamInterface<sim::SequenceReply> {};
+
+TEST_P(FvarSequenceReplies, EveryWordingOfARunningOrEndedSequenceIsRead) {
+    start_bench("TQA02", GetParam());
+    open(KIND_FREQ_VAR);
+    choose(19525, 3);  // Class X: ramps of a minute, polled many times on each step
+    type_text(19537, "60");
+    press(19502);
+    press(19551);
+    press(19556);
+    ASSERT_TRUE(wait_until([] { return g_fvar_fluct_count == 2 || g_fvar_state != FVAR_RUNNING; }));
+    EXPECT_EQ(g_fvar_state, FVAR_RUNNING);
+    EXPECT_EQ(g_fvar_fluct_count, 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+
+    // The source did answer in its own words, both while a ramp played and once it had ended.
+    std::vector<std::string> replies;
+    for (const sim::Exchange& e : bench->exchanges(0))
+        if (e.direction == sim::Exchange::Direction::sent) replies.push_back(e.text);
+    const auto sent = [&replies](const char* reply) {
+        return std::find(replies.begin(), replies.end(), std::string(reply) + "\n") != replies.end();
+    };
+    if (GetParam() == sim::SequenceReply::step) {
+        EXPECT_TRUE(sent("2") && sent("3")) << "no poll met a later step";
+    } else {
+        EXPECT_TRUE(sent("1,0"));
+        EXPECT_TRUE(sent("0,1"));
+    }
+    press(19556);  // Cancel
+    EXPECT_EQ(g_fvar_state, FVAR_READY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, FvarSequenceReplies,
+                         testing::Values(sim::SequenceReply::step, sim::SequenceReply::runs),
+                         [](const auto& info) {
+                             return std::string(info.param == sim::SequenceReply::step ? "StepPlaying"
+                                                                                       : "PlayStateAndRuns");
+                         });
 
 // A finished test exported through the window's Export dialog as a workbook and as a document,
 // both read back as their readers do.

@@ -1,6 +1,7 @@
 // A source that goes away in the middle of a run stops the run: every stage of the harmonics and
 // interharmonics immunity window and the DC ripple run, against a source killed, dropping every
-// command, gone silent or answering nonsense. Each run ends within seconds with one message that
+// command, gone silent or answering nonsense, or stopped as a process is (on LAN and on its COM
+// port, noticed within the program's bound). Each run ends within seconds with one message that
 // names the source, no verdict for what was running, the output shown unknown, and a window that
 // can be used again.
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr double kLostIhRippleScale = 40.0;
 // How long a run may go on after its source is lost, in real time; the window ends well inside it.
 constexpr auto kStopBound = std::chrono::seconds(10);
 
-enum class Loss { kill, drop, silent, garbage };
+enum class Loss { kill, drop, silent, garbage, stop, stop_on_com };
 
 struct LossCase {
     const char* name;
@@ -30,6 +31,11 @@ struct LossCase {
 
 const LossCase kLosses[] = {
     {"Killed", Loss::kill}, {"Drops", Loss::drop}, {"Silent", Loss::silent}, {"Garbage", Loss::garbage}};
+// A stopped source is only waited for: its rows run the stage or ripple, not the Begin on a gone
+// source, which finds a stopped source as it finds a silent one.
+const LossCase kStops[] = {{"Stopped", Loss::stop}, {"StoppedOnCom", Loss::stop_on_com}};
+
+bool stopped_source(Loss loss) { return loss == Loss::stop || loss == Loss::stop_on_com; }
 
 // A run of one window: a part of a 4-13 stage (its Test Now button, the class that runs it, and
 // for a second part the states in which it waits to begin and runs) or the ripple.
@@ -60,7 +66,10 @@ protected:
     void TearDown() override {
         // The window closes on a source that answers again, so the close's own switch-off is
         // quick; the stop itself was checked against the gone source.
-        if (bench) bench->clear_faults(0);
+        if (bench) {
+            bench->clear_faults(0);
+            bench->thaw_device(0);
+        }
         if (IsWindowVisible(ui_dcripple_window())) {
             SendMessageA(ui_dcripple_window(), WM_CLOSE, 0, 0);
             deliver_posted();
@@ -78,7 +87,17 @@ protected:
         case Loss::drop: bench->set_fault(0, {.kind = sim::FaultKind::drop}); break;
         case Loss::silent: bench->set_fault(0, {.kind = sim::FaultKind::silent}); break;
         case Loss::garbage: bench->set_fault(0, {.kind = sim::FaultKind::garbage}); break;
+        case Loss::stop:
+        case Loss::stop_on_com: bench->freeze_device(0); break;
         }
+    }
+
+    // The bench's source on LAN, or for a stopped source with the time-outs a connection leaves,
+    // on LAN or on the source's COM port.
+    void start_source(Loss loss) {
+        start_bench("TQA02", kLostIhRippleScale);
+        if (stopped_source(loss)) g_lan_timeout_ms = immunity_bench::kConnectedLanTimeoutMs;
+        if (loss == Loss::stop_on_com) immunity_bench::wire_com(g_source_link, *bench, 0);
     }
 
     int lost_messages() const {
@@ -96,8 +115,8 @@ protected:
     }
 
     std::string lost_text(const char* consequence) const {
-        return "The AC source TQA02 on LAN " + bench->tcp_address(0) + " is no longer answering; " + consequence +
-               " " + source_stop_outcome_text(false);
+        return "The AC source TQA02 on " + immunity_bench::link_place(g_source_link) + " is no longer answering; " +
+               consequence + " " + source_stop_outcome_text(false);
     }
 
     // The stage's page with the source on, ready to begin.
@@ -204,33 +223,45 @@ protected:
         EXPECT_FALSE(g_source_output_on);
         EXPECT_EQ(text(run.test_now ? 18951 : 19323), "ON?");
     }
+
+    // The run begun, its source lost in the middle: the run stops soon with the one message;
+    // how long after the source's last reply the message was shown.
+    std::chrono::system_clock::duration lose_source_mid_run(const WindowRun& run, Loss loss) {
+        start_source(loss);
+        if (run.test_now) run_stage(run);
+        else run_ripple();
+        if (HasFatalFailure()) return {};
+        boxes.clear();
+
+        time_lost_message();
+        lose_source(loss);
+        const auto lost_at = std::chrono::steady_clock::now();
+        const bool stopped = wait_until([this, &run] {
+            return lost_messages() > 0 && (run.test_now ? g_ih_stage_state == 0 : g_dcripple_state == 0);
+        });
+        const auto took = lost_message_after_last_reply(0);
+        EXPECT_TRUE(stopped);
+        if (!stopped) return took;
+        EXPECT_LT(std::chrono::steady_clock::now() - lost_at, kStopBound);
+        if (loss == Loss::kill) {
+            HWND window = run.test_now ? ui_ih_window() : ui_dcripple_window();
+            EXPECT_TRUE(platform::render_window_png(window, std::string("lost_source_") + run.name + ".png"));
+        }
+        expect_stopped(run);
+        return took;
+    }
 };
 
 TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
     const auto& [run, loss] = GetParam();
-    start_bench("TQA02", kLostIhRippleScale);
-    if (run.test_now) ASSERT_NO_FATAL_FAILURE(run_stage(run));
-    else ASSERT_NO_FATAL_FAILURE(run_ripple());
-    boxes.clear();
-
-    lose_source(loss.loss);
-    const auto lost_at = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_until([this, &run] {
-        return lost_messages() > 0 && (run.test_now ? g_ih_stage_state == 0 : g_dcripple_state == 0);
-    }));
-    EXPECT_LT(std::chrono::steady_clock::now() - lost_at, kStopBound);
-    if (loss.loss == Loss::kill) {
-        HWND window = run.test_now ? ui_ih_window() : ui_dcripple_window();
-        ASSERT_TRUE(platform::render_window_png(window, std::string("lost_source_") + run.name + ".png"));
-    }
-    expect_stopped(run);
+    lose_source_mid_run(run, loss.loss);
 }
 
 // The source is gone before the run begins: Begin finds it so at once, with the same message,
 // and never reports a refused set-up for it.
 TEST_P(IhRippleLostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
     const auto& [run, loss] = GetParam();
-    start_bench("TQA02", kLostIhRippleScale);
+    start_source(loss.loss);
     if (run.test_now) ASSERT_NO_FATAL_FAILURE(ready_stage(run));
     else ASSERT_NO_FATAL_FAILURE(ready_ripple());
     lose_source(loss.loss);
@@ -249,6 +280,22 @@ TEST_P(IhRippleLostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, IhRippleLostSource,
                          testing::Combine(testing::ValuesIn(kRuns), testing::ValuesIn(kLosses)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// A source whose process stops answering is noticed within the program's bound of its last
+// reply, on LAN and on its COM port, with the time-outs a connection leaves.
+class IhRippleStoppedSource : public IhRippleLostSource {};
+
+TEST_P(IhRippleStoppedSource, TheRunStopsWithinTheBound) {
+    const auto& [run, loss] = GetParam();
+    const auto took = lose_source_mid_run(run, loss.loss);
+    EXPECT_LT(took, immunity_bench::lost_message_bound(kLostIhRippleScale));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, IhRippleStoppedSource,
+                         testing::Combine(testing::ValuesIn(kRuns), testing::ValuesIn(kStops)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });

@@ -6,16 +6,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
+#include "comms/source_check.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "platform/platform.h"
 #include "platform/time_scale.h"
@@ -36,6 +41,35 @@ inline void wire(ConnectionRecord& link, const sim::Bench& bench, std::size_t de
     link.connected = 1;
 }
 
+// The link moved to the device's COM port, as a connection over USB leaves it.
+inline void wire_com(ConnectionRecord& link, const sim::Bench& bench, std::size_t device) {
+    setenv("CALDRIX_COM_DIR", bench.com_dir().c_str(), 1);
+    link.interface = LINK_USB;
+    link.baud_rate = 19200;
+    std::memset(link.ip_address, 0, sizeof link.ip_address);
+    std::snprintf(link.com_port, sizeof link.com_port, "%s", bench.com_name(device).c_str());
+}
+
+// Where the program's messages place a link: "LAN 127.0.0.5" or "COM3".
+inline std::string link_place(const ConnectionRecord& link) {
+    if (link.interface == LINK_LAN) return "LAN " + std::string(link.ip_address);
+    return link.com_port;
+}
+
+// How long after its last reply a source that stopped answering (its process stopped) may go
+// without its "Connection Failed" message, in real time: the program's bound for noticing it,
+// less the part of the check interval that the test's time scale takes away (the replies'
+// time-outs stay real time), plus the one stop try that comes before the message, bounded by its
+// wait for an answer that a stopped source never gives.
+inline std::chrono::milliseconds lost_message_bound(double scale) {
+    const double scaled_away = kSourceCheckIntervalMs * (1.0 - 1.0 / scale);
+    return std::chrono::milliseconds(static_cast<long long>(kSourceSilenceBoundMs - scaled_away + kSourceStopAnswerMs));
+}
+
+// The LAN time-out a connection leaves, which the stopped-source rows keep: the fixture's short
+// one would hide how long a run waits on a source that answers nothing.
+inline constexpr std::uint32_t kConnectedLanTimeoutMs = 5000;
+
 template <typename WindowFixture>
 class ImmunityOnBench : public WindowFixture {
 protected:
@@ -50,11 +84,14 @@ protected:
     }
 
     // The bench with one source personality, over LAN, its link marked connected; the model
-    // code as identification would give it.
-    void start_bench(const char* personality, double scale) {
+    // code as identification would give it. The source words its "SEQUENCE?" replies as told.
+    void start_bench(const char* personality, double scale,
+                     sim::SequenceReply sequence_reply = sim::SequenceReply::flag) {
         sim::BenchOptions options;
         options.time_scale = scale;
-        bench = std::make_unique<sim::Bench>(sim::Scenario::with_devices({personality}), options);
+        sim::Scenario scenario = sim::Scenario::with_devices({personality});
+        scenario.devices[0].sequence_reply = sequence_reply;
+        bench = std::make_unique<sim::Bench>(scenario, options);
         bench->start();
         platform::set_time_scale(scale);
         saved_ui_ = set_comms_ui(comms_window_ui());
@@ -141,8 +178,33 @@ protected:
         return text;
     }
 
+    // From now on the first "Connection Failed" message is timed when it is shown (the boxes are
+    // recorded as before): the test's own pumping may come to it later.
+    void time_lost_message() {
+        lost_message_at_.reset();
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            this->boxes.push_back(r);
+            if (r.caption == "Connection Failed" && !lost_message_at_)
+                lost_message_at_ = std::chrono::system_clock::now();
+            return IDOK;
+        });
+    }
+
+    // How long after the device's last reply the timed message was shown; the longest duration
+    // when it was not. Asked once the device is frozen, which ends its replies.
+    std::chrono::system_clock::duration lost_message_after_last_reply(std::size_t device) const {
+        if (!lost_message_at_) return std::chrono::system_clock::duration::max();
+        const std::vector<sim::Exchange> exchanges = bench->exchanges(device);
+        for (auto e = exchanges.rbegin(); e != exchanges.rend(); ++e)
+            if (e->direction == sim::Exchange::Direction::sent) return *lost_message_at_ - e->time;
+        return std::chrono::system_clock::duration::max();
+    }
+
     std::unique_ptr<sim::Bench> bench;
     CommsUi saved_ui_ = comms_ui();
+
+private:
+    std::optional<std::chrono::system_clock::time_point> lost_message_at_;
 };
 
 }  // namespace immunity_bench

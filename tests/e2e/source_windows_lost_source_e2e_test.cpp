@@ -1,6 +1,7 @@
 // The windows that run a test on the AC source, with the bench's source failing in the middle of
 // a run. The first table: the five windows that drive the source alone or supply a measurement,
-// the source killed, dropping every connection, silent, or answering nonsense; each run ends
+// the source killed, dropping every connection, silent, answering nonsense, or stopped as a
+// process is (on LAN and on its COM port, noticed within the program's bound); each run ends
 // within ten seconds of real time with one message naming the source, no verdict for what was
 // under way, the output shown unknown, nothing of the run left running, and the window ready to
 // begin again. The second table: all nine immunity windows, the source killed and switched on
@@ -54,7 +55,7 @@
 namespace {
 
 enum class Win { dips, dc_dips, dc_ripple, ih, vfluct, fvar, flicker_sim, inrush_eval, im_meas };
-enum class Loss { kill, drop, silent, garbage };
+enum class Loss { kill, drop, silent, garbage, stop, stop_on_com };
 
 const char* loss_name(Loss loss) {
     switch (loss) {
@@ -62,9 +63,13 @@ const char* loss_name(Loss loss) {
     case Loss::drop: return "Drops";
     case Loss::silent: return "Silent";
     case Loss::garbage: return "Garbage";
+    case Loss::stop: return "Stopped";
+    case Loss::stop_on_com: return "StoppedOnCom";
     }
     return "";
 }
+
+bool stopped_source(Loss loss) { return loss == Loss::stop || loss == Loss::stop_on_com; }
 
 void PrintTo(Loss loss, std::ostream* os) { *os << loss_name(loss); }
 
@@ -82,7 +87,10 @@ class SourceWindowOnBench : public immunity_bench::ImmunityOnBench<dips_test::Di
 protected:
     void TearDown() override {
         // A source that answers again lets each window's close switch its output off at once.
-        if (bench) bench->clear_faults(kSource);
+        if (bench) {
+            bench->clear_faults(kSource);
+            bench->thaw_device(kSource);
+        }
         end_run();
         for (HWND w : {ui_dips_window(), ui_dcdips_window(), ui_dcripple_window(), ui_ih_window(), window()})
             if (w && IsWindowVisible(w)) SendMessageA(w, WM_CLOSE, 0, 0);
@@ -355,9 +363,17 @@ class LostSourceOnBench : public SourceWindowOnBench,
                           public ::testing::WithParamInterface<std::tuple<WindowCase, Loss>> {
 protected:
     const WindowCase& window_case() const { return std::get<0>(GetParam()); }
+    Loss loss() const { return std::get<1>(GetParam()); }
     Win win() const { return window_case().win; }
 
-    void start_bench() { start_lab(window_case().win, window_case().scale, window_case().lab); }
+    // The bench's analyser and three-phase source on their links, on the window's time scale. A
+    // stopped source is waited for with the time-outs a connection leaves, on LAN or on the
+    // source's COM port.
+    void start_bench() {
+        start_lab(window_case().win, window_case().scale, window_case().lab);
+        if (stopped_source(loss())) g_lan_timeout_ms = immunity_bench::kConnectedLanTimeoutMs;
+        if (loss() == Loss::stop_on_com) immunity_bench::wire_com(g_source_link, *bench, kSource);
+    }
 
     // The window opened and its run begun with the output on, up to the moment the fault goes in.
     void begin_run() {
@@ -378,6 +394,8 @@ protected:
         case Loss::drop: bench->set_fault(kSource, {.kind = sim::FaultKind::drop}); break;
         case Loss::silent: bench->set_fault(kSource, {.kind = sim::FaultKind::silent}); break;
         case Loss::garbage: bench->set_fault(kSource, {.kind = sim::FaultKind::garbage}); break;
+        case Loss::stop:
+        case Loss::stop_on_com: bench->freeze_device(kSource); break;
         }
     }
 
@@ -440,6 +458,7 @@ protected:
     // run; the others do so at their Start.
     void expect_source_can_start_again() const {
         bench->clear_faults(kSource);
+        bench->thaw_device(kSource);
         if (win() == Win::fvar) {
             command(19551);
             EXPECT_EQ(g_fvar_state, FVAR_READY);
@@ -460,17 +479,21 @@ TEST_P(LostSourceOnBench, ARunEndsWithOneMessageNamingTheSourceAndNoVerdict) {
     ASSERT_NO_FATAL_FAILURE(begin_run());
     boxes.clear();
 
+    time_lost_message();
     const auto fault = std::chrono::steady_clock::now();
     inject(loss);
     ASSERT_TRUE(wait_until([this] { return run_over() && lost_messages() > 0; }))
         << "the run goes on; boxes: " << boxes.size();
     EXPECT_LT(std::chrono::steady_clock::now() - fault, kLossBound);
+    if (stopped_source(loss)) {
+        EXPECT_LT(lost_message_after_last_reply(kSource), immunity_bench::lost_message_bound(window_case().scale));
+    }
 
     ASSERT_TRUE(wait_until([this] { return run_timers_gone(); }));
     deliver_posted();
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption << ": " << boxes.back().text;
     EXPECT_EQ(boxes[0].caption, "Connection Failed");
-    EXPECT_EQ(boxes[0].text, "The AC source TQA30 on LAN " + bench->tcp_address(kSource) +
+    EXPECT_EQ(boxes[0].text, "The AC source TQA30 on " + immunity_bench::link_place(g_source_link) +
                                  " is no longer answering; " + window_case().consequence + " " +
                                  source_stop_outcome_text(false));
     expect_window_after_loss();
@@ -482,7 +505,8 @@ TEST_P(LostSourceOnBench, ARunEndsWithOneMessageNamingTheSourceAndNoVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, LostSourceOnBench,
                          ::testing::Combine(::testing::ValuesIn(kWindows),
-                                            ::testing::Values(Loss::kill, Loss::drop, Loss::silent, Loss::garbage)),
+                                            ::testing::Values(Loss::kill, Loss::drop, Loss::silent, Loss::garbage,
+                                                              Loss::stop, Loss::stop_on_com)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + loss_name(std::get<1>(info.param));
                          });

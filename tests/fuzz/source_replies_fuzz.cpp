@@ -27,11 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string reply(reinterpret_cast<const char*>(data), size);
     const char* text = reply.c_str();
 
-    if (const std::optional<int> status = reply_event_status(text)) require(*status >= 0 && *status <= 255);
-    reply_sequence_playing(text);
-    reply_output_on(text);
-    if (const std::optional<bool> complete = reply_operation_complete(text)) require(*complete);
+    // Every short reply is read by the whole number it begins with, or refused with it.
+    const std::optional<int> leading = reply_leading_whole_number(text);
+    if (const std::optional<int> status = reply_event_status(text))
+        require(*status >= 0 && *status <= 255 && status == leading);
+    for (const std::optional<bool> yes : {reply_sequence_playing(text), reply_output_on(text),
+                                          reply_operation_complete(text)}) {
+        require(yes.has_value() == leading.has_value());
+        if (yes) require(*yes == (*leading != 0));
+    }
     if (const std::optional<double> number = reply_number(text)) require(std::isfinite(*number));
+    if (leading) require(reply_number(text).has_value());
+    if (dav_reply_reports_data(text)) require(leading && *leading > 0);
     if (const std::optional<int> whole = reply_whole_number(text)) {
         // A whole number read back from its own text is the same number.
         require(plain_number(std::to_string(*whole)) == static_cast<double>(*whole));
@@ -40,6 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int closed = relays_closed(text, model);
         require(closed >= -1 && closed <= 3);
     }
-    dav_reply_reports_data(text);
     return 0;
 }

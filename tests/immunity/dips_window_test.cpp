@@ -289,8 +289,9 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
             EXPECT_EQ(boxes[0].text, c.message);
             EXPECT_EQ(boxes[0].caption, "Invalid Test");
             // The box the engineer reads for letters in a level, drawn with its text.
-            if (std::string(c.level1) == "abc")
+            if (std::string(c.level1) == "abc") {
                 EXPECT_TRUE(platform::render_message_box_png(boxes[0], "dips_sequence_invalid_test_box.png"));
+            }
         }
         // A variation shows its second level and holds its pause.
         SendDlgItemMessageA(dialog, 20001, CB_SETCURSEL, 2, 0);

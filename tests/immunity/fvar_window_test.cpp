@@ -141,14 +141,14 @@ TEST_F(FvarWindow, UnitsAreReadAsEveryWindowReadsThemAndRefusalsNameBothBounds) 
         EXPECT_EQ(next_with(3, c.typed, "4", "5", "10"),
                   c.accepted ? "" : "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V")
             << c.typed;
-        if (c.accepted) EXPECT_EQ(g_fvar_settings.nominal_voltage, c.value) << c.typed;
+        if (c.accepted) { EXPECT_EQ(g_fvar_settings.nominal_voltage, c.value) << c.typed; }
         if (g_fvar_page == 1) press(19503);
     }
     for (const typed_units::UnitCase& c : typed_units::kPercentCases) {
         EXPECT_EQ(next_with(3, "230", "4", c.typed, "10"),
                   c.accepted ? "" : "Setup Error|The Decrease Test percent must be between 3% and 50%")
             << c.typed;
-        if (c.accepted) EXPECT_EQ(g_fvar_settings.lower_limit, c.value) << c.typed;
+        if (c.accepted) { EXPECT_EQ(g_fvar_settings.lower_limit, c.value) << c.typed; }
         if (g_fvar_page == 1) press(19503);
     }
     EXPECT_EQ(next_with(3, "230", "4", "5", "12 s"), "");  // seconds with their unit, as in the dips pauses

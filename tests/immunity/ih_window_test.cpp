@@ -167,7 +167,9 @@ TEST_F(IhWindow, ARefusedClassXLevelIsNamedWithItsBounds) {
         EXPECT_EQ(boxes[0].caption, "Invalid Level");
         EXPECT_EQ(text(c.id), c.typed) << "what was typed stays to be mended";
         SetWindowTextA(ui_find_control(c.id), shown.c_str());
-        if (std::string(c.typed) == "abc") ASSERT_TRUE(platform::render_message_box_png(boxes[0], "ih_level_refused_box.png"));
+        if (std::string(c.typed) == "abc") {
+            ASSERT_TRUE(platform::render_message_box_png(boxes[0], "ih_level_refused_box.png"));
+        }
     }
     boxes.clear();
     press_ih(18703);
@@ -200,7 +202,7 @@ TEST_F(IhWindow, UnitsAreReadAsEveryWindowReadsThem) {
         press_ih(18703);
         EXPECT_EQ(g_ih_page, c.accepted ? IH_PAGE_HARMONIC_LEVELS : IH_PAGE_LEVELS) << c.typed;
         EXPECT_EQ(boxes.size(), c.accepted ? 0u : 1u) << c.typed;
-        if (c.accepted) EXPECT_EQ(g_immunity_settings.sweep_levels[0], c.value) << c.typed;
+        if (c.accepted) { EXPECT_EQ(g_immunity_settings.sweep_levels[0], c.value) << c.typed; }
         if (g_ih_page == IH_PAGE_HARMONIC_LEVELS) press_ih(18704);
     }
 }

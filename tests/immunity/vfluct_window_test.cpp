@@ -140,13 +140,13 @@ TEST_F(VfluctWindow, UnitsAreReadAsEveryWindowReadsThem) {
         type_text(19434, c.typed);
         EXPECT_EQ(next(), c.accepted ? "" : "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V")
             << c.typed;
-        if (c.accepted) EXPECT_EQ(g_vfluct_settings.nominal_voltage, c.value) << c.typed;
+        if (c.accepted) { EXPECT_EQ(g_vfluct_settings.nominal_voltage, c.value) << c.typed; }
         back();
     }
     for (const typed_units::UnitCase& c : typed_units::kPercentCases) {
         SetWindowTextA(ui_find_control(19439), c.typed);
         EXPECT_EQ(next(), c.accepted ? "" : "Setup Error|The Un Test percent must be between 8% and 50%") << c.typed;
-        if (c.accepted) EXPECT_EQ(g_vfluct_settings.sequence_level[VFLUCT_LEVEL_UN], c.value) << c.typed;
+        if (c.accepted) { EXPECT_EQ(g_vfluct_settings.sequence_level[VFLUCT_LEVEL_UN], c.value) << c.typed; }
         back();
     }
 }

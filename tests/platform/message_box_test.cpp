@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <thread>
 
 #include "platform/win/system_class.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/support/x_display.h"
 
 using namespace window_test;
 
@@ -136,6 +138,65 @@ TEST(MessageBox, ARequestRendersAsTheRealBoxWithItsText) {
             }
     EXPECT_GT(dark_columns, image.width() / 2) << "the text is drawn";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing is left open";
+}
+
+
+// Text on a light ground: most pixels light and some dark. Black, or one flat colour, is not.
+bool box_test_shows_text(const QImage& image) {
+    if (image.isNull()) return false;
+    long light = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            light += grey > 180;
+            dark += grey < 100;
+        }
+    const long all = static_cast<long>(image.width()) * image.height();
+    return light > all / 2 && dark > all / 100;
+}
+
+// On an X display the windows the layer shows take the screen's own colormap, so a screen
+// capture that honours colormaps reads a window lying wholly inside a lower one of the program
+// from its own pixels: a drop-down list and a message box over their window came out black.
+TEST(MessageBox, BoxAndDropDownListOverTheirWindowShowAsAScreenCaptureReadsThem) {
+    if (!x_display::in_run_on_display()) return;
+    register_class("CoreBoxOwner");
+    const HWND owner = make_top_level("CoreBoxOwner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 700, 500);
+    const HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 40, 40, 200, 200,
+                                       owner, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    for (const char* item : {"USB", "LAN", "Serial"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    ASSERT_TRUE(pump_until([&] { return platform::detail::window_widget(owner)->windowHandle()->isExposed(); }));
+
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    QWidget* list = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        list = QApplication::activePopupWidget();
+        return list && list->windowHandle() && list->windowHandle()->isExposed();
+    }));
+    list->repaint();
+    const QImage list_capture = x_display::read_as_colormap_capture(list->windowHandle());
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+
+    QImage box_capture;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+        poll.stop();
+        box->repaint();
+        box_capture = x_display::read_as_colormap_capture(box->windowHandle());
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(5);
+    EXPECT_EQ(MessageBoxA(owner, "Test 1 is invalid, Test Level must be between 0.0 and 99.9", "Invalid Test",
+                          MB_OK | MB_ICONINFORMATION),
+              IDOK);
+    DestroyWindow(owner);
+    list_capture.save("drop_down_list_screen_capture_x.png");
+    box_capture.save("message_box_screen_capture_x.png");
+    EXPECT_TRUE(box_test_shows_text(list_capture)) << "the drop-down list as a screen capture reads it";
+    EXPECT_TRUE(box_test_shows_text(box_capture)) << "the message box as a screen capture reads it";
 }
 
 } // namespace

@@ -251,6 +251,43 @@ TEST(Bench, ARestartedSourceServesOnItsOldPlacesWithItsOutputOffAndItsSetUpForgo
     EXPECT_EQ(com.read_line(), "0\r\n");
 }
 
+TEST(Bench, AFrozenDeviceKeepsItsLinksButAnswersNothingUntilThawed) {
+    sim::Bench bench(sim::Scenario::with_devices({"LMQ5531", "TQA30"}));
+    bench.start();
+    TcpClient lan(bench.tcp_address(1), bench.tcp_port());
+    ComClient com(link_path(bench, 1));
+    EXPECT_EQ(simtest::ask(lan, "*ESR?"), "0");
+    bench.freeze_device(1);
+    lan.send("*IDN?\n");
+    com.send("*IDN?\n");
+    EXPECT_EQ(lan.read_line(Ms(300)), "");
+    EXPECT_EQ(com.read_line(Ms(300)), "");
+    EXPECT_FALSE(lan.peer_closed());
+    EXPECT_FALSE(com.peer_closed());
+    // As with a stopped process, the machine still takes a new connection into its queue.
+    TcpClient waiting(bench.tcp_address(1), bench.tcp_port());
+    waiting.send("*ESR?\n");
+    EXPECT_EQ(waiting.read_line(Ms(300)), "");
+    TcpClient analyser(bench.tcp_address(0), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(analyser, "*IDN?").rfind("ORVANTA,LMQ5531,", 0), 0u);
+
+    bench.thaw_device(1);
+    EXPECT_EQ(lan.read_line().rfind("ORVANTA,TQA30,", 0), 0u);
+    EXPECT_EQ(com.read_line().rfind("ORVANTA,TQA30,", 0), 0u);
+    EXPECT_EQ(waiting.read_line(), "0\n");
+}
+
+// A stopped process that is killed and started again runs: the restart does not keep the freeze.
+TEST(Bench, AFrozenDeviceKilledAndRestartedAnswers) {
+    sim::Bench bench(sim::Scenario::with_devices({"TQA30"}));
+    bench.start();
+    bench.freeze_device(0);
+    bench.kill_device(0);
+    bench.restart_device(0);
+    TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+    EXPECT_EQ(simtest::ask(lan, "*ESR?", Ms(5000)), "0");
+}
+
 TEST(Bench, FirmwareCanTurnOldWhileRunning) {
     sim::Bench bench(sim::Scenario::with_devices({"TQA18"}));
     bench.start();

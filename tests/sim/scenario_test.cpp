@@ -11,7 +11,7 @@ TEST(Scenario, ReadsDevicesOptionsAndFaults) {
         "  fault late delay=700 word=*IDN? times=2\n"
         "fault drop at=3   # the third command\n"
         "\n"
-        "device TQA100 serial=63W-48270 tcp=off\n"
+        "device TQA100 serial=63W-48270 tcp=off sequence=runs\n"
         "fault old-firmware\n"
         "device pacific\n"
         "fault garbage word=SCOPE#\n"
@@ -32,6 +32,8 @@ TEST(Scenario, ReadsDevicesOptionsAndFaults) {
     EXPECT_EQ(s.devices[1].serial, "63W-48270");
     EXPECT_EQ(s.devices[1].firmware, sim::Firmware::old);
     EXPECT_FALSE(s.devices[1].tcp);
+    EXPECT_EQ(s.devices[1].sequence_reply, sim::SequenceReply::runs);
+    EXPECT_EQ(s.devices[2].sequence_reply, sim::SequenceReply::flag);
     EXPECT_EQ(s.devices[2].faults.at(0).word, "SCOPE#");
     EXPECT_EQ(s.devices[2].faults.at(1).kind, sim::FaultKind::replace);
     EXPECT_EQ(s.devices[2].faults.at(1).text, "\x81\xB0" "a b\\\n");
@@ -61,6 +63,7 @@ TEST(Scenario, NamesTheLineOfAMistake) {
         "device TQA30 tcp=maybe\n",
         "device TQA30\nfault drop at=x\n",
         "device TQA30 colour=red\n",
+        "device TQA30 sequence=number\n",
         "devices TQA30\n",
         "device TQA30\nfault replace text=ab\\\n",
         "device TQA30\nfault replace text=\\x4\n",

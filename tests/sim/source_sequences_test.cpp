@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "sim/bench.h"
+#include "sim/framing.h"
 #include "sim/tqa/playback.h"
+#include "sim/tqa/source.h"
 #include "tests/sim/clients.h"
 
 namespace {
@@ -457,6 +459,57 @@ TEST(SourceLab, AnalyserMeasuresWhatTheSourcePlays) {
 
 // At real time the record's steps keep the table's timing to well within 1 ms, and a client
 // polling SEQUENCE? sees the end after the record's last step has run out.
+// "SEQUENCE?" as each firmware words it: a flag, the step playing, or the play state and the
+// runs completed; every wording begins with 0 once a single table has ended and with another
+// number while it plays.
+TEST(SourceSequences, SequenceQueryIsWordedAsTheSourceWordsIt) {
+    struct Case {
+        sim::SequenceReply reply;
+        const char* before;
+        const char* in_step[3];
+        const char* ended;
+        const char* after_stop;  // a repeating table stopped in its second run
+    } const cases[] = {
+        {sim::SequenceReply::flag, "0", {"1", "1", "1"}, "0", "0"},
+        {sim::SequenceReply::step, "0", {"1", "2", "3"}, "0", "0"},
+        {sim::SequenceReply::runs, "0,0", {"1,0", "1,0", "1,0"}, "0,1", "0,1"},
+    };
+    const auto t0 = sim::Clock::time_point{} + std::chrono::hours(1);
+    const auto at = [t0](double seconds) {
+        return t0 + std::chrono::duration_cast<sim::Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    for (const auto& c : cases) {
+        sim::DeviceEntry entry("TQA30");
+        entry.sequence_reply = c.reply;
+        sim::tqa::Source source(*sim::tqa::find_personality("TQA30"), entry);
+        const auto query = [&source](double seconds, auto when) {
+            return source.handle(sim::parse_command("SEQUENCE?"), when(seconds)).value_or("(none)");
+        };
+        const auto command = [&source](const char* text, sim::Clock::time_point when) {
+            source.handle(sim::parse_command(text), when);
+        };
+        command("*RST", at(0.0));
+        command("output,on", at(0.0));
+        command("sequen,clear", at(0.0));
+        command("sequen,single", at(0.0));
+        // Three steps of a second each, after a start angle that comes within a cycle.
+        for (const char* line : {"sequen,1,230.000,50.000,100,0,step", "sequen,2,115.000,50.000,100,0,step",
+                                 "sequen,3,230.000,50.000,100,0,step"})
+            command(line, at(0.0));
+        EXPECT_EQ(query(0.0, at), c.before);
+        command("sequen,start", at(0.0));
+        for (int step = 0; step < 3; ++step) EXPECT_EQ(query(0.5 + step, at), c.in_step[step]) << step;
+        EXPECT_EQ(query(3.5, at), c.ended);
+
+        command("sequen,clear", at(4.0));
+        command("sequen,repeat", at(4.0));
+        command("sequen,1,230.000,50.000,100,0,step", at(4.0));
+        command("sequen,start", at(5.0));
+        command("STOP", at(6.5));
+        EXPECT_EQ(query(7.0, at), c.after_stop);
+    }
+}
+
 TEST(SourceSequences, StepTimingAtRealTimeFollowsTheTable) {
     Rig rig({"TQA30"});
     auto c = rig.connect(0, true);
