@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/float_convert.h"
 #include "app/number_format.h"
 #include "app/settings.h"
 #include "app/ui_text.h"
@@ -79,7 +80,7 @@ void write_results(std::ostream& out, int test_number, int phases, bool source) 
         const auto& table = source ? test.source_results[p] : test.results[p];
         for (int k = 0; k < HARM_ORDERS; ++k) {
             char verdict[512] = {};
-            harm_verdict_text(harm_shown_status(test, static_cast<int>(table[k][HR_STATUS])), nullptr, nullptr, verdict,
+            harm_verdict_text(harm_shown_status(test, clamp_to<int>(table[k][HR_STATUS])), nullptr, nullptr, verdict,
                               -1, false);
             const std::string status = marked ? std::string("N/A - ") + verdict : verdict;
             out << k + 1 << kTextGap10 << test_number << kTextGap10 << p + 1 << kTextGap10

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/eng_number.h"
+#include "app/float_convert.h"
 #include "app/ui_fonts.h"
 #include "app/ui_text.h"
 #include "app/window_utils.h"
@@ -116,7 +117,7 @@ void slot(const Page& p, const HarmTestRecord& t, int k, double fundamental_max,
     const double* e = t.results[phase][n - 1];
     const int x = PLOT_LEFT + k * p.slot_width;
     const int w = p.slot_width;
-    const HarmBarFamilies families = harm_status_families(static_cast<int>(e[HR_STATUS]), n, true);
+    const HarmBarFamilies families = harm_status_families(clamp_to<int>(e[HR_STATUS]), n, true);
     const bool max_grey = e[HR_MAXIMUM] < 0.005 || e[HR_MAXIMUM] < 0.006 * arms;
     const bool avg_grey = e[HR_AVERAGE] < 0.005 || e[HR_AVERAGE] < 0.006 * arms;
     const int top = static_cast<int>(p.top_db * p.ys);

@@ -11,6 +11,7 @@
 
 #include "app/dates.h"
 #include "app/eng_number.h"
+#include "app/float_convert.h"
 #include "app/neighbour_services.h"
 #include "app/test_kind_title.h"
 #include "app/text_utils.h"
@@ -741,7 +742,7 @@ void HarmReport::results_page(int i) {
             s() << "N/A";
         } else {
             char status[HARM_VERDICT_TEXT_SIZE];
-            harm_verdict_text(static_cast<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
+            harm_verdict_text(clamp_to<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
             s() << status;
         }
         s() << "\t" << avg << "\t";
@@ -817,7 +818,7 @@ void HarmReport::source_page(int j) {
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         const double* res = t.source_results[phase][n - 1];
         char status[HARM_VERDICT_TEXT_SIZE];
-        harm_verdict_text(static_cast<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
+        harm_verdict_text(clamp_to<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
         clear();
         s() << n << "\t" << status << "\t" << res[HR_MAXIMUM] << "\t" << res[HR_AVERAGE] << "\t";
         if (res[HR_LIMIT] <= 0) s() << "No Limit";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/eng_number.h"
+#include "app/float_convert.h"
 #include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "export/graph_bitmaps.h"
@@ -544,7 +545,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         s() << EngValue(maximum) << unit;
         cells.push_back(text());
         char status[HARM_VERDICT_TEXT_SIZE];
-        harm_verdict_text(static_cast<int>(e[HR_STATUS]), nullptr, nullptr, status, -1, !source_page);
+        harm_verdict_text(clamp_to<int>(e[HR_STATUS]), nullptr, nullptr, status, -1, !source_page);
         if (source_page) {
             if (limit <= 0) cells.push_back("No Limit");
             else cells.push_back((s() << EngValue(limit) << unit, text()));

@@ -5,6 +5,7 @@
 
 #include "app/comment_table.h"
 #include "app/dates.h"
+#include "app/float_convert.h"
 #include "app/neighbour_services.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
@@ -176,7 +177,7 @@ void harm_download_source(HWND window) {
             double* r = t.source_results[p][n - 1];
             const int k = read_values(r, 4);
             if (k == 4) {
-                const int status = static_cast<int>(r[HR_STATUS]);
+                const int status = clamp_to<int>(r[HR_STATUS]);
                 if (!harm_status_invalid(status)) continue;
                 log_invalid(n, status);
                 if (--budget >= 0) {

@@ -1,6 +1,7 @@
 // The harmonics table list: columns per table, data rows from the results file or the cache
 // files, and the results, source and difference tables of a finished test.
 #include "testrun/harm_tables.h"
+#include "app/float_convert.h"
 #include "testrun/harm_table_rows.h"
 
 #include <algorithm>
@@ -253,7 +254,7 @@ void harm_results_rows() {
     for (int p = 0; p < phase_count(); ++p) {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const double* r = g_current_test->results[p][n - 1];
-            const int s = static_cast<int>(r[HR_STATUS]);
+            const int s = clamp_to<int>(r[HR_STATUS]);
             status_text(s, status);
             const double limit = r[HR_LIMIT];
             if (s == 0)
@@ -279,7 +280,7 @@ void harm_source_rows() {
     for (int p = 0; p < phase_count(); ++p) {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const double* r = g_current_test->source_results[p][n - 1];
-            const int s = static_cast<int>(r[HR_STATUS]);
+            const int s = clamp_to<int>(r[HR_STATUS]);
             if (s == 0) {
                 status_text(s, status);
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%s", n, p + 1, status, r[HR_MAXIMUM],

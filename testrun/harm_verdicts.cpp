@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/float_convert.h"
 #include "app/ui_text.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
@@ -30,7 +31,7 @@ constexpr int UI_TEXT_POHC_SHORT = 926;
 constexpr int UI_TEXT_STL_LONG = 935;
 constexpr int UI_TEXT_POHC_LONG = 936;
 
-int status_of(double stored) { return static_cast<int>(stored); }
+int status_of(double stored) { return clamp_to<int>(stored); }
 
 bool class_is_a(int cls) { return cls == HARM_CLASS_A || cls == HARM_CLASS_A_600W; }
 

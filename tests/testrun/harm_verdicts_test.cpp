@@ -1,6 +1,7 @@
 // Status words, phase and source verdicts, the stored POHC exception and verdict texts.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "testrun/harm_limits.h"
@@ -106,6 +107,21 @@ TEST_F(HarmSeries, PhaseVerdictAddsThcPwhcAndThd) {
     g_harm_live_test.results[0][2][HR_STATUS] = 0x05;
     EXPECT_EQ(harm_phase_verdict_ex(0), 0x85);
     EXPECT_TRUE(harm_phase_has_failed_order(g_harm_live_test, 0));
+}
+
+// A damaged file may store any number as a status: it reads as the nearest integer, NaN as
+// nothing judged, with no conversion the sanitizers flag.
+TEST_F(HarmSeries, StatusesBeyondTheIntegersReadAtTheirEnds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    g_harmonics_settings.VerifySource = 2;
+    for (double stored : {7.86932e+179, -1e300, std::numeric_limits<double>::infinity(), nan}) {
+        g_harm_live_test = HarmTestRecord{};
+        g_harm_live_test.results[0][3][HR_STATUS] = stored;
+        g_harm_live_test.source_results[0][3][HR_STATUS] = stored;
+        harm_phase_verdicts_update();
+        EXPECT_EQ(harm_phase_has_failed_order(g_harm_live_test, 0), stored > 0) << stored;
+        EXPECT_EQ(harm_source_failed(g_harm_live_test, 0), stored > 0) << stored;
+    }
 }
 
 // A Class A test whose order 21 averages 1.4 x its limit while the POHC of the averages stays
