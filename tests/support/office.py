@@ -17,6 +17,7 @@ without it each call makes its own.
 """
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -68,7 +69,8 @@ def template_key(office, code):
     """Names the profile after the application's installed program and the module it holds."""
     real = os.path.realpath(office)
     stat = os.stat(real)
-    return hashlib.sha1(f"{real}|{stat.st_mtime_ns}|{stat.st_size}|{code}".encode()).hexdigest()[:16]
+    # "seen": profiles kept before they recorded the version they were made by are not taken.
+    return hashlib.sha1(f"{real}|{stat.st_mtime_ns}|{stat.st_size}|{code}|seen".encode()).hexdigest()[:16]
 
 
 def make_template(office, code, folder):
@@ -84,7 +86,27 @@ def make_template(office, code, folder):
     escaped = code.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
     with open(module, "w", encoding="utf-8") as f:
         f.write(MODULE_XML.format(code=escaped))
+    mark_version_seen(office, profile)
     return profile
+
+
+def mark_version_seen(office, profile):
+    """Records the application's version as the profile's last, as a start with windows does: until
+    then every start takes itself for the first after an upgrade and runs its drawing self-tests,
+    which fill sixteen 4096 x 4096 images and cost several times the workbooks' own work."""
+    status, said = run_limited([office, "--version"], dict(os.environ), TEMPLATE_SECONDS, "saying its version")
+    version = re.search(r"\b(\d+)\.(\d+)\.\d+", said)
+    settings = os.path.join(profile, "user", "registrymodifications.xcu")
+    if status != 0 or not version or not os.path.exists(settings):
+        return
+    item = ('<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse">'
+            f"<value>{version.group(1)}.{version.group(2)}</value></prop></item>\n")
+    with open(settings, encoding="utf-8") as f:
+        text = f.read()
+    if "ooSetupLastVersion" in text or "</oor:items>" not in text:
+        return
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text.replace("</oor:items>", item + "</oor:items>", 1))
 
 
 def template(office, scratch):
