@@ -1,6 +1,7 @@
 // Older ".vavozo" layouts: told by the magic on their first line, an older head, and the
 // harmonics and flicker bodies that earlier releases wrote.
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,13 @@ constexpr LegacyMagic kMagics[] = {
     {260677809, Head::full, false, HarmLayout::c, FlickerLayout::a},
     {266398625, Head::full, false, HarmLayout::b, FlickerLayout::a},
 };
+
+// The kind a file of this layout names, in today's numbering: the older layouts number the kinds
+// from 3 on two lower. A number past every kind is left as it is (no kind either way), not overflowed.
+int kind_in_todays_numbering(const LegacyMagic& entry, int stored) {
+    return entry.kind_raised && stored > 2 && stored <= std::numeric_limits<int>::max() - 2 ? stored + 2 : stored;
+}
+
 
 // What each harmonics layout holds, by its differences from layout A.
 struct HarmLayoutRow {
@@ -362,8 +370,7 @@ public:
         long long magic = 0;
         if (!in_->line(line) || !parse_int64(line, magic) || !(entry_ = legacy_magic(magic))) return;
         if (!read_head(*in_, file_, entry_->head, head_)) return;
-        kind_ = head_.header.test_kind;
-        if (entry_->kind_raised && kind_ > 2) kind_ += 2;
+        kind_ = kind_in_todays_numbering(*entry_, head_.header.test_kind);
         ok_ = true;
     }
     ~RememberedFile() {
@@ -419,7 +426,7 @@ int testfile_load_legacy(HWND owner, const char* path, long long magic, std::FIL
         return refuse_damaged(owner);
     }
     TestHeaderRecord& header = head.header;
-    if (entry->kind_raised && header.test_kind > 2) header.test_kind += 2;
+    header.test_kind = kind_in_todays_numbering(*entry, header.test_kind);
     const int kind = header.test_kind;
     if (kind_is_harmonics(kind)) {
         const HarmLayoutRow& row = harm_row(entry->harmonics);
@@ -475,8 +482,7 @@ int legacy_test_file_check(std::FILE* file) {
     if (!entry) return -1;
     OlderHead head;
     if (!read_head(in, file, entry->head, head)) return 0;
-    int kind = head.header.test_kind;
-    if (entry->kind_raised && kind > 2) kind += 2;
+    const int kind = kind_in_todays_numbering(*entry, head.header.test_kind);
     if (kind_is_harmonics(kind)) {
         OlderHarmonics read;
         return read_older_harmonics(in, file, harm_row(entry->harmonics), kind, read) ? 1 : 0;
