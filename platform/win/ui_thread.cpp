@@ -19,8 +19,11 @@ namespace {
 
 struct SentCall {
     std::function<void()> fn;
-    bool done = false;
+    bool done = false;  // under g_lock
     std::exception_ptr error;
+    // The sender's own: with one signal for all, each call served woke every thread still
+    // waiting, and a user-interface thread held up for seconds can have hundreds of senders.
+    std::condition_variable finished;
 };
 
 // Never destroyed (platform/forever.h): threads still running at exit may use it.
@@ -70,7 +73,7 @@ void run(const std::function<void()>& fn) {
     g_changed.notify_all();
     QCoreApplication::postEvent(g_waker, new QEvent(kServeEvent));
     std::unique_lock<std::mutex> hold(g_lock);
-    g_changed.wait(hold, [&] { return call->done; });
+    call->finished.wait(hold, [&] { return call->done; });
     if (call->error) std::rethrow_exception(call->error);
 }
 
@@ -92,6 +95,7 @@ void serve_sent_calls() {
             std::lock_guard<std::mutex> hold(g_lock);
             call->done = true;
         }
+        call->finished.notify_one();
         g_changed.notify_all();
     }
 }
