@@ -53,14 +53,14 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
     set_bar(record_bar, k);
     set_bar(time_bar, s);
     const std::uint64_t t0 = clock_ms();
-    const std::optional<HarmonicSample> first =
-        g_current_test->records.empty() ? std::nullopt : std::optional(g_current_test->records.front());
-    while (g_replay_state && first && k <= k_max) {
+    const bool any = !g_current_test->records.empty();
+    const auto first_ms = any ? g_current_test->records.front().time_ms : decltype(HarmonicSample::time_ms){};
+    while (g_replay_state && any && k <= k_max) {
         const std::uint64_t elapsed = clock_ms() - t0;
         g_replay_elapsed_ms = static_cast<std::int64_t>(elapsed);
         const std::optional<HarmonicSample> r = shown_record(k);
         if (!r) break;
-        if (elapsed >= r->time_ms - first->time_ms) {
+        if (elapsed >= r->time_ms - first_ms) {
             g_harm_latest_records[g_shown_phase] = *r;
             set_bar(record_bar, k++);
             if (elapsed > static_cast<std::uint64_t>(s - 1) * 1000 + TIME_WINDOW_MS) set_bar(time_bar, s++);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "app/neighbour_services.h"
@@ -473,8 +474,10 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         std::sort(pictures.begin(), pictures.end());
         for (const fs::path& picture : pictures) {
             std::ifstream in(picture, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();  // whole, not a character at a time through unoptimised iterators
             take(picture.filename().string());
-            take(std::string(std::istreambuf_iterator<char>(in), {}));
+            take(bytes.str());
         }
         EXPECT_FALSE(pictures.empty());
         EXPECT_EQ(digest, expected[phase]) << saved << std::hex << " digest 0x" << digest << "\n" << dump_;
