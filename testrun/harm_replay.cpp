@@ -54,7 +54,7 @@ DWORD WINAPI harm_replay_thread(LPVOID) {
     set_bar(time_bar, s);
     const std::uint64_t t0 = clock_ms();
     const bool any = !g_current_test->records.empty();
-    const auto first_ms = any ? g_current_test->records.front().time_ms : decltype(HarmonicSample::time_ms){};
+    const std::uint64_t first_ms = any ? g_current_test->records.front().time_ms : 0;
     while (g_replay_state && any && k <= k_max) {
         const std::uint64_t elapsed = clock_ms() - t0;
         g_replay_elapsed_ms = static_cast<std::int64_t>(elapsed);
