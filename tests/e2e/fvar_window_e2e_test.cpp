@@ -155,8 +155,9 @@ TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded
     start_bench("TQA02");
     open(KIND_FREQ_VAR);
     run_to_the_end("PH1");
-    EXPECT_EQ(count_of("config,119,0"), 1);
-    EXPECT_EQ(count_of("Frequency,50.00"), 1);  // the plain line on a single-phase source
+    // At the entry (the phase) or the test page (the supply), and both again at Start Source.
+    EXPECT_EQ(count_of("config,119,0"), 2);
+    EXPECT_EQ(count_of("Frequency,50.00"), 2);  // the plain line on a single-phase source
 
     choose(19562, 1);
     type_text(19564, "display flickered at 48.5 Hz");
@@ -221,9 +222,10 @@ TEST_F(FvarOnBench, AThreePhaseClassThreeRunPlaysItsRampsOnEveryPhase) {
     choose(19525, 1);
     ASSERT_NO_FATAL_FAILURE(run_to_the_end("PH2"));
     EXPECT_EQ(played_steps("PH2").size(), 3u * (8 + 8) + 3u * (12 + 12));
-    EXPECT_EQ(count_of("config,119,3"), 1);
-    EXPECT_EQ(count_of("wiring,3phase"), 1);
-    EXPECT_EQ(count_of("config,41?"), 1);
+    // Once before Start Source and once in it.
+    EXPECT_EQ(count_of("config,119,3"), 2);
+    EXPECT_EQ(count_of("wiring,3phase"), 2);
+    EXPECT_EQ(count_of("config,41?"), 2);
 }
 
 TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {

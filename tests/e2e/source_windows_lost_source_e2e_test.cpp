@@ -8,8 +8,11 @@
 // again, or only its connection dropped while it plays on; the engineer goes on as the window
 // offers (Previous, "Clear results" and Next where the window has them; Start Source; Begin), and
 // the bench's records show that the source was stopped, that nothing played until its output was
-// confirmed on again, and that the wizard's set-up and the window's own (phase selection
-// included) came first.
+// confirmed on again at the test's own supply, and that the wizard's set-up and the window's own
+// (phase selection included) came first; behind the message the window already shows the output
+// unknown and that the source needs Start Source. The third table: the nine windows with a test
+// typed or loaded from its file, at 100 V and at 230 V: the supply goes to the source after its
+// last reset and before the output comes on, and the output comes on at it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,14 +155,19 @@ protected:
         command(id, CBN_SELENDOK);
     }
 
+    // The window of a test kind, as the wizard opens it at its step.
+    void open_window(int kind, int step) {
+        g_test_kind = kind;
+        wizard_set_step(step);
+        deliver_posted();
+    }
+
     // The window opened, its source started and set up as a run needs it, ready to begin. The
     // flicker simulation measures with the analyser or with an external unit.
     void open_ready(bool external_unit = false) {
         switch (win_) {
         case Win::dips:
-            g_test_kind = KIND_DIPS_2004;
-            wizard_set_step(WIZARD_STEP_DIPS);
-            deliver_posted();
+            open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS);
             command(18154);
             command(18290);
             command(18234 + 3);  // the second dip
@@ -167,9 +175,7 @@ protected:
             type_text(18276, "10");
             break;
         case Win::dc_dips:
-            g_test_kind = KIND_DC_DIPS;
-            wizard_set_step(WIZARD_STEP_DC_DIPS);
-            deliver_posted();
+            open_window(KIND_DC_DIPS, WIZARD_STEP_DC_DIPS);
             command(18415 + 9);  // a second row
             command(18404);
             command(18587);
@@ -178,16 +184,12 @@ protected:
             type_text(18572, "10");
             break;
         case Win::dc_ripple:
-            g_test_kind = KIND_DC_RIPPLE;
-            wizard_set_step(WIZARD_STEP_DC_RIPPLE);
-            deliver_posted();
+            open_window(KIND_DC_RIPPLE, WIZARD_STEP_DC_RIPPLE);
             command(19321);
             ASSERT_EQ(g_dcripple_state, 1);
             break;
         case Win::ih:
-            g_test_kind = KIND_HARM_IMMUNITY;
-            wizard_set_step(WIZARD_STEP_HARMONICS_IMMUNITY);
-            deliver_posted();
+            open_window(KIND_HARM_IMMUNITY, WIZARD_STEP_HARMONICS_IMMUNITY);
             choose(18724, IH_CLASS_1);
             SendMessageA(ui_find_control(18728), BM_SETCHECK, BST_UNCHECKED, 0);
             command(18728);  // every stage may be run on its own
@@ -199,17 +201,13 @@ protected:
             ASSERT_EQ(g_ih_stage_state, 1);
             break;
         case Win::vfluct:
-            g_test_kind = KIND_VOLT_FLUCT;
-            wizard_set_step(WIZARD_STEP_VOLTAGE_FLUCTUATION);
-            deliver_posted();
+            open_window(KIND_VOLT_FLUCT, WIZARD_STEP_VOLTAGE_FLUCTUATION);
             command(19403);
             command(19453);
             ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
             break;
         case Win::fvar:
-            g_test_kind = KIND_FREQ_VAR;
-            wizard_set_step(WIZARD_STEP_FREQUENCY_VARIATION);
-            deliver_posted();
+            open_window(KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION);
             choose(19525, 3);  // Class X: ramps of a minute, long enough to fail one midway
             type_text(19537, "60");
             command(19502);
@@ -555,14 +553,66 @@ class SourceRecovery : public SourceWindowOnBench,
 protected:
     void SetUp() override {
         SourceWindowOnBench::SetUp();
-        // "Clear results" is answered Yes, as the engineer who goes back to the set-up does.
+        // "Clear results" is answered Yes, as the engineer who goes back to the set-up does. What
+        // the window shows behind the lost source's message is read while the message is up.
         platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
             boxes.push_back(r);
+            if (r.caption == "Connection Failed") {
+                const int status = status_line(recovery_case().win);
+                shown_behind_message_ = text(recovery_case().indicator) + " / " + (status ? text(status) : "");
+            }
             return r.caption == "Clear results" ? IDYES : IDOK;
         });
     }
 
     const RecoveryCase& recovery_case() const { return std::get<0>(GetParam()); }
+
+    // The line under the output indicator that says what the source is doing; 0 where the window
+    // has none.
+    static int status_line(Win win) {
+        switch (win) {
+        case Win::dips: return 18298;
+        case Win::dc_dips: return 18590;
+        case Win::dc_ripple: return 19324;
+        case Win::ih: return 18952;
+        case Win::vfluct: return 19456;
+        case Win::fvar: return 19554;
+        default: return 0;
+        }
+    }
+
+    // The level the test runs at, and whether it is a DC level.
+    double test_volts() const {
+        switch (win_) {
+        case Win::dips: return dips_current_config().nominal_voltage;
+        case Win::dc_dips: return g_dcdips_setup.dc_voltage;
+        case Win::dc_ripple: return g_dcripple_settings.dc_voltage;
+        case Win::ih: return g_immunity_settings.nominal_voltage;
+        case Win::vfluct: return g_vfluct_settings.nominal_voltage;
+        case Win::fvar: return g_fvar_settings.nominal_voltage;
+        case Win::flicker_sim: return g_flicker_simulation_settings.output_index == 0 ? 230.0 : 120.0;
+        case Win::inrush_eval:
+        case Win::im_meas: return g_source_settings.voltage_v;
+        }
+        return 0.0;
+    }
+    bool test_is_dc() const { return win_ == Win::dc_dips || win_ == Win::dc_ripple; }
+
+    // The output came on again at the test's level, a DC level for a DC test.
+    void expect_switched_on_at_the_tests_supply(std::size_t from) const {
+        const std::vector<sim::OutputEvent> record = bench->output_record(kSource);
+        const auto on = std::find_if(record.begin() + static_cast<long>(std::min(from, record.size())), record.end(),
+                                     [](const sim::OutputEvent& e) { return e.shape == "on"; });
+        ASSERT_NE(on, record.end()) << record_text();
+        EXPECT_NEAR(on->volts, test_volts(), 0.005) << on->line();
+        if (test_is_dc()) {
+            EXPECT_EQ(on->frequency, 0.0) << on->line();
+        } else {
+            EXPECT_GT(on->frequency, 0.0) << on->line();
+        }
+    }
+
+    std::string shown_behind_message_;
 
     // The phases the events of the record from..to played on.
     std::set<std::string> phases_played(std::size_t from, std::size_t to) const {
@@ -630,6 +680,15 @@ TEST_P(SourceRecovery, AfterALossOnlyAWholeSetUpAndAConfirmedOutputPlayAgain) {
     const std::string said = std::find_if(boxes.begin(), boxes.end(), [](const auto& b) {
                                  return b.caption == "Connection Failed";
                              })->text;
+    // Behind the message the output is already shown unknown, and the status line says what the
+    // source needs; both stay so until Start Source.
+    const std::string unknown = c.capitals ? "ON?" : "On?";
+    const int status = status_line(c.win);
+    const std::string needs = status ? "AC Source needs Start Source" : "";
+    EXPECT_EQ(shown_behind_message_, unknown + " / " + needs);
+    if (status) {
+        EXPECT_EQ(text(status), needs);
+    }
     // The source is tried once on a new connection and told to stop what it plays.
     if (outage == Outage::drop_once) {
         EXPECT_NE(said.find(source_stop_outcome_text(true)), std::string::npos) << said;
@@ -673,6 +732,7 @@ TEST_P(SourceRecovery, AfterALossOnlyAWholeSetUpAndAConfirmedOutputPlayAgain) {
     ASSERT_TRUE(begin_and_play(c.begin, record_from)) << boxes_said() << record_text();
     EXPECT_EQ(lost_messages(), 0);
     expect_setup_before_output_on(commands_from);
+    expect_switched_on_at_the_tests_supply(record_from);
     expect_played_only_on_an_output_switched_on(record_from);
     // The events play only on phases they played on before the loss: a one-phase test stays on
     // its phase, not on every phase of the three-phase source.
@@ -784,46 +844,34 @@ protected:
         const std::string typed = std::to_string(static_cast<int>(volts));
         switch (win_) {
         case Win::dips:
-            g_test_kind = KIND_DIPS_2004;
-            wizard_set_step(WIZARD_STEP_DIPS);
-            deliver_posted();
+            open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS);
             command(18153);
             type_text(18162, typed.c_str());
             command(18196);
             command(18154);
             break;
         case Win::dc_dips:
-            g_test_kind = KIND_DC_DIPS;
-            wizard_set_step(WIZARD_STEP_DC_DIPS);
-            deliver_posted();
+            open_window(KIND_DC_DIPS, WIZARD_STEP_DC_DIPS);
             type_text(18408, typed.c_str());
             command(18404);
             break;
         case Win::dc_ripple:
-            g_test_kind = KIND_DC_RIPPLE;
-            wizard_set_step(WIZARD_STEP_DC_RIPPLE);
-            deliver_posted();
+            open_window(KIND_DC_RIPPLE, WIZARD_STEP_DC_RIPPLE);
             type_text(19305, typed.c_str());
             break;
         case Win::ih:
-            g_test_kind = KIND_HARM_IMMUNITY;
-            wizard_set_step(WIZARD_STEP_HARMONICS_IMMUNITY);
-            deliver_posted();
+            open_window(KIND_HARM_IMMUNITY, WIZARD_STEP_HARMONICS_IMMUNITY);
             choose(18724, IH_CLASS_1);
             type_text(18732, typed.c_str());
             for (int page = 0; page < 3; ++page) command(18703);
             break;
         case Win::vfluct:
-            g_test_kind = KIND_VOLT_FLUCT;
-            wizard_set_step(WIZARD_STEP_VOLTAGE_FLUCTUATION);
-            deliver_posted();
+            open_window(KIND_VOLT_FLUCT, WIZARD_STEP_VOLTAGE_FLUCTUATION);
             type_text(19434, typed.c_str());
             command(19403);
             break;
         case Win::fvar:
-            g_test_kind = KIND_FREQ_VAR;
-            wizard_set_step(WIZARD_STEP_FREQUENCY_VARIATION);
-            deliver_posted();
+            open_window(KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION);
             type_text(19533, typed.c_str());
             command(19502);
             break;
@@ -967,9 +1015,7 @@ TEST_P(UnconfirmedOutput, StartsNoRun) {
     start_lab(c.win, c.scale, c.lab);
     bench->set_fault(kSource, {.kind = sim::FaultKind::replace, .word = "relay", .text = "0,0,0"});
     if (c.win == Win::dips) {
-        g_test_kind = KIND_DIPS_2004;
-        wizard_set_step(WIZARD_STEP_DIPS);
-        deliver_posted();
+        open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS);
         command(18154);
     } else {
         ASSERT_NO_FATAL_FAILURE(open_ready(true));
