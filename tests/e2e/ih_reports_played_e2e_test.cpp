@@ -1,0 +1,118 @@
+// Harmonics and interharmonics immunity tests run on the bench's AC source, their reports set
+// against what the source was told and played: the text export's interharmonic ranges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/neighbour_services.h"
+#include "export/export_job.h"
+#include "platform/automation/automation.h"
+#include "tests/e2e/immunity_bench.h"
+#include "tests/immunity/ih_window_fixture.h"
+#include "tests/platform/automation_test_support.h"
+
+namespace {
+
+// The stages run this much faster than real time.
+constexpr double kPlayedScale = 100.0;
+constexpr int kIhExport = 18946;
+
+class IhPlayedOnBench : public immunity_bench::ImmunityOnBench<ih_test::IhWindowFixture> {
+protected:
+    void SetUp() override {
+        ImmunityOnBench::SetUp();
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return r.caption == "Clear results" ? IDYES : IDOK;
+        });
+        start_bench("TQA02", kPlayedScale);
+    }
+    void TearDown() override {
+        ImmunityOnBench::TearDown();
+        platform::reset_spreadsheet_install();
+        g_export_options = ExportOptions{};
+        g_export_path[0] = '\0';
+    }
+
+    static bool reach(int state) {
+        return wait_until([state] { return g_ih_stage_state == state; });
+    }
+
+    // Class X with only the stage of one box ticked, from the EUT Setup page on to its levels.
+    static void class_x_with(int stage_box) {
+        choose(18724, IH_CLASS_X);
+        for (int id : {18735, 18737, 18739, 18741}) tick(id, id == stage_box);
+        press_ih(18703);
+    }
+
+    std::string export_text(const std::string& stem) {
+        export_to(1105, data_dir_ + "/" + stem, [] { return press_ih(kIhExport); });
+        std::ifstream in(data_dir_ + "/" + stem + ".txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+};
+
+// Class X with only the interharmonics: each range the text export lists is the span of steps the
+// source played at that range's voltage, from its first frequency to its last.
+TEST_F(IhPlayedOnBench, TheTextExportLabelsEachInterharmonicRangeAsTheSourcePlayedIt) {
+    open_ih(KIND_HARM_IMMUNITY);
+    class_x_with(18739);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    // No harmonic order: the stage goes straight on to Class 2's five interharmonic levels.
+    for (int k = 0; k < 25; ++k) type_text(18823 + 4 * k, "N/A");
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    press_ih(18949);
+    press_ih(18940);
+    press_ih(18954);
+    ASSERT_TRUE(reach(5));
+    const std::size_t mark = bench->output_record(0).size();
+    press_ih(18958);
+    ASSERT_TRUE(reach(7));
+    choose(18968, 1);
+    press_ih(18704);
+
+    struct Span {
+        double from, to, volts;
+    };
+    std::vector<Span> played;
+    const std::vector<sim::OutputEvent> record = bench->output_record(0);
+    for (std::size_t i = mark; i < record.size(); ++i) {
+        if (record[i].shape != "interharmonic" || record[i].components.empty()) continue;
+        const sim::OutputComponent& c = record[i].components[0];
+        if (played.empty() || std::fabs(played.back().volts - c.volts) > 1e-6) played.push_back({c.frequency, c.frequency, c.volts});
+        else played.back().to = c.frequency;
+    }
+    ASSERT_EQ(played.size(), 5u) << record_text();
+
+    const std::string text = export_text("ih_ranges");
+    const std::size_t section = text.find("\"Individual Harmonics and Interharmonics\"");
+    ASSERT_NE(section, std::string::npos) << text;
+    const std::string lines = text.substr(section, text.find("\"Results\"", section) - section);
+    const std::regex range(R"re("Range +([0-9,.]+) to +([0-9,.]+)" *\t([0-9.]+)%)re");
+    const auto number = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+        return std::stod(s);
+    };
+    std::vector<Span> labelled;
+    for (std::sregex_iterator m(lines.begin(), lines.end(), range), end; m != end; ++m)
+        labelled.push_back({number((*m)[1]), number((*m)[2]), number((*m)[3]) / 100.0 * 230.0});
+    ASSERT_EQ(labelled.size(), played.size()) << lines;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_NEAR(labelled[i].from, played[i].from, 0.05) << i << "\n" << lines;
+        EXPECT_NEAR(labelled[i].to, played[i].to, 0.05) << i << "\n" << lines;
+        EXPECT_NEAR(labelled[i].volts, played[i].volts, 0.006) << i;
+    }
+}
+
+}  // namespace
