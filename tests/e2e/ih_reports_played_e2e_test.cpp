@@ -1,9 +1,12 @@
 // Harmonics and interharmonics immunity tests run on the bench's AC source, their reports set
-// against what the source was told and played: the text export's interharmonic ranges.
+// against what the source was told and played: the text export's interharmonic ranges, and a
+// Class X flat curve in the window, the reports and the test file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,8 +17,10 @@
 #include "export/export_job.h"
 #include "platform/automation/automation.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/immunity/ih_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/reports/workbook_report_fixture.h"
 
 namespace {
 
@@ -51,6 +56,31 @@ protected:
         press_ih(18703);
     }
 
+    // The flat curve and its overswing run from the Schedule, judged Pass, back on the Schedule;
+    // the wall time at which the source took the stage's first command.
+    std::time_t run_flat_curve() {
+        press_ih(18932);
+        const std::size_t from = bench->exchanges(0).size();
+        press_ih(18954);
+        EXPECT_TRUE(reach(4)) << g_ih_stage_state;
+        press_ih(18958);
+        EXPECT_TRUE(reach(6)) << g_ih_stage_state;
+        choose(18968, 1);
+        press_ih(18704);
+        const std::vector<sim::Exchange> all = bench->exchanges(0);
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].direction == sim::Exchange::Direction::received && all[i].text == "MODE,IEC61000")
+                return std::chrono::system_clock::to_time_t(all[i].time);
+        ADD_FAILURE() << "the source was not told to begin the flat curve";
+        return 0;
+    }
+
+    std::string export_workbook(const std::string& stem) {
+        return export_report(true, stem, [] { return press_ih(kIhExport); });
+    }
+    std::string export_document(const std::string& stem) {
+        return export_report(false, stem, [] { return press_ih(kIhExport); });
+    }
     std::string export_text(const std::string& stem) {
         export_to(1105, data_dir_ + "/" + stem, [] { return press_ih(kIhExport); });
         std::ifstream in(data_dir_ + "/" + stem + ".txt", std::ios::binary);
@@ -113,6 +143,67 @@ TEST_F(IhPlayedOnBench, TheTextExportLabelsEachInterharmonicRangeAsTheSourcePlay
         EXPECT_NEAR(labelled[i].to, played[i].to, 0.05) << i << "\n" << lines;
         EXPECT_NEAR(labelled[i].volts, played[i].volts, 0.006) << i;
     }
+}
+
+// The source takes the flat curve in whole percents: a fraction is refused with a message saying
+// so; the whole level typed is what the page shows, the source is told and plays, every report
+// says and the test file brings back.
+TEST_F(IhPlayedOnBench, AClassXFlatCurveIsShownPlayedAndReportedAtTheWholePercentTheSourceTakes) {
+    open_ih(KIND_HARM_IMMUNITY);
+    class_x_with(18735);
+    ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    type_text(18747, "92.7");
+    press_ih(18747, EN_UPDATE);
+    EXPECT_EQ(text(18745), "N/A");
+    boxes.clear();
+    press_ih(18703);
+    EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Invalid Flat Curve level, Set a whole percent between 70% and 99%");
+    ASSERT_TRUE(platform::render_message_box_png(boxes[0], "ih_flat_curve_fraction_refused_box.png"));
+    type_text(18747, "92");
+    press_ih(18747, EN_UPDATE);
+    EXPECT_EQ(text(18745), "1.02702");
+    press_ih(18703);
+    press_ih(18704);
+    ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    EXPECT_EQ(text(18747), "92.0");
+    press_ih(18703);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+
+    press_ih(18949);
+    const std::size_t sent = bench->commands(0).size();
+    const std::size_t mark = bench->output_record(0).size();
+    run_flat_curve();
+    const std::vector<std::string> commands = bench->commands(0);
+    EXPECT_NE(std::find(commands.begin() + static_cast<std::ptrdiff_t>(sent), commands.end(), "IEC413,flat,classx,92"),
+              commands.end());
+    int flats = 0;
+    const std::vector<sim::OutputEvent> record = bench->output_record(0);
+    for (std::size_t i = mark; i < record.size(); ++i) {
+        if (record[i].shape != "flat") continue;
+        ++flats;
+        EXPECT_EQ(record[i].flat_percent, 92.0);
+    }
+    EXPECT_EQ(flats, 1) << record_text();
+
+    const std::string book = export_workbook("ih_flat");
+    // The workbook holds the level as a percentage, as the spreadsheet reads "92.00%".
+    EXPECT_EQ(workbook_cell::value(automation_test::read_back(book), "Harmonic Combination!D16"), "n 0.92");
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
+    const std::vector<std::string> pages = pdf_reading::pages(export_document("ih_flat"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pdf_reading::line_with(pages[0], "Overswing Percentage").find("92%"), std::string::npos) << pages[0];
+    EXPECT_NE(export_text("ih_flat").find("\"Voltage Level\"               \t92.00%\n"), std::string::npos);
+
+    const std::string saved = data_dir_ + "/ih_flat";
+    export_to(1149, saved, [] { return press_ih(kIhExport); });
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    open_saved_without_source(saved + ".vovava");
+    ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
+    EXPECT_EQ(g_immunity_settings.HarmCombTLevel, 92.0);
 }
 
 }  // namespace

@@ -114,6 +114,9 @@ TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
     EXPECT_EQ(text(18745), "N/A");
     press_ih(18703);
     EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    SetWindowTextA(ui_find_control(18747), "92.7");
+    press_ih(18747, EN_UPDATE);
+    EXPECT_EQ(text(18745), "N/A") << "the source plays no fraction of a percent";
     SetWindowTextA(ui_find_control(18747), "70");
     press_ih(18747, EN_UPDATE);
     EXPECT_EQ(text(18745), "1.22022");
@@ -153,7 +156,8 @@ TEST_F(IhWindow, ARefusedClassXLevelIsNamedWithItsBounds) {
     } cases[] = {
         {18760, "abc", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
         {18760, "20000", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
-        {18747, "69", "Invalid Flat Curve level, Set a level between 70.0% and 99.0%"},
+        {18747, "69", "Invalid Flat Curve level, Set a whole percent between 70% and 99%"},
+        {18747, "92.7", "Invalid Flat Curve level, Set a whole percent between 70% and 99%"},
         {18751, "0", "Invalid H3 Overswing level, Set a level above 0.0% and up to 10000.0%"},
     };
     for (const auto& c : cases) {
@@ -251,7 +255,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
         const char* message;
     } cases[] = {
         {2, "The template \"Empty value\" is incomplete and was not loaded: HarmCombH5OverSwing has no value"},
-        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a level between 70.0% and 99.0%"},
+        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a whole percent between 70% and 99%"},
     };
     for (const auto& c : cases) {
         boxes.clear();
