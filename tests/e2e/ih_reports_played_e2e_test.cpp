@@ -1,6 +1,7 @@
 // Harmonics and interharmonics immunity tests run on the bench's AC source, their reports set
-// against what the source was told and played: the text export's interharmonic ranges, and a
-// Class X flat curve in the window, the reports and the test file.
+// against what the source was told and played: the text export's interharmonic ranges, a Class X
+// flat curve in the window, the reports and the test file, and the date every report of a test
+// carries once an earlier test's results were cleared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@
 
 namespace {
 
-// The stages run this much faster than real time.
+// The stages run this much faster than real time; report dates stay wall time.
 constexpr double kPlayedScale = 100.0;
 constexpr int kIhExport = 18946;
 
@@ -89,6 +90,37 @@ protected:
         return s.str();
     }
 
+    // The wall time a report's header gives ("05th March 2025 - 10:20:30"); -1 when it has none.
+    static std::time_t report_date(const std::string& text) {
+        static const std::regex date(R"((\d{2})(?:st|nd|rd|th) ([A-Z][a-z]+) (\d{4}) - (\d{2}):(\d{2}):(\d{2}))");
+        static const char* const months[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                               "July",    "August",   "September", "October", "November", "December"};
+        std::smatch m;
+        if (!std::regex_search(text, m, date)) return -1;
+        std::tm t{};
+        t.tm_mday = std::stoi(m[1]);
+        t.tm_mon = static_cast<int>(std::find(months, months + 12, m[2].str()) - months);
+        t.tm_year = std::stoi(m[3]) - 1900;
+        t.tm_hour = std::stoi(m[4]);
+        t.tm_min = std::stoi(m[5]);
+        t.tm_sec = std::stoi(m[6]);
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    }
+
+    // The workbook's and the document's headers both carry a date within the run that began
+    // between `begun` and the source's first command of it.
+    void expect_dated_by_run(const std::string& stem, std::time_t begun, std::time_t commanded) {
+        const std::vector<std::string> lines = automation_test::read_back(export_workbook(stem));
+        const std::string header = workbook_cell::value(lines, "Caldrix Report!A1");
+        const std::vector<std::string> pages = pdf_reading::pages(export_document(stem));
+        ASSERT_FALSE(pages.empty()) << stem;
+        for (const std::string& text : {header, pages[0]}) {
+            const std::time_t date = report_date(text);
+            EXPECT_GE(date, begun) << stem << ": " << text;
+            EXPECT_LE(date, commanded) << stem << ": " << text;
+        }
+    }
 };
 
 // Class X with only the interharmonics: each range the text export lists is the span of steps the
@@ -204,6 +236,46 @@ TEST_F(IhPlayedOnBench, AClassXFlatCurveIsShownPlayedAndReportedAtTheWholePercen
     open_saved_without_source(saved + ".vovava");
     ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
     EXPECT_EQ(g_immunity_settings.HarmCombTLevel, 92.0);
+}
+
+// A Class 2 test run and cleared by going back to the set-up, a Class X test run 25 minutes later
+// (here seconds) in its place, then a new Class 1 test whose sweep was stopped on its way: each
+// test's reports carry the date of its own first stage run, never one of a cleared or stopped run.
+TEST_F(IhPlayedOnBench, EachTestsReportsAreDatedByTheFirstRunOfItsOwnResults) {
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_2);
+    press_ih(18949);
+    const std::time_t cleared = run_flat_curve();
+    press_ih(18704);  // "Clear results", answered Yes
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    press_ih(18704);
+    press_ih(18704);
+    class_x_with(18735);
+    press_ih(18703);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    press_ih(18949);
+    const std::time_t class_x_begun = std::time(nullptr);
+    const std::time_t class_x = run_flat_curve();
+    ASSERT_GT(class_x_begun, cleared);
+    expect_dated_by_run("ih_class_x", class_x_begun, class_x);
+
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    g_source_link.connected = 1;  // as the wizard's source page leaves it for the next test
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_1);
+    press_ih(18949);
+    const std::time_t class_1_begun = std::time(nullptr);
+    const std::time_t class_1 = run_flat_curve();
+    press_ih(18936);
+    press_ih(18954);
+    ASSERT_TRUE(reach(2));
+    press_ih(18953);
+    EXPECT_EQ(g_ih_stage_state, 0);
+    press_ih(18704);
+    EXPECT_EQ(text(18935), "Pending...");
+    expect_dated_by_run("ih_class_1", class_1_begun, class_1);
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ TEST_F(IhSchedule, ClosingReturnsToTheWizardAndTheNextTestStartsAfresh) {
 
 namespace {
 
-class IhSaved : public ih_test::IhWindowFixture {};
+class IhSaved : public IhWindow {};
 
 TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     open_ih(KIND_HARM_IMMUNITY);
@@ -525,6 +525,41 @@ TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     text_read << csv.rdbuf();
     EXPECT_NE(text_read.str().find("display froze at 450 Hz"), std::string::npos) << text_read.str();
     EXPECT_NE(text_read.str().find("Fail"), std::string::npos);
+}
+
+// A file an older build wrote holds the flat curve as typed, 92.7 %, where the source played
+// 92 %: it opens with the level played, and with its own date, which goes with its results when
+// they are cleared.
+TEST_F(IhSaved, AnOlderFileOpensWithTheFlatCurvePlayedAndItsDateGoesWithItsResults) {
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_X);
+    ImmunitySettings& s = g_immunity_settings;
+    s.HarmCombTLevel = 92.7;
+    s.combination.verdict = 2;
+    const TestDate run = {30, 20, 10, 5, 2, 124, 2, 64, 0};
+    g_test_date = run;
+    ih_show_page(IH_PAGE_SCHEDULE);
+    const std::string saved = data_dir_ + "/ih_older";
+    export_to(1149, saved, [] { return press_ih(18946); });
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    ih_settings_defaults();
+    g_test_date = TestDate{};
+
+    open_saved_without_source(saved + ".vovava");
+    ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
+    EXPECT_EQ(g_immunity_settings.HarmCombTLevel, 92.0);
+    export_to(1105, data_dir_ + "/ih_older", [] { return press_ih(18946); });
+    EXPECT_NE(file_text(data_dir_ + "/ih_older.txt").find("\"Voltage Level\"               \t92.00%\n"), std::string::npos);
+    EXPECT_EQ(std::memcmp(&g_test_date, &run, sizeof run), 0) << "the loaded test keeps its date";
+
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Clear results" ? IDYES : IDOK;
+    });
+    press_ih(18704);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    EXPECT_EQ(g_test_date.tm_mday, 0) << "the cleared results take their date with them";
 }
 
 }  // namespace
