@@ -386,6 +386,7 @@ void ih_page_step(bool forward) {
         if (message(ui_ih_window(), "Returning to setup will clear any results\nWould you like to return to setup?",
                     "Clear results", MB_YESNO | MB_ICONINFORMATION) == IDYES) {
             ih_results_clear(g_immunity_settings);
+            ih_test_date_sync();
             next = IH_PAGE_HARMONIC_LEVELS;
             if (source_connected()) source_output_off(false);
         }
@@ -711,6 +712,9 @@ bool ih_open() {
         ih_settings_defaults();
         g_ih_page = IH_PAGE_EUT_SETUP;
     }
+    // A new test has no date yet; a loaded one keeps its own for the stages it judged.
+    ih_test_dates_forget();
+    ih_test_date_sync();
     if (source_connected()) {
         comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
         comms_send("*RST;\n", &g_source_link);

@@ -525,7 +525,7 @@ TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
          [] { g_immunity_settings.nominal_voltage = 301; }, as_written, "Nominal Voltage 301 V"},
         {"4-13: a flat curve not tested while it runs", KIND_HARM_IMMUNITY, testfile_save_ih,
          [] { g_immunity_settings.HarmCombTLevel = -1; }, as_written,
-         "HarmCombTLevel=-1: Set a level between 70.0% and 99.0%"},
+         "HarmCombTLevel=-1: Set a whole percent between 70% and 99%"},
         {"4-13: a sweep level past its field", KIND_HARM_IMMUNITY, testfile_save_ih,
          [] { g_immunity_settings.sweep_levels[0] = 20000; }, as_written, "SweepInFreqRangeOneLevel=20000"},
         {"4-13: a level not a number", KIND_HARM_IMMUNITY_3PH, testfile_save_ih,

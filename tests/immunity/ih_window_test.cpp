@@ -114,6 +114,9 @@ TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
     EXPECT_EQ(text(18745), "N/A");
     press_ih(18703);
     EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    SetWindowTextA(ui_find_control(18747), "92.7");
+    press_ih(18747, EN_UPDATE);
+    EXPECT_EQ(text(18745), "N/A") << "the source plays no fraction of a percent";
     SetWindowTextA(ui_find_control(18747), "70");
     press_ih(18747, EN_UPDATE);
     EXPECT_EQ(text(18745), "1.22022");
@@ -153,7 +156,8 @@ TEST_F(IhWindow, ARefusedClassXLevelIsNamedWithItsBounds) {
     } cases[] = {
         {18760, "abc", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
         {18760, "20000", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
-        {18747, "69", "Invalid Flat Curve level, Set a level between 70.0% and 99.0%"},
+        {18747, "69", "Invalid Flat Curve level, Set a whole percent between 70% and 99%"},
+        {18747, "92.7", "Invalid Flat Curve level, Set a whole percent between 70% and 99%"},
         {18751, "0", "Invalid H3 Overswing level, Set a level above 0.0% and up to 10000.0%"},
     };
     for (const auto& c : cases) {
@@ -251,7 +255,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
         const char* message;
     } cases[] = {
         {2, "The template \"Empty value\" is incomplete and was not loaded: HarmCombH5OverSwing has no value"},
-        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a level between 70.0% and 99.0%"},
+        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a whole percent between 70% and 99%"},
     };
     for (const auto& c : cases) {
         boxes.clear();
@@ -484,7 +488,7 @@ TEST_F(IhSchedule, ClosingReturnsToTheWizardAndTheNextTestStartsAfresh) {
 
 namespace {
 
-class IhSaved : public ih_test::IhWindowFixture {};
+class IhSaved : public IhWindow {};
 
 TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     open_ih(KIND_HARM_IMMUNITY);
@@ -521,6 +525,41 @@ TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     text_read << csv.rdbuf();
     EXPECT_NE(text_read.str().find("display froze at 450 Hz"), std::string::npos) << text_read.str();
     EXPECT_NE(text_read.str().find("Fail"), std::string::npos);
+}
+
+// A file an older build wrote holds the flat curve as typed, 92.7 %, where the source played
+// 92 %: it opens with the level played, and with its own date, which goes with its results when
+// they are cleared.
+TEST_F(IhSaved, AnOlderFileOpensWithTheFlatCurvePlayedAndItsDateGoesWithItsResults) {
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_X);
+    ImmunitySettings& s = g_immunity_settings;
+    s.HarmCombTLevel = 92.7;
+    s.combination.verdict = 2;
+    const TestDate run = {30, 20, 10, 5, 2, 124, 2, 64, 0};
+    g_test_date = run;
+    ih_show_page(IH_PAGE_SCHEDULE);
+    const std::string saved = data_dir_ + "/ih_older";
+    export_to(1149, saved, [] { return press_ih(18946); });
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    ih_settings_defaults();
+    g_test_date = TestDate{};
+
+    open_saved_without_source(saved + ".vovava");
+    ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
+    EXPECT_EQ(g_immunity_settings.HarmCombTLevel, 92.0);
+    export_to(1105, data_dir_ + "/ih_older", [] { return press_ih(18946); });
+    EXPECT_NE(file_text(data_dir_ + "/ih_older.txt").find("\"Voltage Level\"               \t92.00%\n"), std::string::npos);
+    EXPECT_EQ(std::memcmp(&g_test_date, &run, sizeof run), 0) << "the loaded test keeps its date";
+
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Clear results" ? IDYES : IDOK;
+    });
+    press_ih(18704);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    EXPECT_EQ(g_test_date.tm_mday, 0) << "the cleared results take their date with them";
 }
 
 }  // namespace
