@@ -1,6 +1,7 @@
 // What the engineer enters in the voltage dips and DC dips windows, against the bench's AC source:
 // a custom variation kept whole through a saved test file, and pauses that Start Sequence or Begin
 // Test refuses (letters among them) mended while the source waits.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,83 @@ TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
 
     const std::string csv = export_through_dialog(18266, 1105, data_dir_ + "/ramp_results", ".txt");
     EXPECT_NE(line_from(csv, "\"Level\"").find("70.00\t100.00"), std::string::npos) << csv;
+}
+
+// A test file written elsewhere: configuration 1 is called Class 2 but holds Class 3's table, and
+// configuration 2 runs a custom sequence that is not saved on this computer. Opening it says which
+// tests the Configure page would not keep as they are; Save and Return keeps all six tests of the
+// first, and the bench plays the two that Class 2's table lacks.
+TEST_F(DipsEntries, ALoadedTestKeepsTestsBeyondItsClassAndSaysWhichItCannotKeep) {
+    start_bench("TQA02", kEntriesScale);
+    g_test_kind = KIND_DIPS_2004;
+    g_dips_above_16a = false;
+    dips_list_reset(g_dips_configs);
+    dips_load_class(g_dips_configs[0], 2);
+    ASSERT_EQ(g_dips_configs[0].class_index, 1);
+    DipsConfig custom = g_dips_configs[0];
+    make_custom(custom, "Bench ramp", 0.5);
+    g_dips_configs.push_back(custom);
+    const std::vector<platform::MessageBoxRequest> told = reopen_saved(data_dir_ + "/elsewhere.vovava", "Loaded Test");
+    ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text,
+              "Configuration 1 is Class 2, but its tests differ from the Class 2 table.\n"
+              "Not in the table, kept as they are:\n"
+              "  Test 3: Dip 40.00% for 10.0 cycles at 0 deg\n"
+              "  Test 5: Dip 80.00% for 250.0 cycles at 0 deg\n"
+              "Choosing another class on the Add/Edit Configuration page replaces the tests with that class's table.\n\n"
+              "Configuration 2 runs the custom sequence \"Bench ramp\", which is not saved on this computer. Its 2 "
+              "tests are kept until the configuration is saved on the Add/Edit Configuration page, which reads the "
+              "sequence chosen there in their place.");
+    EXPECT_TRUE(platform::render_message_box_png(told[0], "dips_loaded_test_box.png"));
+    ASSERT_EQ(g_dips_configs.size(), 2u);
+    EXPECT_EQ(g_dips_configs[0].event_count, 6);
+
+    // To the Overview, through the Configure page's Save and Return, and on to the Schedule.
+    g_source_link.connected = 1;
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Clear results" ? IDYES : IDOK;
+    });
+    press(18264);
+    ASSERT_EQ(text(18101), "Test Overview");
+    press(18153);
+    ASSERT_EQ(text(18101), "Add/Edit Configuration");
+    press(18196);
+    ASSERT_EQ(text(18101), "Test Overview");
+    EXPECT_EQ(text(18110), "6");
+    EXPECT_EQ(text(18112), "8");
+    EXPECT_EQ(text(18108), "2");
+    press(18154);
+    ASSERT_EQ(text(18101), "Schedule");
+    const struct {
+        int row;
+        const char* label;
+        double volts, ms;
+    } beyond[] = {{4, "      40.00% during 10.0 cycles at 0 deg", 92.0, 200.0},
+                  {6, "      80.00% during 250.0 cycles at 0 deg", 184.0, 5000.0}};
+    press(18290);  // Start Source
+    for (const auto& b : beyond) {
+        ASSERT_EQ(text(18204 + b.row), b.label);
+        press(18234 + b.row);  // Test Now
+        type_text(18276, "10");
+        press(18291);
+        ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << g_dips_run_state;
+        press(18294);
+    }
+    // Each played three times at its level and length.
+    std::vector<sim::OutputEvent> played;
+    ASSERT_TRUE(wait_until([&] {
+        played.clear();
+        for (const sim::OutputEvent& e : bench->output_record(0))
+            if (e.shape == "step" && std::fabs(e.volts - 230.0) > 0.01) played.push_back(e);
+        return played.size() >= 6;
+    })) << record_text();
+    ASSERT_EQ(played.size(), 6u) << record_text();
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_NEAR(played[i].volts, beyond[i / 3].volts, 0.01) << i;
+        EXPECT_NEAR(played[i].duration_ms, beyond[i / 3].ms, 0.5) << i;
+    }
 }
 
 // Each window: its test kind and wizard step, the buttons that bring an event to wait for its
