@@ -159,7 +159,8 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Never.pdf").c_str());
     flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, 0);
     EXPECT_EQ(export_outcome_failure(), "");
-    const auto pages = pdf_reading::pages((dir_ / "Never_ph1.pdf").string());
+    const std::string pdf = (dir_ / "Never_ph1.pdf").string();
+    const auto pages = pdf_reading::pages(pdf);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_NE(pages[0].find("Phase1: NO RESULTS"), std::string::npos) << pages[0];
     EXPECT_NE(pdf_reading::line_with(pages[0], "Rated Voltage").find("Measured: N/A"), std::string::npos);
@@ -171,8 +172,8 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     EXPECT_EQ(pages[1].find("FAIL"), std::string::npos) << pages[1];
     EXPECT_EQ(pages[1].find("0.00000"), std::string::npos) << "no reading, no value: " << pages[1];
     EXPECT_NE(pages[1].find("NO RESULTS"), std::string::npos) << pages[1];
-    EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / "Never_ph1.pdf").string(), 1, "flicker_pdf_never_measured"));
-    EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / "Never_ph1.pdf").string(), 2, "flicker_pdf_never_measured_data"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "flicker_pdf_never_measured"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "flicker_pdf_never_measured_data"));
 
     const std::string saved = export_phase(0, false);
     EXPECT_EQ(export_outcome_failure(), "");
