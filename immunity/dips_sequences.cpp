@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/record_codec.h"
 #include "app/settings.h"
 #include "app/ui_text.h"
 #include "immunity/dips_config.h"
@@ -184,7 +185,7 @@ SequenceRead sequence_read_into(const std::string& name, DipsConfig& config, std
     c.event_count = 0;
     for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
         c.events[row] = DipsEvent{};
-        std::snprintf(c.row_label[row], IMMUNITY_NOTES_SIZE, "%s", name.c_str());
+        record_codec::copy_fixed_text(c.row_label[row], name);
     }
     for (int pass = 0; pass < 3; ++pass) {
         for (int n = 1; n <= DIPS_EVENT_ROWS && c.event_count < DIPS_EVENT_ROWS; ++n) {

@@ -13,6 +13,7 @@
 #include "immunity/ih_templates.h"
 #include "platform/platform.h"
 #include "tests/immunity/ih_window_fixture.h"
+#include "tests/support/typing.h"
 #include "tests/immunity/typed_units.h"
 #include "wizard/wizard.h"
 
@@ -316,6 +317,28 @@ TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     press_ih(18727);
     EXPECT_TRUE(ih_template_names().empty());
     EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0);
+}
+
+// The name box takes the bytes a name may have: a name typed to its edge is saved as shown.
+TEST_F(IhWindow, ATemplateNameTypedToItsEdgeIsSavedAsShown) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    press_ih(18703);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    std::string typed = "x";
+    for (int i = 0; i < 70; ++i) typed += "\u00df";  // two bytes each
+    std::string shown;
+    with_dialog("Save Test Setup", [&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1325, "");
+        typing::type_letters(GetDlgItem(dialog, 1325), typed);
+        char name[256] = {};
+        GetDlgItemTextA(dialog, 1325, name, sizeof name);
+        shown = name;
+        SendMessageA(dialog, WM_COMMAND, 1, 0);
+    }, [] { return press_ih(18921); });
+    EXPECT_EQ(shown, typed.substr(0, 125));
+    EXPECT_EQ(ih_template_names(), std::vector<std::string>{shown});
 }
 
 // A template holding a level the pages would refuse is refused when it is chosen: the box goes
