@@ -117,8 +117,8 @@ std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) 
     if (dips_is_variation(r.type) ? !within(r.level1, 0, 200) || !within(r.level2, 0, 200) : !within(r.level1, 0, 100))
         return SequenceRowFault{SequenceKey::level,
                                 fault_text(dips_is_variation(r.type)
-                                               ? "Test %d is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"
-                                               : "Test %d is invalid, Test Level must be between 0.0 and 99.9",
+                                               ? "Test %d is invalid, Test Level 1 and 2 must be between 0.0%% and 199.99%%"
+                                               : "Test %d is invalid, Test Level must be between 0.0%% and 99.9%%",
                                            n)};
     for (const auto& [key, cycles] : {std::pair{SequenceKey::cycles_50, r.cycles_50}, {SequenceKey::cycles_60, r.cycles_60}}) {
         if (half_cycle_steps(cycles)) continue;

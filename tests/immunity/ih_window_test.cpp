@@ -231,6 +231,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     ih_template_write("Good", saved);
     ih_template_write("Empty value", saved);
     ih_template_write("Not tested flat", saved);
+    ih_template_write("Negative switch", saved);
     std::string text = file_text(ih_templates_path());
     const auto spoil = [&text](const std::string& section, const std::string& line, const std::string& with) {
         const std::size_t at = text.find(line, text.find("[" + section + "]"));
@@ -239,12 +240,13 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     };
     spoil("Empty value", "HarmCombH5OverSwing=3.00", "HarmCombH5OverSwing=");
     spoil("Not tested flat", "HarmCombTLevel=95.00", "HarmCombTLevel=-1");
+    spoil("Negative switch", "HarmCombTest=1", "HarmCombTest=-5");
     std::ofstream(ih_templates_path()) << text;
 
     open_ih(KIND_HARM_IMMUNITY);
     choose(18724, IH_CLASS_X);
     const HWND box = ui_find_control(18726);
-    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 4);
+    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 5);
     choose(18726, 1);  // Good
     EXPECT_TRUE(boxes.empty());
     const struct {
@@ -253,6 +255,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     } cases[] = {
         {2, "The template \"Empty value\" is incomplete and was not loaded: HarmCombH5OverSwing has no value"},
         {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a level between 70.0% and 99.0%"},
+        {4, "The template \"Negative switch\" was not loaded: HarmCombTest=-5. A test is switched on with 1 and off with 0"},
     };
     for (const auto& c : cases) {
         boxes.clear();
