@@ -275,7 +275,7 @@ std::optional<DcRippleRefusal> values_refusal(double u, double p, double f) {
     if (!(p >= 1.0 && p <= 30.0))
         return DcRippleRefusal{dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
     if (!(f >= 1.0 && f <= 120.0))
-        return DcRippleRefusal{dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
+        return DcRippleRefusal{dips_printf("Ripple frequency should be between %0.2fHz and %0.2fHz", 1.0, 120.0),
                                "Invalid Ripple frequency"};
     return std::nullopt;
 }

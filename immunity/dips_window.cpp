@@ -539,6 +539,7 @@ bool dips_open() {
     set_text(18279, "10");
     check(18273, true);
     for (int id : {18192, 18194, 18304}) SendMessageA(ctl(id), EM_LIMITTEXT, 126, 0);
+    for (int id : kEutEdits) SendMessageA(ctl(id), EM_LIMITTEXT, 62, 0);
     sequences_ini_list(ctl(18175));
     dips_configure_fill();
     dips_overview_fill();

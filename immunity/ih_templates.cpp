@@ -75,9 +75,9 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, st
         if (!refusal.empty()) return;
         if constexpr (is_switch<decltype(field)>) {
             long number = 0;
-            if (!ini_whole_number(value, number))
+            if (!ini_whole_number(value, number) || (number != 0 && number != 1))
                 refusal = ini_value_refusal("template", name, key, value, "A test is switched on with 1 and off with 0");
-            field = number != 0 ? 1 : 0;
+            field = number == 1 ? 1 : 0;
         } else {
             // As the level pages read a typed level; letters fail every check. The stage's
             // switch comes before its levels, so the flat curve knows whether it runs.

@@ -184,15 +184,17 @@ struct PauseEntry {
     const char* refusal;
     bool (*waiting)();
     bool (*started_with_12_s)();
+    int (*pause_taken)();  // the seconds the run would pause
 };
 
 const PauseEntry kPauseEntries[] = {
     {"voltage dips", KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window, {18154, 18290, 18236}, 18276, 18291,
      "Pause Between Events must be between 10 and 60 seconds", [] { return g_dips_run_state == 1; },
-     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; }},
+     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; },
+     [] { return static_cast<int>(g_run_all_settings.pause_between_events_s); }},
     {"DC dips", KIND_DC_DIPS, WIZARD_STEP_DC_DIPS, ui_dcdips_window, {18404, 18587, 18537 + 2}, 18572, 18592,
      "The pause between tests must be at least 10 seconds", [] { return g_dcdips_stage == 1; },
-     [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }},
+     [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }, [] { return g_dcdips_pause_ms / 1000; }},
 };
 
 // Sequence uploads of either kind ("sequen,...", "seqdc,...").
@@ -203,7 +205,8 @@ int uploads(const std::vector<std::string>& commands) {
 }
 
 // The pause is read when the event starts, so the refusal's remedy is at hand while the source
-// waits; letters are refused as a pause out of range is, and seconds may carry their "s".
+// waits; letters are refused as a pause out of range is, and seconds may carry their "s". A
+// refused pause gives way in its box to the one the run would take.
 TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
     start_bench("TQA02", kEntriesScale);
     for (const PauseEntry& e : kPauseEntries) {
@@ -222,6 +225,7 @@ TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
             SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
             ASSERT_EQ(boxes.size(), 1u) << typed;
             EXPECT_EQ(boxes[0].text, e.refusal);
+            EXPECT_EQ(text(e.pause_box), std::to_string(e.pause_taken())) << "not " << typed;
             EXPECT_TRUE(e.waiting());
         }
         EXPECT_EQ(uploads(bench->commands(0)), uploaded);

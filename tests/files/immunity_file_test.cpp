@@ -485,7 +485,7 @@ TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
         {"dips: three-phase at 0 V", KIND_DIPS_2004_3PH, testfile_save_dips, [&] { config()->nominal_voltage = 0; },
          as_written, "A three-phase test needs a nominal voltage above 0.0V"},
         {"dips: a level huge", KIND_DIPS_2004, testfile_save_dips, [&] { config()->events[0].level = 1e300; }, as_written,
-         "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+         "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
         {"dips: a variation beyond the source", KIND_DIPS_2004, testfile_save_dips,
          [&] { config()->events[0] = {DIPS_VARIATION, 1.5, 1.99, 20, 24, 2, 0}; }, as_written,
          "Test 1 in the chosen sequence exceeds the voltage limit of the source"},

@@ -241,8 +241,8 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
     };
     const Case cases[] = {
-        {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
+        {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {0, "50", "0", "0.4", "12", "0", "0", duration},
         {0, "50", "0", "10.3", "12", "0", "0", duration},
         {0, "50", "0", "10", "1e15", "0", "0", duration},
@@ -250,8 +250,8 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         {0, "50", "0", "10.5", "12.5", "0", "180",
          "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         // Letters are no number: each field's own message, never a 0 saved.
-        {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
+        {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {0, "50", "0", "ten", "12", "0", "0", duration},
         {0, "50", "0", "10", "", "0", "0", duration},
         {2, "70", "100", "10", "12", "one", "0", "Test 1 is invalid, Pause must be between 0 and 100000 cycles"},

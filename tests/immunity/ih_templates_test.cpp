@@ -71,10 +71,10 @@ TEST_F(IhTemplates, ALoadedTemplateBringsBackSwitchesAndLevelsOnly) {
 TEST_F(IhTemplates, HandEditedSectionsAreReadByKeyAndShortOnesLeaveTheRecordAlone) {
     ih_template_write("Full", defaults());
     std::string text = file_text();
-    // Keys moved about by hand keep their meaning; a switch written as 5 still means run.
+    // Keys moved about by hand keep their meaning.
     const std::string moved = "HarmCombTLevel=95.00\n";
     text.erase(text.find(moved), moved.size());
-    text.replace(text.find("HarmCombTest=1"), 14, "HarmCombTest=5\nHarmCombTLevel=71.00");
+    text.replace(text.find("HarmCombTest=1"), 14, "HarmCombTest=1\nHarmCombTLevel=71.00");
     // A second section lacking a key.
     text += "[Short]\nHarmCombTest=0\nHarmCombTLevel=80.00\n";
     write_file(text);
@@ -121,6 +121,9 @@ TEST_F(IhTemplates, HostileValuesRefuseTheTemplateWithTheKeyNamed) {
         {"MeisterRangeFourLevel=-2.00", "MeisterRangeFourLevel=-2.00. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"MeisterRangeThreeLevel=10000.01", "MeisterRangeThreeLevel=10000.01. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"SweepInFreqTest=yes", "SweepInFreqTest=yes. A test is switched on with 1 and off with 0"},
+        // A switch is 0 or 1: any other number is no choice the page could have made.
+        {"HarmCombTest=-5", "HarmCombTest=-5. A test is switched on with 1 and off with 0"},
+        {"MeisterTest=5", "MeisterTest=5. A test is switched on with 1 and off with 0"},
     };
     for (const Case& c : cases) {
         const std::string line = c.line;

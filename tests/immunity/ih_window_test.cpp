@@ -13,6 +13,7 @@
 #include "immunity/ih_templates.h"
 #include "platform/platform.h"
 #include "tests/immunity/ih_window_fixture.h"
+#include "tests/support/typing.h"
 #include "tests/immunity/typed_units.h"
 #include "wizard/wizard.h"
 
@@ -234,6 +235,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     ih_template_write("Good", saved);
     ih_template_write("Empty value", saved);
     ih_template_write("Not tested flat", saved);
+    ih_template_write("Negative switch", saved);
     std::string text = file_text(ih_templates_path());
     const auto spoil = [&text](const std::string& section, const std::string& line, const std::string& with) {
         const std::size_t at = text.find(line, text.find("[" + section + "]"));
@@ -242,12 +244,13 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     };
     spoil("Empty value", "HarmCombH5OverSwing=3.00", "HarmCombH5OverSwing=");
     spoil("Not tested flat", "HarmCombTLevel=95.00", "HarmCombTLevel=-1");
+    spoil("Negative switch", "HarmCombTest=1", "HarmCombTest=-5");
     std::ofstream(ih_templates_path()) << text;
 
     open_ih(KIND_HARM_IMMUNITY);
     choose(18724, IH_CLASS_X);
     const HWND box = ui_find_control(18726);
-    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 4);
+    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 5);
     choose(18726, 1);  // Good
     EXPECT_TRUE(boxes.empty());
     const struct {
@@ -256,6 +259,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     } cases[] = {
         {2, "The template \"Empty value\" is incomplete and was not loaded: HarmCombH5OverSwing has no value"},
         {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a whole percent between 70% and 99%"},
+        {4, "The template \"Negative switch\" was not loaded: HarmCombTest=-5. A test is switched on with 1 and off with 0"},
     };
     for (const auto& c : cases) {
         boxes.clear();
@@ -320,6 +324,28 @@ TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     press_ih(18727);
     EXPECT_TRUE(ih_template_names().empty());
     EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0);
+}
+
+// The name box takes the bytes a name may have: a name typed to its edge is saved as shown.
+TEST_F(IhWindow, ATemplateNameTypedToItsEdgeIsSavedAsShown) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    press_ih(18703);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    std::string typed = "x";
+    for (int i = 0; i < 70; ++i) typed += "\u00df";  // two bytes each
+    std::string shown;
+    with_dialog("Save Test Setup", [&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1325, "");
+        typing::type_letters(GetDlgItem(dialog, 1325), typed);
+        char name[256] = {};
+        GetDlgItemTextA(dialog, 1325, name, sizeof name);
+        shown = name;
+        SendMessageA(dialog, WM_COMMAND, 1, 0);
+    }, [] { return press_ih(18921); });
+    EXPECT_EQ(shown, typed.substr(0, 125));
+    EXPECT_EQ(ih_template_names(), std::vector<std::string>{shown});
 }
 
 // A template holding a level the pages would refuse is refused when it is chosen: the box goes
