@@ -68,10 +68,12 @@ std::string source_lost_text(const std::string& consequence) {
     return source_name(g_source_link) + " on " + link_place(g_source_link) + " is no longer answering; " + consequence;
 }
 
-void source_lost_message(HWND owner, const std::string& consequence, const char* stop_commands) {
+void source_lost_message(HWND owner, const std::string& consequence, const char* stop_commands,
+                         const std::function<void()>& show_output) {
     // Read before the stop's try, which opens a new connection on the same record.
     const std::string text = source_lost_text(consequence);
     const bool stopped = source_stop_after_loss(stop_commands);
+    if (show_output) show_output();
     comms_ui().message_box(owner, text + " " + source_stop_outcome_text(stopped), "Connection Failed",
                            MB_ICONWARNING);
 }

@@ -2,6 +2,7 @@
 // and every test window asks it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/winapi.h"
@@ -40,7 +41,10 @@ std::string source_lost_text(const std::string& consequence);
 // What stops a source's sequence, as a window's Cancel sends it.
 inline constexpr const char* kSourceStopCommands = "STOP;STOP\n";
 // That message in a box titled "Connection Failed", after one try to stop what the source plays
-// with stop_commands on a new connection (source_stop_after_loss), whose outcome it adds.
-void source_lost_message(HWND owner, const std::string& consequence, const char* stop_commands = kSourceStopCommands);
+// with stop_commands on a new connection (source_stop_after_loss), whose outcome it adds. The
+// output is unknown from then on: show_output (the window's indicator and status line) is called
+// before the box, so the window never shows it on behind the box.
+void source_lost_message(HWND owner, const std::string& consequence, const char* stop_commands = kSourceStopCommands,
+                         const std::function<void()>& show_output = {});
 // The sentence that says whether the lost source took the stop.
 std::string source_stop_outcome_text(bool stopped);

@@ -59,17 +59,26 @@ bool source_output_may_be_on() {
     return g_source_output_on || g_source_output_unknown;
 }
 
-bool source_recover(const std::function<bool()>& window_setup, bool leave_open) {
-    comms_open_close(LINK_CLOSE, &g_source_link);
-    char error[kSourceErrorTextSize] = {};
-    // The wizard's set-up at connection, read back; it opens and closes the link itself.
-    if (!source_setup(error)) {
-        comms_ui().message_box(nullptr, error[0] ? error : kSetupFailed, "Setup Failed", 0);
-        return false;
+const char* source_idle_status() {
+    return g_needs_setup ? "AC Source needs Start Source" : "AC Source Ready";
+}
+
+bool source_switch_on(const std::function<bool()>& test_setup, bool leave_open) {
+    const bool after_loss = g_needs_setup;
+    // A link that was lost, or that outlived a loss, is opened afresh.
+    if (after_loss || source_lost()) comms_open_close(LINK_CLOSE, &g_source_link);
+    if (after_loss) {
+        char error[kSourceErrorTextSize] = {};
+        // The wizard's set-up at connection, read back; it opens and closes the link itself.
+        if (!source_setup(error)) {
+            comms_ui().message_box(nullptr, error[0] ? error : kSetupFailed, "Setup Failed", 0);
+            return false;
+        }
     }
+    // A link that cannot be opened fails the set-up's read-back, which says so.
+    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) != 0) source_mark_lost();
     bool on = false;
-    if (comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link) == 0 && (!window_setup || window_setup()) &&
-        !source_lost()) {
+    if ((!test_setup || test_setup()) && !source_lost()) {
         source_output_on(true);
         on = g_source_output_on;
     }

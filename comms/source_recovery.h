@@ -28,10 +28,15 @@ bool source_stop_after_loss(const char* stop_commands);
 const char* source_output_word(bool capitals);
 // The indicator is shown as live (red) while the output is on or may be.
 bool source_output_may_be_on();
+// The status line of a window whose source is not switched on: "AC Source Ready", or from a loss
+// until Start Source has set the source up again, that it needs Start Source.
+const char* source_idle_status();
 
-// Start Source after a loss: the link opened anew, the set-up the wizard sends at connection
-// (recall, transformer, wiring, coupling, sense), then the window's own (window_setup, with the
-// link open: phase selection, supply), then the output switched on and its relays confirmed.
-// The link is left open when leave_open. True once the output is confirmed on; a failed step
-// has given its own message.
-bool source_recover(const std::function<bool()>& window_setup, bool leave_open);
+// Start Source of every test window, typed or loaded, first or after a loss: the test's own
+// set-up (test_setup, with the link open: its mode, the phases its sequences act on, its supply,
+// read back), then the output switched on and its relays confirmed. After a loss the set-up the
+// wizard sends at connection (recall, transformer, wiring, coupling, sense) comes first. So the
+// output never comes on at what a reset, a loss or an earlier run left on the source. A set-up
+// that did not take leaves the output off (it has said so). The link is left open when
+// leave_open. True once the output is confirmed on; a failed step has given its own message.
+bool source_switch_on(const std::function<bool()>& test_setup, bool leave_open);

@@ -462,8 +462,6 @@ bool source_apply_and_verify(const SourceApplyRequest& request) {
     if (g_source_link.interface == LINK_LAN) g_lan_timeout_ms = lan_timeout_before;
 
     if (matched && request.member == SourceApplyMember::dips) device_pause(kDipsAfterSuccessMs);
-    if (matched && request.member == SourceApplyMember::dc_ripple && request.output_on_after)
-        source_output_on(true);
     if (opens) comms_open_close(LINK_CLOSE, &g_source_link);
     if (!matched && !request.quiet)
         comms_ui().message_box(nullptr, "Unable to setup source, restart the source and try again", "Setup Failed", 0);

@@ -40,7 +40,6 @@ struct SourceApplyRequest {
     // always expect it open.
     bool link_held = true;
     int ripple_type = 0;               // DC ripple: 1 and 2 three-phase ripple, 2 doubles the frequency
-    bool output_on_after = false;      // DC ripple: switch the output on after success
     // No box on failure: a caller on a worker thread tells the engineer on the window's thread.
     bool quiet = false;
 };

@@ -93,9 +93,10 @@ bool read_pause(HWND window, bool checked) {
 // again only after Start Source has set the source up and switched it on.
 void stop_for_lost_link(HWND window) {
     dcdips_stop_run();
-    source_lost_message(window, "the test has been stopped.");
-    g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
-    refresh(true);
+    source_lost_message(window, "the test has been stopped.", kSourceStopCommands, [] {
+        g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
+        refresh(true);
+    });
 }
 
 // An event is uploaded or started only on an output confirmed on since the source's last whole
@@ -245,16 +246,12 @@ void on_begin(HWND window) {
 }
 
 void on_start_source() {
-    if (source_needs_setup()) {
-        // After a loss the source is set up whole again: the DC mode and the supply after the
-        // wizard's own set-up.
-        source_recover([] { return source_send("mode,dc\n") && dcdips_supply_setup(g_dcdips_setup.dc_voltage); },
-                       false);
-    } else {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        dcdips_source_start(g_dcdips_setup.dc_voltage);
-        comms_open_close(LINK_CLOSE, &g_source_link);
-    }
+    source_switch_on(
+        [] {
+            source_send("mode,dc\n");
+            return dcdips_supply_setup(g_dcdips_setup.dc_voltage);
+        },
+        false);
     // A source that refused its set-up stays off, and a row cannot be run on it.
     if (g_dcdips_stage == 0 && source_ready_for_run()) g_dcdips_stage = 1;
     refresh(true);
@@ -424,10 +421,6 @@ bool dcdips_supply_setup(double dc_voltage) {
     request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = dc_voltage;
     request.link_held = true;
     return source_apply_and_verify(request);
-}
-
-void dcdips_source_start(double dc_voltage) {
-    if (dcdips_supply_setup(dc_voltage)) source_output_on(true);
 }
 
 void dcdips_program_source() {

@@ -229,7 +229,7 @@ void dcdips_status_refresh(bool force) {
         set_text(18592, g_ui_text[stage <= 1 ? 2758 : stage < 15 ? 2761 : 2762]);
         if (g_source_output_on) set_text(18590, "AC Source Activated");
         else if (stage >= 16) set_text(18590, "AC Source Deactivated");
-        else if (stage <= 0) set_text(18590, "AC Source Ready");
+        else if (stage <= 0) set_text(18590, source_idle_status());
         else set_text(18590, "");
         set_text(18589, source_output_word(true));
         const bool long_event = row.duration_ms > 1000;

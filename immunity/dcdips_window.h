@@ -33,11 +33,10 @@ LRESULT dcdips_on_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 void dcdips_results_refresh();
 void dcdips_status_refresh(bool force);
 
-// The source: brought to the DC voltage with its output on, and one event of the current row
-// uploaded on the open link (the run opens it around the upload and a check that it arrived).
-void dcdips_source_start(double dc_voltage);
-// The DC level programmed and read back, the link held; false when it did not take.
+// The source's DC level programmed and read back, the link held; false when it did not take.
 bool dcdips_supply_setup(double dc_voltage);
+// One event of the current row uploaded on the open link (the run opens it around the upload and
+// a check that it arrived).
 void dcdips_program_source();
 
 INT_PTR CALLBACK dcdips_save_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

@@ -75,13 +75,12 @@ void stop_clock() {
     g_dcripple_timer = 0;
 }
 
-bool source_setup(bool switch_on) {
+bool source_setup() {
     SourceApplyRequest request;
     request.member = SourceApplyMember::dc_ripple;
     request.frequency_hz = g_dcripple_settings.ripple_frequency;
     request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = g_dcripple_settings.dc_voltage;
     request.ripple_type = g_dcripple_type;
-    request.output_on_after = switch_on;
     request.link_held = true;
     return source_apply_and_verify(request);
 }
@@ -103,7 +102,7 @@ bool ripple_stop() { return source_send(kRippleOff) && source_check(); }
 // set-up; the ripple command gets no reply, so a check after it confirms the source took it.
 bool ripple_start() {
     if (!source_check()) return false;
-    source_setup(false);
+    source_setup();
     return source_send(dips_printf("IEC417,RIPPLE,%0.2f\n", g_dcripple_settings.ripple_percent).c_str()) &&
            source_check();
 }
@@ -115,8 +114,7 @@ void stop_for_lost_source(HWND window) {
     stop_clock();
     g_dcripple_state = 0;
     comms_open_close(LINK_CLOSE, &g_source_link);
-    source_lost_message(window, "the DC ripple test has been stopped.", kRippleOff);
-    refresh();
+    source_lost_message(window, "the DC ripple test has been stopped.", kRippleOff, refresh);
 }
 
 void show_times(std::uint64_t elapsed) {
@@ -192,10 +190,9 @@ void on_begin(HWND window) {
         // The engineer's stop stands; the source that did not take it is named.
         if (!ripple_stop()) {
             comms_open_close(LINK_CLOSE, &g_source_link);
-            source_lost_message(window, "the ripple may still be on.", kRippleOff);
             // No ripple begins again before Start Source has set the source up once more.
             if (g_dcripple_state == 1) g_dcripple_state = 0;
-            refresh();
+            source_lost_message(window, "the ripple may still be on.", kRippleOff, refresh);
             return;
         }
     } else if (state == 1) {
@@ -207,14 +204,13 @@ void on_begin(HWND window) {
 
 void on_start_source(HWND window) {
     if (!dcripple_validate(window)) return;
-    if (source_needs_setup()) {
-        // After a loss the source is set up whole again: the ripple's supply after the wizard's
-        // own set-up.
-        source_recover([] { return source_setup(false); }, true);
-    } else {
-        hold_link();
-        source_setup(true);
-    }
+    // The DC form and the ripple's supply: after a loss the wizard's recall has left the generator.
+    source_switch_on(
+        [] {
+            source_send("MODE,IEC61000\n");
+            return source_setup();
+        },
+        true);
     device_pause(100);
     // The link stays open while the source runs; a source that refused its set-up stays off,
     // and no ripple can be begun on it.
@@ -355,7 +351,7 @@ void dcripple_status_refresh() {
     set_text(19320, state >= 2 ? dips_printf("Testing a DC Ripple of %0.2f%% on a DC Voltage of %0.2fV", s.ripple_percent,
                                              s.dc_voltage)
                                : "");
-    const char* source = state == 0   ? "AC Source Ready"
+    const char* source = state == 0   ? source_idle_status()
                          : state <= 2 ? "AC Source Activated"
                          : state == 4 ? "AC Source waiting to be Deactivated"
                                       : "AC Source Deactivated";

@@ -92,7 +92,7 @@ void run_all_begin(HWND dialog) {
     dips_run_all_prepare();
     dips_ui::set_text(18276, item_text(dialog, 1334, 127));
     dips_ui::set_text(18279, item_text(dialog, 1337, 127));
-    dips_output_on(true);
+    dips_output_on();
     // Events are played only on an output confirmed on: without it the run waits for Start Source.
     g_dips_run_all = source_ready_for_run();
     if (!g_dips_run_all) g_dips_run_state = 0;

@@ -74,10 +74,11 @@ void stop_for_lost_link(HWND window) {
     dips_stop_timer();
     g_dips_run_all = false;
     reset_phase_step();
-    source_lost_message(window, "the test sequence has been stopped.");
-    state_for_event();
-    refresh(true);
-    repaint_indicator();
+    source_lost_message(window, "the test sequence has been stopped.", kSourceStopCommands, [] {
+        state_for_event();
+        refresh(true);
+        repaint_indicator();
+    });
 }
 
 // A step that plays an event goes only to a source whose output was confirmed on since its last
@@ -443,15 +444,14 @@ bool dips_source_setup(bool link_open) {
     return source_apply_and_verify(request);
 }
 
-void dips_output_on(bool with_setup) {
-    if (source_needs_setup()) {
-        source_recover([] { return source_send("mode,gen\n") && dips_source_setup(true); }, false);
-        return;
-    }
-    comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-    if (with_setup) dips_source_setup(true);
-    if (!g_source_output_on) source_output_on(true);
-    comms_open_close(LINK_CLOSE, &g_source_link);
+void dips_output_on() {
+    // A loaded test never passed the Overview's set-up: the configuration's supply goes first.
+    source_switch_on(
+        [] {
+            source_send("mode,gen\n");
+            return dips_source_setup(true);
+        },
+        false);
 }
 
 void dips_program_source() {
@@ -601,7 +601,7 @@ LRESULT dips_on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     case 18266: export_results(window); return 0;
     case 18290:
         reset_phase_step();
-        dips_output_on(false);
+        dips_output_on();
         if (g_dips_run_state < 1 && source_ready_for_run()) g_dips_run_state = 1;
         dips_status_refresh(true);
         dips_show_page();

@@ -395,7 +395,7 @@ void dips_status_refresh(bool force) {
     }
     if (g_source_output_on) set_text(18298, "AC Source Activated");
     else if (state >= 10) set_text(18298, "AC Source Deactivated");
-    else if (state <= 0) set_text(18298, "AC Source Ready");
+    else if (state <= 0) set_text(18298, source_idle_status());
     else set_text(18298, "");
 
     const char* run_line = "";

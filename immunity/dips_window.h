@@ -56,10 +56,9 @@ void dips_status_refresh(bool force);
 
 // The source: set-up for the current configuration, and the upload of the current event.
 bool dips_source_setup(bool link_open);
-// Start Source, and Run All's switch-on (with_setup: the supply programmed first): after a lost
-// source it is set up whole again (the wizard's set-up, the generator mode, the supply) before
-// its output goes on.
-void dips_output_on(bool with_setup);
+// Start Source, and Run All's switch-on: the generator mode and the configuration's supply, read
+// back, before the output goes on (after a lost source the wizard's set-up before them).
+void dips_output_on();
 void dips_program_source();
 
 // Dialogs.

@@ -153,14 +153,7 @@ void start_run(HWND window) {
         return;
     }
     g_flicker_sim_state = FSIM_RUNNING;
-    if (source_needs_setup()) {
-        // After a loss the source is set up whole again: the wizard's set-up before the window's.
-        source_recover(source_setup_for_run, false);
-    } else {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        if (source_setup_for_run()) source_output_on(true);
-        comms_open_close(LINK_CLOSE, &g_source_link);
-    }
+    source_switch_on(source_setup_for_run, false);
     show_source_status();
     // The modulation is played, and judged, only on an output confirmed on; a refusal has said so.
     if (!source_ready_for_run()) {
@@ -248,8 +241,8 @@ void run_ended(HWND window) {
         enable(FSIM_START, true);
         flicker_sim_reset();
         if (source_lost) {
-            source_lost_message(window, "the flicker simulation has been stopped.");
-            show_source_status();
+            source_lost_message(window, "the flicker simulation has been stopped.", kSourceStopCommands,
+                                show_source_status);
         }
         return;
     }

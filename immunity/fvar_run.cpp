@@ -294,7 +294,7 @@ void fvar_status_refresh(int state) {
     case FVAR_WAITING_FOR_SOURCE:
     case FVAR_READY:
         set_text(19556, "Begin Test Sequences");
-        set_text(19554, state == FVAR_READY ? "AC Source Activated" : "AC Source Ready");
+        set_text(19554, state == FVAR_READY ? "AC Source Activated" : source_idle_status());
         set_text(19557, state == FVAR_READY ? "Frequency Fluctuation Sequence Ready" : "Waiting for Source");
         set_text(19558, "");
         set_text(19559, "");
@@ -340,15 +340,7 @@ void fvar_run_cancel() {
 }
 
 void fvar_start_source() {
-    if (source_needs_setup()) {
-        // After a loss the source is set up whole again: the phases it plays on and the supply
-        // after the wizard's own set-up.
-        source_recover([] { return source_window_select_phases(kind_is_three_phase(g_test_kind)) && fvar_supply_setup(); },
-                       true);
-    } else {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        source_output_on(true);
-    }
+    source_switch_on(fvar_test_setup, true);
     // A source that is gone, or an output not confirmed on, has had its say in a message: the
     // test still waits.
     if (source_lost() || !source_ready_for_run()) {
@@ -401,9 +393,10 @@ LRESULT fvar_run_notification(HWND window, int id, LPARAM lparam) {
     case SOURCE_CMD_CHECK: check_source(window); break;
     case SOURCE_CMD_LOST:
         // The message's try to stop the source leaves its output unknown: Start Source is offered.
-        source_window_show_lost(window, lparam);
-        fvar_status_update(true);
-        fvar_controls_refresh();
+        source_window_show_lost(window, lparam, [] {
+            fvar_status_update(true);
+            fvar_controls_refresh();
+        });
         break;
     default: break;
     }

@@ -200,6 +200,11 @@ bool fvar_supply_setup() {
     return source_apply_and_verify(request);
 }
 
+bool fvar_test_setup() {
+    source_window_select_phases(kind_is_three_phase(g_test_kind));
+    return fvar_supply_setup();
+}
+
 void fvar_controls_refresh() {
     const bool setup = g_fvar_page == 0;
     for (int row = 0; row < FVAR_CONTROL_COUNT; ++row) {
@@ -266,14 +271,16 @@ bool fvar_open() {
         if (!immunity_loaded_test_fits(window, fvar_settings_refusal(g_fvar_settings))) return false;
         g_fvar_page = 1;
         g_fvar_state = g_fvar_settings.verdict != 0 ? FVAR_COMPLETE_SOURCE_OFF : FVAR_WAITING_FOR_SOURCE;
+        // The reset comes before the test page programs Un, so the source is left at Un.
+        if (source_connected()) source_window_reset_source(kind_is_three_phase(g_test_kind));
         fvar_test_page_enter();
         fvar_status_update(true);
     } else {
         fvar_settings_defaults();
         fvar_run_reset();
         g_fvar_page = 0;
+        if (source_connected()) source_window_reset_source(kind_is_three_phase(g_test_kind));
     }
-    if (source_connected()) source_window_reset_source(kind_is_three_phase(g_test_kind));
     set_text(19500, test_kind_title(g_standard_set, g_test_kind));
     source_window_limit_notes(19564);
     ShowWindow(window, SW_SHOW);

@@ -77,6 +77,8 @@ void fvar_setup_page_load();
 void fvar_test_page_enter();
 // The supply the test runs on, programmed and read back (link held); false when it did not take.
 bool fvar_supply_setup();
+// What Start Source sends before the output comes on (link held): the phases and the supply.
+bool fvar_test_setup();
 void fvar_controls_refresh();
 void fvar_next_or_back(bool next);
 void fvar_export(HWND window);

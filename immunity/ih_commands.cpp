@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_recovery.h"
 #include "export/export_job.h"
@@ -27,18 +28,16 @@ namespace {
 
 void source_start() {
     ih_join_threads();
-    if (source_needs_setup()) {
-        // After a loss the source is set up whole again: the phases it plays on and the supply
-        // after the wizard's own set-up.
-        source_recover([] { return ih_select_phases() && ih_source_setup(); }, false);
-    } else {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        // The source gets the test's wiring and supply before its output comes on: a three-phase
-        // source still wired for three phases is never switched on for a one-phase test. A
-        // source that refuses them stays off (the set-up says so).
-        if (ih_source_setup()) source_output_on(true);
-        comms_open_close(LINK_CLOSE, &g_source_link);
-    }
+    // The source gets the test's wiring and supply before its output comes on: a three-phase
+    // source still wired for three phases is never switched on for a one-phase test, nor the
+    // output at what a stage stopped by Stop Source left on it.
+    source_switch_on(
+        [] {
+            source_send("mode,gen\n");
+            ih_select_phases();
+            return ih_source_setup();
+        },
+        false);
     if (source_ready_for_run() && g_ih_stage_state < 1) g_ih_stage_state = 1;
     ih_status_refresh(true);
     ih_layout();

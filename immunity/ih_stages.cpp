@@ -441,8 +441,7 @@ bool stop_if_source_lost(HWND window, bool join_threads) {
     empty_time_lines();
     // Besides a sequence, a stage leaves harmonic content on the output: the generator mode
     // ends it, as Cancel does.
-    source_lost_message(window, "the test stage has been stopped.", "STOP;STOP\nmode,gen\n");
-    finish_page();
+    source_lost_message(window, "the test stage has been stopped.", "STOP;STOP\nmode,gen\n", finish_page);
     return true;
 }
 

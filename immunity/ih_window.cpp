@@ -614,7 +614,7 @@ namespace {
 void source_line(int s, int end) {
     if (g_source_output_on) set_text(18952, "AC Source Activated");
     else if (s >= end) set_text(18952, "AC Source Deactivated");
-    else if (s <= 0) set_text(18952, "AC Source Ready");
+    else if (s <= 0) set_text(18952, source_idle_status());
     else set_text(18952, "");
 }
 

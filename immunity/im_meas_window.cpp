@@ -216,8 +216,7 @@ void check_source(HWND window) {
     im_meas_reset_results();
     im_meas_refresh();
     set_start_caption();
-    source_lost_message(window, "the Im measurement has been stopped.");
-    show_output_state();
+    source_lost_message(window, "the Im measurement has been stopped.", kSourceStopCommands, show_output_state);
 }
 
 void connect_analyser(HWND window) {
@@ -356,14 +355,7 @@ void im_meas_start(HWND window) {
         g_im_meas_state = IM_MEAS_RUNNING;
         g_source_gone = false;
         if (source_connected()) {
-            if (source_needs_setup()) {
-                // After a loss the source is set up whole again: the wizard's set-up before the run's.
-                source_recover([] { return im_meas_source_setup(g_source_settings.voltage_v); }, false);
-            } else {
-                comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-                if (im_meas_source_setup(g_source_settings.voltage_v)) source_output_on(true);
-                comms_open_close(LINK_CLOSE, &g_source_link);
-            }
+            source_switch_on([] { return im_meas_source_setup(g_source_settings.voltage_v); }, false);
             // The hour runs, and Im is worked out, only on an output confirmed on; a refusal has
             // said so.
             if (!source_ready_for_run()) {

@@ -136,14 +136,7 @@ void start_run(HWND window) {
     join_thread();
 
     if (using_source()) {
-        if (source_needs_setup()) {
-            // After a loss the source is set up whole again: the wizard's set-up before the run's.
-            source_recover(source_setup_for_run, false);
-        } else {
-            comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-            if (source_setup_for_run()) source_output_on(true);
-            comms_open_close(LINK_CLOSE, &g_source_link);
-        }
+        source_switch_on(source_setup_for_run, false);
         show_source_status();
         // The run measures, and is judged, only on an output confirmed on; a refusal has said so.
         if (!source_ready_for_run()) {
@@ -194,8 +187,7 @@ void check_source(HWND window) {
     enable(ID_INRUSH_EVAL_START, false);  // until the thread's end notice
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Start");
-    source_lost_message(window, "the inrush evaluation has been stopped.");
-    show_source_status();
+    source_lost_message(window, "the inrush evaluation has been stopped.", kSourceStopCommands, show_source_status);
 }
 
 std::string joined(const double* values, int n) {

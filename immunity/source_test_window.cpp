@@ -165,8 +165,8 @@ void source_window_post_lost(HWND window, const char* consequence) {
     PostMessageA(window, WM_COMMAND, SOURCE_CMD_LOST, reinterpret_cast<LPARAM>(consequence));
 }
 
-void source_window_show_lost(HWND window, LPARAM consequence) {
-    source_lost_message(window, reinterpret_cast<const char*>(consequence));
+void source_window_show_lost(HWND window, LPARAM consequence, const std::function<void()>& show_output) {
+    source_lost_message(window, reinterpret_cast<const char*>(consequence), kSourceStopCommands, show_output);
 }
 
 void source_window_export(HWND window, const SourceWindowExports& exports) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -95,8 +96,8 @@ bool source_window_check(bool link_held);
 // The run found its source gone: the message naming it follows once the handler that found it
 // (maybe a timer's synchronous notification) has returned. `consequence` is a text literal.
 void source_window_post_lost(HWND window, const char* consequence);
-// SOURCE_CMD_LOST: the message.
-void source_window_show_lost(HWND window, LPARAM consequence);
+// SOURCE_CMD_LOST: the message; show_output shows the window's output unknown before it.
+void source_window_show_lost(HWND window, LPARAM consequence, const std::function<void()>& show_output);
 
 // Dialog 197 and the export it chose.
 struct SourceWindowExports {

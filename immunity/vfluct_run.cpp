@@ -181,7 +181,7 @@ void vfluct_status_update(bool force) {
 
 void vfluct_status_refresh(int s) {
     set_text(19458, s <= VFLUCT_READY ? "Begin Test Sequences" : s >= VFLUCT_COMPLETE ? "Reset" : "Cancel");
-    const char* source = s == VFLUCT_OFF     ? "AC Source Ready"
+    const char* source = s == VFLUCT_OFF     ? source_idle_status()
                          : s == VFLUCT_READY ? "AC Source Activated"
                          : s == VFLUCT_COMPLETE ? "AC Source waiting to be Deactivated"
                          : s == VFLUCT_COMPLETE_SOURCE_OFF ? "AC Source Deactivated"
@@ -347,19 +347,13 @@ void vfluct_run_cancel() {
 }
 
 void vfluct_start_source() {
-    if (source_needs_setup()) {
-        // After a loss the source is set up whole again: the phases it plays on and the supply
-        // after the wizard's own set-up.
-        source_recover(
-            [] {
-                return source_window_select_phases(g_vfluct_three_phase) &&
-                       vfluct_source_setup(g_vfluct_settings.nominal_voltage);
-            },
-            true);
-    } else {
-        comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
-        source_output_on(true);
-    }
+    // A run cancelled at another level left the source there: the output comes on at Un.
+    source_switch_on(
+        [] {
+            source_window_select_phases(g_vfluct_three_phase);
+            return vfluct_source_setup(g_vfluct_settings.nominal_voltage);
+        },
+        true);
     // A source that is gone, or an output not confirmed on, has had its say in a message: the
     // test still waits.
     if (source_lost() || !source_ready_for_run()) {

@@ -348,9 +348,10 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
     case SOURCE_CMD_CHECK: vfluct_check_source(window); return 0;
     case SOURCE_CMD_LOST:
         // The message's try to stop the source leaves its output unknown: Start Source is offered.
-        source_window_show_lost(window, lparam);
-        vfluct_status_update(true);
-        vfluct_controls_refresh();
+        source_window_show_lost(window, lparam, [] {
+            vfluct_status_update(true);
+            vfluct_controls_refresh();
+        });
         return 0;
     default: return DefWindowProcA(window, WM_COMMAND, wparam, lparam);
     }

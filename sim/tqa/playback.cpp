@@ -62,9 +62,10 @@ Playback::Playback(const DeviceState& state, int phases) : state_(state), phases
 void Playback::reset(Clock::time_point now) {
     unpaired_start_.reset();
     collect(now);
-    play_.reset();
-    runs_before_ = 0;
     anchor_theta_ = steady_theta(now);
+    play_.reset();
+    hold_.reset();
+    runs_before_ = 0;
     anchor_ = now;
     anchor_hz_ = sane_hz(state_.frequency);
     mode_ = OutputMode::gen;
@@ -89,21 +90,44 @@ Clock::time_point Playback::play_end() const {
     return play_->start + span(play_->cycle_s);
 }
 
+Playback::Held Playback::held_end_of(const Play& p, Clock::time_point end) {
+    // A single table's last step has no step after it: a linear one has ended at its own level.
+    const std::size_t k = p.steps.size() - 1;
+    Held h;
+    h.from = end;
+    h.theta = p.theta0 + p.cycle_theta;
+    h.hz = p.to_hz[k];
+    h.volts = p.to_volts[k];
+    h.dc = p.dc;
+    h.shifted = p.steps[k].shifted;
+    h.event = p.event;
+    h.selection = p.selection;
+    return h;
+}
+
+std::optional<Playback::Held> Playback::held(Clock::time_point t) const {
+    if (play_ && !play_->repeat && t >= play_end()) return held_end_of(*play_, play_end());
+    if (hold_ && (!play_ || t < play_->start)) return hold_;
+    return std::nullopt;
+}
+
 double Playback::steady_theta(Clock::time_point t) const {
-    // After a single AC table the steady sine carries on from where the table left it.
-    if (play_ && !play_->repeat && !play_->dc && t >= play_end()) {
-        double theta_end = play_->theta0 + play_->cycle_theta;
-        return theta_end + two_pi * anchor_hz_ * seconds(t - play_end());
-    }
+    // A held AC step turns at its own frequency from where its table left the phase.
+    if (auto h = held(t); h && !h->dc) return h->theta + two_pi * h->hz * seconds(t - h->from);
     return anchor_theta_ + two_pi * anchor_hz_ * seconds(t - anchor_);
 }
 
-void Playback::steady_changed(Clock::time_point now) {
+void Playback::end_hold(Clock::time_point now) {
     collect(now);
     // A table playing keeps its own timing; the steady sine takes over where it ends.
     anchor_theta_ = steady_theta(now);
     anchor_ = now;
     if (play_ && !playing(now)) drop_play(now);
+    hold_.reset();
+}
+
+void Playback::steady_changed(Clock::time_point now) {
+    end_hold(now);
     anchor_hz_ = sane_hz(state_.frequency);
 }
 
@@ -122,6 +146,8 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
         at.in_sequence = true;
         at.shifted = s.shifted;
         at.linear = s.linear;
+        at.selection = p.selection;
+        at.event = p.event;
         at.left_s = len - tau;
         if (!p.repeat && k + 1 == p.steps.size()) at.left_s = p.cycle_s - within;
         at.volts = s.volts + (p.to_volts[k] - s.volts) * frac;
@@ -138,6 +164,14 @@ Playback::Instant Playback::instant(Clock::time_point t) const {
     }
     at.theta = steady_theta(t);
     if (play_ && t < play_->start) at.left_s = seconds(play_->start - t);
+    if (auto h = held(t)) {
+        at.in_sequence = true;
+        at.volts = h->volts;
+        if (!h->dc) at.hz = h->hz;
+        at.shifted = h->shifted;
+        at.selection = h->selection;
+        at.event = h->event;
+    }
     return at;
 }
 
@@ -190,10 +224,10 @@ void Playback::drop_play(Clock::time_point now) {
     play_.reset();
 }
 
-bool Playback::drives(int phase) const {
-    if (!play_) return false;
+bool Playback::drives(const Instant& at, int phase) const {
+    if (!at.in_sequence) return false;
     if (phases_ == 1) return phase == 0;
-    return play_->selection >= 3 || phase == play_->selection;
+    return at.selection >= 3 || phase == at.selection;
 }
 
 double Playback::phase_offset_deg(int phase) const {
@@ -211,7 +245,8 @@ void Playback::start(bool dc, Clock::time_point now) {
     unpaired_start_ = now;
     collect(now);
     if (play_) {
-        // The last table has ended: the steady sine carries on from its end.
+        // The last table has ended: its held step plays on until the new table begins.
+        hold_ = held(now);
         anchor_theta_ = steady_theta(now);
         anchor_ = now;
         drop_play(now);
@@ -230,7 +265,7 @@ void Playback::start(bool dc, Clock::time_point now) {
         double angle_now = steady_theta(now) - phase_offset_deg(ref) * deg;
         double delta = std::fmod(p.event.angle_deg * deg - angle_now, two_pi);
         if (delta < 0.0) delta += two_pi;
-        p.start = now + span(delta / (two_pi * anchor_hz_));
+        p.start = now + span(delta / (two_pi * instant(now).hz));
         p.theta0 = steady_theta(p.start);
     }
     for (const auto& [index, raw] : table) {
@@ -268,18 +303,20 @@ void Playback::start(bool dc, Clock::time_point now) {
 void Playback::stop(Clock::time_point now) {
     unpaired_start_.reset();
     collect(now);
-    if (!play_) return;
-    bool was_playing = playing(now);
+    // A table playing or a step held both give way to the steady output.
+    const bool changes = playing(now) || held(now).has_value();
+    if (!play_ && !hold_) return;
     anchor_theta_ = instant(now).theta;
     anchor_ = now;
     drop_play(now);
-    if (was_playing) record_now(now, event_base("ALL", "stop"));
+    hold_.reset();
+    if (changes) record_now(now, event_base("ALL", "stop"));
 }
 
 // ---- waveform extras ----
 
 void Playback::set_mode(OutputMode mode, Clock::time_point now) {
-    collect(now);
+    end_hold(now);
     mode_ = mode;
     // A new mode starts from the plain output: no ripple, flat curve or injected content.
     ripple_form_set_ = false;
@@ -377,6 +414,10 @@ void Playback::set_second_channel(int phase, double volts, Clock::time_point now
 
 void Playback::output_switched(Clock::time_point now) {
     OutputEvent e = event_base("ALL", state_.output_on ? "on" : "off");
+    // What the output carries as it switches: a table's step or a held one, else the steady sine.
+    const Instant at = instant(now);
+    if (drives(at, 0)) e.volts = at.volts;
+    if (!dc_now()) e.frequency = at.hz;
     record_now(now, e);
 }
 
@@ -394,7 +435,7 @@ double Playback::volts_now(int phase, Clock::time_point t) const {
     if (!state_.output_on) return 0.0;
     Instant at = instant(t);
     double steady = state_.amplitude[std::clamp(phase, 0, 2)];
-    return at.in_sequence && drives(phase) ? at.volts : steady;
+    return drives(at, phase) ? at.volts : steady;
 }
 
 void Playback::fill(int phase, Clock::time_point t, double dt, std::size_t n, double* out) const {
@@ -407,18 +448,13 @@ void Playback::fill(int phase, Clock::time_point t, double dt, std::size_t n, do
     const double offset = phase_offset_deg(phase) * deg;
     const bool dc = dc_now();
     const bool sel = selected(phase);
-    const double shift = play_ && play_->event.shift_deg != 0.0 &&
-                                 (play_->event.phase < 0 || play_->event.phase == phase)
-                             ? play_->event.shift_deg * deg
-                             : 0.0;
     std::vector<OutputComponent> harmonics;
     if (mode_ == OutputMode::harm && sel) harmonics = components_of(phase);
     const bool inter = mode_ == OutputMode::dual && sel && inter_volts_ > 0.0 && inter_hz_ > 0.0;
     const bool flat = flat_percent_ && mode_ == OutputMode::iec61000 && sel;
     const double flat_level = flat ? *flat_percent_ / 100.0 : 1.0;
     const double ripple = dc && ripple_percent_ > 0.0 ? ripple_percent_ / 100.0 * steady / 2.0 : 0.0;
-    const bool idle = !play_ || (!play_->repeat && t >= play_end());
-    const bool plain = idle && !dc && !flat && harmonics.empty() && !inter;
+    const bool plain = !play_ && !hold_ && !dc && !flat && harmonics.empty() && !inter;
     const double root2 = std::sqrt(2.0);
     // The common case (a steady sine) advances its phase by a rotation, not a sine per sample.
     if (plain) {
@@ -446,9 +482,12 @@ void Playback::fill(int phase, Clock::time_point t, double dt, std::size_t n, do
         } else if (!at.linear) {
             run = n - i;
         }
-        const double level = at.in_sequence && drives(phase) ? at.volts : steady;
+        const bool driven = drives(at, phase);
+        const double level = driven ? at.volts : steady;
         const double step = two_pi * at.hz * dt;
-        const double base = at.theta - offset - (at.in_sequence && at.shifted ? shift : 0.0);
+        const bool shifted =
+            at.in_sequence && at.shifted && (at.event.phase < 0 || at.event.phase == phase) && at.event.shift_deg != 0.0;
+        const double base = at.theta - offset - (shifted ? at.event.shift_deg * deg : 0.0);
         for (std::size_t k = 0; k < run; ++k, ++i) {
             const double angle = base + step * static_cast<double>(k);
             if (dc) {

@@ -125,6 +125,18 @@ private:
         std::size_t record_cycle = 0;
         std::size_t record_step = 0;
     };
+    // A single table that has ended holds its last step (level, frequency, phase shift) from its
+    // end until a command changes the output: new levels or frequency, a mode, STOP, a reset.
+    struct Held {
+        Clock::time_point from;
+        double theta = 0.0;  // fundamental phase at `from`, radians
+        double hz = 50.0;
+        double volts = 0.0;
+        bool dc = false;
+        bool shifted = false;
+        SequenceEvent event;
+        int selection = 3;
+    };
     struct Instant {
         double theta;   // fundamental phase, radians
         double volts;   // level on the phases the sequence drives
@@ -133,8 +145,17 @@ private:
         bool in_sequence;
         bool linear = false;
         double left_s = 1e300;  // seconds this level and frequency hold from here on
+        int selection = 3;      // the phases the level drives (0..2 one, 3 all)
+        SequenceEvent event{};  // whose shift a shifted level takes
     };
 
+    // The held step in effect at t: the last table's once it has ended, or, while a new table
+    // waits for its start angle, the one before it.
+    std::optional<Held> held(Clock::time_point t) const;
+    static Held held_end_of(const Play& p, Clock::time_point end);
+    // A command that sets the output's steady values ends a hold: the steady sine carries on
+    // from the held phase.
+    void end_hold(Clock::time_point now);
     double steady_theta(Clock::time_point t) const;
     // The index of the step that plays `within` seconds into a cycle of p.
     static std::size_t step_at(const Play& p, double within);
@@ -146,7 +167,7 @@ private:
     Clock::time_point play_end() const;
     Clock::time_point step_time(std::size_t cycle, std::size_t step) const;
     Instant instant(Clock::time_point t) const;
-    bool drives(int phase) const;
+    bool drives(const Instant& at, int phase) const;
     double phase_offset_deg(int phase) const;
     OutputEvent event_base(const std::string& phase, const std::string& shape) const;
     std::string phase_name(int phase) const;
@@ -168,6 +189,8 @@ private:
     bool dc_repeat_ = false;
     std::optional<SequenceEvent> event_;
     std::optional<Play> play_;
+    // The hold of the table a new start put away, until the new table begins.
+    std::optional<Held> hold_;
     int runs_before_ = 0;  // the runs of the table put away last
     Clock::duration repeat_guard_{0};
     // The start that began the last table, until its twin comes.

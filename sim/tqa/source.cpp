@@ -183,6 +183,7 @@ std::optional<std::string> Source::amplitude(const Command& cmd, Clock::time_poi
     if (auto ch = channel_index(cmd.fields[1], 'a')) {
         if (*ch >= personality_.phases) return reject(cmd);
         state_.amplitude[*ch] = *value;
+        playback_.steady_changed(now);
     } else if (auto b = channel_index(cmd.fields[1], 'b')) {
         // The second channel carries the injected content: its level scales it, 0 removes it.
         if (*b >= personality_.phases) return reject(cmd);

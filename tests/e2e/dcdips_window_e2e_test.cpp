@@ -88,7 +88,8 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
     enter_three_rows();
     press(18587);
     ASSERT_TRUE(g_source_output_on);
-    EXPECT_EQ(count_of("mode,dc"), 1);  // sent before the read-backs, so already taken
+    // At the entry and again with the supply at Start Source, before the read-backs, so already taken.
+    EXPECT_EQ(count_of("mode,dc"), 2);
     EXPECT_EQ(text(18589), "ON");
     EXPECT_EQ(count_of("config,71?"), 1);
 

@@ -181,7 +181,7 @@ TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
         EXPECT_EQ(g_dips_configs[0].verdict[0], run == Window::dips_run_all ? 1 : 2);
         EXPECT_EQ(text(18291), "Start Sequence");
         EXPECT_EQ(text(18297), "ON?");
-        EXPECT_EQ(text(18298), "AC Source Ready");
+        EXPECT_EQ(text(18298), "AC Source needs Start Source");
         EXPECT_EQ(enabled_of({18292, 18291, 18294, 18290}), "1011");
     }
 

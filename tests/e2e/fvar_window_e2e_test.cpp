@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +41,35 @@ class FvarOnBench : public source_window_bench::OnBench<fvar_test::FvarWindowFix
 protected:
     void start_bench(const char* personality, sim::SequenceReply sequence_reply = sim::SequenceReply::flag) {
         OnBench::start_bench(personality, kFvarScale, sequence_reply);
+    }
+
+    // The source, and an analyser (device 1) measuring what it plays into a resistive load.
+    void start_bench_with_analyser(const char* personality) {
+        sim::BenchOptions options;
+        options.time_scale = kFvarScale;
+        bench = std::make_unique<sim::Bench>(
+            sim::Scenario::parse(std::string("device ") + personality + "\ndevice LMQ5531\neut resistive\n"), options);
+        bench->start();
+        platform::set_time_scale(kFvarScale);
+        saved_ui_ = set_comms_ui(comms_window_ui());
+        g_lan_timeout_ms = 500;
+        immunity_bench::wire(g_source_link, *bench, 0, MODEL_TQA_SINGLE_PHASE);
+        immunity_bench::wire(g_analyser_link, *bench, 1, MODEL_LMQ55);
+    }
+
+    void TearDown() override {
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        g_analyser_link = ConnectionRecord{};
+        OnBench::TearDown();
+    }
+
+    // The frequency the analyser reads in the window that ends next.
+    static double next_window_frequency() {
+        comms_send("NEWLOC\n", &g_analyser_link);
+        comms_send("FLUCTU,CURRCF?\n", &g_analyser_link);
+        char reply[4096] = {};
+        if (comms_read_line(reply, sizeof reply, &g_analyser_link) <= 0) return 0.0;
+        return std::strtod(reply, nullptr);
     }
 
     // The steps the source played on one phase, in order.
@@ -125,8 +155,9 @@ TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded
     start_bench("TQA02");
     open(KIND_FREQ_VAR);
     run_to_the_end("PH1");
-    EXPECT_EQ(count_of("config,119,0"), 1);
-    EXPECT_EQ(count_of("Frequency,50.00"), 1);  // the plain line on a single-phase source
+    // At the entry (the phase) or the test page (the supply), and both again at Start Source.
+    EXPECT_EQ(count_of("config,119,0"), 2);
+    EXPECT_EQ(count_of("Frequency,50.00"), 2);  // the plain line on a single-phase source
 
     choose(19562, 1);
     type_text(19564, "display flickered at 48.5 Hz");
@@ -153,6 +184,36 @@ TEST_F(FvarOnBench, ASinglePhaseClassTwoRunPlaysTwelveRampsAndIsSavedAndReloaded
     EXPECT_TRUE(enabled(19502));
 }
 
+// The run sends nothing through a hold: the source holds the last step of the ramp before it. An
+// analyser on the source's output reads f + 3 % through each of the three holds up and f - 3 %
+// through each of the three holds down, window after window.
+TEST_F(FvarOnBench, TheAnalyserReadsTheRampsLastFrequencyThroughEachHold) {
+    start_bench_with_analyser("TQA02");
+    ASSERT_EQ(comms_open_close(LINK_OPEN, &g_analyser_link), 0);
+    g_lan_timeout_ms = 5000;  // a window's reply waits for the window's end
+    comms_send("APPLIC,IEC610,HARMON\nWIRING,SINGLE\nSTART\n", &g_analyser_link);
+    open(KIND_FREQ_VAR);
+    press(19502);
+    press(19551);
+    press(19556);
+    // The frequency of each window that ends during a hold, by the hold's place in the run. The
+    // window is awaited on this thread, so the run cannot start the next ramp meanwhile.
+    std::map<int, std::vector<double>> read;
+    ASSERT_TRUE(wait_until([&] {
+        const int kind = g_fvar_step_pos > 0 ? FVAR_STEP_TABLE[g_fvar_step_pos - 1] : FVAR_RAMP_UP;
+        if (g_fvar_state == FVAR_RUNNING && (kind == FVAR_HOLD_UP || kind == FVAR_HOLD_DOWN)) {
+            read[g_fvar_step_pos - 1].push_back(next_window_frequency());
+        }
+        return g_fvar_state == FVAR_COMPLETE;
+    })) << "stuck at step " << g_fvar_step_pos;
+    ASSERT_EQ(read.size(), 6u);
+    for (const auto& [position, frequencies] : read) {
+        const double held = FVAR_STEP_TABLE[position] == FVAR_HOLD_UP ? 51.5 : 48.5;
+        EXPECT_GE(frequencies.size(), 10u) << "hold at " << position;
+        for (double f : frequencies) EXPECT_NEAR(f, held, 0.005) << "hold at " << position;
+    }
+}
+
 // Class 3: eight steps up and twelve down. (A Class 4 ramp lasts one second, a hundredth of
 // that on this scale, shorter than the three back-to-back starts take to arrive.)
 TEST_F(FvarOnBench, AThreePhaseClassThreeRunPlaysItsRampsOnEveryPhase) {
@@ -161,9 +222,10 @@ TEST_F(FvarOnBench, AThreePhaseClassThreeRunPlaysItsRampsOnEveryPhase) {
     choose(19525, 1);
     ASSERT_NO_FATAL_FAILURE(run_to_the_end("PH2"));
     EXPECT_EQ(played_steps("PH2").size(), 3u * (8 + 8) + 3u * (12 + 12));
-    EXPECT_EQ(count_of("config,119,3"), 1);
-    EXPECT_EQ(count_of("wiring,3phase"), 1);
-    EXPECT_EQ(count_of("config,41?"), 1);
+    // Once before Start Source and once in it.
+    EXPECT_EQ(count_of("config,119,3"), 2);
+    EXPECT_EQ(count_of("wiring,3phase"), 2);
+    EXPECT_EQ(count_of("config,41?"), 2);
 }
 
 TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {

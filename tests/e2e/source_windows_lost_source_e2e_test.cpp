@@ -8,8 +8,11 @@
 // again, or only its connection dropped while it plays on; the engineer goes on as the window
 // offers (Previous, "Clear results" and Next where the window has them; Start Source; Begin), and
 // the bench's records show that the source was stopped, that nothing played until its output was
-// confirmed on again, and that the wizard's set-up and the window's own (phase selection
-// included) came first.
+// confirmed on again at the test's own supply, and that the wizard's set-up and the window's own
+// (phase selection included) came first; behind the message the window already shows the output
+// unknown and that the source needs Start Source. The third table: the nine windows with a test
+// typed or loaded from its file, at 100 V and at 230 V: the supply goes to the source after its
+// last reset and before the output comes on, and the output comes on at it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "comms/source_check.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "files/immunity_file.h"
 #include "immunity/dcdips_window.h"
 #include "immunity/dcripple_window.h"
 #include "immunity/dips_config.h"
@@ -151,14 +155,19 @@ protected:
         command(id, CBN_SELENDOK);
     }
 
+    // The window of a test kind, as the wizard opens it at its step.
+    void open_window(int kind, int step) {
+        g_test_kind = kind;
+        wizard_set_step(step);
+        deliver_posted();
+    }
+
     // The window opened, its source started and set up as a run needs it, ready to begin. The
     // flicker simulation measures with the analyser or with an external unit.
     void open_ready(bool external_unit = false) {
         switch (win_) {
         case Win::dips:
-            g_test_kind = KIND_DIPS_2004;
-            wizard_set_step(WIZARD_STEP_DIPS);
-            deliver_posted();
+            open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS);
             command(18154);
             command(18290);
             command(18234 + 3);  // the second dip
@@ -166,9 +175,7 @@ protected:
             type_text(18276, "10");
             break;
         case Win::dc_dips:
-            g_test_kind = KIND_DC_DIPS;
-            wizard_set_step(WIZARD_STEP_DC_DIPS);
-            deliver_posted();
+            open_window(KIND_DC_DIPS, WIZARD_STEP_DC_DIPS);
             command(18415 + 9);  // a second row
             command(18404);
             command(18587);
@@ -177,16 +184,12 @@ protected:
             type_text(18572, "10");
             break;
         case Win::dc_ripple:
-            g_test_kind = KIND_DC_RIPPLE;
-            wizard_set_step(WIZARD_STEP_DC_RIPPLE);
-            deliver_posted();
+            open_window(KIND_DC_RIPPLE, WIZARD_STEP_DC_RIPPLE);
             command(19321);
             ASSERT_EQ(g_dcripple_state, 1);
             break;
         case Win::ih:
-            g_test_kind = KIND_HARM_IMMUNITY;
-            wizard_set_step(WIZARD_STEP_HARMONICS_IMMUNITY);
-            deliver_posted();
+            open_window(KIND_HARM_IMMUNITY, WIZARD_STEP_HARMONICS_IMMUNITY);
             choose(18724, IH_CLASS_1);
             SendMessageA(ui_find_control(18728), BM_SETCHECK, BST_UNCHECKED, 0);
             command(18728);  // every stage may be run on its own
@@ -198,17 +201,13 @@ protected:
             ASSERT_EQ(g_ih_stage_state, 1);
             break;
         case Win::vfluct:
-            g_test_kind = KIND_VOLT_FLUCT;
-            wizard_set_step(WIZARD_STEP_VOLTAGE_FLUCTUATION);
-            deliver_posted();
+            open_window(KIND_VOLT_FLUCT, WIZARD_STEP_VOLTAGE_FLUCTUATION);
             command(19403);
             command(19453);
             ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
             break;
         case Win::fvar:
-            g_test_kind = KIND_FREQ_VAR;
-            wizard_set_step(WIZARD_STEP_FREQUENCY_VARIATION);
-            deliver_posted();
+            open_window(KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION);
             choose(19525, 3);  // Class X: ramps of a minute, long enough to fail one midway
             type_text(19537, "60");
             command(19502);
@@ -554,14 +553,66 @@ class SourceRecovery : public SourceWindowOnBench,
 protected:
     void SetUp() override {
         SourceWindowOnBench::SetUp();
-        // "Clear results" is answered Yes, as the engineer who goes back to the set-up does.
+        // "Clear results" is answered Yes, as the engineer who goes back to the set-up does. What
+        // the window shows behind the lost source's message is read while the message is up.
         platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
             boxes.push_back(r);
+            if (r.caption == "Connection Failed") {
+                const int status = status_line(recovery_case().win);
+                shown_behind_message_ = text(recovery_case().indicator) + " / " + (status ? text(status) : "");
+            }
             return r.caption == "Clear results" ? IDYES : IDOK;
         });
     }
 
     const RecoveryCase& recovery_case() const { return std::get<0>(GetParam()); }
+
+    // The line under the output indicator that says what the source is doing; 0 where the window
+    // has none.
+    static int status_line(Win win) {
+        switch (win) {
+        case Win::dips: return 18298;
+        case Win::dc_dips: return 18590;
+        case Win::dc_ripple: return 19324;
+        case Win::ih: return 18952;
+        case Win::vfluct: return 19456;
+        case Win::fvar: return 19554;
+        default: return 0;
+        }
+    }
+
+    // The level the test runs at, and whether it is a DC level.
+    double test_volts() const {
+        switch (win_) {
+        case Win::dips: return dips_current_config().nominal_voltage;
+        case Win::dc_dips: return g_dcdips_setup.dc_voltage;
+        case Win::dc_ripple: return g_dcripple_settings.dc_voltage;
+        case Win::ih: return g_immunity_settings.nominal_voltage;
+        case Win::vfluct: return g_vfluct_settings.nominal_voltage;
+        case Win::fvar: return g_fvar_settings.nominal_voltage;
+        case Win::flicker_sim: return g_flicker_simulation_settings.output_index == 0 ? 230.0 : 120.0;
+        case Win::inrush_eval:
+        case Win::im_meas: return g_source_settings.voltage_v;
+        }
+        return 0.0;
+    }
+    bool test_is_dc() const { return win_ == Win::dc_dips || win_ == Win::dc_ripple; }
+
+    // The output came on again at the test's level, a DC level for a DC test.
+    void expect_switched_on_at_the_tests_supply(std::size_t from) const {
+        const std::vector<sim::OutputEvent> record = bench->output_record(kSource);
+        const auto on = std::find_if(record.begin() + static_cast<long>(std::min(from, record.size())), record.end(),
+                                     [](const sim::OutputEvent& e) { return e.shape == "on"; });
+        ASSERT_NE(on, record.end()) << record_text();
+        EXPECT_NEAR(on->volts, test_volts(), 0.005) << on->line();
+        if (test_is_dc()) {
+            EXPECT_EQ(on->frequency, 0.0) << on->line();
+        } else {
+            EXPECT_GT(on->frequency, 0.0) << on->line();
+        }
+    }
+
+    std::string shown_behind_message_;
 
     // The phases the events of the record from..to played on.
     std::set<std::string> phases_played(std::size_t from, std::size_t to) const {
@@ -629,6 +680,15 @@ TEST_P(SourceRecovery, AfterALossOnlyAWholeSetUpAndAConfirmedOutputPlayAgain) {
     const std::string said = std::find_if(boxes.begin(), boxes.end(), [](const auto& b) {
                                  return b.caption == "Connection Failed";
                              })->text;
+    // Behind the message the output is already shown unknown, and the status line says what the
+    // source needs; both stay so until Start Source.
+    const std::string unknown = c.capitals ? "ON?" : "On?";
+    const int status = status_line(c.win);
+    const std::string needs = status ? "AC Source needs Start Source" : "";
+    EXPECT_EQ(shown_behind_message_, unknown + " / " + needs);
+    if (status) {
+        EXPECT_EQ(text(status), needs);
+    }
     // The source is tried once on a new connection and told to stop what it plays.
     if (outage == Outage::drop_once) {
         EXPECT_NE(said.find(source_stop_outcome_text(true)), std::string::npos) << said;
@@ -672,6 +732,7 @@ TEST_P(SourceRecovery, AfterALossOnlyAWholeSetUpAndAConfirmedOutputPlayAgain) {
     ASSERT_TRUE(begin_and_play(c.begin, record_from)) << boxes_said() << record_text();
     EXPECT_EQ(lost_messages(), 0);
     expect_setup_before_output_on(commands_from);
+    expect_switched_on_at_the_tests_supply(record_from);
     expect_played_only_on_an_output_switched_on(record_from);
     // The events play only on phases they played on before the loss: a one-phase test stays on
     // its phase, not on every phase of the three-phase source.
@@ -718,6 +779,213 @@ INSTANTIATE_TEST_SUITE_P(Bench, CloseAfterLoss,
                          testing::Combine(testing::ValuesIn(kRecoveryCases), testing::Values(Outage::kill_and_restart)),
                          [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
+// ---- The output comes on at the test's own supply
+
+// Where the test's supply came from: typed on the window's set-up, or a saved test opened from the
+// Welcome page and reconnected to the source.
+enum class Origin { typed, loaded };
+
+struct SupplyCase {
+    Win win;
+    const char* name;
+    double scale;
+    const char* lab;
+    int start;            // Start Source, or the Start that switches the source on itself
+    bool (*save)(const char*);  // the window's test file; null where it has none
+    bool dc;              // a DC output: its level read back as a DC level
+    bool selects_phases;  // the phases its sequences act on go to the source
+};
+
+const SupplyCase kSupplyCases[] = {
+    {Win::dips, "Dips", 40.0, "", 18290, testfile_save_dips, false, false},
+    {Win::dc_dips, "DcDips", 40.0, "", 18587, testfile_save_dc_dips, true, false},
+    {Win::dc_ripple, "DcRipple", 40.0, "", 19321, testfile_save_dc_ripple, true, false},
+    {Win::ih, "Interharmonics413", 40.0, "", 18949, testfile_save_ih, false, true},
+    {Win::vfluct, "VoltageFluctuation", 100.0, "", 19453, testfile_save_vfluct, false, true},
+    {Win::fvar, "FrequencyVariation", 100.0, "", 19551, testfile_save_fvar, false, true},
+    {Win::flicker_sim, "FlickerSimulation", 10.0, "", FSIM_START, nullptr, false, false},
+    {Win::inrush_eval, "InrushEvaluation", 30.0, "eut inrush power=100 peak=3 decay=100 on=2 off=0\n",
+     ID_INRUSH_EVAL_START, nullptr, false, false},
+    {Win::im_meas, "ImMeasurement", 100.0, "eut resistive power=1000\n", 19208, nullptr, false, false},
+};
+
+struct SupplyRun {
+    SupplyCase window;
+    Origin origin;
+    double volts;  // Un, or the DC level
+    double hertz;
+};
+
+void PrintTo(const SupplyRun& r, std::ostream* os) { *os << r.window.name; }
+
+// Every window typed at 100 V and at 230 V, and the windows with test files loaded at each; the
+// flicker simulation plays one of its two fixed supplies.
+std::vector<SupplyRun> supply_runs() {
+    std::vector<SupplyRun> runs;
+    for (const SupplyCase& c : kSupplyCases) {
+        for (Origin origin : {Origin::typed, Origin::loaded}) {
+            if (origin == Origin::loaded && !c.save) continue;
+            if (c.win == Win::flicker_sim) {
+                runs.push_back({c, origin, 120.0, 60.0});
+                runs.push_back({c, origin, 230.0, 50.0});
+            } else {
+                runs.push_back({c, origin, 100.0, 50.0});
+                runs.push_back({c, origin, 230.0, 50.0});
+            }
+        }
+    }
+    return runs;
+}
+
+class SupplyAtSwitchOn : public SourceWindowOnBench, public testing::WithParamInterface<SupplyRun> {
+protected:
+    // The window opened and its supply typed where the engineer types it, up to Start Source.
+    void set_up_typed(double volts, double hertz) {
+        const std::string typed = std::to_string(static_cast<int>(volts));
+        switch (win_) {
+        case Win::dips:
+            open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS);
+            command(18153);
+            type_text(18162, typed.c_str());
+            command(18196);
+            command(18154);
+            break;
+        case Win::dc_dips:
+            open_window(KIND_DC_DIPS, WIZARD_STEP_DC_DIPS);
+            type_text(18408, typed.c_str());
+            command(18404);
+            break;
+        case Win::dc_ripple:
+            open_window(KIND_DC_RIPPLE, WIZARD_STEP_DC_RIPPLE);
+            type_text(19305, typed.c_str());
+            break;
+        case Win::ih:
+            open_window(KIND_HARM_IMMUNITY, WIZARD_STEP_HARMONICS_IMMUNITY);
+            choose(18724, IH_CLASS_1);
+            type_text(18732, typed.c_str());
+            for (int page = 0; page < 3; ++page) command(18703);
+            break;
+        case Win::vfluct:
+            open_window(KIND_VOLT_FLUCT, WIZARD_STEP_VOLTAGE_FLUCTUATION);
+            type_text(19434, typed.c_str());
+            command(19403);
+            break;
+        case Win::fvar:
+            open_window(KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION);
+            type_text(19533, typed.c_str());
+            command(19502);
+            break;
+        case Win::flicker_sim:
+            open_ready(true);
+            g_flicker_simulation_settings.output_index = hertz == 60.0 ? 1 : 0;
+            break;
+        case Win::inrush_eval:
+        case Win::im_meas:
+            g_source_settings.voltage_v = volts;
+            g_source_settings.frequency_hz = hertz;
+            open_ready();
+            break;
+        }
+    }
+
+    // The typed test saved, the window closed, and the test file opened from the Welcome page
+    // with the source reconnected through the Connect dialog.
+    void reopen_from_file(const SupplyCase& c) {
+        if (win_ == Win::dc_ripple) {
+            ASSERT_TRUE(dcripple_validate(window()));  // as Start Source takes it
+        }
+        const std::string path = data_dir_ + "/supply_test.vovava";
+        ASSERT_TRUE(c.save(path.c_str()));
+        SendMessageA(window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        forget_supply();
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return r.caption == "Reconnect" ? IDYES : IDOK;
+        });
+        with_dialog(
+            "Connect", [](HWND dialog) { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1027, BN_CLICKED), 0); },
+            [path] {
+                wizard_set_step(WIZARD_STEP_WELCOME);
+                return page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
+            });
+        deliver_posted();
+        ASSERT_TRUE(IsWindowVisible(window())) << boxes_said();
+        ASSERT_TRUE(g_source_link.connected);
+    }
+
+    // Only the file can give the supply back.
+    void forget_supply() {
+        for (DipsConfig& config : g_dips_configs) config.nominal_voltage = 0.0;
+        g_dcdips_setup.dc_voltage = 0.0;
+        g_dcripple_settings.dc_voltage = 0.0;
+        g_immunity_settings.nominal_voltage = 0.0;
+        g_vfluct_settings.nominal_voltage = 0.0;
+        g_fvar_settings.nominal_voltage = 0.0;
+    }
+
+    // From the last reset the source got before its output came on: the supply programmed and
+    // read back, the phases where the window selects them, and the output switched on at the
+    // test's level and frequency, as the output record has it.
+    void expect_supply_before_output_on(const SupplyCase& c, double volts, double hertz) const {
+        const std::vector<std::string> sent = bench->commands(kSource);
+        const auto on = std::find(sent.rbegin(), sent.rend(), "Output,on");
+        ASSERT_NE(on, sent.rend()) << boxes_said();
+        const auto reset = std::find_if(on, sent.rend(), [](const std::string& command) {
+            return command == "*RST" || command == "program,recall,0";
+        });
+        const std::vector<std::string> between(reset.base(), on.base() - 1);
+        const auto amplitude = std::find_if(between.rbegin(), between.rend(), [](const std::string& command) {
+            return command.rfind("amplitude,ch1a,", 0) == 0;
+        });
+        ASSERT_NE(amplitude, between.rend()) << testing::PrintToString(between);
+        char wanted[64];
+        std::snprintf(wanted, sizeof wanted, "amplitude,ch1a,%0.2f", volts);
+        EXPECT_EQ(*amplitude, wanted) << testing::PrintToString(between);
+        std::snprintf(wanted, sizeof wanted, "Frequency,%0.2f", hertz);
+        EXPECT_NE(std::find(between.begin(), between.end(), wanted), between.end()) << testing::PrintToString(between);
+        const char* read_back = c.dc && c.win == Win::dc_dips ? "config,71?" : "config,39?";
+        EXPECT_NE(std::find(amplitude.base(), between.end(), read_back), between.end())
+            << read_back << " after the level: " << testing::PrintToString(between);
+        if (c.selects_phases) {
+            EXPECT_NE(std::find(between.begin(), between.end(), "config,119,0"), between.end())
+                << testing::PrintToString(between);
+        }
+
+        const std::vector<sim::OutputEvent> record = bench->output_record(kSource);
+        const auto switched = std::find_if(record.rbegin(), record.rend(),
+                                           [](const sim::OutputEvent& e) { return e.shape == "on"; });
+        ASSERT_NE(switched, record.rend()) << record_text();
+        EXPECT_NEAR(switched->volts, volts, 0.005) << record_text();
+        EXPECT_NEAR(switched->frequency, c.dc ? 0.0 : hertz, 0.005) << record_text();
+        EXPECT_NEAR(bench->device_state(kSource).amplitude[0], volts, 0.005);
+    }
+};
+
+// The test's voltage, frequency and phases go to the source and are read back after its last
+// reset and before its output comes on, whether the test was typed or loaded: a test of 100 V
+// equipment never comes on at the 230 V a reset leaves.
+TEST_P(SupplyAtSwitchOn, TheOutputComesOnAtTheTestsOwnSupply) {
+    const SupplyRun& run = GetParam();
+    start_lab(run.window.win, run.window.scale, run.window.lab);
+    ASSERT_NO_FATAL_FAILURE(set_up_typed(run.volts, run.hertz));
+    if (run.origin == Origin::loaded) {
+        ASSERT_NO_FATAL_FAILURE(reopen_from_file(run.window));
+    }
+    boxes.clear();
+    command(run.window.start);
+    deliver_posted();
+    EXPECT_TRUE(g_source_output_on) << boxes_said();
+    EXPECT_TRUE(boxes.empty()) << boxes_said();
+    expect_supply_before_output_on(run.window, run.volts, run.hertz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, SupplyAtSwitchOn, testing::ValuesIn(supply_runs()), [](const auto& info) {
+    const SupplyRun& r = info.param;
+    return std::string(r.window.name) + (r.origin == Origin::typed ? "Typed" : "Loaded") +
+           std::to_string(static_cast<int>(r.volts)) + "V";
+});
+
 // ---- A run begins only on an output confirmed on
 
 struct UnconfirmedCase {
@@ -747,9 +1015,7 @@ TEST_P(UnconfirmedOutput, StartsNoRun) {
     start_lab(c.win, c.scale, c.lab);
     bench->set_fault(kSource, {.kind = sim::FaultKind::replace, .word = "relay", .text = "0,0,0"});
     if (c.win == Win::dips) {
-        g_test_kind = KIND_DIPS_2004;
-        wizard_set_step(WIZARD_STEP_DIPS);
-        deliver_posted();
+        open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS);
         command(18154);
     } else {
         ASSERT_NO_FATAL_FAILURE(open_ready(true));

@@ -159,10 +159,12 @@ TEST_F(VfluctOnBench, ASinglePhaseRunPlaysTheThreeLevelsAndIsSavedAndReloaded) {
     expect_play(played[2], vfluct_staircase(s, VFLUCT_LEVEL_PLUS), "PH1", 15.02);
     expect_two_minutes_between(played[0], played[1]);
     expect_two_minutes_between(played[1], played[2]);
-    // The steady levels around the plays: Un on the test page, 0.9 Un before the Un - 10 %
-    // play, 1.1 Un before the last, Un after each.
-    EXPECT_EQ(levels("ch1a"), (std::vector<std::string>{"230.00", "230.00", "207.00", "230.00", "253.00", "230.00"}));
-    EXPECT_EQ(count_once_arrived("config,119,0"), 1);  // no phase chosen on a single-phase test
+    // The steady levels around the plays: Un on the test page and again at Start Source, 0.9 Un
+    // before the Un - 10 % play, 1.1 Un before the last, Un after each.
+    EXPECT_EQ(levels("ch1a"),
+              (std::vector<std::string>{"230.00", "230.00", "230.00", "207.00", "230.00", "253.00", "230.00"}));
+    // No phase chosen on a single-phase test: phase 1, at the entry and at Start Source.
+    EXPECT_EQ(count_once_arrived("config,119,0"), 2);
     EXPECT_TRUE(wait_until([this] { return count_of("STOP") == 6; }));
 
     choose(19470, 1);
@@ -223,12 +225,12 @@ TEST_F(VfluctOnBench, AThreePhaseRunPlaysEveryLevelOnEachPhaseInTurn) {
     }
     for (std::size_t i = 0; i + 1 < played.size(); ++i) expect_two_minutes_between(played[i], played[i + 1]);
     for (const char* selection : {"config,119,0", "config,119,1", "config,119,2"}) EXPECT_EQ(count_of(selection), 3);
-    // Every channel is held at each steady level, the test page's Un first.
-    std::vector<std::string> want_levels = {"230.00"};
+    // Every channel is held at each steady level, the test page's Un and Start Source's first.
+    std::vector<std::string> want_levels = {"230.00", "230.00"};
     for (int p = 0; p < 3; ++p)
         for (const char* v : {"230.00", "207.00", "230.00", "253.00", "230.00"}) want_levels.push_back(v);
     for (const char* channel : {"ch1a", "ch2a", "ch3a"}) EXPECT_EQ(levels(channel), want_levels) << channel;
-    EXPECT_EQ(count_of("wiring,3phase"), 16);
+    EXPECT_EQ(count_of("wiring,3phase"), 17);
 }
 
 TEST_F(VfluctOnBench, ALoneMinusTenPercentLevelStartsAtOnceAndCancels) {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -407,6 +410,180 @@ TEST(SourceSequences, ALinearStepPlaysFromItsOwnLevelToTheNextSteps) {
         const double ramp_ms = std::chrono::duration<double, std::milli>(after.at - ramp->at).count();
         EXPECT_NEAR(ramp_ms, ramp->event.duration_ms, 1e-3);
         EXPECT_NEAR(playback.volts_now(0, after.at), after.event.volts, 1e-9);
+    }
+}
+
+// A TQA30 spoken to directly on a bench clock of its own: every command at the time given.
+class HeldSource {
+public:
+    HeldSource() : source_(*sim::tqa::find_personality("TQA30"), sim::DeviceEntry("TQA30")) {}
+
+    sim::Clock::time_point at(double ms) const {
+        return t0_ + std::chrono::duration_cast<sim::Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+    }
+    double ms_of(sim::Clock::time_point t) const { return std::chrono::duration<double, std::milli>(t - t0_).count(); }
+    void send(std::initializer_list<const char*> commands, double ms) {
+        for (const char* c : commands) source_.handle(sim::parse_command(c), at(ms));
+    }
+    std::optional<std::string> ask(const char* query, double ms) {
+        return source_.handle(sim::parse_command(query), at(ms));
+    }
+    double hz(double ms) const { return source_.playback().frequency_now(at(ms)); }
+    double volts(int phase, double ms) const { return source_.playback().volts_now(phase, at(ms)); }
+    // RMS of a phase over ten cycles at hz from ms on, sampled as the lab samples it.
+    double rms(int phase, double ms, double hz) const {
+        const std::vector<double> v = samples(phase, ms, hz);
+        double sum = 0.0;
+        for (double x : v) sum += x * x;
+        return std::sqrt(sum / static_cast<double>(v.size()));
+    }
+    // The phase of a phase's fundamental at ms, degrees, over ten cycles at hz.
+    double phase_deg(int phase, double ms, double hz) const {
+        const std::vector<double> v = samples(phase, ms, hz);
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const double w = 2.0 * std::numbers::pi * static_cast<double>(i) / 256.0;
+            re += v[i] * std::sin(w);
+            im += v[i] * std::cos(w);
+        }
+        return std::atan2(im, re) * 180.0 / std::numbers::pi;
+    }
+    // The output record's events applied by ms, with their times.
+    std::vector<sim::Device::Applied> record_to(double ms) {
+        source_.take_applied(at(ms), record_);
+        return record_;
+    }
+
+private:
+    std::vector<double> samples(int phase, double ms, double hz) const {
+        std::vector<double> v(2560);
+        source_.playback().fill(phase, at(ms), 1.0 / hz / 256.0, v.size(), v.data());
+        return v;
+    }
+
+    const sim::Clock::time_point t0_ = sim::Clock::time_point{} + std::chrono::hours(1);
+    sim::tqa::Source source_;
+    std::vector<sim::Device::Applied> record_;
+};
+
+// A single table ends on its last step, and the source holds it (level, frequency, the phase it
+// plays on and its shift) until a command changes the output, as a frequency variation's hold
+// and a dip table's closing step rely on: two minutes after the table, phase 2 still plays 184 V
+// at 51.5 Hz turned by its 30 degrees, phases 1 and 3 their 230 V at 51.5 Hz. What ends the hold
+// gives the programmed output back; switching the output off and on does not.
+TEST(SourceSequences, ASingleTableHoldsItsLastStepUntilACommandChangesTheOutput) {
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> commands;  // two minutes into the hold
+        bool still_held;
+        std::vector<std::string> recorded;            // what they add to the record, on and off aside
+    } const cases[] = {
+        {"nothing sent", {}, true, {}},
+        {"the output switched off and on", {"output,off", "output,on"}, true, {}},
+        {"a table cleared", {"sequen,clear"}, true, {}},
+        {"the frequency", {"Frequency,50.00"}, false, {}},
+        {"an amplitude", {"amplitude,ch2a,230.00"}, false, {}},
+        {"STOP", {"STOP"}, false, {"stop"}},
+        {"the generator mode", {"mode,gen"}, false, {"gen"}},
+        {"a reset", {"*RST", "output,on"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldSource src;
+        src.send({"*RST", "output,on", "config,119,1", "sequen,clear", "sequen,single",
+                  "sequen,1,230.000,50.000,50,0,step", "sequen,2,184.000,51.500,103,1,step",
+                  "sequen,event,PH2,30.000,0.000", "sequen,start"},
+                 0.0);
+        // The table has ended within 1.6 s (its start waits up to a period for its angle).
+        EXPECT_EQ(src.ask("SEQUENCE?", 1600.0), "0");
+        for (double ms : {1600.0, 60000.0, 119900.0}) {
+            EXPECT_NEAR(src.hz(ms), 51.5, 1e-9) << ms;
+            EXPECT_NEAR(src.rms(1, ms, 51.5), 184.0, 0.01) << ms;
+            EXPECT_NEAR(src.rms(0, ms, 51.5), 230.0, 0.01) << ms;
+            EXPECT_NEAR(src.rms(2, ms, 51.5), 230.0, 0.01) << ms;
+            // Phase 2 lags phase 1 by its 120 degrees and the held 30.
+            EXPECT_NEAR(angle_distance(src.phase_deg(0, ms, 51.5) - src.phase_deg(1, ms, 51.5), 150.0), 0.0, 0.01)
+                << ms;
+        }
+        // The phase turns on at the held frequency: 60.01 s at 51.5 Hz is 3090.515 turns (at 50 Hz,
+        // 3000.5).
+        EXPECT_NEAR(angle_distance(src.phase_deg(0, 61610.0, 51.5) - src.phase_deg(0, 1600.0, 51.5), 0.515 * 360.0),
+                    0.0, 0.01);
+
+        const std::size_t recorded_before = src.record_to(119999.0).size();
+        src.send(c.commands, 120000.0);
+        const double after = 120500.0;
+        if (c.still_held) {
+            EXPECT_NEAR(src.hz(after), 51.5, 1e-9);
+            EXPECT_NEAR(src.rms(1, after, 51.5), 184.0, 0.01);
+        } else {
+            EXPECT_NEAR(src.hz(after), 50.0, 1e-9);
+            EXPECT_NEAR(src.rms(1, after, 50.0), 230.0, 0.01);
+            EXPECT_NEAR(src.rms(0, after, 50.0), 230.0, 0.01);
+        }
+        const std::vector<sim::Device::Applied> record = src.record_to(after);
+        std::vector<std::string> shapes;
+        for (std::size_t i = recorded_before; i < record.size(); ++i)
+            if (record[i].event.shape != "on" && record[i].event.shape != "off") shapes.push_back(record[i].event.shape);
+        EXPECT_EQ(shapes, c.recorded);
+    }
+}
+
+// What is held and what is not: a DC table holds its last level; a linear last step holds where
+// it ended; a repeating table plays on; a new table plays the held step until its start angle
+// comes round, then its own steps, and holds its own last step after them.
+TEST(SourceSequences, TheLastTableThatEndedIsTheOneHeld) {
+    {
+        SCOPED_TRACE("DC");
+        HeldSource src;
+        src.send({"*RST", "mode,dc", "amplitude,ch1a,48.00", "output,on", "seqdc,clear", "seqdc,single",
+                  "seqdc,1,48.000,0.030,step", "seqdc,2,38.400,0.100,step", "seqdc,start"},
+                 0.0);
+        for (double ms : {200.0, 60000.0}) EXPECT_NEAR(src.rms(0, ms, 50.0), 38.4, 1e-9) << ms;
+        src.send({"STOP"}, 60000.0);
+        EXPECT_NEAR(src.rms(0, 60001.0, 50.0), 48.0, 1e-9);
+    }
+    {
+        SCOPED_TRACE("a linear last step");
+        HeldSource src;
+        src.send({"*RST", "output,on", "sequen,clear", "sequen,single", "sequen,1,230.000,50.000,2,0,step",
+                  "sequen,2,161.000,50.000,20,0,linear", "sequen,start"},
+                 0.0);
+        EXPECT_NEAR(src.rms(0, 30000.0, 50.0), 161.0, 0.01);
+    }
+    {
+        SCOPED_TRACE("a repeating table");
+        HeldSource src;
+        src.send({"*RST", "output,on", "sequen,clear", "sequen,repeat", "sequen,1,230.000,50.000,50,0,step",
+                  "sequen,2,207.000,50.000,50,0,step", "sequen,start"},
+                 0.0);
+        EXPECT_NE(src.ask("SEQUENCE?", 60000.0), "0");
+        std::set<double> levels;
+        for (double ms = 60000.0; ms < 62000.0; ms += 100.0) levels.insert(src.volts(0, ms));
+        EXPECT_EQ(levels, (std::set<double>{207.0, 230.0}));
+    }
+    {
+        SCOPED_TRACE("a new table after a held one");
+        HeldSource src;
+        src.send({"*RST", "output,on", "sequen,clear", "sequen,single", "sequen,1,230.000,51.500,103,0,step",
+                  "sequen,start"},
+                 0.0);
+        src.send({"sequen,clear", "sequen,single", "sequen,1,207.000,51.250,103,0,step",
+                  "sequen,2,184.000,51.000,102,0,step", "sequen,event,PH1,0.000,90.000", "sequen,start"},
+                 120000.0);
+        const std::vector<sim::Device::Applied> record = src.record_to(125000.0);
+        ASSERT_GE(record.size(), 2u);
+        const sim::Device::Applied& first = record[record.size() - 2];
+        EXPECT_NEAR(first.event.frequency, 51.25, 1e-9);
+        EXPECT_NEAR(first.event.angle_deg, 90.0, 0.01);
+        // Until the new table begins, within a period, the held 51.5 Hz plays on.
+        const double begins = src.ms_of(first.at);
+        EXPECT_GT(begins, 120000.0);
+        EXPECT_LT(begins, 120000.0 + 1000.0 / 51.5);
+        EXPECT_NEAR(src.hz((120000.0 + begins) / 2.0), 51.5, 1e-9);
+        EXPECT_NEAR(src.hz(begins + 1.0), 51.25, 1e-9);
+        EXPECT_NEAR(src.rms(0, 124000.0, 51.0), 184.0, 0.01);
+        EXPECT_NEAR(src.hz(184000.0), 51.0, 1e-9);
     }
 }
 
