@@ -73,8 +73,10 @@ std::string memory_file(const std::string& data) {
 }
 
 std::shared_ptr<const FaceFile> read_face_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string data(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return nullptr;
     auto file = std::make_shared<FaceFile>();
     if (!file->letters.read(data)) return nullptr;
     file->load_path = path;
@@ -121,35 +123,43 @@ bool FontLetters::read(const std::string& data) {
     // TrueType outlines only: a collection or a face of other outlines is no file the library reads.
     const std::uint32_t version = be32(data, 0);
     if (version != 0x00010000 && version != 0x74727565) return false;
-    std::size_t cmap = 0;
+    std::size_t cmap_at = 0, cmap_size = 0;
     bool glyphs = false;
     for (std::uint32_t t = 0, tables = be16(data, 4); t < tables; ++t) {
         const std::size_t record = 12 + 16 * static_cast<std::size_t>(t);
         const std::uint32_t tag = be32(data, record);
-        if (tag == 0x636D6170) cmap = be32(data, record + 8);  // "cmap"
-        if (tag == 0x676C7966) glyphs = true;                   // "glyf"
+        // The first "cmap" table, as the library takes the first of a name.
+        if (tag == 0x636D6170 && !cmap_at) cmap_at = be32(data, record + 8), cmap_size = be32(data, record + 12);
+        if (tag == 0x676C7966) glyphs = true;  // "glyf"
     }
-    if (!cmap || !glyphs) return false;
+    if (!cmap_at || !glyphs || cmap_at > data.size() || cmap_size > data.size() - cmap_at) return false;
+    // The map is read within its table alone.
+    const std::string cmap = data.substr(cmap_at, cmap_size);
     std::size_t map = 0;
-    for (std::uint32_t k = 0, count = be16(data, cmap + 2); k < count; ++k) {
-        const std::size_t record = cmap + 4 + 8 * static_cast<std::size_t>(k);
-        if (be16(data, record) == 3 && be16(data, record + 2) == 1) map = cmap + be32(data, record + 4);
+    for (std::uint32_t k = 0, count = be16(cmap, 2); k < count && !map; ++k) {
+        const std::size_t record = 4 + 8 * static_cast<std::size_t>(k);
+        const std::size_t at = be32(cmap, record + 4);
+        if (be16(cmap, record) == 3 && be16(cmap, record + 2) == 1 && be16(cmap, at) == 4) map = at;
     }
-    if (!map || be16(data, map) != 4) return false;
-    const std::size_t segments = be16(data, map + 6) / 2;
+    if (!map) return false;
+    const std::size_t segments = be16(cmap, map + 6) / 2;
     const std::size_t ends = map + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                       offsets = deltas + 2 * segments;
-    if (offsets + 2 * segments > data.size()) return false;
+    if (offsets + 2 * segments > cmap.size()) return false;
+    std::uint32_t next = 0;
     for (std::size_t s = 0; s < segments; ++s) {
-        const std::uint32_t first = be16(data, starts + 2 * s), last = be16(data, ends + 2 * s);
-        const std::uint32_t delta = be16(data, deltas + 2 * s), range = be16(data, offsets + 2 * s);
+        const std::uint32_t first = be16(cmap, starts + 2 * s), last = be16(cmap, ends + 2 * s);
+        const std::uint32_t delta = be16(cmap, deltas + 2 * s), range = be16(cmap, offsets + 2 * s);
+        // Segments in ascending order, as the library looks letters up, and each letter read once.
+        if (first < next || last < first) return false;
+        next = last + 1;
         for (std::uint32_t c = first; c <= last && c < 0xFFFF; ++c) {
             std::uint32_t glyph = 0;
             if (range == 0) {
                 glyph = (c + delta) & 0xFFFF;
             } else {
                 const std::size_t at = offsets + 2 * s + range + 2 * (c - first);
-                glyph = be16(data, at);
+                glyph = be16(cmap, at);
                 if (glyph) glyph = (glyph + delta) & 0xFFFF;
             }
             if (!glyph) continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -47,6 +48,7 @@ constexpr std::uint32_t tag_of(const char (&t)[5]) {
 constexpr std::uint32_t kArgsAreWords = 0x1, kArgsAreXy = 0x2, kHaveScale = 0x8, kMoreParts = 0x20,
                         kHaveXyScale = 0x40, kHaveTwoByTwo = 0x80;
 constexpr int kPartDepth = 8;
+constexpr std::size_t kPartsPerGlyph = 4096;
 
 class GlyphTable {
 public:
@@ -77,8 +79,10 @@ public:
         return high;
     }
 
-    // The glyph's outline in font units, composites drawn out; false for a glyph this cannot read.
+    // The glyph's outline in font units, composites drawn out; false for a glyph this cannot read
+    // or one built of more parts than any letter needs.
     bool outline(std::uint32_t gid, GlyphOutline& out, int depth = 0) const {
+        if (depth == 0) parts_left_ = kPartsPerGlyph;
         out = {};
         std::size_t at = 0, size = 0;
         if (!span(gid, at, size)) return true;  // an empty glyph (a blank)
@@ -159,7 +163,10 @@ private:
     bool drawn_out(std::uint32_t gid, GlyphOutline& out, int depth) const {
         bool ok = true;
         parts(gid, [&](std::size_t p) {
-            if (!ok) return;
+            if (!ok || parts_left_-- == 0) {
+                ok = false;
+                return;
+            }
             const std::uint32_t flags = f_.u16(p), part = f_.u16(p + 2);
             std::int32_t arg1 = 0, arg2 = 0;
             std::size_t q = p + 4;
@@ -183,11 +190,12 @@ private:
                 ok = false;
                 return;
             }
-            for (OutlinePoint& pt : piece.points) {
-                const double x = pt.x, y = pt.y;
-                pt.x = scaled(a * x + c * y);
-                pt.y = scaled(b * x + d * y);
-            }
+            if (a != 1 || b != 0 || c != 0 || d != 1)
+                for (OutlinePoint& pt : piece.points) {
+                    const double x = pt.x, y = pt.y;
+                    pt.x = scaled(a * x + c * y);
+                    pt.y = scaled(b * x + d * y);
+                }
             std::int32_t dx = arg1, dy = arg2;
             if (!(flags & kArgsAreXy)) {
                 // The part is placed so that its point arg2 lies on the glyph's point arg1.
@@ -200,8 +208,10 @@ private:
                 dy = out.points[arg1].y - piece.points[arg2].y;
             }
             const std::size_t base = out.points.size();
+            out.points.reserve(base + piece.points.size());
             for (OutlinePoint pt : piece.points) out.points.push_back({pt.x + dx, pt.y + dy, pt.on});
             for (std::uint16_t e : piece.ends) out.ends.push_back(static_cast<std::uint16_t>(e + base));
+            ok = out.points.size() <= 0xFFFF;
         });
         return ok && out.points.size() <= 0xFFFF;
     }
@@ -210,6 +220,7 @@ private:
     std::size_t glyf_, glyf_size_, loca_;
     bool long_;
     std::uint32_t glyphs_;
+    mutable std::size_t parts_left_ = 0;
 };
 
 void put16(std::string& out, std::uint32_t v) {
@@ -227,7 +238,8 @@ void set16(std::string& out, std::size_t at, std::uint32_t v) {
     out[at + 1] = static_cast<char>(v & 0xFF);
 }
 
-// A simple glyph with whole-word coordinates and no instructions.
+// A simple glyph in the file's compact form (byte steps where they fit, repeated flags counted),
+// without instructions.
 void write_simple(std::string& out, const GlyphOutline& g) {
     if (g.points.empty()) return;
     std::int32_t x0 = g.points[0].x, y0 = g.points[0].y, x1 = x0, y1 = y0;
@@ -239,21 +251,51 @@ void write_simple(std::string& out, const GlyphOutline& g) {
     for (std::int32_t v : {x0, y0, x1, y1}) put16(out, static_cast<std::uint16_t>(v));
     for (std::uint16_t e : g.ends) put16(out, e);
     put16(out, 0);
-    for (const OutlinePoint& p : g.points) out += static_cast<char>(p.on ? 0x01 : 0x00);
-    std::int32_t last = 0;
-    for (const OutlinePoint& p : g.points) put16(out, static_cast<std::uint16_t>(p.x - last)), last = p.x;
-    last = 0;
-    for (const OutlinePoint& p : g.points) put16(out, static_cast<std::uint16_t>(p.y - last)), last = p.y;
+    // A step's flag bits: none for a word, `same` alone for no step, `short_bit` for a byte whose
+    // sign `same` gives.
+    const auto step_flags = [](std::int32_t step, std::uint8_t short_bit, std::uint8_t same) -> std::uint8_t {
+        if (step == 0) return same;
+        if (step > -256 && step < 256) return static_cast<std::uint8_t>(short_bit | (step > 0 ? same : 0));
+        return 0;
+    };
+    std::vector<std::uint8_t> flags;
+    std::string xs, ys;
+    flags.reserve(g.points.size());
+    xs.reserve(2 * g.points.size());
+    ys.reserve(2 * g.points.size());
+    std::int32_t last_x = 0, last_y = 0;
+    for (const OutlinePoint& p : g.points) {
+        const std::int32_t dx = p.x - last_x, dy = p.y - last_y;
+        last_x = p.x, last_y = p.y;
+        const std::uint8_t fx = step_flags(dx, 0x02, 0x10), fy = step_flags(dy, 0x04, 0x20);
+        flags.push_back(static_cast<std::uint8_t>((p.on ? 0x01 : 0x00) | fx | fy));
+        for (auto [step, f, bit, axis] : {std::tuple{dx, fx, std::uint8_t{0x02}, &xs}, std::tuple{dy, fy, std::uint8_t{0x04}, &ys}}) {
+            if (f & bit) *axis += static_cast<char>(std::abs(step));
+            else if (step != 0) put16(*axis, static_cast<std::uint16_t>(step));
+        }
+    }
+    for (std::size_t i = 0; i < flags.size();) {
+        std::size_t run = 1;
+        while (i + run < flags.size() && flags[i + run] == flags[i] && run < 256) ++run;
+        if (run > 1) {
+            out += static_cast<char>(flags[i] | 0x08);
+            out += static_cast<char>(run - 1);
+        } else {
+            out += static_cast<char>(flags[i]);
+        }
+        i += run;
+    }
+    out += xs;
+    out += ys;
 }
 
+// The table's sum of big-endian words; the table lies padded with zeros to a four-byte end.
 std::uint32_t table_sum(const std::string& data, std::size_t at, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
     std::uint32_t sum = 0;
-    for (std::size_t k = 0; k < size; k += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t b = 0; b < 4; ++b)
-            word = word << 8 | (k + b < size ? static_cast<unsigned char>(data[at + k + b]) : 0u);
-        sum += word;
-    }
+    for (std::size_t k = 0; k < (size + 3) / 4 * 4; k += 4)
+        sum += static_cast<std::uint32_t>(p[k]) << 24 | static_cast<std::uint32_t>(p[k + 1]) << 16 |
+               static_cast<std::uint32_t>(p[k + 2]) << 8 | p[k + 3];
     return sum;
 }
 
@@ -267,7 +309,8 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
     for (std::uint32_t t = 0, n = f.u16(4); t < n; ++t) {
         const std::size_t r = 12 + 16 * static_cast<std::size_t>(t);
         const TableEntry e{f.u32(r), f.u32(r + 8), f.u32(r + 12)};
-        if (!f.holds(e.offset, e.length)) return false;
+        // A table named twice is no file this writes anew.
+        if (!f.holds(e.offset, e.length) || by_tag.count(e.tag)) return false;
         tables.push_back(e);
         by_tag[e.tag] = e;
     }
@@ -287,6 +330,8 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
 
     // The glyphs anew: each composite drawn out, the others as they stand.
     std::string new_glyf, new_loca;
+    new_glyf.reserve(2 * glyf.length);
+    new_loca.reserve(4 * (glyphs + 1));
     std::uint32_t max_points = f.u16(maxp.offset + 6), max_contours = f.u16(maxp.offset + 8);
     for (std::uint32_t g = 0; g < glyphs; ++g) {
         put32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
@@ -308,6 +353,9 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
     // The file anew: the tables in their order, each on a four-byte boundary, with their sums.
     const std::size_t count = tables.size();
     std::string font;
+    std::size_t total = 12 + 16 * count + new_glyf.size() + new_loca.size();
+    for (const TableEntry& e : tables) total += e.length + 3;
+    font.reserve(total);
     put32(font, 0x00010000);
     put16(font, static_cast<std::uint32_t>(count));
     std::uint32_t power = 1, log = 0;
@@ -333,7 +381,7 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
             set16(font, at + 8, max_contours);
         }
         const std::size_t size = font.size() - at;
-        while (font.size() % 4) font += '\0';
+        font.append((4 - size % 4) % 4, '\0');
         std::string record;
         put32(record, e.tag);
         put32(record, table_sum(font, at, size));
