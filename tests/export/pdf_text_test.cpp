@@ -151,21 +151,23 @@ TEST_F(PdfTextTest, EveryLetterReadsBackAsTypedAndBytesThatAreNoLetterAsAMark) {
 TEST_F(PdfTextTest, WesternTextEmbedsNoFaceAndOthersEmbedOnlyTheFacesTheyNeed) {
     struct Case {
         const char* text;
+        bool bold;
         std::vector<std::string> faces;
     } const cases[] = {
-        {"Müller & Söhne €5", {"Helvetica"}},
-        {"Ηλεκτρική", {"Helvetica", "DejaVuSans"}},
-        {"東京 2024", {"Helvetica", "DroidSansFallback"}},  // the digits stay in Helvetica
+        {"Müller & Söhne €5", false, {"Helvetica"}},
+        {"Ηλεκτρική", false, {"Helvetica", "DejaVuSans,Book"}},
+        {"Ηλεκτρική", true, {"Helvetica ", "Helvetica-Bold", "DejaVuSans-Bold"}},
+        {"東京 2024", false, {"Helvetica", "DroidSansFallback"}},  // the digits stay in Helvetica
     };
     for (const Case& c : cases) {
         open();
+        if (c.bold) g_hpdf.Page_SetFontAndSize(page_, fonts_->bold, 10);
         lines({c.text});
         const std::string fonts = pdf_reading::run("pdffonts '" + save("Faces.pdf") + "'", false);
-        std::size_t listed = 0;
         for (const std::string& face : c.faces) EXPECT_NE(fonts.find(face), std::string::npos) << c.text << fonts;
-        for (std::size_t at = fonts.find("\n---"); (at = fonts.find('\n', at + 1)) != std::string::npos;)
-            listed += at + 1 < fonts.size();
-        EXPECT_EQ(listed, c.faces.size()) << c.text << "\n" << fonts;
+        // A heading line, a rule, then a line per font.
+        EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n') - 2, static_cast<long>(c.faces.size()))
+            << c.text << "\n" << fonts;
     }
 }
 
