@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -83,24 +84,59 @@ inline double read_f64_le(const unsigned char* at)
     return v;
 }
 
+// The length of text without a letter cut short at its end: the program's texts are UTF-8, and
+// a cut that fell inside a letter leaves its first bytes behind.
+inline std::size_t whole_letters_length(const char* text, std::size_t length)
+{
+    std::size_t continuation = 0;
+    while (continuation < 3 && continuation < length &&
+           (static_cast<unsigned char>(text[length - 1 - continuation]) & 0xC0) == 0x80)
+        ++continuation;
+    if (continuation == length) return length;
+    const std::size_t lead_at = length - 1 - continuation;
+    const unsigned char lead = static_cast<unsigned char>(text[lead_at]);
+    const std::size_t letter_bytes = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    return continuation + 1 < letter_bytes ? lead_at : length;
+}
+
+// The length of the longest start of text, of at most max bytes, that ends between two letters.
+inline std::size_t letters_within(const char* text, std::size_t length, std::size_t max)
+{
+    return length <= max ? length : whole_letters_length(text, max);
+}
+
+// Copies text into a fixed field of field_size bytes with its NUL, cut between two letters
+// when it is longer, and zero-fills the rest.
+inline void copy_fixed_text(char* field, std::size_t field_size, std::string_view text)
+{
+    if (field_size == 0) return;
+    const std::size_t n = letters_within(text.data(), text.size(), field_size - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, field_size - n);
+}
+
+template <std::size_t N>
+void copy_fixed_text(char (&field)[N], std::string_view text)
+{
+    copy_fixed_text(field, N, text);
+}
+
 // Writes a NUL-terminated text into a fixed field, zero-filling the rest.
 inline void write_fixed_text(unsigned char* at, std::size_t field_size, const char* text)
 {
-    std::memset(at, 0, field_size);
-    if (field_size == 0)
-        return;
-    const std::size_t n = strnlen(text, field_size - 1);
-    std::memcpy(at, text, n);
+    copy_fixed_text(reinterpret_cast<char*>(at), field_size, std::string_view(text, strnlen(text, field_size)));
 }
 
-// Reads a fixed field into a buffer of the same size; a field without its NUL is cut so
-// that it ends within the field.
+// Reads a fixed field into a buffer of the same size. A field without its NUL is cut so that
+// it ends within the field; a text that fills its field loses a letter cut short at its end.
 inline void read_fixed_text(const unsigned char* at, std::size_t field_size, char* out)
 {
     if (field_size == 0)
         return;
     std::memcpy(out, at, field_size);
-    out[field_size - 1] = '\0';
+    const std::size_t length = strnlen(out, field_size);
+    if (length + 1 < field_size) return;
+    out[whole_letters_length(out, field_size - 1)] = '\0';
 }
 
 // Field visitors: a record lists its fields once, with their offsets, and the same list

@@ -1,4 +1,4 @@
-// The flicker text export: every reading of every completed Pst period, the results of each phase
+// The flicker text export: every reading of every Pst period measured, the results of each phase
 // and, when inrush tests ran, their block.
 #include <algorithm>
 #include <ostream>
@@ -34,9 +34,19 @@ int completed_periods(int phase) {
     return std::clamp(d.current_period, 0, static_cast<int>(d.pst_list.size()));
 }
 
+// The periods whose readings are written: the completed ones and, of a test ended early, the
+// period it was stopped in, as the other reports show it.
+int periods_with_readings() {
+    const FlickerPhaseData& d = g_flicker_phase_data[0];
+    const int completed = completed_periods(0);
+    const bool interrupted = g_flicker_cancelled && completed < static_cast<int>(d.pst_list.size()) &&
+                             !d.pst_list[static_cast<std::size_t>(completed)].samples.empty();
+    return interrupted ? completed + 1 : completed;
+}
+
 void write_data_block(std::ostream& out, int phases) {
     out << g_ui_text[987];
-    for (int s = 0; s < completed_periods(0); ++s) {
+    for (int s = 0; s < periods_with_readings(); ++s) {
         for (int p = 0; p < phases; ++p) {
             if (s >= static_cast<int>(g_flicker_phase_data[p].pst_list.size())) continue;  // a phase that fell short
             int number = 1;
@@ -75,12 +85,18 @@ void write_results_block(std::ostream& out, int phases) {
         }
         const ExportSeriesPair& series = g_flicker_series[p];
         const char* verdict = flicker_verdict_text(flicker_verdict_all(series, dmax, flicker_dmax_limit(), dc, tmax));
-        const std::string status = g_flicker_test_invalid ? std::string("\"INVALID - ") + verdict + "\""
-                                                          : std::string("\"") + verdict + "\"";
+        const std::string status = g_flicker_invalid ? std::string("\"INVALID - ") + verdict + "\""
+                                                     : std::string("\"") + verdict + "\"";
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
-            out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded(status, kStatusWidth) << '\t'
-                << series.first[i] << '\t' << kPstLimit << '\t' << series.second[i] << '\t' << kPltLimit << '\n';
+            // A placeholder is no value: it reads "N/A", as in the window and the other reports.
+            out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded(status, kStatusWidth) << '\t';
+            if (flicker_pst_missing(series.first[i])) out << "N/A";
+            else out << series.first[i];
+            out << '\t' << kPstLimit << '\t';
+            if (flicker_plt_padded(series.second[i])) out << "N/A";
+            else out << series.second[i];
+            out << '\t' << kPltLimit << '\n';
         }
     }
 }

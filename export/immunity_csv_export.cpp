@@ -16,6 +16,7 @@
 #include "export/text_exports.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
+#include "reports/ih_report_texts.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -110,20 +111,24 @@ void write_dips_config(std::ostream& out, const DipsConfig& c, std::size_t numbe
 }
 
 // "Range" and the two frequencies right-aligned in seven characters, quoted; then the level.
-void range_line(std::ostream& out, int width, double f, double low, double high, double level) {
+void range_line(std::ostream& out, int width, double from, double to, double level) {
     std::ostringstream text;
     text.imbue(out.getloc());
     text.setf(std::ios::fixed, std::ios::floatfield);
     text.precision(1);
-    text << "Range " << std::right << std::setw(7) << f * low << " to " << std::setw(7) << f * high;
+    text << "Range " << std::right << std::setw(7) << from << " to " << std::setw(7) << to;
     out << std::left << std::setw(width) << quoted(text.str()) << '\t' << level << "%\n";
 }
 
-struct Range {
-    double low, high;
-};
-constexpr Range kSweepRanges[] = {{0.33, 2}, {2, 10}, {10, 20}, {20, 30}, {30, 40}};
-constexpr Range kMeisterRanges[] = {{0.33, 2}, {2, 10}, {10, 20}, {20, 40}};
+// A stage's ranges as its source plays them, as the reports label them: the interharmonics have
+// ranges of their own and begin at a whole frequency.
+void range_lines(std::ostream& out, const IhRange* ranges, int count, double f, const double* levels,
+                 bool interharmonic) {
+    for (int i = 0; i < count; ++i) {
+        const double from = interharmonic && i == 0 ? ih_interharmonic_start(f) : ranges[i].from * f;
+        range_line(out, kIhWidth, from, ranges[i].to * f, levels[i]);
+    }
+}
 
 void stage_end(std::ostream& out, const ImmunityStage& stage) {
     label(out, kIhWidth, "Results") << quoted(ui_text_at(kResultText, stage.verdict, 3)) << "\n";
@@ -191,7 +196,7 @@ void write_ih(std::ostream& out) {
     if (stage_reported(s.sweep)) {
         out << "\n" << quoted("Sweep In Frequencies") << "\n";
         out.precision(1);
-        for (int i = 0; i < 5; ++i) range_line(out, kIhWidth, f, kSweepRanges[i].low, kSweepRanges[i].high, s.sweep_levels[i]);
+        range_lines(out, IH_SWEEP_RANGES, 5, f, s.sweep_levels, false);
         stage_end(out, s.sweep);
     }
     if (stage_reported(s.individual)) {
@@ -201,15 +206,13 @@ void write_ih(std::ostream& out) {
             const double level = l.index < 0 ? s.IndividualH12to40Level : s.individual_levels[l.index];
             if (level != kNotTested) label(out, kIhWidth, l.label) << level << "%\n";
         }
-        for (int i = 0; i < 5; ++i)
-            range_line(out, kIhWidth, f, kSweepRanges[i].low, kSweepRanges[i].high, s.interharmonic_levels[i]);
+        range_lines(out, IH_INTERHARMONIC_RANGES, 5, f, s.interharmonic_levels, true);
         stage_end(out, s.individual);
     }
     if (stage_reported(s.meister)) {
         out << "\n" << quoted("Meister Curve") << "\n";
         out.precision(1);
-        for (int i = 0; i < 4; ++i)
-            range_line(out, kIhWidth, f, kMeisterRanges[i].low, kMeisterRanges[i].high, s.meister_levels[i]);
+        range_lines(out, IH_MEISTER_RANGES, 4, f, s.meister_levels, false);
         stage_end(out, s.meister);
     }
 }

@@ -10,9 +10,6 @@
 
 using namespace record_codec;
 
-unsigned char g_flicker_test_invalid = 0;
-unsigned char g_flicker_test_incomplete = 0;
-
 namespace {
 
 // The smallest a text line can be: one digit and its line feed.
@@ -28,7 +25,7 @@ void write_phase_doubles(SafeFileWriter& out, int phases, double FlickerPhaseDat
 
 void write_body(SafeFileWriter& out, int phases) {
     vavozo_write_links(out);
-    out.int_line(g_flicker_test_invalid);
+    out.int_line(g_flicker_invalid ? 1 : 0);
     unsigned char date[TEST_DATE_SIZE];
     test_date_to_bytes(g_test_date, date);
     out.block(date, sizeof date);
@@ -85,7 +82,7 @@ void write_body(SafeFileWriter& out, int phases) {
     out.double_line(g_inrush_eval_ripple);
     for (int p = 0; p < phases; ++p) out.double_line(inrush.peak_dc[p]);
     for (int p = 0; p < phases; ++p) out.double_line(inrush.peak_tmax[p]);
-    out.int_line(g_flicker_test_incomplete);
+    out.int_line(g_flicker_cancelled ? 1 : 0);
 }
 
 // A count line for items that the rest of the file must be able to hold.
@@ -236,7 +233,7 @@ bool flicker_phase_items_read(BoundedReader& in, int phases, FlickerBodyVersion 
 
 void flicker_body_apply(FlickerBody& body) {
     vavozo_apply_links(body.links);
-    g_flicker_test_invalid = body.invalid;
+    g_flicker_invalid = body.invalid != 0;
     g_test_date = body.date;
     for (int p = 0; p < body.phase_count; ++p) {
         FlickerPhaseBody& phase = body.phases[p];
@@ -270,7 +267,7 @@ void flicker_body_apply(FlickerBody& body) {
     g_inrush_eval_minutes = body.eval_minutes;
     g_inrush_eval_current = body.eval_current;
     g_inrush_eval_ripple = body.eval_ripple;
-    if (body.has_incomplete) g_flicker_test_incomplete = body.incomplete;
+    if (body.has_incomplete) g_flicker_cancelled = body.incomplete != 0;
 }
 
 namespace {

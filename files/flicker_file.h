@@ -14,10 +14,6 @@
 
 inline constexpr std::size_t FLICKER_BINS_SIZE = FLICKER_BIN_COUNT * 8;
 
-// The user cancelled the filters' wait and accepted an invalid test; the Pst download came short.
-extern unsigned char g_flicker_test_invalid;
-extern unsigned char g_flicker_test_incomplete;
-
 // The body versions: 1.2 is written; 1.1 and 1.0 are read.
 enum class FlickerBodyVersion { v1_0, v1_1, v1_2 };
 
@@ -31,7 +27,7 @@ struct FlickerPhaseBody {
 
 struct FlickerBody {
     StoredLinks links;
-    unsigned char invalid = 0;
+    unsigned char invalid = 0;  // the run's filters were skipped
     TestDate date = {};
     int phase_count = 1;
     FlickerPhaseBody phases[FLICKER_PHASES];
@@ -41,7 +37,7 @@ struct FlickerBody {
     double eval_ripple = 0.0;
     bool has_inrush_maxima = false;  // 1.1 and later
     bool has_incomplete = false;     // 1.2
-    unsigned char incomplete = 0;
+    unsigned char incomplete = 0;  // the run was cancelled or its results came short
 };
 
 bool flicker_file_write(const std::string& path, int test_kind, const EutDetails& eut,

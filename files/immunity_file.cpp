@@ -524,16 +524,20 @@ int load_current(HWND owner, BoundedReader& in, const std::string& first_line) {
         g_test_kind = file.kind;
         g_standard_set = file.has_standard_set ? file.standard_set : 2;
     }
+    // A kind or data version that no reader takes is said, as for the other files: started with
+    // such a file, the program would otherwise just show its Welcome page.
     switch (outcome) {
-    case Outcome::no_family: return IMMUNITY_NO_READER;
+    case Outcome::no_family:
+        std::snprintf(text, sizeof text, "Error unknown test data. Invalid test type (%d)", file.kind);
+        tell(owner, text, kLoadCaption);
+        return IMMUNITY_NO_READER;
     case Outcome::data_version:
+    case Outcome::no_reader:
+        if (outcome == Outcome::no_reader && file.row->reset) file.row->reset();
         std::snprintf(text, sizeof text, "Error loading test data. Invalid file version (%d.%d)",
                       file.data_version.major, file.data_version.minor);
         tell(owner, text, kLoadCaption);
-        return IMMUNITY_NOT_LOADED;
-    case Outcome::no_reader:
-        if (file.row->reset) file.row->reset();
-        return IMMUNITY_NO_READER;
+        return outcome == Outcome::no_reader ? IMMUNITY_NO_READER : IMMUNITY_NOT_LOADED;
     default: break;
     }
     if (file.row->reset) file.row->reset();

@@ -458,10 +458,10 @@ int testfile_load_legacy(HWND owner, const char* path, long long magic, std::FIL
             read.body.links.source_settings = g_source_settings;
             std::memcpy(read.body.links.source_id, g_source_link.id_reply, kIdReplySize);
         }
-        const unsigned char incomplete = g_flicker_test_incomplete;
+        const bool cancelled = g_flicker_cancelled;
         flicker_body_apply(read.body);
         apply_links(read.links, row.links == Links::split_8420 || row.links == Links::split_2276);
-        g_flicker_test_incomplete = incomplete;
+        g_flicker_cancelled = cancelled;
         g_standard_set = 2;
         testfile_refresh_after_flicker();
         return 1;
@@ -557,7 +557,7 @@ void testfile_read_flicker_test() {
         !flicker_phase_items_read(remembered.in(), flicker_phases(row, remembered.kind()), FlickerBodyVersion::v1_0,
                                   body))
         return;
-    g_flicker_test_invalid = 0;
+    // The stored invalid mark is left unread: the test the window holds keeps its own.
     for (int p = 0; p < FLICKER_PHASES; ++p) {
         if (p >= body.phase_count) {
             // Phases the test does not have read as empty.

@@ -163,7 +163,7 @@ void apply_loaded_file(LoadedFile& loaded) {
         if (loaded.has_body) harmonics_body_apply(loaded.harmonics_body);
         testfile_refresh_after_harmonics();
     } else {
-        g_flicker_test_incomplete = 0;
+        g_flicker_cancelled = false;  // older bodies hold no cancel mark
         if (loaded.has_body) flicker_body_apply(loaded.flicker_body);
         testfile_refresh_after_flicker();
     }

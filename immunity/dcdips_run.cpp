@@ -74,18 +74,18 @@ void trigger(HWND window) {
 }
 
 // The pause edit's whole seconds; false (and a message) below the smallest pause or for letters.
-// An unchecked read of letters keeps the pause there was.
+// An unchecked read of letters keeps the pause there was. Either way the edit then shows the
+// pause the run takes, never one it refused or raised.
 bool read_pause(HWND window, bool checked) {
     const std::optional<int> seconds = whole_seconds(text_of(18572, 254));
-    if (checked && (!seconds || *seconds < DCDIPS_MIN_PAUSE_S)) {
+    const bool refused = !seconds || (checked && *seconds < DCDIPS_MIN_PAUSE_S);
+    if (refused && checked)
         message(window, dips_printf("The pause between tests must be at least %d seconds", DCDIPS_MIN_PAUSE_S),
                 "Invalid pause time", MB_OK);
-        return false;
-    }
-    if (!seconds) return false;
-    const long long ms = std::clamp<long long>(*seconds, DCDIPS_MIN_PAUSE_S, INT_MAX / 1000) * 1000;
-    g_dcdips_pause_ms = static_cast<int>(ms);
-    return true;
+    if (!refused)
+        g_dcdips_pause_ms = static_cast<int>(std::clamp<long long>(*seconds, DCDIPS_MIN_PAUSE_S, INT_MAX / 1000) * 1000);
+    if (refused || *seconds != g_dcdips_pause_ms / 1000) set_text(18572, dips_printf("%d", g_dcdips_pause_ms / 1000));
+    return !refused;
 }
 
 // The source stopped answering during a run: nothing more is started and the row keeps no
@@ -313,42 +313,39 @@ std::optional<double> entry_number(int id, int column) {
     return typed_number(text_of(id, 126), column == kDurationColumn ? "s" : "%");
 }
 
-// The typed percent or seconds of a row's edit, corrected into its bounds with a message. Letters
-// get the same message and the row's own value back in the edit; nothing is stored for them.
-std::optional<double> bounded_entry(HWND window, int id, const DcDipRow& row, int column) {
-    const DcDipsEntryLimit& limit = limit_of(row, column);
+// The typed percent or seconds of a row's edit when it is within its bounds.
+std::optional<double> valid_entry(int id, const DcDipRow& row, int column) {
     const std::optional<double> v = entry_number(id, column);
-    if (v && dcdips_within(limit, *v)) return v;
-    message(window, limit.text, limit.caption, MB_OK);
-    if (!v) {
-        set_text(id, dcdips_field_text(row, column));
-        return std::nullopt;
-    }
-    set_text(id, *v < limit.low ? limit.low_text : limit.high_text);
-    return entry_number(id, column);
+    if (v && dcdips_within(limit_of(row, column), *v)) return v;
+    return std::nullopt;
 }
 
+// A value within its bounds is stored as typed. Anything else (a number out of bounds, letters)
+// gets the field's message and leaves the row without a value there, as does an emptied edit
+// while it waits for the number typed next: the edit keeps what was typed and Next refuses the
+// page until it holds a value the test can use.
 void on_row_edit(HWND window, int r, int column) {
     if (g_dcdips_refreshing || r >= row_count()) return;
     const int id = kRowBase + kRowIds * r + column;
-    // An emptied edit waits for the number typed next; Next refuses it if none comes.
-    if (text_of(id, 126).empty()) return;
-    // Each correction writes the edit again, and that change stores the corrected value.
     DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
-    const std::optional<double> v = bounded_entry(window, id, row, column);
-    if (!v) return;
-    if (column == kLevelColumn) row.dip_level = *v / 100.0;
-    else if (column == kHighColumn) row.high_level = *v / 100.0;
-    else row.duration_ms = dcdips_duration_ms(*v);
+    const std::optional<double> v = valid_entry(id, row, column);
+    if (!v && !text_of(id, 126).empty()) {
+        const DcDipsEntryLimit& limit = limit_of(row, column);
+        message(window, limit.text, limit.caption, MB_OK);
+    }
+    if (column == kLevelColumn) row.dip_level = v ? *v / 100.0 : DCDIPS_NO_LEVEL;
+    else if (column == kHighColumn) row.high_level = v ? *v / 100.0 : DCDIPS_NO_LEVEL;
+    else row.duration_ms = v ? dcdips_duration_ms(*v) : 0;
 }
 
-// The edits of the rows hold numbers; an emptied one is refused with its own message.
-bool rows_hold_numbers(HWND window) {
+// Every edit shown holds a value its row can use; the first that does not is refused with its
+// message and takes the focus.
+bool rows_hold_values(HWND window) {
     for (int r = 0; r < row_count(); ++r) {
         const DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
         for (int column : {kLevelColumn, kHighColumn, kDurationColumn}) {
             const int id = kRowBase + kRowIds * r + column;
-            if (!IsWindowVisible(ctl(id)) || entry_number(id, column)) continue;
+            if (!IsWindowVisible(ctl(id)) || valid_entry(id, row, column)) continue;
             const DcDipsEntryLimit& limit = limit_of(row, column);
             message(window, limit.text, limit.caption, MB_OK);
             SetFocus(ctl(id));
@@ -370,6 +367,8 @@ void on_type(int r) {
         row.high_level = 1.2;
     }
     if (row.dip_type == DCDIP_DIP) row.dip_level = 0.6;
+    // Only a variation shows its high level: one left without a value takes the default again.
+    if (std::isnan(row.high_level)) row.high_level = dcdips_default_row().high_level;
     if (!g_dcdips_refreshing) dcdips_results_refresh();
 }
 
@@ -467,7 +466,7 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
         return 0;
     case 18404:
         if (page == DCDIPS_PAGE_SETUP) {
-            if (rows_hold_numbers(window) && dcdips_validate(window)) {
+            if (rows_hold_values(window) && dcdips_validate(window)) {
                 g_dcdips_page = DCDIPS_PAGE_SCHEDULE;
                 g_dcdips_current = 0;
                 g_dcdips_stage = dcdips_rest_stage(0);

@@ -78,12 +78,6 @@ std::optional<std::string> row_limit_refusal(const DcDipRow& row, int p, double 
 
 bool duration_refused(const DcDipRow& row) { return row.duration_ms == 0; }
 
-const char* duration_refusal() {
-    static const std::string text = dips_printf("The duration of a dip must be between %0.3f s and %0.0f s", 0.001,
-                                                DCDIPS_DURATION_LIMIT.high);
-    return text.c_str();
-}
-
 std::string voltage_refusal() {
     return dips_printf("DC Voltage should be between %0.2fV and %0.2fV", 0.0, DCDIPS_SOURCE_LIMIT_V);
 }
@@ -103,7 +97,7 @@ bool percent_within(const DcDipsEntryLimit& limit, double fraction) {
 bool dcdips_check(DcDipsSetup& setup, const std::string& voltage_text, DcDipsRefusal& refusal) {
     for (const DcDipRow& row : setup.rows) {
         if (!duration_refused(row)) continue;
-        refusal = {duration_refusal(), "Duration out of range", 0};
+        refusal = {DCDIPS_DURATION_LIMIT.text, DCDIPS_DURATION_LIMIT.caption, 0};
         return false;
     }
     double u = 0.0;
@@ -150,7 +144,7 @@ std::optional<std::string> dcdips_setup_refusal(const DcDipsSetup& setup) {
             return dips_printf("Test %d, high level %g%%: %s", p, row.high_level * 100, DCDIPS_HIGH_LIMIT.text);
         const double seconds = static_cast<double>(row.duration_ms) / 1000.0;
         if (duration_refused(row) || !dcdips_within(DCDIPS_DURATION_LIMIT, seconds))
-            return dips_printf("Test %d, duration %g s: %s", p, seconds, duration_refusal());
+            return dips_printf("Test %d, duration %g s: %s", p, seconds, DCDIPS_DURATION_LIMIT.text);
         if (row.verdict < 0 || row.verdict > 3) return dips_printf("Test %d: verdict %d is not a verdict", p, row.verdict);
         if (auto text = row_limit_refusal(row, p, setup.dc_voltage)) return text;
     }

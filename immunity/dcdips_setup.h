@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,25 +21,25 @@ inline constexpr int DCDIPS_NOTES_MAX = 126;
 // the doubles' finite range reads as the largest one of its sign, so range checks refuse it.
 double dcdips_number(const std::string& text);
 
-// What a row's field takes while the engineer types it, and what a saved set-up must hold:
-// percent for the levels, seconds for the duration. A typed value outside is corrected to the
-// nearer bound (its text) after the message.
+// What a row's field takes while the engineer types it, what Next and a run take, and what a
+// saved set-up must hold: percent for the levels, seconds for the duration. A typed value
+// outside is refused with the message and never stored.
 struct DcDipsEntryLimit {
     double low, high;
     const char* text;
     const char* caption;
-    const char* low_text;
-    const char* high_text;
 };
-inline constexpr DcDipsEntryLimit DCDIPS_LEVEL_LIMIT = {0, 99, "The dip must be between 0% and 99%", "Dip out of range",
-                                                         "0.00", "99.00"};
-inline constexpr DcDipsEntryLimit DCDIPS_VARIATION_LEVEL_LIMIT = {0,          199, "The dip must be between 0% and 199%",
-                                                                   "Dip out of range", "0.00", "199.00"};
-inline constexpr DcDipsEntryLimit DCDIPS_HIGH_LIMIT = {0, 199, "The high must be between 0% and 199%", "High out of range",
-                                                        "0.00", "199.00"};
-inline constexpr DcDipsEntryLimit DCDIPS_DURATION_LIMIT = {0, 60, "The high must be between 0.1s and 60s",
-                                                            "Duration out of range", "0.100", "60.000"};
+inline constexpr DcDipsEntryLimit DCDIPS_LEVEL_LIMIT = {0, 99, "The dip must be between 0% and 99%", "Dip out of range"};
+inline constexpr DcDipsEntryLimit DCDIPS_VARIATION_LEVEL_LIMIT = {0, 199, "The dip must be between 0% and 199%",
+                                                                   "Dip out of range"};
+inline constexpr DcDipsEntryLimit DCDIPS_HIGH_LIMIT = {0, 199, "The high must be between 0% and 199%", "High out of range"};
+// The source plays no event shorter than a millisecond.
+inline constexpr DcDipsEntryLimit DCDIPS_DURATION_LIMIT = {0.001, 60, "The duration of a dip must be between 0.001 s and 60 s",
+                                                            "Duration out of range"};
 const DcDipsEntryLimit& dcdips_level_limit(int dip_type);
+// A row's level or high level while its edit holds a text the row cannot use (its duration is
+// then 0 ms): the edit keeps that text, and Next waits for a usable one.
+inline constexpr double DCDIPS_NO_LEVEL = std::numeric_limits<double>::quiet_NaN();
 // A value out of the doubles' finite range reads as the largest one, so it is never within.
 inline bool dcdips_within(const DcDipsEntryLimit& limit, double value) { return value >= limit.low && value <= limit.high; }
 // Seconds as whole milliseconds, rounded: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below.

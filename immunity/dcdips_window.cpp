@@ -3,6 +3,7 @@
 #include "immunity/dcdips_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -64,6 +65,13 @@ bool running(int stage) { return stage >= 2 && stage <= 14; }
 
 std::string fixed(const char* format, double value) { return dips_printf(format, value); }
 
+// A value the row lacks leaves its edit holding the text that was refused, until it is mended.
+bool row_has_value(const DcDipRow& row, int column) {
+    if (column == LEVEL) return !std::isnan(row.dip_level);
+    if (column == HIGH) return !std::isnan(row.high_level);
+    return row.duration_ms != 0;
+}
+
 void write_setup_rows(int page, int count) {
     for (int r = 0; r < DCDIPS_MAX_ROWS; ++r) {
         const bool used = r < count;
@@ -74,7 +82,8 @@ void write_setup_rows(int page, int count) {
                          0);
             // A free row shows the default row.
             const DcDipRow shown = used ? row : dcdips_default_row();
-            for (int column : {LEVEL, HIGH, DURATION}) set_text(row_id(r, column), dcdips_field_text(shown, column));
+            for (int column : {LEVEL, HIGH, DURATION})
+                if (row_has_value(shown, column)) set_text(row_id(r, column), dcdips_field_text(shown, column));
             set_text(row_id(r, LEVEL_UNIT), g_ui_text[variation ? 2261 : 2260]);
         }
         const bool setup = page == DCDIPS_PAGE_SETUP;
@@ -300,6 +309,7 @@ bool dcdips_open() {
     immunity_fill_combo(ctl(18605), {1780, 1781, 1782});
     SendMessageA(ctl(18607), EM_LIMITTEXT, DCDIPS_NOTES_MAX, 0);
     dcdips_show_voltage();
+    g_dcdips_pause_ms = DCDIPS_MIN_PAUSE_S * 1000;
     set_text(18572, dips_printf("%d", DCDIPS_MIN_PAUSE_S));
     set_text(18581, "3");
     set_text(18582, "3");

@@ -146,6 +146,9 @@ void on_run_started(HWND window) {
         g_dcripple_timer = timer_oneshot_add_progress(timer_oneshot_service(), kRunClockMs, nullptr, 0, window,
                                                       DIPS_CMD_PROGRESS, true, false);
         g_dcripple_state = 2;
+        // The reports are dated by the run they judge: a run stopped before it was valid is
+        // thrown away, its start with it.
+        g_test_date = test_date_local_now();
         SendMessageA(ctl(19340), CB_SETCURSEL, 0, 0);
     }
     set_text(19336, "");
@@ -196,7 +199,6 @@ void on_begin(HWND window) {
             return;
         }
     } else if (state == 1) {
-        if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
         SendMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
         return;
     }
@@ -273,7 +275,7 @@ std::optional<DcRippleRefusal> values_refusal(double u, double p, double f) {
     if (!(p >= 1.0 && p <= 30.0))
         return DcRippleRefusal{dips_printf("DC Ripple should be between %0.2f%% and %0.2f%%", 1.0, 30.0), "Invalid DC Ripple"};
     if (!(f >= 1.0 && f <= 120.0))
-        return DcRippleRefusal{dips_printf("Ripple frequency should be between %0.2f%% and %0.2f%%", 1.0, 120.0),
+        return DcRippleRefusal{dips_printf("Ripple frequency should be between %0.2fHz and %0.2fHz", 1.0, 120.0),
                                "Invalid Ripple frequency"};
     return std::nullopt;
 }

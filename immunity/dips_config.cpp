@@ -98,6 +98,42 @@ void dips_load_class(DipsConfig& config, int class_index) {
     }
 }
 
+bool dips_same_event(const DipsEvent& a, const DipsEvent& b) {
+    // Levels come back from a file with six decimals.
+    constexpr double kLevelTolerance = 1e-6;
+    if (a.type != b.type || a.half_cycles_50hz != b.half_cycles_50hz || a.half_cycles_60hz != b.half_cycles_60hz ||
+        a.start_angle != b.start_angle || std::fabs(a.level - b.level) > kLevelTolerance)
+        return false;
+    // Only a variation plays its second level and its hold.
+    return !dips_is_variation(a.type) ||
+           (std::fabs(a.second_level - b.second_level) <= kLevelTolerance && a.pause == b.pause);
+}
+
+std::vector<DipsEvent> dips_held_events(const DipsConfig& config) {
+    std::vector<DipsEvent> held;
+    for (const DipsEvent& e : config.events) {
+        if (e.type == DIPS_NONE) break;
+        held.push_back(e);
+    }
+    return held;
+}
+
+DipsClassDifference dips_class_difference(const DipsConfig& config, int class_index) {
+    DipsClassDifference difference;
+    DipsConfig table = config;
+    dips_load_class(table, class_index);
+    const std::vector<DipsEvent> held = dips_held_events(config);
+    std::vector<DipsEvent> unmatched = dips_held_events(table);
+    for (std::size_t n = 0; n < held.size(); ++n) {
+        const auto match = std::find_if(unmatched.begin(), unmatched.end(),
+                                        [&](const DipsEvent& e) { return dips_same_event(e, held[n]); });
+        if (match == unmatched.end()) difference.beyond_table.push_back(static_cast<int>(n));
+        else unmatched.erase(match);
+    }
+    difference.not_held = unmatched;
+    return difference;
+}
+
 void dips_config_defaults(DipsConfig& config, bool force) {
     if (force || g_dips_configs.empty()) {
         config = DipsConfig{};
@@ -393,6 +429,14 @@ const char* dips_type_word(int type) {
 }
 
 double dips_cycles(const DipsConfig& config, const DipsEvent& event) { return dips_half_cycles(config, event) / 2.0; }
+
+std::string dips_event_text(const DipsConfig& config, const DipsEvent& e) {
+    if (dips_is_variation(e.type))
+        return dips_printf("%s %0.2f%% to %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
+                           e.second_level * 100, dips_cycles(config, e), dips_shown_angle(e));
+    return dips_printf("%s %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
+                       dips_cycles(config, e), dips_shown_angle(e));
+}
 
 int dips_shown_angle(const DipsEvent& event) {
     return event.start_angle + (dips_is_negative(event.type) ? 180 : 0);

@@ -48,6 +48,18 @@ void dips_list_reset(std::vector<DipsConfig>& list, bool clear_date = true);
 void dips_results_clear();
 // Loads a built-in class (1 to 3) into the configuration: rows and count; labels stay.
 void dips_load_class(DipsConfig& config, int class_index);
+// Two rows that play the same event.
+bool dips_same_event(const DipsEvent& a, const DipsEvent& b);
+// The tests a configuration holds, as the pages walk them: up to the first empty row.
+std::vector<DipsEvent> dips_held_events(const DipsConfig& config);
+// How a configuration's tests stand against a built-in class's table (1 to 3): the row numbers
+// (from 0) of the tests the table lacks, and the table's tests the configuration does not hold.
+// A file written elsewhere, or by hand, can hold either.
+struct DipsClassDifference {
+    std::vector<int> beyond_table;
+    std::vector<DipsEvent> not_held;
+};
+DipsClassDifference dips_class_difference(const DipsConfig& config, int class_index);
 // A list read from a file made usable: indexes within their tables, counts within the rows,
 // texts ended, and at least one configuration.
 void dips_configs_sanitise(std::vector<DipsConfig>& list);
@@ -98,6 +110,8 @@ const char* dips_series_text(int series);
 const char* dips_type_word(int type);
 double dips_cycles(const DipsConfig& config, const DipsEvent& event);
 int dips_shown_angle(const DipsEvent& event);
+// One event as the Test Sequence page names it: "Dip 70.00% for 25.0 cycles at 0 deg".
+std::string dips_event_text(const DipsConfig& config, const DipsEvent& event);
 // Later pending events: in the configuration after the event, or the first configuration
 // after it that has one (-1 for none).
 int dips_next_pending_event(const DipsConfig& config, int after_event);

@@ -249,12 +249,15 @@ LRESULT on_run_button(HWND window) {
         if (!g_dips_run_all) {
             const int events = read_pause(18276);
             const int phases = read_pause(18279);
+            // A refused pause gives way in its box to the one the run would take.
             if (events < 10 || events > 60) {
                 message(window, "Pause Between Events must be between 10 and 60 seconds", "", MB_OK);
+                set_text(18276, std::to_string(g_run_all_settings.pause_between_events_s));
                 return 1;
             }
             if (phases < 0 || phases > 60) {
                 message(window, "Pause Between Phases must be between 0 and 60 seconds", "", MB_OK);
+                set_text(18279, std::to_string(g_run_all_settings.pause_between_phases_s));
                 return 1;
             }
             g_run_all_settings.pause_between_events_s = events;

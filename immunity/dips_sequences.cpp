@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/record_codec.h"
 #include "app/settings.h"
 #include "app/ui_text.h"
 #include "immunity/dips_config.h"
@@ -116,8 +117,8 @@ std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) 
     if (dips_is_variation(r.type) ? !within(r.level1, 0, 200) || !within(r.level2, 0, 200) : !within(r.level1, 0, 100))
         return SequenceRowFault{SequenceKey::level,
                                 fault_text(dips_is_variation(r.type)
-                                               ? "Test %d is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"
-                                               : "Test %d is invalid, Test Level must be between 0.0 and 99.9",
+                                               ? "Test %d is invalid, Test Level 1 and 2 must be between 0.0%% and 199.99%%"
+                                               : "Test %d is invalid, Test Level must be between 0.0%% and 99.9%%",
                                            n)};
     for (const auto& [key, cycles] : {std::pair{SequenceKey::cycles_50, r.cycles_50}, {SequenceKey::cycles_60, r.cycles_60}}) {
         if (half_cycle_steps(cycles)) continue;
@@ -184,7 +185,7 @@ SequenceRead sequence_read_into(const std::string& name, DipsConfig& config, std
     c.event_count = 0;
     for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
         c.events[row] = DipsEvent{};
-        std::snprintf(c.row_label[row], IMMUNITY_NOTES_SIZE, "%s", name.c_str());
+        record_codec::copy_fixed_text(c.row_label[row], name);
     }
     for (int pass = 0; pass < 3; ++pass) {
         for (int n = 1; n <= DIPS_EVENT_ROWS && c.event_count < DIPS_EVENT_ROWS; ++n) {

@@ -3,6 +3,7 @@
 #include "immunity/dips_window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -333,7 +334,9 @@ bool dips_validate_config(HWND owner) {
             message(owner, refusal, kSequenceRefusedCaption, MB_OK | MB_ICONWARNING);
             return false;
         }
-    } else {
+    } else if (class_index != c.class_index || dips_class_difference(c, class_index).beyond_table.empty()) {
+        // A test that holds tests beyond its class's table (a file written elsewhere) keeps them
+        // until another class is chosen: loading the table would drop them unasked.
         dips_load_class(c, class_index);
     }
     for (int n = 0; n < DIPS_EVENT_ROWS; ++n) {
@@ -374,12 +377,7 @@ void dips_status_refresh(bool force) {
         for (int k = 0; k < 6; ++k) set_font(18284 + k, highlight && k == g_dips_phase_step ? 3 : 0);
     }
     set_text(18282, dips_printf("%s - Sequence %d / %d", dips_class_long(c).c_str(), g_dips_event_index + 1, c.event_count));
-    if (dips_is_variation(e.type))
-        set_text(18283, dips_printf("%s %0.2f%% to %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
-                               e.second_level * 100, dips_cycles(c, e), dips_shown_angle(e)));
-    else
-        set_text(18283, dips_printf("%s %0.2f%% for %.1f cycles at %d deg", dips_type_word(e.type), e.level * 100,
-                               dips_cycles(c, e), dips_shown_angle(e)));
+    set_text(18283, dips_event_text(c, e));
     set_text(18268, dips_printf("Configuration: %d / %d", g_dips_config_index + 1, static_cast<int>(g_dips_configs.size())));
     set_text(18269, dips_printf("Nominal Voltage (UT): %0.2f V", c.nominal_voltage));
     set_text(18270, dips_printf("Frequency: %0.2f Hz", c.frequency));
@@ -432,6 +430,78 @@ namespace {
 
 void fill_combo(int id, std::initializer_list<int> texts) { immunity_fill_combo(ctl(id), texts); }
 
+std::string test_lines(const DipsConfig& c, const std::vector<DipsEvent>& events, const std::vector<int>& numbers = {}) {
+    std::string lines;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        lines += numbers.empty() ? dips_printf("\n  %s", dips_event_text(c, events[i]).c_str())
+                                 : dips_printf("\n  Test %d: %s", numbers[i] + 1, dips_event_text(c, events[i]).c_str());
+    return lines;
+}
+
+// A built-in class whose table the configuration does not match: what the pages keep of it.
+std::string class_table_note(const DipsConfig& c, int number) {
+    const DipsClassDifference difference = dips_class_difference(c, c.class_index);
+    if (difference.beyond_table.empty() && difference.not_held.empty()) return "";
+    const std::string name = dips_class_long(c);
+    std::string note = dips_printf("Configuration %d is %s, but its tests differ from the %s table.", number,
+                                   name.c_str(), name.c_str());
+    if (!difference.beyond_table.empty()) {
+        std::vector<DipsEvent> beyond;
+        for (int n : difference.beyond_table) beyond.push_back(c.events[n]);
+        note += "\nNot in the table, kept as they are:" + test_lines(c, beyond, difference.beyond_table);
+    }
+    if (!difference.not_held.empty()) note += "\nIn the table, not in the test:" + test_lines(c, difference.not_held);
+    note += difference.beyond_table.empty()
+                ? "\nSaving the configuration on the Add/Edit Configuration page loads the table."
+                : "\nChoosing another class on the Add/Edit Configuration page replaces the tests with that class's table.";
+    return note;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A custom sequence that the Add/Edit Configuration page would read in other than the test holds it.
+std::string custom_sequence_note(const DipsConfig& c, int number) {
+    const std::string name = c.row_label[0];
+    const std::vector<DipsEvent> held = dips_held_events(c);
+    std::string saved_name;
+    for (const std::string& saved : sequences_ini_names())
+        if (same_name(saved, name)) saved_name = saved;
+    const std::string kept = dips_printf(
+        " Its %d tests are kept until the configuration is saved on the Add/Edit Configuration page, which reads ",
+        static_cast<int>(held.size()));
+    if (saved_name.empty())
+        return dips_printf("Configuration %d runs the custom sequence \"%s\", which is not saved on this computer.", number,
+                           name.c_str()) +
+               kept + "the sequence chosen there in their place.";
+    DipsConfig saved = c;
+    std::string refusal;
+    const bool read = sequence_read_into(saved_name, saved, refusal) == SequenceRead::loaded;
+    const std::vector<DipsEvent> stored = dips_held_events(saved);
+    if (read && std::equal(held.begin(), held.end(), stored.begin(), stored.end(), dips_same_event)) return "";
+    return dips_printf("Configuration %d runs the custom sequence \"%s\" as it was when the test was saved; the sequence of "
+                       "that name saved on this computer differs.",
+                       number, name.c_str()) +
+           kept + "the saved sequence in their place.";
+}
+
+// Said when a test from a file opens: which of its tests the Add/Edit Configuration page would
+// not keep as the file holds them, and why. Nothing when the pages keep every test.
+void tell_loaded_tests(HWND window) {
+    std::string text;
+    for (std::size_t i = 0; i < g_dips_configs.size(); ++i) {
+        const DipsConfig& c = g_dips_configs[i];
+        const int number = static_cast<int>(i + 1);
+        const std::string note = c.class_index == 0 ? custom_sequence_note(c, number) : class_table_note(c, number);
+        if (note.empty()) continue;
+        text += (text.empty() ? "" : "\n\n") + note;
+    }
+    if (!text.empty()) message(window, text, "Loaded Test", MB_OK | MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 bool dips_open() {
@@ -443,6 +513,7 @@ bool dips_open() {
         dips_configs_sanitise(g_dips_configs);
         if (!immunity_reconnection_offer(window, true)) return false;
         if (!immunity_loaded_test_fits(window, dips_configs_refusal(g_dips_configs, g_test_kind))) return false;
+        tell_loaded_tests(window);
         g_dips_page = DIPS_PAGE_SCHEDULE;
     } else {
         dips_results_rewind();
@@ -468,6 +539,7 @@ bool dips_open() {
     set_text(18279, "10");
     check(18273, true);
     for (int id : {18192, 18194, 18304}) SendMessageA(ctl(id), EM_LIMITTEXT, 126, 0);
+    for (int id : kEutEdits) SendMessageA(ctl(id), EM_LIMITTEXT, 62, 0);
     sequences_ini_list(ctl(18175));
     dips_configure_fill();
     dips_overview_fill();

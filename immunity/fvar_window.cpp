@@ -275,6 +275,7 @@ bool fvar_open() {
     }
     if (source_connected()) source_window_reset_source(kind_is_three_phase(g_test_kind));
     set_text(19500, test_kind_title(g_standard_set, g_test_kind));
+    source_window_limit_notes(19564);
     ShowWindow(window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
     fvar_setup_page_fill();
@@ -309,7 +310,7 @@ LRESULT fvar_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
         break;
     case 19564:
         if (code == EN_CHANGE)
-            std::snprintf(g_fvar_settings.notes, IMMUNITY_NOTES_SIZE, "%s", text_of(19564, 127).c_str());
+            std::snprintf(g_fvar_settings.notes, IMMUNITY_NOTES_SIZE, "%s", text_of(19564, SOURCE_WINDOW_NOTES_MAX).c_str());
         return 0;
     case FVAR_CMD_BEGIN_END:
     case FVAR_CMD_NEXT_STEP:

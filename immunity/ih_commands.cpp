@@ -49,10 +49,9 @@ void source_stop() {
     ih_clear_timers();
     ih_forget_start();
     const int page = g_ih_page;
-    if (ih_is_stage_page(page) && g_ih_stage_state < ih_finished_threshold(page)) {
-        g_ih_stage_state = 0;
-        g_test_date = TestDate{};
-    }
+    if (ih_is_stage_page(page) && g_ih_stage_state < ih_finished_threshold(page)) g_ih_stage_state = 0;
+    // The stopped run dates nothing; the next start dates its own.
+    ih_test_date_sync();
     ih_join_threads();
     if (source_connected()) source_output_off(false);
     ih_status_refresh(true);
@@ -169,6 +168,7 @@ void export_results(HWND window) {
         message(window, "No data to export, please complete a test before exporting", "No Data", MB_OK | MB_ICONINFORMATION);
         return;
     }
+    ih_test_date_sync();
     for (int id : {18704, 18946, 18932, 18933, 18936, 18937, 18940, 18941, 18944, 18945}) enable(id, false);
     const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(IMMUNITY_EXPORT_DIALOG), window, dips_export_dlgproc, 0);
     switch (result) {

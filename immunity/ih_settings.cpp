@@ -3,6 +3,7 @@
 #include "immunity/ih_settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,7 +66,7 @@ const ImmunityStage& ih_stage(const ImmunitySettings& s, int stage) {
 }
 
 std::string ih_flat_curve_ratio_text(double level) {
-    if (!(level >= 70.0 && level <= 99.0)) return "N/A";
+    if (!ih_level_accepted(level, IhLevelKind::flat_curve)) return "N/A";
     char text[32];
     std::snprintf(text, sizeof text, "%0.5f", FLAT_CURVE_RATIO_TABLE[static_cast<int>(level) - 70]);
     return text;
@@ -97,6 +98,7 @@ void ih_apply_class_preset(ImmunitySettings& s, int test_class, bool sixty_hz) {
 
 void ih_settings_sanitise(ImmunitySettings& s) {
     s.test_class = std::clamp(s.test_class, 0, 3);
+    s.HarmCombTLevel = ih_flat_level_played(s.HarmCombTLevel);
     for (int i = 0; i < IH_STAGE_COUNT; ++i) ih_stage(s, i).verdict = std::clamp(ih_stage(s, i).verdict, -1, 3);
 }
 
@@ -120,8 +122,10 @@ std::optional<double> ih_level_typed(const std::string& text) { return typed_num
 
 std::optional<double> ih_nominal_voltage_typed(const std::string& text) { return typed_number(text, "V"); }
 
+double ih_flat_level_played(double level) { return level == IH_NOT_TESTED ? level : std::trunc(level); }
+
 bool ih_level_accepted(double value, IhLevelKind kind) {
-    if (kind == IhLevelKind::flat_curve) return value >= 70.0 && value <= 99.0;
+    if (kind == IhLevelKind::flat_curve) return value >= 70.0 && value <= 99.0 && value == std::trunc(value);
     return value > 0.0 && value <= IH_LEVEL_MAX;
 }
 
@@ -131,7 +135,7 @@ bool ih_stored_level_accepted(double value, IhLevelKind kind, bool combination_r
 }
 
 std::string ih_level_bounds_text(IhLevelKind kind) {
-    if (kind == IhLevelKind::flat_curve) return dips_printf("Set a level between %0.1f%% and %0.1f%%", 70.0, 99.0);
+    if (kind == IhLevelKind::flat_curve) return dips_printf("Set a whole percent between %d%% and %d%%", 70, 99);
     const std::string bounds = dips_printf("Set a level above %0.1f%% and up to %0.1f%%", 0.0, IH_LEVEL_MAX);
     return kind == IhLevelKind::range ? bounds + ", or N/A when it is not tested" : bounds;
 }

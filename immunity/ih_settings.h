@@ -29,7 +29,7 @@ const ImmunityStage& ih_stage(const ImmunitySettings& s, int stage);
 
 // The flat-curve voltage ratio for the levels 70 % to 99 %, by the level's whole percent.
 extern const double FLAT_CURVE_RATIO_TABLE[30];
-// "%0.5f" of the table's ratio for a level within 70..99, "N/A" otherwise.
+// "%0.5f" of the table's ratio for a level the pages accept, "N/A" otherwise.
 std::string ih_flat_curve_ratio_text(double level);
 // The fixed ratio of Class 1, 2 or 3.
 double ih_class_ratio(int test_class);
@@ -39,7 +39,8 @@ bool ih_class_runs_stage(int test_class, int stage);
 // Every level of the record from the preset of Class 1, 2 or 3 (Class X takes Class 2's);
 // the second interharmonic level of Class 3 depends on the frequency.
 void ih_apply_class_preset(ImmunitySettings& s, int test_class, bool sixty_hz);
-// A record a file gave: it indexes tables by its class and verdicts, so they are kept in range.
+// A record a file gave: it indexes tables by its class and verdicts, so they are kept in range;
+// its flat curve is the level that was played.
 void ih_settings_sanitise(ImmunitySettings& s);
 // Each stage's verdict pending when it runs, "Not Required" when it does not.
 void ih_verdicts_from_enables(ImmunitySettings& s);
@@ -52,9 +53,11 @@ double ih_max_nominal_voltage();
 // The highest overswing, range or harmonic level: above every class's levels (the Meister
 // curve's constant is 4500) with room to spare, so that no voltage made from a level overflows.
 inline constexpr double IH_LEVEL_MAX = 10000.0;
-// How a typed level is accepted: the flat curve within 70..99 %, an overswing above 0, a range
-// or harmonic level above 0 or exactly "N/A" (not tested), none above IH_LEVEL_MAX. An empty
-// text reads as not tested.
+// The source plays the flat curve at whole percents: a level's fraction is cut off.
+double ih_flat_level_played(double level);
+// How a typed level is accepted: the flat curve a whole percent within 70..99, an overswing
+// above 0, a range or harmonic level above 0 or exactly "N/A" (not tested), none above
+// IH_LEVEL_MAX. An empty text reads as not tested.
 enum class IhLevelKind { flat_curve, overswing, range };
 bool ih_level_from_text(const std::string& text, IhLevelKind kind, double& value);
 // The same for a level as a number; "not tested" is no number here.

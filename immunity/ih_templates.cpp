@@ -75,9 +75,9 @@ IhTemplateRead ih_template_load(const std::string& name, ImmunitySettings& s, st
         if (!refusal.empty()) return;
         if constexpr (is_switch<decltype(field)>) {
             long number = 0;
-            if (!ini_whole_number(value, number))
+            if (!ini_whole_number(value, number) || (number != 0 && number != 1))
                 refusal = ini_value_refusal("template", name, key, value, "A test is switched on with 1 and off with 0");
-            field = number != 0 ? 1 : 0;
+            field = number == 1 ? 1 : 0;
         } else {
             // As the level pages read a typed level; letters fail every check. The stage's
             // switch comes before its levels, so the flat curve knows whether it runs.
@@ -102,7 +102,8 @@ std::optional<std::string> ih_settings_refusal(const ImmunitySettings& s) {
         if (stage.verdict < IH_VERDICT_NOT_REQUIRED || stage.verdict > 3)
             return dips_printf("Stage %d: verdict %d is not a verdict", i + 1, stage.verdict);
     }
-    // The switches and levels as a template holds them, named by their keys.
+    // The switches and levels as a template holds them, named by their keys. A flat curve's
+    // fraction was never played: the window takes the level that was.
     std::optional<std::string> refusal;
     int position = 0;
     each_field(s, [&](const auto& field, IhLevelKind kind) {
@@ -110,7 +111,8 @@ std::optional<std::string> ih_settings_refusal(const ImmunitySettings& s) {
         if (refusal) return;
         if constexpr (is_switch<decltype(field)>) {
             if (field > 1) refusal = dips_printf("%s=%d: a test is switched on with 1 and off with 0", key, field);
-        } else if (!ih_stored_level_accepted(field, kind, s.combination.enabled != 0)) {
+        } else if (const double played = kind == IhLevelKind::flat_curve ? ih_flat_level_played(field) : field;
+                   !ih_stored_level_accepted(played, kind, s.combination.enabled != 0)) {
             refusal = dips_printf("%s=%g: %s", key, field, ih_level_bounds_text(kind).c_str());
         }
     });

@@ -386,6 +386,7 @@ void ih_page_step(bool forward) {
         if (message(ui_ih_window(), "Returning to setup will clear any results\nWould you like to return to setup?",
                     "Clear results", MB_YESNO | MB_ICONINFORMATION) == IDYES) {
             ih_results_clear(g_immunity_settings);
+            ih_test_date_sync();
             next = IH_PAGE_HARMONIC_LEVELS;
             if (source_connected()) source_output_off(false);
         }
@@ -571,6 +572,7 @@ INT_PTR CALLBACK ih_save_dlgproc(HWND dialog, UINT message_id, WPARAM wparam, LP
     case WM_INITDIALOG:
         SendMessageA(GetDlgItem(dialog, 1321), WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[5]), TRUE);
         for (int id : {1324, 1325, 1, 2}) SendMessageA(GetDlgItem(dialog, id), WM_SETFONT, reinterpret_cast<WPARAM>(g_fonts[0]), TRUE);
+        SendDlgItemMessageA(dialog, 1325, EM_LIMITTEXT, kIhTemplateNameMax, 0);
         return 1;
     case WM_COMMAND:
         if (LOWORD(wparam) == 1) {
@@ -711,6 +713,9 @@ bool ih_open() {
         ih_settings_defaults();
         g_ih_page = IH_PAGE_EUT_SETUP;
     }
+    // A new test has no date yet; a loaded one keeps its own for the stages it judged.
+    ih_test_dates_forget();
+    ih_test_date_sync();
     if (source_connected()) {
         comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
         comms_send("*RST;\n", &g_source_link);
@@ -721,6 +726,7 @@ bool ih_open() {
     }
     source_window_fill_list(18968, {g_ui_text[1780], g_ui_text[1781], g_ui_text[1782]});
     for (int id : {18719, 18721, 18970}) SendMessageA(ctl(id), EM_LIMITTEXT, 126, 0);
+    for (int id : kEutEdits) SendMessageA(ctl(id), EM_LIMITTEXT, 62, 0);
     ih_show_page(g_ih_page);
     char title[1024];
     std::snprintf(title, sizeof title, "%s", test_kind_title(g_standard_set, g_test_kind));

@@ -136,5 +136,10 @@ void ih_end_harmonic_part();
 bool ih_source_setup(bool quiet = false);
 // Entering a stage page sets the source up again.
 void ih_stage_entry_setup();
+// The test's date is the start of its first stage run that still counts: one running or one
+// judged. A cleared, cancelled or stopped run takes its date with it. Sync brings g_test_date up
+// to date with the stages; forget starts a test with no run of its own.
+void ih_test_date_sync();
+void ih_test_dates_forget();
 // The harmonic part's cursor as the order thread last left it.
 IhHarmonicCursor ih_harmonic_snapshot();

@@ -11,6 +11,7 @@
 
 #include "app/control_builders.h"
 #include "app/dates.h"
+#include "app/record_codec.h"
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "app/window_procs.h"
@@ -300,7 +301,7 @@ void close_window(HWND window) {
         const std::string ur = text_of(19211, 127);
         const double volts = std::strtod(ur.c_str(), nullptr);
         if (volts > 0.0) {
-            std::snprintf(g_eut_details.rated_voltage, sizeof g_eut_details.rated_voltage, "%s", ur.c_str());
+            record_codec::copy_fixed_text(g_eut_details.rated_voltage, ur);
             SetWindowTextA(ctl(ID_POWER), dips_printf("%0.3f", volts * calculated_im()).c_str());
         }
     }

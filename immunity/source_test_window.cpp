@@ -82,9 +82,12 @@ void source_window_description_show(const ImmunityDescription& d, const int (&ed
     for (int i = 0; i < 8; ++i) {
         std::size_t size = 0;
         const char* text = text_field(copy, i, size);
+        SendMessageA(ctl(edits[i]), EM_LIMITTEXT, size - 1, 0);
         set_text(edits[i], std::string(text, strnlen(text, size)));
     }
 }
+
+void source_window_limit_notes(int id) { SendMessageA(ctl(id), EM_LIMITTEXT, SOURCE_WINDOW_NOTES_MAX, 0); }
 
 void source_window_description_take(ImmunityDescription& d, const int (&edits)[8]) {
     for (int i = 0; i < 8; ++i) {

@@ -42,9 +42,13 @@ void source_window_reset_source(bool three_phase);
 bool source_window_select_phases(bool three_phase);
 
 // The eight description edits, in the record's order (type, input port, operation mode,
-// connections, cables, peripherals, set-up notes, general notes).
+// connections, cables, peripherals, set-up notes, general notes), each held to its field.
 void source_window_description_show(const ImmunityDescription& d, const int (&edits)[8]);
 void source_window_description_take(ImmunityDescription& d, const int (&edits)[8]);
+
+// The notes the window keeps of its result, held to what the record stores of them.
+inline constexpr int SOURCE_WINDOW_NOTES_MAX = static_cast<int>(IMMUNITY_NOTES_SIZE) - 1;
+void source_window_limit_notes(int id);
 
 // WM_CTLCOLORSTATIC: the output indicator red while the output is on, green while off.
 LRESULT source_window_static_colour(HWND window, WPARAM wparam, LPARAM lparam, int indicator_id);

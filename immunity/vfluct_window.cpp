@@ -303,6 +303,7 @@ bool vfluct_open() {
         if (source_connected()) source_window_reset_source(g_vfluct_three_phase);
     }
     set_text(19401, test_kind_title(g_standard_set, g_test_kind));
+    source_window_limit_notes(19472);
     ShowWindow(window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
     vfluct_setup_page_fill();
@@ -340,7 +341,7 @@ LRESULT vfluct_on_command(HWND window, WPARAM wparam, LPARAM lparam) {
         break;
     case 19472:
         if (code == EN_CHANGE)
-            std::snprintf(g_vfluct_settings.notes, IMMUNITY_STAGE_NOTES_SIZE, "%s", text_of(19472, 127).c_str());
+            std::snprintf(g_vfluct_settings.notes, IMMUNITY_STAGE_NOTES_SIZE, "%s", text_of(19472, SOURCE_WINDOW_NOTES_MAX).c_str());
         return 0;
     case VFLUCT_CMD_STEP: vfluct_step(window, lparam); return 0;
     case VFLUCT_CMD_COUNTDOWN: vfluct_countdown_show(static_cast<std::int64_t>(lparam)); return 0;

@@ -14,8 +14,8 @@ bool valid_phase(int phase) { return phase >= 0 && phase < INRUSH_PHASES; }
 
 } // namespace
 
-double inrush_average_without_extremes(const InrushSummary& summary, int phase) {
-    if (!valid_phase(phase)) return 0.0;
+std::optional<double> inrush_running_average(const InrushSummary& summary, int phase) {
+    if (!valid_phase(phase)) return std::nullopt;
     const int tests = summary.test_count < 0 ? 0 : (summary.test_count > INRUSH_TESTS ? INRUSH_TESTS : summary.test_count);
     double sum = 0.0;
     int used = 0;
@@ -24,7 +24,12 @@ double inrush_average_without_extremes(const InrushSummary& summary, int phase) 
         sum += summary.dmax[phase][t];
         ++used;
     }
-    return used == 0 ? 0.0 : sum / used;
+    if (used == 0) return std::nullopt;
+    return sum / used;
+}
+
+double inrush_average_without_extremes(const InrushSummary& summary, int phase) {
+    return inrush_running_average(summary, phase).value_or(0.0);
 }
 
 double inrush_average_vrms(const InrushSummary& summary, int phase) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 struct FlickerResultRecord;
 
@@ -34,7 +35,9 @@ struct InrushSummary {
 extern InrushSummary g_inrush_summary;
 
 // A phase's mean dmax over the tests run, leaving out its highest and lowest test (one test
-// when both indices name the same); 0 when no test is left or the phase is out of range.
+// when both indices name the same); none while no test is left or for a phase out of range.
+std::optional<double> inrush_running_average(const InrushSummary& summary, int phase);
+// The same, 0 when there is none, as the reports write it.
 double inrush_average_without_extremes(const InrushSummary& summary, int phase);
 // The average measured voltage and frequency of a phase; 0 before any sample.
 double inrush_average_vrms(const InrushSummary& summary, int phase);

@@ -225,6 +225,16 @@ void paint_dc_blocks(HDC dc) {
 
 } // namespace
 
+std::string inrush_average_line() {
+    // Until a test is left beside the highest and the lowest there is no average: "N/A", never 0.
+    const std::optional<double> average = inrush_running_average(g_inrush_summary, g_inrush_shown_phase);
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  g_inrush_summary.test_count == INRUSH_TESTS ? "(Phase %d) Average: %s" : "(Phase %d) Running Average: %s",
+                  g_inrush_shown_phase + 1, average ? percent(*average).c_str() : "N/A");
+    return line;
+}
+
 void inrush_paint_graph(HDC dc, const RECT* graph) {
     Frame f{};
     f.box = RECT{graph->left + 6, graph->top + 6, graph->right - 6, graph->bottom - 30};
@@ -274,14 +284,9 @@ void inrush_paint_graph(HDC dc, const RECT* graph) {
     SelectObject(dc, g_fonts[FONT_TEXT]);
     if (g_inrush_samples.sample_count > 0) paint_traces(dc, f);
     paint_state(dc);
-    const std::string average = percent(inrush_average_without_extremes(g_inrush_summary, g_inrush_shown_phase));
-    char line[96];
-    std::snprintf(line, sizeof line,
-                  g_inrush_summary.test_count == INRUSH_TESTS ? "(Phase %d) Average: %s" : "(Phase %d) Running Average: %s",
-                  g_inrush_shown_phase + 1, average.c_str());
     SelectObject(dc, g_inrush_average_font);
     SetTextColor(dc, SHOWN_PHASE);
-    draw_text(dc, line, g_inrush_geometry.average, CENTRED);
+    draw_text(dc, inrush_average_line(), g_inrush_geometry.average, CENTRED);
     paint_dc_blocks(dc);
 }
 

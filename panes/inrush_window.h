@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "app/countdown.h"
 #include "graphs/harm_graph_state.h"
@@ -124,6 +125,9 @@ void inrush_paint_graph(HDC dc, const RECT* graph);
 void inrush_paint_grid(HDC dc, const RECT* grid);
 bool inrush_grid_layout(const RECT* grid);
 void inrush_grid_fonts(HDC dc);
+// The line under the graph: the shown phase's average without its extremes, or "N/A" before
+// there is one.
+std::string inrush_average_line();
 
 // The measurement thread (inrush_thread.cpp).
 DWORD WINAPI inrush_thread(LPVOID run);

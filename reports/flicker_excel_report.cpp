@@ -315,10 +315,14 @@ void FlickerReport::conditions() {
     }
     const EutDetails& e = g_eut_details;
     const bool from_inrush = flags.inrush_only;
-    const double vrms = from_inrush ? inrush_average_vrms(g_inrush_summary, p)
-                                    : (data().sample_count > 0 ? data().vrms_sum / data().sample_count : 0.0);
-    const double hz = from_inrush ? inrush_average_frequency(g_inrush_summary, p)
-                                  : (data().sample_count > 0 ? data().frequency_sum / data().sample_count : 0.0);
+    // A phase that never took a reading has no measured means: they read "N/A" (-1 below).
+    const bool measured = from_inrush || flicker_phase_has_readings(data());
+    const double vrms = !measured   ? -1.0
+                        : from_inrush ? inrush_average_vrms(g_inrush_summary, p)
+                                      : (data().sample_count > 0 ? data().vrms_sum / data().sample_count : 0.0);
+    const double hz = !measured   ? -1.0
+                      : from_inrush ? inrush_average_frequency(g_inrush_summary, p)
+                                    : (data().sample_count > 0 ? data().frequency_sum / data().sample_count : 0.0);
     struct Line {
         const char* label;
         std::string typed;
@@ -375,9 +379,9 @@ void FlickerReport::conditions() {
 void FlickerReport::limits_and_inrush() {
     const bool earlier = kind_is_flicker_2013_or_hc_2000(g_test_kind);
     const FlickerPhaseData& d = data();
-    const double dmax = std::max(flicker_max_dmax_all(d), 0.0);
-    double dc = std::max(flicker_max_dc_all(d), 0.0);
-    double tmax = std::max(flicker_max_tmax_all(d), 0.0);
+    const double dmax = flicker_max_dmax_all(d);
+    double dc = flicker_max_dc_all(d);
+    double tmax = flicker_max_tmax_all(d);
     flicker_inrush_cap(p, dc, tmax);
     dmax_limit = flicker_dmax_limit();
     const bool no_limit = dmax_limit == 0.0;
@@ -395,11 +399,15 @@ void FlickerReport::limits_and_inrush() {
         return text();
     };
     const char* only = g_ui_text[1400];
-    detail("D max", flags.inrush_only ? only : limited(dmax, "%", dmax_limit, no_limit), false);
+    const bool unmeasured = !flags.inrush_only && !flicker_phase_has_readings(d);
+    detail("D max", flags.inrush_only ? only : unmeasured ? "N/A" : limited(dmax, "%", dmax_limit, no_limit), false);
     const bool later_unlimited = no_limit && !earlier;
     if (flags.inrush_only && earlier) {
         detail("T max", only, false);
         detail("DC max", only, false);
+    } else if (unmeasured) {
+        detail("T max", "N/A", false);
+        detail("DC max", "N/A", false);
     } else {
         const double t = flags.inrush_only ? g_inrush_summary.peak_tmax[p] : tmax;
         const double c = flags.inrush_only ? g_inrush_summary.peak_dc[p] : dc;
@@ -719,7 +727,7 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
     const bool show = options.show_invalid != 0;
     const bool ignore_pst = flicker_box_ticked(g_flicker_settings.IgnorePST);
     const bool ignore_plt = flicker_box_ticked(g_flicker_settings.IgnorePLT);
-    const bool has_pst = i < static_cast<int>(series.first.size());
+    const bool has_pst = i < static_cast<int>(series.first.size()) && !flicker_pst_missing(series.first[i]);
     const bool has_plt = i < static_cast<int>(series.second.size());
     if ((ignore_pst && !show) || !has_pst) {
         not_given(cells[5].get());
@@ -728,7 +736,7 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
         number(cells[5].get(), series.first[i], 5, ignore_pst);
         number(cells[6].get(), PST_LIMIT, 1, ignore_pst);
     }
-    if ((ignore_plt && !show) || !has_plt || (g_flicker_cancelled && series.second[i] == -1.0))
+    if ((ignore_plt && !show) || !has_plt || flicker_plt_padded(series.second[i]))
         not_given(cells[7].get());
     else
         number(cells[7].get(), series.second[i], 5, ignore_plt);

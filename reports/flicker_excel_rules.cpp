@@ -5,6 +5,7 @@
 #include "app/ui_text.h"
 #include "panes/inrush_data.h"
 #include "testrun/flicker_limits.h"
+#include "testrun/flicker_verdicts.h"
 #include "testrun/limits_tables.h"
 
 namespace {
@@ -47,7 +48,9 @@ FlickerVerdictLine flicker_report_verdict(const FlickerVerdictInputs& in) {
         if (in.inrush_present && in.inrush_count < limits_tables::INRUSH_SWITCHING_TEST_COUNT) text += " - INCOMPLETE";
     }
     FlickerVerdictLine line{text, kFailColour};
-    if (text.find("INVALID") != std::string::npos) line.colour = kInvalidColour;
+    // A phase without results is undecided, as on the PDF: neither pass nor fail colours it.
+    const bool undecided = text.find(g_ui_text[kVerdictBase + FLICKER_NO_RESULTS]) != std::string::npos;
+    if (text.find("INVALID") != std::string::npos || undecided) line.colour = kInvalidColour;
     else if (text.find("PASS") != std::string::npos) line.colour = kPassColour;
     return line;
 }

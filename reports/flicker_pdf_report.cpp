@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iomanip>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/eng_number.h"
@@ -115,6 +116,8 @@ void FlickerPdf::summary_page() {
 
     const FlickerPhaseData& d = data();
     double vrms, frequency;
+    // A phase that never took a reading has no measured values to show.
+    const bool measured = inrush_only || flicker_phase_has_readings(d);
     if (inrush_only) {
         vrms = inrush_average_vrms(g_inrush_summary, phase);
         frequency = inrush_average_frequency(g_inrush_summary, phase);
@@ -144,7 +147,7 @@ void FlickerPdf::summary_page() {
         if (!na && (typed.value() != 0.0 || eng_text_is_valid(q.typed))) o << typed << q.unit;
         else o << q.typed;
         const std::string user = text();
-        if (q.measured) s() << "Measured: " << EngValue(q.mean) << q.unit;
+        if (q.measured && measured) s() << "Measured: " << EngValue(q.mean) << q.unit;
         else s() << "Measured: N/A";
         r.split_value(q.label, user, text());
     }
@@ -180,6 +183,8 @@ void FlickerPdf::summary_page() {
                 << 3.3 << "%)";
             r.label_value("DC max", text());
         }
+    } else if (!measured) {
+        for (const char* label : {"D max", "T max", "DC max"}) r.label_value(label, "N/A");
     } else {
         s() << std::setprecision(4) << dmax << "% (Limit: " << std::setprecision(1) << dmax_limit << "%)";
         r.label_value("D max", text());
@@ -306,27 +311,29 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
     for (int j = 1; j <= count; ++j) {
         const int n = first + j;
         const float top = T - kRow * static_cast<float>(j), bottom = top - kRow;
-        FlickerResultRecord last{};
-        if (n - 1 < static_cast<int>(d.pst_list.size()) && !d.pst_list[n - 1].samples.empty())
-            last = d.pst_list[n - 1].samples.back();
+        // A period without readings, or without a Pst, shows "N/A" where the workbook does.
+        const bool has_sample = n - 1 < static_cast<int>(d.pst_list.size()) && !d.pst_list[n - 1].samples.empty();
+        const FlickerResultRecord last = has_sample ? d.pst_list[n - 1].samples.back() : FlickerResultRecord{};
         std::string cells[9];
         s() << n;
         cells[0] = text();
-        s() << std::fixed << std::setprecision(5) << last.dc << "%";
-        cells[1] = text();
-        s() << last.dmax << "%";
-        cells[2] = text();
-        s() << last.tmax << "s";
-        cells[3] = text();
+        s() << std::fixed << std::setprecision(5);
+        for (const auto& [k, value, unit] : {std::tuple{1, last.dc, "%"}, std::tuple{2, last.dmax, "%"},
+                                             std::tuple{3, last.tmax, "s"}}) {
+            if (has_sample) s() << value << unit;
+            else s() << "N/A";
+            cells[k] = text();
+        }
         const bool pst_judged = fs.IgnorePST == 1;
-        if (pst_judged) s() << at(series.first, n - 1);
+        const bool has_pst = n - 1 < static_cast<int>(series.first.size()) && !flicker_pst_missing(series.first[n - 1]);
+        if (pst_judged && has_pst) s() << at(series.first, n - 1);
         else s() << "N/A";
         cells[4] = text();
         if (pst_judged) s() << std::setprecision(3) << 1.0;
         else s() << "N/A";
         cells[5] = text();
         const double plt = at(series.second, n - 1);
-        const bool plt_shown = fs.IgnorePLT == 1 && !(g_flicker_cancelled && plt == -1.0);
+        const bool plt_shown = fs.IgnorePLT == 1 && !flicker_plt_padded(plt);
         if (plt_shown) s() << plt;
         else s() << "N/A";
         cells[6] = text();

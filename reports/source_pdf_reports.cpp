@@ -29,6 +29,8 @@ void dcripple_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
         const DcRippleSettings& s = g_dcripple_settings;
         auto row = [&](const char* label, const std::string& value) { pdf.row(ImmunityPdfRow::single, label, value); };
         pdf.instrumentation();
+        // The lab's fields, with the equipment's notes, as the other immunity documents give them.
+        pdf.operating_conditions();
         pdf.section("Test Configuration");
         row("DC Voltage", report_text(EngValue(s.dc_voltage), "V"));
         row("Frequency", report_text(EngValue(s.ripple_frequency), "Hz"));
@@ -37,7 +39,6 @@ void dcripple_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
         row("Ripple Level", report_text(s.ripple_percent, "%"));
         row("Test Duration", source_duration_text(s.duration_ms));
         pdf.test_notes(fixed_text(s.notes));
-        pdf.equipment_notes();
         pdf.page_end(s.verdict);
     });
 }

@@ -473,7 +473,7 @@ constexpr DialogItemTemplate run_all_items[] = {
     {"Button", "Cancel", 2, push, 0, 173, 196, 50, 14, 0},
 };
 
-// 136: the notes take several lines; 1168 counts the characters left.
+// 136: the notes take several lines; 1168 counts the bytes left.
 constexpr DialogItemTemplate dut_details_items[] = {
     {"Button", "Device Details", 1113, group_box, 0, 7, 4, 226, 122, 0},
     {"Static", "Brand: ", -1, label, 0, 15, 18, 88, 8, 0},

@@ -226,6 +226,9 @@ void prepare_flicker_controls(bool stored) {
         g_flicker_run_state = FLICKER_FINISHED;
         SetWindowTextA(start, "Clear");
         refill_pst_selectors();
+        // A stored test's results are shown and exported as at the end of its run.
+        enable(ID_FLICKER_VIEW_RESULTS, SendMessageA(ui_find_control(ID_FLICKER_RESULTS), LVM_GETITEMCOUNT, 0, 0) > 0);
+        enable(ID_FLICKER_EXPORT, flicker_export_possible());
     } else {
         g_flicker_run_state = FLICKER_IDLE;
         SetWindowTextA(start, "Start");
@@ -264,8 +267,8 @@ bool wizard_begin_test(bool reconnect) {
             return false;
         }
         if (flicker) {
-            g_flicker_invalid = false;
             enable(ID_FLICKER_START, true);
+            // A stored test keeps its invalid mark; the clear gives a new test none.
             if (!stored) flicker_test_clear(nullptr, false);
         }
         comms_open_close(LINK_CLOSE, &g_analyser_link);

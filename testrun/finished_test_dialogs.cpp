@@ -57,12 +57,9 @@ void give_base_font(HWND dialog, const int (&ids)[N]) {
 }
 
 // A stored line break that found no room for its line feed still shows as a line break, one
-// character longer than stored: the counter then stops at 0.
+// byte longer than stored: the counter then stops at 0.
 void update_chars_left(HWND dialog) {
-    const int used = GetWindowTextLengthA(GetDlgItem(dialog, ID_NOTES));
-    char text[32];
-    std::snprintf(text, sizeof text, "chars left: %d", std::max(0, NOTES_CHARS - used));
-    SetDlgItemTextA(dialog, ID_CHARS_LEFT, text);
+    SetDlgItemTextA(dialog, ID_CHARS_LEFT, eut_notes_left_text(GetWindowTextLengthA(GetDlgItem(dialog, ID_NOTES))).c_str());
 }
 
 void dut_details_store(HWND dialog) {

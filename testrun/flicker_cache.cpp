@@ -9,6 +9,7 @@
 #include "app/neighbour_services.h"
 #include "app/settings.h"
 #include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -102,6 +103,7 @@ void flicker_records_reset_for_run() {
     const int count = g_flicker_settings.PLT > 0 ? g_flicker_settings.PLT : 1;
     for (int p = 0; p < FLICKER_PHASES; ++p) {
         g_flicker_series[p] = {};
+        g_flicker_phase_verdict[p] = FLICKER_NO_RESULTS;
         FlickerPhaseData& d = g_flicker_phase_data[p];
         d.current_period = 0;
         d.period_count = count;
@@ -118,6 +120,7 @@ bool flicker_records_clear(std::string* reason) {
     const bool deleted = flicker_cache_delete(reason);
     for (int p = 0; p < FLICKER_PHASES; ++p) {
         g_flicker_latest[p] = FlickerResultRecord{};
+        g_flicker_phase_verdict[p] = FLICKER_NO_RESULTS;
         g_flicker_zmax_done[p] = false;
         g_flicker_zmax[p] = 0.0;
         FlickerPhaseData& d = g_flicker_phase_data[p];

@@ -54,7 +54,7 @@ void judge_and_list(const SCROLLINFO* scroll) {
             if (g_flicker_cancelled && !entry_has_readings(p, s)) break;
             const int code = flicker_verdict_phase(g_flicker_series[p], s, dmax, limit, dc, tmax);
             const double plt = series_value(g_flicker_series[p].second, s);
-            const bool plt_missing = flicker_box_ticked(g_flicker_settings.IgnorePLT) || (g_flicker_cancelled && plt == -1.0);
+            const bool plt_missing = flicker_box_ticked(g_flicker_settings.IgnorePLT) || flicker_plt_padded(plt);
             const std::string row = flicker_pst_row(s, p, code, series_value(g_flicker_series[p].first, s), plt,
                                                     flicker_box_ticked(g_flicker_settings.IgnorePST), plt_missing);
             listview_append_row(list, row.c_str(), 0, false);
@@ -110,6 +110,7 @@ std::string flicker_pst_row(int period, int phase, int code, double pst, double 
                             bool plt_missing) {
     std::string status = flicker_verdict_text(code);
     if (g_flicker_invalid) status = "INVALID - " + status;
+    pst_missing = pst_missing || flicker_pst_missing(pst);
     char row[160];
     if (pst_missing && plt_missing)
         std::snprintf(row, sizeof row, "%d\t%d\t%s\tN/A\tN/A", period + 1, phase + 1, status.c_str());
@@ -222,7 +223,7 @@ void flicker_test_finish(HWND window, LPARAM lparam, const SCROLLINFO* scroll) {
     if (lparam == 0) SendMessageA(window, WM_COMMAND, ID_FLICKER_START, 1);
     enable(ID_FLICKER_VIEW_RESULTS, true);
     SendMessageA(window, WM_COMMAND, ID_FLICKER_VIEW_RESULTS, 0);
-    enable(ID_FLICKER_EXPORT, !g_flicker_series[0].first.empty());
+    enable(ID_FLICKER_EXPORT, flicker_export_possible());
     enable(ID_FLICKER_INRUSH, true);
     if (g_show_test_complete)
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(TEST_COMPLETE_DIALOG), window, dlg_test_complete, 0);

@@ -64,6 +64,10 @@ double flicker_zref_ratio() { return flicker_reference_impedance() / g_ztest_val
 
 bool inrush_eval_has_result() { return g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0; }
 
+bool flicker_export_possible() {
+    return !g_flicker_series[0].first.empty() || g_inrush_summary.test_count > 0 || inrush_eval_has_result();
+}
+
 bool inrush_eval_within_limits() {
     return inrush_eval_has_result() && g_inrush_eval_current <= INRUSH_CURRENT_LIMIT &&
            g_inrush_eval_ripple < INRUSH_RIPPLE_LIMIT;

@@ -103,7 +103,7 @@ DWORD WINAPI flicker_load_thread(LPVOID parameter) {
                 const int code =
                     flicker_verdict_phase(g_flicker_series[m], l, flicker_max_dmax_upto(d, l), limit, dc, tmax);
                 const double plt = value_at(g_flicker_series[m].second, l);
-                const bool plt_missing = ignore_plt || (g_flicker_cancelled && plt == -1.0);
+                const bool plt_missing = ignore_plt || flicker_plt_padded(plt);
                 listview_append_row(list,
                                     flicker_pst_row(l, m, code, value_at(g_flicker_series[m].first, l), plt, ignore_pst,
                                                     plt_missing)

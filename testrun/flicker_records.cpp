@@ -2,13 +2,15 @@
 #include "testrun/flicker_records.h"
 
 #include "app/record_codec.h"
+#include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
 
 FlickerPhaseData g_flicker_phase_data[FLICKER_PHASES];
 FlickerBinsStore g_flicker_bins[FLICKER_PHASES];
 ExportSeriesPair g_flicker_series[FLICKER_PHASES];
 FlickerResultRecord g_flicker_latest[FLICKER_PHASES];
-int g_flicker_phase_verdict[FLICKER_PHASES];
+// No phase is judged before a test ends or is loaded.
+int g_flicker_phase_verdict[FLICKER_PHASES] = {FLICKER_NO_RESULTS, FLICKER_NO_RESULTS, FLICKER_NO_RESULTS};
 bool g_flicker_cancelled = false;
 
 namespace {

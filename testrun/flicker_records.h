@@ -80,7 +80,7 @@ extern ExportSeriesPair g_flicker_series[FLICKER_PHASES];
 extern FlickerResultRecord g_flicker_latest[FLICKER_PHASES];
 extern int g_flicker_phase_verdict[FLICKER_PHASES];
 // The engineer confirmed the cancellation of the running test, or its results came incomplete:
-// no Plt is judged then.
+// no Plt is judged then. Kept in the test file, as is the invalid mark.
 extern bool g_flicker_cancelled;
 // A flicker run is going on; the filter processing was skipped (the results are invalid).
 extern bool g_flicker_test_running;

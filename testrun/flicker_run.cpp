@@ -102,7 +102,8 @@ void start(HWND window) {
             g_flicker_start_guard = false;
             if (source_connected()) source_output_off(false);
             enable(ID_FLICKER_INRUSH, true);
-            enable(ID_FLICKER_EXPORT, true);
+            // A start abandoned measured nothing: only what was there before can be exported.
+            enable(ID_FLICKER_EXPORT, flicker_export_possible());
             return;
         }
         g_flicker_invalid = result == 2;

@@ -65,6 +65,10 @@ double max_upto(const FlickerPhaseData& data, int period, double FlickerResultRe
 
 }  // namespace
 
+bool flicker_pst_missing(double pst) { return pst < 0.0; }
+
+bool flicker_plt_padded(double plt) { return g_flicker_cancelled && plt == -1.0; }
+
 const char* flicker_verdict_text(int code) {
     if (code < FLICKER_NO_RESULTS || code > FLICKER_PASS) return "";
     return g_ui_text[static_cast<std::size_t>(UI_TEXT_VERDICT_BASE + code)];
@@ -81,10 +85,11 @@ bool flicker_pst_plt_ok(const ExportSeriesPair& series, int period) {
 
 FlickerVerdictCode flicker_verdict_all(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc,
                                        double tmax) {
-    if (series.first.empty()) return FLICKER_NO_RESULTS;
+    if (std::all_of(series.first.begin(), series.first.end(), flicker_pst_missing)) return FLICKER_NO_RESULTS;
     const std::size_t periods = std::min(series.second.size(), series.first.size());
     for (std::size_t i = 0; i < periods; ++i)
-        if (!flicker_pst_plt_ok(series, static_cast<int>(i))) return FLICKER_FAIL;
+        if (!flicker_pst_missing(series.first[i]) && !flicker_pst_plt_ok(series, static_cast<int>(i)))
+            return FLICKER_FAIL;
     return limit_rule(dmax, dmax_limit, dc, tmax);
 }
 
@@ -93,8 +98,14 @@ FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int per
     if (period < 0 || static_cast<std::size_t>(period) > series.second.size() ||
         static_cast<std::size_t>(period) >= series.first.size())
         return FLICKER_NO_RESULTS;
+    if (flicker_pst_missing(series.first[static_cast<std::size_t>(period)])) return FLICKER_NO_RESULTS;
     if (!flicker_pst_plt_ok(series, period)) return FLICKER_FAIL;
     return limit_rule(dmax, dmax_limit, dc, tmax);
+}
+
+bool flicker_phase_has_readings(const FlickerPhaseData& data) {
+    const auto holds_readings = [](const PstEntry& e) { return !e.samples.empty(); };
+    return std::any_of(data.pst_list.begin(), data.pst_list.end(), holds_readings);
 }
 
 double flicker_max_dmax_all(const FlickerPhaseData& data) { return max_over_entries(data, data.pst_list.size(), k_dmax); }

@@ -15,13 +15,23 @@ enum FlickerVerdictCode : int {
 
 const char* flicker_verdict_text(int code);
 
+// The -1 that stands where the analyser gave no Pst (a download given up): shown as "N/A".
+bool flicker_pst_missing(double pst);
+// The -1 put in for the Plt of a period that never closed its Plt window (a test ended early):
+// shown as "N/A", never as a value.
+bool flicker_plt_padded(double plt);
+
 // The Pst/Plt check of period i. A Plt not yet settled (fewer than N values) fails nothing.
 bool flicker_pst_plt_ok(const ExportSeriesPair& series, int period);
+// A period without a Pst (-1) has no results and a phase is judged on the periods that have one;
+// without any, it has no results either.
 FlickerVerdictCode flicker_verdict_all(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc,
                                        double tmax);
 FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int period, double dmax, double dmax_limit,
                                          double dc, double tmax);
 
+// Some Pst entry of the phase holds a reading: without one its maxima and means were never measured.
+bool flicker_phase_has_readings(const FlickerPhaseData& data);
 // Largest value over the Pst entries holding readings, each by its last reading; -1 for none.
 double flicker_max_dmax_all(const FlickerPhaseData& data);
 double flicker_max_dc_all(const FlickerPhaseData& data);

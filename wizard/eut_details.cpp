@@ -2,6 +2,7 @@
 #include "wizard/eut_details.h"
 
 #include <cstring>
+#include <string>
 
 #include "app/record_codec.h"
 
@@ -66,11 +67,15 @@ void eut_notes_for_edit(const char* notes, char (&out)[EUT_NOTES_SIZE])
 
 void eut_notes_from_edit(const char* text, char (&notes)[EUT_NOTES_SIZE])
 {
-    const std::size_t length = strnlen(text, EUT_NOTES_SIZE - 1);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] != '\n')
-            notes[n++] = text[i];
-    }
-    notes[n] = '\0';
+    std::string kept;
+    for (const char* p = text; *p; ++p)
+        if (*p != '\n')
+            kept.push_back(*p);
+    record_codec::copy_fixed_text(notes, kept);
+}
+
+std::string eut_notes_left_text(int used)
+{
+    const int left = static_cast<int>(EUT_NOTES_SIZE) - 1 - used;
+    return "bytes left: " + std::to_string(left < 0 ? 0 : left);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct EutDetails {
     char brand[50];
@@ -39,5 +40,8 @@ bool eut_field_is_blank(const char* field);
 // The notes as the multi-line edit shows them: a line feed after each stored carriage
 // return while the text stays below the field size.
 void eut_notes_for_edit(const char* notes, char (&out)[EUT_NOTES_SIZE]);
-// The notes as stored from the edit's text: line feeds removed, at most 249 characters.
+// The notes as stored from the edit's text: line feeds removed, cut between letters to fit.
 void eut_notes_from_edit(const char* text, char (&notes)[EUT_NOTES_SIZE]);
+// The count beside the notes edit: what the edit, limited to the notes' bytes, still takes when
+// it holds used bytes. A letter beyond A to Z takes two bytes or more, so the count says bytes.
+std::string eut_notes_left_text(int used);

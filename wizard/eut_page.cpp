@@ -49,10 +49,7 @@ HWND control(int id) {
 }
 
 void show_chars_left() {
-    const int used = GetWindowTextLengthA(control(NOTES_EDIT));
-    char text[32];
-    std::snprintf(text, sizeof text, "chars left: %d", NOTES_MAX_CHARS - used);
-    SetWindowTextA(control(CHARS_LEFT), text);
+    SetWindowTextA(control(CHARS_LEFT), eut_notes_left_text(GetWindowTextLengthA(control(NOTES_EDIT))).c_str());
 }
 
 void limit_edits() {

@@ -104,6 +104,8 @@ void multipart_dialog_load(HWND dialog, const MultiPartSettings* settings) {
     set_font(dialog, MP_HEADING, FONT_HEADING);
     tick(dialog, MP_PART4_TICK, settings->fourth_part != 0);
     tick(dialog, MP_INCLUDE_TICK, settings->include_in_average != 0);
+    for (int id : MP_NAME_EDITS) SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, MULTIPART_NAME_MAX_CHARS, 0);
+    SendDlgItemMessageA(dialog, MP_PART4_EDIT, EM_LIMITTEXT, MULTIPART_NAME_MAX_CHARS, 0);
     for (int i = 0; i < 3; ++i) SetDlgItemTextA(dialog, MP_NAME_EDITS[i], settings->part_names[i]);
     SetDlgItemTextA(dialog, MP_PART4_EDIT, settings->part4_name);
 }

@@ -54,5 +54,5 @@ void multipart_settings_reset(MultiPartSettings& s)
 void multipart_set_name(char (&field)[MULTIPART_NAME_SIZE], const char* text)
 {
     std::memset(field, 0, sizeof field);
-    std::memcpy(field, text, strnlen(text, MULTIPART_NAME_MAX_CHARS));
+    record_codec::copy_fixed_text(field, MULTIPART_NAME_MAX_CHARS + 1, text);
 }

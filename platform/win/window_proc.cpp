@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/gdi.h"
 #include "platform/win/ui_thread.h"
 #include "platform/win/window_internal.h"
@@ -17,8 +18,9 @@ namespace {
 LRESULT copy_text(const std::string& text, WPARAM size, LPARAM buffer) {
     auto* out = reinterpret_cast<char*>(buffer);
     if (!out || size == 0) return 0;
-    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(out, text.data(), n);
+    const std::string fitting = ansi_prefix(text, static_cast<size_t>(size) - 1);
+    const size_t n = fitting.size();
+    std::memcpy(out, fitting.data(), n);
     out[n] = '\0';
     return static_cast<LRESULT>(n);
 }

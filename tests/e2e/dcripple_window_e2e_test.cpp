@@ -2,10 +2,14 @@
 // "Valid" and its verdict, a run stopped before it is valid, the test saved and reloaded, and a
 // source that fails its read-back.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/neighbour_services.h"
@@ -24,6 +28,25 @@ namespace {
 
 // Ten minutes of ripple in six seconds.
 constexpr double kRippleScale = 100.0;
+
+// The wall time of a report's header date ("14th December 2026 - 19:05:00"), or -1 when the text
+// holds none.
+std::time_t header_time(const std::string& text) {
+    static const std::regex date(R"((\d{1,2})(st|nd|rd|th) ([A-Za-z]+) (\d{4}) - (\d{2}):(\d{2}):(\d{2}))");
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    std::smatch m;
+    if (!std::regex_search(text, m, date)) return -1;
+    std::tm t{};
+    t.tm_mday = std::stoi(m[1]);
+    t.tm_mon = static_cast<int>(std::find(std::begin(kMonths), std::end(kMonths), m[3].str()) - std::begin(kMonths));
+    t.tm_year = std::stoi(m[4]) - 1900;
+    t.tm_hour = std::stoi(m[5]);
+    t.tm_min = std::stoi(m[6]);
+    t.tm_sec = std::stoi(m[7]);
+    t.tm_isdst = -1;
+    return t.tm_mon < 12 ? std::mktime(&t) : -1;
+}
 
 class DcRippleOnBench : public immunity_bench::ImmunityOnBench<dcripple_test::DcRippleWindowFixture> {
 protected:
@@ -287,6 +310,60 @@ TEST_F(DcRippleOnBench, AValidRunIsExportedAsWorkbookAndDocument) {
     EXPECT_NE(page.find("Orvanta TQA02"), std::string::npos);
     EXPECT_NE(page.find("Pass"), std::string::npos);
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "dcripple_e2e_pdf_page"));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
+}
+
+// A run stopped before it is valid is thrown away; the run begun after it is the one judged, and
+// both reports carry its date, not the date of the abandoned Begin. The document holds the lab's
+// fields as the workbook does.
+TEST_F(DcRippleOnBench, TheReportsAreDatedByTheJudgedRunAndCarryTheLabsFields) {
+    start_bench("TQA02", kRippleScale);
+    std::strcpy(g_eut_details.operator_name, "Ada Byron");
+    std::strcpy(g_eut_details.lab_name, "EMC Lab 2");
+    std::strcpy(g_eut_details.location, "Bay 7");
+    open();
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return g_dcripple_settings.duration_ms >= 30000; }));
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 1);
+    const std::time_t abandoned = std::time(nullptr);
+    // The dates count whole seconds of wall time: the judged run begins in a later one.
+    while (std::time(nullptr) <= abandoned) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const std::time_t begun_from = std::time(nullptr);
+    press(19326);
+    const std::time_t begun_by = std::time(nullptr);
+    ASSERT_EQ(g_dcripple_state, 2);
+    ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
+    press(19326);  // Stop Test
+    ASSERT_EQ(g_dcripple_state, 4);
+    choose(19340, 2);
+    ASSERT_EQ(g_dcripple_settings.verdict, 3);
+
+    const std::string book = export_report(true, "judged_run", [] { return press(19344); });
+    const auto lines = automation_test::read_back(book);
+    auto cell = [&](const std::string& at) { return automation_test::cell_value(lines, "Caldrix Report!" + at); };
+    const std::string pdf = export_report(false, "judged_run", [] { return press(19344); });
+    const std::string page = pdf_reading::pages(pdf).at(0);
+    for (const std::string& header : {cell("A1"), pdf_reading::line_with(page, "Page 1/1")}) {
+        const std::time_t dated = header_time(header);
+        EXPECT_GE(dated, begun_from) << header;
+        EXPECT_LE(dated, begun_by) << header;
+    }
+    EXPECT_EQ(cell("F40"), "s 'Fail'");
+
+    EXPECT_EQ(cell("F27"), "s 'Ada Byron'");
+    EXPECT_EQ(cell("F28"), "s 'EMC Lab 2'");
+    EXPECT_EQ(cell("F29"), "s 'Bay 7'");
+    EXPECT_NE(page.find("Operating Conditions"), std::string::npos) << page;
+    for (const auto& [label, value] : std::vector<std::pair<const char*, const char*>>{
+             {"Operator", "Ada Byron"}, {"Lab Name", "EMC Lab 2"}, {"Location", "Bay 7"}, {"Test Level", "Class 1"}})
+        EXPECT_NE(pdf_reading::line_with(page, label).find(value), std::string::npos) << label << "\n" << page;
+    EXPECT_NE(page.find("Fail"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "dcripple_e2e_judged_run_page"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 

@@ -1,6 +1,7 @@
 // What the engineer enters in the voltage dips and DC dips windows, against the bench's AC source:
 // a custom variation kept whole through a saved test file, and pauses that Start Sequence or Begin
 // Test refuses (letters among them) mended while the source waits.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,83 @@ TEST_F(DipsEntries, AVariationSavedInATestFileReopensWithBothLevelsAndItsHold) {
     EXPECT_NE(line_from(csv, "\"Level\"").find("70.00\t100.00"), std::string::npos) << csv;
 }
 
+// A test file written elsewhere: configuration 1 is called Class 2 but holds Class 3's table, and
+// configuration 2 runs a custom sequence that is not saved on this computer. Opening it says which
+// tests the Configure page would not keep as they are; Save and Return keeps all six tests of the
+// first, and the bench plays the two that Class 2's table lacks.
+TEST_F(DipsEntries, ALoadedTestKeepsTestsBeyondItsClassAndSaysWhichItCannotKeep) {
+    start_bench("TQA02", kEntriesScale);
+    g_test_kind = KIND_DIPS_2004;
+    g_dips_above_16a = false;
+    dips_list_reset(g_dips_configs);
+    dips_load_class(g_dips_configs[0], 2);
+    ASSERT_EQ(g_dips_configs[0].class_index, 1);
+    DipsConfig custom = g_dips_configs[0];
+    make_custom(custom, "Bench ramp", 0.5);
+    g_dips_configs.push_back(custom);
+    const std::vector<platform::MessageBoxRequest> told = reopen_saved(data_dir_ + "/elsewhere.vovava", "Loaded Test");
+    ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text,
+              "Configuration 1 is Class 2, but its tests differ from the Class 2 table.\n"
+              "Not in the table, kept as they are:\n"
+              "  Test 3: Dip 40.00% for 10.0 cycles at 0 deg\n"
+              "  Test 5: Dip 80.00% for 250.0 cycles at 0 deg\n"
+              "Choosing another class on the Add/Edit Configuration page replaces the tests with that class's table.\n\n"
+              "Configuration 2 runs the custom sequence \"Bench ramp\", which is not saved on this computer. Its 2 "
+              "tests are kept until the configuration is saved on the Add/Edit Configuration page, which reads the "
+              "sequence chosen there in their place.");
+    EXPECT_TRUE(platform::render_message_box_png(told[0], "dips_loaded_test_box.png"));
+    ASSERT_EQ(g_dips_configs.size(), 2u);
+    EXPECT_EQ(g_dips_configs[0].event_count, 6);
+
+    // To the Overview, through the Configure page's Save and Return, and on to the Schedule.
+    g_source_link.connected = 1;
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Clear results" ? IDYES : IDOK;
+    });
+    press(18264);
+    ASSERT_EQ(text(18101), "Test Overview");
+    press(18153);
+    ASSERT_EQ(text(18101), "Add/Edit Configuration");
+    press(18196);
+    ASSERT_EQ(text(18101), "Test Overview");
+    EXPECT_EQ(text(18110), "6");
+    EXPECT_EQ(text(18112), "8");
+    EXPECT_EQ(text(18108), "2");
+    press(18154);
+    ASSERT_EQ(text(18101), "Schedule");
+    const struct {
+        int row;
+        const char* label;
+        double volts, ms;
+    } beyond[] = {{4, "      40.00% during 10.0 cycles at 0 deg", 92.0, 200.0},
+                  {6, "      80.00% during 250.0 cycles at 0 deg", 184.0, 5000.0}};
+    press(18290);  // Start Source
+    for (const auto& b : beyond) {
+        ASSERT_EQ(text(18204 + b.row), b.label);
+        press(18234 + b.row);  // Test Now
+        type_text(18276, "10");
+        press(18291);
+        ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << g_dips_run_state;
+        press(18294);
+    }
+    // Each played three times at its level and length.
+    std::vector<sim::OutputEvent> played;
+    ASSERT_TRUE(wait_until([&] {
+        played.clear();
+        for (const sim::OutputEvent& e : bench->output_record(0))
+            if (e.shape == "step" && std::fabs(e.volts - 230.0) > 0.01) played.push_back(e);
+        return played.size() >= 6;
+    })) << record_text();
+    ASSERT_EQ(played.size(), 6u) << record_text();
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_NEAR(played[i].volts, beyond[i / 3].volts, 0.01) << i;
+        EXPECT_NEAR(played[i].duration_ms, beyond[i / 3].ms, 0.5) << i;
+    }
+}
+
 // Each window: its test kind and wizard step, the buttons that bring an event to wait for its
 // start with the source on, its pause box and start button, the refusal of a pause, and the states.
 struct PauseEntry {
@@ -106,15 +184,17 @@ struct PauseEntry {
     const char* refusal;
     bool (*waiting)();
     bool (*started_with_12_s)();
+    int (*pause_taken)();  // the seconds the run would pause
 };
 
 const PauseEntry kPauseEntries[] = {
     {"voltage dips", KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window, {18154, 18290, 18236}, 18276, 18291,
      "Pause Between Events must be between 10 and 60 seconds", [] { return g_dips_run_state == 1; },
-     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; }},
+     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; },
+     [] { return static_cast<int>(g_run_all_settings.pause_between_events_s); }},
     {"DC dips", KIND_DC_DIPS, WIZARD_STEP_DC_DIPS, ui_dcdips_window, {18404, 18587, 18537 + 2}, 18572, 18592,
      "The pause between tests must be at least 10 seconds", [] { return g_dcdips_stage == 1; },
-     [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }},
+     [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }, [] { return g_dcdips_pause_ms / 1000; }},
 };
 
 // Sequence uploads of either kind ("sequen,...", "seqdc,...").
@@ -125,7 +205,8 @@ int uploads(const std::vector<std::string>& commands) {
 }
 
 // The pause is read when the event starts, so the refusal's remedy is at hand while the source
-// waits; letters are refused as a pause out of range is, and seconds may carry their "s".
+// waits; letters are refused as a pause out of range is, and seconds may carry their "s". A
+// refused pause gives way in its box to the one the run would take.
 TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
     start_bench("TQA02", kEntriesScale);
     for (const PauseEntry& e : kPauseEntries) {
@@ -144,6 +225,7 @@ TEST_F(DcDipsEntries, APauseThatTheStartRefusesIsMendedWhileTheSourceWaits) {
             SendMessageA(e.handle(), WM_COMMAND, e.start_button, 0);
             ASSERT_EQ(boxes.size(), 1u) << typed;
             EXPECT_EQ(boxes[0].text, e.refusal);
+            EXPECT_EQ(text(e.pause_box), std::to_string(e.pause_taken())) << "not " << typed;
             EXPECT_TRUE(e.waiting());
         }
         EXPECT_EQ(uploads(bench->commands(0)), uploaded);

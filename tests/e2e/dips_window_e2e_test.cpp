@@ -327,10 +327,10 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
         {"Type_1=1\nLength60_1=-5\n", "Length60_1=-5. " + duration},
         {"Type_1=1\nLength60_1=12 cycles\n",
          "Length60_1=12 cycles. " + duration},
-        {"Type_1=1\nDip_1=-50\n", "Dip_1=-50. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {"Type_1=1\nDip_1=-50\n", "Dip_1=-50. Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
+        {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
         {"Type_1=1\nType_2=3\nDip_2=50.00_1e308\n",
-         "Dip_2=50.00_1e308. Test 2 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+         "Dip_2=50.00_1e308. Test 2 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
         {"Type_1=4\nPhase_1=nan\n",
          "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
@@ -441,7 +441,7 @@ TEST_F(DipsOnBench, ARefusedSequencesBoxShowsItsTextOnAnXDisplay) {
     g_dips_run_state = 0;
 
     EXPECT_EQ(seen.caption, "Invalid Test");
-    EXPECT_EQ(seen.text, "Test 1 is invalid, Test Level must be between 0.0 and 99.9");
+    EXPECT_EQ(seen.text, "Test 1 is invalid, Test Level must be between 0.0% and 99.9%");
     EXPECT_TRUE(seen.checked_while_open) << "the source was checked while the box was open";
     ASSERT_FALSE(seen.own.isNull());
     ASSERT_FALSE(seen.captured.isNull()) << "the box's pixels could not be read from the display";
@@ -516,7 +516,7 @@ TEST_F(DipsOnBench, ASavedTestBeyondTheSourceIsRefusedAndNothingReachesTheSource
         {301.0, 0.0, "Nominal Voltage 301 V"},
         {1e300, 0.0, "Nominal Voltage 1e+300 V"},
         {-1.0, 0.0, "Nominal Voltage -1 V"},
-        {230.0, 1e300, "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+        {230.0, 1e300, "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
     };
     for (const auto& c : cases) {
         g_test_kind = KIND_DIPS_2004;

@@ -35,37 +35,13 @@ namespace {
 
 constexpr std::uint64_t FLICKER_RUN_DEADLINE_MS = 90000;
 
-// The buttons of the "Processing Filters" dialog.
-constexpr int FILTERS_CANCEL_BUTTON = 2;
-constexpr int FILTERS_SKIP_BUTTON = 3;
-
 // A switching load that stays within the limits, and one whose changes fail Pst and dmax.
 constexpr const char* passing_eut = "eut switching power=1000 step=100 rate=1\n";
 constexpr const char* failing_eut = "eut switching power=1000 step=7000 rate=120\n";
 
-// Presses a button of the "Processing Filters" dialog from another thread once it is open and,
-// for Skip, once the analyser's data let it be pressed.
-std::thread press_filters_button(int button) {
-    return std::thread([button]() mutable {
-        const std::uint64_t end = clock_ms() + 20000;
-        HWND dialog = nullptr;
-        for (;;) {
-            char title[64] = {};
-            HWND active = GetActiveWindow();
-            if (active) GetWindowTextA(active, title, sizeof title);
-            if (std::string(title) == "Processing Filters") dialog = active;
-            if (dialog && (button != FILTERS_SKIP_BUTTON || IsWindowEnabled(GetDlgItem(dialog, button)))) break;
-            if (clock_ms() >= end) {
-                ADD_FAILURE() << "the Processing Filters dialog did not offer the button";
-                if (!dialog) return;
-                button = FILTERS_CANCEL_BUTTON;  // never leave the dialog open
-                break;
-            }
-            Sleep(20);
-        }
-        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
-    });
-}
+using test_window_bench::FILTERS_CANCEL_BUTTON;
+using test_window_bench::FILTERS_SKIP_BUTTON;
+using test_window_bench::press_filters_button;
 
 class FlickerRun : public test_window_bench::Fixture {
 protected:
@@ -118,30 +94,6 @@ protected:
         int n = 0;
         for (const PstEntry& e : g_flicker_phase_data[phase].pst_list) n += e.sample_count;
         return n;
-    }
-
-    static int list_rows(int id) {
-        return static_cast<int>(SendMessageA(ui_find_control(id), LVM_GETITEMCOUNT, 0, 0));
-    }
-
-    // Every row of a list, its cells joined by tabs.
-    static std::vector<std::string> list_text(int id, int columns) {
-        HWND list = ui_find_control(id);
-        std::vector<std::string> rows;
-        for (int r = 0; r < list_rows(id); ++r) {
-            std::string row;
-            for (int c = 0; c < columns; ++c) {
-                char cell[128] = {};
-                LVITEMA item{};
-                item.iSubItem = c;
-                item.pszText = cell;
-                item.cchTextMax = sizeof cell;
-                SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
-                row += (c ? "\t" : "") + std::string(cell);
-            }
-            rows.push_back(row);
-        }
-        return rows;
     }
 
     bool sent(const std::string& command) const {

@@ -89,14 +89,14 @@ protected:
         }
     }
 
-    // Class X with levels typed on the level pages: the flat curve at 92.7 %, only the sweep's
+    // Class X with levels typed on the level pages: the flat curve at 92 %, only the sweep's
     // fourth range, the Meister curve's and the interharmonics' first ranges, H3 at 4.5 % (so at
     // 0 and 180 degrees) and H5 at 1 % (once).
     static void set_up_class_x() {
         choose(18724, IH_CLASS_X);
         press_ih(18703);
         ASSERT_EQ(g_ih_page, IH_PAGE_LEVELS);
-        type_text(18747, "92.7");
+        type_text(18747, "92");
         for (int row : {0, 1, 2, 4}) type_text(18760 + 4 * row, "N/A");
         for (int row = 1; row < 4; ++row) type_text(18782 + 4 * row, "N/A");
         press_ih(18703);

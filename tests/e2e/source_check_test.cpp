@@ -14,20 +14,20 @@ namespace {
 using source_bench::SourceBench;
 using source_bench::Via;
 
-enum class Loss { none, kill, drop, silent, garbage, stop };
+enum class CheckLoss { none, kill, drop, silent, garbage, stop };
 
 struct Check {
     const char* name;
     const char* personality;
-    Loss loss;
+    CheckLoss loss;
 };
 
 const Check kChecks[] = {
-    {"Answers", "TQA30", Loss::none},      {"Killed", "TQA30", Loss::kill},
-    {"Drops", "TQA30", Loss::drop},        {"Silent", "TQA30", Loss::silent},
-    {"Garbage", "TQA30", Loss::garbage},   {"PacificAnswers", "PACIFIC", Loss::none},
-    {"PacificSilent", "PACIFIC", Loss::silent}, {"PacificGarbage", "PACIFIC", Loss::garbage},
-    {"Stopped", "TQA30", Loss::stop},           {"PacificStopped", "PACIFIC", Loss::stop},
+    {"Answers", "TQA30", CheckLoss::none},      {"Killed", "TQA30", CheckLoss::kill},
+    {"Drops", "TQA30", CheckLoss::drop},        {"Silent", "TQA30", CheckLoss::silent},
+    {"Garbage", "TQA30", CheckLoss::garbage},   {"PacificAnswers", "PACIFIC", CheckLoss::none},
+    {"PacificSilent", "PACIFIC", CheckLoss::silent}, {"PacificGarbage", "PACIFIC", CheckLoss::garbage},
+    {"Stopped", "TQA30", CheckLoss::stop},           {"PacificStopped", "PACIFIC", CheckLoss::stop},
 };
 
 void PrintTo(const Check& c, std::ostream* os) {
@@ -48,26 +48,26 @@ TEST_P(SourceCheck, ALostSourceFailsItsCheckAndIsNamed) {
     // A stopped source keeps the long time-out: however long its link would wait (a LAN link's
     // time-out is the analyser's too), the check waits no longer than the bound leaves it after
     // the check interval.
-    if (c.loss != Loss::none && c.loss != Loss::stop) comms_set_timeout(500, &g_source_link);
+    if (c.loss != CheckLoss::none && c.loss != CheckLoss::stop) comms_set_timeout(500, &g_source_link);
     const std::string place = via == Via::Tcp ? "LAN " + bench->tcp_address(0) : bench->com_name(0);
     switch (c.loss) {
-    case Loss::none: break;
-    case Loss::kill: bench->kill_device(0); break;
-    case Loss::drop: bench->set_fault(0, {.kind = sim::FaultKind::drop}); break;
-    case Loss::silent: bench->set_fault(0, {.kind = sim::FaultKind::silent}); break;
-    case Loss::garbage: bench->set_fault(0, {.kind = sim::FaultKind::garbage}); break;
-    case Loss::stop: bench->freeze_device(0); break;
+    case CheckLoss::none: break;
+    case CheckLoss::kill: bench->kill_device(0); break;
+    case CheckLoss::drop: bench->set_fault(0, {.kind = sim::FaultKind::drop}); break;
+    case CheckLoss::silent: bench->set_fault(0, {.kind = sim::FaultKind::silent}); break;
+    case CheckLoss::garbage: bench->set_fault(0, {.kind = sim::FaultKind::garbage}); break;
+    case CheckLoss::stop: bench->freeze_device(0); break;
     }
     const auto asked_at = std::chrono::steady_clock::now();
     const bool answers = source_check();
-    if (c.loss == Loss::stop) {
+    if (c.loss == CheckLoss::stop) {
         EXPECT_LT(std::chrono::steady_clock::now() - asked_at,
                   std::chrono::milliseconds(static_cast<int>(kSourceSilenceBoundMs - kSourceCheckIntervalMs)));
     }
-    EXPECT_EQ(answers, c.loss == Loss::none);
-    EXPECT_EQ(source_lost(), c.loss != Loss::none);
+    EXPECT_EQ(answers, c.loss == CheckLoss::none);
+    EXPECT_EQ(source_lost(), c.loss != CheckLoss::none);
     // A lost link stays lost for the sends that follow, until it is opened again.
-    EXPECT_EQ(source_send("Output,off\n"), c.loss == Loss::none);
+    EXPECT_EQ(source_send("Output,off\n"), c.loss == CheckLoss::none);
     comms_open_close(LINK_CLOSE, &g_source_link);
 
     const std::string model = c.personality == std::string("PACIFIC") ? "UPC-12" : c.personality;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/neighbour_services.h"
 #include "app/settings.h"
@@ -21,6 +23,34 @@
 #include "wizard/test_settings.h"
 
 namespace test_window_bench {
+
+// The buttons of the "Processing Filters" dialog.
+constexpr int FILTERS_CANCEL_BUTTON = 2;
+constexpr int FILTERS_SKIP_BUTTON = 3;
+
+// Presses a button of the "Processing Filters" dialog from another thread once it is open and,
+// for Skip, once the analyser's data let it be pressed.
+inline std::thread press_filters_button(int button) {
+    return std::thread([button]() mutable {
+        const std::uint64_t end = clock_ms() + 20000;
+        HWND dialog = nullptr;
+        for (;;) {
+            char title[64] = {};
+            HWND active = GetActiveWindow();
+            if (active) GetWindowTextA(active, title, sizeof title);
+            if (std::string(title) == "Processing Filters") dialog = active;
+            if (dialog && (button != FILTERS_SKIP_BUTTON || IsWindowEnabled(GetDlgItem(dialog, button)))) break;
+            if (clock_ms() >= end) {
+                ADD_FAILURE() << "the Processing Filters dialog did not offer the button";
+                if (!dialog) return;
+                button = FILTERS_CANCEL_BUTTON;  // never leave the dialog open
+                break;
+            }
+            Sleep(20);
+        }
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+    });
+}
 
 class Fixture : public wizard_test::WizardFixture {
 protected:
@@ -120,6 +150,30 @@ protected:
                 Sleep(5);
             }
         }
+    }
+
+    static int list_rows(int id) {
+        return static_cast<int>(SendMessageA(ui_find_control(id), LVM_GETITEMCOUNT, 0, 0));
+    }
+
+    // Every row of a list, its cells joined by tabs.
+    static std::vector<std::string> list_text(int id, int columns) {
+        HWND list = ui_find_control(id);
+        std::vector<std::string> rows;
+        for (int r = 0; r < list_rows(id); ++r) {
+            std::string row;
+            for (int c = 0; c < columns; ++c) {
+                char cell[128] = {};
+                LVITEMA item{};
+                item.iSubItem = c;
+                item.pszText = cell;
+                item.cchTextMax = sizeof cell;
+                SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+                row += (c ? "\t" : "") + std::string(cell);
+            }
+            rows.push_back(row);
+        }
+        return rows;
     }
 
     std::unique_ptr<sim::Bench> bench;

@@ -113,7 +113,7 @@ protected:
         type(17805, "Heater " + kind);
         type(17807, "SN-0042");
         type(17826, "first line\r\nsecond line");
-        EXPECT_EQ(text_of(17827), "chars left: 226");
+        EXPECT_EQ(text_of(17827), "bytes left: 226");
         render(kind + "_1_equipment");
         click(17828);
         EXPECT_STREQ(g_eut_details.brand, "Acme");

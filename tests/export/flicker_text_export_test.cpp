@@ -31,7 +31,8 @@ protected:
         for (auto& d : g_flicker_phase_data) d = FlickerPhaseData{};
         for (auto& s : g_flicker_series) s = ExportSeriesPair{};
         g_inrush_summary = InrushSummary{};
-        g_flicker_test_invalid = 0;
+        g_flicker_invalid = false;
+        g_flicker_cancelled = false;
     }
     void TearDown() override {
         g_test_kind = saved_kind_;
@@ -39,6 +40,8 @@ protected:
         for (auto& d : g_flicker_phase_data) d = FlickerPhaseData{};
         for (auto& s : g_flicker_series) s = ExportSeriesPair{};
         g_inrush_summary = InrushSummary{};
+        g_flicker_invalid = false;
+        g_flicker_cancelled = false;
         fs::remove(path_);
     }
     static void one_period() {
@@ -109,13 +112,35 @@ TEST_F(FlickerTextExportTest, TheTimeColumnIsTheTimeOfDayOfADatedStamp) {
 
 TEST_F(FlickerTextExportTest, InvalidTestsAndTheFrenchFormatShowInTheResults) {
     one_period();
-    g_flicker_test_invalid = 1;
+    g_flicker_invalid = true;
     g_num_format_type = 2;
     export_flicker_text(path_.c_str());
     const auto l = lines();
     ASSERT_GE(l.size(), 6u);
     EXPECT_NE(l[5].find("\"INVALID - "), std::string::npos) << l[5];
     EXPECT_NE(l[1].find("5,00000e+01"), std::string::npos) << l[1];
+}
+
+// A test stopped in its second period writes that period's readings too, and the Plt it never
+// closed reads "N/A"; so does a Pst the download gave up on, never the -1 that stands for it.
+TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceholder) {
+    one_period();
+    g_flicker_cancelled = true;
+    g_flicker_series[0] = {{0.5, 0.45}, {0.3, -1.0}};
+    export_flicker_text(path_.c_str());
+    auto l = lines();
+    ASSERT_EQ(l.size(), 8u);
+    EXPECT_EQ(l[3].rfind("1          \t2         \t1         \t", 0), 0u) << l[3];
+    EXPECT_EQ(l[4], "");
+    EXPECT_NE(l[6].find("\t5.00000e-01\t1.00000e+00\t3.00000e-01\t6.50000e-01"), std::string::npos) << l[6];
+    EXPECT_NE(l[7].find("\t4.50000e-01\t1.00000e+00\tN/A\t6.50000e-01"), std::string::npos) << l[7];
+
+    g_flicker_cancelled = false;
+    g_flicker_series[0] = {{-1.0}, {0.3}};
+    export_flicker_text(path_.c_str());
+    l = lines();
+    ASSERT_EQ(l.size(), 6u) << "a finished test writes its completed periods only";
+    EXPECT_NE(l[5].find("\"NO RESULTS\"\tN/A\t1.00000e+00\t3.00000e-01"), std::string::npos) << l[5];
 }
 
 TEST_F(FlickerTextExportTest, InrushOnlyGivesTheLimitAndTheInrushBlock) {

@@ -2,9 +2,11 @@
 // sections of the 61000-4-13 file, and the refused paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "app/settings.h"
@@ -159,6 +161,38 @@ TEST_F(ImmunityCsvExportTest, ImmunityFileWritesTheStagesThatRan) {
     EXPECT_NE(t.find("\"Results\"                     \t\"Fail\"\n\"Notes\"                       \t\"\"\n"),
               std::string::npos);
     EXPECT_EQ(t.find("Meister"), std::string::npos);
+}
+
+// The interharmonic ranges are written as the stage plays them, from a whole first frequency.
+TEST_F(ImmunityCsvExportTest, InterharmonicRangesAreTheOnesTheStagePlays) {
+    const struct {
+        double frequency;
+        const char* ranges[5];
+    } cases[] = {
+        {50, {"\"Range    16.0 to   100.0\"", "\"Range   100.0 to   500.0\"", "\"Range   500.0 to   750.0\"",
+              "\"Range   750.0 to 1,000.0\"", "\"Range 1,000.0 to 2,000.0\""}},
+        {60, {"\"Range    20.0 to   120.0\"", "\"Range   120.0 to   600.0\"", "\"Range   600.0 to   900.0\"",
+              "\"Range   900.0 to 1,200.0\"", "\"Range 1,200.0 to 2,400.0\""}},
+    };
+    for (const auto& c : cases) {
+        ImmunitySettings& s = g_immunity_settings;
+        s = {};
+        s.frequency = c.frequency;
+        s.individual = {1, 2, ""};
+        for (double& l : s.individual_levels) l = -1.0;
+        s.IndividualH12to40Level = -1.0;
+        const double levels[5] = {2.5, 5.0, 3.5, 2.0, 1.5};
+        std::copy(levels, levels + 5, s.interharmonic_levels);
+        export_ih_csv(path_.c_str());
+        const std::string t = text();
+        std::string expected;
+        for (int i = 0; i < 5; ++i) {
+            std::ostringstream line;
+            line << c.ranges[i] << "    \t" << std::fixed << std::setprecision(1) << levels[i] << "%\n";
+            expected += line.str();
+        }
+        EXPECT_NE(t.find(expected), std::string::npos) << c.frequency << "\n" << t;
+    }
 }
 
 TEST_F(ImmunityCsvExportTest, RefusedPathsAreSaidInABox) {

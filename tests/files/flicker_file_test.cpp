@@ -61,8 +61,8 @@ protected:
         g_flicker_settings = {};
         g_flicker_settings.PLT = 12;
         for (int p = 0; p < 3; ++p) fill_phase(p, 12, 5);
-        g_flicker_test_invalid = 1;
-        g_flicker_test_incomplete = 1;
+        g_flicker_invalid = true;
+        g_flicker_cancelled = true;
         g_test_date = {10, 20, 9, 14, 11, 126, 1, 347, 0};
         g_inrush_summary = {};
         g_inrush_summary.test_count = 24;
@@ -92,8 +92,8 @@ protected:
         g_inrush_summary = {};
         g_inrush_eval_minutes = 0;
         g_inrush_eval_current = 0;
-        g_flicker_test_invalid = 0;
-        g_flicker_test_incomplete = 0;
+        g_flicker_invalid = false;
+        g_flicker_cancelled = false;
         g_test_date = {};
         g_test_kind = KIND_NONE;
         std::strcpy(g_analyser_link.id_reply, "x");
@@ -110,8 +110,8 @@ TEST_F(FlickerFile, ThreePhaseTestRoundTripsEveryRecord) {
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(g_test_kind, KIND_FLICKER_2013_3PH);
     EXPECT_STREQ(g_analyser_link.id_reply, "ORV,LMQ55,99,3.0");
-    EXPECT_EQ(g_flicker_test_invalid, 1);
-    EXPECT_EQ(g_flicker_test_incomplete, 1);
+    EXPECT_TRUE(g_flicker_invalid);
+    EXPECT_TRUE(g_flicker_cancelled);
     EXPECT_EQ(g_test_date.tm_yday, 347);
     for (int p = 0; p < 3; ++p) {
         SCOPED_TRACE(p);
@@ -190,7 +190,7 @@ TEST_F(FlickerFile, OlderDataVersionsLoadFromHandBuiltFiles) {
         SCOPED_TRACE(v11 ? "1.1" : "1.0");
         clear_live();
         g_inrush_summary.peak_dc[0] = 9.0;
-        g_flicker_test_incomplete = 1;
+        g_flicker_cancelled = true;
         write_text(path("old.vavozo"), older_flicker_file(v11));
         ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, path("old.vavozo").c_str()), 1);
         EXPECT_TRUE(boxes_.empty());
@@ -200,7 +200,7 @@ TEST_F(FlickerFile, OlderDataVersionsLoadFromHandBuiltFiles) {
         ASSERT_EQ(g_flicker_series[0].first.size(), 2u);
         EXPECT_EQ(g_flicker_series[0].first[1], 0.61);
         EXPECT_EQ(g_flicker_series[0].second[1], 0.31);
-        EXPECT_EQ(g_flicker_test_incomplete, 0);  // cleared by the loader, kept so by older bodies
+        EXPECT_FALSE(g_flicker_cancelled);  // cleared by the loader, kept so by older bodies
         EXPECT_EQ(g_inrush_summary.peak_dc[0], v11 ? 1.5 : 9.0);
     }
 }

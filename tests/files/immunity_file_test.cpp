@@ -200,8 +200,10 @@ TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
         {replaced(file, "1.1\n", "2.0\n"), 0, "Error loading test. Invalid file version (2.0)", KIND_NONE},
         {replaced(file, "2.0\n800", "2.1\n800"), 0, "Error loading test data. Invalid file version (2.1)",
          KIND_DC_RIPPLE},
-        {replaced(file, "2.0\n800", "1.5\n800"), -2, "", KIND_DC_RIPPLE},
-        {other_kind, -2, "", 1},
+        // A kind or version that no reader takes is said, as a damaged file is.
+        {replaced(file, "2.0\n800", "1.5\n800"), -2, "Error loading test data. Invalid file version (1.5)",
+         KIND_DC_RIPPLE},
+        {other_kind, -2, "Error unknown test data. Invalid test type (1)", 1},
         {replaced(file, "\n800\n", "\n4294968096\n"), 5, "", KIND_DC_RIPPLE},  // 800 + 2^32
         // A damaged file changes nothing, the test kind included.
         {replaced(file, "\n800\n", "\n801\n"), 0, "Error loading test data. The file is damaged or incomplete",
@@ -483,7 +485,7 @@ TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
         {"dips: three-phase at 0 V", KIND_DIPS_2004_3PH, testfile_save_dips, [&] { config()->nominal_voltage = 0; },
          as_written, "A three-phase test needs a nominal voltage above 0.0V"},
         {"dips: a level huge", KIND_DIPS_2004, testfile_save_dips, [&] { config()->events[0].level = 1e300; }, as_written,
-         "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
+         "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
         {"dips: a variation beyond the source", KIND_DIPS_2004, testfile_save_dips,
          [&] { config()->events[0] = {DIPS_VARIATION, 1.5, 1.99, 20, 24, 2, 0}; }, as_written,
          "Test 1 in the chosen sequence exceeds the voltage limit of the source"},
@@ -525,7 +527,7 @@ TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
          [] { g_immunity_settings.nominal_voltage = 301; }, as_written, "Nominal Voltage 301 V"},
         {"4-13: a flat curve not tested while it runs", KIND_HARM_IMMUNITY, testfile_save_ih,
          [] { g_immunity_settings.HarmCombTLevel = -1; }, as_written,
-         "HarmCombTLevel=-1: Set a level between 70.0% and 99.0%"},
+         "HarmCombTLevel=-1: Set a whole percent between 70% and 99%"},
         {"4-13: a sweep level past its field", KIND_HARM_IMMUNITY, testfile_save_ih,
          [] { g_immunity_settings.sweep_levels[0] = 20000; }, as_written, "SweepInFreqRangeOneLevel=20000"},
         {"4-13: a level not a number", KIND_HARM_IMMUNITY_3PH, testfile_save_ih,

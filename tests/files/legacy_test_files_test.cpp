@@ -232,13 +232,14 @@ TEST_F(DemoTestFile, TheStoredFlickerRecordsGoToTheDemoCopies) {
     std::string f = flicker_file(4020240407, Links::current, false);  // layout B, medium head
     f.erase(std::string("4020240407\n").size() + 1240, 1296 - 1240 + 515);
     remember(f);
-    g_flicker_test_invalid = 1;
+    g_flicker_invalid = true;
     g_sim_flicker_phase[2].current_period = 5;
     g_sim_flicker_series[0].first = {9.0, 9.0};
     const int live_periods = g_flicker_phase_data[0].current_period;
 
     testfile_read_flicker_test();
-    EXPECT_EQ(g_flicker_test_invalid, 0);
+    EXPECT_TRUE(g_flicker_invalid) << "the live test keeps its own mark";
+    g_flicker_invalid = false;
     EXPECT_EQ(g_sim_flicker_phase[0].sample_count, 4);
     EXPECT_EQ(g_sim_flicker_phase[0].current_period, 1);
     ASSERT_EQ(g_sim_flicker_phase[0].pst_list.size(), 1u);

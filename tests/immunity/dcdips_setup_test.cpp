@@ -206,8 +206,10 @@ TEST_F(DcDipsIni, HostileValuesRefuseTheSetUpWithTheKeyNamed) {
         {"Type_1=1\nDip_1=150\n", "Dip_1=150. The dip must be between 0% and 99%"},
         {"Type_1=2\nDip_1=inf\n", "Dip_1=inf. The dip must be between 0% and 199%"},
         {"Type_2=0\nHigh_2=-inf\n", "High_2=-inf. The high must be between 0% and 199%"},
-        {"Type_1=0\nDuration_1=1e308\n", "Duration_1=1e308. The high must be between 0.1s and 60s"},
-        {"Type_1=0\nDuration_1=-0.5\n", "Duration_1=-0.5. The high must be between 0.1s and 60s"},
+        {"Type_1=0\nDuration_1=1e308\n", "Duration_1=1e308. The duration of a dip must be between 0.001 s and 60 s"},
+        {"Type_1=0\nDuration_1=-0.5\n", "Duration_1=-0.5. The duration of a dip must be between 0.001 s and 60 s"},
+        // No event is shorter than the source plays: the page would refuse it too.
+        {"Type_1=0\nDuration_1=0\n", "Duration_1=0. The duration of a dip must be between 0.001 s and 60 s"},
         {"Type_1=1e3\n", "Type_1=1e3. The type is not a whole number"},
         {"Type_1=\n", "Type_1=. The type is not a whole number"},
     };

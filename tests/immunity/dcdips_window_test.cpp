@@ -1,5 +1,6 @@
 // The DC dips window without a source: its three pages, the Setup page's rows and their entry
 // corrections, the Schedule, the Testing page at rest, and a rendering of every page.
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -100,58 +101,92 @@ TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
     EXPECT_FALSE(visible(row_id(9, ADD)));  // no eleventh row
 }
 
-TEST_F(DcDipsWindow, TypedEntriesAreCorrectedIntoTheirBounds) {
+// A typed value within its bounds is stored as typed. One outside them, or letters, gets the
+// field's message and is not stored: the edit keeps what was typed, the row keeps no value there,
+// and Next stays on the page with the same message until the edit holds a value.
+TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
+    constexpr double kNone = -1.0;  // the row holds no value for the field
     struct Case {
         int type_item;  // 0 Dip, 2 Variation
         int column;
         const char* typed;
-        const char* caption;  // "" for no message
-        const char* shown;
-        double level, high;
+        const char* caption;  // "" for a value that is stored
+        double percent;       // the level or high level stored
         unsigned duration_ms;
     };
     const Case cases[] = {
-        {0, LEVEL, "100", "Dip out of range", "99.00", 0.99, 1.2, 100},
-        {2, LEVEL, "100", "", "100", 1.0, 1.2, 100},
-        {2, LEVEL, "250", "Dip out of range", "199.00", 1.99, 1.2, 100},
-        {0, LEVEL, "-3", "Dip out of range", "0.00", 0.0, 1.2, 100},
-        {0, HIGH, "200", "High out of range", "199.00", 0.6, 1.99, 100},
-        {0, DURATION, "0.05", "", "0.05", 0.6, 1.2, 50},
-        {0, DURATION, "-1", "Duration out of range", "0.100", 0.6, 1.2, 100},
-        {0, DURATION, "75", "Duration out of range", "60.000", 0.6, 1.2, 60000},
-        {0, DURATION, "1.001", "", "1.001", 0.6, 1.2, 1001},
-        // Letters are no number: the field's message, and the row's value back, never 0.
-        {0, LEVEL, "abc", "Dip out of range", "60.00", 0.6, 1.2, 100},
-        {0, HIGH, "x120", "High out of range", "120.00", 0.6, 1.2, 100},
-        {0, DURATION, "1 s.", "Duration out of range", "0.100", 0.6, 1.2, 100},
+        {0, LEVEL, "100", "Dip out of range", kNone, 100},
+        {2, LEVEL, "100", "", 100, 100},
+        {2, LEVEL, "250", "Dip out of range", kNone, 100},
+        {0, LEVEL, "-3", "Dip out of range", kNone, 100},
+        {0, LEVEL, "1e300", "Dip out of range", kNone, 100},
+        {2, HIGH, "200", "High out of range", kNone, 100},
+        {0, DURATION, "0.05", "", 60, 50},
+        {0, DURATION, "0.001", "", 60, 1},
+        // The same range as the set-up's own check: no event shorter than a millisecond.
+        {0, DURATION, "0", "Duration out of range", 60, 0},
+        {0, DURATION, "0.0005", "Duration out of range", 60, 0},
+        {0, DURATION, "-1", "Duration out of range", 60, 0},
+        {0, DURATION, "75", "Duration out of range", 60, 0},
+        {0, DURATION, "1.001", "", 60, 1001},
+        // Letters are no number, nor is another unit: never 0, nor the number before them.
+        {0, LEVEL, "abc", "Dip out of range", kNone, 100},
+        {0, LEVEL, "24V", "Dip out of range", kNone, 100},
+        {2, HIGH, "x120", "High out of range", kNone, 100},
+        {0, DURATION, "1 s.", "Duration out of range", 60, 0},
         // The field's own unit is read as every window reads it.
-        {0, DURATION, "1.5s", "", "1.5s", 0.6, 1.2, 1500},
-        {0, LEVEL, "40 %", "", "40 %", 0.4, 1.2, 100},
-        // An emptied field waits for the number typed next.
-        {0, LEVEL, "", "", "", 0.6, 1.2, 100},
+        {0, DURATION, "1.5s", "", 60, 1500},
+        {0, LEVEL, "40 %", "", 40, 100},
     };
     open(KIND_DC_DIPS);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         g_dcdips_setup.rows.assign(1, dcdips_default_row());
         choose(row_id(0, TYPE), c.type_item);
-        if (c.type_item == 2) g_dcdips_setup.rows[0].dip_level = 0.6;
         boxes.clear();
         type_text(row_id(0, c.column), c.typed);
         const DcDipRow& row = g_dcdips_setup.rows[0];
-        SCOPED_TRACE(c.typed);
-        ASSERT_EQ(boxes.size(), std::string(c.caption).empty() ? 0u : 1u);
-        if (!boxes.empty()) {
+        const bool refused = std::string(c.caption) != "";
+        ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
+        if (refused) {
             EXPECT_EQ(boxes.back().caption, c.caption);
         }
-        EXPECT_EQ(text(row_id(0, c.column)), c.shown);
-        if (c.column == LEVEL) {
-            EXPECT_DOUBLE_EQ(row.dip_level, c.level);
-        }
-        if (c.column == HIGH) {
-            EXPECT_DOUBLE_EQ(row.high_level, c.high);
+        EXPECT_EQ(text(row_id(0, c.column)), c.typed);
+        if (c.column != DURATION) {
+            const double stored = c.column == LEVEL ? row.dip_level : row.high_level;
+            if (c.percent == kNone) {
+                EXPECT_TRUE(std::isnan(stored)) << stored;
+            } else {
+                EXPECT_DOUBLE_EQ(stored * 100, c.percent);
+            }
         }
         EXPECT_EQ(row.duration_ms, c.duration_ms);
+        if (!refused) continue;
+        boxes.clear();
+        press(18404);
+        EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.back().caption, c.caption);
+        EXPECT_EQ(GetFocus(), ui_find_control(row_id(0, c.column)));
+        EXPECT_EQ(text(row_id(0, c.column)), c.typed) << "the page shows what Next refused";
     }
+
+    // A refused text stays through the page's redraws; a value the test can use lets Next on.
+    g_dcdips_setup.rows.assign(1, dcdips_default_row());
+    choose(row_id(0, TYPE), 0);
+    type_text(row_id(0, LEVEL), "1e300");
+    press(row_id(1, ADD));
+    choose(row_id(1, TYPE), 2);
+    EXPECT_EQ(text(row_id(0, LEVEL)), "1e300");
+    boxes.clear();
+    press(18404);
+    EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back().text, "The dip must be between 0% and 99%");
+    type_text(row_id(0, LEVEL), "45");
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    EXPECT_DOUBLE_EQ(g_dcdips_setup.rows[0].dip_level, 0.45);
 }
 
 TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
@@ -270,7 +305,7 @@ TEST_F(DcDipsWindow, ASavedSetUpWithARefusedValueIsNotLoaded) {
     EXPECT_TRUE(stayed_open);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
-              "The set-up \"Hostile\" was not loaded: Duration_1=1e308. The high must be between 0.1s and 60s");
+              "The set-up \"Hostile\" was not loaded: Duration_1=1e308. The duration of a dip must be between 0.001 s and 60 s");
     EXPECT_EQ(boxes[0].caption, "Invalid Setup");
     EXPECT_EQ(g_dcdips_setup.dc_voltage, 12.0);
     ASSERT_EQ(g_dcdips_setup.rows.size(), 1u);

@@ -25,12 +25,12 @@ const RippleCase kRippleCases[] = {
     {"", "2", "50", "Invalid DC Voltage", "DC Voltage should be between 0.00V and 1200.00V"},
     {"12", "0.5", "50", "Invalid DC Ripple", "DC Ripple should be between 1.00% and 30.00%"},
     {"12", "", "50", "Invalid DC Ripple", "DC Ripple should be between 1.00% and 30.00%"},
-    {"12", "2", "150", "Invalid Ripple frequency", "Ripple frequency should be between 1.00% and 120.00%"},
-    {"12", "2", "inf", "Invalid Ripple frequency", "Ripple frequency should be between 1.00% and 120.00%"},
+    {"12", "2", "150", "Invalid Ripple frequency", "Ripple frequency should be between 1.00Hz and 120.00Hz"},
+    {"12", "2", "inf", "Invalid Ripple frequency", "Ripple frequency should be between 1.00Hz and 120.00Hz"},
     // Letters are no number: refused with the field's own message, never run at 0 V.
     {"abc", "2", "50", "Invalid DC Voltage", "DC Voltage should be between 0.00V and 1200.00V"},
     {"12", "5abc", "50", "Invalid DC Ripple", "DC Ripple should be between 1.00% and 30.00%"},
-    {"12", "2", "fifty", "Invalid Ripple frequency", "Ripple frequency should be between 1.00% and 120.00%"},
+    {"12", "2", "fifty", "Invalid Ripple frequency", "Ripple frequency should be between 1.00Hz and 120.00Hz"},
     {"24V", "2.5 %", "100Hz", "", ""},
 };
 
@@ -95,6 +95,35 @@ TEST_F(DcRippleWindow, OpensIdleWithTheDefaultsAndTheClassPresetsWriteTheRipple)
     EXPECT_EQ(text(19313), "5.00");
     EXPECT_FALSE(enabled(19313));
     ASSERT_TRUE(platform::render_window_png(ui_dcripple_window(), "dcripple_window_idle.png"));
+}
+
+// Start Source checks the settings first: a refused one is named over the window in its own
+// unit, and nothing reaches a source.
+TEST_F(DcRippleWindow, StartSourceRefusesSettingsOutOfRangeInTheirUnits) {
+    open();
+    choose(19311, 4);  // Class X: the ripple is typed
+    const struct {
+        int field;
+        const char* typed;
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {19308, "150", "Invalid Ripple frequency", "Ripple frequency should be between 1.00Hz and 120.00Hz"},
+        {19313, "31", "Invalid DC Ripple", "DC Ripple should be between 1.00% and 30.00%"},
+        {19305, "1201", "Invalid DC Voltage", "DC Voltage should be between 0.00V and 1200.00V"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        type_text(c.field, c.typed);
+        press(19321);
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].caption, c.caption);
+        EXPECT_EQ(boxes[0].text, c.text);
+        if (c.field == 19308) {
+            ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dcripple_frequency_refused_box.png"));
+        }
+    }
+    EXPECT_EQ(g_dcripple_state, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,47 @@ TEST_F(DipsConfigTest, ClassNamesAndPendingEvents) {
     EXPECT_EQ(dips_next_pending_config(0), 1);
     g_dips_configs[1].verdict[0] = 3;
     EXPECT_EQ(dips_next_pending_event(g_dips_configs[1], -1), 1);
+}
+
+// A test read from a file is measured against its class's table: the tests the table lacks (kept by
+// the Configure page) and the table's tests the test lacks, whatever the order of the rows.
+TEST_F(DipsConfigTest, ATestIsMeasuredAgainstItsClassTable) {
+    const std::function<void(DipsConfig&)> none = [](DipsConfig&) {};
+    const struct Case {
+        const char* what;
+        bool above_16a;
+        int rows_of;  // the class whose table fills the rows before the edit
+        std::function<void(DipsConfig&)> edit;
+        int class_index;
+        std::vector<int> beyond;
+        std::vector<double> not_held_levels;
+    } cases[] = {
+        {"its own table", false, 1, none, 1, {}, {}},
+        {"Class 3's table called Class 2", false, 2, none, 1, {2, 4}, {}},
+        {"Class 2's table called Class 3", false, 1, none, 2, {}, {0.4, 0.8}},
+        {"rows in another order", false, 1, [](DipsConfig& c) { std::swap(c.events[0], c.events[2]); }, 1, {}, {}},
+        {"a level typed by hand", false, 1, [](DipsConfig& c) { c.events[2].level = 0.65; }, 1, {2}, {0.7}},
+        {"a level as a file keeps it", false, 1, [](DipsConfig& c) { c.events[2].level = 0.7000004; }, 1, {}, {}},
+        {"a dip on the negative half cycle", false, 1, [](DipsConfig& c) { c.events[0].type = DIPS_DIP_NEGATIVE; }, 1,
+         {0}, {0.0}},
+        {"another start angle", false, 1, [](DipsConfig& c) { c.events[3].start_angle = 90; }, 1, {3}, {0.0}},
+        {"the last test missing", false, 1, [](DipsConfig& c) { c.events[3] = DipsEvent{}; }, 1, {}, {0.0}},
+        {"no test after an empty first row", false, 1, [](DipsConfig& c) { c.events[0] = DipsEvent{}; }, 1, {},
+         {0.0, 0.0, 0.7, 0.0}},
+        {"above 16 A, the 50 % table called 40 %", true, 3, none, 2, {1}, {0.4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_dips_above_16a = c.above_16a;
+        DipsConfig config = config_at(230.0, 50.0);
+        dips_load_class(config, c.rows_of);
+        c.edit(config);
+        const DipsClassDifference d = dips_class_difference(config, c.class_index);
+        EXPECT_EQ(d.beyond_table, c.beyond);
+        std::vector<double> levels;
+        for (const DipsEvent& e : d.not_held) levels.push_back(e.level);
+        EXPECT_EQ(levels, c.not_held_levels);
+    }
 }
 
 }  // namespace

@@ -10,16 +10,19 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "files/immunity_file.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "tests/support/isolation.h"
+#include "wizard/test_kinds.h"
 
 namespace dips_test {
 
@@ -124,6 +127,32 @@ protected:
         wizard_set_step(WIZARD_STEP_WELCOME);
         page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>(path.c_str()));
         deliver_posted();
+    }
+
+    // The configurations saved as a test file of the current kind and opened from the Welcome
+    // page without a source: the boxes of the caption that the opening showed.
+    std::vector<platform::MessageBoxRequest> reopen_saved(const std::string& path, const char* caption) {
+        EXPECT_TRUE(testfile_save_dips(path.c_str()));
+        g_test_kind = KIND_NONE;
+        boxes.clear();
+        open_saved_without_source(path);
+        std::vector<platform::MessageBoxRequest> shown;
+        for (const auto& b : boxes)
+            if (b.caption == caption) shown.push_back(b);
+        return shown;
+    }
+
+    // A configuration that runs the custom sequence `name`: a dip to `level` for 10 cycles, then a
+    // 5-cycle interruption.
+    static void make_custom(DipsConfig& c, const char* name, double level) {
+        c.class_index = 0;
+        c.event_count = 2;
+        for (int row = 0; row < DIPS_EVENT_ROWS; ++row) {
+            c.events[row] = DipsEvent{};
+            std::snprintf(c.row_label[row], IMMUNITY_NOTES_SIZE, "%s", name);
+        }
+        c.events[0] = {DIPS_DIP, level, 1.0, 20, 24, 0, 0};
+        c.events[1] = {DIPS_INTERRUPT, 0.0, 1.0, 10, 12, 0, 0};
     }
 
     std::string data_dir_;

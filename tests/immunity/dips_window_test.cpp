@@ -2,8 +2,10 @@
 // configuration check, the Schedule rows, and a rendering of every page.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/testrun/dialog_driver.h"
@@ -239,8 +241,8 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
     };
     const Case cases[] = {
-        {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "100", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
+        {2, "199.99", "200", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {0, "50", "0", "0.4", "12", "0", "0", duration},
         {0, "50", "0", "10.3", "12", "0", "0", duration},
         {0, "50", "0", "10", "1e15", "0", "0", duration},
@@ -248,8 +250,8 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         {0, "50", "0", "10.5", "12.5", "0", "180",
          "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         // Letters are no number: each field's own message, never a 0 saved.
-        {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0 and 99.9"},
-        {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0 and 199.99"},
+        {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
+        {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {0, "50", "0", "ten", "12", "0", "0", duration},
         {0, "50", "0", "10", "", "0", "0", duration},
         {2, "70", "100", "10", "12", "one", "0", "Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
@@ -321,6 +323,49 @@ TEST_F(DipsWindow, EditingASequenceWithARefusedValueSaysWhyAndChangesNothing) {
     EXPECT_EQ(boxes[0].caption, "Invalid Sequence");
     std::ifstream in(sequences_ini_path());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+}
+
+// A test opened from a file says which of its tests the Configure page would not keep as they
+// are: a built-in class missing tests of its table, or a custom sequence saved here otherwise.
+// A test the pages keep whole opens without a word.
+TEST_F(DipsWindow, ALoadedTestSaysWhatTheConfigurePageWouldNotKeep) {
+    const SequenceRow ramp[2] = {{1, 50.0, 100.0, 10.0, 12.0, 0.0, 0.0}, {2, 0.0, 100.0, 5.0, 6.0, 0.0, 0.0}};
+    sequences_ini_write("Ramp", ramp, 2);
+    auto custom = [](const char* name, double level) {
+        return [name, level](DipsConfig& c) { make_custom(c, name, level); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(DipsConfig&)> edit;
+        const char* told;  // empty: nothing
+    } cases[] = {
+        {"its class's table", [](DipsConfig&) {}, ""},
+        {"a table test missing", [](DipsConfig& c) { c.events[3] = DipsEvent{}; },
+         "Configuration 1 is Class 2, but its tests differ from the Class 2 table.\n"
+         "In the table, not in the test:\n"
+         "  Interrupt 0.00% for 250.0 cycles at 0 deg\n"
+         "Saving the configuration on the Add/Edit Configuration page loads the table."},
+        {"the saved sequence", custom("Ramp", 0.5), ""},
+        {"the saved sequence named in other letters", custom("RAMP", 0.5), ""},
+        {"a sequence saved here otherwise", custom("Ramp", 0.6),
+         "Configuration 1 runs the custom sequence \"Ramp\" as it was when the test was saved; the sequence of that "
+         "name saved on this computer differs. Its 2 tests are kept until the configuration is saved on the "
+         "Add/Edit Configuration page, which reads the saved sequence in their place."},
+    };
+    const std::string path = data_dir_ + "/loaded.vovava";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_test_kind = KIND_DIPS_2004;
+        g_dips_above_16a = false;
+        dips_list_reset(g_dips_configs);
+        c.edit(g_dips_configs[0]);
+        std::vector<std::string> told;
+        for (const auto& b : reopen_saved(path, "Loaded Test")) told.push_back(b.text);
+        ASSERT_TRUE(IsWindowVisible(ui_dips_window()));
+        EXPECT_EQ(told, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+        SendMessageA(ui_dips_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+    }
 }
 
 }  // namespace

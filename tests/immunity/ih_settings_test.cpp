@@ -100,7 +100,8 @@ TEST(IhSettings, FlatCurveRatioFollowsTheLevelWithinSeventyToNinetyNine) {
         double level;
         const char* text;
     } cases[] = {{69.99, "N/A"}, {70.0, "1.22022"}, {80.0, "1.11170"}, {95.0, "1.01331"},
-                 {95.9, "1.01331"}, {99.0, "1.00119"}, {99.01, "N/A"}, {-1.0, "N/A"}};
+                 // The source plays whole percents only: a fraction has no ratio of its own.
+                 {95.9, "N/A"}, {99.0, "1.00119"}, {99.01, "N/A"}, {-1.0, "N/A"}};
     for (const auto& c : cases) EXPECT_EQ(ih_flat_curve_ratio_text(c.level), c.text) << c.level;
     EXPECT_DOUBLE_EQ(ih_class_ratio(IH_CLASS_1), 1.0133);
     EXPECT_DOUBLE_EQ(ih_class_ratio(IH_CLASS_2), 1.0379);
@@ -116,6 +117,7 @@ TEST(IhSettings, TypedLevelsAreCheckedByKind) {
     } cases[] = {
         {"70", IhLevelKind::flat_curve, true, 70.0},      {"99", IhLevelKind::flat_curve, true, 99.0},
         {"69", IhLevelKind::flat_curve, false, 0},        {"99.5", IhLevelKind::flat_curve, false, 0},
+        {"92.7", IhLevelKind::flat_curve, false, 0},      {"92.0 %", IhLevelKind::flat_curve, true, 92.0},
         {"", IhLevelKind::flat_curve, false, 0},          {"N/A", IhLevelKind::flat_curve, false, 0},
         {"4", IhLevelKind::overswing, true, 4.0},         {"0", IhLevelKind::overswing, false, 0},
         {"-2", IhLevelKind::overswing, false, 0},         {"2.5%", IhLevelKind::range, true, 2.5},

@@ -45,7 +45,8 @@ TEST_F(IhTemplates, ALoadedTemplateBringsBackSwitchesAndLevelsOnly) {
     ih_apply_class_preset(saved, IH_CLASS_3, true);
     saved.sweep.enabled = 0;
     saved.meister.enabled = 1;
-    saved.HarmCombTLevel = 87.456;  // kept to two decimals
+    saved.HarmCombTLevel = 87.0;
+    saved.interharmonic_levels[3] = 2.456;  // kept to two decimals
     saved.interharmonic_levels[4] = IH_NOT_TESTED;
     ih_template_write("Class 3 at 60", saved);
 
@@ -58,8 +59,9 @@ TEST_F(IhTemplates, ALoadedTemplateBringsBackSwitchesAndLevelsOnly) {
     EXPECT_EQ(loaded.sweep.enabled, 0);
     EXPECT_EQ(loaded.individual.enabled, 1);
     EXPECT_EQ(loaded.meister.enabled, 1);
-    EXPECT_EQ(loaded.HarmCombTLevel, 87.46);
+    EXPECT_EQ(loaded.HarmCombTLevel, 87.0);
     EXPECT_EQ(loaded.interharmonic_levels[1], 7.5);
+    EXPECT_EQ(loaded.interharmonic_levels[3], 2.46);
     EXPECT_EQ(loaded.interharmonic_levels[4], IH_NOT_TESTED);
     for (int slot = 0; slot < IH_HARMONIC_SLOTS; ++slot)
         EXPECT_EQ(ih_harmonic_level(loaded, slot), ih_harmonic_level(saved, slot)) << slot;
@@ -69,10 +71,10 @@ TEST_F(IhTemplates, ALoadedTemplateBringsBackSwitchesAndLevelsOnly) {
 TEST_F(IhTemplates, HandEditedSectionsAreReadByKeyAndShortOnesLeaveTheRecordAlone) {
     ih_template_write("Full", defaults());
     std::string text = file_text();
-    // Keys moved about by hand keep their meaning; a switch written as 5 still means run.
+    // Keys moved about by hand keep their meaning.
     const std::string moved = "HarmCombTLevel=95.00\n";
     text.erase(text.find(moved), moved.size());
-    text.replace(text.find("HarmCombTest=1"), 14, "HarmCombTest=5\nHarmCombTLevel=71.00");
+    text.replace(text.find("HarmCombTest=1"), 14, "HarmCombTest=1\nHarmCombTLevel=71.00");
     // A second section lacking a key.
     text += "[Short]\nHarmCombTest=0\nHarmCombTLevel=80.00\n";
     write_file(text);
@@ -109,14 +111,19 @@ TEST_F(IhTemplates, HostileValuesRefuseTheTemplateWithTheKeyNamed) {
         const char* message;
     };
     const Case cases[] = {
-        {"HarmCombTLevel=nan", "HarmCombTLevel=nan. Set a level between 70.0% and 99.0%"},
-        {"HarmCombTLevel=69.99", "HarmCombTLevel=69.99. Set a level between 70.0% and 99.0%"},
+        {"HarmCombTLevel=nan", "HarmCombTLevel=nan. Set a whole percent between 70% and 99%"},
+        {"HarmCombTLevel=69.99", "HarmCombTLevel=69.99. Set a whole percent between 70% and 99%"},
+        // The source would play 92 %: a template says what is played or is not taken.
+        {"HarmCombTLevel=92.70", "HarmCombTLevel=92.70. Set a whole percent between 70% and 99%"},
         {"HarmCombH3OverSwing=0.00", "HarmCombH3OverSwing=0.00. Set a level above 0.0% and up to 10000.0%"},
         {"SweepInFreqRangeOneLevel=inf", "SweepInFreqRangeOneLevel=inf. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"IndividualH5Level=1e308", "IndividualH5Level=1e308. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"MeisterRangeFourLevel=-2.00", "MeisterRangeFourLevel=-2.00. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"MeisterRangeThreeLevel=10000.01", "MeisterRangeThreeLevel=10000.01. Set a level above 0.0% and up to 10000.0%, or N/A when it is not tested"},
         {"SweepInFreqTest=yes", "SweepInFreqTest=yes. A test is switched on with 1 and off with 0"},
+        // A switch is 0 or 1: any other number is no choice the page could have made.
+        {"HarmCombTest=-5", "HarmCombTest=-5. A test is switched on with 1 and off with 0"},
+        {"MeisterTest=5", "MeisterTest=5. A test is switched on with 1 and off with 0"},
     };
     for (const Case& c : cases) {
         const std::string line = c.line;

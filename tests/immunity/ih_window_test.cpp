@@ -13,6 +13,7 @@
 #include "immunity/ih_templates.h"
 #include "platform/platform.h"
 #include "tests/immunity/ih_window_fixture.h"
+#include "tests/support/typing.h"
 #include "tests/immunity/typed_units.h"
 #include "wizard/wizard.h"
 
@@ -114,6 +115,9 @@ TEST_F(IhWindow, ClassXLevelsAreCheckedAsTyped) {
     EXPECT_EQ(text(18745), "N/A");
     press_ih(18703);
     EXPECT_EQ(g_ih_page, IH_PAGE_LEVELS);
+    SetWindowTextA(ui_find_control(18747), "92.7");
+    press_ih(18747, EN_UPDATE);
+    EXPECT_EQ(text(18745), "N/A") << "the source plays no fraction of a percent";
     SetWindowTextA(ui_find_control(18747), "70");
     press_ih(18747, EN_UPDATE);
     EXPECT_EQ(text(18745), "1.22022");
@@ -153,7 +157,8 @@ TEST_F(IhWindow, ARefusedClassXLevelIsNamedWithItsBounds) {
     } cases[] = {
         {18760, "abc", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
         {18760, "20000", std::string("Invalid Sweep in Frequency level (16.5Hz to 100.0Hz), ") + sweep_bounds},
-        {18747, "69", "Invalid Flat Curve level, Set a level between 70.0% and 99.0%"},
+        {18747, "69", "Invalid Flat Curve level, Set a whole percent between 70% and 99%"},
+        {18747, "92.7", "Invalid Flat Curve level, Set a whole percent between 70% and 99%"},
         {18751, "0", "Invalid H3 Overswing level, Set a level above 0.0% and up to 10000.0%"},
     };
     for (const auto& c : cases) {
@@ -230,6 +235,7 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     ih_template_write("Good", saved);
     ih_template_write("Empty value", saved);
     ih_template_write("Not tested flat", saved);
+    ih_template_write("Negative switch", saved);
     std::string text = file_text(ih_templates_path());
     const auto spoil = [&text](const std::string& section, const std::string& line, const std::string& with) {
         const std::size_t at = text.find(line, text.find("[" + section + "]"));
@@ -238,12 +244,13 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
     };
     spoil("Empty value", "HarmCombH5OverSwing=3.00", "HarmCombH5OverSwing=");
     spoil("Not tested flat", "HarmCombTLevel=95.00", "HarmCombTLevel=-1");
+    spoil("Negative switch", "HarmCombTest=1", "HarmCombTest=-5");
     std::ofstream(ih_templates_path()) << text;
 
     open_ih(KIND_HARM_IMMUNITY);
     choose(18724, IH_CLASS_X);
     const HWND box = ui_find_control(18726);
-    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 4);
+    ASSERT_EQ(SendMessageA(box, CB_GETCOUNT, 0, 0), 5);
     choose(18726, 1);  // Good
     EXPECT_TRUE(boxes.empty());
     const struct {
@@ -251,7 +258,8 @@ TEST_F(IhWindow, ARefusedTemplateNamesItsKeyAndLeavesTheChoiceAsItWas) {
         const char* message;
     } cases[] = {
         {2, "The template \"Empty value\" is incomplete and was not loaded: HarmCombH5OverSwing has no value"},
-        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a level between 70.0% and 99.0%"},
+        {3, "The template \"Not tested flat\" was not loaded: HarmCombTLevel=-1. Set a whole percent between 70% and 99%"},
+        {4, "The template \"Negative switch\" was not loaded: HarmCombTest=-5. A test is switched on with 1 and off with 0"},
     };
     for (const auto& c : cases) {
         boxes.clear();
@@ -316,6 +324,28 @@ TEST_F(IhWindow, ATemplateIsSavedChosenAndDeletedThroughTheWindow) {
     press_ih(18727);
     EXPECT_TRUE(ih_template_names().empty());
     EXPECT_EQ(SendMessageA(ui_find_control(18726), CB_GETCURSEL, 0, 0), 0);
+}
+
+// The name box takes the bytes a name may have: a name typed to its edge is saved as shown.
+TEST_F(IhWindow, ATemplateNameTypedToItsEdgeIsSavedAsShown) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18724, IH_CLASS_X);
+    press_ih(18703);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    std::string typed = "x";
+    for (int i = 0; i < 70; ++i) typed += "\u00df";  // two bytes each
+    std::string shown;
+    with_dialog("Save Test Setup", [&](HWND dialog) {
+        SetDlgItemTextA(dialog, 1325, "");
+        typing::type_letters(GetDlgItem(dialog, 1325), typed);
+        char name[256] = {};
+        GetDlgItemTextA(dialog, 1325, name, sizeof name);
+        shown = name;
+        SendMessageA(dialog, WM_COMMAND, 1, 0);
+    }, [] { return press_ih(18921); });
+    EXPECT_EQ(shown, typed.substr(0, 125));
+    EXPECT_EQ(ih_template_names(), std::vector<std::string>{shown});
 }
 
 // A template holding a level the pages would refuse is refused when it is chosen: the box goes
@@ -484,7 +514,7 @@ TEST_F(IhSchedule, ClosingReturnsToTheWizardAndTheNextTestStartsAfresh) {
 
 namespace {
 
-class IhSaved : public ih_test::IhWindowFixture {};
+class IhSaved : public IhWindow {};
 
 TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     open_ih(KIND_HARM_IMMUNITY);
@@ -521,6 +551,41 @@ TEST_F(IhSaved, ATestIsSavedReloadedWithItsVerdictsAndExportedToCsv) {
     text_read << csv.rdbuf();
     EXPECT_NE(text_read.str().find("display froze at 450 Hz"), std::string::npos) << text_read.str();
     EXPECT_NE(text_read.str().find("Fail"), std::string::npos);
+}
+
+// A file an older build wrote holds the flat curve as typed, 92.7 %, where the source played
+// 92 %: it opens with the level played, and with its own date, which goes with its results when
+// they are cleared.
+TEST_F(IhSaved, AnOlderFileOpensWithTheFlatCurvePlayedAndItsDateGoesWithItsResults) {
+    open_ih(KIND_HARM_IMMUNITY);
+    set_up(IH_CLASS_X);
+    ImmunitySettings& s = g_immunity_settings;
+    s.HarmCombTLevel = 92.7;
+    s.combination.verdict = 2;
+    const TestDate run = {30, 20, 10, 5, 2, 124, 2, 64, 0};
+    g_test_date = run;
+    ih_show_page(IH_PAGE_SCHEDULE);
+    const std::string saved = data_dir_ + "/ih_older";
+    export_to(1149, saved, [] { return press_ih(18946); });
+    SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    ih_settings_defaults();
+    g_test_date = TestDate{};
+
+    open_saved_without_source(saved + ".vovava");
+    ASSERT_TRUE(IsWindowVisible(ui_ih_window()));
+    EXPECT_EQ(g_immunity_settings.HarmCombTLevel, 92.0);
+    export_to(1105, data_dir_ + "/ih_older", [] { return press_ih(18946); });
+    EXPECT_NE(file_text(data_dir_ + "/ih_older.txt").find("\"Voltage Level\"               \t92.00%\n"), std::string::npos);
+    EXPECT_EQ(std::memcmp(&g_test_date, &run, sizeof run), 0) << "the loaded test keeps its date";
+
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Clear results" ? IDYES : IDOK;
+    });
+    press_ih(18704);
+    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+    EXPECT_EQ(g_test_date.tm_mday, 0) << "the cleared results take their date with them";
 }
 
 }  // namespace

@@ -106,6 +106,25 @@ TEST_F(InrushWindow, EachTestKeepsItsLastSampleAndTheExtremesMoveOnlyOnAStrictCh
     EXPECT_EQ(g_inrush_summary.lowest_test[0], 2);
 }
 
+// The average leaves out the highest and the lowest test: until a test is left beside them the
+// line says there is none, never 0.
+TEST_F(InrushWindow, TheRunningAverageIsNotApplicableUntilATestIsLeftBesideTheExtremes) {
+    EXPECT_EQ(inrush_average_line(), "(Phase 1) Running Average: N/A");
+    run_test({3.02514});
+    EXPECT_EQ(inrush_average_line(), "(Phase 1) Running Average: N/A");
+    RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(platform::render_window_png(ui_inrush_window(), "inrush_window_one_test.png"));
+    run_test({2.0});  // now the lowest: both tests left out
+    EXPECT_EQ(inrush_average_line(), "(Phase 1) Running Average: N/A");
+    run_test({2.5});
+    EXPECT_EQ(inrush_average_line(), "(Phase 1) Running Average: 2.50000 %");
+    // Two equal tests are one extreme: the other counts.
+    inrush_reset(ui_inrush_window());
+    run_test({1.25});
+    run_test({1.25});
+    EXPECT_EQ(inrush_average_line(), "(Phase 1) Running Average: 1.25000 %");
+}
+
 TEST_F(InrushWindow, AThreePhaseSampleWithAMissingPointerIsIgnoredWhole) {
     g_test_kind = KIND_FLICKER_2013_3PH;
     g_inrush_summary.test_count = 1;

@@ -1,5 +1,12 @@
 #include "tests/platform/controls_test_support.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+
+#include <algorithm>
+#include <cstring>
+
 using namespace controls_test;
 
 namespace {
@@ -7,6 +14,17 @@ namespace {
 class EditTest : public ControlsTest {
 protected:
     static void type(HWND edit, Qt::Key k, const QString& text) { key(edit, k, text); }
+    // Letters without a key code of their own reach the widget as the keyboard gives them.
+    static void type_letters(HWND edit, const QString& letters) {
+        for (QChar c : letters) key(edit, Qt::Key_unknown, QString(c));
+    }
+    static void paste(HWND edit, const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::sendEvent(platform::detail::window_widget(edit), &press);
+        pump_messages();
+    }
+    static std::string utf8(const QString& text) { return text.toStdString(); }
 };
 
 TEST_F(EditTest, TextSelectionAndLinesFollowTheProgram) {
@@ -46,6 +64,99 @@ TEST_F(EditTest, UserTypingNotifiesAndTheLimitHolds) {
     type(edit, Qt::Key_C, "c");
     EXPECT_EQ(window_text(edit), "ab");
     EXPECT_EQ(commands_from(edit), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
+}
+
+// The limit counts the bytes the program keeps of the text, so a box never shows more than the
+// field it is read into holds; a letter is never cut in two, nor parted from its accent.
+TEST_F(EditTest, TheLimitCountsTheProgramsBytesAndCutsBetweenLetters) {
+    const HWND line = make("Edit", ES_AUTOHSCROLL | WS_BORDER, 15, 10, 10, 200, 24, "");
+    SendMessageA(line, EM_LIMITTEXT, 5, 0);
+    focus(line);
+    type_letters(line, QStringLiteral(u"\u00e9\u00e9\u00e9a"));  // 2 + 2, a third 2 refused, then 1
+    EXPECT_EQ(window_text(line), utf8(QStringLiteral(u"\u00e9\u00e9a")));
+    EXPECT_EQ(GetWindowTextLengthA(line), 5);
+    const std::vector<int> typed = commands_from(line);
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), EN_MAXTEXT), 1);
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), EN_CHANGE), 3);
+
+    struct Case {
+        const char* name;
+        DWORD style;
+        UINT limit;
+        QString pasted;
+        QString kept;  // as the program reads it
+    };
+    const Case cases[] = {
+        {"two-byte letters", 0, 6, QStringLiteral(u"a\u00e9\u00e9\u00e9"), QStringLiteral(u"a\u00e9\u00e9")},
+        {"an accent after its letter", 0, 6, QStringLiteral(u"ae\u0301e\u0301"), QStringLiteral(u"ae\u0301")},
+        {"four-byte letters", 0, 7, QStringLiteral(u"\U0001F600\U0001F600"), QStringLiteral(u"\U0001F600")},
+        {"East Asian letters", 0, 8, QStringLiteral(u"\u6771\u4eac\u90fd"), QStringLiteral(u"\u6771\u4eac")},
+        {"line ends count two", ES_MULTILINE, 9, QStringLiteral(u"ab\ncd\nef"), QStringLiteral(u"ab\r\ncd\r\ne")},
+        {"a line end is never split", ES_MULTILINE, 7, QStringLiteral(u"ab\ncd\nef"), QStringLiteral(u"ab\r\ncd")},
+        {"what fits goes in whole", ES_MULTILINE, 30, QStringLiteral(u"Z\u00fcrich\nM\u00fcller"),
+         QStringLiteral(u"Z\u00fcrich\r\nM\u00fcller")},
+    };
+    int id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND edit = make("Edit", c.style | WS_BORDER, ++id, 10, 50, 200, 60, "");
+        SendMessageA(edit, EM_LIMITTEXT, c.limit, 0);
+        focus(edit);
+        paste(edit, c.pasted);
+        EXPECT_EQ(window_text(edit), utf8(c.kept));
+        const bool cut = c.kept.size() < c.pasted.size() + c.pasted.count(QLatin1Char('\n'));
+        const std::vector<int> codes = commands_from(edit);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), cut ? 1 : 0);
+        EXPECT_EQ(codes.back(), EN_CHANGE);
+        DestroyWindow(edit);
+    }
+}
+
+// An input method hands its letters over without a key press: what grows the box past its limit
+// is taken back. A text the program set past the limit may still be shortened by the user.
+TEST_F(EditTest, TextThatCameAnotherWayIsHeldToTheLimitToo) {
+    const HWND edit = make("Edit", ES_AUTOHSCROLL | WS_BORDER, 16, 10, 10, 200, 24, "");
+    SendMessageA(edit, EM_LIMITTEXT, 4, 0);
+    focus(edit);
+    QWidget* widget = platform::detail::window_widget(edit);
+    const auto commit = [&](const QString& text) {
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(widget, &event);
+        pump_messages();
+    };
+    commit(QStringLiteral(u"\u00f8"));
+    EXPECT_EQ(window_text(edit), utf8(QStringLiteral(u"\u00f8")));
+    commit(QStringLiteral(u"\u6771"));  // 2 + 3 bytes: refused
+    EXPECT_EQ(window_text(edit), utf8(QStringLiteral(u"\u00f8")));
+    EXPECT_EQ(commands_from(edit).back(), EN_MAXTEXT);
+
+    SetWindowTextA(edit, "toolong");
+    focus(edit);
+    type(edit, Qt::Key_End, QString());
+    type(edit, Qt::Key_Backspace, QString());
+    EXPECT_EQ(window_text(edit), "toolon");
+    type(edit, Qt::Key_X, "x");
+    EXPECT_EQ(window_text(edit), "toolon");
+}
+
+// A caller's buffer too short for the whole text gets the letters that fit, never half of one.
+TEST_F(EditTest, TextReadIntoAShortBufferEndsBetweenLetters) {
+    const std::string cote = utf8(QStringLiteral(u"C\u00f4te-d'Or"));
+    const HWND edit = make("Edit", ES_MULTILINE | WS_BORDER, 17, 10, 10, 200, 60, cote.c_str());
+    const HWND label = make("Static", 0, 18, 10, 80, 200, 20, cote.c_str());
+    for (const HWND hwnd : {edit, label}) {
+        char buffer[8];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(GetWindowTextA(hwnd, buffer, 3), 1);
+        EXPECT_STREQ(buffer, "C");
+        EXPECT_EQ(GetWindowTextA(hwnd, buffer, 4), 3);
+        EXPECT_EQ(std::string(buffer), cote.substr(0, 3));
+    }
+    char line[8] = {};
+    *reinterpret_cast<WORD*>(line) = 2;
+    EXPECT_EQ(SendMessageA(edit, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line)), 1);
+    EXPECT_EQ(line[0], 'C');
 }
 
 TEST_F(EditTest, NumberAndReadOnlyEditsRefuseWhatTheyShould) {

@@ -13,6 +13,7 @@
 #include "comms/connection_record.h"
 #include "comms/source_settings.h"
 #include "export/excel_automation.h"
+#include "export/export_job.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
 #include "panes/inrush_data.h"
@@ -20,6 +21,8 @@
 #include "platform/platform.h"
 #include "testrun/flicker_records.h"
 #include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
 #include "tests/reports/workbook_report_fixture.h"
@@ -141,6 +144,54 @@ TEST_F(FlickerExcelReportTest, TooManyRefusedCallsEndTheWorkbookWithAMessageNotA
     EXPECT_EQ(boxes_.back().text,
               "Too many errors exporting to Excel.\nPhase 1's Excel Export has been cancelled. Please try again");
     g_flicker_phase_data[0] = FlickerPhaseData{};
+}
+
+// What a start abandoned at its filter wait leaves after an earlier test failed: the test cleared,
+// nothing measured, no phase judged. Neither report judges the phase or words a placeholder as a
+// value: both read "NO RESULTS" and "N/A" alike.
+TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothReports) {
+    g_flicker_settings.PLT = 2;
+    g_flicker_phase_verdict[0] = FLICKER_FAIL;  // the earlier test's
+    std::string reason;
+    ASSERT_TRUE(flicker_records_clear(&reason)) << reason;
+
+    ExportJob job;
+    std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Never.pdf").c_str());
+    flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, 0);
+    EXPECT_EQ(export_outcome_failure(), "");
+    const std::string pdf = (dir_ / "Never_ph1.pdf").string();
+    const auto pages = pdf_reading::pages(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[0].find("Phase1: NO RESULTS"), std::string::npos) << pages[0];
+    EXPECT_NE(pdf_reading::line_with(pages[0], "Rated Voltage").find("Measured: N/A"), std::string::npos);
+    for (const char* label : {"D max", "T max", "DC max"}) {
+        const std::string line = pdf_reading::line_with(pages[0], label);
+        EXPECT_NE(line.find("N/A"), std::string::npos) << line;
+        EXPECT_EQ(line.find("-1"), std::string::npos) << line;
+    }
+    EXPECT_EQ(pages[1].find("FAIL"), std::string::npos) << pages[1];
+    EXPECT_EQ(pages[1].find("0.00000"), std::string::npos) << "no reading, no value: " << pages[1];
+    EXPECT_NE(pages[1].find("NO RESULTS"), std::string::npos) << pages[1];
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "flicker_pdf_never_measured"));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "flicker_pdf_never_measured_data"));
+
+    const std::string saved = export_phase(0, false);
+    EXPECT_EQ(export_outcome_failure(), "");
+    const auto lines = read_back(saved);
+    auto row_of = [&](const std::string& label) {
+        const std::string head = "cell Caldrix Report!A";
+        for (const std::string& l : lines)
+            if (l.rfind(head, 0) == 0 && l.find(" s '" + label + "' ") != std::string::npos)
+                return l.substr(head.size(), l.find(' ', head.size()) - head.size());
+        return std::string("0");
+    };
+    EXPECT_EQ(value(lines, "Caldrix Report!F" + row_of("Results")), "s 'Phase1: NO RESULTS'");
+    EXPECT_EQ(look(lines, "Caldrix Report!F" + row_of("Results")).find("font=D75349"), std::string::npos)
+        << "not in the failure's red";
+    EXPECT_EQ(value(lines, "Caldrix Report!J" + row_of("Rated Voltage")), "s 'N/A'");
+    for (const char* label : {"D max", "T max", "DC max"})
+        EXPECT_EQ(value(lines, "Caldrix Report!F" + row_of(label)), "s 'N/A'") << label;
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
 }
 
 } // namespace

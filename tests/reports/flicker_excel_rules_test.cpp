@@ -28,7 +28,8 @@ TEST(FlickerReportVerdict, WordsAndColoursOfAFlickerPhase) {
     const Case cases[] = {
         {"pass", with([](auto& i) { i.code = 1; }), "PASS", kGreen},
         {"dc failed", with([](auto& i) { i.code = -2; }), "FAIL DC", kRed},
-        {"no results", with([](auto& i) { i.code = -4; }), "NO RESULTS", kRed},
+        // A phase without results is undecided, as on the PDF, not coloured as a failure.
+        {"no results", with([](auto& i) { i.code = -4; }), "NO RESULTS", kPurple},
         {"inrush failed", with([](auto& i) { i.code = 1; i.inrush_failed = true; }), "FAIL INRUSH", kRed},
         {"ended early", with([](auto& i) { i.code = 1; i.ended_early = true; }), "INVALID - PASS", kPurple},
         {"inrush incomplete", with([](auto& i) { i.code = 0; i.inrush_incomplete = true; }), "INVALID - FAIL", kPurple},
@@ -37,7 +38,7 @@ TEST(FlickerReportVerdict, WordsAndColoursOfAFlickerPhase) {
         // A Zmax never turns an invalid, missing or inrush-failed result into a pass.
         {"invalid with Zmax", with([](auto& i) { i.code = 0; i.zmax_done = true; i.invalid = true; }),
          "INVALID - FAIL", kPurple},
-        {"no results with Zmax", with([](auto& i) { i.code = -4; i.zmax_done = true; }), "NO RESULTS", kRed},
+        {"no results with Zmax", with([](auto& i) { i.code = -4; i.zmax_done = true; }), "NO RESULTS", kPurple},
         {"inrush failed with Zmax", with([](auto& i) { i.code = -3; i.zmax_done = true; i.inrush_failed = true; }),
          "FAIL TMAX", kRed},
     };

@@ -94,12 +94,17 @@ TEST_F(SourcePdfReportTest, ADcRippleTestIsOnePageWithItsConfiguration) {
                     {"Test Level", "Class X"},
                     {"Ripple Level", "2.5%"},
                     {"Test Duration", "1 h, 30 m, 15 s"},
-                    {"Test Notes", "No reset seen"}});
+                    {"Test Notes", "No reset seen"},
+                    {"Operator", "Ada"},
+                    {"Lab Name", "Lab 2"},
+                    {"Location", "Bay 7"}});
     EXPECT_NE(p.find("Test Configuration"), std::string::npos);
     EXPECT_NE(p.find("Pass"), std::string::npos);
-    // No operator block on this report.
-    EXPECT_EQ(p.find("Operating Conditions"), std::string::npos);
-    EXPECT_EQ(p.find("Bay 7"), std::string::npos);
+    // The lab's fields stand under their heading, before the test's own block.
+    const std::size_t conditions = p.find("Operating Conditions");
+    ASSERT_NE(conditions, std::string::npos);
+    EXPECT_LT(conditions, p.find("Operator"));
+    EXPECT_LT(p.find("Location"), p.find("Test Configuration"));
 }
 
 TEST_F(SourcePdfReportTest, AVoltageFluctuationTestShowsAllThreeLevelsWhateverRan) {

@@ -10,6 +10,7 @@
 #include "export/export_job.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/finished_test_dialogs.h"
+#include "tests/support/typing.h"
 #include "tests/testrun/dialog_driver.h"
 #include "wizard/eut_details.h"
 
@@ -57,7 +58,7 @@ TEST_F(FinishedTestDialogs, DetailsShowNotesOnTwoLinesAndStoreThemBack) {
               }),
               1);
     EXPECT_EQ(notes, "a\r\nb");
-    EXPECT_EQ(counter, "chars left: 245");
+    EXPECT_EQ(counter, "bytes left: 245");
     EXPECT_EQ(impedance, "N/A");
     EXPECT_EQ(brand, "Orvanta");
     EXPECT_TRUE(rendered);
@@ -80,8 +81,30 @@ TEST_F(FinishedTestDialogs, FullNotesKeepEveryCharacter) {
                   click(d, 1169);
               }),
               1);
-    EXPECT_EQ(counter, "chars left: 0");
+    EXPECT_EQ(counter, "bytes left: 0");
     EXPECT_EQ(std::string(g_eut_details.notes), full);
+}
+
+// The dialog's edits take what their fields hold, in bytes: what OK stores is what was shown.
+TEST_F(FinishedTestDialogs, TypedLettersAreStoredAsShown) {
+    std::string lab, notes, counter;
+    EXPECT_EQ(run(DUT_DETAILS_DIALOG, dlg_dut_details, [&](HWND d) {
+                  SetDlgItemTextA(d, 1130, "");
+                  typing::type_letters(GetDlgItem(d, 1130), "Laboratoire d'essais \u00e9lectriques de la C\u00f4te-d'Or");
+                  lab = text_of(d, 1130);
+                  std::string typed = "\u00c5";  // two bytes each
+                  for (int i = 0; i < 7; ++i) typed += typed;
+                  typing::type_letters(GetDlgItem(d, 1136), "ab" + typed);
+                  notes = text_of(d, 1136);
+                  counter = text_of(d, 1168);
+                  click(d, 1169);
+              }),
+              1);
+    EXPECT_EQ(lab, "Laboratoire d'essais \u00e9lectriques de la C\u00f4te-d'O");
+    EXPECT_STREQ(g_eut_details.lab_name, lab.c_str());
+    EXPECT_EQ(notes.size(), 248u) << "a third byte is no room for another two-byte letter";
+    EXPECT_EQ(counter, "bytes left: 1");
+    EXPECT_EQ(std::string(g_eut_details.notes), notes);
 }
 
 TEST_F(FinishedTestDialogs, CancelChangesNothing) {
@@ -93,7 +116,7 @@ TEST_F(FinishedTestDialogs, CancelChangesNothing) {
                   click(d, IDCANCEL);
               }),
               0);
-    EXPECT_EQ(after_edit, "chars left: 244");
+    EXPECT_EQ(after_edit, "bytes left: 244");
     EXPECT_STREQ(g_eut_details.brand, "");
     EXPECT_STREQ(g_eut_details.notes, "");
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/neighbour_services.h"
 #include "testrun/flicker_limits.h"
@@ -139,6 +140,29 @@ TEST_F(FlickerJudging, NoResults) {
     EXPECT_EQ(flicker_verdict_phase(s, 3, 0, 4, 0, 0), FLICKER_NO_RESULTS);
     EXPECT_EQ(flicker_verdict_phase(s, 2, 0, 4, 0, 0), FLICKER_PASS);
     EXPECT_EQ(flicker_verdict_phase(series({0.5}, {0.1, 0.2, 0.3}), 2, 0, 4, 0, 0), FLICKER_NO_RESULTS);
+}
+
+// A Pst given up on (-1) is no value to judge: its period has no results, and a phase is judged on
+// the periods that have one, or has none itself.
+TEST_F(FlickerJudging, APstThatNeverCameIsJudgedNeitherWay) {
+    struct Case {
+        const char* name;
+        std::vector<double> pst;
+        int period;  // -1: the phase
+        FlickerVerdictCode verdict;
+    } const cases[] = {
+        {"no Pst of the phase came", {-1, -1, -1}, -1, FLICKER_NO_RESULTS},
+        {"its period", {-1, -1, -1}, 1, FLICKER_NO_RESULTS},
+        {"the others judge the phase", {0.5, -1, 0.6}, -1, FLICKER_PASS},
+        {"a failing one among them", {-1, 1.5, 0.6}, -1, FLICKER_FAIL},
+        {"a period that has one", {-1, 1.5, 0.6}, 1, FLICKER_FAIL},
+    };
+    for (const Case& c : cases) {
+        const ExportSeriesPair s = series(c.pst, {0.1, 0.2, 0.3});
+        const FlickerVerdictCode got =
+            c.period < 0 ? flicker_verdict_all(s, 0, 4, 0, 0) : flicker_verdict_phase(s, c.period, 0, 4, 0, 0);
+        EXPECT_EQ(got, c.verdict) << c.name;
+    }
 }
 
 TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachEntrysLastReading) {

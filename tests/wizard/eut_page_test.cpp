@@ -7,11 +7,15 @@
 #include <string>
 
 #include "app/layout.h"
+#include "files/config_file.h"
+#include "files/file_services.h"
 #include "app/ui_fonts.h"
 #include "app/window_records.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
+#include "tests/support/typing.h"
 #include "wizard/eut_details.h"
+#include "wizard/test_settings.h"
 #include "wizard/wizard.h"
 
 namespace {
@@ -102,7 +106,7 @@ TEST_F(EutPage, EmptyDetailsShowNotGivenAndNextStoresIt) {
     eut_page_enter();
     for (const FieldEdit& e : kEdits) EXPECT_EQ(text(e.id), "N/A") << e.id;
     EXPECT_EQ(text(kNotes), "");
-    EXPECT_EQ(text(kCharsLeft), "chars left: 249");
+    EXPECT_EQ(text(kCharsLeft), "bytes left: 249");
 
     press(17828);
     EXPECT_EQ(g_wizard_step, 2);
@@ -137,10 +141,74 @@ TEST_F(EutPage, EditsAreLimitedToTheirFields) {
     EXPECT_EQ(std::string(g_eut_details.notes), std::string(249, 'n'));
 }
 
+// What the engineer types is what the page stores and a saved file gives back: a field's edit
+// takes no more than the field's bytes, and stops between two letters.
+TEST_F(EutPage, TypedLettersAreStoredAsShownAndSavedSo) {
+    struct Case {
+        int id;
+        char (EutDetails::*field)[EUT_FIELD_SIZE];
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 48 letters in 50 bytes: the edit stops at the field's 49.
+        {17820, &EutDetails::lab_name, "Laboratoire d'essais \u00e9lectriques de la C\u00f4te-d'Or",
+         "Laboratoire d'essais \u00e9lectriques de la C\u00f4te-d'O"},
+        {17803, &EutDetails::brand, "M\u00fcller & S\u00f6hne Pr\u00fcftechnik GmbH, Z\u00fcrich-\u00d6rlikon",
+         "M\u00fcller & S\u00f6hne Pr\u00fcftechnik GmbH, Z\u00fcrich-\u00d6rli"},
+        // Three bytes a letter: sixteen fit, the seventeenth would end past the field.
+        {17822, &EutDetails::location,
+         "\u6771\u4eac\u90fd\u5343\u4ee3\u7530\u533a\u4e38\u306e\u5185\u4e00\u4e01\u76ee\u4e5d\u756a\u4e00"
+         "\u53f7\u6771\u4eac",
+         "\u6771\u4eac\u90fd\u5343\u4ee3\u7530\u533a\u4e38\u306e\u5185\u4e00\u4e01\u76ee\u4e5d\u756a\u4e00"},
+        {17824, &EutDetails::operator_name, "Ren\u00e9e \u00d8sterg\u00e5rd", "Ren\u00e9e \u00d8sterg\u00e5rd"},
+    };
+    eut_page_enter();
+    for (const Case& c : cases) {
+        set_text(c.id, "");
+        typing::type_letters(ui_find_control(c.id), c.typed);
+        EXPECT_EQ(text(c.id), c.shown) << c.id;
+    }
+    const std::string notes = "Pr\u00fcfling f\u00fcr M\u00fcller\n\u00e0 l'\u00e9tage";
+    typing::type_letters(ui_find_control(kNotes), notes);
+    EXPECT_EQ(text(kNotes), "Pr\u00fcfling f\u00fcr M\u00fcller\r\n\u00e0 l'\u00e9tage");
+    // 28 letters and a line break in 35 bytes: five letters take two each, the line break two.
+    EXPECT_EQ(text(kCharsLeft), "bytes left: 214");
+    press(17828);
+    for (const Case& c : cases) EXPECT_STREQ(g_eut_details.*c.field, c.shown) << c.id;
+    EXPECT_STREQ(g_eut_details.notes, "Pr\u00fcfling f\u00fcr M\u00fcller\r\u00e0 l'\u00e9tage");
+
+    const std::string path = (std::filesystem::temp_directory_path() / "eut_page_letters.iecfg").string();
+    ASSERT_TRUE(config_file_write(path, test_header_from_live(0, g_eut_details, g_harmonics_settings,
+                                                              g_flicker_settings, 0),
+                                  MultiPartSettings{}));
+    TestHeaderRecord header{};
+    MultiPartSettings multi_part{};
+    ASSERT_EQ(testfile_config_load(&header, &multi_part, path.c_str()), 1);
+    std::filesystem::remove(path);
+    for (const Case& c : cases) EXPECT_STREQ(header.eut.*c.field, c.shown) << c.id;
+    EXPECT_STREQ(header.eut.notes, g_eut_details.notes);
+}
+
+// Notes typed to the edge: the edit takes letters while they fit its 249 bytes and the count
+// reaches 0 with the text stored whole.
+TEST_F(EutPage, NotesTypedToTheLimitAreStoredWhole) {
+    eut_page_enter();
+    std::string typed;
+    for (int i = 0; i < 130; ++i) typed += "\u00e9";  // two bytes each
+    typing::type_letters(ui_find_control(kNotes), "x" + typed);
+    std::string shown = "x";
+    for (int i = 0; i < 124; ++i) shown += "\u00e9";
+    EXPECT_EQ(text(kNotes), shown);
+    EXPECT_EQ(text(kCharsLeft), "bytes left: 0");
+    press(17828);
+    EXPECT_EQ(std::string(g_eut_details.notes), shown);
+}
+
 TEST_F(EutPage, NotesKeepOneCarriageReturnPerLine) {
     eut_page_enter();
     type_notes("a\r\nb\r\nc");
-    EXPECT_EQ(text(kCharsLeft), "chars left: 242");
+    EXPECT_EQ(text(kCharsLeft), "bytes left: 242");
     press(17828);
     EXPECT_STREQ(g_eut_details.notes, "a\rb\rc");
 
@@ -152,14 +220,14 @@ TEST_F(EutPage, NotesAtTheLimit) {
     eut_page_enter();
     const std::string full(249, 'n');
     type_notes(full.c_str());
-    EXPECT_EQ(text(kCharsLeft), "chars left: 0");
+    EXPECT_EQ(text(kCharsLeft), "bytes left: 0");
 
     // 248 stored characters with one carriage return: the line feed still fits.
     std::string stored = std::string(100, 'x') + "\r" + std::string(147, 'y');
     std::snprintf(g_eut_details.notes, EUT_NOTES_SIZE, "%s", stored.c_str());
     eut_page_enter();
     EXPECT_EQ(text(kNotes), std::string(100, 'x') + "\r\n" + std::string(147, 'y'));
-    EXPECT_EQ(text(kCharsLeft), "chars left: 0");
+    EXPECT_EQ(text(kCharsLeft), "bytes left: 0");
 
     // 249: no room for a line feed; Next gives back exactly what was stored.
     stored += "z";

@@ -13,6 +13,7 @@
 #include "wizard/multipart_dialogs.h"
 #include "wizard/test_settings.h"
 #include "tests/support/dialog_items.h"
+#include "tests/support/typing.h"
 
 namespace {
 
@@ -125,6 +126,22 @@ TEST_F(MultipartDialog, ContinueStoresNamesCutTo126AndTheTicks) {
     EXPECT_TRUE(row_on);
     EXPECT_EQ(settings_.fourth_part, 1);
     EXPECT_EQ(settings_.include_in_average, 1);
+}
+
+// A name typed to the edge of its field is stored as the edit shows it, whole letters only.
+TEST_F(MultipartDialog, TypedNamesAreStoredAsShown) {
+    std::string typed = "x";
+    for (int i = 0; i < 70; ++i) typed += "\u00e4";  // two bytes each
+    std::string shown;
+    EXPECT_EQ(run_dialog(220, multipart_dlgproc, record_param(settings_), [&](HWND d) {
+                  SetDlgItemTextA(d, 1362, "");
+                  typing::type_letters(GetDlgItem(d, 1362), typed);
+                  shown = item_text(d, 1362);
+                  click(d, IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(shown, typed.substr(0, 125)) << "62 letters after the x: a 63rd would pass 126 bytes";
+    EXPECT_EQ(std::string(settings_.part_names[1]), shown);
 }
 
 TEST_F(MultipartDialog, CancelAndEscapeLeaveTheWholeRecordAlone) {

@@ -4,8 +4,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/dc_internal.h"
 
 namespace platform::detail {
@@ -13,8 +15,8 @@ namespace platform::detail {
 LRESULT copy_to_buffer(const QString& text, WPARAM size, LPARAM buffer) {
     auto* out = reinterpret_cast<char*>(buffer);
     if (!out || size == 0) return 0;
-    const QByteArray bytes = text.toLocal8Bit();
-    const size_t n = std::min(static_cast<size_t>(bytes.size()), static_cast<size_t>(size) - 1);
+    const QByteArray bytes = ansi_prefix(text, static_cast<qsizetype>(std::min<WPARAM>(size - 1, INT_MAX)));
+    const size_t n = static_cast<size_t>(bytes.size());
     std::memcpy(out, bytes.constData(), n);
     out[n] = '\0';
     return static_cast<LRESULT>(n);

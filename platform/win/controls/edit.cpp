@@ -1,9 +1,12 @@
 // The "Edit" class: single-line (QLineEdit) and multi-line (QPlainTextEdit) text boxes. The
-// program sees multi-line text with "\r\n" line ends and counts positions the same way.
+// program sees multi-line text with "\r\n" line ends and counts positions the same way. The text
+// limit counts the bytes of the program's text, as an ANSI program's edits count it, so what a
+// box shows always fits the field the program keeps it in.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -11,6 +14,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/controls/control_support.h"
 
 namespace platform::detail {
@@ -38,28 +42,74 @@ public:
     bool quiet = false;  // a change made by the program, not the user
 
 protected:
-    explicit EditBox(HWND hwnd) : hwnd_(hwnd) {}
+    explicit EditBox(HWND hwnd, bool multi_line) : hwnd_(hwnd), multi_line_(multi_line) {}
 
-    // A user's edit: the window text follows, then the parent hears of it.
+    // The text as the widget holds it ("\n" line ends), its selected part, and putting back a
+    // text the program or the user gave it before.
+    virtual QString shown() const = 0;
+    virtual QString selected_shown() const = 0;
+    virtual void restore(const QString& shown) = 0;
+
+    QString to_program(QString shown) const {
+        return multi_line_ ? shown.replace(QLatin1Char('\n'), QLatin1String("\r\n")) : shown;
+    }
+    QString to_shown(QString program) const {
+        return multi_line_ ? program.replace(QLatin1String("\r\n"), QLatin1String("\n")) : program;
+    }
+    qsizetype bytes_of(const QString& shown_text) const { return ansi_bytes(to_program(shown_text)); }
+
+    // The bytes a user's insertion may add in place of the selected text.
+    qsizetype room() const {
+        return static_cast<qsizetype>(limit) - bytes_of(shown()) + bytes_of(selected_shown());
+    }
+
+    // A user's edit: the window text follows, then the parent hears of it. Typing and pasting
+    // are held to the limit before they reach the widget; text that came in any other way (a
+    // drop, an input method) and grew the box past its limit is taken back.
     void user_changed() {
         if (quiet) return;
+        const QString now = shown();
+        const qsizetype bytes = bytes_of(now);
+        if (bytes > static_cast<qsizetype>(limit) && bytes > bytes_of(accepted_)) {
+            quiet = true;
+            restore(accepted_);
+            quiet = false;
+            notify_command(hwnd_, EN_MAXTEXT);
+            return;
+        }
+        accepted_ = now;
         DefWindowProcA(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(program_text().toLocal8Bit().constData()));
         notify_command(hwnd_, EN_UPDATE);
         notify_command(hwnd_, EN_CHANGE);
     }
 
+    // A change the program made: a refused user's change goes back to it.
+    void program_changed() { accepted_ = shown(); }
+
     // Typed text the limit or ES_NUMBER refuses; EN_MAXTEXT when the limit is what refused it.
-    bool refuses(const QString& typed, int length_after) {
+    bool refuses(const QString& typed) {
         if (typed.isEmpty()) return false;
         const QChar first = typed.at(0);
         const bool line_break = first == QLatin1Char('\n');
         if (!line_break && !first.isPrint()) return false;
         if (!line_break && (control_style(hwnd_) & ES_NUMBER) && !first.isDigit()) return true;
-        if (length_after > static_cast<long long>(limit) && limit < INT_MAX) {
+        if (bytes_of(typed) > room()) {
             notify_command(hwnd_, EN_MAXTEXT);
             return true;
         }
         return false;
+    }
+
+    // As much of a pasted text as the limit leaves room for, cut between letters, with
+    // EN_MAXTEXT when it had to be cut; empty when nothing of it may go in.
+    QString fitting_paste(const QString& pasted) {
+        if (pasted.isEmpty() || ((control_style(hwnd_) & ES_NUMBER) && !pasted.at(0).isDigit())) return {};
+        const qsizetype space = room();
+        if (bytes_of(pasted) <= space) return pasted;
+        notify_command(hwnd_, EN_MAXTEXT);
+        QString program = to_program(pasted);  // "\r\n" is one letter: never cut in two
+        program.truncate(ansi_fitting_chars(program, space));
+        return to_shown(program);
     }
 
     void ask_colours(QWidget* widget, bool read_only) {
@@ -74,11 +124,15 @@ protected:
     }
 
     HWND hwnd_;
+
+private:
+    bool multi_line_;
+    QString accepted_;
 };
 
 class LineEdit : public QLineEdit, public EditBox {
 public:
-    LineEdit(HWND hwnd, LONG style, DWORD ex_style, QWidget* parent) : QLineEdit(parent), EditBox(hwnd) {
+    LineEdit(HWND hwnd, LONG style, DWORD ex_style, QWidget* parent) : QLineEdit(parent), EditBox(hwnd, false) {
         setFrame((style & WS_BORDER) || (ex_style & WS_EX_CLIENTEDGE));
         setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
         if (style & ES_PASSWORD) setEchoMode(QLineEdit::Password);
@@ -92,6 +146,7 @@ public:
         quiet = true;
         setText(t);
         quiet = false;
+        program_changed();
     }
     void selection(int& start, int& end) const override {
         if (hasSelectedText()) {
@@ -115,6 +170,7 @@ public:
         quiet = true;
         insert(t);
         quiet = false;
+        program_changed();
     }
     int line_count() const override { return 1; }
     QString line(int) const override { return text(); }
@@ -124,15 +180,30 @@ public:
     void set_modified(bool on) override { setModified(on); }
 
 protected:
+    QString shown() const override { return text(); }
+    QString selected_shown() const override { return selectedText(); }
+    void restore(const QString& t) override {
+        const int at = cursorPosition();
+        setText(t);
+        setCursorPosition(std::min(at, static_cast<int>(t.size())));
+    }
+
     void keyPressEvent(QKeyEvent* e) override {
-        const int selected = static_cast<int>(selectedText().size());
         if (e->matches(QKeySequence::Paste)) {
-            const QString clip = QApplication::clipboard()->text();
-            if (refuses(clip.left(1), static_cast<int>(text().size()) - selected + static_cast<int>(clip.size()))) return;
-        } else if (refuses(e->text(), static_cast<int>(text().size()) - selected + static_cast<int>(e->text().size()))) {
+            if (!isReadOnly()) paste_fitting(QApplication::clipboard()->text());
             return;
         }
+        if (refuses(e->text())) return;
         QLineEdit::keyPressEvent(e);
+    }
+
+    void paste_fitting(const QString& clip) {
+        const QString fitting = fitting_paste(clip);
+        if (fitting.isEmpty()) return;
+        quiet = true;
+        insert(fitting);
+        quiet = false;
+        user_changed();
     }
 
     void paintEvent(QPaintEvent* e) override {
@@ -158,7 +229,7 @@ int to_widget_position(const QString& plain, int position) {
 
 class TextEdit : public QPlainTextEdit, public EditBox {
 public:
-    TextEdit(HWND hwnd, LONG style, DWORD ex_style, QWidget* parent) : QPlainTextEdit(parent), EditBox(hwnd) {
+    TextEdit(HWND hwnd, LONG style, DWORD ex_style, QWidget* parent) : QPlainTextEdit(parent), EditBox(hwnd, true) {
         if (!(style & WS_BORDER) && !(ex_style & WS_EX_CLIENTEDGE)) setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -176,8 +247,9 @@ public:
     }
     void set_program_text(const QString& t) override {
         quiet = true;
-        setPlainText(QString(t).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        setPlainText(to_shown(t));
         quiet = false;
+        program_changed();
     }
     void selection(int& start, int& end) const override {
         const QTextCursor c = textCursor();
@@ -201,8 +273,9 @@ public:
     }
     void replace_selection(const QString& t) override {
         quiet = true;
-        textCursor().insertText(QString(t).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        textCursor().insertText(to_shown(t));
         quiet = false;
+        program_changed();
     }
     int line_count() const override { return document()->blockCount(); }
     QString line(int index) const override { return document()->findBlockByNumber(index).text(); }
@@ -212,13 +285,33 @@ public:
     void set_modified(bool on) override { document()->setModified(on); }
 
 protected:
+    QString shown() const override { return plain(); }
+    QString selected_shown() const override {
+        return textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    void restore(const QString& t) override {
+        const int at = textCursor().position();
+        setPlainText(t);
+        QTextCursor c = textCursor();
+        c.setPosition(std::min(at, static_cast<int>(t.size())));
+        setTextCursor(c);
+    }
+
     void keyPressEvent(QKeyEvent* e) override {
-        const QTextCursor c = textCursor();
-        const int kept = static_cast<int>(program_text().size()) - (c.selectionEnd() - c.selectionStart());
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-        if (enter && !isReadOnly() && refuses(QStringLiteral("\n"), kept + 2)) return;
-        if (!enter && refuses(e->text(), kept + static_cast<int>(e->text().size()))) return;
+        if (enter && !isReadOnly() && refuses(QStringLiteral("\n"))) return;
+        if (!enter && refuses(e->text())) return;
         QPlainTextEdit::keyPressEvent(e);
+    }
+
+    // Paste and drop both come here.
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        const QString fitting = fitting_paste(source->text());
+        if (!fitting.isEmpty()) textCursor().insertText(fitting);
     }
 
     void paintEvent(QPaintEvent* e) override {
@@ -255,8 +348,8 @@ LRESULT get_line(const EditBox& box, WPARAM index, LPARAM buffer) {
     WORD size = 0;
     std::memcpy(&size, out, sizeof size);
     if (static_cast<int>(index) >= box.line_count()) return 0;
-    const QByteArray bytes = box.line(static_cast<int>(index)).toLocal8Bit();
-    const size_t n = std::min(static_cast<size_t>(bytes.size()), static_cast<size_t>(size));
+    const QByteArray bytes = ansi_prefix(box.line(static_cast<int>(index)), size);
+    const size_t n = static_cast<size_t>(bytes.size());
     std::memcpy(out, bytes.constData(), n);
     return static_cast<LRESULT>(n);
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/ansi_text.h"
 #include "platform/win/controls/notify.h"
 #include "platform/win/dc_internal.h"
 #include "platform/win/gdi.h"
@@ -692,8 +693,8 @@ BOOL ListView::set_item(const LVITEMA& item) {
 
 int ListView::copy_cell_text(int row, int subitem, LPSTR out, int size) const {
     if (!out || size <= 0) return 0;
-    const std::string text = valid_row(row) ? text_of(row, subitem) : std::string();
-    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    const std::string text = valid_row(row) ? ansi_prefix(text_of(row, subitem), static_cast<size_t>(size) - 1) : std::string();
+    const size_t n = text.size();
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return static_cast<int>(n);
