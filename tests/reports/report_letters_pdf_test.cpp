@@ -64,7 +64,6 @@ struct Family {
     std::function<void()> arrange;
     std::function<void(ExportJob*)> report;
     bool phase_document;
-    bool operating_rows;  // the Operator, Lab Name and Location rows
 };
 
 void flicker_period() {
@@ -89,11 +88,11 @@ void flicker_period() {
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
         {"Harmonics", [] { g_test_kind = KIND_HARM_2014; g_harm_test_count = 0; },
-         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, true},
+         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true},
         {"Flicker", [] { g_test_kind = KIND_FLICKER_2013; flicker_period(); },
-         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, true},
+         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true},
         {"FrequencyVariation", [] { g_test_kind = KIND_FREQ_VAR; g_fvar_settings = source_records::fvar(); },
-         [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, true},
+         [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"Dips",
          [] {
              g_test_kind = KIND_DIPS_2004;
@@ -104,7 +103,7 @@ const std::vector<Family>& families() {
              c.verdict[0] = 2;
              g_dips_configs = {c};
          },
-         [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, true},
+         [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"DcDips",
          [] {
              g_test_kind = KIND_DC_DIPS;
@@ -112,24 +111,23 @@ const std::vector<Family>& families() {
              g_dcdips_setup.dc_voltage = 48.0;
              g_dcdips_setup.rows = {dips_records::dc_row(1, 0.6, 1.2, 100, 2)};
          },
-         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, true},
-        // The DC ripple page names no operating conditions, only the equipment's notes.
+         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"DcRipple", [] { g_test_kind = KIND_DC_RIPPLE; g_dcripple_settings = source_records::dc_ripple(); },
-         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, false},
+         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"VoltageFluctuation", [] { g_test_kind = KIND_VOLT_FLUCT; g_vfluct_settings = source_records::vfluct(); },
-         [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, true},
+         [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"HarmonicsImmunity",
          [] {
              g_test_kind = KIND_HARM_IMMUNITY;
              g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 0, 0, 0});
          },
-         [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, true},
+         [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"FlickerSimulation",
          [] {
              g_test_kind = KIND_FLICKER_SIMULATION;
              g_flicker_simulation_settings = {};
          },
-         [](ExportJob* job) { flicker_sim_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, true},
+         [](ExportJob* job) { flicker_sim_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
     };
     return all;
 }
@@ -202,10 +200,7 @@ TEST_P(ReportLetters, EveryTypedTextReadsBackAsTyped) {
     EXPECT_NE(page.find(script.notes), std::string::npos);
     const std::pair<const char*, const char*> rows[] = {
         {"Operator", script.operator_name}, {"Lab Name", script.lab}, {"Location", script.location}};
-    for (const auto& [label, value] : rows) {
-        if (!family.operating_rows && page.find(label) == std::string::npos) continue;
-        EXPECT_NE(line_with(page, label).find(value), std::string::npos) << label;
-    }
+    for (const auto& [label, value] : rows) EXPECT_NE(line_with(page, label).find(value), std::string::npos) << label;
     // Nothing is shown for a letter it was not typed as.
     EXPECT_EQ(page.find("?"), std::string::npos);
     EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos);
