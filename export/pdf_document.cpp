@@ -22,7 +22,7 @@ constexpr double kTitleBlock = 37.5;
 std::string conn_text(int item, const ConnectionRecord& link) {
     char out[512] = {};
     conn_info(out, item, &link);
-    return pdf_latin1(out);
+    return out;
 }
 
 // A device's items in the order the instrument blocks read them; conn_info's exception passes on,
@@ -43,35 +43,6 @@ void fail_for_library_error(const PdfError& e, const std::string& saving_name) {
 }
 
 } // namespace
-
-std::string pdf_latin1(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const std::size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-        unsigned code = c & (0x3Fu >> extra);
-        bool valid = extra > 0;
-        for (std::size_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= utf8.size()) {
-                valid = false;
-                break;
-            }
-            const auto n = static_cast<unsigned char>(utf8[i + k]);
-            valid = (n & 0xC0) == 0x80;
-            code = (code << 6) | (n & 0x3Fu);
-        }
-        if (!valid) {
-            // ASCII, or a byte that starts no sequence (already a single-byte text): kept.
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        out += code < 0x100 ? static_cast<char>(code) : '?';
-        i += extra + 1;
-    }
-    return out;
-}
 
 // A line end a link left on the stored text shows in no cell.
 std::string pdf_calibration_text(const char* stored, const char* none) {
@@ -172,6 +143,7 @@ bool PdfDocument::open(const std::function<void(const char*)>& trail) {
 }
 
 void PdfDocument::close() {
+    fonts_.reset();
     g_hpdf.Free(doc);
     doc = nullptr;
     page = nullptr;
@@ -183,10 +155,11 @@ void PdfDocument::close() {
 void PdfDocument::set_up() {
     g_hpdf.SetCompressionMode(doc, HPDF_COMP_ALL);
     g_hpdf.SetPageMode(doc, HPDF_PAGE_MODE_USE_OUTLINE);
-    regular = g_hpdf.GetFont(doc, "Helvetica", nullptr);
-    bold = g_hpdf.GetFont(doc, "Helvetica-Bold", nullptr);
-    oblique = g_hpdf.GetFont(doc, "Helvetica-Oblique", nullptr);
-    bold_oblique = g_hpdf.GetFont(doc, "Helvetica-BoldOblique", nullptr);
+    fonts_ = std::make_unique<PdfFonts>(doc);
+    regular = fonts_->regular;
+    bold = fonts_->bold;
+    oblique = fonts_->oblique;
+    bold_oblique = fonts_->bold_oblique;
     pdf_check();
 }
 
@@ -230,7 +203,7 @@ void PdfDocument::read_analyser_ids(const char* no_date) {
     ids.analyser_model = ids.analyser_option = ids.analyser_serial = ids.analyser_firmware = ids.analyser_calibration = "";
     read_items(g_analyser_link, ids.analyser_model, ids.analyser_option, ids.analyser_serial, ids.analyser_firmware);
     const std::string stored = fixed_text(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
-    ids.analyser_calibration = pdf_latin1(pdf_calibration_text(stored.c_str(), no_date));
+    ids.analyser_calibration = pdf_calibration_text(stored.c_str(), no_date);
 }
 
 void PdfDocument::read_source_ids() {

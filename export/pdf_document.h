@@ -8,9 +8,11 @@
 #include <hpdf.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/dates.h"
+#include "export/pdf_fonts.h"
 #include "platform/winapi.h"
 
 // What a report adds to the document's run, in the order the run calls it.
@@ -27,9 +29,6 @@ struct PdfIdentification {
     std::string analyser_model, analyser_option, analyser_serial, analyser_firmware, analyser_calibration;
     std::string source_model, source_option, source_serial, source_firmware;
 };
-
-// User-typed and device texts reach the base-14 fonts as single bytes of their Latin-1 range.
-std::string pdf_latin1(const std::string& utf8);
 
 // The calibration date as the instrument block prints it: `none` for an empty text, a reply form
 // (first byte 1) with blanks for underscores, else the date code spelled out.
@@ -86,9 +85,10 @@ public:
 private:
     bool open(const std::function<void(const char*)>& trail);
     void close();
-    // Compression, the outline page mode and the four Helvetica faces.
+    // Compression, the outline page mode and the document's faces.
     void set_up();
     bool draw_and_save(const PdfRunSteps& steps);
 
     HMODULE module_ = nullptr;
+    std::unique_ptr<PdfFonts> fonts_;
 };

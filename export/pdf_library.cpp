@@ -1,4 +1,4 @@
-// The PDF library at run time, its error handler and the shared text operations.
+// The PDF library at run time, its error handler, the save and the page size.
 #include "export/pdf_library.h"
 
 #include <algorithm>
@@ -35,6 +35,9 @@ bool bind_all(HMODULE module, HpdfFunctions& f) {
     return bind(module, f.New, "HPDF_New") && bind(module, f.Free, "HPDF_Free") &&
            bind(module, f.SetCompressionMode, "HPDF_SetCompressionMode") &&
            bind(module, f.SetPageMode, "HPDF_SetPageMode") && bind(module, f.GetFont, "HPDF_GetFont") &&
+           bind(module, f.UseUTFEncodings, "HPDF_UseUTFEncodings") &&
+           bind(module, f.LoadTTFontFromFile, "HPDF_LoadTTFontFromFile") &&
+           bind(module, f.Font_TextWidth, "HPDF_Font_TextWidth") && bind(module, f.Font_GetBBox, "HPDF_Font_GetBBox") &&
            bind(module, f.AddPage, "HPDF_AddPage") && bind(module, f.SaveToStream, "HPDF_SaveToStream") &&
            bind(module, f.ResetStream, "HPDF_ResetStream") && bind(module, f.ReadFromStream, "HPDF_ReadFromStream") &&
            bind(module, f.LoadRawImageFromMem, "HPDF_LoadRawImageFromMem") &&
@@ -50,22 +53,17 @@ bool bind_all(HMODULE module, HpdfFunctions& f) {
            bind(module, f.Page_SetRGBFill, "HPDF_Page_SetRGBFill") && bind(module, f.Page_GSave, "HPDF_Page_GSave") &&
            bind(module, f.Page_GRestore, "HPDF_Page_GRestore") &&
            bind(module, f.Page_SetFontAndSize, "HPDF_Page_SetFontAndSize") &&
+           bind(module, f.Page_GetCurrentFont, "HPDF_Page_GetCurrentFont") &&
            bind(module, f.Page_GetCurrentFontSize, "HPDF_Page_GetCurrentFontSize") &&
            bind(module, f.Page_BeginText, "HPDF_Page_BeginText") &&
            bind(module, f.Page_EndText, "HPDF_Page_EndText") && bind(module, f.Page_TextOut, "HPDF_Page_TextOut") &&
            bind(module, f.Page_TextWidth, "HPDF_Page_TextWidth") &&
-           bind(module, f.Page_TextRect, "HPDF_Page_TextRect") && bind(module, f.Page_SetSize, "HPDF_Page_SetSize") &&
+           bind(module, f.Page_SetSize, "HPDF_Page_SetSize") &&
            bind(module, f.GetError, "HPDF_GetError") && bind(module, f.ResetError, "HPDF_ResetError");
 }
 
 // The document is read out of the library's memory stream in pieces of this size.
 constexpr HPDF_UINT32 kSaveChunk = 64 * 1024;
-
-float aligned_x(float text_width, int alignment, float width, int x) {
-    if (alignment == 0) return static_cast<float>(x);
-    if (alignment == 2) return width - text_width - static_cast<float>(x);
-    return static_cast<float>(x) + (width - text_width) / 2;
-}
 
 } // namespace
 
@@ -152,68 +150,4 @@ HPDF_Page pdf_add_a4_page(HPDF_Doc doc) {
     if (page) g_hpdf.Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
     pdf_check();
     return page;
-}
-
-void pdf_text_aligned(HPDF_Page page, const char* text, int alignment, float width, int x, int y) {
-    const float text_width = g_hpdf.Page_TextWidth(page, text);
-    g_hpdf.Page_TextOut(page, aligned_x(text_width, alignment, width, x), static_cast<float>(y), text);
-    if (alignment != 0 && alignment != 2) {
-        g_hpdf.Page_EndText(page);
-        g_hpdf.Page_BeginText(page);
-    }
-    pdf_check();
-}
-
-void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int top, float width, float height) {
-    std::vector<std::string> lines;
-    std::string rest(text);
-    for (std::size_t start = 0; start < rest.size();) {
-        const std::size_t cr = rest.find('\r', start);
-        lines.push_back(rest.substr(start, cr == std::string::npos ? std::string::npos : cr - start));
-        if (cr == std::string::npos) break;
-        start = cr + 1;
-    }
-    if (!lines.empty()) {
-        const float step = height / static_cast<float>(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const float line_width = g_hpdf.Page_TextWidth(page, lines[i].c_str());
-            const float y = static_cast<float>(top) - static_cast<float>(i + 1) * step;
-            g_hpdf.Page_TextOut(page, aligned_x(line_width, alignment, width, x), y, lines[i].c_str());
-        }
-    }
-    g_hpdf.Page_EndText(page);
-    g_hpdf.Page_BeginText(page);
-    pdf_check();
-}
-
-std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, float top, float right, float bottom) {
-    HPDF_UINT n = 0;
-    g_hpdf.Page_TextRect(page, left, top, right, bottom, t.c_str(), HPDF_TALIGN_LEFT, &n);
-    pdf_check();
-    if (n == 0 && !t.empty() && t[0] != ' ' && t[0] != '\n') {
-        // A first word wider than its box is drawn as far as it fits rather than left out.
-        const std::string word = t.substr(0, t.find_first_of(" \n"));
-        std::size_t k = word.size();
-        while (k > 1 && g_hpdf.Page_TextWidth(page, word.substr(0, k).c_str()) > right - left) --k;
-        const std::string piece = word.substr(0, k);
-        g_hpdf.Page_TextRect(page, left, top, std::max(right, left + g_hpdf.Page_TextWidth(page, piece.c_str()) + 1),
-                             bottom, piece.c_str(), HPDF_TALIGN_LEFT, &n);
-        pdf_check();
-        n = static_cast<HPDF_UINT>(k);
-    }
-    return n;
-}
-
-int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
-                   float pad, int limit) {
-    int lines = 0;
-    std::size_t offset = 0;
-    for (;;) {
-        const std::size_t n = pdf_text_line(page, text.substr(offset), left, bottom + unit, right, bottom);
-        offset += n;
-        ++lines;
-        bottom -= unit + pad;
-        if (n == 0 || offset >= text.size() || (limit > 0 && lines >= limit)) break;
-    }
-    return lines;
 }

@@ -1,6 +1,6 @@
 // The PDF library, loaded at run time for each PDF report: its check and release, the table of its
 // functions, its error handler, the save of a finished document, and the text operations every PDF
-// report uses.
+// report uses (pdf_text.cpp).
 #pragma once
 
 #include <hpdf.h>
@@ -18,6 +18,10 @@ struct HpdfFunctions {
     decltype(&HPDF_SetCompressionMode) SetCompressionMode;
     decltype(&HPDF_SetPageMode) SetPageMode;
     decltype(&HPDF_GetFont) GetFont;
+    decltype(&HPDF_UseUTFEncodings) UseUTFEncodings;
+    decltype(&HPDF_LoadTTFontFromFile) LoadTTFontFromFile;
+    decltype(&HPDF_Font_TextWidth) Font_TextWidth;
+    decltype(&HPDF_Font_GetBBox) Font_GetBBox;
     decltype(&HPDF_AddPage) AddPage;
     decltype(&HPDF_SaveToStream) SaveToStream;
     decltype(&HPDF_ResetStream) ResetStream;
@@ -38,12 +42,12 @@ struct HpdfFunctions {
     decltype(&HPDF_Page_GSave) Page_GSave;
     decltype(&HPDF_Page_GRestore) Page_GRestore;
     decltype(&HPDF_Page_SetFontAndSize) Page_SetFontAndSize;
+    decltype(&HPDF_Page_GetCurrentFont) Page_GetCurrentFont;
     decltype(&HPDF_Page_GetCurrentFontSize) Page_GetCurrentFontSize;
     decltype(&HPDF_Page_BeginText) Page_BeginText;
     decltype(&HPDF_Page_EndText) Page_EndText;
     decltype(&HPDF_Page_TextOut) Page_TextOut;
     decltype(&HPDF_Page_TextWidth) Page_TextWidth;
-    decltype(&HPDF_Page_TextRect) Page_TextRect;
     decltype(&HPDF_Page_SetSize) Page_SetSize;
     decltype(&HPDF_GetError) GetError;
     decltype(&HPDF_ResetError) ResetError;
@@ -81,11 +85,19 @@ bool pdf_save_document(HPDF_Doc doc, const std::string& path);
 // Adds a page of the exact A4 size.
 HPDF_Page pdf_add_a4_page(HPDF_Doc doc);
 
+// The text operations take UTF-8 texts and draw them in the page's current font, a Helvetica face
+// of the document: each word whose letters that face holds in the Windows ANSI encoding is drawn
+// in it, any other word in the Unicode faces found on the machine, and a letter no face holds, or
+// bytes that are no UTF-8, as a replacement mark. Widths are those of the faces that draw. The
+// current font is the same after the call.
+
+// The width of a text as the operations below draw it.
+float pdf_text_width(HPDF_Page page, const std::string& text);
 // Alignment: 0 left, 2 right, anything else centred.
 void pdf_text_aligned(HPDF_Page page, const char* text, int alignment, float width, int x, int y);
-// One line of a text in a box, inside a text object; the bytes consumed, the breaking blank or line
-// feed included. A first word wider than the box is set as far as it fits, the rest left for the
-// next line.
+// One line of a text in a box, inside a text object, its baseline under `top` by the font's
+// height above it; the bytes consumed, the breaking blank or line feed included. A first word
+// wider than the box is set as far as it fits, at least one letter, the rest left for the next line.
 std::size_t pdf_text_line(HPDF_Page page, const std::string& text, float left, float top, float right, float bottom);
 // A text set line by line in a box `left` to `right`, the first line from `bottom` to `bottom` +
 // `unit`, each next one `unit` + `pad` lower, inside a text object. It ends with the text, at a line

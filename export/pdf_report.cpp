@@ -25,7 +25,7 @@ constexpr float kHeadingSize = 12.0f, kResultsSize = 15.0f, kPageTitleSize = 15.
 
 // A user's text from an edit box: a carriage return before a line feed is the platform's line end.
 std::string user_text(const char* text, std::size_t size) {
-    std::string t = pdf_latin1(fixed_text(text, size));
+    std::string t = fixed_text(text, size);
     std::string out;
     for (std::size_t i = 0; i < t.size(); ++i)
         if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out += t[i];
@@ -84,7 +84,7 @@ void PdfReport::prepare(const std::function<void()>& setup) {
     ns << std::fixed << std::setprecision(5);
     log("PDF: Imbued\n");
     header_texts();
-    title_text = pdf_latin1(test_kind_title(g_standard_set, g_test_kind));
+    title_text = test_kind_title(g_standard_set, g_test_kind);
 }
 
 void PdfReport::first_page() {

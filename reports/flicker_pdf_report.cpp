@@ -145,7 +145,7 @@ void FlickerPdf::summary_page() {
                         (q.typed[2] | 0x20) == 'a';
         const EngText typed(q.typed, 3);
         if (!na && (typed.value() != 0.0 || eng_text_is_valid(q.typed))) o << typed << q.unit;
-        else o << pdf_latin1(q.typed);
+        else o << q.typed;
         const std::string user = text();
         if (q.measured && measured) s() << "Measured: " << EngValue(q.mean) << q.unit;
         else s() << "Measured: N/A";

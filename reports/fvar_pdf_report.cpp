@@ -19,7 +19,7 @@ constexpr int kNotesLines = 3;
 void fvar_page(PdfReport& r) {
     const FrequencyVariationSettings& f = g_fvar_settings;
     const EutDetails& e = g_eut_details;
-    auto stored = [](const char* text, std::size_t size) { return pdf_latin1(fixed_text(text, size)); };
+    auto stored = [](const char* text, std::size_t size) { return fixed_text(text, size); };
     r.body_start();
     r.instrumentation_block();
     const struct {
@@ -34,11 +34,11 @@ void fvar_page(PdfReport& r) {
         // Written into the report's stream: a typed number leaves its three decimals in force.
         r.s();
         if (text_is_na(q.typed)) {
-            r.ns << pdf_latin1(q.typed);
+            r.ns << q.typed;
         } else {
             const EngText typed(q.typed, 3);
             if (typed.value() != 0.0 || eng_text_is_valid(q.typed)) r.ns << typed << q.unit;
-            else r.ns << pdf_latin1(q.typed);
+            else r.ns << q.typed;
         }
         r.half_value(q.label, r.text());
     }

@@ -171,7 +171,7 @@ void HarmPdf::test_information() {
         } else {
             const EngText typed(q.typed, 3);
             if (typed.value() != 0.0 || eng_text_is_valid(q.typed)) r.ns << typed << q.unit;
-            else r.ns << pdf_latin1(q.typed);
+            else r.ns << q.typed;
         }
         const std::string user = text();
         if (waveform_only) s() << "Measured: N/A";

@@ -36,7 +36,7 @@ std::string pdf_user_text(const std::string& text) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         out += text[i] == '\r' ? '\n' : text[i];
     }
-    return pdf_latin1(out);
+    return out;
 }
 
 
@@ -54,7 +54,7 @@ void ImmunityPdf::font(HPDF_Font f, float size, bool read_back) {
 }
 
 void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityPdfTitle how, bool title_band) {
-    const std::string title = pdf_latin1(title_text);
+    const std::string& title = title_text;
     page_total = total;
     header_page(kBodySize);
     if (how == ImmunityPdfTitle::block) {

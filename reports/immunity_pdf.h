@@ -29,7 +29,7 @@ enum class ImmunityPdfTitle {
     lines,  // two lines at fixed heights, or one line between them
 };
 
-// Texts typed by the user reach the base fonts as Latin-1; a line ends with one line feed.
+// A text typed by the user as the page draws it: a line ends with one line feed.
 std::string pdf_user_text(const std::string& text);
 
 class ImmunityPdf : private PdfDocument {

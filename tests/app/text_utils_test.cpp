@@ -117,4 +117,33 @@ TEST(WideToNarrowTest, Utf8IncludingSurrogates) {
     EXPECT_EQ(wide_to_narrow(out, std::u16string(1, u'\xd800')), "\xef\xbf\xbd");
 }
 
+// Each letter of a text in turn: a well-formed one whole, anything else one replacement over the
+// bytes that began it, so what follows is read as it stands.
+TEST(Utf8LetterTest, WellFormedLettersWholeAndAnythingElseOneReplacement) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<char32_t, std::size_t>> letters;
+    } const cases[] = {
+        {"Az", {{'A', 1}, {'z', 1}}},
+        {"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", {{0xFC, 2}, {0x20AC, 3}, {0x1F600, 4}}},
+        {"O\xC3", {{'O', 1}, {0xFFFD, 1}}},                    // a letter cut at the end
+        {"\xE2\x82" "Ab", {{0xFFFD, 2}, {'A', 1}, {'b', 1}}},      // cut short inside the text
+        {"\xE9t\xE9", {{0xFFFD, 1}, {'t', 1}, {0xFFFD, 1}}},    // single-byte text
+        {"\x80\xBF", {{0xFFFD, 1}, {0xFFFD, 1}}},              // trailing bytes alone
+        {"\xC0\xAF\xE0\x80\xAF", {{0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}}},  // overlong
+        {"\xED\xA0\x80", {{0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}}},  // a surrogate
+        {"\xF4\x90\x80\x80\xF5", {{0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}}},  // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        std::vector<std::pair<char32_t, std::size_t>> read;
+        for (std::size_t at = 0; at < text.size();) {
+            const Utf8Letter l = utf8_letter(text, at);
+            read.emplace_back(l.code, l.size);
+            at += l.size;
+        }
+        EXPECT_EQ(read, c.letters) << c.text;
+    }
+}
+
 } // namespace

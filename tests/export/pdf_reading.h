@@ -14,9 +14,10 @@
 
 namespace pdf_reading {
 
-inline std::string run(const std::string& command) {
+// What a command prints, its errors and warnings with it unless `with_errors` is false.
+inline std::string run(const std::string& command, bool with_errors = true) {
     std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((command + (with_errors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
     char buffer[4096];
     while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     if (pipe) pclose(pipe);
@@ -30,9 +31,10 @@ inline int page_count(const std::string& path) {
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
-// Each page's text in reading layout, page 1 first.
+// Each page's text in reading layout, page 1 first. Poppler's warnings about a document are no
+// page's text.
 inline std::vector<std::string> pages(const std::string& path) {
-    const std::string all = run("pdftotext -layout '" + path + "' -");
+    const std::string all = run("pdftotext -layout '" + path + "' -", false);
     std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t ff; (ff = all.find('\f', start)) != std::string::npos; start = ff + 1)

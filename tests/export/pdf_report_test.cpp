@@ -56,19 +56,6 @@ TEST_F(PdfReportTest, APhaseDocumentTakesTheFirstFreeNameAndNeverReplacesOne) {
     EXPECT_EQ(pdf_phase_file_name(path("Lamp.pdf"), 0), "") << "the hundredth report is kept";
 }
 
-TEST_F(PdfReportTest, TypedTextsReachTheFontsAsSingleBytes) {
-    struct Case {
-        std::string in, out;
-    } const cases[] = {
-        {"Plain 230V", "Plain 230V"},
-        {"M\xC3\xBCller \xC2\xB5" "F", "M\xFCller \xB5" "F"},
-        {"5 \xE2\x82\xAC", "5 ?"},              // beyond the font's range
-        {"caf\xE9", "caf\xE9"},                 // already a single byte: kept
-        {"\xC3", "\xC3"},                       // a sequence cut short
-    };
-    for (const Case& c : cases) EXPECT_EQ(pdf_latin1(c.in), c.out) << c.in;
-}
-
 TEST_F(PdfReportTest, TheCalibrationLineSaysWhatTheAnalyserStored) {
     EXPECT_EQ(pdf_calibration_text(""), "N/A");
     EXPECT_EQ(pdf_calibration_text("\x01" "A_B_C"), "A B C");

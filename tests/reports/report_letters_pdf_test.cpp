@@ -1,0 +1,238 @@
+// Every PDF report family shows the equipment, operator, lab and notes texts in the letters they
+// were typed in, whatever the script, read back with poppler as a reader copies them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "comms/connection_record.h"
+#include "export/export_job.h"
+#include "export/export_outcome.h"
+#include "export/pdf_fonts.h"
+#include "export/report_generators.h"
+#include "immunity/flicker_sim_window.h"
+#include "immunity/immunity_records.h"
+#include "panes/inrush_data.h"
+#include "testrun/flicker_records.h"
+#include "testrun/flicker_run.h"
+#include "testrun/harm_test_record.h"
+#include "tests/export/pdf_reading.h"
+#include "tests/reports/dips_test_records.h"
+#include "tests/reports/ih_report_records.h"
+#include "tests/reports/report_test_folder.h"
+#include "tests/reports/source_test_reports.h"
+#include "wizard/eut_details.h"
+#include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pdf_reading::line_with;
+
+constexpr TestDate kLettersDate = {0, 5, 19, 14, 11, 126, 1, 347, 0};
+
+// Texts typed into the equipment details, each within its field.
+struct Script {
+    const char* name;
+    const char* brand;
+    const char* model;
+    const char* operator_name;
+    const char* lab;
+    const char* location;
+    const char* notes;
+};
+
+const Script kScripts[] = {
+    {"Latin1", "Müller & Söhne", "Zoë Ñandú", "Renée Østergård", "Labor Zürich", "Besançon",
+     "électriques à 230 V, contrôlé"},
+    {"LatinExtended", "Škoda Łódź", "Dvořák Ő-7", "Çağlar Ağaoğlu", "Zakład Wrocław", "Kraków",
+     "Přístroj č. 5, ověřeno"},
+    {"Greek", "Ηλεκτρική", "Μοντέλο Δ-3", "Γιώργος Παππάς", "Εργαστήριο", "Αθήνα", "Δοκιμή με φορτίο"},
+    {"Cyrillic", "Электросила", "Модель Ж-9", "Анна Иванова", "Лаборатория", "Москва", "Испытание под нагрузкой"},
+    {"Cjk", "東京電機", "型式 あ-1", "山田 太郎", "한국 시험소", "大阪", "負荷試験 完了 테스트"},
+};
+
+// A report family: the finished test it is made from, and its export to `path`. Phase documents
+// are saved beside the name with "_ph1".
+struct Family {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void(ExportJob*)> report;
+    bool phase_document;
+};
+
+void flicker_period() {
+    g_flicker_settings = FlickerSettings{};
+    g_flicker_settings.MeasureType = 1;
+    g_flicker_settings.MeasureMode = 2;
+    g_flicker_settings.PLT = 1;
+    FlickerPhaseData& d = g_flicker_phase_data[0];
+    d = FlickerPhaseData{};
+    d.pst_list.resize(1);
+    FlickerResultRecord r;
+    r.dc = 0.01;
+    r.dmax = 0.02;
+    d.pst_list[0].samples.push_back(r);
+    d.pst_list[0].sample_count = 1;
+    d.current_period = 1;
+    d.sample_count = 1;
+    d.vrms_sum = 230.0;
+    d.frequency_sum = 50.0;
+}
+
+const std::vector<Family>& families() {
+    static const std::vector<Family> all = {
+        {"Harmonics", [] { g_test_kind = KIND_HARM_2014; g_harm_test_count = 0; },
+         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true},
+        {"Flicker", [] { g_test_kind = KIND_FLICKER_2013; flicker_period(); },
+         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true},
+        {"FrequencyVariation", [] { g_test_kind = KIND_FREQ_VAR; g_fvar_settings = source_records::fvar(); },
+         [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+        {"Dips",
+         [] {
+             g_test_kind = KIND_DIPS_2004;
+             DipsConfig c;
+             c.nominal_voltage = 230.0;
+             c.frequency = 50.0;
+             c.events[0] = dips_records::event(1, 0.7, 50, 60, 0);
+             c.verdict[0] = 2;
+             g_dips_configs = {c};
+         },
+         [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+        {"DcDips",
+         [] {
+             g_test_kind = KIND_DC_DIPS;
+             g_dcdips_setup = DcDipsSetup{};
+             g_dcdips_setup.dc_voltage = 48.0;
+             g_dcdips_setup.rows = {dips_records::dc_row(1, 0.6, 1.2, 100, 2)};
+         },
+         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+        {"DcRipple", [] { g_test_kind = KIND_DC_RIPPLE; g_dcripple_settings = source_records::dc_ripple(); },
+         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+        {"VoltageFluctuation", [] { g_test_kind = KIND_VOLT_FLUCT; g_vfluct_settings = source_records::vfluct(); },
+         [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+        {"HarmonicsImmunity",
+         [] {
+             g_test_kind = KIND_HARM_IMMUNITY;
+             g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 0, 0, 0});
+         },
+         [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+        {"FlickerSimulation",
+         [] {
+             g_test_kind = KIND_FLICKER_SIMULATION;
+             g_flicker_simulation_settings = {};
+         },
+         [](ExportJob* job) { flicker_sim_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+    };
+    return all;
+}
+
+void type_details(const Script& s) {
+    g_eut_details = {};
+    std::strcpy(g_eut_details.brand, s.brand);
+    std::strcpy(g_eut_details.model, s.model);
+    std::strcpy(g_eut_details.serial, "S-1");
+    std::strcpy(g_eut_details.rated_voltage, "230");
+    std::strcpy(g_eut_details.operator_name, s.operator_name);
+    std::strcpy(g_eut_details.lab_name, s.lab);
+    std::strcpy(g_eut_details.location, s.location);
+    std::strcpy(g_eut_details.notes, s.notes);
+}
+
+class LettersFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = report_test::fresh_folder("letters_pdf_");
+        g_source_link = ConnectionRecord{};
+        std::strcpy(g_source_link.id_reply, "ORVANTA,TQA02,S9876,1.20");
+        g_source_link.connected = 1;
+        g_analyser_link = ConnectionRecord{};
+        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ55,A1234,v3.10");
+        g_analyser_link.model = MODEL_LMQ55;
+        export_outcome_reset();
+    }
+    void TearDown() override {
+        g_source_link = ConnectionRecord{};
+        g_analyser_link = ConnectionRecord{};
+        g_eut_details = {};
+        g_dips_configs.clear();
+        g_dcdips_setup = DcDipsSetup{};
+        g_flicker_phase_data[0] = FlickerPhaseData{};
+        g_flicker_settings = FlickerSettings{};
+        ih_settings_defaults();
+        g_flicker_simulation_settings = {};
+        pdf_set_font_folders({});
+        fs::remove_all(dir_);
+    }
+
+    // The first page of `family`'s report as pdftotext reads it.
+    std::string first_page(const Family& family, const std::string& name) {
+        family.arrange();
+        ExportJob job;
+        std::snprintf(job.path, sizeof job.path, "%s", (dir_ / (name + ".pdf")).c_str());
+        family.report(&job);
+        EXPECT_EQ(export_outcome_failure(), "");
+        const auto pages = pdf_reading::pages((dir_ / (name + (family.phase_document ? "_ph1.pdf" : ".pdf"))).string());
+        return pages.empty() ? "" : pages[0];
+    }
+
+    fs::path dir_;
+};
+
+class ReportLetters : public LettersFixture,
+                      public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(ReportLetters, EveryTypedTextReadsBackAsTyped) {
+    const Family& family = families()[std::get<0>(GetParam())];
+    const Script& script = kScripts[std::get<1>(GetParam())];
+    type_details(script);
+    const std::string page = first_page(family, std::string(family.name) + "_" + script.name);
+    ASSERT_FALSE(page.empty());
+    SCOPED_TRACE(page);
+
+    EXPECT_NE(page.find(std::string("Brand: ") + script.brand), std::string::npos);
+    EXPECT_NE(page.find(std::string("Model: ") + script.model), std::string::npos);
+    EXPECT_NE(page.find(script.notes), std::string::npos);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Operator", script.operator_name}, {"Lab Name", script.lab}, {"Location", script.location}};
+    for (const auto& [label, value] : rows) EXPECT_NE(line_with(page, label).find(value), std::string::npos) << label;
+    // Nothing is shown for a letter it was not typed as.
+    EXPECT_EQ(page.find("?"), std::string::npos);
+    EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+// On a machine without the Unicode faces each letter beyond the Western ones is a question mark,
+// and bytes that are no UTF-8 (a field cut inside a letter) a mark of their own: nothing is shown
+// as another letter, and the text after them stays.
+TEST_F(LettersFixture, WithoutUnicodeFacesALetterBeyondShowsAMarkAndABrokenTailItsOwn) {
+    const Family& dips = families()[3];
+    ASSERT_STREQ(dips.name, "Dips");
+    type_details(kScripts[2]);
+    std::strcpy(g_eut_details.lab_name, "C\xC3\xB4te-d'O\xC3");
+    std::strcpy(g_eut_details.location, "Zoë \xE2\x82 Bay");
+    std::string page = first_page(dips, "Faces");
+    EXPECT_NE(line_with(page, "Lab Name").find("Côte-d'O\xEF\xBF\xBD"), std::string::npos) << page;
+    EXPECT_NE(line_with(page, "Location").find("Zoë \xEF\xBF\xBD Bay"), std::string::npos) << page;
+
+    fs::create_directories(dir_ / "no_faces");
+    pdf_set_font_folders({(dir_ / "no_faces").string()});
+    page = first_page(dips, "NoFaces");
+    EXPECT_NE(page.find("Brand: ?????????"), std::string::npos) << page;            // Ηλεκτρική
+    EXPECT_NE(line_with(page, "Operator").find("??????? ??????"), std::string::npos) << page;
+    EXPECT_NE(line_with(page, "Lab Name").find("Côte-d'O?"), std::string::npos) << page;
+    EXPECT_NE(line_with(page, "Location").find("Zoë ? Bay"), std::string::npos) << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FamiliesAndScripts, ReportLetters,
+    ::testing::Combine(::testing::Range<std::size_t>(0, families().size()), ::testing::Range<std::size_t>(0, std::size(kScripts))),
+    [](const ::testing::TestParamInfo<ReportLetters::ParamType>& info) {
+        return std::string(families()[std::get<0>(info.param)].name) + "_" + kScripts[std::get<1>(info.param)].name;
+    });
+
+} // namespace
