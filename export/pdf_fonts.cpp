@@ -9,12 +9,10 @@
 #include <mutex>
 #include <system_error>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "comms/comms.h"
 #include "export/pdf_library.h"
 #include "export/truetype_outlines.h"
+#include "platform/memory_file.h"
 
 namespace {
 
@@ -56,22 +54,6 @@ std::uint32_t be32(const std::string& data, std::size_t at) {
     return be16(data, at) << 16 | be16(data, at + 2);
 }
 
-// A copy of a face kept in memory for the life of the program, under a name the library opens.
-std::string memory_file(const std::string& data) {
-    const int fd = memfd_create("caldrix-face", MFD_CLOEXEC);
-    if (fd < 0) return "";
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            return "";
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
 std::shared_ptr<const FaceFile> read_face_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::string data(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
@@ -82,7 +64,8 @@ std::shared_ptr<const FaceFile> read_face_file(const std::string& path) {
     file->load_path = path;
     std::string drawn_out;
     if (truetype_without_high_parts(data, drawn_out)) {
-        file->load_path = memory_file(drawn_out);
+        // Kept for the life of the program, under a name the library opens.
+        file->load_path = platform::memory_file(drawn_out);
         if (file->load_path.empty()) {
             // Still the letters' words, though some of them print without their glyphs.
             comms_log_write(("PDF: no copy of " + path + " for its composite letters\n").c_str());
