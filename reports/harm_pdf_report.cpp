@@ -65,6 +65,8 @@ struct HarmPdf {
     int count = 0;
 
     std::ostringstream& s() { return r.s(); }
+    // A new text whose number is in fixed notation with its own decimals, whatever came before.
+    std::ostream& fixed(int decimals) { return s() << std::fixed << std::setprecision(decimals); }
     std::string text() const { return r.text(); }
     double mean(int value) const { return count > 0 ? sums.values[value] / count : 0.0; }
     const HarmTestRecord& load_test(int n) { return stored.load(n); }
@@ -183,7 +185,8 @@ void HarmPdf::test_information() {
         else build(s());
         r.label_value(label, text());
     };
-    measured("Measured Power Factor", [&](std::ostream& o) { o << std::setprecision(4) << mean(HV_POWER_FACTOR); });
+    measured("Measured Power Factor",
+             [&](std::ostream& o) { o << std::fixed << std::setprecision(4) << mean(HV_POWER_FACTOR); });
     if (waveform_only) s() << "N/A";
     else s() << EngValue(harm_max_thd_all_tests(phase)) << "%";
     if (c_thd_kind(g_test_kind) && g_harmonics_settings.Class == 9) r.ns << " / " << EngValue(70.0) << "%";
@@ -209,7 +212,7 @@ void HarmPdf::test_settings() {
         s() << EngValue(hs.Watts) << "W";
         r.label_value("Specified Power", text());
         if (class_c_family(hs.Class)) {
-            s() << std::setprecision(4) << hs.PowerFactor;
+            fixed(4) << hs.PowerFactor;
             r.label_value("Specified Power Factor", text());
             s() << EngValue(hs.Amps) << "A";
             r.label_value("Specified Current", text());
@@ -236,7 +239,7 @@ void HarmPdf::test_settings() {
         int reference = three ? 400 : 230;
         if (hs.Class == 5 || hs.Class == 8) reference = 230;
         if (hs.Class == 2 && g_test_kind != 1 && g_test_kind != 6 && g_test_kind != 8) reference = 230;
-        s() << std::setprecision(2) << static_cast<double>(reference) / hs.VNom;
+        fixed(2) << static_cast<double>(reference) / hs.VNom;
         r.label_value("Vnom Ratio", text());
     }
     if (above16 && !waveform_only) {
@@ -449,7 +452,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         return text();
     };
     if (source_page) {
-        s() << std::setprecision(3) << held().voltage_thd[phase] << "%";
+        fixed(3) << held().voltage_thd[phase] << "%";
         block.push_back({"Voltage THDS", {text(), "", ""}});
     } else {
         const HarmTestRecord& t0 = held();
@@ -482,7 +485,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         block.push_back({"Current Crest Factor",
                          {eng("Average: ", ccf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_CURRENT_CREST], ""),
                           "Limit: N/A"}});
-        s() << std::setprecision(3) << t.current_thd[phase] << "%";
+        fixed(3) << t.current_thd[phase] << "%";
         block.push_back({"Current THDG", {text(), "", ""}});
         if (above16) block.push_back({"IREF Used", {eng("", iref, "A"), "", ""}});
     }
@@ -560,7 +563,7 @@ void HarmPdf::data_page(int n, bool source_page) {
             };
             auto percent = [&](double v) {
                 if (na || limit <= 0) return std::string("N/A");
-                s() << std::setprecision(2) << v << "%" << std::setprecision(5);
+                fixed(2) << v << "%" << std::setprecision(5);
                 return text();
             };
             cells.push_back(limit_cell(limit));

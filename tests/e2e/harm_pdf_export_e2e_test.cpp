@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "app/settings.h"
@@ -248,6 +249,45 @@ TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 5, "harm_pdf_source_data"));
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 6, "harm_pdf_source_graph"));
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, kPages, "harm_pdf_waveform"));
+}
+
+// A value out of the prefixes' range prints in scientific notation on its own: the data page of a
+// Class D test ends on the tiny peak of order 40, which has no limit, and every fixed-notation
+// value of the pages after it (the source page's THDS above all) keeps its own decimals.
+TEST_F(HarmPdfExport, EveryPageKeepsItsOwnNotationWhateverThePageBeforePrinted) {
+    start_bench("supply mains h3=3 h5=2\neut resistive power=500\n", kIdReply);
+    harmonics_settings(KIND_HARM_2014, 0.05);
+    g_harmonics_settings.Class = 4;
+    g_harmonics_settings.VerifySource = 2;
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+    wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
+               HARM_PDF_DEADLINE_MS);
+    const auto pages = export_pdf(1, 0);
+    ASSERT_EQ(pages.size(), 5u);
+    const std::string& data = pages[1];
+    const std::string& source = pages[3];
+    SCOPED_TRACE(data + "\f" + source);
+    const std::string last_order = pdf_reading::numbered_row(data, 40);
+    ASSERT_NE(last_order.find("e-1"), std::string::npos) << last_order;
+    ASSERT_NE(last_order.find("No Limit"), std::string::npos) << last_order;
+    const std::regex thdg("Current THDG +[0-9]+\\.[0-9]{3}%"), thds("Voltage THDS +([0-9]+\\.[0-9]{3})%");
+    EXPECT_TRUE(std::regex_search(line_with(data, "Current THDG"), thdg)) << line_with(data, "Current THDG");
+    std::smatch m;
+    const std::string thds_line = line_with(source, "Voltage THDS");
+    ASSERT_TRUE(std::regex_search(thds_line, m, thds)) << thds_line;
+    EXPECT_NEAR(std::stod(m[1]), std::sqrt(3.0 * 3.0 + 2.0 * 2.0), 0.1) << "the supply's distortion";
+    // The orders' percentages of their limits: two decimals each, in fixed notation.
+    const std::regex percent("[^ ]*%"), two_decimals("[0-9]+\\.[0-9]{2}%");
+    for (int n = 2; n <= 40; ++n) {
+        const std::string row = pdf_reading::numbered_row(data, n);
+        int cells = 0;
+        for (std::sregex_iterator i(row.begin(), row.end(), percent), end; i != end; ++i, ++cells)
+            EXPECT_TRUE(std::regex_match(i->str(), two_decimals)) << "order " << n << ": " << row;
+        EXPECT_EQ(cells, n % 2 == 0 ? 0 : 2) << row;  // Class D limits the odd orders alone
+    }
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 4, "harm_pdf_source_data_after_tiny_values"));
 }
 
 } // namespace
