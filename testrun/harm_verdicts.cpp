@@ -96,8 +96,10 @@ int harm_source_flags_or(const HarmTestRecord& test, int phase) {
     return w;
 }
 
+bool harm_source_verified() { return g_harmonics_settings.VerifySource >= VERIFY_SOURCE_ON; }
+
 bool harm_source_failed(const HarmTestRecord& test, int phase) {
-    if (g_harmonics_settings.VerifySource < VERIFY_SOURCE_ON) return false;
+    if (!harm_source_verified()) return false;
     if (phase < 0 || phase >= HARM_PHASES) return false;
     for (int i = 0; i < HARM_ORDERS; ++i)
         if (harm_flag_over(status_of(test.source_results[phase][i][HR_STATUS]))) return true;

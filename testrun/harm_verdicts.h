@@ -35,6 +35,8 @@ bool harm_phase_has_failed_order(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_flags(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_ex(int phase);
 int harm_source_flags_or(const HarmTestRecord& test, int phase);
+// Whether the test judges its supply source ("Evaluate source harmonics during the test?").
+bool harm_source_verified();
 bool harm_source_failed(const HarmTestRecord& test, int phase);
 // An order's status word as shown for a test: marked interrupted when the test was.
 int harm_shown_status(const HarmTestRecord& test, int status);

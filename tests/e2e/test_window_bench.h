@@ -31,6 +31,17 @@ protected:
         if (bench) bench->stop();
     }
 
+    // Ends a harmonics run still measuring, clears its test and closes the window, then stops the bench.
+    void close_harmonics_window() {
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(ui_wizard_test_window(), false);
+        g_harm_results_final = false;
+        g_test_exported = true;
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
+        stop_bench();
+    }
+
     // Ends a flicker run still measuring, clears its test and closes the window, then stops the bench.
     void close_flicker_window() {
         if (g_flicker_measure.thread) SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_RUN_ENDED, 1);
@@ -89,6 +100,11 @@ protected:
         g_flicker_settings.IgnorePST = 1;
         g_source_settings = SourceSettings{};
         g_show_test_complete = false;
+    }
+
+    // The harmonics run has ended and its test is judged.
+    static bool harmonics_judged() {
+        return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final;
     }
 
     // Delivers the window's posted messages until `done`, failing after `deadline_ms`.
