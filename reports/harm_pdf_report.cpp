@@ -24,6 +24,7 @@
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "wizard/eut_details.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr float kVerdictSize = 22.0f;
 constexpr float kNoteSize = 7.0f;
+constexpr std::size_t kVerdictLongest = 127;
 constexpr int kOrders = HARM_ORDERS;
 
 bool class_c_family(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
@@ -223,15 +225,7 @@ void HarmPdf::test_settings() {
         r.label_value("Specified IREF", text());
     }
     if (hs.Timed > 1) {
-        const double d = hs.Duration;
-        std::ostream& o = s();
-        o << std::setprecision(1);
-        if (g_multi_part_settings.multi_part) {
-            const int parts = g_multi_part_settings.fourth_part ? 4 : 3;
-            o << parts * d << " minutes (" << parts << " parts, " << d << (d == 1.0 ? " minute each)" : " minutes each)");
-        } else {
-            o << d << (d == 1.0 ? " minute" : " minutes ");
-        }
+        harm_write_test_duration(s(), stored, tests);
         r.label_value("Test Duration", text());
     }
     const bool three = kind_is_three_phase(g_test_kind);
@@ -282,19 +276,14 @@ void HarmPdf::verdict_and_notes() {
             load_test(n);
             word |= harm_phase_verdict_flags(held(), phase);
         }
-        const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
+        const bool cut_short = word & HARM_VERDICT_CUT_SHORT;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !cut_short) {
             verdict = "Phase " + std::to_string(phase + 1) + ": " + g_ui_text[2650];
         } else {
-            char out[HARM_VERDICT_TEXT_SIZE];
-            harm_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr, out, phase,
-                              false);
-            verdict = std::string(out).substr(0, 127);
-            const std::size_t first = verdict.find('&');
-            const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
-            if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
+            verdict = harm_report_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr,
+                                               phase, kVerdictLongest);
             // A test cut short that failed nothing yet is no pass and no failure.
-            colour = verdict.rfind("FAIL") == std::string::npos && interrupted ? PDF_UNDECIDED : PDF_FAIL;
+            colour = verdict.rfind("FAIL") == std::string::npos && cut_short ? PDF_UNDECIDED : PDF_FAIL;
         }
         if (repeat && repeat_failed) verdict += " *";
     }

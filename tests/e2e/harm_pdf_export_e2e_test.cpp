@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_test_length.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
@@ -44,13 +45,7 @@ protected:
     }
 
     void TearDown() override {
-        g_harm_measure.running = false;
-        harm_measure_thread_join();
-        harm_test_clear(ui_wizard_test_window(), false);
-        g_harm_results_final = false;
-        g_test_exported = true;
-        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
-        stop_bench();
+        close_harmonics_window();
         std::copy(saved_block_.begin(), saved_block_.end(), g_waveform_analysis_block);
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
@@ -160,6 +155,7 @@ TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
     ASSERT_EQ(pages.size(), 3u);
     SCOPED_TRACE(pages[0] + "\f" + pages[1]);
     EXPECT_NE(pages[0].find("Ph:1 Page 1/3"), std::string::npos);
+    EXPECT_EQ(line_with(pages[0], "Test Duration").find("stopped early"), std::string::npos) << "a whole test";
     EXPECT_NE(pages[0].find("Caldrix v2_7"), std::string::npos);
     for (const char* part : {"Instrumentation Details", "Measurement Equipment", "Controlled manually",
                              "Brand: Lumen", "Test Information", "User: 230.000V", "Test Settings", "Class A",
@@ -262,8 +258,7 @@ TEST_F(HarmPdfExport, EveryPageKeepsItsOwnNotationWhateverThePageBeforePrinted) 
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
-    wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
-               HARM_PDF_DEADLINE_MS);
+    wait_until(harmonics_judged, HARM_PDF_DEADLINE_MS);
     const auto pages = export_pdf(1, 0);
     ASSERT_EQ(pages.size(), 5u);
     const std::string& data = pages[1];
@@ -288,6 +283,28 @@ TEST_F(HarmPdfExport, EveryPageKeepsItsOwnNotationWhateverThePageBeforePrinted) 
         EXPECT_EQ(cells, n % 2 == 0 ? 0 : 2) << row;  // Class D limits the odd orders alone
     }
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 4, "harm_pdf_source_data_after_tiny_values"));
+}
+
+// A timed test stopped before its time: the summary gives the length its records measured beside
+// the set duration, and its verdict never reads as a whole test's pass.
+TEST_F(HarmPdfExport, ATestStoppedEarlyGivesTheLengthItMeasured) {
+    start_bench("supply mains\neut resistive power=500\n", kIdReply);
+    harmonics_settings(KIND_HARM_2014, 0.2);
+    run_harmonics_stopped_early(10, HARM_PDF_DEADLINE_MS);
+    const double measured_s = static_cast<double>(harm_measured_length_ms(*g_current_test)) / 1000.0;
+    const auto pages = export_pdf(1, 0);
+    ASSERT_EQ(pages.size(), 3u);
+    SCOPED_TRACE(pages[0]);
+    std::smatch m;
+    const std::string duration = line_with(pages[0], "Test Duration");
+    ASSERT_TRUE(std::regex_search(duration, m, std::regex("0\\.2 minutes; stopped early after ([0-9]+\\.[0-9]{3}) s")))
+        << duration;
+    EXPECT_NEAR(std::stod(m[1]), measured_s, 0.001);
+    EXPECT_GT(measured_s, 1.5);
+    EXPECT_LT(measured_s, 6.0);
+    EXPECT_NE(line_with(pages[0], "Phase 1: INCOMPLETE"), "");
+    EXPECT_EQ(pages[0].find("PASS"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 1, "harm_pdf_summary_stopped_early"));
 }
 
 } // namespace
