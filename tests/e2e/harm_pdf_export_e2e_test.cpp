@@ -92,6 +92,22 @@ protected:
         ASSERT_EQ(g_harm_test_count, 3);
     }
 
+    // Two whole tests of a series planned for two, of the same equipment.
+    void run_two_tests(const std::string& lab, int harm_class) {
+        start_bench(lab, kIdReply);
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Class = harm_class;
+        g_harmonics_settings.Repeatability = 2;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        for (int n = 1; n <= 2; ++n) {
+            ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
+            SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+            wait_until(harmonics_judged, HARM_PDF_DEADLINE_MS);
+        }
+        ASSERT_EQ(g_harm_test_count, 2);
+    }
+
     // The waveform window's analysis of a phase 1 capture whose current leads by 35 degrees.
     static void analyse_waveform() {
         constexpr double pi = 3.14159265358979323846;
@@ -245,6 +261,25 @@ TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 5, "harm_pdf_source_data"));
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 6, "harm_pdf_source_graph"));
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, kPages, "harm_pdf_waveform"));
+}
+
+// Two runs of the same equipment agree: every order of the repeatability page is within its
+// allowance or below its minimum, and the summary carries no repeatability failure.
+TEST_F(HarmPdfExport, TwoRunsOfTheSameEquipmentPassRepeatability) {
+    run_two_tests("supply mains\neut rectifier power=300\n", 4);  // Class D
+    const auto pages = export_pdf(1, 0);
+    ASSERT_GE(pages.size(), 2u);
+    SCOPED_TRACE(pages[1]);
+    EXPECT_NE(pages[1].find("Repeatability Harmonics Data"), std::string::npos);
+    for (int n = 2; n <= 40; ++n) {
+        const std::string row = pdf_reading::numbered_row(pages[1], n);
+        ASSERT_FALSE(row.empty()) << "order " << n;
+        EXPECT_EQ(row.find("FAIL"), std::string::npos) << row;
+    }
+    const std::string verdict = line_with(pages[0], "Phase 1: ");
+    EXPECT_EQ(verdict.find('*'), std::string::npos) << verdict;
+    EXPECT_EQ(pages[0].find("failed to pass the repeatability limits"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 2, "harm_pdf_repeatability_same_equipment"));
 }
 
 // A value out of the prefixes' range prints in scientific notation on its own: the data page of a
