@@ -204,7 +204,10 @@ std::ostream& operator<<(std::ostream& os, const EngValue& v) {
     } else {
         const Scaled s = std::isfinite(v.value) ? scale(v.value) : Scaled{0, k_highest_prefix_power + 3, 0};
         if (!has_prefix(s.power) || v.scientific) {
+            // The value alone is scientific: a report's later numbers keep the stream's notation.
+            const std::ios::fmtflags notation = os.flags() & std::ios::floatfield;
             os << std::scientific << v.value;
+            os.setf(notation, std::ios::floatfield);
         } else {
             if (v.value < 0) os << '-';
             os << std::fixed << std::setprecision(v.precision) << s.mantissa << prefix_of(s.power);

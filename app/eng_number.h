@@ -17,7 +17,9 @@ double round_up_one_digit(double x);
 // True when |b| lies within |a| +/- |a| / c.
 bool within_tolerance(double a, double b, double c);
 
-// A computed value streamed as mantissa with three decimals and prefix: 1.234k, 50.000.
+// A computed value streamed as mantissa with three decimals and prefix: 1.234k, 50.000. Out of the
+// prefixes' range it goes out in scientific notation, which, like its precision, it does not leave
+// on the stream.
 struct EngValue {
     double value;
     std::int32_t precision;

@@ -122,16 +122,19 @@ void write_inrush_block(std::ostream& out, int phases) {
 
 } // namespace
 
-void export_flicker_text(const char* path) {
+bool export_flicker_text(const char* path) {
     if (!path || !*path) {
         MessageBoxA(nullptr, "Invalid export location", "Export Error", MB_OK | MB_ICONWARNING);
-        return;
+        return false;
     }
     const bool inrush = g_inrush_summary.test_count > 0;
     const bool inrush_only = inrush && completed_periods(0) == 0;
     const int phases = flicker_phase_count(g_test_kind);
     ReportFile out(path);
-    if (!out.is_open()) return;
+    if (!out.is_open()) {
+        text_export_failed(path);
+        return false;
+    }
     imbue_number_format(out, g_num_format_type);
     out.setf(std::ios::scientific, std::ios::floatfield);
     out.precision(5);
@@ -147,9 +150,7 @@ void export_flicker_text(const char* path) {
             write_inrush_block(out, phases);
         }
     }
-    // Like a file that cannot be created, one that cannot be written whole is not reported; the
-    // earlier file of that name stays as it was.
-    out.commit();
+    return text_export_commit(out, path);
 }
 
 void export_flicker_text_entry(const char* path, const char*, int) {

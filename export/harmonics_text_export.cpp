@@ -27,6 +27,7 @@ constexpr double kNotApplicableBelowWatts = 75.0;
 constexpr int kStatusWidth = 10;
 constexpr int kDataDecimals = 15;
 constexpr int kClassWordBase = 712;
+constexpr char kSourceNotTested[] = "NOT TESTED";
 
 bool within_specified(double specified, double measured) {
     return specified >= kSpecifiedLow * measured && specified <= kSpecifiedHigh * measured;
@@ -73,9 +74,21 @@ bool not_applicable(const HarmTestRecord& test, int phase) {
     return watts < kNotApplicableBelowWatts;
 }
 
+// A source never judged has no results: its rows say so rather than pass.
+void write_source_not_tested(std::ostream& out, int test_number, int phase) {
+    for (int k = 0; k < HARM_ORDERS; ++k)
+        out << k + 1 << kTextGap10 << test_number << kTextGap10 << phase + 1 << kTextGap10
+            << text_padded(kSourceNotTested, kStatusWidth) << "\tN/A\tN/A\tN/A\n";
+}
+
 void write_results(std::ostream& out, int test_number, int phases, bool source) {
     const HarmTestRecord& test = *g_current_test;
     for (int p = 0; p < phases; ++p) {
+        if (source && !harm_source_verified()) {
+            write_source_not_tested(out, test_number, p);
+            out << '\n';
+            continue;
+        }
         const bool marked = !source && not_applicable(test, p);
         const auto& table = source ? test.source_results[p] : test.results[p];
         for (int k = 0; k < HARM_ORDERS; ++k) {
@@ -97,10 +110,13 @@ void write_results(std::ostream& out, int test_number, int phases, bool source) 
 
 } // namespace
 
-void export_harmonics_text(const char* path, const char* results_path, int) {
-    if (!path || !*path || !results_path || !*results_path) return;
+bool export_harmonics_text(const char* path, const char* results_path, int) {
+    if (!path || !*path || !results_path || !*results_path) return false;
     ReportFile out(path);
-    if (!out.is_open()) return;
+    if (!out.is_open()) {
+        text_export_failed(path);
+        return false;
+    }
     imbue_number_format(out, g_num_format_type);
     out.setf(std::ios::scientific, std::ios::floatfield);
     out.precision(5);
@@ -125,7 +141,5 @@ void export_harmonics_text(const char* path, const char* results_path, int) {
         g_current_test = &g_harm_loaded_test;
         write_results(out, n, phases, true);
     }
-    // Like a file that cannot be created, one that cannot be written whole is not reported; the
-    // earlier file of that name stays as it was.
-    out.commit();
+    return text_export_commit(out, path);
 }

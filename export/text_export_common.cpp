@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/dates.h"
+#include "export/report_file.h"
+#include "platform/winapi.h"
 
 std::string text_time_of_day(std::uint64_t ms) {
     // Stamps may carry their date; the exports show the time of day, as the tables do.
@@ -17,4 +19,15 @@ std::string text_time_of_day(std::uint64_t ms) {
 
 std::string text_padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+void text_export_failed(const std::string& path) {
+    const std::string text = "Export Failed: the report could not be saved at " + path;
+    MessageBoxA(nullptr, text.c_str(), "Export Error", MB_OK | MB_ICONERROR);
+}
+
+bool text_export_commit(ReportFile& out, const std::string& path) {
+    if (out.commit()) return true;
+    text_export_failed(path);
+    return false;
 }

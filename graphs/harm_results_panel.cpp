@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "app/eng_number.h"
@@ -17,6 +18,7 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "wizard/test_kinds.h"
@@ -188,12 +190,26 @@ void harmonic_tile(Panel& p, Tile& t, int n) {
     else t.colour(k_pass);
 }
 
-// A test cut short by a device fault passes nothing: it was judged on the records taken.
-void interrupted_tile(Tile& t) {
-    t.value = "INTERRUPTED";
+// A test cut short by a device fault, or stopped before its time, passes nothing: it was judged on
+// the records taken.
+void cut_short_tile(Tile& t, const HarmTestRecord& test) {
     t.colour(k_orange);
-    t.hint = "The test was interrupted by an instrument fault and is judged on the records taken";
+    if (test.interrupted) {
+        t.value = "INTERRUPTED";
+        t.hint = "The test was interrupted by an instrument fault and is judged on the records taken";
+        return;
+    }
+    t.value = "INCOMPLETE";
+    std::ostringstream hint;
+    hint << "The test was stopped after ";
+    harm_write_length(hint, harm_measured_length_ms(test));
+    hint << " of its ";
+    harm_write_set_duration(hint);
+    hint << " and is judged on the records taken";
+    t.hint = hint.str();
 }
+
+bool cut_short(const HarmTestRecord& test) { return harm_shown_status(test, 0) & HARM_VERDICT_CUT_SHORT; }
 
 void harmonics_verdict_tile(const Panel& p, Tile& t) {
     const int flags = harm_phase_verdict_flags(*p.test, p.phase);
@@ -210,8 +226,8 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
         else t.hint = "Fail - Unknown";
         return;
     }
-    if (flags & HARM_VERDICT_INTERRUPTED) {
-        interrupted_tile(t);
+    if (flags & HARM_VERDICT_CUT_SHORT) {
+        cut_short_tile(t, *p.test);
         return;
     }
     t.value = "PASS";
@@ -220,8 +236,8 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
 }
 
 void source_tile(const Panel& p, Tile& t) {
-    if (!harm_source_failed(*p.test, p.phase) && p.test->interrupted) {
-        interrupted_tile(t);
+    if (!harm_source_failed(*p.test, p.phase) && cut_short(*p.test)) {
+        cut_short_tile(t, *p.test);
         return;
     }
     if (!harm_source_failed(*p.test, p.phase)) {

@@ -35,6 +35,7 @@
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "wizard/eut_details.h"
@@ -436,15 +437,7 @@ void HarmReport::additional_information() {
     excel_harm_row_label_value(sheet, row, 1, 5, 13, "Peak Current Range", range);
     if (hs.Timed > 1) {
         clear();
-        s().precision(1);
-        const double d = hs.Duration;
-        if (g_multi_part_settings.multi_part) {
-            const int parts = g_multi_part_settings.fourth_part ? 4 : 3;
-            s() << parts * d << " minutes (" << parts << " parts, " << d << (d == 1.0 ? " minute each)" : " minutes each)");
-        } else {
-            s() << d << (d == 1.0 ? " minute" : " minutes ");
-        }
-        s().precision(5);
+        harm_write_test_duration(s(), stored, tests);
         excel_harm_row_label_value(sheet, row, 1, 5, 13, "Test Duration", text().c_str());
     }
 }
@@ -504,19 +497,14 @@ void HarmReport::details_and_verdict() {
         // The waveform only judges the phase 1 workbook, the one that carries its page.
         const bool judged = waveform && phase == 0;
         const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
-        const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
+        const bool cut_short = word & HARM_VERDICT_CUT_SHORT;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !cut_short) {
             verdict = "Phase " + std::to_string(phase + 1) + ": PASS";
         } else {
-            char out[HARM_VERDICT_TEXT_SIZE];
-            harm_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr, out, phase,
-                              false);
-            verdict = out;
-            const std::size_t first = verdict.find('&');
-            const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
-            if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
+            verdict = harm_report_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr,
+                                               phase, HARM_VERDICT_TEXT_SIZE);
             // A test cut short that failed nothing yet is no pass and no failure.
-            colour = verdict.find("FAIL") == std::string::npos && interrupted ? kPurple : kRed;
+            colour = verdict.find("FAIL") == std::string::npos && cut_short ? kPurple : kRed;
         }
         if (repeat && repeat_failed) verdict += " *";
     }

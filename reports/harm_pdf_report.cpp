@@ -24,6 +24,7 @@
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "wizard/eut_details.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr float kVerdictSize = 22.0f;
 constexpr float kNoteSize = 7.0f;
+constexpr std::size_t kVerdictLongest = 127;
 constexpr int kOrders = HARM_ORDERS;
 
 bool class_c_family(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
@@ -65,6 +67,8 @@ struct HarmPdf {
     int count = 0;
 
     std::ostringstream& s() { return r.s(); }
+    // A new text whose number is in fixed notation with its own decimals, whatever came before.
+    std::ostream& fixed(int decimals) { return s() << std::fixed << std::setprecision(decimals); }
     std::string text() const { return r.text(); }
     double mean(int value) const { return count > 0 ? sums.values[value] / count : 0.0; }
     const HarmTestRecord& load_test(int n) { return stored.load(n); }
@@ -183,7 +187,8 @@ void HarmPdf::test_information() {
         else build(s());
         r.label_value(label, text());
     };
-    measured("Measured Power Factor", [&](std::ostream& o) { o << std::setprecision(4) << mean(HV_POWER_FACTOR); });
+    measured("Measured Power Factor",
+             [&](std::ostream& o) { o << std::fixed << std::setprecision(4) << mean(HV_POWER_FACTOR); });
     if (waveform_only) s() << "N/A";
     else s() << EngValue(harm_max_thd_all_tests(phase)) << "%";
     if (c_thd_kind(g_test_kind) && g_harmonics_settings.Class == 9) r.ns << " / " << EngValue(70.0) << "%";
@@ -209,7 +214,7 @@ void HarmPdf::test_settings() {
         s() << EngValue(hs.Watts) << "W";
         r.label_value("Specified Power", text());
         if (class_c_family(hs.Class)) {
-            s() << std::setprecision(4) << hs.PowerFactor;
+            fixed(4) << hs.PowerFactor;
             r.label_value("Specified Power Factor", text());
             s() << EngValue(hs.Amps) << "A";
             r.label_value("Specified Current", text());
@@ -220,15 +225,7 @@ void HarmPdf::test_settings() {
         r.label_value("Specified IREF", text());
     }
     if (hs.Timed > 1) {
-        const double d = hs.Duration;
-        std::ostream& o = s();
-        o << std::setprecision(1);
-        if (g_multi_part_settings.multi_part) {
-            const int parts = g_multi_part_settings.fourth_part ? 4 : 3;
-            o << parts * d << " minutes (" << parts << " parts, " << d << (d == 1.0 ? " minute each)" : " minutes each)");
-        } else {
-            o << d << (d == 1.0 ? " minute" : " minutes ");
-        }
+        harm_write_test_duration(s(), stored, tests);
         r.label_value("Test Duration", text());
     }
     const bool three = kind_is_three_phase(g_test_kind);
@@ -236,7 +233,7 @@ void HarmPdf::test_settings() {
         int reference = three ? 400 : 230;
         if (hs.Class == 5 || hs.Class == 8) reference = 230;
         if (hs.Class == 2 && g_test_kind != 1 && g_test_kind != 6 && g_test_kind != 8) reference = 230;
-        s() << std::setprecision(2) << static_cast<double>(reference) / hs.VNom;
+        fixed(2) << static_cast<double>(reference) / hs.VNom;
         r.label_value("Vnom Ratio", text());
     }
     if (above16 && !waveform_only) {
@@ -279,19 +276,14 @@ void HarmPdf::verdict_and_notes() {
             load_test(n);
             word |= harm_phase_verdict_flags(held(), phase);
         }
-        const bool interrupted = word & HARM_VERDICT_INTERRUPTED;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !interrupted) {
+        const bool cut_short = word & HARM_VERDICT_CUT_SHORT;
+        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !cut_short) {
             verdict = "Phase " + std::to_string(phase + 1) + ": " + g_ui_text[2650];
         } else {
-            char out[HARM_VERDICT_TEXT_SIZE];
-            harm_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr, out, phase,
-                              false);
-            verdict = std::string(out).substr(0, 127);
-            const std::size_t first = verdict.find('&');
-            const std::size_t second = first == std::string::npos ? first : verdict.find('&', first + 1);
-            if (second != std::string::npos) verdict = verdict.substr(0, second) + "& MORE";
+            verdict = harm_report_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr,
+                                               phase, kVerdictLongest);
             // A test cut short that failed nothing yet is no pass and no failure.
-            colour = verdict.rfind("FAIL") == std::string::npos && interrupted ? PDF_UNDECIDED : PDF_FAIL;
+            colour = verdict.rfind("FAIL") == std::string::npos && cut_short ? PDF_UNDECIDED : PDF_FAIL;
         }
         if (repeat && repeat_failed) verdict += " *";
     }
@@ -449,7 +441,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         return text();
     };
     if (source_page) {
-        s() << std::setprecision(3) << held().voltage_thd[phase] << "%";
+        fixed(3) << held().voltage_thd[phase] << "%";
         block.push_back({"Voltage THDS", {text(), "", ""}});
     } else {
         const HarmTestRecord& t0 = held();
@@ -482,7 +474,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         block.push_back({"Current Crest Factor",
                          {eng("Average: ", ccf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_CURRENT_CREST], ""),
                           "Limit: N/A"}});
-        s() << std::setprecision(3) << t.current_thd[phase] << "%";
+        fixed(3) << t.current_thd[phase] << "%";
         block.push_back({"Current THDG", {text(), "", ""}});
         if (above16) block.push_back({"IREF Used", {eng("", iref, "A"), "", ""}});
     }
@@ -560,7 +552,7 @@ void HarmPdf::data_page(int n, bool source_page) {
             };
             auto percent = [&](double v) {
                 if (na || limit <= 0) return std::string("N/A");
-                s() << std::setprecision(2) << v << "%" << std::setprecision(5);
+                fixed(2) << v << "%" << std::setprecision(5);
                 return text();
             };
             cells.push_back(limit_cell(limit));

@@ -495,7 +495,10 @@ bool phase_chosen(int phase) { return (g_export_options.phases & (1 << phase)) !
 void test_export_harmonics(HWND window, int target) {
     g_export_options.report_title[0] = '\0';
     switch (target) {
-        case EXPORT_TEXT: export_harmonics_text(g_export_path, g_harm_results_path, 1); break;
+        case EXPORT_TEXT:
+            // A text file that could not be written leaves the test unexported.
+            if (!export_harmonics_text(g_export_path, g_harm_results_path, 1)) return;
+            break;
         case EXPORT_EXCEL:
             for (int phase = 0; phase < PHASE_COUNT; ++phase)
                 if (phase_chosen(phase))
@@ -520,7 +523,9 @@ void test_export_harmonics(HWND window, int target) {
 
 void test_export_flicker(HWND window, int target) {
     switch (target) {
-        case EXPORT_TEXT: export_flicker_text(g_export_path); break;
+        case EXPORT_TEXT:
+            if (!export_flicker_text(g_export_path)) return;
+            break;
         case EXPORT_EXCEL:
             for (int phase = 0; phase < PHASE_COUNT; ++phase)
                 if (phase_chosen(phase))

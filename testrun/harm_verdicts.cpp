@@ -10,6 +10,7 @@
 #include "app/ui_text.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
+#include "testrun/harm_test_length.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -34,6 +35,11 @@ constexpr int UI_TEXT_POHC_LONG = 936;
 int status_of(double stored) { return clamp_to<int>(stored); }
 
 bool class_is_a(int cls) { return cls == HARM_CLASS_A || cls == HARM_CLASS_A_600W; }
+
+// A fault is named before an early stop: a faulted run ends early anyway.
+const char* cut_short_word(int verdict) {
+    return (verdict & HARM_VERDICT_INTERRUPTED) ? "INTERRUPTED" : "INCOMPLETE";
+}
 
 }  // namespace
 
@@ -84,7 +90,8 @@ int harm_phase_verdict_flags(const HarmTestRecord& test, int phase) {
 }
 
 int harm_shown_status(const HarmTestRecord& test, int status) {
-    return test.interrupted ? status | HARM_VERDICT_INTERRUPTED : status;
+    if (test.interrupted) return status | HARM_VERDICT_INTERRUPTED;
+    return harm_test_ended_early(test) ? status | HARM_VERDICT_INCOMPLETE : status;
 }
 
 int harm_phase_verdict_ex(int phase) { return harm_phase_verdict_flags(*g_current_test, phase); }
@@ -96,8 +103,10 @@ int harm_source_flags_or(const HarmTestRecord& test, int phase) {
     return w;
 }
 
+bool harm_source_verified() { return g_harmonics_settings.VerifySource >= VERIFY_SOURCE_ON; }
+
 bool harm_source_failed(const HarmTestRecord& test, int phase) {
-    if (g_harmonics_settings.VerifySource < VERIFY_SOURCE_ON) return false;
+    if (!harm_source_verified()) return false;
     if (phase < 0 || phase >= HARM_PHASES) return false;
     for (int i = 0; i < HARM_ORDERS; ++i)
         if (harm_flag_over(status_of(test.source_results[phase][i][HR_STATUS]))) return true;
@@ -178,9 +187,9 @@ char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t*
         else if (source_over) add("SOURCE");
         else if (source_vcf) add("SOURCE (VCF)");
         else if (waveform_failed) add("WAVEFORM");
-        if (verdict & HARM_VERDICT_INTERRUPTED) text += " (INTERRUPTED)";
-    } else if (verdict & HARM_VERDICT_INTERRUPTED) {
-        text += "INTERRUPTED";
+        if (verdict & HARM_VERDICT_CUT_SHORT) text += std::string(" (") + cut_short_word(verdict) + ")";
+    } else if (verdict & HARM_VERDICT_CUT_SHORT) {
+        text += cut_short_word(verdict);
     } else {
         text += "PASS";
         const bool stl = verdict & HARM_STATUS_STL;
@@ -194,4 +203,24 @@ char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t*
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return out;
+}
+
+std::string harm_report_verdict_text(int verdict, const int* source_word, const std::uint8_t* waveform_pass, int phase,
+                                     std::size_t longest) {
+    char out[HARM_VERDICT_TEXT_SIZE];
+    harm_verdict_text(verdict, source_word, waveform_pass, out, phase, false);
+    std::string text = out;
+    std::string mark;
+    if (verdict & HARM_VERDICT_CUT_SHORT) {
+        mark = std::string(" (") + cut_short_word(verdict) + ")";
+        if (text.size() > mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
+            text.erase(text.size() - mark.size());
+        else
+            mark.clear();  // a text that is the mark alone
+    }
+    text = text.substr(0, longest);
+    const std::size_t first = text.find('&');
+    const std::size_t second = first == std::string::npos ? first : text.find('&', first + 1);
+    if (second != std::string::npos) text = text.substr(0, second) + "& MORE";
+    return text + mark;
 }

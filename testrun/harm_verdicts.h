@@ -2,7 +2,9 @@
 // of its supply source, and the verdict text the screens and reports print.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "testrun/harm_test_record.h"
 
@@ -17,7 +19,10 @@ enum HarmStatusBit : int {
     HARM_VERDICT_PWHC = 0x40,      // mean PWHC above the IEC 61000-3-12 limit
     HARM_VERDICT_THD = 0x80,       // "Class C - THD": distortion above 70 %
     HARM_VERDICT_INTERRUPTED = 0x100,  // the run was cut short: what would pass reads "INTERRUPTED"
+    HARM_VERDICT_INCOMPLETE = 0x200,   // a timed run stopped before its time: what would pass reads "INCOMPLETE"
 };
+// A test cut short either way is judged on the records taken and never passes.
+inline constexpr int HARM_VERDICT_CUT_SHORT = HARM_VERDICT_INTERRUPTED | HARM_VERDICT_INCOMPLETE;
 
 // The verdicts of the test last finished or loaded, one word per phase. A source word of -1
 // means the source failed on its voltage crest factor alone.
@@ -35,8 +40,11 @@ bool harm_phase_has_failed_order(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_flags(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_ex(int phase);
 int harm_source_flags_or(const HarmTestRecord& test, int phase);
+// Whether the test judges its supply source ("Evaluate source harmonics during the test?").
+bool harm_source_verified();
 bool harm_source_failed(const HarmTestRecord& test, int phase);
-// An order's status word as shown for a test: marked interrupted when the test was.
+// An order's status word as shown for a test: marked interrupted when a fault cut it short, else
+// incomplete when it was stopped before its time.
 int harm_shown_status(const HarmTestRecord& test, int status);
 void harm_phase_verdicts_update();
 
@@ -54,3 +62,7 @@ inline constexpr int HARM_VERDICT_TEXT_SIZE = 512;
 // characters; the source word and the waveform byte are given only when they were judged.
 char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t* waveform_pass, char* out, int phase,
                         bool short_words);
+// The verdict line of a report: the verdict text with what fails past its first two words told as
+// "& MORE", the mark of a test cut short kept, at most `longest` characters before that mark.
+std::string harm_report_verdict_text(int verdict, const int* source_word, const std::uint8_t* waveform_pass, int phase,
+                                     std::size_t longest);

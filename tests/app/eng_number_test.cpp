@@ -107,6 +107,25 @@ TEST(EngValueTest, Cases) {
     EXPECT_EQ(stream(forced, 2), "1.23e+03");
 }
 
+// A report's stream is fixed: a value out of the prefixes' range is scientific on its own, and the
+// numbers after it keep the stream's notation.
+TEST(EngValueTest, AScientificValueLeavesTheStreamsNotation) {
+    struct Case {
+        std::ios::fmtflags notation;
+        const char* expected;
+    } cases[] = {
+        {std::ios::fixed, "5.000e-13 0.487 2.000m 0.487"},
+        {std::ios::fmtflags{}, "5.000e-13 0.487 2.000m 0.487"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream os;
+        os.setf(c.notation, std::ios::floatfield);
+        os.precision(3);
+        os << EngValue(5e-13) << ' ' << 0.4866 << ' ' << EngValue(0.002) << ' ' << 0.4866;
+        EXPECT_EQ(os.str(), c.expected);
+    }
+}
+
 TEST(EngTextTest, ParsesTypedQuantities) {
     struct Case {
         const char* text;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "platform/platform.h"
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_test_length.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/support/isolation.h"
@@ -38,13 +41,7 @@ constexpr int kEarlyStopRecords = 2;
 class HarmExcelExport : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
-        g_harm_measure.running = false;
-        harm_measure_thread_join();
-        harm_test_clear(ui_wizard_test_window(), false);
-        g_harm_results_final = false;
-        g_test_exported = true;
-        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
-        stop_bench();
+        close_harmonics_window();
         test_isolation::restore_com_dir();
         fs::remove_all(out_);
         WizardFixture::TearDown();
@@ -289,6 +286,26 @@ TEST_F(HarmExcelExport, ASeriesOfTestsGivesARepeatabilityPageThatAgreesWithEachT
         const std::string r = std::to_string(19 + n);
         EXPECT_LT(amps(value(lines, H, averages[2] + r)), amps(value(lines, H, averages[0] + r))) << n;
     }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
+}
+
+// A timed test stopped before its time: the workbook gives the length its records measured beside
+// the set duration, and its verdict, in purple, is no pass.
+TEST_F(HarmExcelExport, ATestStoppedEarlyGivesTheLengthItMeasured) {
+    start_bench("supply mains\neut resistive power=500\n");
+    harmonics_settings(KIND_HARM_2014, 0.2);
+    run_harmonics_stopped_early(10, HARM_EXCEL_DEADLINE_MS);
+    std::ostringstream measured;
+    const double measured_s = static_cast<double>(harm_measured_length_ms(*g_current_test)) / 1000.0;
+    measured << std::fixed << std::setprecision(3) << measured_s;
+    const auto lines = export_phase(0);
+    std::string all;
+    for (const auto& l : lines) all += l.substr(0, 120) + "\n";
+    SCOPED_TRACE(all);
+    EXPECT_TRUE(any(lines, "'Test Duration'"));
+    EXPECT_TRUE(any(lines, "'0.2 minutes; stopped early after " + measured.str() + " s'"));
+    EXPECT_TRUE(any(lines, "'Phase 1: INCOMPLETE'", "font=" + std::string("7030A0")));
+    EXPECT_FALSE(any(lines, "'Phase 1: PASS'"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
 

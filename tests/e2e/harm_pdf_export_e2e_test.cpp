@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "app/settings.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_test_length.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
@@ -43,13 +45,7 @@ protected:
     }
 
     void TearDown() override {
-        g_harm_measure.running = false;
-        harm_measure_thread_join();
-        harm_test_clear(ui_wizard_test_window(), false);
-        g_harm_results_final = false;
-        g_test_exported = true;
-        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
-        stop_bench();
+        close_harmonics_window();
         std::copy(saved_block_.begin(), saved_block_.end(), g_waveform_analysis_block);
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
@@ -94,6 +90,22 @@ protected:
                        HARM_PDF_DEADLINE_MS);
         }
         ASSERT_EQ(g_harm_test_count, 3);
+    }
+
+    // Two whole tests of a series planned for two, of the same equipment.
+    void run_two_tests(const std::string& lab, int harm_class) {
+        start_bench(lab, kIdReply);
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Class = harm_class;
+        g_harmonics_settings.Repeatability = 2;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        for (int n = 1; n <= 2; ++n) {
+            ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
+            SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+            wait_until(harmonics_judged, HARM_PDF_DEADLINE_MS);
+        }
+        ASSERT_EQ(g_harm_test_count, 2);
     }
 
     // The waveform window's analysis of a phase 1 capture whose current leads by 35 degrees.
@@ -159,6 +171,7 @@ TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
     ASSERT_EQ(pages.size(), 3u);
     SCOPED_TRACE(pages[0] + "\f" + pages[1]);
     EXPECT_NE(pages[0].find("Ph:1 Page 1/3"), std::string::npos);
+    EXPECT_EQ(line_with(pages[0], "Test Duration").find("stopped early"), std::string::npos) << "a whole test";
     EXPECT_NE(pages[0].find("Caldrix v2_7"), std::string::npos);
     for (const char* part : {"Instrumentation Details", "Measurement Equipment", "Controlled manually",
                              "Brand: Lumen", "Test Information", "User: 230.000V", "Test Settings", "Class A",
@@ -248,6 +261,85 @@ TEST_F(HarmPdfExport, ASeriesWithSourceAndWaveformGivesEveryPageInOrder) {
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 5, "harm_pdf_source_data"));
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 6, "harm_pdf_source_graph"));
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, kPages, "harm_pdf_waveform"));
+}
+
+// Two runs of the same equipment agree: every order of the repeatability page is within its
+// allowance or below its minimum, and the summary carries no repeatability failure.
+TEST_F(HarmPdfExport, TwoRunsOfTheSameEquipmentPassRepeatability) {
+    run_two_tests("supply mains\neut rectifier power=300\n", 4);  // Class D
+    const auto pages = export_pdf(1, 0);
+    ASSERT_GE(pages.size(), 2u);
+    SCOPED_TRACE(pages[1]);
+    EXPECT_NE(pages[1].find("Repeatability Harmonics Data"), std::string::npos);
+    for (int n = 2; n <= 40; ++n) {
+        const std::string row = pdf_reading::numbered_row(pages[1], n);
+        ASSERT_FALSE(row.empty()) << "order " << n;
+        EXPECT_EQ(row.find("FAIL"), std::string::npos) << row;
+    }
+    const std::string verdict = line_with(pages[0], "Phase 1: ");
+    EXPECT_EQ(verdict.find('*'), std::string::npos) << verdict;
+    EXPECT_EQ(pages[0].find("failed to pass the repeatability limits"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 2, "harm_pdf_repeatability_same_equipment"));
+}
+
+// A value out of the prefixes' range prints in scientific notation on its own: the data page of a
+// Class D test ends on the tiny peak of order 40, which has no limit, and every fixed-notation
+// value of the pages after it (the source page's THDS above all) keeps its own decimals.
+TEST_F(HarmPdfExport, EveryPageKeepsItsOwnNotationWhateverThePageBeforePrinted) {
+    start_bench("supply mains h3=3 h5=2\neut resistive power=500\n", kIdReply);
+    harmonics_settings(KIND_HARM_2014, 0.05);
+    g_harmonics_settings.Class = 4;
+    g_harmonics_settings.VerifySource = 2;
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+    wait_until(harmonics_judged, HARM_PDF_DEADLINE_MS);
+    const auto pages = export_pdf(1, 0);
+    ASSERT_EQ(pages.size(), 5u);
+    const std::string& data = pages[1];
+    const std::string& source = pages[3];
+    SCOPED_TRACE(data + "\f" + source);
+    const std::string last_order = pdf_reading::numbered_row(data, 40);
+    ASSERT_NE(last_order.find("e-1"), std::string::npos) << last_order;
+    ASSERT_NE(last_order.find("No Limit"), std::string::npos) << last_order;
+    const std::regex thdg("Current THDG +[0-9]+\\.[0-9]{3}%"), thds("Voltage THDS +([0-9]+\\.[0-9]{3})%");
+    EXPECT_TRUE(std::regex_search(line_with(data, "Current THDG"), thdg)) << line_with(data, "Current THDG");
+    std::smatch m;
+    const std::string thds_line = line_with(source, "Voltage THDS");
+    ASSERT_TRUE(std::regex_search(thds_line, m, thds)) << thds_line;
+    EXPECT_NEAR(std::stod(m[1]), std::sqrt(3.0 * 3.0 + 2.0 * 2.0), 0.1) << "the supply's distortion";
+    // The orders' percentages of their limits: two decimals each, in fixed notation.
+    const std::regex percent("[^ ]*%"), two_decimals("[0-9]+\\.[0-9]{2}%");
+    for (int n = 2; n <= 40; ++n) {
+        const std::string row = pdf_reading::numbered_row(data, n);
+        int cells = 0;
+        for (std::sregex_iterator i(row.begin(), row.end(), percent), end; i != end; ++i, ++cells)
+            EXPECT_TRUE(std::regex_match(i->str(), two_decimals)) << "order " << n << ": " << row;
+        EXPECT_EQ(cells, n % 2 == 0 ? 0 : 2) << row;  // Class D limits the odd orders alone
+    }
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 4, "harm_pdf_source_data_after_tiny_values"));
+}
+
+// A timed test stopped before its time: the summary gives the length its records measured beside
+// the set duration, and its verdict never reads as a whole test's pass.
+TEST_F(HarmPdfExport, ATestStoppedEarlyGivesTheLengthItMeasured) {
+    start_bench("supply mains\neut resistive power=500\n", kIdReply);
+    harmonics_settings(KIND_HARM_2014, 0.2);
+    run_harmonics_stopped_early(10, HARM_PDF_DEADLINE_MS);
+    const double measured_s = static_cast<double>(harm_measured_length_ms(*g_current_test)) / 1000.0;
+    const auto pages = export_pdf(1, 0);
+    ASSERT_EQ(pages.size(), 3u);
+    SCOPED_TRACE(pages[0]);
+    std::smatch m;
+    const std::string duration = line_with(pages[0], "Test Duration");
+    ASSERT_TRUE(std::regex_search(duration, m, std::regex("0\\.2 minutes; stopped early after ([0-9]+\\.[0-9]{3}) s")))
+        << duration;
+    EXPECT_NEAR(std::stod(m[1]), measured_s, 0.001);
+    EXPECT_GT(measured_s, 1.5);
+    EXPECT_LT(measured_s, 6.0);
+    EXPECT_NE(line_with(pages[0], "Phase 1: INCOMPLETE"), "");
+    EXPECT_EQ(pages[0].find("PASS"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 1, "harm_pdf_summary_stopped_early"));
 }
 
 } // namespace

@@ -16,9 +16,12 @@
 #include "export/text_exports.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
+#include "platform/platform.h"
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/e2e/wizard_walk.h"
 #include "tests/e2e/test_window_bench.h"
 #include "wizard/multipart_settings.h"
@@ -30,13 +33,7 @@ constexpr std::uint64_t HARM_RUN_DEADLINE_MS = 60000;
 class HarmonicsRun : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
-        g_harm_measure.running = false;
-        harm_measure_thread_join();
-        harm_test_clear(ui_wizard_test_window(), false);
-        g_harm_results_final = false;
-        g_test_exported = true;
-        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
-        stop_bench();
+        close_harmonics_window();
         WizardFixture::TearDown();
     }
 
@@ -169,6 +166,69 @@ TEST_F(HarmonicsRun, ATestCutShortByADroppedAnalyserReadsAsInterruptedEverywhere
     EXPECT_EQ(verdict(), "Phase 1: INTERRUPTED");
 }
 
+// A timed test the engineer stopped before its time is judged on the records taken and says so,
+// never as a whole test: in the window, in the text export, and in its file opened again, where
+// the early stop is told from the stored records' times alone.
+TEST_F(HarmonicsRun, ATimedTestStoppedEarlyReadsAsIncompleteEverywhere) {
+    struct Case {
+        const char* lab;
+        const char* verdict;
+        const char* png;
+    } cases[] = {
+        {"supply mains\neut resistive power=500\n", "Phase 1: INCOMPLETE", "harm_window_stopped_early"},
+        {"supply mains\neut over-limit class=A order=5 margin=60\n", "Phase 1: FAIL - AVG & PEAK (INCOMPLETE)",
+         "harm_window_stopped_early_failing"},
+    };
+    auto verdict = [] {
+        char text[HARM_VERDICT_TEXT_SIZE];
+        return std::string(harm_verdict_text(g_harm_phase_verdicts[0], nullptr, nullptr, text, 0, false));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lab);
+        start_bench(c.lab);
+        settings(KIND_HARM_2014, 0.2);  // twelve seconds
+        run_harmonics_stopped_early(10, HARM_RUN_DEADLINE_MS);
+        const std::uint64_t measured = harm_measured_length_ms(*g_current_test);
+        EXPECT_GT(measured, 1500u);
+        EXPECT_LT(measured, 6000u);
+
+        // The window: the verdict, on the graph and in the results panel, rendered to be looked at.
+        EXPECT_EQ(verdict(), c.verdict);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(c.png)));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
+        deliver_posted();
+        const std::string data_view = pdf_reading::png_path(std::string(c.png) + "_data");
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), data_view));
+
+        // The text export: every order of the results says so, none passes.
+        const std::string home = wizard_test::program_start().home;
+        const std::string text_path = home + "/stopped.txt";
+        ASSERT_TRUE(export_harmonics_text(text_path.c_str(), g_harm_results_path, 1));
+        std::ifstream in(text_path);
+        const std::string exported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string results = exported.substr(exported.find("\"RESULTS\""));
+        const std::string own = results.substr(0, results.find("\"SOURCE TEST\""));
+        EXPECT_EQ(own.find("PASS"), std::string::npos);
+        EXPECT_NE(own.find("\tINCOMPLETE"), std::string::npos);
+
+        // The file, saved and opened again after the window was cleared: the same verdict from the
+        // records' own times.
+        const std::string file = home + "/stopped.vavozo";
+        ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                         g_standard_set));
+        g_test_exported = true;
+        harm_test_clear(ui_wizard_test_window(), false);
+        ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+        EXPECT_FALSE(g_current_test->interrupted);
+        EXPECT_EQ(harm_measured_length_ms(*g_current_test), measured);
+        EXPECT_EQ(verdict(), c.verdict);
+
+        harm_test_clear(ui_wizard_test_window(), false);
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
+        stop_bench();
+    }
+}
+
 // A block with no fundamental to speak of: H3 above H1, as noise on an idle input gives.
 std::string idle_input_block() {
     std::string text;
@@ -251,6 +311,7 @@ TEST_F(HarmonicsRun, AMultiPartTestRunsItsThreePartsAsOneTest) {
     // The pauses between the parts are not on the time axis: windows come 200 ms apart.
     const std::uint64_t span = t.records.back().time_ms - t.records.front().time_ms;
     EXPECT_LT(span, static_cast<std::uint64_t>(t.record_count) * 200 + 2000);
+    EXPECT_EQ(g_harm_phase_verdicts[0] & HARM_VERDICT_CUT_SHORT, 0) << "three whole parts are a whole test";
     const std::vector<std::string> sent = bench->commands(0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "START"), 1) << "later parts go on without a new start";
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "IEC61000,FLUCTU,NONE"), 6);

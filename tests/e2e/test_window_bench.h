@@ -15,6 +15,7 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
+#include "platform/platform.h"
 #include "sim/bench.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
@@ -59,6 +60,17 @@ protected:
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         g_analyser_link = ConnectionRecord{};
         if (bench) bench->stop();
+    }
+
+    // Ends a harmonics run still measuring, clears its test and closes the window, then stops the bench.
+    void close_harmonics_window() {
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(ui_wizard_test_window(), false);
+        g_harm_results_final = false;
+        g_test_exported = true;
+        SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
+        stop_bench();
     }
 
     // Ends a flicker run still measuring, clears its test and closes the window, then stops the bench.
@@ -119,6 +131,26 @@ protected:
         g_flicker_settings.IgnorePST = 1;
         g_source_settings = SourceSettings{};
         g_show_test_complete = false;
+    }
+
+    // The harmonics run has ended and its test is judged.
+    static bool harmonics_judged() {
+        return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final;
+    }
+
+    // Opens the window on the harmonics settings in force and presses Start; once `records`
+    // windows are in, presses Stop, answered Yes, and waits until the stopped test is judged.
+    void run_harmonics_stopped_early(int records, std::uint64_t deadline_ms) {
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return request.caption == "End Test" ? IDYES : IDOK;
+        });
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+        wait_until([records] { return g_harm_live_test.record_count >= records; }, deadline_ms);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+        wait_until(harmonics_judged, deadline_ms);
     }
 
     // Delivers the window's posted messages until `done`, failing after `deadline_ms`.

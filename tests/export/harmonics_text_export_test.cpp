@@ -2,6 +2,7 @@
 // marking and "No Limit", and the source results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,7 @@ protected:
 };
 
 TEST_F(HarmonicsTextExportTest, RecordsResultsAndSourceResultsOfEveryStoredTest) {
+    g_harmonics_settings.VerifySource = SETTING_TICKED;
     export_harmonics_text(path_.c_str(), "results", 1);
     const auto l = lines();
     ASSERT_GE(l.size(), 92u);
@@ -125,6 +127,33 @@ TEST_F(HarmonicsTextExportTest, TheTimeColumnIsTheTimeOfDayOfADatedStamp) {
     const auto l = lines();
     ASSERT_GE(l.size(), 2u);
     EXPECT_EQ(l[1].rfind("1          \t1          \t1          \t01:46:53:358\t", 0), 0u) << l[1];
+}
+
+// A source the test did not judge keeps its section and rows, each saying it was not tested: no
+// PASS, and no values that were never measured.
+TEST_F(HarmonicsTextExportTest, AnUnjudgedSourceIsNotTestedNeverPassed) {
+    for (g_harmonics_settings.VerifySource = 0; g_harmonics_settings.VerifySource <= SETTING_TICKED;
+         ++g_harmonics_settings.VerifySource) {
+        const bool judged = g_harmonics_settings.VerifySource == SETTING_TICKED;
+        SCOPED_TRACE(g_harmonics_settings.VerifySource);
+        ASSERT_TRUE(export_harmonics_text(path_.c_str(), "results", 1));
+        const auto l = lines();
+        const auto source = std::find(l.begin(), l.end(), "\"SOURCE TEST\"");
+        ASSERT_NE(source, l.end());
+        ASSERT_EQ(*(source + 1), l[9]) << "the same column heads as the results";
+        ASSERT_GE(l.end() - source, 2 + HARM_ORDERS);
+        for (int k = 1; k <= HARM_ORDERS; ++k) {
+            const std::string& row = *(source + 1 + k);
+            const std::string head = std::to_string(k) + "          \t1          \t1          \t";
+            EXPECT_EQ(row.rfind(head, 0), 0u) << row;
+            if (judged) {
+                EXPECT_NE(row.find("PASS"), std::string::npos) << row;
+            } else {
+                EXPECT_EQ(row, head + "NOT TESTED\tN/A\tN/A\tN/A");
+            }
+        }
+        EXPECT_EQ(*(source + 2 + HARM_ORDERS), "");
+    }
 }
 
 TEST_F(HarmonicsTextExportTest, NoPathOrNoResultsFileWritesNothing) {

@@ -37,8 +37,9 @@ void pdf_with(void (*report)(ExportJob*, TestDate, ExportOptions, HWND), const s
     report(&job, kDate, ExportOptions{}, nullptr);
 }
 
-// How the user hears that a report could not be written.
-enum class Told { nothing, box, outcome };
+// How the user hears that a report could not be written: a box, one naming the report's path, or
+// the export's outcome, which the progress dialog shows.
+enum class Told { box, path_box, outcome };
 
 struct Writer {
     const char* name;
@@ -49,8 +50,8 @@ struct Writer {
 
 const Writer kWriters[] = {
     {"harmonics text", "harm.txt", [](const std::string& p) { export_harmonics_text(p.c_str(), "results", 0); },
-     Told::nothing},
-    {"flicker text", "flicker.txt", [](const std::string& p) { export_flicker_text(p.c_str()); }, Told::nothing},
+     Told::path_box},
+    {"flicker text", "flicker.txt", [](const std::string& p) { export_flicker_text(p.c_str()); }, Told::path_box},
     {"dips CSV", "dips.csv", [](const std::string& p) { export_dips_csv(p.c_str()); }, Told::box},
     {"DC dips CSV", "dcdips.csv", [](const std::string& p) { export_dc_dips_csv(p.c_str()); }, Told::box},
     {"immunity CSV", "ih.csv", [](const std::string& p) { export_ih_csv(p.c_str()); }, Told::box},
@@ -118,6 +119,20 @@ protected:
         EXPECT_EQ(files(), std::vector<std::string>{w.file});
     }
 
+    void expect_told(const Writer& w, const std::string& path) {
+        switch (w.told) {
+        case Told::box:
+            EXPECT_EQ(boxes_, std::vector<std::string>{"Unable to create CSV file, export cancelled"});
+            break;
+        case Told::path_box:
+            EXPECT_EQ(boxes_, std::vector<std::string>{"Export Failed: the report could not be saved at " + path});
+            break;
+        case Told::outcome:
+            EXPECT_EQ(export_outcome_failure(), "the report could not be saved at " + path);
+            break;
+        }
+    }
+
     fs::path dir_;
     int saved_kind_ = 0;
     std::vector<std::string> boxes_;
@@ -130,18 +145,24 @@ TEST_F(ReportFileTest, AReportThatCannotBeWrittenWholeLeavesTheEarlierOneAndNoth
         with_file_limit(w, path, SIG_IGN);
         EXPECT_EQ(content(path), kEarlier);
         EXPECT_EQ(files(), std::vector<std::string>{w.file}) << "no half-written file beside it";
-        switch (w.told) {
-        case Told::nothing:
-            EXPECT_TRUE(boxes_.empty());
-            break;
-        case Told::box:
-            EXPECT_EQ(boxes_, std::vector<std::string>{"Unable to create CSV file, export cancelled"});
-            break;
-        case Told::outcome:
-            EXPECT_EQ(export_outcome_failure(), "the report could not be saved at " + path);
-            break;
-        }
+        expect_told(w, path);
         expect_replaced(w, path);
+    }
+}
+
+// A folder that is no folder (a file of that name): whoever runs the program, nothing can be
+// created there, and the export says so as it says a report it could not write.
+TEST_F(ReportFileTest, AReportThatCannotBeCreatedIsSaidAndLeavesNothing) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        earlier_report(w);
+        const fs::path not_a_folder = dir_ / "not a folder";
+        std::ofstream(not_a_folder) << "a file";
+        const std::string path = (not_a_folder / w.file).string();
+        w.write(path);
+        expect_told(w, path);
+        EXPECT_EQ(content(not_a_folder.string()), "a file");
+        EXPECT_EQ(files().size(), 2u) << "nothing beside the earlier report and the file";
     }
 }
 

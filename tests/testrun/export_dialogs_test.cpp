@@ -268,18 +268,29 @@ TEST_F(ExportDialog, ChosenExportsMarkTheTestExportedAndACancelDoesNot) {
     g_export_path[0] = '\0';  // the launchers then write nothing
     g_export_options.phases = 5;
     std::snprintf(g_export_options.report_title, sizeof g_export_options.report_title, "%s", "old title");
+    // A text file is written there and then; one not written leaves the test unexported.
+    const std::string text_file =
+        (std::filesystem::temp_directory_path() / ("caldrix_export_" + std::to_string(getpid()) + ".txt")).string();
+    const std::string results_was = g_harm_results_path;
+    std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", "results");
     struct Case {
         bool harmonics;
         int target;
+        const char* path;
         bool exported;
     };
-    for (const Case c : {Case{true, EXPORT_CANCELLED, false}, Case{true, EXPORT_TEXT, true}, Case{true, EXPORT_PDF, true},
-                         Case{false, EXPORT_CANCELLED, false}, Case{false, EXPORT_PDF, true}}) {
+    for (const Case c : {Case{true, EXPORT_CANCELLED, "", false}, Case{true, EXPORT_TEXT, "", false},
+                         Case{true, EXPORT_TEXT, text_file.c_str(), true}, Case{true, EXPORT_PDF, "", true},
+                         Case{false, EXPORT_CANCELLED, "", false}, Case{false, EXPORT_PDF, "", true}}) {
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", c.path);
         g_test_exported = false;
         if (c.harmonics) test_export_harmonics(nullptr, c.target);
         else test_export_flicker(nullptr, c.target);
-        EXPECT_EQ(g_test_exported, c.exported) << c.harmonics << " " << c.target;
+        EXPECT_EQ(g_test_exported, c.exported) << c.harmonics << " " << c.target << " " << c.path;
     }
+    EXPECT_TRUE(std::filesystem::exists(text_file));
+    std::filesystem::remove(text_file);
+    std::snprintf(g_harm_results_path, sizeof g_harm_results_path, "%s", results_was.c_str());
     comms_log_toggle();
     EXPECT_STREQ(g_export_options.report_title, "");
     EXPECT_TRUE(answers.boxes.empty());

@@ -40,10 +40,38 @@ TEST(VerdictText, WordsInTheirOrder) {
         {0x01, &s01, &failed, false, "FAIL - WAVEFORM"},
         {0x01, &s01, &passed, false, "PASS"},
         {0x05, nullptr, &failed, false, "FAIL - AVG & WAVEFORM"},
+        // A test cut short passes nothing; a fault is named before an early stop.
+        {0x201, nullptr, nullptr, false, "INCOMPLETE"},
+        {0x219, nullptr, nullptr, false, "INCOMPLETE"},
+        {0x207, nullptr, nullptr, false, "FAIL - AVG & PEAK (INCOMPLETE)"},
+        {0x101, nullptr, nullptr, false, "INTERRUPTED"},
+        {0x301, nullptr, nullptr, false, "INTERRUPTED"},
+        {0x305, &s03, nullptr, false, "FAIL - AVG & SOURCE (INTERRUPTED)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text_of(c.verdict, c.source, c.waveform, -1, c.short_words), c.expected) << c.verdict;
     EXPECT_EQ(text_of(0x01, nullptr, nullptr, 2), "Phase 3: PASS");
+}
+
+// A report's verdict line names two failures and "MORE", and keeps the mark of a test cut short.
+TEST(VerdictText, ReportLinesKeepTheMarkOfATestCutShort) {
+    const int s03 = 0x03;
+    const std::uint8_t failed = 0;
+    struct Case {
+        int verdict;
+        const int* source;
+        const std::uint8_t* waveform;
+        std::size_t longest;
+        const char* expected;
+    } cases[] = {
+        {0x07, nullptr, nullptr, 127, "Phase 1: FAIL - AVG & PEAK"},
+        {0x07, &s03, nullptr, 127, "Phase 1: FAIL - AVG & PEAK & MORE"},
+        {0x207, &s03, nullptr, 127, "Phase 1: FAIL - AVG & PEAK & MORE (INCOMPLETE)"},
+        {0x105, &s03, &failed, 127, "Phase 1: FAIL - AVG & SOURCE (INTERRUPTED)"},
+        {0x201, nullptr, nullptr, 127, "Phase 1: INCOMPLETE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(harm_report_verdict_text(c.verdict, c.source, c.waveform, 0, c.longest), c.expected) << c.verdict;
 }
 
 TEST_F(HarmSeries, OrderFailedByKind) {

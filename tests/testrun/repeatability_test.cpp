@@ -1,6 +1,9 @@
 // Repeatability extremes, allowance and difference of an order, and the choice of the pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "testrun/repeatability.h"
 #include "tests/testrun/harm_series_fixture.h"
 
@@ -203,6 +206,42 @@ TEST_F(Repeatability, AnEvaluationReadsEachStoredTestOnce) {
     }
     EXPECT_LE(reads, 3) << "the pair's two tests and the shown test once more";
     EXPECT_EQ(held, 2) << "the shown test is loaded again, as after any difference";
+}
+
+// Two runs of the same equipment: the same order averages, mean currents a last bit apart. Orders
+// below the 0.6 % floor differ by the floors' difference alone, a few tens of nanoamps either
+// way, and every order is within its allowance.
+TEST_F(Repeatability, TwoRunsALastBitApartInTheirMeanCurrentsPass) {
+    constexpr double kMean = 4.2177;
+    const double last_bit = std::ldexp(1.0, -17);
+    auto run = [](double mean_current, std::uint64_t start) {
+        HarmTestRecord t;
+        add_window(t, mean_current, 3.9, {});
+        for (int n = 2; n <= HARM_ORDERS; ++n) {
+            // Odd orders fall with the order, some below the floor; even ones are noise.
+            t.results[0][n - 1][HR_AVERAGE] = n % 2 ? 1.3 / (n * n) : 1e-13;
+            t.limit[0].values[harm_order_value(n)] = n % 2 ? std::max(2.0 / n, 0.0253) : 0.0;
+        }
+        t.start_time = start;
+        return t;
+    };
+    for (const double second : {kMean - last_bit, kMean + last_bit}) {
+        SCOPED_TRACE(second);
+        store()[1] = run(kMean, 10);
+        store()[2] = run(second, 20);
+        g_harm_test_count = 2;
+        g_harm_current_test_index = 2;
+        harm_repeatability_reset();
+        harm_repeatability_update();
+        const RepeatabilityRecord& r = g_repeatability_extremes[0];
+        for (int n = 2; n <= HARM_ORDERS; ++n) {
+            const bool floored = r.higher[n - 1] < 0.006 * kMean;
+            const float expected = floored ? static_cast<float>(0.006 * (second - kMean)) : 0.0f;
+            EXPECT_FLOAT_EQ(harm_order_value(r, n, REPEAT_DIFFERENCE, 0), expected) << n;
+            EXPECT_EQ(harm_order_value(r, n, REPEAT_WITHIN, 0), 1.0f) << n;
+        }
+        EXPECT_TRUE(harm_orders_zero_check(r, 0));
+    }
 }
 
 }  // namespace
