@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_job.h"
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/flicker_records.h"
