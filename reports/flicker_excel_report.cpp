@@ -599,7 +599,9 @@ void FlickerReport::inrush_page() {
         excel_set_value(cells[3].get(), 1, 1, status);
         const int counted = j + 1 - extremes;
         const double average = counted > 0 ? sum / counted : 0.0;
-        s() << std::fixed << average;
+        // Until a test besides the extremes counts there is no average to show.
+        if (counted > 0) s() << std::fixed << average;
+        else s() << "N/A";
         excel_set_value(cells[2].get(), 1, 1, text().c_str());
         // Without a limit nothing is above it.
         if (counted > 0 && dmax_limit > 0.0 && average > dmax_limit)

@@ -391,8 +391,13 @@ void FlickerPdf::inrush_table(bool own_page) {
         cells[0] = text();
         s() << dmax << "%";
         cells[1] = text();
-        s() << running << "%";
-        cells[2] = text();
+        // Until a test besides the extremes counts there is no average to show.
+        if (counted > 0) {
+            s() << running << "%";
+            cells[2] = text();
+        } else {
+            cells[2] = "N/A";
+        }
         cells[3] = extreme ? "--" : running > dmax_limit ? "Over" : "OK";
         cells[4] = i == lowest ? "Lowest" : i == highest ? "Highest" : "";
         for (int c = 0; c < 5; ++c) r.table_cell(cells[c], edges[c], row_top, edges[c + 1], row_bottom);

@@ -95,6 +95,9 @@ TEST_F(FlickerExcelReportTest, AnInrushOnlyWorkbookHasTheInrushSheetAndNoRefused
     EXPECT_EQ(value(lines, "Caldrix Report!F43"), "s 'Phase1: PASS - INCOMPLETE'");
     EXPECT_EQ(value(lines, "Inrush Results!J13"), "s 'Lowest'");
     EXPECT_EQ(value(lines, "Inrush Results!J15"), "s 'Highest'");
+    // The first test is the lowest: no test counts yet, so there is no running average to show.
+    EXPECT_EQ(value(lines, "Inrush Results!G13"), "s 'N/A'");
+    EXPECT_EQ(value(lines, "Inrush Results!G14"), "n 2");
     // Under "Key" a dashed line, like under the other key cells.
     EXPECT_NE(line_of(lines, "cell Inrush Results!A18 ").find("border=medium,medium,dashed,"), std::string::npos)
         << line_of(lines, "cell Inrush Results!A18 ");

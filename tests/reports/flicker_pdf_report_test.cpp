@@ -143,6 +143,9 @@ TEST_F(FlickerPdfReportTest, SixtyOnePeriodsTakeTwoDataPagesAndTheInrushTableSha
     EXPECT_NE(pages[2].find("Inrush Data"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Test Number").find("Running Average"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Lowest").find("--"), std::string::npos);
+    // The first switching is the lowest: until a test counts there is no running average.
+    EXPECT_NE(line_with(pages[2], "Lowest").find("N/A"), std::string::npos) << line_with(pages[2], "Lowest");
+    EXPECT_EQ(line_with(pages[2], "Lowest").find("0.00000%"), std::string::npos) << line_with(pages[2], "Lowest");
     EXPECT_NE(line_with(pages[2], "Highest").find("--"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "OK"), "");
     EXPECT_NE(line_with(pages[0], "Inrush Results").find("Phase1: Pass"), std::string::npos);
