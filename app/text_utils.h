@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
+
 std::vector<std::string>& split_string(const std::string& text, char delimiter, std::vector<std::string>& parts,
                                        bool skip_empty);
 
@@ -41,15 +43,9 @@ void fix_exponent_width(char* text, int width);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string& wide_to_narrow(std::string& out, const std::u16string& wide);
 
-// The letter of a UTF-8 text that starts at byte `at`, and the bytes it takes. Bytes that form no
-// well-formed letter (a stray byte, a sequence cut short, an overlong or surrogate form) give
-// U+FFFD over the longest start of a letter they hold, at least one byte, so the text after them
-// reads as it stands.
-struct Utf8Letter {
-    char32_t code;
-    std::size_t size;
-};
-Utf8Letter utf8_letter(std::string_view text, std::size_t at);
+// The letter of a UTF-8 text at a byte, as every room reads it.
+using platform::Utf8Letter;
+using platform::utf8_letter;
 
 // A fixed-size text field of a record, up to its first NUL and never past its size.
 std::string fixed_text(const char* text, std::size_t size);

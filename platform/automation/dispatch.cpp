@@ -7,6 +7,7 @@
 #include "platform/automation/automation.h"
 #include "platform/automation/server.h"
 #include "platform/kernel.h"
+#include "platform/utf8.h"
 
 namespace automation {
 
@@ -43,17 +44,14 @@ std::string to_utf8(BSTR text) {
 }
 
 std::u16string to_utf16(std::string_view text) {
+    // Bytes that make no letter (an older file's single-byte text, a field cut inside a letter)
+    // become a replacement mark, as in the PDF reports: the letters after them are never swallowed.
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        std::uint32_t c = b;
-        int extra = 0;
-        if (b >= 0xF0) c = b & 0x07, extra = 3;
-        else if (b >= 0xE0) c = b & 0x0F, extra = 2;
-        else if (b >= 0xC0) c = b & 0x1F, extra = 1;
-        ++i;
-        for (int k = 0; k < extra && i < text.size(); ++k, ++i) c = c << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+        const platform::Utf8Letter letter = platform::utf8_letter(text, i);
+        i += letter.size;
+        char32_t c = letter.code;
         if (c >= 0x10000) {
             c -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (c >> 10));

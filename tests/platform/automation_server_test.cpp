@@ -397,3 +397,21 @@ TEST_F(AutomationServerTest, AMissingWorkbookLibraryFailsTheSaveAndWritesNothing
         fs::remove(saved);
     }
 }
+
+// Texts reach the workbook as their letters: bytes that make no letter (an older file's single-byte
+// text, a field cut inside a letter) show a replacement mark each, and the letters after them stay.
+TEST(AutomationText, EveryLetterArrivesAndBytesThatMakeNoneShowAMark) {
+    struct Case {
+        const char* utf8;
+        std::u16string wide;
+    } const cases[] = {
+        {"M\xC3\xBCller & S\xC3\xB6hne", u"Müller & Söhne"},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", u"東京"},
+        {"\xF0\x9F\x94\x8C plug", u"\U0001F50C plug"},
+        {"M\xFCller", u"M\uFFFDller"},                 // a Latin-1 byte does not swallow "lle"
+        {"C\xC3\xB4te-d'O\xC3", u"Côte-d'O\uFFFD"},     // a letter cut at its field's end
+        {"\xE2\x82 \xE2\x82\xAC", u"\uFFFD \u20AC"},    // a letter cut short before another
+    };
+    for (const Case& c : cases) EXPECT_EQ(automation::to_utf16(c.utf8), c.wide) << c.utf8;
+}
+
