@@ -2,7 +2,9 @@
 #include "testrun/repeatability.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "testrun/harm_summary.h"
@@ -19,6 +21,7 @@ constexpr double EMPTY_HIGHER = -1.0;
 constexpr double FLOOR_AMPS = 0.005;
 constexpr double FLOOR_CURRENT_FRACTION = 0.006;
 constexpr int SCORED_ORDER_COUNT = 40;  // the score divides by 40 whatever was summed
+constexpr double ROUND_OFF_ULPS = 4.0;
 
 double mean_current(const HarmTestRecord& test, int phase) { return harm_average(test, phase, HV_CURRENT_RMS); }
 
@@ -82,12 +85,37 @@ const HarmTestRecord& allowance_test(const HarmTestRecord& loaded) {
     return g_harm_current_test_index == 1 && g_current_test != &g_harm_loaded_test ? *g_current_test : loaded;
 }
 
-float difference_of(const RepeatabilityRecord& r, int i, int phase) {
+// The floored higher and lower averages of order i as the difference compares them; both 0 when
+// the higher average is exactly 0.
+struct FlooredPair {
+    double higher = 0.0;
+    double lower = 0.0;
+    float difference() const { return static_cast<float>(higher - lower); }
+};
+
+FlooredPair floored_pair(const RepeatabilityRecord& r, int i, int phase) {
     const double lo_current = stored_mean_current(r.lower_test[i], phase);
     const double hi_current = stored_mean_current(r.higher_test[i], phase);
-    if (r.higher[i] == 0.0) return 0.0f;
-    return static_cast<float>(harm_floored_average(r.higher[i], hi_current) -
-                              harm_floored_average(r.lower[i], lo_current));
+    if (r.higher[i] == 0.0) return {};
+    return {harm_floored_average(r.higher[i], hi_current), harm_floored_average(r.lower[i], lo_current)};
+}
+
+float difference_of(const RepeatabilityRecord& r, int i, int phase) { return floored_pair(r, i, phase).difference(); }
+
+// The pair as kinds 2 and 3 read it: the tests it needed loaded, then the shown test again.
+FlooredPair compared_averages(const RepeatabilityRecord& r, int i, int phase) {
+    const FlooredPair f = floored_pair(r, i, phase);
+    harm_load_stored_test(g_harm_current_test_index);
+    return f;
+}
+
+// The analyser gives its averages in single precision, and the allowance is kept in it: a
+// difference over its allowance by no more than a few of their last bits is no difference.
+bool within_allowance(float allowance, const FlooredPair& f) {
+    if (allowance == 0.0f) return true;
+    const double largest = std::max({std::fabs(f.higher), std::fabs(f.lower), static_cast<double>(allowance)});
+    const double round_off = ROUND_OFF_ULPS * std::numeric_limits<float>::epsilon() * largest;
+    return static_cast<double>(allowance) - static_cast<double>(f.difference()) >= -round_off;
 }
 
 void one_test_update() {
@@ -195,15 +223,12 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
         case REPEAT_ALLOWANCE:
             // Whatever test is loaded at the time of the call gives the limit, as the reports expect.
             return allowance_of(allowance_test(harm_stored_test_buffer()), n, phase);
-        case REPEAT_DIFFERENCE: {
-            const float difference = difference_of(r, i, phase);
-            harm_load_stored_test(g_harm_current_test_index);
-            return difference;
-        }
+        case REPEAT_DIFFERENCE: return compared_averages(r, i, phase).difference();
         case REPEAT_WITHIN: {
-            const float d = harm_order_value(r, n, REPEAT_DIFFERENCE, phase);
+            const FlooredPair compared = compared_averages(r, i, phase);
+            // The allowance is read after that reload, as kind 1 gives it.
             const float a = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
-            return (a == 0.0f || a - d >= 0.0f) ? 1.0f : 0.0f;
+            return within_allowance(a, compared) ? 1.0f : 0.0f;
         }
         default: return 0.0f;
     }

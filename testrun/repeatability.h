@@ -45,7 +45,8 @@ public:
 };
 
 // Allowance, difference or within-allowance (1.0 / 0.0) of order n; kinds 2 and 3 read
-// stored tests and leave the current test index's test loaded.
+// stored tests and leave the current test index's test loaded. A difference over its allowance
+// by no more than the round-off of the single-precision values compared is within.
 float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase);
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase);
 void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,

@@ -244,4 +244,47 @@ TEST_F(Repeatability, TwoRunsALastBitApartInTheirMeanCurrentsPass) {
     }
 }
 
+// Two runs whose order averages differ by the whole allowance: the analyser gives the second run's
+// average as the single-precision value nearest that sum, a last bit above or below it, and the
+// order is within its allowance either way. A real excess, a microamp over, still fails.
+TEST_F(Repeatability, ADifferenceOfTheWholeAllowanceIsWithinWhateverItsLastBits) {
+    constexpr double kMean = 4.21685791015625;  // the Class D rectifier's current
+    struct Case {
+        int order;
+        double lower;  // the first run's average, as the analyser gives it
+        double limit;
+        double excess;  // beyond the allowance, A
+        float within;
+    } cases[] = {
+        {5, 1.3074951171875, 0.56812412109375, 0.0, 1.0f},
+        {9, 1.2417430877685547, 0.14950634765625, 0.0, 1.0f},
+        {39, 0.23847699165344238, 0.029517919921875, 0.0, 1.0f},
+        {3, 1.3267669677734375, 1.0166431640625, 0.0, 1.0f},
+        {5, 1.3074951171875, 0.56812412109375, 1e-6, 0.0f},
+        {39, 0.23847699165344238, 0.029517919921875, 1e-6, 0.0f},
+    };
+    auto run = [](const Case& c, double average, std::uint64_t start) {
+        HarmTestRecord t;
+        add_window(t, kMean, 1.3364849090576172, {});
+        t.results[0][c.order - 1][HR_AVERAGE] = average;
+        t.limit[0].values[harm_order_value(c.order)] = c.limit;
+        t.start_time = start;
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.order << ", excess " << c.excess);
+        const double higher = static_cast<float>(c.lower + 0.05 * c.limit + c.excess);
+        store()[1] = run(c, c.lower, 10);
+        store()[2] = run(c, higher, 20);
+        g_harm_test_count = 2;
+        g_harm_current_test_index = 2;
+        harm_repeatability_update();
+        const RepeatabilityRecord& r = g_repeatability_extremes[0];
+        ASSERT_EQ(r.higher_test[c.order - 1], 2);
+        EXPECT_NEAR(harm_order_value(r, c.order, REPEAT_DIFFERENCE, 0), 0.05 * c.limit + c.excess, 1e-7);
+        EXPECT_EQ(harm_order_value(r, c.order, REPEAT_WITHIN, 0), c.within);
+        EXPECT_EQ(harm_orders_zero_check(r, 0), c.within == 1.0f);
+    }
+}
+
 }  // namespace
