@@ -138,8 +138,10 @@ protected:
         const int phase_shown = g_shown_phase, mode = g_harm_graph_mode, index = g_harm_current_test_index;
         const HarmTestRecord* test = g_current_test;
         const std::size_t records = test->records.size();
-        // The test window as it paints while the export runs, kept with the rendered pages.
-        const std::string during = pdf_reading::png_path("harm_pdf_window_during");
+        // The test window as it paints while the export runs, kept with the rendered pages; named
+        // by the test, as the tests of this fixture run at once in one folder.
+        const std::string during = pdf_reading::png_path(
+            std::string("harm_pdf_window_during_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove(during);
         watch_ = export_watch::run([] { test_export_harmonics(ui_wizard_test_window(), EXPORT_PDF); },
                                    [=] {
