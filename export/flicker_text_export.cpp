@@ -28,25 +28,12 @@ constexpr double kExemptInrushCurrent = 20.0;
 constexpr double kExemptRipple = 1.5;
 constexpr int kStatusWidth = 10;
 
-// Completed periods of a phase, never more than it holds readings for.
-int completed_periods(int phase) {
-    const FlickerPhaseData& d = g_flicker_phase_data[phase];
-    return std::clamp(d.current_period, 0, static_cast<int>(d.pst_list.size()));
-}
-
-// The periods whose readings are written: the completed ones and, of a test ended early, the
-// period it was stopped in, as the other reports show it.
-int periods_with_readings() {
-    const FlickerPhaseData& d = g_flicker_phase_data[0];
-    const int completed = completed_periods(0);
-    const bool interrupted = g_flicker_cancelled && completed < static_cast<int>(d.pst_list.size()) &&
-                             !d.pst_list[static_cast<std::size_t>(completed)].samples.empty();
-    return interrupted ? completed + 1 : completed;
-}
-
 void write_data_block(std::ostream& out, int phases) {
     out << g_ui_text[987];
-    for (int s = 0; s < periods_with_readings(); ++s) {
+    // The completed periods and, of a test ended early, the period it was stopped in, as the other
+    // reports show it.
+    const int periods = flicker_reported_periods(g_flicker_phase_data[0]);
+    for (int s = 0; s < periods; ++s) {
         for (int p = 0; p < phases; ++p) {
             if (s >= static_cast<int>(g_flicker_phase_data[p].pst_list.size())) continue;  // a phase that fell short
             int number = 1;
@@ -85,17 +72,19 @@ void write_results_block(std::ostream& out, int phases) {
         }
         const ExportSeriesPair& series = g_flicker_series[p];
         const char* verdict = flicker_verdict_text(flicker_verdict_all(series, dmax, flicker_dmax_limit(), dc, tmax));
-        const std::string status = g_flicker_invalid ? std::string("\"INVALID - ") + verdict + "\""
-                                                     : std::string("\"") + verdict + "\"";
+        // Marked as the PDF and the workbook mark it: filters skipped, or the test stopped early.
+        const std::string status = flicker_verdict_in_doubt() ? std::string("\"INVALID - ") + verdict + "\""
+                                                              : std::string("\"") + verdict + "\"";
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
-            // A placeholder is no value: it reads "N/A", as in the window and the other reports.
+            // A value ignored or never given reads "N/A", as in the window and the other reports.
+            const int period = static_cast<int>(i);
             out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded(status, kStatusWidth) << '\t';
-            if (flicker_pst_missing(series.first[i])) out << "N/A";
-            else out << series.first[i];
+            if (flicker_pst_shown(series, period)) out << series.first[i];
+            else out << "N/A";
             out << '\t' << kPstLimit << '\t';
-            if (flicker_plt_padded(series.second[i])) out << "N/A";
-            else out << series.second[i];
+            if (flicker_plt_shown(series, period)) out << series.second[i];
+            else out << "N/A";
             out << '\t' << kPltLimit << '\n';
         }
     }
@@ -128,7 +117,8 @@ bool export_flicker_text(const char* path) {
         return false;
     }
     const bool inrush = g_inrush_summary.test_count > 0;
-    const bool inrush_only = inrush && completed_periods(0) == 0;
+    // Readings of a test stopped in its first period are no inrush-only test.
+    const bool inrush_only = inrush && flicker_reported_periods(g_flicker_phase_data[0]) == 0;
     const int phases = flicker_phase_count(g_test_kind);
     ReportFile out(path);
     if (!out.is_open()) {

@@ -16,6 +16,7 @@
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "testrun/flicker_records.h"
+#include "testrun/flicker_run.h"
 #include "testrun/harm_setup.h"
 #include "testrun/processing_filters.h"
 #include "testrun/run_waits.h"
@@ -118,7 +119,7 @@ bool settle_filters(HWND window) {
         return false;
     }
     g_filter_skipped = result == FILTERS_SKIPPED;
-    g_flicker_filter_done = true;
+    flicker_filter_wait_ended(result);
     return true;
 }
 

@@ -191,7 +191,7 @@ void FlickerReport::page_header() {
 void FlickerReport::write() {
     H = f.rows_per_page;
     const int completed = std::clamp(data().current_period, 0, static_cast<int>(data().pst_list.size()));
-    flags = flicker_workbook_flags(completed);
+    flags = flicker_workbook_flags(flicker_reported_periods(data()));
     N = g_flicker_settings.PLT;
     if (g_flicker_cancelled) N = completed + 1;
     N = std::max(N, 0);
@@ -790,7 +790,7 @@ void flicker_export_excel(ExportJob*, int, ExportSeriesPair series, TestDate dat
     }
     const int completed =
         std::clamp(g_flicker_phase_data[phase].current_period, 0, static_cast<int>(g_flicker_phase_data[phase].pst_list.size()));
-    const FlickerWorkbookFlags flags = flicker_workbook_flags(completed);
+    const FlickerWorkbookFlags flags = flicker_workbook_flags(flicker_reported_periods(g_flicker_phase_data[phase]));
     std::vector<const char*> sheets;
     if (flicker_results_written(flags, completed, g_flicker_cancelled)) {
         sheets.push_back(kGraphSheet);

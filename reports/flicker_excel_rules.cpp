@@ -17,14 +17,14 @@ constexpr int kVerdictBase = 970;
 
 }  // namespace
 
-FlickerWorkbookFlags flicker_workbook_flags(int completed_periods) {
+FlickerWorkbookFlags flicker_workbook_flags(int reported_periods) {
     FlickerWorkbookFlags f;
     f.inrush_present = g_inrush_summary.test_count >= 1;
     f.eval_entered = inrush_eval_has_result();
     // The one exemption rule of the inrush evaluation, whether or not it was entered.
     f.eval_exempt = g_inrush_eval_current <= limits_tables::INRUSH_CURRENT_LIMIT &&
                     g_inrush_eval_ripple < limits_tables::INRUSH_RIPPLE_LIMIT;
-    f.inrush_only = completed_periods == 0 && (f.inrush_present || f.eval_entered);
+    f.inrush_only = reported_periods == 0 && (f.inrush_present || f.eval_entered);
     return f;
 }
 

@@ -8,11 +8,11 @@ struct FlickerWorkbookFlags {
     bool inrush_present = false;  // the inrush switching test holds a test
     bool eval_entered = false;    // the inrush evaluation has a current or ripple
     bool eval_exempt = false;     // current at most 20 A and ripple below 1.5 A
-    bool inrush_only = false;     // no completed Pst period, but inrush data
+    bool inrush_only = false;     // no Pst period reported, but inrush data
 };
 
-// From the inrush records and the phase's completed Pst period count.
-FlickerWorkbookFlags flicker_workbook_flags(int completed_periods);
+// From the inrush records and the phase's reported Pst period count (flicker_reported_periods).
+FlickerWorkbookFlags flicker_workbook_flags(int reported_periods);
 
 // The Flicker Results and PLT Graph pages exist for a phase with a completed period or an ended
 // test that is not an inrush-only workbook.

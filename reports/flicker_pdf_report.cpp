@@ -85,7 +85,8 @@ void FlickerPdf::setup() {
     inrush_present = g_inrush_summary.test_count > 0;
     inrush_evaluated = g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0;
     inrush_exempt = g_inrush_eval_current <= kExemptCurrent && g_inrush_eval_ripple < kExemptRipple;
-    inrush_only = completed() == 0 && (inrush_present || inrush_evaluated);
+    // Readings of a test stopped in its first period are reported, not left for the inrush table.
+    inrush_only = flicker_reported_periods(data()) == 0 && (inrush_present || inrush_evaluated);
     inrush_own_page = data_pages > 0 && rows - kRowsPerPage * (data_pages - 1) > 30;
     dmax_limit = flicker_dmax_limit();
     if (inrush_only) r.page_total = 1 + (inrush_present ? 1 : 0);
@@ -325,16 +326,13 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
             cells[k] = text();
         }
         const bool pst_judged = fs.IgnorePST == 1;
-        const bool has_pst = n - 1 < static_cast<int>(series.first.size()) && !flicker_pst_missing(series.first[n - 1]);
-        if (pst_judged && has_pst) s() << at(series.first, n - 1);
+        if (flicker_pst_shown(series, n - 1)) s() << at(series.first, n - 1);
         else s() << "N/A";
         cells[4] = text();
         if (pst_judged) s() << std::setprecision(3) << 1.0;
         else s() << "N/A";
         cells[5] = text();
-        const double plt = at(series.second, n - 1);
-        const bool plt_shown = fs.IgnorePLT == 1 && !flicker_plt_padded(plt);
-        if (plt_shown) s() << plt;
+        if (flicker_plt_shown(series, n - 1)) s() << at(series.second, n - 1);
         else s() << "N/A";
         cells[6] = text();
         if (fs.IgnorePLT == 1 && n == fs.PLT) s() << 0.65;

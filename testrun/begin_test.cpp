@@ -24,6 +24,7 @@
 #include "panes/waveform_block.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_setup.h"
 #include "testrun/repeatability.h"
@@ -222,10 +223,12 @@ void prepare_flicker_controls(bool stored) {
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
     if (!stored) flicker_test_clear(nullptr, false);
     HWND start = ui_find_control(ID_FLICKER_START);
-    if (g_flicker_phase_data[0].current_period > 0) {
+    // A test stopped in its first period holds readings but no completed period: it ended too.
+    if (g_flicker_phase_data[0].current_period > 0 || flicker_phase_has_readings(g_flicker_phase_data[0])) {
         g_flicker_run_state = FLICKER_FINISHED;
         SetWindowTextA(start, "Clear");
         refill_pst_selectors();
+        flicker_show_stored_run();
         // A stored test's results are shown and exported as at the end of its run.
         enable(ID_FLICKER_VIEW_RESULTS, SendMessageA(ui_find_control(ID_FLICKER_RESULTS), LVM_GETITEMCOUNT, 0, 0) > 0);
         enable(ID_FLICKER_EXPORT, flicker_export_possible());
@@ -277,6 +280,8 @@ bool wizard_begin_test(bool reconnect) {
         enable(ID_FLICKER_START, false);
         enable(ID_FLICKER_EXPORT, true);
     }
+    // A test stored before its supply was checked is judged as a new one would be.
+    if (stored && flicker) flicker_forget_unsupplied_psts(flicker_phase_count(g_test_kind));
     if (reconnect && flicker && !run_setup(flicker_load_thread)) {
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         return false;

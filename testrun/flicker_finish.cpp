@@ -1,5 +1,6 @@
 // The end of a flicker test: the thread is stopped (with a bound), the source switched off, the
 // Pst values fetched or rebuilt from the stored periods, every phase and period judged and listed.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,11 +53,11 @@ void judge_and_list(const SCROLLINFO* scroll) {
         g_flicker_phase_verdict[p] = flicker_verdict_all(g_flicker_series[p], dmax, limit, dc, tmax);
         for (int s = 0; s < n; ++s) {
             if (g_flicker_cancelled && !entry_has_readings(p, s)) break;
-            const int code = flicker_verdict_phase(g_flicker_series[p], s, dmax, limit, dc, tmax);
-            const double plt = series_value(g_flicker_series[p].second, s);
-            const bool plt_missing = flicker_box_ticked(g_flicker_settings.IgnorePLT) || flicker_plt_padded(plt);
-            const std::string row = flicker_pst_row(s, p, code, series_value(g_flicker_series[p].first, s), plt,
-                                                    flicker_box_ticked(g_flicker_settings.IgnorePST), plt_missing);
+            const ExportSeriesPair& series = g_flicker_series[p];
+            const int code = flicker_verdict_phase(series, s, dmax, limit, dc, tmax);
+            const std::string row =
+                flicker_pst_row(s, p, code, series_value(series.first, s), series_value(series.second, s),
+                                !flicker_pst_shown(series, s), !flicker_plt_shown(series, s));
             listview_append_row(list, row.c_str(), 0, false);
             if (scroll && scroll->nPos >= scroll->nMax - static_cast<int>(1.2 * scroll->nPage)) {
                 const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
@@ -140,6 +141,8 @@ int flicker_download_pst(HWND window, bool ok[FLICKER_PHASES]) {
                 break;
             }
             if (pst[0] != 0.0) {
+                // The periods the reply did not reach have no Pst: none is judged as 0.
+                for (int i = std::max(k, 0); i < n; ++i) pst[static_cast<std::size_t>(i)] = -1.0;
                 std::vector<double>& plt = g_flicker_series[p].second;
                 while (static_cast<int>(plt.size()) < n) plt.push_back(-1.0);
                 g_flicker_cancelled = true;
@@ -167,12 +170,20 @@ int flicker_pst_from_periods(HWND, bool ok[FLICKER_PHASES]) {
     send("IEC61000?\n");
     for (int p = 0; p < phases; ++p) {
         const FlickerPhaseData& d = g_flicker_phase_data[p];
-        if (d.current_period != 0)
-            for (int j = 0; j < n && j <= d.current_period; ++j)
-                if (entry_has_readings(p, j))
-                    g_flicker_series[p].first.push_back(d.pst_list[static_cast<std::size_t>(j)].samples.back().pst0);
+        ExportSeriesPair& series = g_flicker_series[p];
+        // A Pst is defined over its whole period: the period the test was stopped in, whatever it
+        // ran, has none, and neither has a completed period without readings; so every period
+        // keeps its index, a stop in the first period and in a later one alike.
+        for (int j = 0; j < n && j <= d.current_period; ++j) {
+            const bool completed = j < d.current_period;
+            if (!completed && !entry_has_readings(p, j)) break;
+            series.first.push_back(completed && entry_has_readings(p, j)
+                                       ? d.pst_list[static_cast<std::size_t>(j)].samples.back().pst0
+                                       : -1.0);
+        }
+        // Plt windows the test never closed.
+        while (series.second.size() < series.first.size()) series.second.push_back(-1.0);
         ok[p] = true;
-        g_flicker_series[p].second.push_back(-1.0);
     }
     return 0;
 }
@@ -214,6 +225,7 @@ void flicker_test_finish(HWND window, LPARAM lparam, const SCROLLINFO* scroll) {
         flicker_download_pst(window, ok);
     bool all = true;
     for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) all = all && ok[p];
+    flicker_forget_unsupplied_psts(flicker_phase_count(g_test_kind));
     if (all) {
         judge_and_list(scroll);
         offer_zmax(window);

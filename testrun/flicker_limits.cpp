@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/neighbour_services.h"
+#include "testrun/flicker_verdicts.h"
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -65,7 +66,8 @@ double flicker_zref_ratio() { return flicker_reference_impedance() / g_ztest_val
 bool inrush_eval_has_result() { return g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0; }
 
 bool flicker_export_possible() {
-    return !g_flicker_series[0].first.empty() || g_inrush_summary.test_count > 0 || inrush_eval_has_result();
+    return !g_flicker_series[0].first.empty() || flicker_phase_has_readings(g_flicker_phase_data[0]) ||
+           g_inrush_summary.test_count > 0 || inrush_eval_has_result();
 }
 
 bool inrush_eval_within_limits() {

@@ -14,7 +14,8 @@ double flicker_reference_impedance();
 double flicker_zref_ratio();
 
 bool inrush_eval_has_result();
-// The window's test holds something to export: its Pst results, or inrush results, which export alone.
+// The window's test holds something to export: its Pst results or readings, or inrush results,
+// which export alone.
 bool flicker_export_possible();
 bool inrush_eval_within_limits();
 bool inrush_switching_complete();

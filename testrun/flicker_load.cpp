@@ -89,8 +89,6 @@ DWORD WINAPI flicker_load_thread(LPVOID parameter) {
         }
         HWND list = ui_find_control(ID_FLICKER_RESULTS);
         SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-        const bool ignore_plt = flicker_box_ticked(g_flicker_settings.IgnorePLT);
-        const bool ignore_pst = flicker_box_ticked(g_flicker_settings.IgnorePST);
         for (int l = 0; l < g_flicker_settings.PLT && !cancelled(task); ++l) {
             if (l >= static_cast<int>(g_flicker_series[0].first.size()) &&
                 l >= static_cast<int>(g_flicker_series[0].second.size()))
@@ -100,13 +98,11 @@ DWORD WINAPI flicker_load_thread(LPVOID parameter) {
                 double dc = flicker_max_dc_upto(d, l);
                 double tmax = flicker_max_tmax_upto(d, l);
                 cap(g_test_kind, m, dc, tmax);
-                const int code =
-                    flicker_verdict_phase(g_flicker_series[m], l, flicker_max_dmax_upto(d, l), limit, dc, tmax);
-                const double plt = value_at(g_flicker_series[m].second, l);
-                const bool plt_missing = ignore_plt || flicker_plt_padded(plt);
+                const ExportSeriesPair& series = g_flicker_series[m];
+                const int code = flicker_verdict_phase(series, l, flicker_max_dmax_upto(d, l), limit, dc, tmax);
                 listview_append_row(list,
-                                    flicker_pst_row(l, m, code, value_at(g_flicker_series[m].first, l), plt, ignore_pst,
-                                                    plt_missing)
+                                    flicker_pst_row(l, m, code, value_at(series.first, l), value_at(series.second, l),
+                                                    !flicker_pst_shown(series, l), !flicker_plt_shown(series, l))
                                         .c_str(),
                                     0, false);
             }
@@ -116,4 +112,28 @@ DWORD WINAPI flicker_load_thread(LPVOID parameter) {
     if (!cancelled(task)) task->status->store(1);
     post(task, CMD_SETUP_ENDED, 0);
     return 0;
+}
+
+void flicker_show_stored_run() {
+    const int phases = flicker_phase_count(g_test_kind);
+    const auto holds = [](const PstEntry& e) { return !e.samples.empty(); };
+    for (int p = 0; p < phases; ++p) {
+        const std::vector<PstEntry>& list = g_flicker_phase_data[p].pst_list;
+        const auto last = std::find_if(list.rbegin(), list.rend(), holds);
+        if (last != list.rend()) g_flicker_latest[p] = last->samples.back();
+    }
+    const std::vector<PstEntry>& periods = g_flicker_phase_data[0].pst_list;
+    const auto first = std::find_if(periods.begin(), periods.end(), holds);
+    if (first == periods.end()) return;
+    const auto last = std::find_if(periods.rbegin(), periods.rend(), holds);
+    // As the run counted them: the change that ended the last period is no change to a new one.
+    const int changes = std::clamp(g_flicker_phase_data[0].current_period, 0, std::max(g_flicker_settings.PLT - 1, 0));
+    const auto running = static_cast<std::size_t>(changes);
+    const PstEntry& period = running < periods.size() && holds(periods[running]) ? periods[running] : *first;
+    // Stamps of a damaged file never make a length below nothing or a period outside the run.
+    const std::int64_t start = first->samples.front().time_ms;
+    const std::int64_t elapsed = std::max<std::int64_t>(last->samples.back().time_ms - start, 0);
+    const std::int64_t period_start = std::clamp(period.samples.front().time_ms, start, start + elapsed);
+    const FlickerClock clock{start, period_start, elapsed, changes};
+    flicker_show_times(&clock);
 }

@@ -106,8 +106,7 @@ void start(HWND window) {
             enable(ID_FLICKER_EXPORT, flicker_export_possible());
             return;
         }
-        g_flicker_invalid = result == 2;
-        g_flicker_filter_done = true;
+        flicker_filter_wait_ended(result);
     }
     g_flicker_start_guard = false;
     g_flicker_run_state = FLICKER_RUNNING;
@@ -207,6 +206,13 @@ void flicker_arm_autostart(HWND window, int command) {
     if (!CreateTimerQueueTimer(&g_test_autostart_timer, nullptr, countdown_timer_proc, &press, AUTOSTART_FIRST_MS,
                                AUTOSTART_EVERY_MS, 0))
         g_test_autostart_timer = nullptr;
+}
+
+void flicker_filter_wait_ended(int result) {
+    // Inrush results taken with the wait skipped stay invalid whatever a later wait gives.
+    if (result == FILTERS_SKIPPED) g_flicker_invalid = true;
+    else if (!flicker_export_possible()) g_flicker_invalid = false;
+    g_flicker_filter_done = true;
 }
 
 void flicker_test_start_stop(HWND window, bool forced) {

@@ -88,6 +88,9 @@ void flicker_records_reset_for_run();
 // Set-up and loading threads of the "Setting Up" dialog.
 DWORD WINAPI flicker_setup_thread(LPVOID task);
 DWORD WINAPI flicker_load_thread(LPVOID task);
+// A stored test shown as at the end of its run: each phase's last reading as its newest, and the
+// length and period count the run reached, from its readings' stamps.
+void flicker_show_stored_run();
 // The measurement command of the set-up, by firmware version.
 std::string flicker_measure_command(int major, int minor);
 
@@ -95,6 +98,10 @@ std::string flicker_measure_command(int major, int minor);
 // dialog when null; tests put their own step here.
 using FlickerFilterStep = int (*)(HWND window);
 extern FlickerFilterStep g_flicker_filter_step;
+// The end of a "Processing Filters" wait, the flicker start's or the inrush test's: one filter
+// state for both. The wait counts as passed for both; a skip in either marks the flicker test
+// invalid, and only a wait passed before anything was measured clears that mark.
+void flicker_filter_wait_ended(int result);
 
 // The run's timers: the tick's handle cell (null when none) and the period countdown.
 extern HANDLE* g_flicker_tick_timer;

@@ -2,8 +2,10 @@
 #include "testrun/flicker_verdicts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/ui_text.h"
+#include "comms/source_settings.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
@@ -15,6 +17,11 @@ namespace {
 
 constexpr int UI_TEXT_VERDICT_BASE = 970;
 constexpr double NO_MAXIMUM = -1.0;
+constexpr double MISSING_PST = -1.0;
+// A supply is measured once a reading reaches a tenth of the nominal voltage: the set source
+// voltage, or the lowest mains voltage a flicker test is run at when none was set.
+constexpr double SUPPLY_FRACTION = 0.1;
+constexpr double LOWEST_MAINS_VOLTS = 100.0;
 
 bool pst_ok(const ExportSeriesPair& series, int period) {
     return period >= 0 && static_cast<std::size_t>(period) < series.first.size() &&
@@ -103,9 +110,50 @@ FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int per
     return limit_rule(dmax, dmax_limit, dc, tmax);
 }
 
+bool flicker_pst_shown(const ExportSeriesPair& series, int period) {
+    return !flicker_box_ticked(g_flicker_settings.IgnorePST) && period >= 0 &&
+           static_cast<std::size_t>(period) < series.first.size() &&
+           !flicker_pst_missing(series.first[static_cast<std::size_t>(period)]);
+}
+
+bool flicker_plt_shown(const ExportSeriesPair& series, int period) {
+    return !flicker_box_ticked(g_flicker_settings.IgnorePLT) && period >= 0 &&
+           static_cast<std::size_t>(period) < series.second.size() &&
+           !flicker_plt_padded(series.second[static_cast<std::size_t>(period)]);
+}
+
+bool flicker_verdict_in_doubt() { return g_flicker_invalid || g_flicker_cancelled; }
+
 bool flicker_phase_has_readings(const FlickerPhaseData& data) {
     const auto holds_readings = [](const PstEntry& e) { return !e.samples.empty(); };
     return std::any_of(data.pst_list.begin(), data.pst_list.end(), holds_readings);
+}
+
+int flicker_reported_periods(const FlickerPhaseData& data) {
+    const int held = static_cast<int>(data.pst_list.size());
+    const int completed = std::clamp(data.current_period, 0, held);
+    const bool interrupted =
+        g_flicker_cancelled && completed < held && !data.pst_list[static_cast<std::size_t>(completed)].samples.empty();
+    return interrupted ? completed + 1 : completed;
+}
+
+bool flicker_phase_unsupplied(const FlickerPhaseData& data) {
+    const double nominal = g_source_settings.voltage_v > 0.0 ? g_source_settings.voltage_v : LOWEST_MAINS_VOLTS;
+    const double supplied = SUPPLY_FRACTION * nominal;
+    bool any = false;
+    for (const PstEntry& e : data.pst_list)
+        for (const FlickerResultRecord& r : e.samples) {
+            // An over-ranged channel reads its RMS negative: still a supply.
+            if (std::fabs(r.vrms) >= supplied) return false;
+            any = true;
+        }
+    return any;
+}
+
+void flicker_forget_unsupplied_psts(int phases) {
+    for (int p = 0; p < phases && p < FLICKER_PHASES; ++p)
+        if (flicker_phase_unsupplied(g_flicker_phase_data[p]))
+            for (double& pst : g_flicker_series[p].first) pst = MISSING_PST;
 }
 
 double flicker_max_dmax_all(const FlickerPhaseData& data) { return max_over_entries(data, data.pst_list.size(), k_dmax); }

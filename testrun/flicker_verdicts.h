@@ -30,8 +30,26 @@ FlickerVerdictCode flicker_verdict_all(const ExportSeriesPair& series, double dm
 FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int period, double dmax, double dmax_limit,
                                          double dc, double tmax);
 
+// What a Pst results row shows of period i, in the window and every report alike: its Pst unless
+// Pst is ignored or the period has none, its Plt unless Plt is ignored or the period never closed it.
+bool flicker_pst_shown(const ExportSeriesPair& series, int period);
+bool flicker_plt_shown(const ExportSeriesPair& series, int period);
+
+// The verdict of a test whose filters were skipped, or that ended before its periods did, carries
+// "INVALID" before it.
+bool flicker_verdict_in_doubt();
+
 // Some Pst entry of the phase holds a reading: without one its maxima and means were never measured.
 bool flicker_phase_has_readings(const FlickerPhaseData& data);
+// The periods a test reports of a phase: those completed and, of a test ended early, the one it was
+// stopped in when that holds readings.
+int flicker_reported_periods(const FlickerPhaseData& data);
+
+// No reading of the phase came near its nominal voltage: there was no supply, so nothing it gave
+// is a Pst. False for a phase without readings.
+bool flicker_phase_unsupplied(const FlickerPhaseData& data);
+// Every Pst of a phase without supply becomes missing (-1), so that no view or report judges it.
+void flicker_forget_unsupplied_psts(int phases);
 // Largest value over the Pst entries holding readings, each by its last reading; -1 for none.
 double flicker_max_dmax_all(const FlickerPhaseData& data);
 double flicker_max_dc_all(const FlickerPhaseData& data);

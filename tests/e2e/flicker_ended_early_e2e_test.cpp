@@ -1,6 +1,8 @@
 // Flicker tests that end before their time, or never start, against the bench's analyser: the
-// marks a stopped test carries through its file into the window and every report, what a start
-// abandoned at its filter wait leaves to export, and the reports of a Pst download given up.
+// marks a stopped test carries through its file into the window and every report, a period cut
+// short or left without a Pst, a stored test reopened as it ended, what a start abandoned at its
+// filter wait leaves to export, the reports of a Pst download given up, and results that mean
+// nothing: no supply measured, or a filter wait skipped for the inrush test beside the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,10 +22,12 @@
 #include "graphs/flicker_graphs.h"
 #include "graphs/harm_graph_state.h"
 #include "panes/inrush_data.h"
+#include "panes/inrush_window.h"
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
+#include "testrun/processing_filters.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
@@ -38,6 +43,9 @@ using test_window_bench::press_filters_button;
 
 constexpr std::uint64_t kEarlyEndDeadlineMs = 90000;
 constexpr const char* kEarlyEndLab = "supply mains\neut switching power=1000 step=100 rate=1\n";
+// A load whose changes fail Pst, as the engineer saw it fail.
+constexpr const char* kFailingLab = "supply mains\neut switching power=1000 step=1500 rate=60\n";
+constexpr const char* kAnalyser = "ORVANTA,LMQ5531,1,2_170";
 constexpr int kConnectButton = 1027;
 // The "Incomplete Test" box's outline on the IFS graph.
 constexpr COLORREF kBoxOutline = RGB(250, 0, 0);
@@ -103,6 +111,9 @@ protected:
 
     void TearDown() override {
         close_flicker_window();
+        g_inrush_filter_step = nullptr;
+        g_inrush_cycle = InrushCycle{};
+        g_inrush_ended_test = 0;
         g_inrush_summary = InrushSummary{};
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
@@ -118,7 +129,7 @@ protected:
 
     // A single-phase test of three ten-second periods begun, its filter wait answered with `button`.
     void begin(int button) {
-        start_bench(kEarlyEndLab, "ORVANTA,LMQ5531,1,2_170");
+        start_bench(kEarlyEndLab, kAnalyser);
         flicker_settings(KIND_FLICKER_2013);
         g_flicker_settings.PLT = 3;
         ASSERT_TRUE(wizard_begin_test(false));
@@ -128,16 +139,26 @@ protected:
         presser.join();
     }
 
-    // Stops the running test a few readings into its second period; the stop is confirmed.
-    void stop_in_second_period() {
+    // Opens the window on the settings in force and presses Start; the filter wait passes.
+    void start_with_filters_passed() {
+        g_flicker_filter_step = [](HWND) { return static_cast<int>(FILTERS_PASSED); };
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    }
+
+    // Stops the running test a few readings into its `period` (from 1); the stop is confirmed.
+    void stop_in_period(int period) {
         ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING);
-        wait_until([] {
+        wait_until([period] {
             const FlickerPhaseData& d = g_flicker_phase_data[0];
-            return d.current_period >= 1 && d.pst_list.size() > 1 && d.pst_list[1].sample_count >= 3;
+            const auto running = static_cast<std::size_t>(period - 1);
+            return d.current_period == period - 1 && d.pst_list.size() > running && d.pst_list[running].sample_count >= 3;
         });
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         wait_until(finished);
     }
+    void stop_in_second_period() { stop_in_period(2); }
 
     // Exports the window's test as `target` into `name` through the test window's choice.
     void export_as(int target, const std::string& name) {
@@ -208,8 +229,10 @@ protected:
         const auto pages = pdf_reading::pages((out_ / (name + "_ph1.pdf")).string());
         EXPECT_GE(pages.size(), 2u) << name;
         if (pages.size() >= 2) {
-            for (const char* label : {"Phase1:", "D max", "T max", "DC max"})
-                s.pdf.push_back(pdf_reading::line_with(pages[0], label));
+            // The verdict stands last on the page, below an inrush result's "Phase1:" line.
+            const std::size_t verdict = pages[0].rfind("Phase1:");
+            s.pdf.push_back(pdf_reading::line_with(pages[0].substr(verdict == std::string::npos ? 0 : verdict), "Phase1:"));
+            for (const char* label : {"D max", "T max", "DC max"}) s.pdf.push_back(pdf_reading::line_with(pages[0], label));
             for (int n = 1; n <= g_flicker_settings.PLT; ++n) s.pdf.push_back(pdf_reading::numbered_row(pages[1], n));
         }
         export_as(EXPORT_EXCEL, name + ".xlsx");
@@ -243,6 +266,145 @@ protected:
         EXPECT_EQ(g_analyser_link.connected != 0, reconnect);
     }
 
+    // The Real Time view of every phase as it paints: its pixels hold every value and colour.
+    static std::vector<std::vector<unsigned char>> realtime_pictures() {
+        constexpr int kWidth = 640, kHeight = 300;
+        std::vector<std::vector<unsigned char>> pictures;
+        const int shown = g_shown_phase;
+        for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
+            g_shown_phase = p;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            const RECT area{0, 0, kWidth, kHeight};
+            FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            flicker_paint_realtime(dc, &area);
+            SelectObject(dc, old);
+            std::vector<unsigned char> bits(static_cast<std::size_t>(kWidth) * kHeight * 4);
+            EXPECT_GT(GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data()), 0);
+            pictures.push_back(std::move(bits));
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+        }
+        g_shown_phase = shown;
+        return pictures;
+    }
+
+    // The run's clock as the window shows it: the test's and the period's elapsed seconds, and the
+    // period count ("2 / 3").
+    struct RunClock {
+        int test_s = 0;
+        int period_s = 0;
+        std::string count;
+    };
+    static RunClock run_clock() {
+        const auto seconds = [](int id) {
+            char text[96] = {};
+            GetWindowTextA(ui_find_control(id), text, sizeof text);
+            int d = 0, h = 0, m = 0, sec = 0;
+            std::sscanf(text, "%d:%d:%d:%d", &d, &h, &m, &sec);
+            return ((d * 24 + h) * 60 + m) * 60 + sec;
+        };
+        char count[32] = {};
+        GetWindowTextA(ui_find_control(17652), count, sizeof count);
+        return {seconds(17648), seconds(17650), count};
+    }
+
+    // A reopened test's clock is worked out from its readings' stamps: within a reading or two of
+    // the live one, rounded up to whole seconds.
+    static void expect_clock_as_live(const RunClock& reopened, const RunClock& live) {
+        EXPECT_EQ(reopened.count, live.count);
+        EXPECT_GT(reopened.test_s, 0);
+        EXPECT_NEAR(reopened.test_s, live.test_s, 2);
+        EXPECT_NEAR(reopened.period_s, live.period_s, 2);
+    }
+
+    // One Pst results row as its reader reads it: the status and the Pst and Plt cells, each
+    // "N/A" or a number.
+    struct ResultRow {
+        std::string status, pst, plt;
+    };
+    // The rows of the window, the PDF, the workbook and the text export, with the verdict the three
+    // reports give the phase.
+    struct Reported {
+        std::vector<ResultRow> window, pdf, workbook, text;
+        std::string pdf_verdict, workbook_verdict, text_verdict;
+    };
+
+    static std::vector<std::string> split(const std::string& line, char by) {
+        std::vector<std::string> cells;
+        std::stringstream in(line);
+        for (std::string cell; std::getline(in, cell, by);) cells.push_back(cell);
+        return cells;
+    }
+    static std::string trimmed(std::string text) {
+        text.erase(0, text.find_first_not_of(" \"'"));
+        text.erase(text.find_last_not_of(" \"'") + 1);
+        return text;
+    }
+    // A workbook cell's value as its reader sees it: "s 'N/A'" reads N/A, "n 1.5" reads 1.5.
+    static std::string book_cell(const std::vector<std::string>& lines, const std::string& cell) {
+        const std::string v = automation_test::cell_value(lines, "Flicker Results!" + cell);
+        return v.size() > 2 ? trimmed(v.substr(2)) : v;
+    }
+
+    Reported reported(const Shown& s, int periods) {
+        Reported r;
+        for (const std::string& row : s.window_rows) {
+            const auto c = split(row, '\t');
+            r.window.push_back({c.at(2), c.at(3), c.at(4)});
+        }
+        r.pdf_verdict = s.pdf.empty() ? "" : trimmed(s.pdf[0].substr(s.pdf[0].find("Phase1:")));
+        for (int i = 0; i < periods && 4 + i < static_cast<int>(s.pdf.size()); ++i) {
+            std::stringstream words(s.pdf[static_cast<std::size_t>(4 + i)]);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;) w.push_back(word);
+            if (w.size() < 9) continue;
+            std::string status;
+            for (std::size_t k = 8; k < w.size(); ++k) status += (k > 8 ? " " : "") + w[k];
+            r.pdf.push_back({status, w[4], w[6]});
+        }
+        r.workbook_verdict = s.workbook.empty() ? "" : trimmed(s.workbook[0].substr(1));
+        for (int i = 0; i < periods; ++i) {
+            const std::string row = std::to_string(13 + i);
+            if (book_cell(s.workbook, "A" + row).empty()) break;
+            r.workbook.push_back({book_cell(s.workbook, "B" + row), book_cell(s.workbook, "I" + row),
+                                  book_cell(s.workbook, "K" + row)});
+        }
+        const auto head = results_head(s.text);
+        for (auto line = head == s.text.end() ? head : head + 1; line != s.text.end() && !line->empty(); ++line) {
+            const auto c = split(*line, '\t');
+            if (c.size() < 7) break;
+            r.text.push_back({trimmed(c[2]), c[3], c[5]});
+            r.text_verdict = trimmed(c[2]);
+        }
+        return r;
+    }
+
+    // Every place shows each period alike: a Pst and a Plt where the others do, "N/A" where they
+    // do, and a period without a Pst unjudged; the three reports give the phase one verdict.
+    static void expect_alike(const Reported& r, int periods) {
+        ASSERT_EQ(r.window.size(), static_cast<std::size_t>(periods));
+        ASSERT_EQ(r.pdf.size(), r.window.size());
+        ASSERT_EQ(r.workbook.size(), r.window.size());
+        ASSERT_EQ(r.text.size(), r.window.size());
+        const auto na = [](const std::string& cell) { return cell == "N/A"; };
+        for (std::size_t i = 0; i < r.window.size(); ++i) {
+            SCOPED_TRACE("period " + std::to_string(i + 1));
+            for (const auto* place : {&r.pdf, &r.workbook, &r.text}) {
+                EXPECT_EQ(na((*place)[i].pst), na(r.window[i].pst)) << (*place)[i].pst << " against " << r.window[i].pst;
+                EXPECT_EQ(na((*place)[i].plt), na(r.window[i].plt)) << (*place)[i].plt << " against " << r.window[i].plt;
+                if (!na(r.window[i].pst) && !na((*place)[i].pst))
+                    EXPECT_NEAR(std::stod((*place)[i].pst), std::stod(r.window[i].pst), 1e-4);
+            }
+            const bool unjudged = na(r.window[i].pst);
+            for (const auto* place : {&r.window, &r.pdf, &r.workbook})
+                EXPECT_EQ((*place)[i].status.find("NO") != std::string::npos, unjudged) << (*place)[i].status;
+        }
+        EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+        EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
+    }
+
     fs::path out_;
     bool reconnect_ = false;
     std::vector<std::string> books_;  // the workbooks written, for the spreadsheet application to open
@@ -269,12 +431,12 @@ TEST_F(FlickerEndedEarly, AStoppedTestWithSkippedFiltersKeepsItsMarksThroughItsF
         EXPECT_TRUE(live.results_and_export);
         ASSERT_EQ(live.pdf.size(), 7u);
         EXPECT_NE(live.pdf[0].find("Phase1: INVALID - "), std::string::npos) << live.pdf[0];
-        // Period 1 shows its Plt, the interrupted period "N/A" for it; neither has a Plt limit.
+        // Period 1 shows its Plt, the interrupted period "N/A" for its Pst and Plt; neither has a Plt limit.
         for (const int row : {4, 5}) {
             const std::string& line = live.pdf[static_cast<std::size_t>(row)];
             int na = 0;
             for (std::size_t at = line.find("N/A"); at != std::string::npos; at = line.find("N/A", at + 1)) ++na;
-            EXPECT_EQ(na, row == 4 ? 1 : 2) << line;
+            EXPECT_EQ(na, row == 4 ? 1 : 3) << line;
             EXPECT_NE(line.find("INVALID - "), std::string::npos) << line;
             EXPECT_EQ(line.find("-1.0"), std::string::npos) << "no placeholder as a value: " << line;
         }
@@ -314,6 +476,183 @@ TEST_F(FlickerEndedEarly, AStoppedTestWithSkippedFiltersKeepsItsMarksThroughItsF
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
+// A test stopped in its first or in a later period follows one rule in the window and in every
+// report: the period cut short has no Pst and is not judged, a Plt the window does not show no
+// report shows, and the stop marks the verdict. What it measured can be saved, and the stored test
+// reopens finished, its Real Time view, clock and results as at the end of its run.
+TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnded) {
+    struct Case {
+        const char* name;
+        int stopped_in;
+        bool plt_ignored;
+    };
+    static constexpr Case kCases[] = {{"stopped in its first period", 1, false},
+                                      {"stopped in its second period, its Plt ignored", 2, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        start_bench(kFailingLab, kAnalyser);
+        flicker_settings(KIND_FLICKER_2013);
+        g_flicker_settings.PLT = 3;
+        g_flicker_settings.IgnorePLT = c.plt_ignored ? SETTING_TICKED : SETTING_CLEAR;
+        start_with_filters_passed();
+        stop_in_period(c.stopped_in);
+        const int readings = list_rows(ID_FLICKER_TABLE);
+        ASSERT_GT(readings, 0);
+        ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT))) << "what was measured can be kept";
+        const auto live_pictures = realtime_pictures();
+        const RunClock live_clock = run_clock();
+        EXPECT_EQ(live_clock.count, std::to_string(c.stopped_in) + " / 3");
+        const Shown live = shown(std::string("live") + std::to_string(c.stopped_in));
+        const Reported r = reported(live, 3);
+        expect_alike(r, c.stopped_in);
+        ASSERT_EQ(r.window.size(), static_cast<std::size_t>(c.stopped_in));
+        EXPECT_EQ(r.window.back().pst, "N/A") << "the period cut short";
+        EXPECT_EQ(r.window.back().plt, "N/A");
+        for (std::size_t i = 0; i + 1 < r.window.size(); ++i) EXPECT_EQ(r.window[i].plt == "N/A", c.plt_ignored);
+        EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
+        if (c.stopped_in == 1) EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - NO RESULTS");
+        const auto data_rows = results_head(live.text) - live.text.begin() - 2;
+        EXPECT_EQ(data_rows, readings) << "the text export holds every reading";
+
+        const std::string file = (out_ / "stopped.vavozo").string();
+        export_as(EXPORT_TEST_FILE, "stopped.vavozo");
+        ASSERT_TRUE(fs::exists(file));
+        reopen(file, false);
+        EXPECT_EQ(g_flicker_run_state, FLICKER_FINISHED);
+        EXPECT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_VIEW_RESULTS)));
+        EXPECT_EQ(list_rows(ID_FLICKER_TABLE), readings);
+        EXPECT_TRUE(realtime_pictures() == live_pictures) << "the Real Time view as at the end of the run";
+        expect_clock_as_live(run_clock(), live_clock);
+        const Shown again = shown(std::string("reopened") + std::to_string(c.stopped_in));
+        EXPECT_EQ(marks(again.window_rows), marks(live.window_rows));
+        EXPECT_EQ(marks(again.pdf), marks(live.pdf));
+        EXPECT_EQ(marks(again.workbook), marks(live.workbook));
+        EXPECT_EQ(marks(again.text), marks(live.text));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+        const std::string png = pdf_reading::png_path("flicker_stopped_in_period_" + std::to_string(c.stopped_in) +
+                                                      "_reopened_real_time");
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), png));
+        close_flicker_window();
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// A three-phase test that failed, run to its end, saved and opened again: every phase's Real Time
+// view shows its own last readings in their colours, and the clock the length and periods it ran.
+TEST_F(FlickerEndedEarly, AReopenedTestShowsItsLastReadingsAndItsRunAsAtItsEnd) {
+    start_bench(kFailingLab, kAnalyser);
+    flicker_settings(KIND_FLICKER_2013_3PH);
+    start_with_filters_passed();
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    const auto live_pictures = realtime_pictures();
+    EXPECT_EQ(g_flicker_cells[12 + 11].text, "PST/PLT Failed") << "the result in the fail colour";
+    const RunClock live_clock = run_clock();
+    EXPECT_EQ(live_clock.count, "2 / 2");
+    // The end of a run lists the rows phase by phase, a stored test period by period.
+    const auto sorted_rows = [] {
+        std::vector<std::string> rows = marks(list_text(ID_FLICKER_RESULTS, 5));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> live_rows = sorted_rows();
+
+    const std::string file = (out_ / "three_phases.vavozo").string();
+    export_as(EXPORT_TEST_FILE, "three_phases.vavozo");
+    reopen(file, false);
+    EXPECT_TRUE(realtime_pictures() == live_pictures) << "each phase's Real Time view as at the end of the run";
+    expect_clock_as_live(run_clock(), live_clock);
+    EXPECT_EQ(sorted_rows(), live_rows);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                            pdf_reading::png_path("flicker_three_phases_reopened_real_time")));
+}
+
+// The analyser gave fewer Pst values than the periods run: the period without one reads N/A and
+// is judged nowhere, the phase on the periods it has.
+TEST_F(FlickerEndedEarly, APeriodTheAnalyserGaveNoPstForIsNotJudged) {
+    sim::Fault one_value;
+    one_value.kind = sim::FaultKind::replace;
+    one_value.word = "IEC61000";
+    one_value.text = "0.5";
+    start_bench(kEarlyEndLab, kAnalyser);
+    bench->set_fault(0, one_value);
+    flicker_settings(KIND_FLICKER_2013);
+    start_with_filters_passed();
+    wait_until(finished);
+    const Reported r = reported(shown("short_download"), 2);
+    expect_alike(r, 2);
+    ASSERT_EQ(r.window.size(), 2u);
+    EXPECT_EQ(r.window[0].pst, "0.5000");
+    EXPECT_EQ(r.window[1].pst, "N/A");
+    EXPECT_EQ(r.window[1].status, "NO RESULTS");
+    EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - PASS") << "judged on the period with a Pst; the results came short";
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// Source "Other" with the source's output off: the analyser measured no supply the whole run, so
+// nothing it gave is a Pst: no results in the window, its Real Time view and every report.
+TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
+    start_bench("device TQA30\nsupply source\neut switching power=1000 step=1500 rate=60\n", kAnalyser);
+    flicker_settings(KIND_FLICKER_2013);  // no source in use: its output stays off
+    start_with_filters_passed();
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    EXPECT_LT(g_flicker_latest[0].vrms, 1.0) << "the analyser saw no supply";
+    realtime_pictures();
+    EXPECT_EQ(g_flicker_cells[12 + 11].text, "Unable to gather results");
+    const Reported r = reported(shown("no_supply"), 2);
+    expect_alike(r, 2);
+    ASSERT_EQ(r.window.size(), 2u);
+    for (const ResultRow& row : r.window) {
+        EXPECT_EQ(row.status, "NO RESULTS");
+        EXPECT_EQ(row.pst, "N/A");
+    }
+    EXPECT_EQ(r.pdf_verdict, "Phase1: NO RESULTS");
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// The inrush test beside a flicker test skipped its filter wait: the flicker test started after it
+// is invalid in the window and in every report, though its own wait passed.
+TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestInvalid) {
+    static int flicker_waits = 0;
+    flicker_waits = 0;
+    start_bench(kEarlyEndLab, kAnalyser);
+    flicker_settings(KIND_FLICKER_2013);
+    g_inrush_cycle.length_ms = 8000;
+    g_inrush_filter_step = [](CountdownTimer*) { return static_cast<int>(FILTERS_SKIPPED); };
+    g_flicker_filter_step = [](HWND) {
+        ++flicker_waits;
+        return static_cast<int>(FILTERS_PASSED);
+    };
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_INRUSH, 0);
+    ASSERT_TRUE(IsWindowVisible(ui_inrush_window()));
+    SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_START, 0);
+    wait_until([] { return g_inrush_ended_test == 1 && !g_inrush_run.thread; });
+    // Closed with its one test kept.
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return (request.type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDNO : IDYES;
+    });
+    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    ASSERT_FALSE(IsWindowVisible(ui_inrush_window()));
+    ASSERT_EQ(g_inrush_summary.test_count, 1);
+
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    EXPECT_EQ(flicker_waits, 1) << "closing the inrush window restored the analyser's periods: its filters settle again";
+    const Reported r = reported(shown("inrush_skipped"), 2);
+    ASSERT_EQ(r.window.size(), 2u);
+    for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
+    EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
+    EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+    EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
 // Cancel at the filter wait: nothing was measured, so Export offers only what there was before,
 // the inrush results alone where there are some.
 TEST_F(FlickerEndedEarly, AStartAbandonedAtItsFilterWaitLeavesOnlyWhatWasThereToExport) {
@@ -341,13 +680,10 @@ TEST_F(FlickerEndedEarly, APstDownloadGivenUpIsReportedWithoutResults) {
     garbled.kind = sim::FaultKind::replace;
     garbled.word = "IEC61000";
     garbled.text = "ERR";
-    start_bench("supply mains\neut switching power=300 step=1200 rate=30\n", "ORVANTA,LMQ5531,1,2_170");
+    start_bench("supply mains\neut switching power=300 step=1200 rate=30\n", kAnalyser);
     bench->set_fault(0, garbled);
     flicker_settings(KIND_FLICKER_2013);
-    g_flicker_filter_step = [](HWND) { return 0; };
-    ASSERT_TRUE(wizard_begin_test(false));
-    deliver_posted();
-    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    start_with_filters_passed();
     wait_until(finished);
     const auto asked = [](const auto& b) { return b.text == "Error Fetching results"; };
     ASSERT_NE(std::find_if(boxes.begin(), boxes.end(), asked), boxes.end());

@@ -210,7 +210,10 @@ protected:
                 EXPECT_EQ(number5(value(lines, S, "E" + r)), fixed(d.pst_list[i].samples.back().dc, 5));
             }
             const ExportSeriesPair& series = g_flicker_series[phase];
-            if (i < static_cast<int>(series.first.size())) {
+            if (i < static_cast<int>(series.first.size()) && flicker_pst_missing(series.first[i])) {
+                EXPECT_EQ(value(lines, S, "I" + r), "s 'N/A'");
+                EXPECT_NE(status.find("NO RESULTS"), std::string::npos) << "a period without a Pst is not judged";
+            } else if (i < static_cast<int>(series.first.size())) {
                 EXPECT_EQ(number5(value(lines, S, "I" + r)), fixed(series.first[i], 5));
             }
             EXPECT_NE(style(lines, S, "I" + r).find("fmt=0.00000"), std::string::npos);

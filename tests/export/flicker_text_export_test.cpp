@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "testrun/flicker_records.h"
 #include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
 #include "panes/inrush_data.h"
 
 namespace {
@@ -141,6 +143,37 @@ TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceho
     l = lines();
     ASSERT_EQ(l.size(), 6u) << "a finished test writes its completed periods only";
     EXPECT_NE(l[5].find("\"NO RESULTS\"\tN/A\t1.00000e+00\t3.00000e-01"), std::string::npos) << l[5];
+}
+
+// Its results read as the PDF and the workbook read them: a stopped test's verdict marked, and
+// "N/A" for a Pst or a Plt the engineer chose to ignore.
+TEST_F(FlickerTextExportTest, AStoppedTestIsMarkedAndWhatIsIgnoredReadsNA) {
+    const FlickerSettings saved = g_flicker_settings;
+    struct Case {
+        const char* name;
+        bool stopped;
+        std::int32_t ignore_pst, ignore_plt;
+        const char* row;
+    } const cases[] = {
+        {"stopped, Plt ignored", true, SETTING_CLEAR, SETTING_TICKED,
+         "\"INVALID - PASS\"\t5.00000e-01\t1.00000e+00\tN/A\t6.50000e-01"},
+        {"Pst ignored", false, SETTING_TICKED, SETTING_CLEAR, "\"PASS\"    \tN/A\t1.00000e+00\t3.00000e-01\t6.50000e-01"},
+    };
+    for (const Case& c : cases) {
+        one_period();
+        g_flicker_cancelled = c.stopped;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.PLT = 1;
+        g_flicker_settings.IgnorePST = c.ignore_pst;
+        g_flicker_settings.IgnorePLT = c.ignore_plt;
+        export_flicker_text(path_.c_str());
+        const auto l = lines();
+        auto row = std::find_if(l.begin(), l.end(), [](const std::string& x) { return x.rfind("\"RESULT NO\"", 0) == 0; });
+        ASSERT_LT(row + 1, l.end()) << c.name;
+        ++row;
+        EXPECT_NE(row->find(c.row), std::string::npos) << c.name << ": " << *row;
+    }
+    g_flicker_settings = saved;
 }
 
 TEST_F(FlickerTextExportTest, InrushOnlyGivesTheLimitAndTheInrushBlock) {

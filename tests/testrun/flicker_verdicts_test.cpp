@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/neighbour_services.h"
+#include "comms/source_settings.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
@@ -163,6 +164,52 @@ TEST_F(FlickerJudging, APstThatNeverCameIsJudgedNeitherWay) {
             c.period < 0 ? flicker_verdict_all(s, 0, 4, 0, 0) : flicker_verdict_phase(s, c.period, 0, 4, 0, 0);
         EXPECT_EQ(got, c.verdict) << c.name;
     }
+}
+
+// No supply is a phase none of whose readings reached a tenth of its nominal voltage: the source's
+// set voltage, or 100 V when none is set. Its Psts are forgotten, another phase's kept.
+TEST_F(FlickerJudging, APhaseWhoseVoltageStayedFarBelowNominalHadNoSupply) {
+    const SourceSettings saved = g_source_settings;
+    struct Case {
+        const char* name;
+        double source_volts;
+        std::vector<double> vrms;
+        bool unsupplied;
+    } const cases[] = {
+        {"no voltage at all", 0.0, {0.0, 0.02}, true},
+        {"below a tenth of 100 V", 0.0, {3.0, 9.9}, true},
+        {"one reading at a tenth", 0.0, {0.0, 10.0}, false},
+        {"below a tenth of the source's 230 V", 230.0, {20.0}, true},
+        {"an over-ranged channel reads negative", 230.0, {-250.0}, false},
+        {"no reading", 230.0, {}, false},
+    };
+    for (const Case& c : cases) {
+        g_source_settings.voltage_v = c.source_volts;
+        FlickerPhaseData d;
+        d.pst_list.resize(2);
+        for (double v : c.vrms) {
+            FlickerResultRecord r;
+            r.vrms = v;
+            d.pst_list[1].samples.push_back(r);
+        }
+        EXPECT_EQ(flicker_phase_unsupplied(d), c.unsupplied) << c.name;
+    }
+    g_flicker_phase_data[0] = FlickerPhaseData{};
+    g_flicker_phase_data[0].pst_list.resize(1);
+    g_flicker_phase_data[0].pst_list[0].samples.resize(3);  // 0 V
+    g_flicker_phase_data[1] = g_flicker_phase_data[0];
+    g_flicker_phase_data[1].pst_list[0].samples[1].vrms = 229.0;
+    g_flicker_series[0] = series({0.2, 0.3}, {0.1, 0.2});
+    g_flicker_series[1] = g_flicker_series[0];
+    flicker_forget_unsupplied_psts(2);
+    EXPECT_EQ(g_flicker_series[0].first, (std::vector<double>{-1.0, -1.0}));
+    EXPECT_EQ(g_flicker_series[0].second, (std::vector<double>{0.1, 0.2}));
+    EXPECT_EQ(g_flicker_series[1].first, (std::vector<double>{0.2, 0.3}));
+    for (int p : {0, 1}) {
+        g_flicker_phase_data[p] = FlickerPhaseData{};
+        g_flicker_series[p] = ExportSeriesPair{};
+    }
+    g_source_settings = saved;
 }
 
 TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachEntrysLastReading) {
