@@ -19,6 +19,7 @@
 #include "export/export_job.h"
 #include "platform/automation/automation.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/ih_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
@@ -115,36 +116,11 @@ protected:
         return s.str();
     }
 
-    // The wall time a report's header gives ("05th March 2025 - 10:20:30"); -1 when it has none.
-    static std::time_t report_date(const std::string& text) {
-        static const std::regex date(R"((\d{2})(?:st|nd|rd|th) ([A-Z][a-z]+) (\d{4}) - (\d{2}):(\d{2}):(\d{2}))");
-        static const char* const months[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                               "July",    "August",   "September", "October", "November", "December"};
-        std::smatch m;
-        if (!std::regex_search(text, m, date)) return -1;
-        std::tm t{};
-        t.tm_mday = std::stoi(m[1]);
-        t.tm_mon = static_cast<int>(std::find(months, months + 12, m[2].str()) - months);
-        t.tm_year = std::stoi(m[3]) - 1900;
-        t.tm_hour = std::stoi(m[4]);
-        t.tm_min = std::stoi(m[5]);
-        t.tm_sec = std::stoi(m[6]);
-        t.tm_isdst = -1;
-        return std::mktime(&t);
-    }
-
     // The workbook's and the document's headers both carry a date within the run that began
     // between `begun` and the source's first command of it.
     void expect_dated_by_run(const std::string& stem, std::time_t begun, std::time_t commanded) {
-        const std::vector<std::string> lines = automation_test::read_back(export_workbook(stem));
-        const std::string header = workbook_cell::value(lines, "Caldrix Report!A1");
-        const std::vector<std::string> pages = pdf_reading::pages(export_document(stem));
-        ASSERT_FALSE(pages.empty()) << stem;
-        for (const std::string& text : {header, pages[0]}) {
-            const std::time_t date = report_date(text);
-            EXPECT_GE(date, begun) << stem << ": " << text;
-            EXPECT_LE(date, commanded) << stem << ": " << text;
-        }
+        SCOPED_TRACE(stem);
+        report_dates::expect_dated_between(export_workbook(stem), export_document(stem), begun, commanded);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "app/neighbour_services.h"
 #include "comms/source_output.h"
 #include "sim/bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/e2e/source_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/vfluct_window_fixture.h"
@@ -404,6 +405,31 @@ TEST_F(VfluctOnBench, ALoneSequenceIsTheOnlyLevelEitherReportGives) {
         EXPECT_EQ(page.find(never), std::string::npos) << never << "\n" << page;
     EXPECT_NE(page.find("Pass"), std::string::npos);
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "vfluct_e2e_alone_pdf_page"));
+}
+
+// A run begun a while after Start Source and cancelled, then begun again and judged: both reports
+// are dated by the run they report, neither by Start Source nor by the run cancelled.
+TEST_F(VfluctOnBench, TheReportsAreDatedByTheRunTheyReportNotByStartSourceOrACancelledRun) {
+    start_bench("TQA02");
+    open(KIND_VOLT_FLUCT);
+    choose(19426, 2);
+    tick(19437, false);
+    tick(19441, false);
+    press(19403);
+    press(19453);
+    ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
+    report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(19458);
+    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_PLUS_RUNNING; })) << "state " << g_vfluct_state;
+    press(19458);  // Cancel
+    ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
+    const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(19458);
+    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_COMPLETE; })) << "state " << g_vfluct_state;
+    const std::time_t ended = std::time(nullptr);
+    choose(19470, 1);
+    report_dates::expect_dated_between(export_report(true, "vfluct_dated", [] { return press(19403); }),
+                                       export_report(false, "vfluct_dated", [] { return press(19403); }), begun, ended);
 }
 
 }  // namespace
