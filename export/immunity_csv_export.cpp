@@ -14,6 +14,7 @@
 #include "app/ui_text.h"
 #include "export/report_file.h"
 #include "export/text_exports.h"
+#include "immunity/ih_settings.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 #include "reports/ih_report_texts.h"
@@ -110,14 +111,17 @@ void write_dips_config(std::ostream& out, const DipsConfig& c, std::size_t numbe
     }
 }
 
-// "Range" and the two frequencies right-aligned in seven characters, quoted; then the level.
+// "Range" and the two frequencies right-aligned in seven characters, quoted; then the level, or
+// N/A for a range not tested, as the other reports of the test say.
 void range_line(std::ostream& out, int width, double from, double to, double level) {
     std::ostringstream text;
     text.imbue(out.getloc());
     text.setf(std::ios::fixed, std::ios::floatfield);
     text.precision(1);
     text << "Range " << std::right << std::setw(7) << from << " to " << std::setw(7) << to;
-    out << std::left << std::setw(width) << quoted(text.str()) << '\t' << level << "%\n";
+    out << std::left << std::setw(width) << quoted(text.str()) << '\t';
+    if (level == IH_NOT_TESTED) out << "N/A\n";
+    else out << level << "%\n";
 }
 
 // A stage's ranges as its source plays them, as the reports label them: the interharmonics have
@@ -154,7 +158,6 @@ constexpr IndividualLine kIndividualLines[] = {
     {"Harmonic 29", 8},  {"Harmonic 31", 9},  {"Harmonic 33", 17}, {"Harmonic 35", 10}, {"Harmonic 37", 11},
     {"Harmonic 39", 18},
 };
-constexpr double kNotTested = -1.0;
 
 void write_dips(std::ostream& out) {
     out << quoted("Configurations") << '\t' << g_dips_configs.size() << "\n";
@@ -204,7 +207,7 @@ void write_ih(std::ostream& out) {
         out.precision(1);
         for (const IndividualLine& l : kIndividualLines) {
             const double level = l.index < 0 ? s.IndividualH12to40Level : s.individual_levels[l.index];
-            if (level != kNotTested) label(out, kIhWidth, l.label) << level << "%\n";
+            if (level != IH_NOT_TESTED) label(out, kIhWidth, l.label) << level << "%\n";
         }
         range_lines(out, IH_INTERHARMONIC_RANGES, 5, f, s.interharmonic_levels, true);
         stage_end(out, s.individual);

@@ -219,13 +219,6 @@ void PdfReport::split_value(const std::string& label, const std::string& left, c
     y -= U + p + g;
 }
 
-void PdfReport::half_value(const std::string& label, const std::string& value) {
-    begin_text();
-    cell_line(label, kLabelLeft, kLabelRight, y);
-    cell_line(value, x1 + p, x1 + w2 / 2 - 3 * p, y);
-    y -= U + p + g;
-}
-
 void PdfReport::single_line(const std::string& label, const std::string& value) {
     begin_text();
     cell_line(label, kLabelLeft, kLabelRight, y);
@@ -244,7 +237,7 @@ void PdfReport::instrumentation_block() {
         label_text("AC Source", "Controlled manually");
     }
     const EutDetails& e = g_eut_details;
-    label_value("Impedance Network ID", user_text(e.impedance_id, EUT_FIELD_SIZE));
+    label_text("Impedance Network ID", user_text(e.impedance_id, EUT_FIELD_SIZE));
     s() << "Brand: " << user_text(e.brand, EUT_FIELD_SIZE) << "\nModel: " << user_text(e.model, EUT_FIELD_SIZE)
         << "\nSerial: " << user_text(e.serial, EUT_FIELD_SIZE);
     label_text("EUT Details", text());
@@ -253,9 +246,9 @@ void PdfReport::instrumentation_block() {
 void PdfReport::operating_conditions_block() {
     const EutDetails& e = g_eut_details;
     section_heading("Operating Conditions");
-    label_value("Operator", user_text(e.operator_name, EUT_FIELD_SIZE));
-    label_value("Lab Name", user_text(e.lab_name, EUT_FIELD_SIZE));
-    label_value("Location", user_text(e.location, EUT_FIELD_SIZE));
+    label_text("Operator", user_text(e.operator_name, EUT_FIELD_SIZE));
+    label_text("Lab Name", user_text(e.lab_name, EUT_FIELD_SIZE));
+    label_text("Location", user_text(e.location, EUT_FIELD_SIZE));
     std::string notes = user_text(e.notes, EUT_NOTES_SIZE);
     if (form.notes_lines > 0) std::replace(notes.begin(), notes.end(), '\r', '\n');
     label_text("Notes", notes, form.notes_lines);

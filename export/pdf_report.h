@@ -87,10 +87,10 @@ public:
     void body_start();
     void section_heading(const std::string& t);
     void label_value(const std::string& label, const std::string& value);
+    // A label and its value on as many lines as each needs (the value's `limit` at most, 0: no limit).
     void label_text(const std::string& label, const std::string& value, int limit = 0);
     void split_value(const std::string& label, const std::string& left, const std::string& right);
-    // One line of label and one of value, in the left half of the value column or across it.
-    void half_value(const std::string& label, const std::string& value);
+    // One line of label and one of value across the value column.
     void single_line(const std::string& label, const std::string& value);
     void instrumentation_block();
     void operating_conditions_block();

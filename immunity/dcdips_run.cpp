@@ -30,6 +30,7 @@
 #include "immunity/dips_source_watch.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/run_dates.h"
 #include "testrun/export_dialogs.h"
 
 using namespace dips_ui;
@@ -50,6 +51,15 @@ DcDipRow* current_row() {
     if (g_dcdips_current < 0 || g_dcdips_current >= row_count()) return nullptr;
     return &g_dcdips_setup.rows[static_cast<std::size_t>(g_dcdips_current)];
 }
+
+// A row's run counts while it plays and once the row is judged.
+bool row_run_counts(int row) {
+    if (row < 0 || row >= row_count()) return false;
+    if (g_dcdips_setup.rows[static_cast<std::size_t>(row)].verdict != 0) return true;
+    return row == g_dcdips_current && g_dcdips_stage >= 2 && g_dcdips_stage < 15;
+}
+
+ImmunityRunDates g_row_run_dates(row_count, row_run_counts);
 
 void refresh(bool force) {
     dcdips_status_refresh(force);
@@ -154,7 +164,6 @@ void on_phase_expired(HWND window, LPARAM entry) {
     case 7:
     case 12:
         if (entry != 0) break;
-        if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
         if (!start_event(window, *row)) return;
         g_dcdips_stage = stage + 1;
         break;
@@ -218,6 +227,7 @@ void on_begin(HWND window) {
     const int stage = g_dcdips_stage;
     if (stage == 1) {
         if (!read_pause(window, true)) return;
+        g_test_date = g_row_run_dates.begin(g_dcdips_current);
         if (!upload(window)) return;
         g_dcdips_stage = 2;
         trigger(window);
@@ -281,6 +291,7 @@ void export_results(HWND window) {
                 MB_OK | MB_ICONINFORMATION);
         return;
     }
+    g_test_date = g_row_run_dates.sync();
     for (int id : {18403, 18404}) enable(id, false);
     for (int line = 0; line < 16; ++line) {
         enable(kLineTest + line, false);
@@ -409,6 +420,11 @@ void on_schedule_line(int id) {
 
 }  // namespace
 
+void dcdips_run_dates_open(const TestDate& stored) {
+    g_row_run_dates.open(stored);
+    g_test_date = g_row_run_dates.sync();
+}
+
 void dcdips_stop_run() {
     stop_timer();
     g_trigger_pending = false;
@@ -449,6 +465,7 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
                 return 0;
             if (source_connected()) source_output_off(false);
             dcdips_clear_results();
+            dcdips_run_dates_open({});
             g_dcdips_page = DCDIPS_PAGE_SETUP;
             g_dcdips_stage = dcdips_rest_stage(g_dcdips_current);
             dcdips_results_refresh();

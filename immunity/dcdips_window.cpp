@@ -292,10 +292,11 @@ bool dcdips_open() {
         g_dcdips_page = DCDIPS_PAGE_SCHEDULE;
     } else {
         dcdips_setup_defaults();
-        g_test_date = TestDate{};
     }
     g_dcdips_current = 0;
     g_dcdips_stage = dcdips_rest_stage(0);
+    // A new test has no date yet; a loaded one keeps its own for the rows it judged.
+    dcdips_run_dates_open(g_test_from_file ? g_test_date : TestDate{});
     if (source_connected()) {
         comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);
         comms_send("*RST;\n", &g_source_link);

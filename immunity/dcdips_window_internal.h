@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/dates.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 
@@ -14,6 +15,9 @@ std::string dcdips_field_text(const DcDipRow& row, int column);
 void dcdips_show_voltage();
 // The stage a row gets when the Testing page turns to it.
 int dcdips_rest_stage(int row);
+// The test's date is the start of the first run among the rows judged or running. A test opens
+// with no run of its own, its rows judged already (a test opened from its file) dated `stored`.
+void dcdips_run_dates_open(const TestDate& stored);
 // Ends a running row without touching the source: the pending phase and trigger go.
 void dcdips_stop_run();
 void dcdips_close(HWND window);

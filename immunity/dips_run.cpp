@@ -22,6 +22,7 @@
 #include "immunity/dips_source_watch.h"
 #include "immunity/dips_window.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/run_dates.h"
 #include "resources/resource_ids.h"
 #include "testrun/export_dialogs.h"
 
@@ -53,6 +54,22 @@ int& current_verdict() {
     if (g_dips_event_index < 0 || g_dips_event_index >= DIPS_EVENT_ROWS) return none = 0;
     return c.verdict[g_dips_event_index];
 }
+
+// Each event's run is kept by its configuration and row; it counts while it plays and once the
+// event is judged.
+int run_key(int config, int row) { return config * DIPS_EVENT_ROWS + row; }
+
+bool event_run_counts(int key) {
+    const auto config = static_cast<std::size_t>(key / DIPS_EVENT_ROWS);
+    const int row = key % DIPS_EVENT_ROWS;
+    if (config >= g_dips_configs.size()) return false;
+    if (g_dips_configs[config].verdict[row] != 0) return true;
+    const int state = g_dips_run_state;
+    return key == run_key(g_dips_config_index, g_dips_event_index) && state >= 2 && state <= 8;
+}
+
+ImmunityRunDates g_event_run_dates([] { return static_cast<int>(g_dips_configs.size()) * DIPS_EVENT_ROWS; },
+                                   event_run_counts);
 
 void refresh(bool force) {
     dips_status_refresh(force);
@@ -163,6 +180,7 @@ void on_phase_expired(HWND window, LPARAM entry) {
     const DipsConfig& c = dips_current_config();
     switch (state) {
     case 1:
+        dips_run_begins();
         if (g_dips_run_all && !program_source(window)) return;
         arm_seconds(window, g_run_all_settings.pause_between_events_s);
         g_dips_run_state = 2;
@@ -264,7 +282,7 @@ LRESULT on_run_button(HWND window) {
             g_run_all_settings.pause_between_events_s = events;
             g_run_all_settings.pause_between_phases_s = phases;
         }
-        dips_stamp_date();
+        dips_run_begins();
         if (!program_source(window)) return 0;
         g_dips_run_state = 2;
         // The first pause is armed here, on the window's thread, so Cancel always finds it.
@@ -368,6 +386,7 @@ void return_to_overview(HWND window, bool ask) {
         return;
     if (source_connected()) source_output_off(false);
     dips_results_clear();
+    dips_run_dates_open({});
     g_dips_config_index = 0;
     g_dips_page = DIPS_PAGE_OVERVIEW;
     dips_overview_fill();
@@ -387,6 +406,7 @@ void export_results(HWND window) {
                 MB_OK | MB_ICONINFORMATION);
         return;
     }
+    dips_test_date_sync();
     for (int id : {18265, 18266, 18264, 18201, 18202}) enable(id, false);
     for (int id = 18234; id <= 18263; ++id) enable(id, false);
     const INT_PTR result =
@@ -404,7 +424,6 @@ void export_results(HWND window) {
 void run_all(HWND window) {
     DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(DIPS_RUN_ALL_DIALOG), window, run_all_dlgproc, 0);
     if (g_dips_page == DIPS_PAGE_SEQUENCE) {
-        dips_stamp_date();
         dips_status_refresh(true);
         SendMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
     } else {
@@ -420,9 +439,16 @@ void dips_stop_timer() {
     g_dips_timer = 0;
 }
 
-void dips_stamp_date() {
-    if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
+void dips_run_dates_open(const TestDate& stored) {
+    g_event_run_dates.open(stored);
+    dips_test_date_sync();
 }
+
+void dips_run_begins() {
+    g_test_date = g_event_run_dates.begin(run_key(g_dips_config_index, g_dips_event_index));
+}
+
+void dips_test_date_sync() { g_test_date = g_event_run_dates.sync(); }
 
 void dips_run_all_prepare() {
     const DipsConfig& c = dips_current_config();
@@ -549,6 +575,7 @@ LRESULT dips_on_command(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         break;
     case 18155:
         dips_results_rewind();
+        dips_run_dates_open({});
         dips_overview_fill();
         break;
     case 18156: PostMessageA(window, WM_CLOSE, 0, 0); return 0;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/control_builders.h"
+#include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "app/test_kind_title.h"
 #include "app/text_utils.h"
@@ -523,6 +524,8 @@ bool dips_open() {
     g_dips_event_index = 0;
     g_dips_run_state = 0;
     g_dips_run_all = false;
+    // A new test has no date yet; a loaded one keeps its own for the events it judged.
+    dips_run_dates_open(g_test_from_file ? g_test_date : TestDate{});
     char title[1024];
     std::snprintf(title, sizeof title, "%s", test_kind_title(g_standard_set, g_test_kind));
     set_text(18100, title);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/dates.h"
 #include "platform/winapi.h"
 
 namespace dips_ui {
@@ -27,7 +28,11 @@ void dips_close(HWND window);
 void dips_stop_timer();
 LRESULT dips_on_key(HWND window, int key);
 void dips_on_char(char key);
-// The test's date, stamped by the first run.
-void dips_stamp_date();
+// The test's date: the start of the first run among the events judged or running. A test opens
+// with no run of its own, its events judged already (a test opened from its file) dated `stored`;
+// the current event's run begins; the date is brought up to date with the events.
+void dips_run_dates_open(const TestDate& stored);
+void dips_run_begins();
+void dips_test_date_sync();
 // The first pending event of the current configuration chosen, phase step reset (Run All).
 void dips_run_all_prepare();

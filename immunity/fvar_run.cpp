@@ -19,6 +19,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
 #include "immunity/fvar_window.h"
+#include "immunity/run_dates.h"
 #include "immunity/source_test_window.h"
 #include "wizard/test_kinds.h"
 
@@ -49,6 +50,10 @@ bool g_ramp_end_found = false;
 // Checks the source through the holds, when nothing else goes to it.
 SourceWatch g_source_watch;
 constexpr const char* kLostConsequence = "the frequency variation test has been stopped.";
+
+// The test's one run counts while it plays and once it is judged.
+ImmunityRunDates g_run_dates([] { return 1; },
+                             [](int) { return g_fvar_settings.verdict != 0 || g_fvar_state == FVAR_RUNNING; });
 
 bool is_ramp(int kind) {
     return kind == FVAR_RAMP_UP || kind == FVAR_RETURN_FROM_UP || kind == FVAR_RAMP_DOWN ||
@@ -275,6 +280,13 @@ std::string fvar_sequence_line(int k, double volts, const FvarRampStep& step) {
 
 // ---- Run
 
+void fvar_run_dates_open(const TestDate& stored) {
+    g_run_dates.open(stored);
+    fvar_test_date_sync();
+}
+
+void fvar_test_date_sync() { g_test_date = g_run_dates.sync(); }
+
 void fvar_run_reset() {
     g_fvar_state = source_ready_for_run() ? FVAR_READY : FVAR_WAITING_FOR_SOURCE;
     g_fvar_settings.verdict = 0;
@@ -349,7 +361,6 @@ void fvar_start_source() {
         fvar_controls_refresh();
         return;
     }
-    g_test_date = test_date_local_now();
     g_fvar_state = FVAR_READY;
     fvar_status_update(true);
     fvar_controls_refresh();
@@ -375,6 +386,7 @@ void fvar_stop_source() {
 
 void fvar_begin_cancel_reset(HWND window) {
     if (g_fvar_state == FVAR_READY) {
+        g_test_date = g_run_dates.begin(0);
         SendMessageA(window, WM_COMMAND, FVAR_CMD_BEGIN_END, 0);
         return;
     }

@@ -258,6 +258,7 @@ void fvar_next_or_back(bool next) {
 }
 
 void fvar_export(HWND window) {
+    fvar_test_date_sync();
     source_window_export(window, {export_start_fvar_excel, testfile_save_fvar, export_start_fvar_pdf});
 }
 
@@ -281,6 +282,8 @@ bool fvar_open() {
         g_fvar_page = 0;
         if (source_connected()) source_window_reset_source(kind_is_three_phase(g_test_kind));
     }
+    // A new test has no date yet; a loaded one keeps its own for the result it holds.
+    fvar_run_dates_open(g_test_from_file ? g_test_date : TestDate{});
     set_text(19500, test_kind_title(g_standard_set, g_test_kind));
     source_window_limit_notes(19564);
     ShowWindow(window, SW_SHOW);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dates.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 
@@ -84,6 +85,10 @@ void fvar_next_or_back(bool next);
 void fvar_export(HWND window);
 
 // The run.
+// The test's date is the start of its run while that run plays or is judged. A test opens with no
+// run of its own, its result judged already (a test opened from its file) dated `stored`.
+void fvar_run_dates_open(const TestDate& stored);
+void fvar_test_date_sync();
 void fvar_run_reset();
 void fvar_status_update(bool force);
 void fvar_status_refresh(int state);

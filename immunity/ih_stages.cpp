@@ -26,6 +26,7 @@
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
 #include "immunity/ih_window.h"
+#include "immunity/run_dates.h"
 #include "platform/win/ui_thread.h"
 
 std::int32_t g_ih_phase_timer = 0;
@@ -151,17 +152,7 @@ void finish_page() {
 
 // ---- Test date
 
-// The start of each stage's run while that run counts: running, or judged.
-TestDate g_stage_run_dates[IH_STAGE_COUNT] = {};
-
-bool run_dated(const TestDate& d) { return d.tm_mday != 0; }
-
-bool run_date_earlier(const TestDate& a, const TestDate& b) {
-    const int x[6] = {a.tm_year, a.tm_mon, a.tm_mday, a.tm_hour, a.tm_min, a.tm_sec};
-    const int y[6] = {b.tm_year, b.tm_mon, b.tm_mday, b.tm_hour, b.tm_min, b.tm_sec};
-    return std::lexicographical_compare(x, x + 6, y, y + 6);
-}
-
+// A stage's run counts while it runs and once it is judged.
 bool stage_run_counts(int stage) {
     if (ih_stage(settings(), stage).verdict > 0) return true;
     const int page = IH_PAGE_FLAT_CURVE + stage;
@@ -169,20 +160,12 @@ bool stage_run_counts(int stage) {
     return g_ih_page == page && state >= 2 && state < ih_finished_threshold(page);
 }
 
-void test_date_from_runs() {
-    TestDate first{};
-    for (const TestDate& d : g_stage_run_dates)
-        if (run_dated(d) && (!run_dated(first) || run_date_earlier(d, first))) first = d;
-    g_test_date = first;
-}
+ImmunityRunDates g_stage_run_dates([] { return IH_STAGE_COUNT; }, stage_run_counts);
 
 // A run of the current page's stage begins: unless the stage's run goes on (its second part),
 // it is dated now.
 void stamp_date() {
-    ih_test_date_sync();
-    TestDate& date = g_stage_run_dates[std::clamp(g_ih_page - IH_PAGE_FLAT_CURVE, 0, IH_STAGE_COUNT - 1)];
-    if (!run_dated(date)) date = test_date_local_now();
-    test_date_from_runs();
+    g_test_date = g_stage_run_dates.begin(std::clamp(g_ih_page - IH_PAGE_FLAT_CURVE, 0, IH_STAGE_COUNT - 1));
 }
 
 // ---- Source command routines
@@ -737,19 +720,9 @@ void ih_end_harmonic_part() {
     if (read_event_status()) send("mode,dual\n");
 }
 
-void ih_test_dates_forget() {
-    for (TestDate& d : g_stage_run_dates) d = TestDate{};
-}
+void ih_test_dates_forget(const TestDate& stored) { g_stage_run_dates.open(stored); }
 
-void ih_test_date_sync() {
-    for (int i = 0; i < IH_STAGE_COUNT; ++i) {
-        TestDate& d = g_stage_run_dates[i];
-        // A stage judged without a run of this window's (a loaded test's) has the test's date.
-        if (!stage_run_counts(i)) d = TestDate{};
-        else if (!run_dated(d)) d = g_test_date;
-    }
-    test_date_from_runs();
-}
+void ih_test_date_sync() { g_test_date = g_stage_run_dates.sync(); }
 
 void ih_start_first_part(HWND window) {
     switch (g_ih_page) {

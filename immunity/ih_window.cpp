@@ -714,7 +714,7 @@ bool ih_open() {
         g_ih_page = IH_PAGE_EUT_SETUP;
     }
     // A new test has no date yet; a loaded one keeps its own for the stages it judged.
-    ih_test_dates_forget();
+    ih_test_dates_forget(g_test_from_file ? g_test_date : TestDate{});
     ih_test_date_sync();
     if (source_connected()) {
         comms_open_close(LINK_OPEN_NO_RESYNC, &g_source_link);

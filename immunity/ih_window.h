@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dates.h"
 #include "immunity/ih_settings.h"
 #include "platform/winapi.h"
 
@@ -138,8 +139,9 @@ bool ih_source_setup(bool quiet = false);
 void ih_stage_entry_setup();
 // The test's date is the start of its first stage run that still counts: one running or one
 // judged. A cleared, cancelled or stopped run takes its date with it. Sync brings g_test_date up
-// to date with the stages; forget starts a test with no run of its own.
+// to date with the stages; forget starts a test with no run of its own, its stages judged already
+// (a test opened from its file) dated `stored`.
 void ih_test_date_sync();
-void ih_test_dates_forget();
+void ih_test_dates_forget(const TestDate& stored);
 // The harmonic part's cursor as the order thread last left it.
 IhHarmonicCursor ih_harmonic_snapshot();

@@ -14,6 +14,7 @@
 #include "comms/source_output.h"
 #include "immunity/dips_config.h"
 #include "immunity/dips_window_internal.h"
+#include "immunity/run_dates.h"
 #include "immunity/source_test_window.h"
 #include "immunity/vfluct_window.h"
 
@@ -41,6 +42,10 @@ constexpr const char* kLostConsequence = "the voltage fluctuation test has been 
 
 bool selected(int level) { return g_vfluct_settings.sequence_enabled[level] != 0; }
 bool running(int state) { return state >= VFLUCT_UN_PRE && state <= VFLUCT_BETWEEN_PHASES; }
+
+// The test's one run counts while it plays and once it is judged.
+ImmunityRunDates g_run_dates([] { return 1; },
+                             [](int) { return g_vfluct_settings.verdict != 0 || running(g_vfluct_state); });
 
 void arm(HWND window, double ms) {
     g_vfluct_step_timer = timer_oneshot_add_progress(timer_oneshot_service(), ms, window, VFLUCT_CMD_STEP, window,
@@ -165,6 +170,13 @@ std::vector<std::string> vfluct_upload_lines(const VoltageFluctuationSettings& s
 }
 
 // ---- Run
+
+void vfluct_run_dates_open(const TestDate& stored) {
+    g_run_dates.open(stored);
+    vfluct_test_date_sync();
+}
+
+void vfluct_test_date_sync() { g_test_date = g_run_dates.sync(); }
 
 void vfluct_run_reset() {
     g_vfluct_state = source_ready_for_run() ? VFLUCT_READY : VFLUCT_OFF;
@@ -362,7 +374,6 @@ void vfluct_start_source() {
         vfluct_controls_refresh();
         return;
     }
-    g_test_date = test_date_local_now();
     g_vfluct_state = VFLUCT_READY;
     vfluct_status_update(false);
     vfluct_controls_refresh();
@@ -389,6 +400,7 @@ void vfluct_stop_source() {
 void vfluct_run_button(HWND window) {
     const int s = g_vfluct_state;
     if (s == VFLUCT_READY) {
+        g_test_date = g_run_dates.begin(0);
         SendMessageA(window, WM_COMMAND, VFLUCT_CMD_STEP, 0);
         return;
     }

@@ -277,6 +277,7 @@ void vfluct_next_or_back(bool next) {
 }
 
 void vfluct_export(HWND window) {
+    vfluct_test_date_sync();
     source_window_export(window, {export_start_vfluct_excel, testfile_save_vfluct, export_start_vfluct_pdf});
 }
 
@@ -302,6 +303,8 @@ bool vfluct_open() {
         g_vfluct_page = 0;
         if (source_connected()) source_window_reset_source(g_vfluct_three_phase);
     }
+    // A new test has no date yet; a loaded one keeps its own for the result it holds.
+    vfluct_run_dates_open(g_test_from_file ? g_test_date : TestDate{});
     set_text(19401, test_kind_title(g_standard_set, g_test_kind));
     source_window_limit_notes(19472);
     ShowWindow(window, SW_SHOW);

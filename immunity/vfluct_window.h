@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dates.h"
 #include "immunity/immunity_records.h"
 #include "platform/winapi.h"
 
@@ -72,6 +73,10 @@ void vfluct_export(HWND window);
 bool vfluct_source_setup(double volts);
 
 // The run.
+// The test's date is the start of its run while that run plays or is judged. A test opens with no
+// run of its own, its result judged already (a test opened from its file) dated `stored`.
+void vfluct_run_dates_open(const TestDate& stored);
+void vfluct_test_date_sync();
 void vfluct_run_reset();
 void vfluct_status_update(bool force);
 void vfluct_status_refresh(int state);

@@ -40,15 +40,16 @@ void fvar_page(PdfReport& r) {
             if (typed.value() != 0.0 || eng_text_is_valid(q.typed)) r.ns << typed << q.unit;
             else r.ns << q.typed;
         }
-        r.half_value(q.label, r.text());
+        r.label_text(q.label, r.text());
     }
     const ImmunityDescription& d = f.description;
-    r.half_value("EUT Type", stored(d.eut_type, IMMUNITY_TEXT_SIZE));
-    r.half_value("Operation Mode", stored(d.operation_mode, IMMUNITY_TEXT_SIZE));
-    r.half_value("Input Port", stored(d.input_port, IMMUNITY_TEXT_SIZE));
-    r.half_value("Connections", stored(d.connection, IMMUNITY_TEXT_SIZE));
-    r.half_value("Cables", stored(d.cables, IMMUNITY_TEXT_SIZE));
-    r.half_value("Peripherals", stored(d.peripherals, IMMUNITY_TEXT_SIZE));
+    // Typed texts are printed whole, on further lines where they must.
+    r.label_text("EUT Type", stored(d.eut_type, IMMUNITY_TEXT_SIZE));
+    r.label_text("Operation Mode", stored(d.operation_mode, IMMUNITY_TEXT_SIZE));
+    r.label_text("Input Port", stored(d.input_port, IMMUNITY_TEXT_SIZE));
+    r.label_text("Connections", stored(d.connection, IMMUNITY_TEXT_SIZE));
+    r.label_text("Cables", stored(d.cables, IMMUNITY_TEXT_SIZE));
+    r.label_text("Peripherals", stored(d.peripherals, IMMUNITY_TEXT_SIZE));
     r.label_text("Setup Notes", stored(d.setup_notes, IMMUNITY_NOTES_SIZE), kNotesLines);
     r.label_text("General Notes", stored(d.general_notes, IMMUNITY_NOTES_SIZE), kNotesLines);
     r.operating_conditions_block();

@@ -112,12 +112,6 @@ void ImmunityPdf::row(ImmunityPdfRow kind, const std::string& label, const std::
         y = std::min(block_end(label_rows), block_end(value_rows));
         break;
     }
-    case ImmunityPdfRow::label_wrapped: {
-        const int label_rows = text_rows(kLabelLeft, kLabelRight, label, 0);
-        pdf_text_line(page, value, kValueLeft, y + h, value_right(false), y);
-        y = block_end(label_rows);
-        break;
-    }
     case ImmunityPdfRow::single:
         begin_text();
         pdf_text_line(page, label, kLabelLeft, y + h, kLabelRight, y);
@@ -125,6 +119,11 @@ void ImmunityPdf::row(ImmunityPdfRow kind, const std::string& label, const std::
         y -= h + kPad + kGap;
         break;
     }
+}
+
+void ImmunityPdf::detail(const std::string& label, const std::string& typed) {
+    // Typed text is printed whole: across the value column, on further lines where it must.
+    row(ImmunityPdfRow::wrapped, label, pdf_user_text(typed));
 }
 
 void ImmunityPdf::heading(const char* text, bool first) {
@@ -144,23 +143,21 @@ void ImmunityPdf::instrumentation(bool manual_source, const std::string* measure
         manual_source && !g_source_link.connected
             ? std::string("Controlled manually")
             : pdf_source_line(ids));
-    row(ImmunityPdfRow::label_wrapped, "Impedance Network ID", pdf_user_text(fixed_text(e.impedance_id)));
-    row(ImmunityPdfRow::wrapped, "EUT Details",
-        pdf_user_text(report_text("Brand: ", fixed_text(e.brand), "\nModel: ", fixed_text(e.model),
-                                  "\nSerial: ", fixed_text(e.serial))));
-    row(ImmunityPdfRow::single, "User Rated Voltage", pdf_user_text(dips_rated_text(fixed_text(e.rated_voltage), "V")), true);
-    row(ImmunityPdfRow::single, "User Rated Current", pdf_user_text(dips_rated_text(fixed_text(e.rated_current), "A")), true);
-    row(ImmunityPdfRow::single, "User Rated Frequency",
-        pdf_user_text(dips_rated_text(fixed_text(e.rated_frequency), "Hz")), true);
-    row(ImmunityPdfRow::single, "User Rated Power", pdf_user_text(dips_rated_text(fixed_text(e.rated_power), "W")), true);
+    detail("Impedance Network ID", fixed_text(e.impedance_id));
+    detail("EUT Details", report_text("Brand: ", fixed_text(e.brand), "\nModel: ", fixed_text(e.model), "\nSerial: ",
+                                      fixed_text(e.serial)));
+    detail("User Rated Voltage", dips_rated_text(fixed_text(e.rated_voltage), "V"));
+    detail("User Rated Current", dips_rated_text(fixed_text(e.rated_current), "A"));
+    detail("User Rated Frequency", dips_rated_text(fixed_text(e.rated_frequency), "Hz"));
+    detail("User Rated Power", dips_rated_text(fixed_text(e.rated_power), "W"));
 }
 
 void ImmunityPdf::operating_conditions() {
     const EutDetails& e = g_eut_details;
     heading("Operating Conditions", false);
-    row(ImmunityPdfRow::label_wrapped, "Operator", pdf_user_text(fixed_text(e.operator_name)));
-    row(ImmunityPdfRow::label_wrapped, "Lab Name", pdf_user_text(fixed_text(e.lab_name)));
-    row(ImmunityPdfRow::label_wrapped, "Location", pdf_user_text(fixed_text(e.location)));
+    detail("Operator", fixed_text(e.operator_name));
+    detail("Lab Name", fixed_text(e.lab_name));
+    detail("Location", fixed_text(e.location));
     equipment_notes();
 }
 
@@ -177,15 +174,13 @@ void ImmunityPdf::front_matter(const std::function<void()>& eut_rows, bool manua
 }
 
 void ImmunityPdf::description_rows(const ImmunityDescription& d) {
-    auto half = [&](const char* label, const char* text) {
-        row(ImmunityPdfRow::single, label, pdf_user_text(fixed_text(text, IMMUNITY_TEXT_SIZE)), true);
-    };
-    half("EUT Type", d.eut_type);
-    half("Operation Mode", d.operation_mode);
-    half("Input Port", d.input_port);
-    half("Connections", d.connection);
-    half("Cables", d.cables);
-    half("Peripherals", d.peripherals);
+    auto text = [](const char* field) { return fixed_text(field, IMMUNITY_TEXT_SIZE); };
+    detail("EUT Type", text(d.eut_type));
+    detail("Operation Mode", text(d.operation_mode));
+    detail("Input Port", text(d.input_port));
+    detail("Connections", text(d.connection));
+    detail("Cables", text(d.cables));
+    detail("Peripherals", text(d.peripherals));
     row(ImmunityPdfRow::notes, "Setup Notes", pdf_user_text(fixed_text(d.setup_notes)));
     row(ImmunityPdfRow::notes, "General Notes", pdf_user_text(fixed_text(d.general_notes)));
 }

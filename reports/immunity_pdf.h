@@ -15,7 +15,7 @@
 #include "export/pdf_document.h"
 #include "immunity/immunity_records.h"
 
-enum class ImmunityPdfRow { wrapped, label_wrapped, single, notes };
+enum class ImmunityPdfRow { wrapped, single, notes };
 
 // A table column: a part of the table's width and points more or less.
 struct ImmunityPdfColumn {
@@ -65,6 +65,8 @@ public:
     // The six one-line texts and the two notes that describe the equipment and its set-up.
     void description_rows(const ImmunityDescription& d);
     void row(ImmunityPdfRow kind, const std::string& label, const std::string& value, bool half = false);
+    // A text the engineer typed about the equipment or the lab, beside its label.
+    void detail(const std::string& label, const std::string& typed);
     void test_notes(const std::string& notes) { row(ImmunityPdfRow::notes, "Test Notes", pdf_user_text(notes)); }
     // A label in the label column beside the next table; the row does not move.
     void table_label(const std::string& label);

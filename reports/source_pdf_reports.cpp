@@ -54,10 +54,14 @@ void vfluct_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
         row("Test Class", vfluct_class_text(s.test_class));
         row("Nominal Voltage", report_text(EngValue(s.nominal_voltage), "V"));
         row("Frequency", report_text(EngValue(s.frequency), "Hz"));
-        // Every level, whether its sequence ran or not.
-        row("Un Test Level", report_text("+/-", s.sequence_level[0], "%"));
-        row("Un+10% Un Test Level", report_text("-", s.sequence_level[1], "%"));
-        row("Un-10% Un Test Level", report_text("+", s.sequence_level[2], "%"));
+        // Only the levels of the sequences that ran, as the workbook lists them: the equipment
+        // never got the others.
+        const struct {
+            const char* label;
+            const char* sign;
+        } levels[] = {{"Un Test Level", "+/-"}, {"Un+10% Un Test Level", "-"}, {"Un-10% Un Test Level", "+"}};
+        for (int i = 0; i < 3; ++i)
+            if (s.sequence_enabled[i]) row(levels[i].label, report_text(levels[i].sign, s.sequence_level[i], "%"));
         pdf.test_notes(fixed_text(s.notes));
         pdf.page_end(s.verdict);
     });

@@ -19,6 +19,7 @@
 #include "immunity/dcdips_setup.h"
 #include "platform/platform.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/dcdips_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
@@ -197,6 +198,50 @@ TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
     }
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, "dcdips_e2e_pdf_page"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
+}
+
+// A run cancelled after its first dip, then the row run again and judged: the reports and the
+// test file are dated by the run they report, never by the one abandoned, also once reopened.
+TEST_F(DcDipsOnBench, TheReportsAreDatedByTheRunTheyReportNotByOneCancelled) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    press(18404);
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    press(18537 + 2);
+    press(18592);
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; })) << "stage " << g_dcdips_stage;
+    ASSERT_TRUE(wait_until([this] { return dc_events(12.0).size() == 1u; })) << record_text();
+    press(18592);  // Cancel
+    ASSERT_EQ(g_dcdips_stage, 1);
+    const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(18592);
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 15; })) << "stage " << g_dcdips_stage;
+    const std::time_t ended = std::time(nullptr);
+    choose(18605, 1);  // Pass
+    press(18608);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    report_dates::expect_dated_between(export_report(true, "dcdips_dated", [] { return press(18404); }),
+                                       export_report(false, "dcdips_dated", [] { return press(18404); }), begun, ended);
+
+    const std::string saved = data_dir_ + "/dcdips_dated_test";
+    export_through_dialog(18404, 1149, saved, ".vovava");
+    PostMessageA(ui_dcdips_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    g_dcdips_setup = DcDipsSetup{};
+    g_test_date = TestDate{};
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return r.caption == "Reconnect" ? IDNO : IDOK;
+    });
+    wizard_set_step(WIZARD_STEP_WELCOME);
+    page_command(WELCOME_OPEN_IMMUNITY_FILE, reinterpret_cast<LPARAM>((saved + ".vovava").c_str()));
+    deliver_posted();
+    ASSERT_TRUE(IsWindowVisible(ui_dcdips_window()));
+    ASSERT_EQ(g_dcdips_setup.rows.at(0).verdict, 2);
+    report_dates::expect_dated_between(export_report(true, "dcdips_reopened", [] { return press(18404); }),
+                                       export_report(false, "dcdips_reopened", [] { return press(18404); }), begun,
+                                       ended);
 }
 
 TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEvent) {

@@ -33,6 +33,7 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/support/isolation.h"
 #include "tests/support/x_display.h"
@@ -178,6 +179,34 @@ TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
     };
     wait_until([&] { return starts() >= 36; });
     EXPECT_EQ(starts(), 36);
+}
+
+// Start Sequence, Cancel before any dip, Start Sequence again and judged: both reports are dated
+// by the run they report, never by the one abandoned.
+TEST_F(DipsOnBench, TheReportsAreDatedByTheRunTheyReportNotByOneCancelled) {
+    start_bench("TQA02");
+    open(KIND_DIPS_2004);
+    press(18154);
+    press(18290);
+    ASSERT_TRUE(g_source_output_on);
+    press(18234 + 2);
+    ASSERT_EQ(g_dips_event_index, 0);
+    type_text(18276, "10");
+    press(18291);
+    ASSERT_EQ(g_dips_run_state, 2);
+    press(18291);  // Cancel, in the first pause
+    ASSERT_EQ(g_dips_run_state, 1);
+    EXPECT_TRUE(dip_steps(230.0).empty()) << record_text();
+    const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(18291);
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << "state " << g_dips_run_state;
+    const std::time_t ended = std::time(nullptr);
+    SendMessageA(ui_find_control(18302), CB_SETCURSEL, 1, 0);
+    press(18302, CBN_SELENDOK);
+    press(18294);
+    ASSERT_EQ(text(18101), "Schedule");
+    report_dates::expect_dated_between(export_report(true, "dips_dated", [] { return press(18266); }),
+                                       export_report(false, "dips_dated", [] { return press(18266); }), begun, ended);
 }
 
 TEST_F(DipsOnBench, ASourceThatFailsItsReadBackLeavesTheWindowUsable) {

@@ -24,6 +24,7 @@
 #include "comms/source_settings.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/e2e/source_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
@@ -268,6 +269,28 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     EXPECT_EQ(g_fvar_periodic_id, 0);
     EXPECT_NE(g_fvar_state, FVAR_RUNNING);
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
+}
+
+// A run begun a while after Start Source and cancelled, then begun again and judged: both reports
+// are dated by the run they report, neither by Start Source nor by the run cancelled.
+TEST_F(FvarOnBench, TheReportsAreDatedByTheRunTheyReportNotByStartSourceOrACancelledRun) {
+    start_bench("TQA02");
+    open(KIND_FREQ_VAR);
+    press(19502);
+    press(19551);
+    ASSERT_EQ(g_fvar_state, FVAR_READY);
+    report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(19556);
+    ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 2; }));
+    press(19556);  // Cancel
+    ASSERT_EQ(g_fvar_state, FVAR_READY);
+    const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(19556);
+    ASSERT_TRUE(wait_until([] { return g_fvar_state == FVAR_COMPLETE; })) << "step " << g_fvar_step_pos;
+    const std::time_t ended = std::time(nullptr);
+    choose(19562, 1);
+    report_dates::expect_dated_between(export_report(true, "fvar_dated", [] { return press(19502); }),
+                                       export_report(false, "fvar_dated", [] { return press(19502); }), begun, ended);
 }
 
 // A reply to the ramp's poll that the source never gives is no ramp's end: the run stops at the

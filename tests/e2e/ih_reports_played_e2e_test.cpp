@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "export/export_job.h"
 #include "platform/automation/automation.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/ih_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
@@ -76,6 +78,30 @@ protected:
         return 0;
     }
 
+    // Class X with the individual stage alone, on its levels page without any harmonic order: the
+    // stage goes straight on to the interharmonic levels.
+    static void to_interharmonics_only() {
+        class_x_with(18739);
+        press_ih(18703);
+        ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
+        for (int k = 0; k < 25; ++k) type_text(18823 + 4 * k, "N/A");
+    }
+
+    // The individual stage run from the Schedule, its interharmonics played and judged Pass; where
+    // the source's output record stood when the interharmonics began.
+    std::size_t run_interharmonics() {
+        press_ih(18949);
+        press_ih(18940);
+        press_ih(18954);
+        EXPECT_TRUE(reach(5)) << g_ih_stage_state;
+        const std::size_t mark = bench->output_record(0).size();
+        press_ih(18958);
+        EXPECT_TRUE(reach(7)) << g_ih_stage_state;
+        choose(18968, 1);
+        press_ih(18704);
+        return mark;
+    }
+
     std::string export_workbook(const std::string& stem) {
         return export_report(true, stem, [] { return press_ih(kIhExport); });
     }
@@ -90,36 +116,11 @@ protected:
         return s.str();
     }
 
-    // The wall time a report's header gives ("05th March 2025 - 10:20:30"); -1 when it has none.
-    static std::time_t report_date(const std::string& text) {
-        static const std::regex date(R"((\d{2})(?:st|nd|rd|th) ([A-Z][a-z]+) (\d{4}) - (\d{2}):(\d{2}):(\d{2}))");
-        static const char* const months[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                               "July",    "August",   "September", "October", "November", "December"};
-        std::smatch m;
-        if (!std::regex_search(text, m, date)) return -1;
-        std::tm t{};
-        t.tm_mday = std::stoi(m[1]);
-        t.tm_mon = static_cast<int>(std::find(months, months + 12, m[2].str()) - months);
-        t.tm_year = std::stoi(m[3]) - 1900;
-        t.tm_hour = std::stoi(m[4]);
-        t.tm_min = std::stoi(m[5]);
-        t.tm_sec = std::stoi(m[6]);
-        t.tm_isdst = -1;
-        return std::mktime(&t);
-    }
-
     // The workbook's and the document's headers both carry a date within the run that began
     // between `begun` and the source's first command of it.
     void expect_dated_by_run(const std::string& stem, std::time_t begun, std::time_t commanded) {
-        const std::vector<std::string> lines = automation_test::read_back(export_workbook(stem));
-        const std::string header = workbook_cell::value(lines, "Caldrix Report!A1");
-        const std::vector<std::string> pages = pdf_reading::pages(export_document(stem));
-        ASSERT_FALSE(pages.empty()) << stem;
-        for (const std::string& text : {header, pages[0]}) {
-            const std::time_t date = report_date(text);
-            EXPECT_GE(date, begun) << stem << ": " << text;
-            EXPECT_LE(date, commanded) << stem << ": " << text;
-        }
+        SCOPED_TRACE(stem);
+        report_dates::expect_dated_between(export_workbook(stem), export_document(stem), begun, commanded);
     }
 };
 
@@ -127,22 +128,11 @@ protected:
 // source played at that range's voltage, from its first frequency to its last.
 TEST_F(IhPlayedOnBench, TheTextExportLabelsEachInterharmonicRangeAsTheSourcePlayedIt) {
     open_ih(KIND_HARM_IMMUNITY);
-    class_x_with(18739);
-    press_ih(18703);
-    ASSERT_EQ(g_ih_page, IH_PAGE_HARMONIC_LEVELS);
-    // No harmonic order: the stage goes straight on to Class 2's five interharmonic levels.
-    for (int k = 0; k < 25; ++k) type_text(18823 + 4 * k, "N/A");
+    to_interharmonics_only();
     press_ih(18703);
     ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
-    press_ih(18949);
-    press_ih(18940);
-    press_ih(18954);
-    ASSERT_TRUE(reach(5));
-    const std::size_t mark = bench->output_record(0).size();
-    press_ih(18958);
-    ASSERT_TRUE(reach(7));
-    choose(18968, 1);
-    press_ih(18704);
+    const std::size_t mark = run_interharmonics();
+    ASSERT_FALSE(HasFailure());
 
     struct Span {
         double from, to, volts;
@@ -174,6 +164,52 @@ TEST_F(IhPlayedOnBench, TheTextExportLabelsEachInterharmonicRangeAsTheSourcePlay
         EXPECT_NEAR(labelled[i].from, played[i].from, 0.05) << i << "\n" << lines;
         EXPECT_NEAR(labelled[i].to, played[i].to, 0.05) << i << "\n" << lines;
         EXPECT_NEAR(labelled[i].volts, played[i].volts, 0.006) << i;
+    }
+}
+
+// Class X at 60 Hz with the interharmonics only and ranges 2 to 5 unticked: the source plays the
+// first range alone, and the text export says the others were not tested, as the document and
+// the workbook do, never with a level below zero.
+TEST_F(IhPlayedOnBench, InterharmonicRangesLeftUntickedReadNotTestedInTheTextExportAsElsewhere) {
+    open_ih(KIND_HARM_IMMUNITY);
+    choose(18730, 1);
+    to_interharmonics_only();
+    for (int range = 1; range < 5; ++range) tick(18800 + 4 * range, false);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    const std::size_t mark = run_interharmonics();
+    ASSERT_FALSE(HasFailure());
+    double highest = 0;
+    const std::vector<sim::OutputEvent> record = bench->output_record(0);
+    for (std::size_t i = mark; i < record.size(); ++i)
+        if (record[i].shape == "interharmonic" && !record[i].components.empty())
+            highest = std::max(highest, record[i].components[0].frequency);
+    EXPECT_GT(highest, 0.0) << record_text();
+    EXPECT_LE(highest, 120.0) << record_text();
+
+    const std::string text = export_text("ih_unticked");
+    const std::size_t section = text.find("\"Individual Harmonics and Interharmonics\"");
+    ASSERT_NE(section, std::string::npos) << text;
+    // Whatever the number format groups the thousands with.
+    std::string lines = text.substr(section, text.find("\"Results\"", section) - section);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](char c) { return c == ',' || c == ' '; }), lines.end());
+    const std::string first = "\"Range20.0to120.0\"\t";
+    const std::size_t tested = lines.find(first);
+    ASSERT_NE(tested, std::string::npos) << lines;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(lines[tested + first.size()]))) << lines;
+    for (const char* range : {"\"Range120.0to600.0\"", "\"Range600.0to900.0\"", "\"Range900.0to1200.0\"",
+                              "\"Range1200.0to2400.0\""})
+        EXPECT_NE(lines.find(std::string(range) + "\tN/A\n"), std::string::npos) << range << "\n" << lines;
+    EXPECT_EQ(lines.find("-1.0"), std::string::npos) << lines;
+
+    const std::vector<std::string> pages = pdf_reading::pages(export_document("ih_unticked"));
+    ASSERT_FALSE(pages.empty());
+    for (const char* range : {"120.00Hz to 600.00Hz", "600.00Hz to 900.00Hz", "900.00Hz to 1200.00Hz",
+                              "1200.00Hz to 2400.00Hz"}) {
+        std::string row;
+        for (const std::string& page : pages)
+            if (row.empty()) row = pdf_reading::line_with(page, range);
+        EXPECT_NE(row.find("N/A"), std::string::npos) << range << "\n" << pages.back();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/neighbour_services.h"
 #include "comms/source_output.h"
 #include "sim/bench.h"
+#include "tests/e2e/report_dates.h"
 #include "tests/e2e/source_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/vfluct_window_fixture.h"
@@ -310,8 +311,7 @@ TEST_F(VfluctOnBench, StopSourceEndsAPlayingRunAndTheOutput) {
 }
 
 // A finished test exported through the window's Export dialog as a workbook and as a document,
-// both read back as their readers do: the workbook lists the levels of the sequences that ran,
-// the document all three.
+// both read back as their readers do, each listing the levels of the sequences that ran.
 TEST_F(VfluctOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {
     start_bench("TQA02");
     std::strcpy(g_eut_details.brand, "Lumen");
@@ -365,6 +365,71 @@ TEST_F(VfluctOnBench, AFinishedTestIsExportedAsWorkbookAndDocument) {
     EXPECT_NE(page.find("Fail"), std::string::npos);
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "vfluct_e2e_pdf_page"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
+}
+
+// Class X with only Un + 10 % ticked at 12.5 %: the source plays that sequence alone, and both
+// reports give its level and no level the equipment never got.
+TEST_F(VfluctOnBench, ALoneSequenceIsTheOnlyLevelEitherReportGives) {
+    start_bench("TQA02");
+    open(KIND_VOLT_FLUCT);
+    choose(19426, 2);
+    tick(19437, false);
+    tick(19441, false);
+    type_text(19447, "12.5");
+    press(19403);
+    ASSERT_EQ(g_vfluct_page, 1);
+    press(19453);
+    press(19458);
+    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_COMPLETE; })) << "stuck in state " << g_vfluct_state;
+    EXPECT_EQ(text(19459), "Skipping Un");
+    EXPECT_EQ(text(19462), "Skipping Un -10% Un");
+    const std::vector<Play> played = plays();
+    ASSERT_EQ(played.size(), 1u);
+    for (const sim::OutputEvent& step : played[0].steps) {
+        EXPECT_GE(step.volts, 224.25 - 0.0005);
+        EXPECT_LE(step.volts, 253.0 + 0.0005);
+    }
+    choose(19470, 1);
+
+    const std::string book = export_report(true, "vfluct_alone", [] { return press(19403); });
+    const auto lines = automation_test::read_back(book);
+    auto cell = [&](const std::string& at) { return automation_test::cell_value(lines, "Caldrix Report!" + at); };
+    EXPECT_EQ(cell("A35"), "s 'Un +10% Un Test Level'");
+    EXPECT_EQ(cell("F35"), "n -0.125");
+    EXPECT_EQ(cell("A36"), "s 'Additional Test Details'");
+
+    const std::string pdf = export_report(false, "vfluct_alone", [] { return press(19403); });
+    const std::string page = pdf_reading::pages(pdf).at(0);
+    EXPECT_NE(pdf_reading::line_with(page, "Un+10% Un Test Level").find("-12.5%"), std::string::npos) << page;
+    for (const char* never : {"\nUn Test Level", "Un-10% Un Test Level", "+/-", "+8%"})
+        EXPECT_EQ(page.find(never), std::string::npos) << never << "\n" << page;
+    EXPECT_NE(page.find("Pass"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "vfluct_e2e_alone_pdf_page"));
+}
+
+// A run begun a while after Start Source and cancelled, then begun again and judged: both reports
+// are dated by the run they report, neither by Start Source nor by the run cancelled.
+TEST_F(VfluctOnBench, TheReportsAreDatedByTheRunTheyReportNotByStartSourceOrACancelledRun) {
+    start_bench("TQA02");
+    open(KIND_VOLT_FLUCT);
+    choose(19426, 2);
+    tick(19437, false);
+    tick(19441, false);
+    press(19403);
+    press(19453);
+    ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
+    report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(19458);
+    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_PLUS_RUNNING; })) << "state " << g_vfluct_state;
+    press(19458);  // Cancel
+    ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
+    const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
+    press(19458);
+    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_COMPLETE; })) << "state " << g_vfluct_state;
+    const std::time_t ended = std::time(nullptr);
+    choose(19470, 1);
+    report_dates::expect_dated_between(export_report(true, "vfluct_dated", [] { return press(19403); }),
+                                       export_report(false, "vfluct_dated", [] { return press(19403); }), begun, ended);
 }
 
 }  // namespace

@@ -157,7 +157,9 @@ TEST_F(ImmunityCsvExportTest, ImmunityFileWritesTheStagesThatRan) {
     EXPECT_NE(t.find("\"Range 1,000.0 to 1,500.0\"    \t5.0%\n"), std::string::npos) << t;
     EXPECT_NE(t.find("\"Harmonic 2\"                  \t3.0%\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("\"Harmonic 3\""), std::string::npos);
-    EXPECT_NE(t.find("\t-1.0%\n"), std::string::npos);  // interharmonic ranges whatever their level
+    // An untested range reads as in the other reports, never as a level below zero.
+    EXPECT_NE(t.find("\"Range    16.0 to   100.0\"    \tN/A\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("-1.0"), std::string::npos) << t;
     EXPECT_NE(t.find("\"Results\"                     \t\"Fail\"\n\"Notes\"                       \t\"\"\n"),
               std::string::npos);
     EXPECT_EQ(t.find("Meister"), std::string::npos);

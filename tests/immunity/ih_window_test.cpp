@@ -10,6 +10,7 @@
 
 #include "app/dates.h"
 #include "app/neighbour_services.h"
+#include "files/immunity_file.h"
 #include "immunity/ih_templates.h"
 #include "platform/platform.h"
 #include "tests/immunity/ih_window_fixture.h"
@@ -564,9 +565,9 @@ TEST_F(IhSaved, AnOlderFileOpensWithTheFlatCurvePlayedAndItsDateGoesWithItsResul
     s.combination.verdict = 2;
     const TestDate run = {30, 20, 10, 5, 2, 124, 2, 64, 0};
     g_test_date = run;
-    ih_show_page(IH_PAGE_SCHEDULE);
+    // Written as that build wrote it: the result judged on its own date, no run of this window's.
     const std::string saved = data_dir_ + "/ih_older";
-    export_to(1149, saved, [] { return press_ih(18946); });
+    ASSERT_TRUE(testfile_save_ih((saved + ".vovava").c_str()));
     SendMessageA(ui_ih_window(), WM_CLOSE, 0, 0);
     deliver_posted();
     ih_settings_defaults();

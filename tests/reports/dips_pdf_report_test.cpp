@@ -153,9 +153,8 @@ std::string flat(const std::string& text) {
     return out;
 }
 
-// Words wider than their boxes are set by characters (a wrapped row goes on in the next row, a
-// one-line row shows what fits), a note of many lines shows three, and a folder that cannot be
-// written fails the export with the reason.
+// Words wider than their boxes are set by characters and go on in the next row, a note of many
+// lines shows three, and a folder that cannot be written fails the export with the reason.
 TEST_F(DipsPdfReportTest, LongWordsWrapByCharactersNotesStopAtThreeRowsAndAFailedSaveSaysSo) {
     const std::string serial(49, 'W');  // wider than the value column
     std::snprintf(g_eut_details.serial, sizeof g_eut_details.serial, "%s", serial.c_str());
@@ -177,7 +176,7 @@ TEST_F(DipsPdfReportTest, LongWordsWrapByCharactersNotesStopAtThreeRowsAndAFaile
     const std::string all = flat(pages[0]);
     EXPECT_NE(all.find("Serial:" + serial), std::string::npos);
     EXPECT_NE(all.find("TestNotes" + digits), std::string::npos);
-    EXPECT_NE(flat(line_with(pages[0], "EUT Type")).find("EUTType012345678901234567890"), std::string::npos);
+    EXPECT_NE(all.find("EUTType" + digits.substr(0, 60) + "OperationMode"), std::string::npos);
     for (const char* shown : {"one", "two", "three", "alpha", "beta", "gamma"})
         EXPECT_NE(pages[0].find(shown), std::string::npos) << shown;
     EXPECT_EQ(pages[0].find("four"), std::string::npos);

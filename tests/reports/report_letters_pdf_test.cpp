@@ -2,11 +2,13 @@
 // were typed in, whatever the script, read back with poppler as a reader copies them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "comms/connection_record.h"
@@ -64,6 +66,10 @@ struct Family {
     std::function<void()> arrange;
     std::function<void(ExportJob*)> report;
     bool phase_document;
+    // The equipment's description the report prints, after `arrange`; null when it prints none.
+    std::function<ImmunityDescription*()> description = {};
+    // The report prints the typed ratings as they were typed, beside nothing measured.
+    bool typed_ratings = true;
 };
 
 void flicker_period() {
@@ -88,11 +94,12 @@ void flicker_period() {
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
         {"Harmonics", [] { g_test_kind = KIND_HARM_2014; g_harm_test_count = 0; },
-         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true},
+         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, false},
         {"Flicker", [] { g_test_kind = KIND_FLICKER_2013; flicker_period(); },
-         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true},
+         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, false},
         {"FrequencyVariation", [] { g_test_kind = KIND_FREQ_VAR; g_fvar_settings = source_records::fvar(); },
-         [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
+         [] { return &g_fvar_settings.description; }},
         {"Dips",
          [] {
              g_test_kind = KIND_DIPS_2004;
@@ -103,7 +110,8 @@ const std::vector<Family>& families() {
              c.verdict[0] = 2;
              g_dips_configs = {c};
          },
-         [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
+         [] { return &g_dips_configs[0].description; }},
         {"DcDips",
          [] {
              g_test_kind = KIND_DC_DIPS;
@@ -115,13 +123,15 @@ const std::vector<Family>& families() {
         {"DcRipple", [] { g_test_kind = KIND_DC_RIPPLE; g_dcripple_settings = source_records::dc_ripple(); },
          [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
         {"VoltageFluctuation", [] { g_test_kind = KIND_VOLT_FLUCT; g_vfluct_settings = source_records::vfluct(); },
-         [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
+         [] { return &g_vfluct_settings.description; }},
         {"HarmonicsImmunity",
          [] {
              g_test_kind = KIND_HARM_IMMUNITY;
              g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 0, 0, 0});
          },
-         [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
+         [] { return &g_immunity_settings.description; }},
         {"FlickerSimulation",
          [] {
              g_test_kind = KIND_FLICKER_SIMULATION;
@@ -170,9 +180,11 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // The first page of `family`'s report as pdftotext reads it.
-    std::string first_page(const Family& family, const std::string& name) {
+    // The first page of `family`'s report as pdftotext reads it; `typed` runs after the test is
+    // arranged, before the export.
+    std::string first_page(const Family& family, const std::string& name, const std::function<void()>& typed = {}) {
         family.arrange();
+        if (typed) typed();
         ExportJob job;
         std::snprintf(job.path, sizeof job.path, "%s", (dir_ / (name + ".pdf")).c_str());
         family.report(&job);
@@ -227,6 +239,67 @@ TEST_F(LettersFixture, WithoutUnicodeFacesALetterBeyondShowsAMarkAndABrokenTailI
     EXPECT_NE(line_with(page, "Lab Name").find("Côte-d'O?"), std::string::npos) << page;
     EXPECT_NE(line_with(page, "Location").find("Zoë ? Bay"), std::string::npos) << page;
 }
+
+// A text of `bytes` bytes that starts with `tag`: plain letters, or wide words that fill more
+// than a line of the value column.
+std::string typed_text(const std::string& tag, std::size_t bytes, bool wide) {
+    std::string text = tag + " ";
+    const std::string word = wide ? "WMWMW " : "abcdefghij ";
+    while (text.size() < bytes) text += word;
+    text.resize(bytes);
+    if (text.back() == ' ') text.back() = 'x';
+    return text;
+}
+
+// Without blanks and line ends: a text wrapped over lines reads on as one.
+std::string flat(const std::string& text) {
+    std::string out;
+    for (char ch : text)
+        if (ch != ' ' && ch != '\n') out += ch;
+    return out;
+}
+
+class ReportDetails : public LettersFixture, public ::testing::WithParamInterface<std::size_t> {};
+
+// Every equipment detail typed to the length its field keeps is printed whole beside its label,
+// on as many lines as it needs: a word as long as the field, wide words, plain letters.
+TEST_P(ReportDetails, EveryDetailTypedToItsLengthIsPrintedWhole) {
+    const Family& family = families()[GetParam()];
+    constexpr std::size_t kEutBytes = EUT_FIELD_SIZE - 1, kDescriptionBytes = 62;
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto type = [&](const char* label, char* field, std::size_t size, const std::string& text) {
+        std::snprintf(field, size, "%s", text.c_str());
+        rows.emplace_back(label, text);
+    };
+    g_eut_details = {};
+    type("Impedance Network ID", g_eut_details.impedance_id, EUT_FIELD_SIZE, typed_text("Net", kEutBytes, true));
+    type("Operator", g_eut_details.operator_name, EUT_FIELD_SIZE, typed_text("Who", kEutBytes, true));
+    type("Lab Name", g_eut_details.lab_name, EUT_FIELD_SIZE, typed_text("Lab", kEutBytes, false));
+    type("Location", g_eut_details.location, EUT_FIELD_SIZE, typed_text("Bay", kEutBytes, true));
+    if (family.typed_ratings) {
+        type("User Rated Voltage", g_eut_details.rated_voltage, EUT_FIELD_SIZE, typed_text("Volt", kEutBytes, true));
+        type("User Rated Power", g_eut_details.rated_power, EUT_FIELD_SIZE, typed_text("Watt", kEutBytes, false));
+    }
+    const std::string page = first_page(family, std::string(family.name) + "_details", [&] {
+        if (!family.description) return;
+        ImmunityDescription& d = *family.description();
+        type("EUT Type", d.eut_type, IMMUNITY_TEXT_SIZE, std::string(kDescriptionBytes - 1, 'a'));
+        type("Operation Mode", d.operation_mode, IMMUNITY_TEXT_SIZE, typed_text("Mode", kDescriptionBytes, true));
+        type("Input Port", d.input_port, IMMUNITY_TEXT_SIZE, typed_text("Port", kDescriptionBytes, false));
+        type("Connections", d.connection, IMMUNITY_TEXT_SIZE, typed_text("Wired", kDescriptionBytes, true));
+        type("Cables", d.cables, IMMUNITY_TEXT_SIZE, std::string(kDescriptionBytes, 'W'));
+        type("Peripherals", d.peripherals, IMMUNITY_TEXT_SIZE, typed_text("None", kDescriptionBytes, false));
+    });
+    ASSERT_FALSE(page.empty());
+    SCOPED_TRACE(page);
+    const std::string read = flat(page);
+    for (const auto& [label, text] : rows) EXPECT_NE(read.find(flat(label + text)), std::string::npos) << label;
+    const std::string saved = std::string(family.name) + (family.phase_document ? "_details_ph1.pdf" : "_details.pdf");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / saved).string(), 1, std::string("details_") + family.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ReportDetails, ::testing::Range<std::size_t>(0, families().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(families()[info.param].name); });
 
 INSTANTIATE_TEST_SUITE_P(
     FamiliesAndScripts, ReportLetters,

@@ -107,11 +107,9 @@ TEST_F(SourcePdfReportTest, ADcRippleTestIsOnePageWithItsConfiguration) {
     EXPECT_LT(p.find("Location"), p.find("Test Configuration"));
 }
 
-TEST_F(SourcePdfReportTest, AVoltageFluctuationTestShowsAllThreeLevelsWhateverRan) {
+TEST_F(SourcePdfReportTest, AVoltageFluctuationTestShowsTheLevelsOfTheSequencesThatRanOnly) {
     g_test_kind = KIND_VOLT_FLUCT;
-    g_vfluct_settings = source_records::vfluct();
-    g_vfluct_settings.sequence_enabled[0] = 0;
-    g_vfluct_settings.sequence_enabled[2] = 0;
+    g_vfluct_settings = source_records::vfluct();  // Un and Un - 10 % ran, Un + 10 % did not
     g_num_format_type = NUM_FORMAT_FRENCH;
     export_with(vfluct_export_pdf, "Fluct.pdf");
     EXPECT_EQ(export_outcome_failure(), "");
@@ -132,9 +130,10 @@ TEST_F(SourcePdfReportTest, AVoltageFluctuationTestShowsAllThreeLevelsWhateverRa
                     {"Nominal Voltage", "230.000V"},
                     {"\nFrequency", "50.000Hz"},
                     {"Un Test Level", "+/-8%"},
-                    {"Un+10% Un Test Level", "-12%"},
                     {"Un-10% Un Test Level", "+8.5%"},
                     {"Test Notes", "Display reset"}});
+    EXPECT_EQ(p.find("Un+10%"), std::string::npos);
+    EXPECT_EQ(p.find("12%"), std::string::npos);
     EXPECT_NE(p.find("Operating Conditions"), std::string::npos);
     EXPECT_NE(p.find("Fail"), std::string::npos);
 }
