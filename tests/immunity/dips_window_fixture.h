@@ -73,6 +73,25 @@ protected:
     }
     static void type_text(int id, const char* value) { SetWindowTextA(ui_find_control(id), value); }
 
+    // The ids of the other controls shown over any part of control `id` (a group frame round it
+    // does not count): a label another one covers cannot be read.
+    static std::string controls_over(int id) {
+        HWND target = ui_find_control(id);
+        RECT mine{};
+        GetWindowRect(target, &mine);
+        std::string over;
+        for (HWND c = GetWindow(GetParent(target), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (c == target || !IsWindowVisible(c)) continue;
+            char kind[32] = {};
+            GetClassNameA(c, kind, sizeof kind);
+            const bool frame = std::string(kind) == "Button" && (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+            RECT theirs{}, both{};
+            GetWindowRect(c, &theirs);
+            if (!frame && IntersectRect(&both, &mine, &theirs)) over += std::to_string(GetDlgCtrlID(c)) + " ";
+        }
+        return over;
+    }
+
     // The pending timed phase runs out now; its entry is removed so it never fires by itself.
     static void expire() {
         const std::int32_t id = g_dips_timer;
