@@ -14,6 +14,8 @@ std::string dcdips_field_text(const DcDipRow& row, int column);
 void dcdips_show_voltage();
 // The stage a row gets when the Testing page turns to it.
 int dcdips_rest_stage(int row);
+// dcdips_check of a set-up with the DC voltage field's text, its refusal shown over the window.
+bool dcdips_check_told(HWND window, DcDipsSetup& setup);
 // Ends a running row without touching the source: the pending phase and trigger go.
 void dcdips_stop_run();
 void dcdips_close(HWND window);

@@ -101,10 +101,13 @@ protected:
     }
 
     // Runs act on the dialog a command opens (found by its caption), then waits for the command.
+    // A command that opened no dialog ends the search, so it never acts on a later one.
     static LRESULT with_dialog(const char* caption, std::function<void(HWND)> act, std::function<LRESULT()> command) {
         auto tries = std::make_shared<int>(0);
+        auto done = std::make_shared<bool>(false);
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [caption, act, tries, poll] {
+        *poll = [caption, act, tries, done, poll] {
+            if (*done) return;
             HWND active = GetActiveWindow();
             char title[128] = {};
             if (active) GetWindowTextA(active, title, sizeof title);
@@ -115,7 +118,9 @@ protected:
             if (++*tries < 500) QTimer::singleShot(5, *poll);
         };
         QTimer::singleShot(0, *poll);
-        return command();
+        const LRESULT result = command();
+        *done = true;
+        return result;
     }
 
     // The Export dialog answered with one of its outputs (1149 the test file, 1105 CSV) saved
