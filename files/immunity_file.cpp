@@ -506,9 +506,7 @@ int load_current(HWND owner, BoundedReader& in, const std::string& first_line) {
     char text[128];
     switch (outcome) {
     case Outcome::file_version:
-        std::snprintf(text, sizeof text, "Error loading test. Invalid file version (%d.%d)", file_version.major,
-                      file_version.minor);
-        tell(owner, text, kLoadCaption);
+        tell(owner, version_refusal(VersionLine::file, file_version).c_str(), kLoadCaption);
         return IMMUNITY_NOT_LOADED;
     case Outcome::damaged_data_version:
     case Outcome::damaged:
@@ -534,9 +532,7 @@ int load_current(HWND owner, BoundedReader& in, const std::string& first_line) {
     case Outcome::data_version:
     case Outcome::no_reader:
         if (outcome == Outcome::no_reader && file.row->reset) file.row->reset();
-        std::snprintf(text, sizeof text, "Error loading test data. Invalid file version (%d.%d)",
-                      file.data_version.major, file.data_version.minor);
-        tell(owner, text, kLoadCaption);
+        tell(owner, version_refusal(VersionLine::data, file.data_version).c_str(), kLoadCaption);
         return outcome == Outcome::no_reader ? IMMUNITY_NO_READER : IMMUNITY_NOT_LOADED;
     default: break;
     }

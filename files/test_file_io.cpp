@@ -264,6 +264,15 @@ bool version_above(FileVersion v, int major, int minor) {
 
 bool version_has_numbers(FileVersion v) { return v.major >= 0 && v.minor >= 0; }
 
+std::string version_refusal(VersionLine line, FileVersion v) {
+    const char* format = line == VersionLine::file            ? "Error loading test. Invalid file version (%d.%d)"
+                         : line == VersionLine::configuration ? "Error loading config data. Invalid config version (%d.%d)"
+                                                              : "Error loading test data. Invalid data version (%d.%d)";
+    char text[96];
+    std::snprintf(text, sizeof text, format, v.major, v.minor);
+    return text;
+}
+
 void testfile_report_save_failure(HWND owner, const std::string& path) {
     const std::string text = "Unable to save file: " + path;
     MessageBoxA(owner, text.c_str(), "Error", MB_OK | MB_ICONERROR);

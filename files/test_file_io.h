@@ -60,6 +60,11 @@ bool version_above(FileVersion v, int major, int minor);
 // A version line that lost a number.
 bool version_has_numbers(FileVersion v);
 
+// The three version lines of a test file, each refused in its own name: the file's, its
+// configuration's and its test data's.
+enum class VersionLine { file, configuration, data };
+std::string version_refusal(VersionLine line, FileVersion v);
+
 // What the engineer is told of a test file that cannot be read to its end.
 inline constexpr const char* kTestFileDamagedText = "Error loading test data. The file is damaged or incomplete";
 

@@ -50,12 +50,6 @@ void tell_error(HWND owner, const std::string& text, const char* caption = kLoad
     MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }
 
-std::string version_text(const char* format, FileVersion v) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, v.major, v.minor);
-    return text;
-}
-
 // A size line no larger than the record, then that many bytes over a zero image.
 bool read_head_block(BoundedReader& in, unsigned char* image, std::size_t size) {
     long long stored = 0;
@@ -92,14 +86,14 @@ struct LoadedFile {
 int read_current_file(HWND owner, BoundedReader& in, const std::string& first_line, LoadedFile& loaded) {
     const FileVersion file_version = parse_version_line(first_line);
     if (version_above(file_version, 1, 0)) {
-        tell_error(owner, version_text("Error loading test. Invalid file version (%d.%d)", file_version));
+        tell_error(owner, version_refusal(VersionLine::file, file_version));
         return 0;
     }
     std::string line;
     in.line(line);
     const FileVersion config_version = parse_version_line(line);
     if (version_above(config_version, 1, 1)) {
-        tell_error(owner, version_text("Error loading config data. Invalid file version (%d.%d)", config_version));
+        tell_error(owner, version_refusal(VersionLine::configuration, config_version));
         return 0;
     }
     unsigned char header_image[TEST_HEADER_SIZE];
@@ -136,7 +130,7 @@ int read_current_file(HWND owner, BoundedReader& in, const std::string& first_li
     }
     // A data version below 1.0 has no body this program reads: refused for the same reason.
     if (version_above(data_version, 1, loaded.harmonics ? 0 : 2) || data_version.major < 1) {
-        tell_error(owner, version_text("Error loading test data. Invalid file version (%d.%d)", data_version));
+        tell_error(owner, version_refusal(VersionLine::data, data_version));
         return 0;
     }
     bool read = false;

@@ -41,6 +41,8 @@ constexpr int kRowBase = 18415;
 constexpr int kRowIds = 9;
 constexpr int kTypeColumn = 1, kLevelColumn = 2, kHighColumn = 4, kDurationColumn = 6, kRemoveColumn = 8;
 constexpr int kLineTest = 18537, kLineReset = 18553;
+constexpr int kVoltageEdit = 18408;
+constexpr int kCloseButton = 18403, kLoadButton = 18410;
 
 // A trigger has been handed to the window and not yet taken; Cancel and Stop Source drop it.
 bool g_trigger_pending = false;
@@ -83,18 +85,38 @@ void trigger(HWND window) {
     PostMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
 }
 
-// The pause edit's whole seconds; false (and a message) below the smallest pause or for letters.
-// An unchecked read of letters keeps the pause there was. Either way the edit then shows the
-// pause the run takes, never one it refused or raised.
+constexpr long long kMinPauseMs = DCDIPS_MIN_PAUSE_S * 1000LL;
+
+// A typed pause in milliseconds, rounded as the timer takes it; none for letters. Pauses beyond
+// the timer's reach are taken as its longest.
+std::optional<int> typed_pause_ms(const std::string& text) {
+    const std::optional<double> seconds = typed_number(text, "s");
+    if (!seconds) return std::nullopt;
+    const double ms = std::clamp(*seconds * 1000.0, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
+    return static_cast<int>(std::llround(ms));
+}
+
+// Whole seconds as "12", a fraction to the millisecond as "12.7".
+std::string pause_text(int ms) {
+    if (ms % 1000 == 0) return dips_printf("%d", ms / 1000);
+    std::string text = dips_printf("%.3f", ms / 1000.0);
+    while (text.back() == '0') text.pop_back();
+    return text;
+}
+
+// The pause edit's seconds, played to the millisecond as typed: 12.7 s is 12700 ms. A pause below
+// the smallest, or letters, gets the message when checked (Begin Test); unchecked, between the
+// events, letters keep the pause there was and a short pause takes the smallest. Either way the
+// edit then shows the pause the run takes, never one it refused, raised or rounded.
 bool read_pause(HWND window, bool checked) {
-    const std::optional<int> seconds = whole_seconds(text_of(18572, 254));
-    const bool refused = !seconds || (checked && *seconds < DCDIPS_MIN_PAUSE_S);
+    const std::string typed = text_of(18572, 254);
+    const std::optional<int> ms = typed_pause_ms(typed);
+    const bool refused = !ms || (checked && *ms < kMinPauseMs);
     if (refused && checked)
         message(window, dips_printf("The pause between tests must be at least %d seconds", DCDIPS_MIN_PAUSE_S),
                 "Invalid pause time", MB_OK);
-    if (!refused)
-        g_dcdips_pause_ms = static_cast<int>(std::clamp<long long>(*seconds, DCDIPS_MIN_PAUSE_S, INT_MAX / 1000) * 1000);
-    if (refused || *seconds != g_dcdips_pause_ms / 1000) set_text(18572, dips_printf("%d", g_dcdips_pause_ms / 1000));
+    if (!refused) g_dcdips_pause_ms = static_cast<int>(std::max<long long>(*ms, kMinPauseMs));
+    if (typed_number(typed, "s") != g_dcdips_pause_ms / 1000.0) set_text(18572, pause_text(g_dcdips_pause_ms));
     return !refused;
 }
 
@@ -328,39 +350,86 @@ std::optional<double> valid_entry(int id, const DcDipRow& row, int column) {
     return std::nullopt;
 }
 
-// A value within its bounds is stored as typed. Anything else (a number out of bounds, letters)
-// gets the field's message and leaves the row without a value there, as does an emptied edit
-// while it waits for the number typed next: the edit keeps what was typed and Next refuses the
-// page until it holds a value the test can use.
-void on_row_edit(HWND window, int r, int column) {
+// A value within its bounds is stored as it is typed; until the edit holds one (a number on its
+// way, such as the "0" of "0.1", letters, one out of bounds) the row keeps no value there. Nothing
+// is said while the engineer types: the edit is judged when it is left for another entry of the
+// page, and when Next or Save Setup is pressed.
+void on_row_edit(int r, int column) {
     if (g_dcdips_refreshing || r >= row_count()) return;
     const int id = kRowBase + kRowIds * r + column;
     DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
     const std::optional<double> v = valid_entry(id, row, column);
-    if (!v && !text_of(id, 126).empty()) {
-        const DcDipsEntryLimit& limit = limit_of(row, column);
-        message(window, limit.text, limit.caption, MB_OK);
-    }
     if (column == kLevelColumn) row.dip_level = v ? *v / 100.0 : DCDIPS_NO_LEVEL;
     else if (column == kHighColumn) row.high_level = v ? *v / 100.0 : DCDIPS_NO_LEVEL;
     else row.duration_ms = v ? dcdips_duration_ms(*v) : 0;
+}
+
+// A refusal moves the focus back to the entry refused, through a message box: the entries those
+// moves leave are not judged on their way.
+bool g_refusing = false;
+
+void refuse_entry(HWND window, int id, const std::string& text, const char* caption, UINT icon) {
+    g_refusing = true;
+    message(window, text, caption, MB_OK | icon);
+    SetFocus(ctl(id));
+    SendMessageA(ctl(id), EM_SETSEL, 0, -1);
+    g_refusing = false;
+}
+
+// The refusal of a row's edit shown, or nothing when it holds a value its row can use.
+std::optional<DcDipsEntryLimit> row_entry_refusal(int id) {
+    const int r = (id - kRowBase) / kRowIds;
+    const int column = (id - kRowBase) % kRowIds;
+    if (r >= row_count() || !IsWindowVisible(ctl(id))) return std::nullopt;
+    const DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
+    if (valid_entry(id, row, column)) return std::nullopt;
+    return limit_of(row, column);
 }
 
 // Every edit shown holds a value its row can use; the first that does not is refused with its
 // message and takes the focus.
 bool rows_hold_values(HWND window) {
     for (int r = 0; r < row_count(); ++r) {
-        const DcDipRow& row = g_dcdips_setup.rows[static_cast<std::size_t>(r)];
         for (int column : {kLevelColumn, kHighColumn, kDurationColumn}) {
             const int id = kRowBase + kRowIds * r + column;
-            if (!IsWindowVisible(ctl(id)) || valid_entry(id, row, column)) continue;
-            const DcDipsEntryLimit& limit = limit_of(row, column);
-            message(window, limit.text, limit.caption, MB_OK);
-            SetFocus(ctl(id));
-            return false;
+            if (const auto refusal = row_entry_refusal(id)) {
+                refuse_entry(window, id, refusal->text, refusal->caption, 0);
+                return false;
+            }
         }
     }
     return true;
+}
+
+// Leaving the page (Close) or replacing its entries (Load Setup) wants no judgement of them.
+bool judges_left_entry(int id) { return id != kCloseButton && id != kLoadButton; }
+
+// An entry left for another control of the page is judged as Next judges it, once the focus has
+// moved: not while it is back in the entry, nor when it went to another window.
+void judge_left_entry(HWND window, int id) {
+    if (!IsWindowVisible(window) || g_dcdips_page != DCDIPS_PAGE_SETUP || !IsWindowVisible(ctl(id))) return;
+    HWND focus = GetFocus();
+    if (!focus || focus == ctl(id) || GetParent(focus) != window || !judges_left_entry(GetDlgCtrlID(focus))) return;
+    if (id == kVoltageEdit) {
+        double volts = 0.0;
+        DcDipsRefusal refusal;
+        if (!dcdips_voltage_check(text_of(kVoltageEdit, 126), volts, refusal))
+            refuse_entry(window, id, refusal.text, refusal.caption, refusal.icon);
+        return;
+    }
+    if (const auto refusal = row_entry_refusal(id)) refuse_entry(window, id, refusal->text, refusal->caption, 0);
+}
+
+void on_entry_left(HWND window, int id) {
+    if (!g_refusing) PostMessageA(window, WM_COMMAND, MAKEWPARAM(DCDIPS_CMD_JUDGE_ENTRY, 0), id);
+}
+
+// Save Setup keeps only what Next would take: the entries, then the set-up as Next checks it (a
+// copy, so the rows keep the order shown), with Next's messages.
+bool setup_may_be_saved(HWND window) {
+    if (!rows_hold_values(window)) return false;
+    DcDipsSetup checked = g_dcdips_setup;
+    return dcdips_check_told(window, checked);
 }
 
 void on_type(int r) {
@@ -395,7 +464,8 @@ bool on_setup_row(HWND window, int id, int code) {
     } else if (column == kTypeColumn) {
         if (code == CBN_SELENDOK) on_type(r);
     } else if (column == kLevelColumn || column == kHighColumn || column == kDurationColumn) {
-        if (code == EN_CHANGE) on_row_edit(window, r, column);
+        if (code == EN_CHANGE) on_row_edit(r, column);
+        if (code == EN_KILLFOCUS) on_entry_left(window, id);
     }
     return true;
 }
@@ -495,7 +565,8 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
         dcdips_results_refresh();
         return 0;
     case 18409:
-        DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETUP_SAVE_DIALOG), window, dcdips_save_dlgproc, 0);
+        if (setup_may_be_saved(window))
+            DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETUP_SAVE_DIALOG), window, dcdips_save_dlgproc, 0);
         return 0;
     case 18410:
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(DCDIPS_LOAD_DIALOG), window, dcdips_load_dlgproc, 0);
@@ -505,9 +576,11 @@ LRESULT dcdips_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM lp
                          0);
         dcdips_results_refresh();
         return 0;
-    case 18408:
-        if (code == EN_CHANGE) set_text(18406, text_of(18408, 30));
+    case kVoltageEdit:
+        if (code == EN_CHANGE) set_text(18406, text_of(kVoltageEdit, 30));
+        if (code == EN_KILLFOCUS) on_entry_left(window, id);
         return 0;
+    case DCDIPS_CMD_JUDGE_ENTRY: judge_left_entry(window, static_cast<int>(lparam)); return 0;
     case 18587: on_start_source(); return 0;
     case 18591: on_stop_source(); return 0;
     case 18592: on_begin(window); return 0;

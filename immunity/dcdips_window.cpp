@@ -340,12 +340,14 @@ void dcdips_close(HWND window) {
     g_source_link.connected = 0;
 }
 
-bool dcdips_validate(HWND window) {
+bool dcdips_check_told(HWND window, DcDipsSetup& setup) {
     DcDipsRefusal refusal;
-    if (dcdips_check(g_dcdips_setup, text_of(18408, 126), refusal)) return true;
+    if (dcdips_check(setup, text_of(18408, 126), refusal)) return true;
     message(window, refusal.text, refusal.caption, MB_OK | refusal.icon);
     return false;
 }
+
+bool dcdips_validate(HWND window) { return dcdips_check_told(window, g_dcdips_setup); }
 
 // ---- Window procedure
 

@@ -12,6 +12,10 @@ enum DcDipsPage : int { DCDIPS_PAGE_SETUP = 0, DCDIPS_PAGE_SCHEDULE = 1, DCDIPS_
 inline constexpr int DCDIPS_LOAD_DIALOG = 209;
 inline constexpr int SETUP_SAVE_DIALOG = 210;
 
+// The window's own command, posted when an entry of the Setup page loses the focus (lParam: its
+// id): once the focus has moved, the entry is judged.
+inline constexpr int DCDIPS_CMD_JUDGE_ENTRY = 1076;
+
 // The smallest pause between the events of a row, in seconds.
 inline constexpr int DCDIPS_MIN_PAUSE_S = 10;
 

@@ -18,6 +18,8 @@ int dcdips_rest_stage(int row);
 // The test's date is the start of the first run among the rows judged or running. A test opens
 // with no run of its own, its rows judged already (a test opened from its file) dated `stored`.
 void dcdips_run_dates_open(const TestDate& stored);
+// dcdips_check of a set-up with the DC voltage field's text, its refusal shown over the window.
+bool dcdips_check_told(HWND window, DcDipsSetup& setup);
 // Ends a running row without touching the source: the pending phase and trigger go.
 void dcdips_stop_run();
 void dcdips_close(HWND window);

@@ -51,7 +51,7 @@ WindowRecord g_fvar_controls[FVAR_CONTROL_COUNT] = {
     design_record(0, "Static", "Fluctuation lower limit", kTabLabel, {518, 548, 200, 25}, 19539, 3, 0, 0),  // 38
     design_record(0, "Static", "-", kRight, {573, 576, 20, 25}, 19540, 2, 0, 0),  // 39
     design_record(0, "Edit", "8", kNumber, {595, 575, 30, 25}, 19541, 2, 0, 0),  // 40
-    design_record(0, "Static", "% Un", kLabel, {627, 576, 50, 25}, 19542, 2, 0, 0),  // 41
+    design_record(0, "Static", "%", kLabel, {627, 576, 50, 25}, 19542, 2, 0, 0),  // 41
     design_record(0, "Static", "Fluctuation upper limit", kTabLabel, {268, 548, 200, 25}, 19543, 3, 0, 0),  // 42
     design_record(0, "Static", "+", kRight, {323, 576, 20, 25}, 19544, 2, 0, 0),  // 43
     design_record(0, "Edit", "3", kNumber, {345, 575, 30, 25}, 19545, 2, 0, 0),  // 44
@@ -63,7 +63,7 @@ WindowRecord g_fvar_controls[FVAR_CONTROL_COUNT] = {
     design_record(0, "Button", "Stop Source", kPush, {406, 140, 120, 30}, 19555, 2, 0, 1),  // 50
     design_record(0, "Button", "", kGroup, {12, 180, 726, 440}, 19549, 2, 0, 0),  // 51
     design_record(0, "Static", "Testing", kCentre, {155, 195, 450, 30}, 19550, 5, 0, 1),  // 52
-    design_record(0, "Static", "Source turned on", kCentre, {205, 265, 350, 20}, 19554, 2, 0, 1),  // 53
+    design_record(0, "Static", "Source turned on", kCentre, {205, 230, 350, 20}, 19554, 2, 0, 1),  // 53
     design_record(0, "Button", "Begin Test Sequences", kPush, {220, 310, 310, 30}, 19556, 2, 0, 1),  // 54
     design_record(0, "Static", "Ready", kCentre, {220, 350, 310, 25}, 19557, 2, 0, 1),  // 55
     design_record(0, "Static", "Triggered", kCentre, {220, 385, 310, 25}, 19558, 2, 0, 1),  // 56

@@ -64,7 +64,7 @@ WindowRecord g_vfluct_controls[VFLUCT_CONTROL_COUNT] = {
     design_record(0, "Button", "Stop Source", kPush, {406, 140, 120, 30}, 19457, 2, 0, 1),  // 51
     design_record(0, "Button", "", kGroup, {12, 180, 726, 440}, 19451, 2, 0, 0),  // 52
     design_record(0, "Static", "Testing", kCentre, {155, 195, 450, 30}, 19452, 5, 0, 1),  // 53
-    design_record(0, "Static", "Source turned on", kCentre, {205, 265, 350, 20}, 19456, 2, 0, 1),  // 54
+    design_record(0, "Static", "Source turned on", kCentre, {205, 230, 350, 20}, 19456, 2, 0, 1),  // 54
     design_record(0, "Static", "Title", kCentre, {186, 260, 388, 30}, 19468, 3, 0, 1),  // 55
     design_record(0, "Button", "Begin Test Sequences", kPush, {270, 310, 210, 30}, 19458, 2, 0, 1),  // 56
     design_record(0, "Static", "Ready", kCentre, {30, 350, 210, 25}, 19459, 2, 0, 1),  // 57

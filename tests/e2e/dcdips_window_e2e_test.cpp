@@ -134,6 +134,32 @@ TEST_F(DcDipsOnBench, AScheduleOfADipAnInterruptionAndAVariationRunsToItsVerdict
     EXPECT_NEAR(events[7].time_ms - events[6].time_ms, 2000.0, 1.0);
 }
 
+// A pause typed key by key with a fraction is played as it is shown: the events of a row start
+// the event's length and 12.7 s apart on the source, not 12 s. Slow enough a scale that the
+// arrival of a start command cannot hide the 0.7 s.
+TEST_F(DcDipsOnBench, APauseWithAFractionIsPlayedAsShown) {
+    constexpr double kScale = 4.0;
+    constexpr double kPauseMs = 12700.0, kEventMs = 100.0;
+    ImmunityOnBench::start_bench("TQA02", kScale);
+    open(KIND_DC_DIPS);
+    press(18404);  // the default row: a dip to 60 % of 12 V for 100 ms
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    press(18537 + 2);
+    ASSERT_EQ(g_dcdips_stage, 1);
+    type_keys(18572, "12.7");
+    press(18592);
+    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 15; })) << "stage " << g_dcdips_stage;
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(text(18572), "12.7");
+    ASSERT_TRUE(wait_until([this] { return dc_events(12.0).size() >= 3u; })) << record_text();
+    const std::vector<sim::OutputEvent> events = dc_events(12.0);
+    ASSERT_EQ(events.size(), 3u) << record_text();
+    for (std::size_t i = 1; i < events.size(); ++i)
+        EXPECT_GE(events[i].time_ms - events[i - 1].time_ms, kEventMs + kPauseMs - 100.0 * kScale) << i;
+}
+
 // The schedule run on the bench, then exported through the window's Export dialog as a workbook
 // and a document: one page per judged event, with its level, duration and verdict.
 TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
@@ -259,7 +285,8 @@ TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEve
     type_text(18572, "10.9");
     press(18592);
     ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
-    EXPECT_EQ(g_dcdips_pause_ms, 10000);
+    EXPECT_EQ(g_dcdips_pause_ms, 10900);  // as typed and shown
+    EXPECT_EQ(text(18572), "10.9");
     ASSERT_TRUE(wait_until([] { return text(18597).find("Event 2 begins in:") == 0; })) << text(18597);
     press(18592);  // Cancel
     EXPECT_EQ(g_dcdips_stage, 1);

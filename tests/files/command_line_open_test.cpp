@@ -123,7 +123,7 @@ TEST_F(CommandLineOpen, DamagedFilesSayWhyAsLoadTestDataDoes) {
         {"negative.vovava", with_kind(-7), "Error unknown test data. Invalid test type (-7)"},
         {"harmonics.vovava", with_kind(KIND_HARM_2018),
          "Error unknown test data. Invalid test type (" + std::to_string(KIND_HARM_2018) + ")"},
-        {"version.vovava", unread_version, "Error loading test data. Invalid file version (1.5)"},
+        {"version.vovava", unread_version, "Error loading test data. Invalid data version (1.5)"},
         {"empty.vovava", "", "That is not a valid test file"},
         {"kind999.vavozo", odd_kind, "Error unknown test data. Invalid test type (999)"},
     };

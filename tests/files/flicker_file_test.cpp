@@ -268,7 +268,7 @@ TEST_F(FlickerFile, DataVersionAboveOneTwoIsRefused) {
     write_text(path("v13.vavozo"), f);
     EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, path("v13.vavozo").c_str()), 0);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "Error loading test data. Invalid file version (1.3)");
+    EXPECT_EQ(boxes_[0].text, "Error loading test data. Invalid data version (1.3)");
 }
 
 TEST_F(FlickerFile, ConfigurationVersionOneZeroIgnoresThePst) {

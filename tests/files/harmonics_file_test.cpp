@@ -255,7 +255,7 @@ TEST_F(HarmonicsFile, VersionsAboveTheNewestAreRefusedWithTheirMessage) {
     const VersionCase cases[] = {
         {"2.0\n", "Error loading test. Invalid file version (2.0)"},
         {"1.1\n", "Error loading test. Invalid file version (1.1)"},
-        {"1.0\n1.2\n", "Error loading config data. Invalid file version (1.2)"},
+        {"1.0\n1.2\n", "Error loading config data. Invalid config version (1.2)"},
     };
     const std::string file = path("v.vavozo");
     ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
@@ -289,7 +289,7 @@ TEST_F(HarmonicsFile, DataVersionAboveOneZeroIsRefused) {
     write_bytes(file, bytes);
     EXPECT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 0);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, "Error loading test data. Invalid file version (1.1)");
+    EXPECT_EQ(boxes_[0].text, "Error loading test data. Invalid data version (1.1)");
 }
 
 TEST_F(HarmonicsFile, TruncatedFileIsRefusedAndLeavesTheTestsInMemory) {
@@ -349,7 +349,7 @@ TEST_F(HarmonicsFile, AFileWithoutATestIsRefusedAsDamaged) {
          "Error loading test data. The file is damaged or incomplete"},
         {"a data version that lost its minor number", with_data_version("1."),
          "Error loading test data. The file is damaged or incomplete"},
-        {"a data version below 1.0", with_data_version("0.9"), "Error loading test data. Invalid file version (0.9)"},
+        {"a data version below 1.0", with_data_version("0.9"), "Error loading test data. Invalid data version (0.9)"},
         {"a test count of 0", no_tests, "Error loading test data. The file is damaged or incomplete"},
     };
     g_harm_loaded_test = make_test(7, 2, 3);

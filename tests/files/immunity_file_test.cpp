@@ -198,10 +198,10 @@ TEST_F(ImmunityFile, VersionsAndKindsGiveThePartsResults) {
     const Case cases[] = {
         {replaced(file, "1.1\n", "1.2\n"), 0, "Error loading test. Invalid file version (1.2)", KIND_NONE},
         {replaced(file, "1.1\n", "2.0\n"), 0, "Error loading test. Invalid file version (2.0)", KIND_NONE},
-        {replaced(file, "2.0\n800", "2.1\n800"), 0, "Error loading test data. Invalid file version (2.1)",
+        {replaced(file, "2.0\n800", "2.1\n800"), 0, "Error loading test data. Invalid data version (2.1)",
          KIND_DC_RIPPLE},
         // A kind or version that no reader takes is said, as a damaged file is.
-        {replaced(file, "2.0\n800", "1.5\n800"), -2, "Error loading test data. Invalid file version (1.5)",
+        {replaced(file, "2.0\n800", "1.5\n800"), -2, "Error loading test data. Invalid data version (1.5)",
          KIND_DC_RIPPLE},
         {other_kind, -2, "Error unknown test data. Invalid test type (1)", 1},
         {replaced(file, "\n800\n", "\n4294968096\n"), 5, "", KIND_DC_RIPPLE},  // 800 + 2^32

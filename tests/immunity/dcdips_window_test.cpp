@@ -1,7 +1,9 @@
 // The DC dips window without a source: its three pages, the Setup page's rows and their entry
 // corrections, the Schedule, the Testing page at rest, and a rendering of every page.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/startup.h"
@@ -101,8 +103,10 @@ TEST_F(DcDipsWindow, RowsFollowTheirCountAndType) {
     EXPECT_FALSE(visible(row_id(9, ADD)));  // no eleventh row
 }
 
-// A typed value within its bounds is stored as typed. One outside them, or letters, gets the
-// field's message and is not stored: the edit keeps what was typed, the row keeps no value there,
+// Typed key by key, an edit takes every value on the way to the one meant: nothing is said while
+// the engineer types, and a value within its bounds is stored as it is typed. An edit left for
+// another control without a value the row can use (out of its bounds, letters, another unit) gets
+// the field's message and the focus back; it keeps what was typed, the row keeps no value there,
 // and Next stays on the page with the same message until the edit holds a value.
 TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
     constexpr double kNone = -1.0;  // the row holds no value for the field
@@ -123,6 +127,10 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
         {2, HIGH, "200", "High out of range", kNone, 100},
         {0, DURATION, "0.05", "", 60, 50},
         {0, DURATION, "0.001", "", 60, 1},
+        // A value passes through others on its way: "0" and "0." before 0.1, "6" before 60.
+        {0, DURATION, "0.1", "", 60, 100},
+        {0, DURATION, "60", "", 60, 60000},
+        {0, LEVEL, "0.5", "", 0.5, 100},
         // The same range as the set-up's own check: no event shorter than a millisecond.
         {0, DURATION, "0", "Duration out of range", 60, 0},
         {0, DURATION, "0.0005", "Duration out of range", 60, 0},
@@ -144,13 +152,9 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
         g_dcdips_setup.rows.assign(1, dcdips_default_row());
         choose(row_id(0, TYPE), c.type_item);
         boxes.clear();
-        type_text(row_id(0, c.column), c.typed);
+        type_keys(row_id(0, c.column), c.typed);
+        EXPECT_EQ(boxes.size(), 0u) << "said while typing: " << (boxes.empty() ? "" : boxes[0].text);
         const DcDipRow& row = g_dcdips_setup.rows[0];
-        const bool refused = std::string(c.caption) != "";
-        ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
-        if (refused) {
-            EXPECT_EQ(boxes.back().caption, c.caption);
-        }
         EXPECT_EQ(text(row_id(0, c.column)), c.typed);
         if (c.column != DURATION) {
             const double stored = c.column == LEVEL ? row.dip_level : row.high_level;
@@ -161,7 +165,17 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
             }
         }
         EXPECT_EQ(row.duration_ms, c.duration_ms);
-        if (!refused) continue;
+
+        const bool refused = std::string(c.caption) != "";
+        tab();
+        ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
+        if (!refused) {
+            EXPECT_NE(GetFocus(), ui_find_control(row_id(0, c.column)));
+            continue;
+        }
+        EXPECT_EQ(boxes.back().caption, c.caption);
+        EXPECT_EQ(GetFocus(), ui_find_control(row_id(0, c.column))) << "the refused edit has the focus again";
+        EXPECT_EQ(text(row_id(0, c.column)), c.typed);
         boxes.clear();
         press(18404);
         EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
@@ -174,8 +188,9 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
     // A refused text stays through the page's redraws; a value the test can use lets Next on.
     g_dcdips_setup.rows.assign(1, dcdips_default_row());
     choose(row_id(0, TYPE), 0);
-    type_text(row_id(0, LEVEL), "1e300");
+    type_keys(row_id(0, LEVEL), "1e300");
     press(row_id(1, ADD));
+    deliver_posted();
     choose(row_id(1, TYPE), 2);
     EXPECT_EQ(text(row_id(0, LEVEL)), "1e300");
     boxes.clear();
@@ -183,10 +198,43 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
     EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.back().text, "The dip must be between 0% and 99%");
-    type_text(row_id(0, LEVEL), "45");
+    type_keys(row_id(0, LEVEL), "45");
     press(18404);
     ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
     EXPECT_DOUBLE_EQ(g_dcdips_setup.rows[0].dip_level, 0.45);
+}
+
+// A refusal gives the focus back to its edit: the edit that move leaves is not judged on the way,
+// so one message a move is all the engineer sees; it is judged when it is left again, or at Next.
+TEST_F(DcDipsWindow, AnEditLeftByARefusalIsJudgedLater) {
+    open(KIND_DC_DIPS);
+    press(row_id(1, ADD));
+    type_keys(row_id(1, DURATION), "99");
+    type_keys(row_id(0, DURATION), "0");
+    ASSERT_EQ(boxes.size(), 1u);  // the second duration, left for the first
+    EXPECT_EQ(GetFocus(), ui_find_control(row_id(1, DURATION)));
+    boxes.clear();
+    type_keys(row_id(1, DURATION), "9");
+    tab();
+    EXPECT_TRUE(boxes.empty());
+    press(18404);
+    ASSERT_EQ(boxes.size(), 1u);  // the first duration's "0"
+    EXPECT_EQ(boxes[0].caption, "Duration out of range");
+    EXPECT_EQ(GetFocus(), ui_find_control(row_id(0, DURATION)));
+    // Close and Load Setup leave the page or replace its entries: the edit is not judged for them.
+    boxes.clear();
+    SetFocus(ui_find_control(18410));
+    deliver_posted();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+
+    // The DC voltage is judged as the rows are, with Next's message.
+    type_keys(row_id(0, DURATION), "1");
+    type_keys(18408, "12 A");
+    tab();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Invalid DC Voltage");
+    EXPECT_EQ(GetFocus(), ui_find_control(18408));
 }
 
 TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
@@ -281,6 +329,62 @@ TEST_F(DcDipsWindow, RefusedSetUpsStayOnSetupAndAnEmptyScheduleExportsNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.back().caption, "No Data");
     EXPECT_EQ(boxes.back().text, "No data to export, please complete a test before exporting");
+}
+
+// Save Setup keeps only what Next would take: an edit it refuses, or a set-up past the source's
+// limit, gets Next's message (the edit the focus) and no dialog opens, so nothing is written;
+// mended, the set-up is saved as shown and loads again.
+TEST_F(DcDipsWindow, SaveSetupRefusesWhatNextRefusesAndSavesNothing) {
+    open(KIND_DC_DIPS);
+    const auto save_as = [](const char* name) {
+        auto opened = std::make_shared<bool>(false);
+        with_dialog(
+            "Save Test Setup",
+            [name, opened](HWND dialog) {
+                *opened = true;
+                SetDlgItemTextA(dialog, 1325, name);
+                SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            },
+            [] { return press(18409); });
+        return *opened;
+    };
+    struct Case {
+        int column;
+        const char* typed;
+        const char* caption;
+    };
+    const Case refused[] = {{LEVEL, "24V", "Dip out of range"}, {DURATION, "61", "Duration out of range"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.typed);
+        type_keys(row_id(0, c.column), c.typed);
+        boxes.clear();
+        EXPECT_FALSE(save_as("Refused"));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, c.caption);
+        EXPECT_EQ(GetFocus(), ui_find_control(row_id(0, c.column)));
+        EXPECT_FALSE(std::filesystem::exists(dcdips_ini_path()));
+        type_keys(row_id(0, c.column), c.column == LEVEL ? "60" : "0.1");
+    }
+    // The set-up as a whole, as Next checks it: a variation to 120 % of 400 V is past the source.
+    choose(row_id(0, TYPE), 2);
+    type_keys(18408, "400");
+    boxes.clear();
+    EXPECT_FALSE(save_as("Refused"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Voltage out of range");
+    EXPECT_FALSE(std::filesystem::exists(dcdips_ini_path()));
+
+    type_keys(18408, "300");
+    boxes.clear();
+    EXPECT_TRUE(save_as("Mended"));
+    EXPECT_TRUE(boxes.empty());
+    DcDipsSetup loaded;
+    std::string refusal;
+    ASSERT_TRUE(dcdips_ini_read_named("Mended", loaded, refusal)) << refusal;
+    EXPECT_EQ(loaded.dc_voltage, 300.0);
+    ASSERT_EQ(loaded.rows.size(), 1u);
+    EXPECT_EQ(loaded.rows[0].dip_type, DCDIP_VARIATION);
+    EXPECT_EQ(loaded.rows[0].duration_ms, 100u);
 }
 
 // A saved set-up with a value the Setup page would refuse is not loaded: the dialog says which

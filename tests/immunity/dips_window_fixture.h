@@ -73,6 +73,25 @@ protected:
     }
     static void type_text(int id, const char* value) { SetWindowTextA(ui_find_control(id), value); }
 
+    // The ids of the other controls shown over any part of control `id` (a group frame round it
+    // does not count): a label another one covers cannot be read.
+    static std::string controls_over(int id) {
+        HWND target = ui_find_control(id);
+        RECT mine{};
+        GetWindowRect(target, &mine);
+        std::string over;
+        for (HWND c = GetWindow(GetParent(target), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (c == target || !IsWindowVisible(c)) continue;
+            char kind[32] = {};
+            GetClassNameA(c, kind, sizeof kind);
+            const bool frame = std::string(kind) == "Button" && (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+            RECT theirs{}, both{};
+            GetWindowRect(c, &theirs);
+            if (!frame && IntersectRect(&both, &mine, &theirs)) over += std::to_string(GetDlgCtrlID(c)) + " ";
+        }
+        return over;
+    }
+
     // The pending timed phase runs out now; its entry is removed so it never fires by itself.
     static void expire() {
         const std::int32_t id = g_dips_timer;
@@ -82,10 +101,13 @@ protected:
     }
 
     // Runs act on the dialog a command opens (found by its caption), then waits for the command.
+    // A command that opened no dialog ends the search, so it never acts on a later one.
     static LRESULT with_dialog(const char* caption, std::function<void(HWND)> act, std::function<LRESULT()> command) {
         auto tries = std::make_shared<int>(0);
+        auto done = std::make_shared<bool>(false);
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [caption, act, tries, poll] {
+        *poll = [caption, act, tries, done, poll] {
+            if (*done) return;
             HWND active = GetActiveWindow();
             char title[128] = {};
             if (active) GetWindowTextA(active, title, sizeof title);
@@ -96,7 +118,9 @@ protected:
             if (++*tries < 500) QTimer::singleShot(5, *poll);
         };
         QTimer::singleShot(0, *poll);
-        return command();
+        const LRESULT result = command();
+        *done = true;
+        return result;
     }
 
     // The Export dialog answered with one of its outputs (1149 the test file, 1105 CSV) saved

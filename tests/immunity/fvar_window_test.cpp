@@ -172,6 +172,9 @@ TEST_F(FvarWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     EXPECT_EQ(text(19503), "Exit");
     EXPECT_EQ(shown({19507, 19533, 19525, 19526, 19527, 19528, 19551, 19556}), "11100000");
     EXPECT_EQ(enabled_of({19537, 19541, 19545}), "000");
+    // Both frequency limits are percents of the nominal frequency, not of Un.
+    EXPECT_EQ(text(19546), "%");
+    EXPECT_EQ(text(19542), "%");
     platform::render_window_png(ui_fvar_window(), "fvar_setup_page.png");
 
     // Exit goes back to the AC-source step.
@@ -179,6 +182,17 @@ TEST_F(FvarWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     deliver_posted();
     EXPECT_FALSE(IsWindowVisible(ui_fvar_window()));
     EXPECT_EQ(g_wizard_step, WIZARD_STEP_SOURCE);
+}
+
+// The line that says what the source needs is read where it stands: no run title over it.
+TEST_F(FvarWindow, TheSourceStatusLineIsShownClearOfTheRunTitle) {
+    open(KIND_FREQ_VAR);
+    press(19502);
+    ASSERT_EQ(g_fvar_page, 1);
+    EXPECT_EQ(text(19554), "AC Source Ready");
+    EXPECT_TRUE(visible(19554));
+    EXPECT_EQ(controls_over(19554), "");
+    ASSERT_TRUE(platform::render_window_png(ui_fvar_window(), "fvar_test_page_source_status.png"));
 }
 
 TEST_F(FvarWindow, ClassPresetsFillTheRecordAtOnceAndOnlyClassXTypes) {

@@ -179,6 +179,17 @@ TEST_F(VfluctWindow, AFreshTestOpensOnTheSetupPageWithClassTwo) {
     EXPECT_EQ(text(19452), "Testing Class 3");
 }
 
+// The line that says what the source needs is read where it stands: no run title over it.
+TEST_F(VfluctWindow, TheSourceStatusLineIsShownClearOfTheRunTitle) {
+    open(KIND_VOLT_FLUCT);
+    EXPECT_EQ(next(), "");
+    ASSERT_EQ(g_vfluct_page, 1);
+    EXPECT_EQ(text(19456), "AC Source Ready");
+    EXPECT_TRUE(visible(19456));
+    EXPECT_EQ(controls_over(19456), "");
+    ASSERT_TRUE(platform::render_window_png(ui_vfluct_window(), "vfluct_test_page_source_status.png"));
+}
+
 TEST_F(VfluctWindow, TheSetupChecksStopAtTheFirstFault) {
     open(KIND_VOLT_FLUCT_3PH);
     choose(19426, 2);

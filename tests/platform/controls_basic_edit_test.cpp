@@ -72,12 +72,12 @@ TEST_F(EditTest, TheLimitCountsTheProgramsBytesAndCutsBetweenLetters) {
     const HWND line = make("Edit", ES_AUTOHSCROLL | WS_BORDER, 15, 10, 10, 200, 24, "");
     SendMessageA(line, EM_LIMITTEXT, 5, 0);
     focus(line);
-    type_letters(line, QStringLiteral(u"\u00e9\u00e9\u00e9a"));  // 2 + 2, a third 2 refused, then 1
-    EXPECT_EQ(window_text(line), utf8(QStringLiteral(u"\u00e9\u00e9a")));
-    EXPECT_EQ(GetWindowTextLengthA(line), 5);
+    type_letters(line, QStringLiteral(u"\u00e9\u00e9\u00e9a"));  // 2 + 2, a third 2 refused, and the 1 after it
+    EXPECT_EQ(window_text(line), utf8(QStringLiteral(u"\u00e9\u00e9")));
+    EXPECT_EQ(GetWindowTextLengthA(line), 4);
     const std::vector<int> typed = commands_from(line);
-    EXPECT_EQ(std::count(typed.begin(), typed.end(), EN_MAXTEXT), 1);
-    EXPECT_EQ(std::count(typed.begin(), typed.end(), EN_CHANGE), 3);
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), EN_MAXTEXT), 2);
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), EN_CHANGE), 2);
 
     struct Case {
         const char* name;
@@ -108,6 +108,71 @@ TEST_F(EditTest, TheLimitCountsTheProgramsBytesAndCutsBetweenLetters) {
         const std::vector<int> codes = commands_from(edit);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), cut ? 1 : 0);
         EXPECT_EQ(codes.back(), EN_CHANGE);
+        DestroyWindow(edit);
+    }
+}
+
+// What a full box keeps of a typing is its beginning: once a letter does not fit, the letters
+// typed after it are refused too, even those that would fit, until the user does something else
+// than type (a key that deletes or moves, a click, a paste, leaving the box). A paste or an input
+// method's letters are cut the same way.
+TEST_F(EditTest, AFullBoxKeepsTheBeginningOfWhatWasTyped) {
+    const QString unit = QStringLiteral(u"B\u00e4\u4e2d\u20ac\u00df");  // 1 + 2 + 3 + 3 + 2 bytes
+    const QString typed = unit.repeated(6);
+    struct Case {
+        const char* name;
+        DWORD style;
+    };
+    const Case cases[] = {{"one line", ES_AUTOHSCROLL}, {"notes", ES_MULTILINE | WS_VSCROLL}};
+    int id = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND edit = make("Edit", c.style | WS_BORDER, ++id, 10, 10, 300, 60, "");
+        SendMessageA(edit, EM_LIMITTEXT, 49, 0);
+        focus(edit);
+        type_letters(edit, typed);
+        const QString kept = QString::fromStdString(window_text(edit));
+        EXPECT_TRUE(typed.startsWith(kept)) << utf8(kept);
+        EXPECT_EQ(kept, typed.left(kept.size()));
+        EXPECT_EQ(kept.size(), 22) << "4 units, B and \u00e4: \u4e2d is the first letter that does not fit";
+
+        // A deletion ends the typing: the next letters go in while they fit.
+        type(edit, Qt::Key_Backspace, QString());
+        type_letters(edit, QStringLiteral(u"xy"));
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept.chopped(1) + QStringLiteral(u"xy"));
+        // A modifier on its own is part of typing the next letter, not something else.
+        type_letters(edit, QStringLiteral(u"\u4e2d"));
+        type(edit, Qt::Key_Shift, QString());
+        type_letters(edit, QStringLiteral(u"z"));
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept.chopped(1) + QStringLiteral(u"xy"));
+        // Leaving the box ends it too.
+        focus(top);
+        focus(edit);
+        type_letters(edit, QStringLiteral(u"z"));
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept.chopped(1) + QStringLiteral(u"xyz"));
+
+        // A pasted text is cut where a letter does not fit, and ends the typing as a refused key does.
+        SetWindowTextA(edit, "");
+        paste(edit, typed);
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept);
+        type_letters(edit, QStringLiteral(u"a"));
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept);
+        // A click (placing the caret) ends it.
+        click(edit, QPoint(5, 5));
+        type(edit, Qt::Key_End, QString());
+        type_letters(edit, QStringLiteral(u"a"));
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept + QStringLiteral(u"a"));
+
+        // An input method's letters are typed letters.
+        SetWindowTextA(edit, "");
+        QWidget* widget = platform::detail::window_widget(edit);
+        for (int n = 0; n < 6; ++n) {
+            QInputMethodEvent event(QString(), {});
+            event.setCommitString(unit);
+            QCoreApplication::sendEvent(widget, &event);
+            pump_messages();
+        }
+        EXPECT_EQ(QString::fromStdString(window_text(edit)), kept);
         DestroyWindow(edit);
     }
 }

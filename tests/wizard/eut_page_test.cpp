@@ -162,6 +162,12 @@ TEST_F(EutPage, TypedLettersAreStoredAsShownAndSavedSo) {
          "\u53f7\u6771\u4eac",
          "\u6771\u4eac\u90fd\u5343\u4ee3\u7530\u533a\u4e38\u306e\u5185\u4e00\u4e01\u76ee\u4e5d\u756a\u4e00"},
         {17824, &EutDetails::operator_name, "Ren\u00e9e \u00d8sterg\u00e5rd", "Ren\u00e9e \u00d8sterg\u00e5rd"},
+        // 11 bytes a round: after four, "B\u00e4" fits and "\u4e2d" does not; the field keeps the
+        // beginning of what was typed, not the "\u00df" that would still fit after it.
+        {17805, &EutDetails::model,
+         "B\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00df"
+         "B\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00df",
+         "B\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00dfB\u00e4\u4e2d\u20ac\u00dfB\u00e4"},
     };
     eut_page_enter();
     for (const Case& c : cases) {

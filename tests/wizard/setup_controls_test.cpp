@@ -24,7 +24,11 @@ TEST(SetupControls, EveryIdOnceInItsRangeAndNothingVisible)
         EXPECT_EQ(r.style & kVisible, 0u);
         EXPECT_EQ(r.anchor, 0);
         EXPECT_EQ(r.resize, 0);
-        EXPECT_EQ(r.hwnd, nullptr);
+        // The page is made on the wizard's first visit, by whichever test comes first: a record
+        // then holds its own control and no other.
+        if (r.hwnd) {
+            EXPECT_EQ(GetDlgCtrlID(r.hwnd), r.id);
+        }
         const std::string cls = r.class_name;
         EXPECT_TRUE(cls == "Static" || cls == "Button" || cls == "Edit" || cls == "Combobox" || cls == "SysLink");
         ASSERT_NE(r.text, nullptr);

@@ -81,17 +81,7 @@ HWND& page_window()
 
 HWND page()
 {
-    if (!page_window())
-        page_window() = make_page();
     return page_window();
-}
-
-// A page with controls made anew, as a new wizard has: its next entry is a first entry again.
-void renew_page()
-{
-    if (page_window())
-        DestroyWindow(page_window());
-    page_window() = make_page();
 }
 
 HWND ctl(int id) { return ui_find_control(id); }
@@ -163,12 +153,17 @@ int standard_radio(int set)
     return set == STANDARD_IEC ? 17407 : set == STANDARD_BSEN ? 17406 : 17408;
 }
 
+// Each test has a page of its own, made anew, so its first entry is a first one whatever ran
+// before; the control table is the program's, so its records go back as they were found (the
+// wizard's own page, when another test made it).
 class SetupPageView : public testing::Test {
 protected:
     void SetUp() override
     {
-        page();
+        std::copy(std::begin(g_setup_controls), std::end(g_setup_controls), saved_records_);
+        page_window() = make_page();
         g_test_kind = KIND_NONE;
+        g_step_flags = 0;
         set_standard_set(STANDARD_IEC);
         g_ztest_enabled = 0;
         fill(17513, {"Internal", "Manual (External)", "LEM IT200/205-S (External)", "HF200 (External)",
@@ -190,6 +185,13 @@ protected:
         set_text(17496, "2300");
         set_text(17497, "10");
         set_text(17498, "1.0");
+    }
+
+    void TearDown() override
+    {
+        DestroyWindow(page_window());
+        page_window() = nullptr;
+        std::copy(std::begin(saved_records_), std::end(saved_records_), g_setup_controls);
     }
 
     // A settings view of a kind as the kind selection leaves it.
@@ -219,6 +221,9 @@ protected:
         select(17410, category);
         setup_page_refresh(true);
     }
+
+private:
+    WindowRecord saved_records_[SETUP_CONTROL_COUNT];
 };
 
 // The kinds behind the test buttons of each category, by standard set.
@@ -617,7 +622,7 @@ TEST_F(SetupPageView, ZtestReferenceByFrequencyAndPhases)
     }
 }
 
-// Settings in a fresh folder per test; the page's first entry happens once per process.
+// Settings in a fresh folder per test.
 class SetupPageEntry : public SetupPageView {
 protected:
     void SetUp() override
@@ -644,6 +649,7 @@ protected:
         std::remove(g_settings_ini_path);
         rmdir(dir_.c_str());
         std::snprintf(g_settings_ini_path, sizeof g_settings_ini_path, "%s", saved_path_.c_str());
+        SetupPageView::TearDown();
     }
 
     void write_ini(const std::string& text) { std::ofstream(g_settings_ini_path) << text; }
@@ -668,9 +674,6 @@ protected:
 
 TEST_F(SetupPageEntry, FirstEntryWritesMissingSectionsAndShowsDefaults)
 {
-    // Whatever ran before in this process, new controls make this entry a first one.
-    renew_page();
-    SetupPageView::SetUp();
     g_setup_hint_tooltips = SetupHintTooltips{};
     write_ini("[Other]\nKey=1\n");
     g_step_flags = STEP_STANDARD_IEC;

@@ -123,6 +123,8 @@ protected:
         std::memset(&g_eut_details, 0, sizeof g_eut_details);
         if (comms_log_is_enabled()) comms_log_toggle();
         SendMessageA(ui_find_control(WELCOME_LOG_SWITCH), BM_SETCHECK, BST_UNCHECKED, 0);
+        // A close or a test window opened before hid it; the program starts with it shown.
+        ShowWindow(g_wizard_window, SW_SHOW);
         wizard_set_step(WIZARD_STEP_WELCOME);
         g_wizard_last_step = WIZARD_STEP_WELCOME;
         deliver_posted();

@@ -1,9 +1,13 @@
 // The "Edit" class: single-line (QLineEdit) and multi-line (QPlainTextEdit) text boxes. The
 // program sees multi-line text with "\r\n" line ends and counts positions the same way. The text
 // limit counts the bytes of the program's text, as an ANSI program's edits count it, so what a
-// box shows always fits the field the program keeps it in.
+// box shows always fits the field the program keeps it in. What a full box keeps of a typing is
+// always its beginning: once a letter does not fit, the letters typed after it are refused too,
+// until the user does something else than type (deletes, moves the caret, selects, pastes or
+// leaves the box).
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -40,6 +44,9 @@ public:
 
     UINT limit = kDefaultLimit;
     bool quiet = false;  // a change made by the program, not the user
+
+    // The user did something else than type letters: a cut typing is over.
+    void end_typing() { typing_cut_ = false; }
 
 protected:
     explicit EditBox(HWND hwnd, bool multi_line) : hwnd_(hwnd), multi_line_(multi_line) {}
@@ -83,17 +90,25 @@ protected:
         notify_command(hwnd_, EN_CHANGE);
     }
 
-    // A change the program made: a refused user's change goes back to it.
-    void program_changed() { accepted_ = shown(); }
+    // A change the program made: a refused user's change goes back to it, and a cut typing is over.
+    void program_changed() {
+        accepted_ = shown();
+        typing_cut_ = false;
+    }
 
-    // Typed text the limit or ES_NUMBER refuses; EN_MAXTEXT when the limit is what refused it.
-    bool refuses(const QString& typed) {
-        if (typed.isEmpty()) return false;
-        const QChar first = typed.at(0);
-        const bool line_break = first == QLatin1Char('\n');
-        if (!line_break && !first.isPrint()) return false;
-        if (!line_break && (control_style(hwnd_) & ES_NUMBER) && !first.isDigit()) return true;
-        if (bytes_of(typed) > room()) {
+    // A key press: the text it types, refused when the limit or ES_NUMBER refuses it (EN_MAXTEXT
+    // when the limit is what refused it, or an earlier letter of the typing that did not fit). A
+    // key that types nothing ends the typing, unless it only prepares a letter (a modifier, a dead
+    // key).
+    bool refuses_key(int key, const QString& typed) {
+        if (!types_letter(typed)) {
+            if (!prepares_letter(key)) end_typing();
+            return false;
+        }
+        const bool line_break = typed.at(0) == QLatin1Char('\n');
+        if (!line_break && (control_style(hwnd_) & ES_NUMBER) && !typed.at(0).isDigit()) return true;
+        if (typing_cut_ || bytes_of(typed) > room()) {
+            typing_cut_ = true;
             notify_command(hwnd_, EN_MAXTEXT);
             return true;
         }
@@ -101,15 +116,21 @@ protected:
     }
 
     // As much of a pasted text as the limit leaves room for, cut between letters, with
-    // EN_MAXTEXT when it had to be cut; empty when nothing of it may go in.
+    // EN_MAXTEXT when it had to be cut; empty when nothing of it may go in. A paste is a new
+    // typing; one that was cut ends as a refused key does.
     QString fitting_paste(const QString& pasted) {
+        end_typing();
         if (pasted.isEmpty() || ((control_style(hwnd_) & ES_NUMBER) && !pasted.at(0).isDigit())) return {};
-        const qsizetype space = room();
-        if (bytes_of(pasted) <= space) return pasted;
-        notify_command(hwnd_, EN_MAXTEXT);
-        QString program = to_program(pasted);  // "\r\n" is one letter: never cut in two
-        program.truncate(ansi_fitting_chars(program, space));
-        return to_shown(program);
+        return fitting(pasted);
+    }
+
+    // An input method's letters are typed letters: refused after a cut, cut where they do not fit.
+    void hold_to_limit(QInputMethodEvent& e) {
+        if (e.commitString().isEmpty()) return;
+        QString committed;
+        if (!typing_cut_) committed = fitting(e.commitString());
+        else notify_command(hwnd_, EN_MAXTEXT);
+        e.setCommitString(committed, e.replacementStart(), e.replacementLength());
     }
 
     void ask_colours(QWidget* widget, bool read_only) {
@@ -126,8 +147,42 @@ protected:
     HWND hwnd_;
 
 private:
+    static bool types_letter(const QString& typed) {
+        return !typed.isEmpty() && (typed.at(0) == QLatin1Char('\n') || typed.at(0).isPrint());
+    }
+    static bool prepares_letter(int key) {
+        switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Mode_switch:
+        case Qt::Key_Multi_key:
+        case Qt::Key_unknown: return true;
+        default: return key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
+        }
+    }
+
+    // The part of a text put in at once that the limit leaves room for, cut between letters;
+    // a cut ends the typing with EN_MAXTEXT.
+    QString fitting(const QString& text) {
+        const qsizetype space = room();
+        if (bytes_of(text) <= space) return text;
+        typing_cut_ = true;
+        notify_command(hwnd_, EN_MAXTEXT);
+        QString program = to_program(text);  // "\r\n" is one letter: never cut in two
+        program.truncate(ansi_fitting_chars(program, space));
+        return to_shown(program);
+    }
+
     bool multi_line_;
     QString accepted_;
+    bool typing_cut_ = false;  // a letter of this typing did not fit
 };
 
 class LineEdit : public QLineEdit, public EditBox {
@@ -193,8 +248,18 @@ protected:
             if (!isReadOnly()) paste_fitting(QApplication::clipboard()->text());
             return;
         }
-        if (refuses(e->text())) return;
+        if (refuses_key(e->key(), e->text())) return;
         QLineEdit::keyPressEvent(e);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        end_typing();
+        QLineEdit::mousePressEvent(e);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        hold_to_limit(*e);
+        QLineEdit::inputMethodEvent(e);
     }
 
     void paste_fitting(const QString& clip) {
@@ -299,9 +364,19 @@ protected:
 
     void keyPressEvent(QKeyEvent* e) override {
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-        if (enter && !isReadOnly() && refuses(QStringLiteral("\n"))) return;
-        if (!enter && refuses(e->text())) return;
+        if (enter && !isReadOnly() && refuses_key(e->key(), QStringLiteral("\n"))) return;
+        if (!enter && refuses_key(e->key(), e->text())) return;
         QPlainTextEdit::keyPressEvent(e);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        end_typing();
+        QPlainTextEdit::mousePressEvent(e);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        hold_to_limit(*e);
+        QPlainTextEdit::inputMethodEvent(e);
     }
 
     // Paste and drop both come here.
@@ -383,6 +458,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return set_control_font(hwnd, widget, wparam, lparam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        box->end_typing();
         const LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
         notify_command(hwnd, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
         return r;
