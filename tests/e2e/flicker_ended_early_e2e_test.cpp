@@ -394,8 +394,9 @@ protected:
             for (const auto* place : {&r.pdf, &r.workbook, &r.text}) {
                 EXPECT_EQ(na((*place)[i].pst), na(r.window[i].pst)) << (*place)[i].pst << " against " << r.window[i].pst;
                 EXPECT_EQ(na((*place)[i].plt), na(r.window[i].plt)) << (*place)[i].plt << " against " << r.window[i].plt;
-                if (!na(r.window[i].pst) && !na((*place)[i].pst))
+                if (!na(r.window[i].pst) && !na((*place)[i].pst)) {
                     EXPECT_NEAR(std::stod((*place)[i].pst), std::stod(r.window[i].pst), 1e-4);
+                }
             }
             const bool unjudged = na(r.window[i].pst);
             for (const auto* place : {&r.window, &r.pdf, &r.workbook})
@@ -510,7 +511,9 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
         EXPECT_EQ(r.window.back().plt, "N/A");
         for (std::size_t i = 0; i + 1 < r.window.size(); ++i) EXPECT_EQ(r.window[i].plt == "N/A", c.plt_ignored);
         EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
-        if (c.stopped_in == 1) EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - NO RESULTS");
+        if (c.stopped_in == 1) {
+            EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - NO RESULTS");
+        }
         const auto data_rows = results_head(live.text) - live.text.begin() - 2;
         EXPECT_EQ(data_rows, readings) << "the text export holds every reading";
 
