@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/record_codec.h"
+
 CommentTable g_harmonics_comments;
 CommentTable g_test_comments;
 
@@ -28,8 +30,7 @@ std::int32_t read_comment_number(std::FILE* file) {
 }
 
 void copy_text(char* out, const char* text) {
-    std::strncpy(out, text, CommentTable::TEXT_SIZE - 1);
-    out[CommentTable::TEXT_SIZE - 1] = '\0';
+    record_codec::copy_fixed_text(out, CommentTable::TEXT_SIZE, text);
 }
 
 } // namespace

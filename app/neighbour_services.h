@@ -16,9 +16,10 @@ extern double g_inrush_eval_ripple;
 extern int g_flicker_run_state;
 
 
-// The Excel Print Screen export: a worksheet with the picture of the given bitmap file.
+// The Excel Print Screen export: a worksheet with the picture of the given bitmap file, headed
+// with the phase index the picture shows.
 struct ExportOptions;
-void excel_print_screen(const char* bitmap_path, const ExportOptions& options);
+void excel_print_screen(const char* bitmap_path, const ExportOptions& options, int phase);
 
 // The main window's flicker pane: its minutes per Pst (1 for one-minute periods; 0 until the pane
 // exists) and its invalid-results flag, which a skipped filter wait sets.

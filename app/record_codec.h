@@ -11,6 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_text.h"
+#include "platform/utf8.h"
+
 namespace record_codec {
 
 inline void write_u16_le(unsigned char* at, std::uint16_t v)
@@ -84,20 +87,7 @@ inline double read_f64_le(const unsigned char* at)
     return v;
 }
 
-// The length of text without a letter cut short at its end: the program's texts are UTF-8, and
-// a cut that fell inside a letter leaves its first bytes behind.
-inline std::size_t whole_letters_length(const char* text, std::size_t length)
-{
-    std::size_t continuation = 0;
-    while (continuation < 3 && continuation < length &&
-           (static_cast<unsigned char>(text[length - 1 - continuation]) & 0xC0) == 0x80)
-        ++continuation;
-    if (continuation == length) return length;
-    const std::size_t lead_at = length - 1 - continuation;
-    const unsigned char lead = static_cast<unsigned char>(text[lead_at]);
-    const std::size_t letter_bytes = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-    return continuation + 1 < letter_bytes ? lead_at : length;
-}
+using platform::whole_letters_length;
 
 // The length of the longest start of text, of at most max bytes, that ends between two letters.
 inline std::size_t letters_within(const char* text, std::size_t length, std::size_t max)
@@ -121,22 +111,31 @@ void copy_fixed_text(char (&field)[N], std::string_view text)
     copy_fixed_text(field, N, text);
 }
 
+// Copies a text read from a file into a fixed field as the program holds its texts: one of an
+// older version's Windows encoding becomes UTF-8 (platform::text_from_file), cut between letters
+// where it grew past the field.
+inline void copy_file_text(char* field, std::size_t field_size, std::string_view stored, bool cut_short = false)
+{
+    copy_fixed_text(field, field_size, platform::text_from_file(stored, cut_short));
+}
+
 // Writes a NUL-terminated text into a fixed field, zero-filling the rest.
 inline void write_fixed_text(unsigned char* at, std::size_t field_size, const char* text)
 {
     copy_fixed_text(reinterpret_cast<char*>(at), field_size, std::string_view(text, strnlen(text, field_size)));
 }
 
-// Reads a fixed field into a buffer of the same size. A field without its NUL is cut so that
-// it ends within the field; a text that fills its field loses a letter cut short at its end.
+// Reads a fixed field into a buffer of the same size, as copy_file_text copies a text. A field
+// without its NUL is cut so that it ends within the field; a text that fills its field loses a
+// letter cut short at its end.
 inline void read_fixed_text(const unsigned char* at, std::size_t field_size, char* out)
 {
     if (field_size == 0)
         return;
-    std::memcpy(out, at, field_size);
-    const std::size_t length = strnlen(out, field_size);
-    if (length + 1 < field_size) return;
-    out[whole_letters_length(out, field_size - 1)] = '\0';
+    const char* stored = reinterpret_cast<const char*>(at);
+    const std::size_t length = strnlen(stored, field_size);
+    const bool fills_field = length + 1 >= field_size;
+    copy_file_text(out, field_size, std::string_view(stored, fills_field ? field_size - 1 : length), fills_field);
 }
 
 // Field visitors: a record lists its fields once, with their offsets, and the same list

@@ -324,6 +324,27 @@ void excel_protect(IDispatch* sheet) {
     excel_invoke(EXCEL_METHOD, nullptr, sheet, u"Protect", {password.v});
 }
 
+void excel_fit_to_one_page(IDispatch* sheet, int paper) {
+    DispatchPtr page(read_object(sheet, u"PageSetup"));
+    if (!page.get()) return;
+    excel_invoke(EXCEL_PUT, nullptr, page.get(), u"PaperSize", {i4(paper)});
+    // The pages across and down count only once the scale gives way to them.
+    excel_invoke(EXCEL_PUT, nullptr, page.get(), u"Zoom", {boolean(false)});
+    excel_invoke(EXCEL_PUT, nullptr, page.get(), u"FitToPagesWide", {i4(1)});
+    excel_invoke(EXCEL_PUT, nullptr, page.get(), u"FitToPagesTall", {i4(1)});
+}
+
+std::string excel_full_name(IDispatch* workbook) {
+    VARIANT result;
+    VariantInit(&result);
+    excel_invoke(EXCEL_GET, &result, workbook, u"FullName");
+    std::string name;
+    if (result.vt == VT_BSTR && result.bstrVal)
+        name = text16_to_ansi(std::u16string(result.bstrVal, SysStringLen(result.bstrVal)));
+    VariantClear(&result);
+    return name;
+}
+
 HRESULT excel_save_as(IDispatch* workbook, const WCHAR* path) {
     Text name(std::u16string_view(path), kMaxPath);
     return excel_invoke(EXCEL_METHOD, nullptr, workbook, u"SaveAs", {i4(xl::kWorkbookDefault), name.v});

@@ -15,6 +15,7 @@ inline constexpr int kEdgeLeft = 7, kEdgeTop = 8, kEdgeBottom = 9, kEdgeRight = 
                      kInsideHorizontal = 12;
 inline constexpr int kPageLayoutView = 3;
 inline constexpr int kWorkbookDefault = 51;
+inline constexpr int kPaperLetter = 1, kPaperA4 = 9;
 } // namespace xl
 
 // Object reads (no object when the read fails).
@@ -63,6 +64,10 @@ void excel_add_picture_sized(IDispatch* sheet, IDispatch* range, int margin, con
 void excel_set_view(IDispatch* app);
 void excel_mark_final(IDispatch* app, IDispatch* workbook);
 void excel_protect(IDispatch* sheet);
+// Prints the sheet on one page of the given paper (an xl::kPaper... size), scaled to fit.
+void excel_fit_to_one_page(IDispatch* sheet, int paper);
+// The file a workbook is saved as: a name without a folder when it was never saved.
+std::string excel_full_name(IDispatch* workbook);
 // The status of the SaveAs call (the frame says when the save failed).
 HRESULT excel_save_as(IDispatch* workbook, const WCHAR* path);
 

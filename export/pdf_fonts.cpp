@@ -12,17 +12,12 @@
 #include "comms/comms.h"
 #include "export/pdf_library.h"
 #include "export/truetype_outlines.h"
+#include "platform/file_text.h"
 #include "platform/memory_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The Windows ANSI letters of bytes 0x80 to 0x9F; 0 where the encoding leaves a byte unused.
-constexpr char16_t kWinAnsiHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The faces tried in turn for a letter beyond the Helvetica faces, where their packages put them: a
 // Latin, Greek and Cyrillic face, then Chinese, Japanese and Korean ones. The library reads a
@@ -95,9 +90,10 @@ std::shared_ptr<const FaceFile> face_file(const std::string& path) {
 
 unsigned char winansi_byte(char32_t code) {
     if ((code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0xFF)) return static_cast<unsigned char>(code);
-    if (code == 0 || code > 0xFFFF) return 0;
-    for (unsigned k = 0; k < 32; ++k)
-        if (kWinAnsiHigh[k] == code) return static_cast<unsigned char>(0x80 + k);
+    // The bytes 0x80 to 0x9F; those the encoding leaves unused stand for controls, which no face draws.
+    if (code < 0x100 || code > 0xFFFF) return 0;
+    for (unsigned byte = 0x80; byte <= 0x9F; ++byte)
+        if (platform::windows_1252_letter(static_cast<unsigned char>(byte)) == code) return static_cast<unsigned char>(byte);
     return 0;
 }
 

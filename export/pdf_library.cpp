@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comms/comms.h"
+#include "export/pdf_letter_maps.h"
 #include "files/test_file_io.h"
 
 HpdfFunctions g_hpdf = {};
@@ -128,13 +129,12 @@ bool pdf_save_document(HPDF_Doc doc, const std::string& path) {
     pdf_check();
     g_hpdf.ResetStream(doc);
     pdf_check();
-    SafeFileWriter out(path);
-    if (!out.is_open()) return false;
+    std::string document;
     std::vector<HPDF_BYTE> piece(kSaveChunk);
     for (;;) {
         HPDF_UINT32 size = kSaveChunk;
         const HPDF_STATUS status = g_hpdf.ReadFromStream(doc, piece.data(), &size);
-        out.block(piece.data(), size);
+        document.append(reinterpret_cast<const char*>(piece.data()), size);
         // The end of the stream is how the library says the document is all read.
         if (status == HPDF_STREAM_EOF) break;
         if (status != HPDF_OK || size == 0) {
@@ -142,6 +142,10 @@ bool pdf_save_document(HPDF_Doc doc, const std::string& path) {
             throw PdfError(status, 0);
         }
     }
+    document = pdf_with_letter_maps(std::move(document));
+    SafeFileWriter out(path);
+    if (!out.is_open()) return false;
+    out.block(document.data(), document.size());
     return out.commit();
 }
 

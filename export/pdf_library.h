@@ -78,7 +78,7 @@ void pdf_clear_error();
 
 // Saves the finished document under `path` whole: it is written beside that name and renamed over
 // it, so a save that fails or is killed part way leaves an earlier file of that name as it was and
-// no half-written one. A library error is thrown as PdfError; false when the file could not be
+// no half-written one. Its Unicode faces get letter maps readers copy and search through. A library error is thrown as PdfError; false when the file could not be
 // written.
 bool pdf_save_document(HPDF_Doc doc, const std::string& path);
 

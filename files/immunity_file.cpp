@@ -122,13 +122,16 @@ std::string text_line(const char* text) {
     return line + "\n";
 }
 
-// A whole text line, of which the field keeps what fits; optionally with line feeds restored.
+// A whole text line, of which the field keeps what fits, between letters; optionally with line
+// feeds restored.
 bool read_text(BoundedReader& in, char* field, std::size_t size, bool restore_line_feeds) {
     std::string line;
-    if (!in.whole_line(line, size - 1)) return false;
+    // One byte more than the field holds tells a line that was longer.
+    if (!in.whole_line(line, size)) return false;
+    const bool cut_short = line.size() >= size;
+    if (cut_short) line.resize(size - 1);
     if (restore_line_feeds) std::replace(line.begin(), line.end(), '\r', '\n');
-    std::memset(field, 0, size);
-    std::memcpy(field, line.data(), line.size());
+    copy_file_text(field, size, line, cut_short);
     return true;
 }
 

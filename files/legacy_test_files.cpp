@@ -120,10 +120,9 @@ struct OlderLinks {
 };
 
 void text_from(const unsigned char* at, std::size_t width, char* out, std::size_t out_size) {
-    std::memset(out, 0, out_size);
-    const std::size_t n = std::min(width, out_size - 1);
-    std::memcpy(out, at, n);
-    out[out_size - 1] = '\0';
+    const char* stored = reinterpret_cast<const char*>(at);
+    const std::size_t length = strnlen(stored, std::min(width, out_size - 1));
+    copy_file_text(out, out_size, std::string_view(stored, length));
 }
 
 bool read_current_links(BoundedReader& in, OlderLinks& links) {

@@ -117,7 +117,7 @@ bool read_stored_comments(BoundedReader& in, StoredComments& comments) {
         std::int32_t id = 0;
         std::string text;
         if (!read_int32_line(in, id) || !in.line(text)) return false;
-        comments.rows.emplace_back(id, std::move(text));
+        comments.rows.emplace_back(id, platform::text_from_file(text));
     }
     return true;
 }

@@ -7,9 +7,11 @@
 
 #include "app/bitmap_files.h"
 #include "app/neighbour_services.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "export/export_job.h"
 #include "graphs/flicker_graphs.h"
+#include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "testrun/finished_test_dialogs.h"
 
@@ -32,7 +34,10 @@ DWORD WINAPI print_screen_thread(LPVOID parameter) {
                                            dlg_print_screen_format, 0);
     if (answer == IDOK) {
         const std::string path = print_screen_path();
-        if (print_screen_write_bitmap(request.window, request.family, path)) excel_print_screen(path.c_str(), g_export_options);
+        const int phase = g_shown_phase;  // the phase the picture shows
+        ExportOptions options = g_export_options;
+        options.page_format = g_page_format;  // as the dialog just chose
+        if (print_screen_write_bitmap(request.window, request.family, path)) excel_print_screen(path.c_str(), options, phase);
     }
     g_print_screen_busy = false;
     return 0;

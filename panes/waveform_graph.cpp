@@ -12,6 +12,7 @@
 #include "app/dates.h"
 #include "app/eng_number.h"
 #include "app/neighbour_services.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "app/ui_fonts.h"
 #include "app/ui_text.h"
@@ -393,9 +394,11 @@ DWORD WINAPI waveform_print_thread(LPVOID) {
                                            dlg_print_screen_format, 0);
     if (answer == IDOK) {
         const std::string path = waveform_print_path();
+        const int phase = g_waveform_phase;  // the phase the picture shows
         if (waveform_print_write_bitmap(path)) {
-            const ExportOptions options = g_export_options;
-            excel_print_screen(path.c_str(), options);
+            ExportOptions options = g_export_options;
+            options.page_format = g_page_format;  // as the dialog just chose
+            excel_print_screen(path.c_str(), options, phase);
         }
     }
     waveform_print_finished();

@@ -24,7 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_text.h"
 #include "platform/kernel.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -267,6 +269,22 @@ struct Loaded {
     FileStamp stamp;
 };
 
+// A file an older version wrote in the Windows encoding, line by line as UTF-8 (a line this
+// program added since stays as it is), so lookups, lists and the next save all see UTF-8.
+void as_utf8(Text& text) {
+    std::string converted;
+    converted.reserve(text.all.size() + text.all.size() / 8);
+    for (std::size_t at = 0; at < text.all.size();) {
+        const std::size_t end = std::min(text.all.find('\n', at), text.all.size());
+        converted += platform::text_from_file(text.all.substr(at, end - at));
+        if (end < text.all.size()) converted += '\n';
+        at = end + 1;
+    }
+    text.made = std::move(converted);
+    text.all = text.made;
+    text.read.reset();
+}
+
 // The whole file in one read.
 Loaded load(const char* path) {
     Loaded loaded;
@@ -291,6 +309,7 @@ Loaded load(const char* path) {
     }
     if (!ok) return loaded;
     text->all = std::string_view(text->read.get(), done);
+    if (!platform::is_utf8(text->all)) as_utf8(*text);
     loaded.text = std::move(text);
     loaded.descriptor = std::move(descriptor);
     loaded.stamp = stamp_from(st);
@@ -339,10 +358,11 @@ std::optional<std::string_view> find_value(const Kept& k, const char* section, c
     return value;
 }
 
-// Copies a single text: at most size - 1 characters and always a terminator.
+// Copies a single text: at most size - 1 bytes, ending between two letters, and always a
+// terminator.
 DWORD copy_text(std::string_view text, LPSTR buffer, DWORD size) {
     if (!buffer || size == 0) return 0;
-    const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    const std::size_t n = text.size() < size - 1 ? text.size() : platform::whole_letters_length(text.data(), size - 1);
     // An empty value may be a view of nothing at all: no copy from a null pointer.
     if (n > 0) std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';

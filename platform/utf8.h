@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -38,6 +39,39 @@ inline Utf8Letter utf8_letter(std::string_view text, std::size_t at) {
         code = (code << 6) | (next & 0x3F);
     }
     return {code, trail + 1};
+}
+
+// The length of text without a letter cut short at its end: the program's texts are UTF-8, and
+// a cut that fell inside a letter leaves its first bytes behind.
+inline std::size_t whole_letters_length(const char* text, std::size_t length) {
+    std::size_t continuation = 0;
+    while (continuation < 3 && continuation < length &&
+           (static_cast<unsigned char>(text[length - 1 - continuation]) & 0xC0) == 0x80)
+        ++continuation;
+    if (continuation == length) return length;
+    const std::size_t lead_at = length - 1 - continuation;
+    const unsigned char lead = static_cast<unsigned char>(text[lead_at]);
+    const std::size_t letter_bytes = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    return continuation + 1 < letter_bytes ? lead_at : length;
+}
+
+// Appends the UTF-8 bytes of a letter.
+inline void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 } // namespace platform

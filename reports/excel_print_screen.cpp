@@ -18,8 +18,10 @@ namespace {
 constexpr char kSheetName[] = "Caldrix Print Screen";
 constexpr int kColumns = 12;
 constexpr int kPictureInset = 5;
+constexpr char kCaption[] = "Print Screen";
+constexpr char kKeptText[] = "The Print Screen is saved as\n";
 
-void write_page(ExcelReportFrame& f, const std::string& bitmap) {
+void write_page(ExcelReportFrame& f, const std::string& bitmap, int phase) {
     IDispatch* sheet = f.report_sheet();
     const ExportOptions& options = f.options();
     const int rows = f.rows_per_page;
@@ -28,7 +30,7 @@ void write_page(ExcelReportFrame& f, const std::string& bitmap) {
     int counter = 1;
     const int total = 1;
     char version[8] = {};
-    excel_write_instrument_block(sheet, options, test_date_local_now(), counter, total, version, 1, 1, -1);
+    excel_write_instrument_block(sheet, options, test_date_local_now(), counter, total, version, 1, 1, phase);
     excel_flicker_section_title(sheet, 1, 11, kColumns, kSheetName);
     DispatchPtr picture(excel_range(sheet, 1, 12, kColumns, rows));
     excel_set_merge_cells(picture.get());
@@ -39,11 +41,21 @@ void write_page(ExcelReportFrame& f, const std::string& bitmap) {
         excel_set_edge_linestyle(frame.get(), edge, xl::kContinuous);
         excel_set_edge_weight(frame.get(), edge, xl::kMedium);
     }
+    // The page is the one its header counts, whatever the printer's margins leave of the paper.
+    excel_fit_to_one_page(sheet, options.page_format == PAGE_LETTER ? xl::kPaperLetter : xl::kPaperA4);
+}
+
+// A page the spreadsheet application kept in a file when it was shown (it has no window here): the
+// engineer hears where.
+void tell_where_kept(IDispatch* workbook) {
+    const std::string kept = excel_full_name(workbook);
+    if (kept.find('/') == std::string::npos) return;
+    MessageBoxA(nullptr, (std::string(kKeptText) + kept).c_str(), kCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace
 
-void excel_print_screen(const char* bitmap_path, const ExportOptions& given) {
+void excel_print_screen(const char* bitmap_path, const ExportOptions& given, int phase) {
     // The page is never saved, protected or marked final, and its title is the test's own: the
     // report title belongs to the immunity tests' exports.
     ExportOptions options = given;
@@ -55,7 +67,7 @@ void excel_print_screen(const char* bitmap_path, const ExportOptions& given) {
     try {
         ExcelReportFrame frame(EXCEL_PRINT_SCREEN, options, nullptr, -1);
         frame.report_sheet_name = kSheetName;
-        frame.run({}, [&](ExcelReportFrame& f) { write_page(f, bitmap); });
+        if (frame.run({}, [&](ExcelReportFrame& f) { write_page(f, bitmap, phase); })) tell_where_kept(frame.workbook());
     } catch (const std::exception& e) {
         // A Print Screen that goes wrong ends itself, never the program.
         export_outcome_fail(std::string("the Excel Print Screen failed: ") + e.what());

@@ -34,6 +34,8 @@ constexpr int kEdgeLeft = 7, kEdgeTop = 8, kEdgeBottom = 9, kEdgeRight = 10, kIn
               kInsideHorizontal = 12;
 constexpr int kPageLayoutView = 3, kNormalView = 1, kPageBreakPreview = 2;
 constexpr int kWorkbookDefault = 51;  // .xlsx
+constexpr int kPaperLetter = 1, kPaperLastKnown = 41;  // the application's paper sizes
+constexpr int kMinZoom = 10, kMaxZoom = 400, kFullSize = 100, kMaxFitPages = 32767;
 constexpr int kMaxRow = 1048576, kMaxColumn = 16384;
 } // namespace xl
 
@@ -94,6 +96,11 @@ struct Sheet {
     std::vector<Area> merges;
     std::vector<Picture> pictures;
     bool page_view = false;
+    // The printed page: its paper (0 the default), and either a scale in percent or, at 0, as many
+    // pages across and down as `fit_wide` and `fit_tall` (0 for as many as it takes).
+    int paper_size = 0;
+    int print_zoom = xl::kFullSize;
+    int fit_wide = 1, fit_tall = 1;
     bool protected_sheet = false;
     std::string password;
 
@@ -204,6 +211,7 @@ IDispatch* new_workbook(std::shared_ptr<Application> app, std::shared_ptr<Workbo
 IDispatch* new_worksheets(std::shared_ptr<Application> app, std::shared_ptr<Workbook> book);
 IDispatch* new_worksheet(std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
 IDispatch* new_shapes(std::shared_ptr<Sheet> sheet);
+IDispatch* new_page_setup(std::shared_ptr<Sheet> sheet);
 IDispatch* new_range(std::shared_ptr<Sheet> sheet, Area area);
 
 } // namespace automation

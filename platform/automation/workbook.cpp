@@ -30,17 +30,20 @@ std::shared_ptr<Sheet> Workbook::add_sheet_before_active() {
 
 namespace {
 
+constexpr char kUnsavedName[] = "Book1";
+
 class WorkbookObject final : public DispatchObject {
 public:
     WorkbookObject(std::shared_ptr<Application> app, std::shared_ptr<Workbook> book)
         : app_(std::move(app)), book_(std::move(book)) {}
 
 private:
-    enum { kWorksheets, kFinal, kSaveAs };
+    enum { kWorksheets, kFinal, kSaveAs, kFullName };
     static constexpr Member kMembers[] = {
         {"Worksheets", DISPATCH_PROPERTYGET},
         {"Final", DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT},
         {"SaveAs", DISPATCH_METHOD},
+        {"FullName", DISPATCH_PROPERTYGET},
     };
     std::span<const Member> members() const override { return kMembers; }
 
@@ -51,6 +54,7 @@ private:
             return return_object(c, new_worksheets(app_, book_));
         case kFinal: return final_mark(c);
         case kSaveAs: return save_as(c);
+        case kFullName: return full_name(c);
         }
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -68,6 +72,18 @@ private:
         if (const HRESULT status = arg_bool(c.value, mark); FAILED(status)) return status;
         book_->final_mark = mark;
         if (!book_->saved_path.empty() && !write_xlsx(*book_, book_->saved_path)) return DISP_E_EXCEPTION;
+        return S_OK;
+    }
+
+    // The file the workbook was saved as (or kept as when shown); a workbook never saved is named
+    // as the application names its first new one.
+    HRESULT full_name(const Call& c) {
+        if (!c.args.empty()) return DISP_E_BADPARAMCOUNT;
+        if (c.result) {
+            const std::u16string wide = to_utf16(book_->saved_path.empty() ? kUnsavedName : book_->saved_path);
+            c.result->vt = VT_BSTR;
+            c.result->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        }
         return S_OK;
     }
 

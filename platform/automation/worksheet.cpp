@@ -1,5 +1,5 @@
-// The Worksheet object (ranges, name, deletion, selection, protection) and its Shapes collection,
-// with the sheet's geometry in points.
+// The Worksheet object (ranges, name, deletion, selection, protection), its Shapes collection and
+// its PageSetup, with the sheet's geometry in points.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -116,11 +116,12 @@ public:
         : book_(std::move(book)), sheet_(std::move(sheet)) {}
 
 private:
-    enum { kRange, kName, kDelete, kSelect, kProtect, kShapes };
+    enum { kRange, kName, kDelete, kSelect, kProtect, kShapes, kPageSetup };
     static constexpr Member kMembers[] = {
         {"Range", DISPATCH_PROPERTYGET}, {"Name", DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT},
         {"Delete", DISPATCH_METHOD},     {"Select", DISPATCH_METHOD},
         {"Protect", DISPATCH_METHOD},    {"Shapes", DISPATCH_PROPERTYGET},
+        {"PageSetup", DISPATCH_PROPERTYGET},
     };
     std::span<const Member> members() const override { return kMembers; }
 
@@ -137,6 +138,9 @@ private:
         case kShapes:
             if (!c.args.empty()) return DISP_E_BADPARAMCOUNT;
             return return_object(c, new_shapes(sheet_));
+        case kPageSetup:
+            if (!c.args.empty()) return DISP_E_BADPARAMCOUNT;
+            return return_object(c, new_page_setup(sheet_));
         }
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -230,7 +234,57 @@ private:
     std::shared_ptr<Sheet> sheet_;
 };
 
+// How the sheet prints: its paper, and its scale or the pages it is fitted to.
+class PageSetupObject final : public DispatchObject {
+public:
+    explicit PageSetupObject(std::shared_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
+
+private:
+    enum { kPaperSize, kZoom, kFitToPagesWide, kFitToPagesTall };
+    static constexpr Member kMembers[] = {
+        {"PaperSize", DISPATCH_PROPERTYPUT},
+        {"Zoom", DISPATCH_PROPERTYPUT},
+        {"FitToPagesWide", DISPATCH_PROPERTYPUT},
+        {"FitToPagesTall", DISPATCH_PROPERTYPUT},
+    };
+    std::span<const Member> members() const override { return kMembers; }
+
+    HRESULT call(const Call& c) override {
+        switch (c.member) {
+        case kPaperSize: return number(c, xl::kPaperLetter, xl::kPaperLastKnown, sheet_->paper_size);
+        case kZoom: return zoom(c);
+        case kFitToPagesWide: return number(c, 0, xl::kMaxFitPages, sheet_->fit_wide);
+        case kFitToPagesTall: return number(c, 0, xl::kMaxFitPages, sheet_->fit_tall);
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    static HRESULT number(const Call& c, int least, int most, int& field) {
+        LONG value = 0;
+        if (const HRESULT status = arg_long(c.value, value); FAILED(status)) return status;
+        if (value < least || value > most) return DISP_E_EXCEPTION;
+        field = static_cast<int>(value);
+        return S_OK;
+    }
+
+    // False fits the page to FitToPagesWide and FitToPagesTall; a number is a scale in percent.
+    HRESULT zoom(const Call& c) {
+        if (c.value && c.value->vt == VT_BOOL) {
+            if (c.value->boolVal != VARIANT_FALSE) return DISP_E_EXCEPTION;
+            sheet_->print_zoom = 0;
+            return S_OK;
+        }
+        return number(c, xl::kMinZoom, xl::kMaxZoom, sheet_->print_zoom);
+    }
+
+    std::shared_ptr<Sheet> sheet_;
+};
+
 } // namespace
+
+IDispatch* new_page_setup(std::shared_ptr<Sheet> sheet) {
+    return new PageSetupObject(std::move(sheet));
+}
 
 IDispatch* new_worksheet(std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet) {
     return new WorksheetObject(std::move(book), std::move(sheet));

@@ -36,6 +36,9 @@ struct XlsxFunctions {
     decltype(&::worksheet_merge_range) worksheet_merge_range;
     decltype(&::worksheet_insert_image_buffer_opt) worksheet_insert_image_buffer_opt;
     decltype(&::worksheet_set_page_view) worksheet_set_page_view;
+    decltype(&::worksheet_set_paper) worksheet_set_paper;
+    decltype(&::worksheet_set_print_scale) worksheet_set_print_scale;
+    decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages;
     decltype(&::worksheet_protect) worksheet_protect;
     decltype(&::worksheet_activate) worksheet_activate;
 };

@@ -189,6 +189,11 @@ void write_sheet(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet
         lib.worksheet_insert_image_buffer_opt(ws, row - 1, column - 1, p.png.data(), p.png.size(), &options);
     }
     if (sheet.page_view) lib.worksheet_set_page_view(ws);
+    if (sheet.paper_size) lib.worksheet_set_paper(ws, static_cast<std::uint8_t>(sheet.paper_size));
+    if (sheet.print_zoom == 0)
+        lib.worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(sheet.fit_wide), static_cast<std::uint16_t>(sheet.fit_tall));
+    else if (sheet.print_zoom != xl::kFullSize)
+        lib.worksheet_set_print_scale(ws, static_cast<std::uint16_t>(sheet.print_zoom));
     if (sheet.protected_sheet) lib.worksheet_protect(ws, sheet.password.empty() ? nullptr : sheet.password.c_str(), nullptr);
 }
 

@@ -48,8 +48,8 @@ TEST(FixedText, ACopyIsCutBetweenLettersAndZeroFilled) {
     }
 }
 
-// What an older writer left: a field without its NUL, or one cut inside its last letter. Reading
-// keeps whole letters only; a shorter text is kept byte for byte.
+// What an older writer left: a field without its NUL, one cut inside its last letter, or one in
+// the Windows encoding. Reading keeps whole letters only; a shorter UTF-8 text is kept byte for byte.
 TEST(FixedText, AFieldReadFromAFileEndsBetweenLetters) {
     const struct {
         const char* name;
@@ -60,7 +60,13 @@ TEST(FixedText, AFieldReadFromAFileEndsBetweenLetters) {
         {"no NUL, plain letters", "abcdefgh", "abcdefg"},
         {"full, its last letter cut short", std::string("abcde\xE6\x9D\0", kField), "abcde"},
         {"full, whole letters", std::string("abcde\xC3\xA9\0", kField), "abcde\xC3\xA9"},
-        {"shorter, kept as stored", std::string("ab\xE9\0\0\0\0\0", kField), "ab\xE9"},
+        {"shorter, kept as stored", std::string("ab\xC3\xA9\0\0\0\0", kField), "ab\xC3\xA9"},
+        // What older versions stored in the Windows encoding: its letters, cut between them where
+        // they grew past the field.
+        {"Windows letters", std::string("M\xFCller\0", kField), "M\xC3\xBCller"},
+        {"Windows letters grown past the field", std::string("\xE9\xE9\xE9\xE9\xE9\xE9\xE9\0", kField),
+         "\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"Windows letters without a NUL", std::string("\xC4rger\x80\x80\x80", kField), "\xC3\x84rger"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

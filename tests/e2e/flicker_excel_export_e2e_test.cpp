@@ -29,6 +29,7 @@
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/e2e/settled_filters.h"
+#include "tests/export/pdf_reading.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_settings.h"
 
@@ -373,7 +374,7 @@ protected:
         o.read_only = 1;  // a Print Screen is never protected
         std::snprintf(o.report_title, sizeof o.report_title, "%s", "IEC 61000-4-11 Voltage Dips");
         export_outcome_reset();
-        excel_print_screen(bitmap.c_str(), o);
+        excel_print_screen(bitmap.c_str(), o, 0);
         EXPECT_EQ(export_outcome_failure(), "");
         EXPECT_EQ(g_excel_error_count, 0);
         std::vector<std::string> added;
@@ -388,11 +389,53 @@ protected:
         return lines;
     }
 
+    // Answers the "Print Screen Format" dialog from inside its own loop as the engineer does: a
+    // page size, then OK. Posted to a window of the user-interface thread until the dialog is up.
+    static constexpr UINT ANSWER_FORMAT = WM_APP + 41;
+    static inline WNDPROC answerer_previous = nullptr;
+    static inline int format_button = 0;
+    static inline bool format_answered = false;
+    static LRESULT CALLBACK answerer_proc(HWND answerer, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message != ANSWER_FORMAT) return CallWindowProcA(answerer_previous, answerer, message, wparam, lparam);
+        char title[64] = {};
+        HWND active = GetActiveWindow();
+        if (active) GetWindowTextA(active, title, sizeof title);
+        if (std::string(title) == "Print Screen Format") {
+            SendMessageA(GetDlgItem(active, format_button), BM_CLICK, 0, 0);
+            PostMessageA(active, WM_COMMAND, IDOK, 0);
+            format_answered = true;
+        } else if (!format_answered) {
+            Sleep(2);
+            PostMessageA(answerer, ANSWER_FORMAT, 0, 0);
+        }
+        return 0;
+    }
+
+    // Presses the window's Print Screen button, answers its dialog with the page size of
+    // `button`, and waits for the program to say where it kept the page: that box.
+    platform::MessageBoxRequest press_print_screen(int button) {
+        format_button = button;
+        format_answered = false;
+        HWND answerer = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, g_hinstance, nullptr);
+        answerer_previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(answerer, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answerer_proc)));
+        PostMessageA(answerer, ANSWER_FORMAT, 0, 0);
+        boxes.clear();
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_PRINT_SCREEN, 0);
+        const auto said = [this] {
+            return std::find_if(boxes.begin(), boxes.end(), [](const auto& b) { return b.caption == "Print Screen"; });
+        };
+        wait_until([&] { return said() != boxes.end(); }, FLICKER_EXCEL_DEADLINE_MS);
+        DestroyWindow(answerer);
+        EXPECT_TRUE(format_answered);
+        return said() == boxes.end() ? platform::MessageBoxRequest{} : *said();
+    }
+
     static void expect_print_screen_page(const std::vector<std::string>& lines) {
         EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Print Screen");
         EXPECT_EQ(line_of(lines, "final "), "final no");
         EXPECT_NE(line_of(lines, "sheet Caldrix Print Screen protected=0"), "");
-        EXPECT_NE(value(lines, "Caldrix Print Screen", "F1").find("Ph:0  Page 1/1"), std::string::npos);
+        EXPECT_NE(value(lines, "Caldrix Print Screen", "F1").find("Ph:1  Page 1/1"), std::string::npos);
         EXPECT_EQ(value(lines, "Caldrix Print Screen", "A2").find("Voltage Dips"), std::string::npos);
         EXPECT_EQ(value(lines, "Caldrix Print Screen", "A11"), "s 'Caldrix Print Screen'");
         EXPECT_NE(line_of(lines, "image Caldrix Print Screen from=A12"), "");
@@ -416,6 +459,54 @@ TEST_F(PrintScreenExport, TheHarmonicsWindowGivesAWorkbookWithItsPicture) {
                FLICKER_EXCEL_DEADLINE_MS);
     const auto lines = print_screen(PRINT_SCREEN_HARMONICS);
     expect_print_screen_page(lines);
+}
+
+// The Print Screen button as the engineer presses it on a three-phase test showing phase 2: the
+// program says where it kept the page, heads it with the phase shown, lays it out for the paper
+// chosen in its dialog, and the page prints on the one sheet of that paper its header counts.
+TEST_F(PrintScreenExport, TheButtonSaysWhereThePageOfThePhaseShownIsKeptAndItPrintsOnOnePage) {
+    start_bench("supply mains\neut resistive power=3000\n");
+    harmonics_settings(KIND_HARM_2014_3PH, 0.05);
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+    wait_until(harmonics_judged, FLICKER_EXCEL_DEADLINE_MS);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_PHASE_NEXT, 0);
+    ASSERT_EQ(g_shown_phase, 1);
+    g_export_options = ExportOptions{};  // an export never set the paper
+
+    const struct {
+        int button, page_format, last_row;
+        const char* paper;
+    } papers[] = {{1147, PAGE_LETTER, 56, "612 x 792"}, {1174, PAGE_A4, 59, "(A4)"}};
+    for (const auto& p : papers) {
+        SCOPED_TRACE(p.paper);
+        const std::set<std::string> before = shown_books();
+        const platform::MessageBoxRequest said = press_print_screen(p.button);
+        EXPECT_EQ(g_page_format, p.page_format);
+        std::vector<std::string> added;
+        for (const std::string& b : shown_books())
+            if (!before.count(b)) added.push_back(b);
+        ASSERT_EQ(added.size(), 1u);
+        saved_ = added[0];
+        keep(saved_);
+        EXPECT_NE(said.text.find(saved_), std::string::npos) << said.text;
+
+        const auto lines = read_back(saved_);
+        EXPECT_NE(value(lines, "Caldrix Print Screen", "F1").find("Ph:2  Page 1/1"), std::string::npos);
+        EXPECT_NE(line_of(lines, "merge Caldrix Print Screen A12:L" + std::to_string(p.last_row)), "");
+        const std::string pdf = pdf_reading::workbook_as_pdf(saved_, out_.string());
+        ASSERT_FALSE(pdf.empty());
+        EXPECT_EQ(pdf_reading::page_count(pdf), 1);
+        EXPECT_NE(pdf_reading::run("pdfinfo '" + pdf + "'").find(p.paper), std::string::npos);
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, std::string("print_screen_page_") +
+                                                                      (p.page_format == PAGE_A4 ? "a4" : "letter")));
+        fs::remove(saved_);
+    }
 }
 
 } // namespace

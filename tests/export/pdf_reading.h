@@ -31,6 +31,16 @@ inline int page_count(const std::string& path) {
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
+// What readers say against a document: poppler's warnings and errors while it reads every page's
+// text, and qpdf's structure check when it finds anything amiss. Empty for a sound document.
+inline std::string complaints(const std::string& path) {
+    std::string said = run("pdftotext '" + path + "' /dev/null");
+    const std::string checked = run("qpdf --check '" + path + "'; echo \"exit $?\"");
+    if (checked.find("\nexit 0\n") == std::string::npos || checked.find("WARNING") != std::string::npos)
+        said += checked;
+    return said;
+}
+
 // Each page's text in reading layout, page 1 first. Poppler's warnings about a document are no
 // page's text.
 inline std::vector<std::string> pages(const std::string& path) {

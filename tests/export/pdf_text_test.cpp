@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/pdf_fonts.h"
+#include "export/pdf_letter_maps.h"
 #include "export/pdf_library.h"
 #include "export/truetype_outlines.h"
 #include "tests/export/pdf_reading.h"
@@ -208,6 +209,55 @@ TEST_F(PdfTextTest, WidthsAreTheDrawingFacesSoTextsAlignAndWrapInTheirBoxes) {
     std::string chinese_read;
     for (const WordBox& w : chinese_words) chinese_read += w.word;
     EXPECT_EQ(chinese_read, "負荷試験完了負荷試験完了負荷試験完了") << "no letter lost at the breaks";
+}
+
+// Readers copy and search the letters of the embedded faces through each face's map from codes to
+// letters: every face gets a map they read without complaint, compressed or not.
+TEST_F(PdfTextTest, EveryEmbeddedFaceMapsItsCodesToItsLettersForReadersToCopy) {
+    const std::string regular = "Łódź Ηλεκτρική Испытание 東京電機 한국", bold = "Dvořák Ωμέγα Москва 負荷試験";
+    for (const HPDF_UINT compression : {HPDF_COMP_NONE, HPDF_COMP_ALL}) {
+        SCOPED_TRACE(compression);
+        open();
+        g_hpdf.SetCompressionMode(doc_, compression);
+        pdf_text_line(page_, regular, 40, 800, 550, 788);
+        g_hpdf.Page_SetFontAndSize(page_, fonts_->bold, 10);
+        pdf_text_line(page_, bold, 40, 780, 550, 768);
+        const std::string path = save("Maps.pdf");
+        EXPECT_EQ(pdf_reading::complaints(path), "");
+        const std::string text = pdf_reading::run("pdftotext '" + path + "' -", false);
+        EXPECT_NE(text.find(regular), std::string::npos) << text;
+        EXPECT_NE(text.find(bold), std::string::npos) << text;
+
+        // Each face's map, its streams expanded: codes to letters, not the encoding's codes to glyphs.
+        const std::string expanded = (dir_ / "expanded.pdf").string();
+        pdf_reading::run("qpdf --qdf --object-streams=disable '" + path + "' '" + expanded + "'");
+        const std::string body = file_bytes(expanded);
+        const auto count = [&](const std::string& word) {
+            std::size_t n = 0;
+            for (std::size_t at = body.find(word); at != std::string::npos; at = body.find(word, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("/ToUnicode"), 3u);  // DejaVu Sans, its bold face, Droid Sans Fallback
+        EXPECT_EQ(count("begincmap"), 3u);
+        EXPECT_EQ(count("begincidrange"), 0u);
+        EXPECT_EQ(count("/Ordering (UCS)"), 3u);
+    }
+}
+
+// A Western document has no face to map and is saved as the library made it; so is anything not
+// laid out as the library lays out its documents.
+TEST_F(PdfTextTest, ADocumentWithNothingToMapIsLeftAsItIs) {
+    open();
+    lines({"Müller & Söhne €5"});
+    const std::string western = file_bytes(save("Western.pdf"));
+    open();
+    lines({"Ηλεκτρική"});
+    const std::string greek = file_bytes(save("Greek.pdf"));
+    const std::string cases[] = {western, "", "%PDF-1.3\n", greek.substr(0, greek.size() / 2),
+                                 greek.substr(0, greek.rfind("xref\n")) + "startxref\n12\n%%EOF\n",
+                                 greek.substr(0, greek.find(" obj")) + "x" + greek.substr(greek.find(" obj"))};
+    for (const std::string& c : cases) EXPECT_EQ(pdf_with_letter_maps(c), c) << c.substr(0, 40);
+    EXPECT_EQ(pdf_reading::complaints((dir_ / "Greek.pdf").string()), "");
 }
 
 TEST_F(PdfTextTest, LettersNoFaceHoldsShowAMarkNeverAnotherLetter) {

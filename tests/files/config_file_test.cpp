@@ -83,6 +83,28 @@ TEST_F(ConfigFile, SaveDialogWritesUnderTheChosenName) {
     EXPECT_EQ(bytes_of(path("chosen.iecfg")).size(), 1811u);
 }
 
+// A configuration an older version saved keeps its texts in the Western Windows encoding: they
+// read as typed, and a configuration saved again stores them as UTF-8.
+TEST_F(ConfigFile, AnOlderFilesWindowsLettersReadAsTypedAndSaveAsUtf8) {
+    const std::vector<OlderText> texts = {{"Ren\xC3\xA9" "e \xC3\x98stergaard", "Ren\xE9" "e \xD8stergaard", true},
+                                          {"Pr\xC3\xBC" "fung \xE2\x80\x9E" "A\xE2\x80\x9C", "Pr\xFC" "fung \x84" "A\x93", true}};
+    TestHeaderRecord h = sample_header();
+    std::strcpy(h.eut.operator_name, texts[0].utf8.c_str());
+    MultiPartSettings multi{};
+    std::strcpy(multi.part_names[2], texts[1].utf8.c_str());
+    const std::string file = path("older.iecfg");
+    ASSERT_TRUE(config_file_write(file, h, multi));
+    write_bytes(file, as_older_version(bytes_of(file), texts));
+
+    TestHeaderRecord header;
+    MultiPartSettings back{};
+    ASSERT_EQ(testfile_config_load(&header, &back, file.c_str()), 1);
+    EXPECT_EQ(std::string(header.eut.operator_name), texts[0].utf8);
+    EXPECT_EQ(std::string(back.part_names[2]), texts[1].utf8);
+    ASSERT_TRUE(config_file_write(path("again.iecfg"), header, back));
+    expect_saved_as_utf8(path("again.iecfg"), texts);
+}
+
 struct OlderLayout {
     std::uint64_t magic;
     std::size_t file_size;

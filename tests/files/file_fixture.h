@@ -61,6 +61,37 @@ protected:
         write_bytes(file, std::vector<unsigned char>(text.begin(), text.end()));
     }
 
+    // A text as this program stores it (UTF-8) and as an older version stored it (the Western
+    // Windows encoding); in a record's fixed field the shorter older text is followed by NULs, so
+    // every field stays where it was.
+    struct OlderText {
+        std::string utf8, windows;
+        bool in_field;
+    };
+    // A file's bytes as that older version wrote them.
+    static std::vector<unsigned char> as_older_version(const std::vector<unsigned char>& bytes,
+                                                       const std::vector<OlderText>& texts) {
+        std::string all(bytes.begin(), bytes.end());
+        for (const OlderText& t : texts) {
+            std::string older = t.windows;
+            if (t.in_field) older.resize(t.utf8.size(), '\0');
+            std::size_t found = 0;
+            for (std::size_t at = all.find(t.utf8); at != std::string::npos; at = all.find(t.utf8, at + older.size()))
+                all.replace(at, t.utf8.size(), older), ++found;
+            EXPECT_GT(found, 0u) << t.utf8;
+        }
+        return {all.begin(), all.end()};
+    }
+    // Whether a file saved again holds each text as UTF-8 and none in the older encoding.
+    static void expect_saved_as_utf8(const std::string& file, const std::vector<OlderText>& texts) {
+        const auto bytes = bytes_of(file);
+        const std::string all(bytes.begin(), bytes.end());
+        for (const OlderText& t : texts) {
+            EXPECT_NE(all.find(t.utf8), std::string::npos) << t.utf8;
+            EXPECT_EQ(all.find(t.windows), std::string::npos) << t.utf8;
+        }
+    }
+
     std::filesystem::path folder_;
     std::string saved_runtime_;
     bool had_runtime_ = false;

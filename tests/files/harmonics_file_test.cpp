@@ -20,6 +20,7 @@
 #include "graphs/harm_partials.h"
 #include "testrun/harm_run.h"
 #include "testrun/repeatability.h"
+#include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
 #include "panes/waveform_block.h"
 #include "tests/support/harm_partials_fold.h"
@@ -181,6 +182,45 @@ TEST_F(HarmonicsFile, ThreeTestsRoundTripWithEveryField) {
     ASSERT_TRUE(g_test_comments.lookup(4, text));
     EXPECT_STREQ(text, "50% load, fan on");
     EXPECT_TRUE(g_test_comments.lookup(9, nullptr));
+}
+
+// A file an older version wrote keeps its texts in the Western Windows encoding: they read as
+// typed, and the file saved again stores them as UTF-8.
+TEST_F(HarmonicsFile, AnOlderFilesWindowsLettersReadAsTypedAndSaveAsUtf8) {
+    const std::vector<OlderText> texts = {
+        {"M\xC3\xBCller & S\xC3\xB6hne", "M\xFCller & S\xF6hne", true},
+        {"Labor Z\xC3\xBCrich \xE2\x80\x93 5 \xE2\x82\xAC", "Labor Z\xFCrich \x96 5 \x80", true},
+        {"Pr\xC3\xBC" "fung 50 %", "Pr\xFC" "fung 50 %", true},
+        {"L\xC3\xBC" "fter an", "L\xFC" "fter an", false},
+    };
+    std::strcpy(g_eut_details.brand, texts[0].utf8.c_str());
+    std::strcpy(g_eut_details.lab_name, texts[1].utf8.c_str());
+    g_multi_part_settings = {};
+    std::strcpy(g_multi_part_settings.part_names[0], texts[2].utf8.c_str());
+    g_harm_live_test = make_test(3, 13, 3);
+    g_test_comments.clear();
+    g_test_comments.set(2, texts[3].utf8.c_str());
+    harm_cache_save_test();
+    const std::string file = path("older.vavozo");
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    write_bytes(file, as_older_version(bytes_of(file), texts));
+
+    scramble_live_state();
+    g_multi_part_settings = {};
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    EXPECT_EQ(std::string(g_eut_details.brand), texts[0].utf8);
+    EXPECT_EQ(std::string(g_eut_details.lab_name), texts[1].utf8);
+    EXPECT_EQ(std::string(g_multi_part_settings.part_names[0]), texts[2].utf8);
+    harm_cache_load_test(3);  // none when it is the test shown
+    char comment[CommentTable::TEXT_SIZE] = {};
+    ASSERT_TRUE(g_test_comments.lookup(2, comment));
+    EXPECT_EQ(std::string(comment), texts[3].utf8);
+
+    const std::string again = path("again.vavozo");
+    ASSERT_TRUE(harmonics_file_write(again, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    expect_saved_as_utf8(again, texts);
 }
 
 TEST_F(HarmonicsFile, SinglePhaseKindStoresOneRecordPerWindow) {

@@ -8,6 +8,8 @@
 #include "app/neighbour_services.h"
 #include "app/record_codec.h"
 #include "comms/connection_record.h"
+#include "export/export_job.h"
+#include "export/report_generators.h"
 #include "file_fixture.h"
 #include "files/file_services.h"
 #include "files/immunity_file.h"
@@ -15,6 +17,7 @@
 #include "immunity/dcdips_setup.h"
 #include "immunity/dips_config.h"
 #include "immunity/immunity_records.h"
+#include "tests/export/pdf_reading.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 
@@ -169,6 +172,92 @@ TEST_F(ImmunityFile, RecordFamiliesRoundTripEveryField) {
     EXPECT_EQ(g_fvar_settings.transition_s, 25);
     EXPECT_EQ(g_fvar_settings.upper_limit, 3.0);
     expect_head(KIND_FREQ_VAR_3PH);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// Files an older version wrote keep their texts in the Western Windows encoding, on text lines and
+// in fixed fields alike: they read as typed, a text grown past its field is cut between letters,
+// and each file saved again stores them as UTF-8.
+TEST_F(ImmunityFile, AnOlderFilesWindowsLettersReadAsTypedAndSaveAsUtf8) {
+    const OlderText eut = {"M\xC3\xBCller & S\xC3\xB6hne", "M\xFCller & S\xF6hne", true};
+    const OlderText eut_type = {"Netzger\xC3\xA4t", "Netzger\xE4t", false};
+    // A note's line breaks travel as carriage returns.
+    const OlderText notes = {"Zeile \xC3\xA9in\rZeile zw\xC3\xA9i", "Zeile \xE9in\rZeile zw\xE9i", false};
+    const std::string notes_read = "Zeile \xC3\xA9in\nZeile zw\xC3\xA9i";
+    const OlderText label = {"Klasse 3 \xE2\x80\x93 50 %", "Klasse 3 \x96 50 %", false};
+    // 62 letters the field held in the older encoding: 124 bytes as UTF-8, of which its 63 keep 31
+    // whole letters.
+    const std::string long_utf8 = [] { std::string t; for (int k = 0; k < 62; ++k) t += "\xC3\xA9"; return t; }();
+    const OlderText long_text = {long_utf8.substr(0, 62), std::string(62, '\xE9'), false};
+    const OlderText row_notes = {"Pr\xC3\xBC" "fling \xE2\x82\xAC", "Pr\xFC" "fling \x80", false};
+    const OlderText cables = {"2 m, geschirmt \xC2\xB5", "2 m, geschirmt \xB5", true};
+    const OlderText stage = {"Ger\xC3\xA4usch", "Ger\xE4usch", true};
+
+    std::strcpy(g_eut_details.brand, eut.utf8.c_str());
+    g_test_kind = KIND_DIPS_2004;
+    DipsConfig c;
+    c.nominal_voltage = 230.0;
+    c.frequency = 50.0;
+    c.event_count = 1;
+    c.events[0] = {1, 0.7, 0.5, 1, 2, 100, 0};
+    c.verdict[0] = 2;
+    std::strcpy(c.description.eut_type, eut_type.utf8.c_str());
+    std::strcpy(c.description.connection, "LONG");
+    std::strcpy(c.description.setup_notes, notes_read.c_str());
+    std::strcpy(c.row_label[0], label.utf8.c_str());
+    g_dips_configs = {c};
+    ASSERT_TRUE(testfile_save_dips(path("dips.vovava").c_str()));
+    write_bytes(path("dips.vovava"), as_older_version(bytes_of(path("dips.vovava")),
+                                                      {eut, eut_type, notes, label, {"LONG", long_text.windows, false}}));
+    g_dips_configs.clear();
+    std::memset(&g_eut_details, 0, sizeof g_eut_details);
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("dips.vovava").c_str()), IMMUNITY_LOADED_DIPS);
+    ASSERT_EQ(g_dips_configs.size(), 1u);
+    EXPECT_EQ(std::string(g_eut_details.brand), eut.utf8);
+    EXPECT_EQ(std::string(g_dips_configs[0].description.eut_type), eut_type.utf8);
+    EXPECT_EQ(std::string(g_dips_configs[0].description.setup_notes), notes_read);
+    EXPECT_EQ(std::string(g_dips_configs[0].row_label[0]), label.utf8);
+    EXPECT_EQ(std::string(g_dips_configs[0].description.connection), long_text.utf8);
+    // Reported as typed.
+    ExportJob job;
+    std::snprintf(job.path, sizeof job.path, "%s", path("dips.pdf").c_str());
+    dips_export_pdf(&job, g_test_date, ExportOptions{}, nullptr);
+    const std::vector<std::string> pages = pdf_reading::pages(path("dips.pdf"));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages[0].find("Brand: " + eut.utf8), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find(eut_type.utf8), std::string::npos) << pages[0];
+    ASSERT_TRUE(testfile_save_dips(path("dips2.vovava").c_str()));
+    expect_saved_as_utf8(path("dips2.vovava"), {eut, eut_type, notes, label, long_text});
+
+    g_test_kind = KIND_DC_DIPS;
+    g_dcdips_setup = {};
+    g_dcdips_setup.dc_voltage = 48.0;
+    DcDipRow row;
+    row.dip_type = 3;
+    row.dip_level = 0.7;
+    row.high_level = 0.4;
+    row.duration_ms = 59999;
+    std::strcpy(row.notes, row_notes.utf8.c_str());
+    g_dcdips_setup.rows = {row};
+    ASSERT_TRUE(testfile_save_dc_dips(path("dc.vovava").c_str()));
+    write_bytes(path("dc.vovava"), as_older_version(bytes_of(path("dc.vovava")), {row_notes}));
+    g_dcdips_setup = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("dc.vovava").c_str()), IMMUNITY_LOADED_DC_DIPS);
+    ASSERT_EQ(g_dcdips_setup.rows.size(), 1u);
+    EXPECT_EQ(std::string(g_dcdips_setup.rows[0].notes), row_notes.utf8);
+
+    g_test_kind = KIND_HARM_IMMUNITY;
+    ih_settings_defaults();
+    std::strcpy(g_immunity_settings.description.cables, cables.utf8.c_str());
+    std::strcpy(g_immunity_settings.sweep.notes, stage.utf8.c_str());
+    ASSERT_TRUE(testfile_save_ih(path("ih.vovava").c_str()));
+    write_bytes(path("ih.vovava"), as_older_version(bytes_of(path("ih.vovava")), {cables, stage}));
+    g_immunity_settings = {};
+    ASSERT_EQ(testfile_load_immunity(nullptr, path("ih.vovava").c_str()), IMMUNITY_LOADED_HARMONICS_IMMUNITY);
+    EXPECT_EQ(std::string(g_immunity_settings.description.cables), cables.utf8);
+    EXPECT_EQ(std::string(g_immunity_settings.sweep.notes), stage.utf8);
+    ASSERT_TRUE(testfile_save_ih(path("ih2.vovava").c_str()));
+    expect_saved_as_utf8(path("ih2.vovava"), {cables, stage});
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -311,6 +311,52 @@ TEST_F(AutomationServerTest, ShowingAnUnsavedWorkbookKeepsItInTheDocumentsFolder
     EXPECT_EQ(line_of(read_back(kept.string()), "cell Sheet1!A1 ").substr(0, 25), "cell Sheet1!A1 s 'screen'");
 }
 
+// A sheet prints on the paper and the pages asked for, or at its scale; the workbook names the file
+// it was saved as, and before its first save the name the application gives a new one.
+TEST_F(AutomationServerTest, PageSetupPrintsAsAskedAndTheWorkbookNamesItsFile) {
+    Excel x;
+    Object fitted = x.active();
+    Object page = get(fitted.get(), "PageSetup");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(put(page.get(), "PaperSize", i4(9)), S_OK);
+    EXPECT_EQ(put(page.get(), "Zoom", boolean(false)), S_OK);
+    EXPECT_EQ(put(page.get(), "FitToPagesWide", i4(1)), S_OK);
+    EXPECT_EQ(put(page.get(), "FitToPagesTall", i4(2)), S_OK);
+    const struct {
+        const char* member;
+        VARIANT value;
+        HRESULT status;
+    } refused[] = {
+        {"PaperSize", i4(0), DISP_E_EXCEPTION},      {"PaperSize", i4(42), DISP_E_EXCEPTION},
+        {"Zoom", boolean(true), DISP_E_EXCEPTION},   {"Zoom", i4(9), DISP_E_EXCEPTION},
+        {"Zoom", text("fit"), DISP_E_TYPEMISMATCH},  {"FitToPagesTall", i4(-1), DISP_E_EXCEPTION},
+        {"Orientation", i4(2), DISP_E_UNKNOWNNAME},
+    };
+    for (const auto& r : refused) EXPECT_EQ(put(page.get(), r.member, r.value), r.status) << r.member;
+    VARIANT added;
+    ASSERT_EQ(invoke(get(x.book.get(), "Worksheets").get(), DISPATCH_METHOD, "Add", {null()}, &added), S_OK);
+    Object scaled(added.pdispVal);
+    ASSERT_EQ(put(scaled.get(), "Name", text("Scaled")), S_OK);
+    EXPECT_EQ(put(get(scaled.get(), "PageSetup").get(), "Zoom", i4(75)), S_OK);
+
+    const auto full_name = [&] {
+        VARIANT name;
+        VariantInit(&name);
+        EXPECT_EQ(invoke(x.book.get(), DISPATCH_PROPERTYGET, "FullName", {}, &name), S_OK);
+        std::string read;  // the tests' names are ASCII
+        if (name.vt == VT_BSTR) for (UINT k = 0; k < SysStringLen(name.bstrVal); ++k) read += static_cast<char>(name.bstrVal[k]);
+        VariantClear(&name);
+        return read;
+    };
+    EXPECT_EQ(full_name(), "Book1");
+    const std::string saved = path("pages.xlsx");
+    ASSERT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), S_OK);
+    EXPECT_EQ(full_name(), saved);
+    const auto lines = read_back(saved);
+    EXPECT_EQ(line_of(lines, "page Sheet1 "), "page Sheet1 paper=9 fit=1x2 scale=-");
+    EXPECT_EQ(line_of(lines, "page Scaled "), "page Scaled paper=- fit=- scale=75");
+}
+
 // A save that fails part way (here: the file may not grow past a few bytes) fails the call and
 // leaves neither a half-written workbook nor its temporary file; the workbook saved before stays.
 TEST_F(AutomationServerTest, ASaveThatFailsPartWayLeavesNoHalfWrittenFile) {

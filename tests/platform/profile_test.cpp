@@ -113,6 +113,30 @@ TEST_F(ProfileTest, StringReadCutsToTheBufferAndCountsWhatItCopied) {
     EXPECT_EQ(n, 3u);
 }
 
+// A file an older version wrote keeps its texts in the Western Windows encoding: names and values
+// read as the letters they were typed as, a name is found as it is shown, a value that grew is
+// cut between letters, and the next save stores the whole file as UTF-8.
+TEST_F(ProfileTest, AnOlderFilesWindowsLettersReadAsTypedAndAreSavedAsUtf8) {
+    write_file("[Pr\xFC" "fung M\xFCller]\r\nLab=Labor Z\xFCrich \x80 5\r\nNote=caf\xE9\r\n"
+               "[Neu]\r\nName=Gr\xC3\xB6\xC3\x9F" "e\r\n");
+    const std::string section = "Pr\xC3\xBC" "fung M\xC3\xBCller";
+    char names[64] = {};
+    const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, path_.c_str());
+    EXPECT_EQ(list(names, n), section + '\0' + "Neu" + '\0');
+    EXPECT_EQ(get(section.c_str(), "Lab"), "Labor Z\xC3\xBCrich \xE2\x82\xAC 5");
+    EXPECT_EQ(get("Neu", "Name"), "Gr\xC3\xB6\xC3\x9F" "e");  // a line this program wrote stays
+    char lines[64] = {};
+    const DWORD m = GetPrivateProfileSectionA(section.c_str(), lines, sizeof lines, path_.c_str());
+    EXPECT_EQ(list(lines, m), "Lab=Labor Z\xC3\xBCrich \xE2\x82\xAC 5" + std::string(1, '\0') + "Note=caf\xC3\xA9" + '\0');
+    DWORD copied = 0;
+    EXPECT_EQ(get(section.c_str(), "Note", "", 5, &copied), "caf");  // "café" is five bytes now
+    EXPECT_EQ(copied, 3u);
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Neu", "Name", "Zo\xC3\xAB", path_.c_str()));
+    EXPECT_EQ(read_file(), "[" + section + "]\r\nLab=Labor Z\xC3\xBCrich \xE2\x82\xAC 5\r\nNote=caf\xC3\xA9\r\n"
+                           "[Neu]\r\nName=Zo\xC3\xAB\r\n");
+}
+
 TEST_F(ProfileTest, MissingFileGivesDefaults) {
     EXPECT_EQ(get("Init", "TestComplete", "2"), "2");
     EXPECT_EQ(GetPrivateProfileIntA("Init", "TestComplete", 2, path_.c_str()), 2u);

@@ -189,7 +189,10 @@ protected:
         std::snprintf(job.path, sizeof job.path, "%s", (dir_ / (name + ".pdf")).c_str());
         family.report(&job);
         EXPECT_EQ(export_outcome_failure(), "");
-        const auto pages = pdf_reading::pages((dir_ / (name + (family.phase_document ? "_ph1.pdf" : ".pdf"))).string());
+        const std::string path = (dir_ / (name + (family.phase_document ? "_ph1.pdf" : ".pdf"))).string();
+        // Readers copy and search every letter through the faces' maps, without complaint.
+        EXPECT_EQ(pdf_reading::complaints(path), "");
+        const auto pages = pdf_reading::pages(path);
         return pages.empty() ? "" : pages[0];
     }
 

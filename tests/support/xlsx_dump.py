@@ -29,6 +29,12 @@ def main(path):
         n = ws.title
         print(f"sheet {n} protected={int(bool(ws.protection.sheet))} password={ws.protection.password or '-'} "
               f"view={ws.sheet_view.view or 'normal'}")
+        # How the sheet prints, where it says: its paper, and the pages it is fitted to or its scale.
+        fit = ws.sheet_properties.pageSetUpPr is not None and ws.sheet_properties.pageSetUpPr.fitToPage
+        ps = ws.page_setup
+        if fit or ps.paperSize or ps.scale:
+            pages = f"{1 if ps.fitToWidth is None else ps.fitToWidth}x{1 if ps.fitToHeight is None else ps.fitToHeight}"
+            print(f"page {n} paper={ps.paperSize or '-'} fit={pages if fit else '-'} scale={ps.scale or '-'}")
         for m in sorted(str(r) for r in ws.merged_cells.ranges):
             print(f"merge {n} {m}")
         for key, dim in sorted(ws.column_dimensions.items()):
