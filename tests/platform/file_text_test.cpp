@@ -40,7 +40,9 @@ TEST(FileText, EveryByteIsOneLetter) {
         const platform::Utf8Letter letter = platform::utf8_letter(read, 0);
         EXPECT_EQ(letter.size, read.size()) << byte;
         EXPECT_EQ(letter.code, platform::windows_1252_letter(static_cast<unsigned char>(byte))) << byte;
-        if (byte >= 0xA0) EXPECT_EQ(letter.code, byte);  // Latin-1 above 0x9F
+        if (byte >= 0xA0) {
+            EXPECT_EQ(letter.code, byte);  // Latin-1 above 0x9F
+        }
     }
     EXPECT_EQ(platform::windows_1252_letter(0x80), U'\u20AC');
     EXPECT_EQ(platform::windows_1252_letter(0x9C), U'\u0153');
