@@ -105,7 +105,7 @@ float difference_of(const RepeatabilityRecord& r, int i, int phase) { return flo
 // The pair as kinds 2 and 3 read it: the tests it needed loaded, then the shown test again.
 FlooredPair compared_averages(const RepeatabilityRecord& r, int i, int phase) {
     const FlooredPair f = floored_pair(r, i, phase);
-    harm_load_stored_test(g_harm_current_test_index);
+    harm_load_stored_test(harm_shown_test_index());
     return f;
 }
 
@@ -149,7 +149,7 @@ double pair_score(const RepeatabilityRecord& c, int phase, const HarmTestRecord&
         const float allowance = allowance_of(allowance_test(*loaded), n, phase);
         if (allowance == 0.0f) continue;
         const float difference = difference_of(c, n - 1, phase);
-        loaded = &stored_test(g_harm_current_test_index);
+        loaded = &stored_test(harm_shown_test_index());
         total += difference / allowance * 100.0;
     }
     return total / SCORED_ORDER_COUNT;
