@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/dates.h"
 #include "platform/winapi.h"
 #include "testrun/flicker_records.h"  // ExportSeriesPair, the flicker series an export copies
+
+struct HarmSeriesSnapshot;
 
 // The report to build: 0-9 Excel reports, 10-18 PDF reports.
 enum ExportKind : int {
@@ -63,6 +66,8 @@ struct ExportJob {
     std::uint8_t option_byte = 0;
     int kind = 0;
     ExportSeriesPair series{};
+    // The harmonics series as the window held it at the launch; its reports read nothing else of it.
+    std::shared_ptr<const HarmSeriesSnapshot> harm_series{};
     ExportOptions options{};
     HANDLE thread = nullptr;
     HWND dialog = nullptr;

@@ -5,6 +5,7 @@
 #include "comms/comms.h"
 #include "export/export_job.h"
 #include "export/export_progress_dialog.h"
+#include "testrun/harm_summary.h"
 
 ExportOptions g_export_options;
 char g_export_path[EXPORT_PATH_SIZE] = {};
@@ -21,10 +22,12 @@ void run_job(HWND parent, ExportJob job, const char* path = nullptr) {
 }
 
 void launch_pdf(HWND parent, const char* path, TestDate date, const ExportOptions& options, int kind, int phase,
-                const char* log_line = nullptr) {
+                const char* log_line = nullptr, std::shared_ptr<const HarmSeriesSnapshot> harm_series = nullptr) {
     if (!path || !*path) return;
     if (log_line) comms_log_write(log_line);
-    run_job(parent, {.test_date = date, .kind = kind, .options = options, .phase = phase}, path);
+    run_job(parent,
+            {.test_date = date, .kind = kind, .harm_series = std::move(harm_series), .options = options, .phase = phase},
+            path);
 }
 
 void launch_excel(HWND parent, int integer, TestDate date, const ExportOptions& options, int kind) {
@@ -35,11 +38,11 @@ void launch_excel(HWND parent, int integer, TestDate date, const ExportOptions& 
 // The harmonics and flicker Excel reports need the test's results file to start.
 void launch_per_phase_excel(HWND parent, const char* results_path, int integer, ExportSeriesPair series,
                             TestDate date, const ExportOptions& options, std::uint8_t option_byte, int kind,
-                            int phase) {
+                            int phase, std::shared_ptr<const HarmSeriesSnapshot> harm_series = nullptr) {
     if (!results_path || !*results_path) return;
     run_job(parent,
             {.integer = integer, .test_date = date, .option_byte = option_byte, .kind = kind,
-             .series = std::move(series), .options = options, .phase = phase},
+             .series = std::move(series), .harm_series = std::move(harm_series), .options = options, .phase = phase},
             results_path);
 }
 
@@ -48,7 +51,7 @@ void launch_per_phase_excel(HWND parent, const char* results_path, int integer, 
 void export_start_harmonics_excel(HWND parent, const char* results_path, int integer, TestDate date,
                                   ExportOptions options, std::uint8_t option_byte, int phase) {
     launch_per_phase_excel(parent, results_path, integer, {}, date, options, option_byte, EXPORT_HARMONICS_EXCEL,
-                           phase);
+                           phase, harm_take_series_snapshot());
 }
 
 void export_start_flicker_excel(HWND parent, const char* results_path, int integer, ExportSeriesPair series,
@@ -58,7 +61,7 @@ void export_start_flicker_excel(HWND parent, const char* results_path, int integ
 }
 
 void export_start_harmonics_pdf(HWND parent, const char* path, TestDate date, ExportOptions options, int phase) {
-    launch_pdf(parent, path, date, options, EXPORT_HARMONICS_PDF, phase, "PDF: request\n");
+    launch_pdf(parent, path, date, options, EXPORT_HARMONICS_PDF, phase, "PDF: request\n", harm_take_series_snapshot());
 }
 void export_start_flicker_pdf(HWND parent, const char* path, TestDate date, ExportOptions options, int phase) {
     launch_pdf(parent, path, date, options, EXPORT_FLICKER_PDF, phase);

@@ -131,6 +131,7 @@ void ExportJob::assign(ExportJob& target, const ExportJob& source) {
     target.option_byte = source.option_byte;
     target.kind = source.kind;
     target.series = source.series;
+    target.harm_series = source.harm_series;
     target.options = source.options;
     target.thread = source.thread;
     target.dialog = source.dialog;

@@ -156,9 +156,9 @@ void paint_background(Chart& c) {
 void paint_legend(Chart& c) {
     const double h = c.height;
     switch (c.variant) {
-    case Variant::Screen: harm_legend_paint(c.dc, h + 90, c.plot.left - LEFT_MARGIN + 490, c.plot.right + EDGE_MARGIN - 80, false); break;
-    case Variant::Print: harm_legend_paint(c.dc, h + 70, 10, c.plot.right + EDGE_MARGIN + 20, true); break;
-    case Variant::Page: harm_legend_paint(c.dc, h + 70, 10, c.plot.right + EDGE_MARGIN + 50, true); break;
+    case Variant::Screen: harm_legend_paint(c.dc, h + 90, c.plot.left - LEFT_MARGIN + 490, c.plot.right + EDGE_MARGIN - 80, false, c.mode); break;
+    case Variant::Print: harm_legend_paint(c.dc, h + 70, 10, c.plot.right + EDGE_MARGIN + 20, true, c.mode); break;
+    case Variant::Page: harm_legend_paint(c.dc, h + 70, 10, c.plot.right + EDGE_MARGIN + 50, true, c.mode); break;
     }
 }
 

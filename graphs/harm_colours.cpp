@@ -68,7 +68,7 @@ HarmBarFamilies harm_source_status_families(int status, int order) {
     return k_plain;
 }
 
-void harm_legend_paint(HDC dc, double y, double left, double right, bool compact) {
+void harm_legend_paint(HDC dc, double y, double left, double right, bool compact, int mode) {
     static constexpr int k_full[] = {0, 1, 2, 8, 3, 4, 5, 6, 7};
     static constexpr int k_short[] = {0, 1, 3, 4, 5, 6, 7};
     const int per_row = compact ? 10 : 5;
@@ -82,8 +82,8 @@ void harm_legend_paint(HDC dc, double y, double left, double right, bool compact
     const COLORREF old_text = SetTextColor(dc, RGB(0, 0, 0));
 
     const bool above_16a = kind_is_above_16a(g_test_kind);
-    const bool results = g_harm_graph_mode == HGM_RESULTS;
-    const bool short_list = compact && (results || (!above_16a && g_harm_graph_mode == HGM_SOURCE));
+    const bool results = mode == HGM_RESULTS;
+    const bool short_list = compact && (results || (!above_16a && mode == HGM_SOURCE));
     const int* list = short_list ? k_short : k_full;
     const int count = short_list ? static_cast<int>(std::size(k_short)) : static_cast<int>(std::size(k_full));
     const UINT first_text = above_16a ? LEGEND_TEXT_ABOVE_16A : LEGEND_TEXT_IEC;

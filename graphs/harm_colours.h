@@ -32,5 +32,6 @@ HarmBarFamilies harm_status_families(int status, int order, bool warn_always = f
 // Source status of order n; every unlisted word gives the plain families and a warning box.
 HarmBarFamilies harm_source_status_families(int status, int order);
 
-// The legend: 5 entries a row (10 when compact), swatches of shade 3 and their texts.
-void harm_legend_paint(HDC dc, double y, double left, double right, bool compact);
+// The legend: 5 entries a row (10 when compact), swatches of shade 3 and their texts. A compact
+// legend names only the families its chart's mode can draw.
+void harm_legend_paint(HDC dc, double y, double left, double right, bool compact, int mode);

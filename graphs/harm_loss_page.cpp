@@ -68,7 +68,7 @@ void frame_and_axes(Page& p, const RECT& r) {
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     FillRect(p.dc, &plot, white);
     draw_framed_cell(p.dc, &plot, 4, true, white);
-    harm_legend_paint(p.dc, p.height + 70, 10, r.right + 50, true);
+    harm_legend_paint(p.dc, p.height + 70, 10, r.right + 50, true, HGM_RESULTS);
     SelectObject(p.dc, g_fonts[5]);
     SetTextColor(p.dc, k_black);
     const char* x_title = g_ui_text[875];

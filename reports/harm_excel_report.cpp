@@ -148,7 +148,7 @@ struct HarmReport {
 void HarmReport::write() {
     P = options.page_format == PAGE_JAPANESE_A4_OPTION_2 ? kPageRowsJapanese2 : kPageRows;
     f.rows_per_page = P;
-    tests = g_harm_test_count;
+    tests = stored.series().test_count;
     repeat = tests > 1;
     source = g_harmonics_settings.VerifySource > 1;
     waveform = waveform_captured();
@@ -850,8 +850,11 @@ void HarmReport::waveform_page() {
 
 // The report reads the tests into a buffer of its own and hands its graphs their test, phase and
 // mode, so the test window, which paints on meanwhile, keeps showing what it showed.
-void harm_export_excel(ExportJob*, int, TestDate date, ExportOptions options, std::uint8_t, HWND dialog, int phase) {
-    const int tests = g_harm_test_count;
+void harm_export_excel(ExportJob* job, int, TestDate date, ExportOptions options, std::uint8_t, HWND dialog, int phase) {
+    // Called without a job, the export runs on the window's own thread: the series is taken now.
+    const std::shared_ptr<const HarmSeriesSnapshot> series =
+        job && job->harm_series ? job->harm_series : harm_take_series_snapshot();
+    const int tests = series->test_count;
     std::vector<const char*> sheets;
     const bool waveform = waveform_captured();
     if (waveform && phase == 0) sheets.push_back(kWaveformSheet);
@@ -862,7 +865,7 @@ void harm_export_excel(ExportJob*, int, TestDate date, ExportOptions options, st
     }
     ExcelReportFrame frame(EXPORT_HARMONICS_EXCEL, options, dialog, phase);
     frame.run(sheets, [&](ExcelReportFrame& f) {
-        HarmPrivateTests stored;
+        HarmPrivateTests stored(series);
         HarmReport report{f, phase, date, f.options(), stored};
         report.write();
     });

@@ -88,7 +88,7 @@ struct HarmPdf {
 };
 
 void HarmPdf::setup() {
-    tests = g_harm_test_count;
+    tests = stored.series().test_count;
     jis = g_standard_set == 1;
     repeat = tests > 1;
     source = g_harmonics_settings.VerifySource > 1;
@@ -592,7 +592,7 @@ void HarmPdf::waveform_analysis_page() {
 // test window, which paints on meanwhile, keeps showing what it showed.
 void harm_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND, int phase) {
     PdfReport report(PDF_FORM_HARMONICS, phase, date);
-    HarmPrivateTests stored;
+    HarmPrivateTests stored(job ? job->harm_series : nullptr);
     HarmPdf h{report, phase, stored};
     report.run(job ? job->path : "", [&] { h.setup(); }, [&] { h.pages(); });
 }

@@ -690,6 +690,11 @@ void Bench::set_firmware(std::size_t device, Firmware firmware) {
     impl_->lab->device(device).set_firmware(firmware);
 }
 
+void Bench::set_eut(const eut::Description& eut) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lab->rig().set_eut(eut);
+}
+
 DeviceState Bench::device_state(std::size_t device) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lab->device(device).state();

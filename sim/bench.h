@@ -258,6 +258,8 @@ public:
     void clear_faults(std::size_t device);
     // Changes the firmware the device reports from its next identification on.
     void set_firmware(std::size_t device, Firmware firmware);
+    // The engineer connects another EUT: the analysers measure it from their next window on.
+    void set_eut(const eut::Description& eut);
     DeviceState device_state(std::size_t device) const;
     // What a source applied to its output so far, in order (the output record).
     std::vector<OutputEvent> output_record(std::size_t device) const;

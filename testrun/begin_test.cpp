@@ -8,8 +8,6 @@
 #include <string>
 
 #include "app/neighbour_services.h"
-#include "graphs/harm_graph_state.h"
-#include "graphs/harm_graph_window.h"
 #include "app/setting_up.h"
 #include "app/startup.h"
 #include "app/app_dialogs.h"
@@ -158,14 +156,8 @@ bool run_setup(LPTHREAD_START_ROUTINE work) {
 
 bool run_harmonics_setup() { return run_setup(harm_setup_thread); }
 
-void scroll_bar_to_test() {
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_POS;
-    info.nMax = g_current_test->record_count - 1;
-    SetScrollInfo(ui_find_control(ID_HARM_RECORD_SCROLL), SB_CTL, &info, FALSE);
-}
-
+// The series' tests that load are counted, and every view shows test 1, the test the count label
+// names, before the window is shown.
 void bring_back_stored_test() {
     g_current_test = &g_harm_loaded_test;
     g_test_date = g_harm_loaded_test.test_date;
@@ -174,10 +166,7 @@ void bring_back_stored_test() {
     int k = 0;
     while (k + 1 < g_harmonics_settings.Repeatability && k + 1 < g_harm_test_count && harm_cache_load_test(k + 1)) ++k;
     if (k != 0) g_harm_test_count = k + 1;
-    scroll_bar_to_test();
-    harm_graph_set_x_range();
-    harm_graph_scale_y();
-    ui_show_test_harmonics_view(true);
+    harm_show_test(g_harm_current_test_index);
 }
 
 void set_images() {

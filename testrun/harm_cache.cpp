@@ -254,10 +254,25 @@ int loaded_cache_number() {
     return was.number;
 }
 
+void finish_pending_writes();
+
+// A report takes the loaded test from memory while it is what its cache file holds: a copy shares
+// its records instead of reading a day-long test again. The file keeps no averaging limit, so
+// neither does the copy. Every cache file is written first, so the report's reads wait for none.
+void take_loaded_into(HarmSeriesSnapshot& out) {
+    finish_pending_writes();
+    const int n = loaded_cache_number();
+    if (n == 0 || !already_loaded(n)) return;
+    out.loaded = g_harm_loaded_test;
+    out.loaded.averaging_limit = 0;
+    out.loaded_number = n;
+}
+
 // The evaluation walks the stored tests of a series through these files.
 const bool g_loader_installed = [] {
     harm_set_stored_test_loader(harm_cache_load_test);
     harm_set_private_test_reader(harm_cache_read_test);
+    harm_set_series_snapshot_taker(take_loaded_into);
     return true;
 }();
 
@@ -688,13 +703,6 @@ bool harm_cache_load_test(int n) {
 
 bool harm_cache_read_test(int n, HarmTestRecord& out) {
     if (n < 1) return false;
-    // The loaded test is what this file holds: a copy shares its records instead of reading a
-    // day-long test again. The file keeps no averaging limit, so neither does the copy.
-    if (loaded_cache_number() == n && already_loaded(n)) {
-        out = g_harm_loaded_test;
-        out.averaging_limit = 0;
-        return true;
-    }
     bool error = false;
     std::FILE* file = open_cache(n, &error);
     if (!file) return false;

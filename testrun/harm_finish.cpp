@@ -1,5 +1,6 @@
 // The end of a harmonics run: the analyser's results download with its retry budget, the test's
 // own evaluation, the source results, the cache refresh; dropping a run and showing a stored test.
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -22,6 +23,7 @@
 #include "testrun/repeatability.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
+#include "testrun/harm_test_length.h"
 #include "wizard/multipart_settings.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -343,6 +345,7 @@ void harm_discard_run() {
     }
 }
 
+// A stored test is shown as its run ended: at its last record, with the time it measured.
 void harm_show_test(int n) {
     harm_cache_load_test(n);
     char text[48];
@@ -354,7 +357,12 @@ void harm_show_test(int n) {
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_POS;
     info.nMax = g_current_test->record_count - 1;
+    info.nPos = std::max(info.nMax, 0);
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
+    const std::uint64_t measured = harm_measured_length_ms(*g_current_test);
+    DateTime elapsed{};
+    ms_to_datetime(&elapsed, &measured, false);
+    test_show_elapsed_time(elapsed);
     harm_graph_set_x_range();
     harm_graph_scale_y();
     ui_show_test_harmonics_view(true);

@@ -168,8 +168,9 @@ void harm_cache_finish_writes();
 // test's own, or the one the loaded test was read from; never another test's.
 void harm_cache_save_shown_test();
 bool harm_cache_load_test(int n);
-// Reads the cache file of test n into `out` alone, leaving the loaded test and what is shown as
-// they are; false when the file is missing, damaged or of an older form.
+// Reads the cache file of test n into `out` alone, leaving the loaded test, its stamp and what is
+// shown as they are (a report's thread reads so); false when the file is missing, damaged or of
+// an older form.
 bool harm_cache_read_test(int n, HarmTestRecord& out);
 bool harm_cache_load_test_old(int n);
 // The mean of one value of one phase of stored test n, as loading it would give: from the loaded

@@ -26,6 +26,7 @@ constexpr double CREST_FACTOR_MAX = 1.42;
 
 HarmStoredTestLoader g_loader = nullptr;
 HarmPrivateTestReader g_private_reader = nullptr;
+HarmSeriesSnapshotTaker g_snapshot_taker = nullptr;
 thread_local HarmPrivateTests* t_private = nullptr;
 
 double order_amps(const HarmonicSample& r, int n) { return r.values[harm_order_value(n)]; }
@@ -232,7 +233,11 @@ TestFigures gather(const HarmTestRecord& t, int phase, SeriesFigures* series) {
 // On a thread with its own buffer the tests are read into that buffer and nothing is shown.
 class StoredTestWalk {
 public:
-    StoredTestWalk() : index_(g_harm_current_test_index), current_(g_current_test) {}
+    StoredTestWalk() {
+        if (t_private) return;
+        index_ = g_harm_current_test_index;
+        current_ = g_current_test;
+    }
     ~StoredTestWalk() {
         if (t_private) return;
         g_current_test = current_;
@@ -246,16 +251,18 @@ public:
     }
 
 private:
-    int index_;
-    HarmTestRecord* current_;
+    int index_ = 0;
+    HarmTestRecord* current_ = nullptr;
 };
 
-bool stored_test_exists(int n) { return n >= 1 && n <= g_harm_test_count && harm_stored_tests_readable(); }
+int series_test_count() { return t_private ? t_private->series().test_count : g_harm_test_count; }
+
+bool stored_test_exists(int n) { return n >= 1 && n <= series_test_count() && harm_stored_tests_readable(); }
 
 SeriesFigures walk_series(int phase) {
     SeriesFigures s;
     StoredTestWalk walk;
-    for (int n = 1; n <= g_harm_test_count; ++n) s.tests.push_back(gather(walk.show(n), phase, &s));
+    for (int n = 1; n <= series_test_count(); ++n) s.tests.push_back(gather(walk.show(n), phase, &s));
     return s;
 }
 
@@ -271,7 +278,7 @@ struct SeriesKey {
 };
 
 SeriesKey key_now(int phase) {
-    return SeriesKey{phase, g_harm_test_count, g_test_kind, g_harmonics_settings.Mode, g_harmonics_settings.Amps,
+    return SeriesKey{phase, series_test_count(), g_test_kind, g_harmonics_settings.Mode, g_harmonics_settings.Amps,
                      g_iec60974_override ? 1 : 0};
 }
 
@@ -336,8 +343,23 @@ bool harm_load_stored_test(int n) {
 
 void harm_set_private_test_reader(HarmPrivateTestReader reader) { g_private_reader = reader; }
 
-HarmPrivateTests::HarmPrivateTests() : outer_(t_private) { t_private = this; }
+void harm_set_series_snapshot_taker(HarmSeriesSnapshotTaker taker) { g_snapshot_taker = taker; }
+
+std::shared_ptr<const HarmSeriesSnapshot> harm_take_series_snapshot() {
+    auto series = std::make_shared<HarmSeriesSnapshot>();
+    series->test_count = g_harm_test_count;
+    series->shown_index = g_harm_current_test_index;
+    if (g_snapshot_taker) g_snapshot_taker(*series);
+    return series;
+}
+
+HarmPrivateTests::HarmPrivateTests(std::shared_ptr<const HarmSeriesSnapshot> series)
+    : outer_(t_private), series_(series ? std::move(series) : harm_take_series_snapshot()) {
+    t_private = this;
+}
 HarmPrivateTests::~HarmPrivateTests() { t_private = outer_; }
+
+int harm_shown_test_index() { return t_private ? t_private->series().shown_index : g_harm_current_test_index; }
 
 HarmPrivateTests::Figures* HarmPrivateTests::figures() {
     if (!figures_) figures_ = std::make_unique<Figures>();
@@ -345,10 +367,15 @@ HarmPrivateTests::Figures* HarmPrivateTests::figures() {
 }
 
 const HarmTestRecord& HarmPrivateTests::load(int n) {
-    if (held != n && n >= 1 && n <= g_harm_test_count) {
+    if (held != n && n >= 1 && n <= series_->test_count) {
         held = 0;
         test = HarmTestRecord{};
-        if (g_private_reader && g_private_reader(n, test)) held = n;
+        if (series_->loaded_number == n) {
+            test = series_->loaded;
+            held = n;
+        } else if (g_private_reader && g_private_reader(n, test)) {
+            held = n;
+        }
     }
     return test;
 }

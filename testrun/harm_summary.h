@@ -16,19 +16,37 @@ bool harm_stored_tests_readable();
 // own buffer while it has one.
 bool harm_load_stored_test(int n);
 
+// What a report reads of the series besides the cache files, taken on the window's thread as
+// the export starts: the window may step between tests while the report is written.
+struct HarmSeriesSnapshot {
+    int test_count = 0;
+    int shown_index = 0;    // the current test index then: whose limits give an allowance
+    int loaded_number = 0;  // the test `loaded` is, 0 when it stands for no cache file
+    HarmTestRecord loaded;  // shares the loaded test's records, so a day-long test is not read again
+};
+// The cache files install what takes the loaded test into a snapshot; until then a snapshot holds
+// the counts alone.
+using HarmSeriesSnapshotTaker = void (*)(HarmSeriesSnapshot& out);
+void harm_set_series_snapshot_taker(HarmSeriesSnapshotTaker taker);
+// Only on the thread that steps between tests (the window's).
+std::shared_ptr<const HarmSeriesSnapshot> harm_take_series_snapshot();
+
 // A report on a thread of its own reads stored tests into a buffer of its own: while one of these
 // lives on a thread, the stored-test walks and loads of that thread neither replace the loaded
-// test nor change the current test, so a window painting them is left alone.
+// test nor change the current test, so a window painting them is left alone, and they read the
+// series as its snapshot holds it.
 using HarmPrivateTestReader = bool (*)(int n, HarmTestRecord& out);
 void harm_set_private_test_reader(HarmPrivateTestReader reader);
 class HarmPrivateTests {
 public:
-    HarmPrivateTests();
+    // Without a snapshot one is taken now, on this thread.
+    explicit HarmPrivateTests(std::shared_ptr<const HarmSeriesSnapshot> series = nullptr);
     ~HarmPrivateTests();
     HarmPrivateTests(const HarmPrivateTests&) = delete;
     HarmPrivateTests& operator=(const HarmPrivateTests&) = delete;
     // Test n, read unless it is the one held.
     const HarmTestRecord& load(int n);
+    const HarmSeriesSnapshot& series() const { return *series_; }
     HarmTestRecord test;
     int held = 0;
     // The summaries of the series, gathered once per phase for as long as this lives.
@@ -37,8 +55,11 @@ public:
 
 private:
     HarmPrivateTests* outer_;
+    std::shared_ptr<const HarmSeriesSnapshot> series_;
     std::unique_ptr<Figures> figures_;
 };
+// The current test index, or on a thread with its own buffer the one its snapshot holds.
+int harm_shown_test_index();
 // The buffer this thread's loads fill: its own while it has one, else g_harm_loaded_test.
 HarmTestRecord& harm_stored_test_buffer();
 

@@ -105,7 +105,7 @@ float difference_of(const RepeatabilityRecord& r, int i, int phase) { return flo
 // The pair as kinds 2 and 3 read it: the tests it needed loaded, then the shown test again.
 FlooredPair compared_averages(const RepeatabilityRecord& r, int i, int phase) {
     const FlooredPair f = floored_pair(r, i, phase);
-    harm_load_stored_test(g_harm_current_test_index);
+    harm_load_stored_test(harm_shown_test_index());
     return f;
 }
 
@@ -149,7 +149,7 @@ double pair_score(const RepeatabilityRecord& c, int phase, const HarmTestRecord&
         const float allowance = allowance_of(allowance_test(*loaded), n, phase);
         if (allowance == 0.0f) continue;
         const float difference = difference_of(c, n - 1, phase);
-        loaded = &stored_test(g_harm_current_test_index);
+        loaded = &stored_test(harm_shown_test_index());
         total += difference / allowance * 100.0;
     }
     return total / SCORED_ORDER_COUNT;
@@ -187,8 +187,11 @@ void score_pairs_of_phase(int phase, ChosenPair& chosen) {
 
 void several_tests_update() {
     RepeatabilityEvaluation evaluation;
-    // Read in order, so the last read is the test the update ends on.
-    for (int n = 1; n <= g_harm_test_count; ++n) stored_test(n);
+    // The shown test is read last: the update ends on it, and reads no test twice.
+    for (int n = 1; n <= g_harm_test_count; ++n)
+        if (n != g_harm_current_test_index) stored_test(n);
+    if (g_harm_current_test_index >= 1 && g_harm_current_test_index <= g_harm_test_count)
+        stored_test(g_harm_current_test_index);
     ChosenPair chosen;
     const int phases = harm_verdict_phase_count();
     for (int p = 0; p < phases; ++p) score_pairs_of_phase(p, chosen);
@@ -270,5 +273,5 @@ void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRe
 void harm_repeatability_update() {
     if (g_harm_test_count == 1) one_test_update();
     else several_tests_update();
-    harm_load_stored_test(g_harm_test_count);
+    harm_load_stored_test(g_harm_current_test_index);
 }

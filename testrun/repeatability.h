@@ -51,4 +51,6 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase);
 void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
                          RepeatabilityRecord& out);
+// Scores the series' tests into g_repeatability_extremes and leaves the shown test (the current
+// test index's) loaded.
 void harm_repeatability_update();

@@ -30,6 +30,11 @@ void Rig::restart(SourceOutput::TimePoint origin) {
     for (auto& e : euts_) e = eut::make_eut(description_);
 }
 
+void Rig::set_eut(const eut::Description& eut) {
+    description_ = eut;
+    restart(origin_);
+}
+
 measure::PhaseSamples Rig::window(int phase, double t0, bool three_wire) {
     phase = std::clamp(phase, 0, max_phases - 1);
     const auto at = origin_ + std::chrono::duration_cast<SourceOutput::TimePoint::duration>(

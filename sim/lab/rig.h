@@ -65,6 +65,8 @@ public:
     measure::PhaseSamples window(int phase, double t0, bool three_wire);
     // A fresh EUT state (a new switch-on); windows count from `origin` on the bench's clock.
     void restart(SourceOutput::TimePoint origin = {});
+    // Another EUT on the terminals, switched on at once; windows go on counting as before.
+    void set_eut(const eut::Description& eut);
     // Samples this output instead of a steady sine of `supply` (null: the steady sine).
     void set_output(const SourceOutput* output) { output_ = output; }
     // The reference impedance for voltage changes and flicker; a stiff source for harmonics.

@@ -18,6 +18,7 @@ struct Watch {
     int paints = 0;           // paints of the test window while the export ran
     bool view_changed = false;
     std::function<bool()> view_same;
+    std::function<void()> during;  // done on every tick while the export runs, before the paint
     std::string png;          // the first paint during the export, rendered here when set
     HWND closed = nullptr;    // the dialog last told to close
 };
@@ -39,6 +40,7 @@ inline LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPA
     if (close && !IsWindowVisible(close)) {
         // An export runs: the test window paints, and what it shows is checked.
         w.closed = nullptr;
+        if (w.during) w.during();
         if (w.view_same && !w.view_same()) w.view_changed = true;
         InvalidateRect(ui_wizard_test_window(), nullptr, TRUE);
         UpdateWindow(ui_wizard_test_window());
@@ -56,8 +58,9 @@ inline LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPA
     return 0;
 }
 
-// Runs `launch`, which opens the modal dialog, under the watch.
-inline Watch run(const std::function<void()>& launch, std::function<bool()> view_same, const std::string& png = "") {
+// Runs `launch`, which opens the modal dialog, under the watch; `during` acts on every tick of it.
+inline Watch run(const std::function<void()>& launch, std::function<bool()> view_same, const std::string& png = "",
+                 std::function<void()> during = {}) {
     static const bool registered = [] {
         WNDCLASSA wc{};
         wc.lpfnWndProc = watch_proc;
@@ -68,6 +71,7 @@ inline Watch run(const std::function<void()>& launch, std::function<bool()> view
     (void)registered;
     Watch w;
     w.view_same = std::move(view_same);
+    w.during = std::move(during);
     w.png = png;
     current() = &w;
     HWND watcher = CreateWindowExA(0, "CaldrixExportWatch", "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hinstance, nullptr);

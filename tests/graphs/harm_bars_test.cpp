@@ -123,6 +123,27 @@ TEST_F(HarmBars, PageDrawsResultsOnWhiteAtTheReportSizes) {
     }
 }
 
+// A report's page is drawn on its worker whatever mode the window shows meanwhile: its legend
+// names the families of its own Results chart, never the window's Average and Minimum.
+TEST_F(HarmBars, APagesLegendNamesItsOwnChartsFamiliesWhateverTheWindowShows) {
+    constexpr COLORREF k_average_swatch = RGB(255, 255, 0);
+    constexpr COLORREF k_minimum_swatch = RGB(160, 160, 255);
+    show(Outcome::Fail, HGM_RESULTS);
+    const HarmGraphView view = harm_graph_report_view(test_, 0, HGM_RESULTS);
+    QImage first;
+    for (const int window_mode : {HGM_RESULTS, HGM_ABSOLUTE, HGM_PERCENTAGE}) {
+        g_harm_graph_mode = window_mode;
+        Picture p(1008, 612, RGB(255, 255, 255));
+        RECT r = p.rect();
+        harm_page_draw_view(p.dc(), &r, view);
+        p.save(std::string("bars_page_legend_window_") + mode_name(window_mode));
+        EXPECT_EQ(p.count(k_average_swatch), 0) << mode_name(window_mode);
+        EXPECT_EQ(p.count(k_minimum_swatch), 0) << mode_name(window_mode);
+        if (first.isNull()) first = p.image();
+        else EXPECT_TRUE(p.image() == first) << mode_name(window_mode);
+    }
+}
+
 TEST_F(HarmBars, PaintersGiveTheDeviceContextBack) {
     show(Outcome::Fail, HGM_PERCENTAGE);
     Picture p(1000, 560);

@@ -452,7 +452,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0x13cedd6a499c9f5fULL, 0x54b9e4fe1ba9a7f8ULL, 0x9e3b181f0368abe7ULL};
+    const std::uint64_t expected[3] = {0x94329168f9c64d97ULL, 0x308595645beb28b8ULL, 0xe3fcf07bf1ab5aa3ULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;

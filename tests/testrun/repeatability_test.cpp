@@ -189,7 +189,7 @@ TEST_F(Repeatability, AnEvaluationReadsEachStoredTestOnce) {
     g_current_test = &g_harm_loaded_test;
     harm_repeatability_update();
     EXPECT_EQ(reads, 4);
-    EXPECT_EQ(held, 4) << "the update ends on the last test";
+    EXPECT_EQ(held, 2) << "the update ends on the shown test";
 
     const RepeatabilityRecord r = g_repeatability_extremes[0];
     float outside[HARM_ORDERS + 1][3] = {};
