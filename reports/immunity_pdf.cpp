@@ -258,13 +258,15 @@ void ImmunityPdf::page_end_unjudged() {
     pdf_check();
 }
 
-void ImmunityPdf::page_end(int verdict) {
+void ImmunityPdf::page_end(int verdict) { page_end(dips_verdict_text(verdict), verdict); }
+
+void ImmunityPdf::page_end(const std::string& text, int verdict) {
     foot();
     font(bold, kVerdictSize, false);
     const PdfColour colour = verdict == 2 ? PDF_PASS : verdict == 3 ? PDF_FAIL : PDF_UNDECIDED;
     g_hpdf.Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
     h = g_hpdf.Page_GetCurrentFontSize(page);
-    pdf_text_aligned(page, dips_verdict_text(verdict), 1, W - 230, 185,
+    pdf_text_aligned(page, text.c_str(), 1, W - 230, 185,
                      static_cast<int>(kMargin + kResultBand / 2 - h / 2 + kPad));
     end_text();
     pdf_check();
