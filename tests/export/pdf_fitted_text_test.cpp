@@ -105,10 +105,13 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Every page's verdict words lie inside the results box under the signature band, and read as
-    // the verdict; the page of the longest is rendered as `picture`.
+    // The document reads without a fault, every page's verdict words lie inside the results box under
+    // the signature band and read as the verdict; the page of the longest is rendered as `picture`.
     void expect_inside(const std::string& path, const std::vector<std::string>& verdicts, double band,
                        const std::string& picture) {
+        const std::string checked = pdf_reading::run("qpdf --check '" + path + "'");
+        EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
+        EXPECT_EQ(checked.find("WARNING"), std::string::npos) << checked;
         double width = 0, height = 0;
         const auto pages = page_words(path, width, height);
         ASSERT_EQ(pages.size(), verdicts.size()) << path;

@@ -209,6 +209,9 @@ TEST_F(FlickerSimExcelReportTest, BothReportsCarryTheWindowsResultAndNameTheVers
         std::snprintf(job.path, sizeof job.path, "%s", pdf.c_str());
         flicker_sim_export_pdf(&job, kFsimExcelDate, ExportOptions{}, nullptr);
         EXPECT_EQ(export_outcome_failure(), "");
+        const std::string checked = pdf_reading::run("qpdf --check '" + pdf + "'");
+        EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
+        EXPECT_EQ(checked.find("WARNING"), std::string::npos) << checked;
         const std::string page = pdf_reading::pages(pdf).at(0);
         SCOPED_TRACE(page);
         const std::string results = pdf_reading::line_with(page, "Results");
@@ -218,6 +221,7 @@ TEST_F(FlickerSimExcelReportTest, BothReportsCarryTheWindowsResultAndNameTheVers
                   std::string::npos);
         EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, std::string("flicker_sim_pdf_") + c.version));
     }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Sim.xlsx").string());
 }
 
 // The Korean page narrows column J; Letter and the Japanese option size their own rows.

@@ -461,6 +461,9 @@ TEST_F(HarmExcelReportTest, ThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilit
     harm_export_pdf(&job, TestDate{5, 7, 9, 14, 8, 123, 0, 0, 0}, ExportOptions{}, nullptr, 0);
     EXPECT_EQ(export_outcome_failure(), "");
     const std::string pdf = (dir_ / "Series_ph1.pdf").string();
+    const std::string checked = pdf_reading::run("qpdf --check '" + pdf + "'");
+    EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
+    EXPECT_EQ(checked.find("WARNING"), std::string::npos) << checked;
     const std::vector<std::string> pages = pdf_reading::pages(pdf);
     ASSERT_GE(pages.size(), 2u);
     const std::string& page = pages[1];
@@ -504,6 +507,7 @@ TEST_F(HarmExcelReportTest, ThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilit
     }
     EXPECT_GT(floored, 0);
     EXPECT_EQ(compared, 3) << "orders 3, 5 and 7 stand above their floors";
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Series_ph1.xlsx").string());
 }
 
 // A long three-phase series whose values scatter as a real load's do: each phase's workbook and
