@@ -29,6 +29,8 @@
 #include "platform/platform.h"
 #include "reports/current_range_label.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_table_rows.h"
+#include "testrun/harm_tables.h"
 #include "testrun/harm_test_record.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
@@ -447,7 +449,7 @@ std::string cell_text(const std::string& line) {
 // The window, the PDF and the workbook lift each average to 5 mA or 0.6 % of the input current of
 // the test that holds it, so both reports show the same row for every order, and the shown
 // averages of a compared order subtract to its difference.
-TEST_F(HarmExcelReportTest, ThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilityRows) {
+TEST_F(HarmExcelReportTest, TheWindowThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilityRows) {
     const double fundamental[2] = {1.331, 1.326}, ratio = 3.17, order_7[2] = {0.012, 0.04};
     for (int n = 1; n <= 2; ++n) {
         store_test(n, 1, fundamental[n - 1], false, false, ratio, order_7[n - 1]);
@@ -469,6 +471,9 @@ TEST_F(HarmExcelReportTest, ThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilit
     const std::string& page = pages[1];
     ASSERT_NE(page.find("Repeatability Harmonics Data"), std::string::npos) << page;
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "harm_pdf_repeatability_floors"));
+    // The window's Difference rows of the series.
+    harm_difference_rows();
+    ASSERT_EQ(harm_table_rows().size(), static_cast<std::size_t>(HARM_ORDERS - 1));
 
     const std::string P = "Repeatability Results";
     int floored = 0, compared = 0;
@@ -498,6 +503,21 @@ TEST_F(HarmExcelReportTest, ThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilit
         EXPECT_NEAR(shown_amps(cells[5]), std::stod(workbook[5]), 1e-5) << "allowance";
         EXPECT_NEAR(shown_amps(cells[6]), std::stod(workbook[6]), 1e-5) << "difference";
         EXPECT_EQ(cells[7], workbook[7]);
+        // The window: n, phase, lowest with its mark, test, highest with its mark, test,
+        // allowance, difference, status.
+        std::istringstream window_row(harm_table_rows().row(static_cast<std::size_t>(n - 2)));
+        std::vector<std::string> window;
+        for (std::string field; std::getline(window_row, field, '\t');) window.push_back(field);
+        ASSERT_EQ(window.size(), 9u);
+        for (const auto& [shown, at] : {std::pair{cells[1], 2}, std::pair{cells[3], 4}}) {
+            EXPECT_NEAR(std::stod(window[at]), shown_amps(shown), 1e-6) << "the window's extreme";
+            EXPECT_EQ(window[at].back() == '*', shown.back() == '*');
+        }
+        EXPECT_EQ(window[3], cells[2]);
+        EXPECT_EQ(window[5], cells[4]);
+        EXPECT_NEAR(std::stod(window[6]), shown_amps(cells[5]), 1e-5);
+        EXPECT_NEAR(std::stod(window[7]), shown_amps(cells[6]), 1e-5);
+        EXPECT_EQ(window[8], cells[7]);
         if (cells[7] == "N/A") {
             EXPECT_EQ(std::stod(workbook[6]), 0.0);
             continue;
