@@ -1,5 +1,5 @@
 // The harmonics text export: the records of every stored test, brought in from its cache file in
-// turn, then the results and the source results of every order.
+// turn, then the results and the source results of every order, and the waveform check's capture.
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -12,6 +12,7 @@
 #include "export/report_file.h"
 #include "export/text_export_common.h"
 #include "export/text_exports.h"
+#include "panes/waveform_block.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_test_record.h"
@@ -108,6 +109,20 @@ void write_results(std::ostream& out, int test_number, int phases, bool source) 
     out << '\n';
 }
 
+// The waveform check's capture: time, voltage and current of each sample, phase by phase. Only the
+// trace's own samples: the word stored after them is padding.
+void write_waveform(std::ostream& out, int phases) {
+    WaveformAnalysisBlock block;
+    if (!waveform_analysis_held() || !waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block))
+        return;
+    const double interval = waveform_sample_interval_ms(block);
+    out << '\n' << g_ui_text[1520] << g_ui_text[1522];
+    for (int i = 0; i < SCOPE_SAMPLES; ++i)
+        for (int p = 0; p < std::min(phases, WAVEFORM_PHASES); ++p)
+            out << i * interval << '\t' << p + 1 << kTextGap10 << block.voltage(p).samples[i] * block.voltage_scale[p]
+                << '\t' << block.current(p).samples[i] * block.current_scale[p] << '\n';
+}
+
 } // namespace
 
 bool export_harmonics_text(const char* path, const char* results_path, int) {
@@ -141,5 +156,6 @@ bool export_harmonics_text(const char* path, const char* results_path, int) {
         g_current_test = &g_harm_loaded_test;
         write_results(out, n, phases, true);
     }
+    write_waveform(out, phases);
     return text_export_commit(out, path);
 }

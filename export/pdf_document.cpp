@@ -202,6 +202,10 @@ void PdfDocument::title_block(const std::string& title) {
 void PdfDocument::read_analyser_ids(const char* no_date) {
     ids.analyser_model = ids.analyser_option = ids.analyser_serial = ids.analyser_firmware = ids.analyser_calibration = "";
     read_items(g_analyser_link, ids.analyser_model, ids.analyser_option, ids.analyser_serial, ids.analyser_firmware);
+    // The version every report names: from the option word and the model the analyser gave.
+    char option[32] = {};
+    analyser_option_text(option, &g_analyser_link);
+    ids.analyser_option = option;
     const std::string stored = fixed_text(g_analyser_link.cal_text, sizeof g_analyser_link.cal_text);
     ids.analyser_calibration = pdf_calibration_text(stored.c_str(), no_date);
 }

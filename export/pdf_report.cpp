@@ -12,6 +12,7 @@
 #include "app/text_utils.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
+#include "export/pdf_fitted_text.h"
 #include "export/pdf_library.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -272,9 +273,8 @@ void PdfReport::verdict_text(const std::string& t, float size, PdfColour colour,
     end_text();
     g_hpdf.Page_SetFontAndSize(page, bold, size);
     g_hpdf.Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
-    U = g_hpdf.Page_GetCurrentFontSize(page);
     begin_text();
-    pdf_text_aligned(page, t.c_str(), 1, w2, static_cast<int>(x1), static_cast<int>(30 + R / 2 - size / 2 + p));
+    U = pdf_text_fitted(page, t, size, PdfFitBox{static_cast<int>(x1), w2, 30 + R / 2, R - 2 * p});
     if (back_to_black) g_hpdf.Page_SetRGBFill(page, 0, 0, 0);
     end_text();
     pdf_check();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "immunity/flicker_sim_window.h"
+#include "wizard/test_settings.h"
 
 double g_flicker_sim_final_pst = 0.0;
 
@@ -17,6 +18,12 @@ double fsim_expected_pst(int pst_index) { return std::strtod(fsim_pst_text(pst_i
 
 bool fsim_pst_passes(double final_pst, double expected) {
     return final_pst >= expected * 0.9 && final_pst <= expected * 1.1;
+}
+
+FsimVerdict fsim_verdict() {
+    const FlickerSimulationSettings& s = g_flicker_simulation_settings;
+    if (s.external_unit != 0 || g_flicker_sim_state != FSIM_FINISHED) return FSIM_NO_VERDICT;
+    return fsim_pst_passes(g_flicker_sim_final_pst, fsim_expected_pst(s.pst_index)) ? FSIM_PASSED : FSIM_FAILED;
 }
 
 namespace {

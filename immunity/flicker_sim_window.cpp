@@ -255,8 +255,7 @@ void run_ended(HWND window) {
         show_row(kResultRow, true);
     }
     g_flicker_sim_final_pst = analyser ? std::strtod(text_of(kFinalRow[1], 127).c_str(), nullptr) : 0.0;
-    const double expected = fsim_expected_pst(g_flicker_simulation_settings.pst_index);
-    set_text(kResultRow[1], fsim_pst_passes(g_flicker_sim_final_pst, expected) ? "Pass" : "Fail");
+    set_text(kResultRow[1], fsim_verdict() == FSIM_PASSED ? "Pass" : "Fail");
     if (source_connected()) source_output_off(false);
     show_source_status();
     set_text(FSIM_START, "Clear");

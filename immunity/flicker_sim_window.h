@@ -22,6 +22,10 @@ bool fsim_pst_passes(double final_pst, double expected);
 
 // The analyser's final Pst of the last run; 0 before a run, after a reset and with an external unit.
 extern double g_flicker_sim_final_pst;
+// The result the window shows once a run has ended, coded as the immunity reports code a verdict;
+// none before a run has ended and when an external unit measured.
+enum FsimVerdict : int { FSIM_NO_VERDICT = 0, FSIM_PASSED = 2, FSIM_FAILED = 3 };
+FsimVerdict fsim_verdict();
 
 // The analyser's Pst of a rectangular modulation of `relative_change` (of U) at this rate
 // depends on the rate: the standard's Pst = 1 points at 110 changes a minute are the

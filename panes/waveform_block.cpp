@@ -87,6 +87,11 @@ bool waveform_block_read(const unsigned char* in, std::size_t size, WaveformAnal
 
 bool waveform_analysis_held() { return g_waveform_analysis_block[WFB_CAPTURED] == 1; }
 
+double waveform_sample_interval_ms(const WaveformAnalysisBlock& block) {
+    constexpr double kMsPerSecond = 1000.0;
+    return block.time_base * SCOPE_DIVISIONS / SCOPE_SAMPLES * kMsPerSecond;
+}
+
 bool waveform_phase_passed(const WaveformAnalysisBlock& block, int phase) {
     if (phase < 0 || phase >= WAVEFORM_PHASES) return false;
     for (int c = 0; c < WAVEFORM_CRITERIA; ++c)

@@ -13,6 +13,9 @@ inline constexpr int SCOPE_SAMPLES = 250;
 inline constexpr int WAVEFORM_PHASES = 3;
 inline constexpr int WAVEFORM_CRITERIA = 3;  // 5 % by 60 degrees, peak by 65, above 5 % to 90
 inline constexpr int WAVEFORM_HALVES = 2;
+// A scope picture spans ten divisions of the time base, which the analyser gives in seconds a
+// division.
+inline constexpr double SCOPE_DIVISIONS = 10.0;
 
 // Offsets of the block's fields.
 inline constexpr std::size_t WFB_CAPTURE_DATE = 0;
@@ -91,5 +94,7 @@ bool waveform_block_read(const unsigned char* in, std::size_t size, WaveformAnal
 
 // Whether the live block holds a trace read from the analyser (a waveform graph exists).
 bool waveform_analysis_held();
+// Milliseconds from one sample of a trace to the next.
+double waveform_sample_interval_ms(const WaveformAnalysisBlock& block);
 // A phase passes when all six of its pass bytes are 1.
 bool waveform_phase_passed(const WaveformAnalysisBlock& block, int phase);

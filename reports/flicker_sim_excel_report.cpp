@@ -1,6 +1,6 @@
 // The flicker simulation workbook: one page with the source and instrument, the equipment under
 // test, the simulation's output and Pst values, the test's people and place, notes, signature
-// and an empty results box.
+// and the result the window judged.
 #include <iomanip>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "immunity/flicker_sim_window.h"
 #include "reports/dips_report_texts.h"
 #include "reports/single_sheet_excel.h"
+#include "reports/source_report_texts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -44,7 +45,9 @@ void flicker_sim_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         else r.row("Measured PST Value", "");
 
         r.additional_details();
-        r.results_box(nullptr);
+        const std::string verdict = fsim_report_verdict();
+        if (verdict.empty()) r.results_box(nullptr);
+        else r.results_box(&verdict, source_verdict_colour(fsim_report_verdict_code()));
         r.outline();
     });
 }

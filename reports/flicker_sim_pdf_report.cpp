@@ -1,5 +1,5 @@
 // The flicker simulation PDF: one page with the instruments, the equipment under test, the
-// operating conditions and the simulation's output and Pst values; no verdict is printed.
+// operating conditions, the simulation's output and Pst values, and the result the window judged.
 #include <iomanip>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "immunity/flicker_sim_window.h"
 #include "reports/dips_report_texts.h"
 #include "reports/immunity_pdf.h"
+#include "reports/source_report_texts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -31,6 +32,8 @@ void flicker_sim_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) 
         pdf.row(ImmunityPdfRow::single, "Output", fsim_output_text(s.output_index));
         pdf.row(ImmunityPdfRow::single, "Simulated PST Value", three_decimals(fsim_expected_pst(s.pst_index)));
         pdf.row(ImmunityPdfRow::single, "Measured PST Value", analyser ? three_decimals(g_flicker_sim_final_pst) : "");
-        pdf.page_end_unjudged();
+        const std::string verdict = fsim_report_verdict();
+        if (verdict.empty()) pdf.page_end_unjudged();
+        else pdf.page_end(verdict, fsim_report_verdict_code());
     });
 }

@@ -594,38 +594,29 @@ void HarmReport::repeatability_page() {
     row = 14;
 
     const RepeatabilityRecord& r = g_repeatability_extremes[phase];
-    auto mean_fundamental = [&](int test) {
-        load_test(test);
-        const HarmTestRecord& t = held();
-        return t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
-    };
-    const double m_low = std::max(0.006 * mean_fundamental(r.lower_test[0]), 0.005);
-    const double m_high = std::max(0.006 * mean_fundamental(r.higher_test[0]), 0.005);
     static const int spans[] = {1, 2, 1, 2, 1, 2, 2, 1};
     for (int n = 2; n <= HARM_ORDERS; ++n) {
-        const double low = r.lower[n - 1], high = r.higher[n - 1];
-        const bool ignored = m_low > low && m_high > high;
-        const double a = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
-        double d = harm_order_value(r, n, REPEAT_DIFFERENCE, phase);
-        if (ignored) d = 0.0;
+        const RepeatabilityRow order = harm_repeat_row(r, n, phase);
+        const bool ignored = order.ignored;
+        const double a = order.allowance, d = order.difference;
         clear();
         s() << n << "\t";
-        auto extreme = [&](double v, double m) {
-            if (v >= m) s() << EngValue(v);
-            else s() << EngValue(options.show_invalid ? v : m) << "*";
+        auto extreme = [&](double v, double floor, bool floored) {
+            if (!floored) s() << EngValue(v);
+            else s() << EngValue(options.show_invalid ? v : floor) << "*";
         };
-        extreme(low, m_low);
+        extreme(r.lower[n - 1], order.lower_floor, order.lower_floored);
         s() << "\t" << r.lower_test[n - 1] << "\t";
-        extreme(high, m_high);
+        extreme(r.higher[n - 1], order.higher_floor, order.higher_floored);
         s() << "\t" << r.higher_test[n - 1] << "\t" << a << "\t" << d << "\t";
         if (ignored) s() << "N/A";
-        else s() << (harm_order_value(r, n, REPEAT_WITHIN, phase) != 0.0f ? "PASS" : "FAIL");
+        else s() << (order.within ? "PASS" : "FAIL");
         CellColours colours[8] = {};
         int fill = HX_FAIL;
         if (ignored) fill = HX_IGNORED;
         else if (a == 0.0 || a - d >= a / 2) fill = HX_GOOD;
         else if (a - d >= a / 4) fill = HX_OK;
-        else if (a - d >= 0) fill = HX_POOR;
+        else if (a - d >= 0 || order.within) fill = HX_POOR;  // within by the values' round-off
         colours[6] = {ignored ? HX_WHITE : HX_BLACK, 1, fill, 1};
         excel_harm_table_row(sheet, row, c, 8, 12, spans, text().c_str(), colours);
         ++row;

@@ -359,42 +359,34 @@ void HarmPdf::repeatability_page() {
 
     g_hpdf.Page_SetGrayFill(page, 0);
     g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
+    RepeatabilityEvaluation evaluation;
     const RepeatabilityRecord& rec = g_repeatability_extremes[phase];
-    auto mean_input = [&](int test) {
-        const HarmTestRecord& t = load_test(test);
-        return t.sum_count[phase] > 0 ? t.sum[phase].values[HV_CURRENT_RMS] / t.sum_count[phase] : 0.0;
-    };
-    const double low_limit = std::max(0.006 * mean_input(rec.lower_test[0]), 0.005);
-    const double high_limit = std::max(0.006 * mean_input(rec.higher_test[0]), 0.005);
     g_hpdf.Page_BeginText(page);
     float bottom = Y;
     for (int n = 2; n <= kOrders; ++n) {
         const float top = bottom;
         bottom -= row;
-        const double low = rec.lower[n - 1], high = rec.higher[n - 1];
-        const double difference = harm_order_value(rec, n, REPEAT_DIFFERENCE, phase);
-        const double allowance = harm_order_value(rec, n, REPEAT_ALLOWANCE, phase);
-        const bool ignored = low_limit > low && high_limit > high;
-        auto extreme = [&](double v, double limit) {
-            if (limit > v) s() << EngValue(limit) << "A*";
+        const RepeatabilityRow order = harm_repeat_row(rec, n, phase);
+        auto extreme = [&](double v, double floor, bool floored) {
+            if (floored) s() << EngValue(floor) << "A*";
             else s() << EngValue(v) << "A";
             return text();
         };
         std::string cells[8];
         s() << n;
         cells[0] = text();
-        cells[1] = extreme(low, low_limit);
+        cells[1] = extreme(rec.lower[n - 1], order.lower_floor, order.lower_floored);
         s() << rec.lower_test[n - 1];
         cells[2] = text();
-        cells[3] = extreme(high, high_limit);
+        cells[3] = extreme(rec.higher[n - 1], order.higher_floor, order.higher_floored);
         s() << rec.higher_test[n - 1];
         cells[4] = text();
-        s() << EngValue(allowance) << "A";
+        s() << EngValue(order.allowance) << "A";
         cells[5] = text();
-        s() << EngValue(difference) << "A";
+        s() << EngValue(order.difference) << "A";
         cells[6] = text();
-        if (ignored) cells[7] = g_ui_text[923];
-        else cells[7] = g_ui_text[harm_order_value(rec, n, REPEAT_WITHIN, phase) != 0.0f ? 930 : 931];
+        if (order.ignored) cells[7] = g_ui_text[923];
+        else cells[7] = g_ui_text[order.within ? 930 : 931];
         for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
     }
     g_hpdf.Page_EndText(page);

@@ -8,6 +8,7 @@
 #include "app/text_utils.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
+#include "export/pdf_fitted_text.h"
 #include "export/pdf_library.h"
 #include "export/pdf_report.h"
 #include "reports/dips_report_texts.h"
@@ -25,6 +26,7 @@ constexpr float kColumnRule = 155.0f;
 constexpr float kResultBand = 40.0f, kSignatureBand = 35.0f;
 constexpr float kBodySize = 10.0f, kHeadingSize = 12.0f, kTitleSize = 18.0f, kSubtitleSize = 15.0f;
 constexpr float kResultsSize = 15.0f, kVerdictSize = 20.0f;
+constexpr int kVerdictLeft = 185;
 constexpr int kNotesRows = 3;
 constexpr std::size_t kEutNotesShown = 250;
 
@@ -253,14 +255,15 @@ void ImmunityPdf::page_end_unjudged() {
     pdf_check();
 }
 
-void ImmunityPdf::page_end(int verdict) {
+void ImmunityPdf::page_end(int verdict) { page_end(dips_verdict_text(verdict), verdict); }
+
+void ImmunityPdf::page_end(const std::string& text, int verdict) {
     foot();
     font(bold, kVerdictSize, false);
     const PdfColour colour = verdict == 2 ? PDF_PASS : verdict == 3 ? PDF_FAIL : PDF_UNDECIDED;
     g_hpdf.Page_SetRGBFill(page, colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f);
-    h = g_hpdf.Page_GetCurrentFontSize(page);
-    pdf_text_aligned(page, dips_verdict_text(verdict), 1, W - 230, 185,
-                     static_cast<int>(kMargin + kResultBand / 2 - h / 2 + kPad));
+    h = pdf_text_fitted(page, text, kVerdictSize,
+                        PdfFitBox{kVerdictLeft, W - 230, kMargin + kResultBand / 2, kResultBand - 2 * kPad});
     end_text();
     pdf_check();
 }

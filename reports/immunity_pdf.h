@@ -75,6 +75,8 @@ public:
     void table(const std::vector<ImmunityPdfColumn>& columns, const std::vector<std::string>& head,
                const std::vector<std::vector<std::string>>& body);
     void page_end(int verdict);
+    // The signature and results bands with `text` in the colour of `verdict`.
+    void page_end(const std::string& text, int verdict);
     // The signature and results bands with the results left empty.
     void page_end_unjudged();
 

@@ -297,22 +297,9 @@ void harm_source_rows() {
 
 namespace {
 
-constexpr double FLOOR_AMPS = 0.005;
-constexpr double FLOOR_FRACTION = 0.006;
-
-
-double current_floor(double mean_current) {
-    return FLOOR_FRACTION * mean_current > FLOOR_AMPS ? FLOOR_FRACTION * mean_current : FLOOR_AMPS;
-}
-
 void difference_rows_of_phase(int p) {
     const RepeatabilityRecord& rec = g_repeatability_extremes[p];
     const bool fridge = g_harmonics_settings.Class == 8;
-    // Of the lower test only the sums are read. The higher test is loaded whole, as the allowance of
-    // an order without a difference is taken from the loaded test's limits.
-    const double i_low = harm_cache_stored_average(rec.lower_test[0], p, HV_CURRENT_RMS);
-    harm_cache_load_test(rec.higher_test[0]);
-    const double i_high = harm_average(g_harm_loaded_test, p, HV_CURRENT_RMS);
     char row[256];
     for (int n = 2; n <= HARM_ORDERS; ++n) {
         if (g_harm_test_count < 1) {
@@ -321,20 +308,12 @@ void difference_rows_of_phase(int p) {
             append(row);
             continue;
         }
-        const double lo = rec.lower[n - 1];
-        const double hi = rec.higher[n - 1];
-        const double floor_lo = current_floor(i_low);
-        const double floor_hi = current_floor(i_high);
-        const bool not_applicable = floor_lo > lo && floor_hi > hi;
-        const double difference = not_applicable ? 0.0 : harm_order_value(rec, n, REPEAT_DIFFERENCE, p);
-        const double shown_lo = std::max({lo, FLOOR_AMPS, FLOOR_FRACTION * i_low});
-        const double shown_hi = std::max({hi, FLOOR_AMPS, FLOOR_FRACTION * i_high});
-        const char mark_lo = floor_lo > lo ? '*' : ' ';
-        const char mark_hi = floor_hi > hi ? '*' : ' ';
-        auto status = [&] {
-            if (not_applicable) return "N/A";
-            return harm_order_value(rec, n, REPEAT_WITHIN, p) == 0.0f ? "FAIL" : "PASS";
-        };
+        const RepeatabilityRow r = harm_repeat_row(rec, n, p);
+        const double shown_lo = std::max(rec.lower[n - 1], r.lower_floor);
+        const double shown_hi = std::max(rec.higher[n - 1], r.higher_floor);
+        const char mark_lo = r.lower_floored ? '*' : ' ';
+        const char mark_hi = r.higher_floored ? '*' : ' ';
+        const char* status = r.ignored ? "N/A" : r.within ? "PASS" : "FAIL";
         if (fridge) {
             g_repeatability_limit = 0.05;
             const double allow5 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
@@ -342,12 +321,11 @@ void difference_rows_of_phase(int p) {
             const double allow10 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
             std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%0.6f\t%s", n, p + 1,
                           shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1], allow5,
-                          allow10, difference, status());
+                          allow10, static_cast<double>(r.difference), status);
         } else {
-            const double allowance = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
             std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%s", n, p + 1,
                           shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1],
-                          allowance, difference, status());
+                          static_cast<double>(r.allowance), static_cast<double>(r.difference), status);
         }
         append(row);
     }

@@ -219,6 +219,26 @@ double harm_floored_average(double average, double mean_current_amps) {
     return std::max(FLOOR_CURRENT_FRACTION * mean_current_amps, std::max(average, FLOOR_AMPS));
 }
 
+double harm_repeat_floor(double mean_current_amps) { return harm_floored_average(0.0, mean_current_amps); }
+
+RepeatabilityRow harm_repeat_row(const RepeatabilityRecord& r, int n, int phase) {
+    RepeatabilityRow row;
+    if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return row;
+    RepeatabilityEvaluation evaluation;
+    const int i = n - 1;
+    row.lower_floor = harm_repeat_floor(stored_mean_current(r.lower_test[i], phase));
+    row.higher_floor = harm_repeat_floor(stored_mean_current(r.higher_test[i], phase));
+    row.lower_floored = row.lower_floor > r.lower[i];
+    row.higher_floored = row.higher_floor > r.higher[i];
+    row.ignored = row.lower_floored && row.higher_floored;
+    const FlooredPair compared = compared_averages(r, i, phase);
+    // The allowance after that reload, as kind 3 reads it.
+    row.allowance = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
+    row.difference = row.ignored ? 0.0f : compared.difference();
+    row.within = row.ignored || within_allowance(row.allowance, compared);
+    return row;
+}
+
 float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase) {
     if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return 0.0f;
     const int i = n - 1;

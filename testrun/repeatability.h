@@ -33,6 +33,8 @@ enum RepeatabilityValueKind : int {
 
 // An average lifted by the 5 mA and 0.6 %-of-mean-current floors.
 double harm_floored_average(double average, double mean_current);
+// The floor alone: 5 mA, or 0.6 % of the mean input current when that is more.
+double harm_repeat_floor(double mean_current);
 // One evaluation of the repeatability figures (a table, a report page, an update): while one is
 // open on a thread, each stored test the differences need is read once, not at every call.
 // Open one around a run of harm_order_value calls; nested ones share the outermost's reads.
@@ -48,6 +50,18 @@ public:
 // stored tests and leave the current test index's test loaded. A difference over its allowance
 // by no more than the round-off of the single-precision values compared is within.
 float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase);
+// Order n of a phase's table as the window, the PDF and the workbook all show it. Each average is
+// lifted to the floor of the test that holds it, the floor the difference is taken with, so the
+// shown values subtract to the shown difference. An order whose two averages both lie under their
+// floors is ignored: no difference, no verdict. Reads stored tests as kind 3 does.
+struct RepeatabilityRow {
+    double lower_floor = 0.0, higher_floor = 0.0;
+    bool lower_floored = false, higher_floored = false;  // the average lies under its floor
+    bool ignored = false;
+    float allowance = 0.0f, difference = 0.0f;
+    bool within = true;
+};
+RepeatabilityRow harm_repeat_row(const RepeatabilityRecord& r, int n, int phase);
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase);
 void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
                          RepeatabilityRecord& out);

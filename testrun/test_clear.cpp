@@ -1,6 +1,7 @@
 // Clearing the wizard test window's harmonics or flicker test: memory, temporary files, lists,
 // labels and the buttons' no-data state.
 #include <cstdio>
+#include <cstring>
 
 #include "app/comment_table.h"
 #include "app/neighbour_services.h"
@@ -17,6 +18,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "panes/inrush_data.h"
+#include "panes/waveform_block.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ void harm_test_clear(HWND window, bool confirm) {
     g_harm_dut_override = false;
     for (HarmonicSample& r : g_harm_latest_records) r = HarmonicSample{};
     g_test_exported = false;
+    // A new test starts without the waveform check of the one cleared.
+    std::memset(g_waveform_analysis_block, 0, WAVEFORM_BLOCK_SIZE);
     HWND list = ui_find_control(ID_HARM_TABLE);
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {

@@ -412,8 +412,9 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     press(FSIM_START);
     const TestDate after = test_date_local_now();
     ASSERT_TRUE(wait_until(finished));
-    const std::string measured = text(19016);
+    const std::string measured = text(19016), result = text(19018);
     ASSERT_FALSE(measured.empty());
+    ASSERT_EQ(result, "Pass");
     const auto when = [](const TestDate& d) {
         return std::tuple(d.tm_year, d.tm_mon, d.tm_mday, d.tm_hour, d.tm_min, d.tm_sec);
     };
@@ -448,6 +449,7 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     ASSERT_EQ(measured_cell.substr(0, 2), "n ");
     EXPECT_DOUBLE_EQ(std::strtod(measured_cell.c_str() + 2, nullptr), std::strtod(measured.c_str(), nullptr));
     EXPECT_EQ(cell("F33"), "s 'First line\\nSecond line'");
+    EXPECT_EQ(cell("F39"), "s '" + result + "'") << "the window's result";
 
     const std::string pdf = (out / "Simulation.pdf").string();
     watch = export_watch::run([&] { export_start_flicker_sim_pdf(ui_flicker_sim_window(), pdf.c_str(), g_test_date, options); },
@@ -467,6 +469,7 @@ TEST_F(FlickerSimOnBench, AFinishedRunExportsItsWorkbookAndItsPdf) {
     EXPECT_NE(pdf_reading::line_with(page, "Simulated PST Value").find("1.000"), std::string::npos);
     EXPECT_NE(pdf_reading::line_with(page, "Measured PST Value").find(measured), std::string::npos);
     EXPECT_NE(page.find("Second line"), std::string::npos);
+    EXPECT_NE(pdf_reading::line_with(page, "Results").find(result), std::string::npos);
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "flicker_sim_pdf"));
     const std::string checked = automation_test::check_workbook(book, true);
     setenv("HOME", saved_home.c_str(), 1);

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/settings.h"
+#include "export/text_exports.h"
+#include "files/file_services.h"
+#include "files/harmonics_file.h"
 #include "panes/waveform_analysis.h"
 #include "panes/waveform_graph.h"
 #include "panes/waveform_window.h"
@@ -136,6 +143,62 @@ TEST_F(WaveformCheck, EachEutIsJudgedByWhereItsCurrentRisesAndPeaks) {
         SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
     }
+}
+
+// The waveform data of a text export: the rows after its heads, up to the end of the file.
+std::vector<std::string> waveform_rows(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> rows;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside) rows.push_back(line);
+        if (line == "\"TIME(MS)\"\t\"PHASE\"   \t\"VOLTAGE\"\t\"CURRENT\"") inside = true;
+    }
+    return rows;
+}
+
+// A waveform check and then the harmonics test: the text export ends with the capture, sample by
+// sample in milliseconds, volts and amperes, and so does the export of the test opened from its file.
+TEST_F(WaveformCheck, TheTextExportCarriesTheCaptureAlsoFromTheTestsFile) {
+    open_waveform_window("supply mains\neut resistive power=25 capacitance=1\n");
+    ASSERT_EQ(capture().captured, 1);
+    SendMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+    wait_until(harmonics_judged, 60000);
+
+    const std::string home = wizard_test::program_start().home;
+    const std::string live = home + "/waveform.txt", reopened = home + "/waveform_reopened.txt";
+    ASSERT_TRUE(export_harmonics_text(live.c_str(), g_harm_results_path, 1));
+    const std::vector<std::string> rows = waveform_rows(live);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(SCOPE_SAMPLES)) << "one phase, the trace's samples";
+    double peak_volts = 0, peak_amps = 0, last_time = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        double time = 0, volts = 0, amps = 0;
+        int phase = 0;
+        ASSERT_EQ(std::sscanf(rows[i].c_str(), "%lf\t%d          \t%lf\t%lf", &time, &phase, &volts, &amps), 4)
+            << rows[i];
+        EXPECT_EQ(phase, 1);
+        EXPECT_NEAR(time, static_cast<double>(i) * 0.084, 1e-9) << "21 ms over the 250 samples";
+        peak_volts = std::max(peak_volts, std::fabs(volts));
+        peak_amps = std::max(peak_amps, std::fabs(amps));
+        last_time = time;
+    }
+    EXPECT_NEAR(last_time, 20.916, 1e-9);
+    // 230 V across 25 W in parallel with 1 uF: 109 mA and 72 mA at 50 Hz, 185 mA at their peak.
+    EXPECT_NEAR(peak_volts, 230.0 * std::sqrt(2.0), 6.0);
+    EXPECT_NEAR(peak_amps, std::hypot(25.0 / 230.0, 230.0 * 2 * 3.14159265358979 * 50 * 1e-6) * std::sqrt(2.0),
+                0.01);
+
+    const std::string file = home + "/waveform.vavozo";
+    ASSERT_TRUE(harmonics_file_write(file, g_test_kind, g_eut_details, g_harmonics_settings, g_flicker_settings,
+                                     g_standard_set));
+    g_test_exported = true;
+    harm_test_clear(ui_wizard_test_window(), false);
+    ASSERT_FALSE(waveform_analysis_held()) << "the clear drops the capture";
+    ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
+    ASSERT_TRUE(export_harmonics_text(reopened.c_str(), g_harm_results_path, 1));
+    EXPECT_EQ(waveform_rows(reopened), rows);
 }
 
 // A trace the analyser cuts short is refused with the download message and no graph.

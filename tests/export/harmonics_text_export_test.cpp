@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app/dates.h"
+#include "app/number_format.h"
 #include "app/settings.h"
 #include "export/text_exports.h"
+#include "panes/waveform_block.h"
+#include "platform/platform.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
 #include "wizard/test_kinds.h"
@@ -154,6 +159,79 @@ TEST_F(HarmonicsTextExportTest, AnUnjudgedSourceIsNotTestedNeverPassed) {
         }
         EXPECT_EQ(*(source + 2 + HARM_ORDERS), "");
     }
+}
+
+// A waveform capture follows the source results: per sample its time and, phase by phase, the
+// voltage and current in volts and amperes, in the export's number format. The word stored after
+// the trace's 250 samples is no sample.
+TEST_F(HarmonicsTextExportTest, AWaveformCaptureIsWrittenSampleBySampleInEveryPhase) {
+    const std::vector<unsigned char> saved(g_waveform_analysis_block, g_waveform_analysis_block + WAVEFORM_BLOCK_SIZE);
+    constexpr int kPadding = 777777;
+    WaveformAnalysisBlock b;
+    b.captured = 1;
+    b.time_base = 2.1e-3;  // seconds a division: 21 ms over the 250 samples
+    for (int p = 0; p < WAVEFORM_PHASES; ++p) {
+        b.voltage_scale[p] = 0.25 * (p + 1);
+        b.current_scale[p] = 1.0 / 512;
+        for (int i = 0; i < SCOPE_SAMPLES; ++i) {
+            b.voltage(p).samples[i] = i - 125;
+            b.current(p).samples[i] = 2 * i;
+        }
+        b.voltage(p).samples[SCOPE_SAMPLES] = b.current(p).samples[SCOPE_SAMPLES] = kPadding;
+    }
+    struct Case {
+        int kind, phases;
+        std::int32_t format;
+        char point;
+    } const cases[] = {{1, 1, NUM_FORMAT_UK, '.'}, {8, 3, NUM_FORMAT_FRENCH, ','}};
+    std::vector<std::string> boxes;
+    platform::set_message_box_handler([&](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r.caption + ": " + r.text);
+        return IDOK;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g_test_kind = c.kind;
+        // Each window holds a record of every phase.
+        HarmRecordStore& records = g_harm_live_test.records;
+        while (records.size() < static_cast<std::size_t>(g_harm_live_test.record_count * c.phases))
+            records.push_back(records.at(0));
+        harm_cache_save_test();
+        g_num_format_type = c.format;
+        waveform_block_write(b, g_waveform_analysis_block);
+        ASSERT_TRUE(export_harmonics_text(path_.c_str(), "results", 1));
+        const auto l = lines();
+        const auto head = std::find(l.begin(), l.end(), "\"WAVEFORM DATA\"");
+        ASSERT_NE(head, l.end());
+        EXPECT_EQ(*(head - 1), "");
+        EXPECT_EQ(*(head + 1), "\"TIME(MS)\"\t\"PHASE\"   \t\"VOLTAGE\"\t\"CURRENT\"");
+        ASSERT_EQ(l.end() - head, 2 + SCOPE_SAMPLES * c.phases) << "the trace's samples only";
+        // Sample 0 whole: the export's decimals and separators.
+        std::string first = "0.000000000000000\t1          \t-31.250000000000000\t0.000000000000000";
+        std::replace(first.begin(), first.end(), '.', c.point);
+        EXPECT_EQ(*(head + 2), first);
+        for (int i = 0; i < SCOPE_SAMPLES; ++i) {
+            for (int p = 0; p < c.phases; ++p) {
+                std::string row = *(head + 2 + i * c.phases + p);
+                SCOPED_TRACE(row);
+                std::replace(row.begin(), row.end(), c.point, '.');
+                double time = 0, volts = 0, amps = 0;
+                int phase = 0;
+                ASSERT_EQ(std::sscanf(row.c_str(), "%lf\t%d          \t%lf\t%lf", &time, &phase, &volts, &amps), 4);
+                EXPECT_NEAR(time, i * 0.084, 1e-9);
+                EXPECT_EQ(phase, p + 1);
+                EXPECT_EQ(volts, (i - 125) * 0.25 * (p + 1));
+                EXPECT_EQ(amps, 2 * i / 512.0);
+            }
+        }
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    std::memset(g_waveform_analysis_block, 0, WAVEFORM_BLOCK_SIZE);
+    ASSERT_TRUE(export_harmonics_text(path_.c_str(), "results", 1));
+    const auto l = lines();
+    EXPECT_EQ(std::find(l.begin(), l.end(), "\"WAVEFORM DATA\""), l.end()) << "no capture, no block";
+    platform::set_message_box_handler(nullptr);
+    std::copy(saved.begin(), saved.end(), g_waveform_analysis_block);
 }
 
 TEST_F(HarmonicsTextExportTest, NoPathOrNoResultsFileWritesNothing) {

@@ -9,8 +9,11 @@
 #include "comms/connection_record.h"
 #include "export/excel_automation.h"
 #include "export/export_outcome.h"
+#include "export/export_job.h"
 #include "export/report_generators.h"
 #include "immunity/flicker_sim_window.h"
+#include "panes/inrush_window.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/reports/workbook_report_fixture.h"
 #include "wizard/eut_details.h"
@@ -55,6 +58,8 @@ protected:
         g_analyser_link = ConnectionRecord{};
         g_flicker_simulation_settings = {};
         g_flicker_sim_final_pst = 0.0;
+        g_flicker_sim_state = FSIM_IDLE;
+        g_filter_skipped = false;
         g_num_format_type = saved_format_;
         ReportSheetTest::TearDown();
     }
@@ -160,6 +165,63 @@ TEST_F(FlickerSimExcelReportTest, AnExternalUnitLeavesTheAnalyserAndMeasuredValu
     EXPECT_NE(look(lines, "F14").find("fill=EBEBEB"), std::string::npos);
     EXPECT_EQ(value(lines, "F11"), "b -");  // no identification: an empty value, the report goes on
     EXPECT_EQ(value(lines, "F28"), "n 0");
+}
+
+// A judged run: the workbook and the PDF both carry the result the window showed, in its colour,
+// and name the analyser's version alike, from its model and the option word it gave.
+TEST_F(FlickerSimExcelReportTest, BothReportsCarryTheWindowsResultAndNameTheVersionAlike) {
+    struct Case {
+        const char* reply;
+        int option_word;
+        int pst_index;
+        double measured;
+        bool filter_skipped;
+        const char* verdict;
+        const char* font;
+        const char* version;
+    } const cases[] = {
+        {"ORVANTA,LMQ5531,55021,2_170", 0, 0, 1.364, false, "Fail", "font=D75349", "Low Current"},
+        {"ORVANTA,LMQ5541,55022,2_170", 4, 1, 0.81, false, "Pass", "font=92D050", "High Current"},
+        {"ORVANTA,LMQ5521,55023,2_170", 4, 2, 0.5, true, "INVALID - Pass", "font=7030A0", "Standard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        g_analyser_link = ConnectionRecord{};
+        std::strcpy(g_analyser_link.id_reply, c.reply);
+        g_analyser_link.option_word = c.option_word;
+        g_flicker_simulation_settings.pst_index = c.pst_index;
+        g_flicker_sim_final_pst = c.measured;
+        g_flicker_sim_state = FSIM_FINISHED;
+        g_filter_skipped = c.filter_skipped;
+        ASSERT_EQ(fsim_verdict() == FSIM_PASSED, std::string(c.verdict).find("Pass") != std::string::npos);
+
+        fs::remove(dir_ / "Sim.xlsx");
+        const auto lines = read_back(export_workbook());
+        EXPECT_EQ(export_outcome_failure(), "");
+        EXPECT_EQ(value(lines, "A39"), "s 'Results'");
+        EXPECT_EQ(value(lines, "F39"), std::string("s '") + c.verdict + "'");
+        EXPECT_NE(look(lines, "F39").find(c.font), std::string::npos) << look(lines, "F39");
+        EXPECT_EQ(value(lines, "F15"), std::string("s '") + c.version + "'");
+
+        ExportJob job;
+        const std::string pdf = (dir_ / "Sim.pdf").string();
+        fs::remove(pdf);
+        std::snprintf(job.path, sizeof job.path, "%s", pdf.c_str());
+        flicker_sim_export_pdf(&job, kFsimExcelDate, ExportOptions{}, nullptr);
+        EXPECT_EQ(export_outcome_failure(), "");
+        const std::string checked = pdf_reading::run("qpdf --check '" + pdf + "'");
+        EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
+        EXPECT_EQ(checked.find("WARNING"), std::string::npos) << checked;
+        const std::string page = pdf_reading::pages(pdf).at(0);
+        SCOPED_TRACE(page);
+        const std::string results = pdf_reading::line_with(page, "Results");
+        EXPECT_NE(results.find(c.verdict), std::string::npos) << results;
+        const std::string model = std::string(c.reply).substr(8, 7);
+        EXPECT_NE(pdf_reading::line_with(page, "Measurement Equipment").find("Orvanta " + model + " " + c.version),
+                  std::string::npos);
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, std::string("flicker_sim_pdf_") + c.version));
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Sim.xlsx").string());
 }
 
 // The Korean page narrows column J; Letter and the Japanese option size their own rows.

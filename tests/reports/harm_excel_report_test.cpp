@@ -29,9 +29,12 @@
 #include "platform/platform.h"
 #include "reports/current_range_label.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_table_rows.h"
+#include "testrun/harm_tables.h"
 #include "testrun/harm_test_record.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/testrun/scattered_harm_test.h"
 #include "wizard/eut_details.h"
@@ -136,7 +139,9 @@ protected:
 
     // Stores test n as a finished run leaves it: windows of every phase, sums, maxima, limits and
     // the downloaded results; `fail` puts order 5 of every phase above its limit.
-    static void store_test(int n, int phases, double fundamental, bool fail, bool source_fail = false) {
+    // `rms_ratio` is the input current over the fundamental; `order_7` that order's current.
+    static void store_test(int n, int phases, double fundamental, bool fail, bool source_fail = false,
+                           double rms_ratio = 1.1, double order_7 = 0.0) {
         HarmTestRecord t;
         for (int w = 0; w < 4; ++w) {
             for (int p = 0; p < phases; ++p) {
@@ -145,7 +150,7 @@ protected:
                 s.time_ms = 1000u * static_cast<unsigned>(w);
                 s.values[HV_FREQUENCY] = 50.0;
                 s.values[HV_VOLTAGE_RMS] = 230.0;
-                s.values[HV_CURRENT_RMS] = fundamental * 1.1;
+                s.values[HV_CURRENT_RMS] = fundamental * rms_ratio;
                 s.values[HV_ACTIVE_POWER] = 230.0 * fundamental * 0.9;
                 s.values[HV_POWER_FACTOR] = 0.9;
                 s.values[HV_VOLTAGE_CREST] = 1.41;
@@ -153,6 +158,7 @@ protected:
                 s.values[harm_order_value(1)] = fundamental;
                 s.values[harm_order_value(3)] = 0.3 * fundamental;
                 s.values[harm_order_value(kFailingOrder)] = fail ? 0.5 : 0.05;
+                s.values[harm_order_value(7)] = order_7;
                 t.records.push_back(s);
                 for (int v = 0; v < HARM_VALUE_COUNT; ++v) {
                     t.sum[p].values[v] += s.values[v];
@@ -419,9 +425,115 @@ TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThe
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Series_ph2.xlsx").string());
 }
 
+// A number as the repeatability tables print it, with its engineering prefix and its "*".
+double shown_amps(std::string t) {
+    while (!t.empty() && (t.back() == '*' || t.back() == 'A')) t.pop_back();
+    double scale = 1.0;
+    if (!t.empty() && (t.back() == 'm' || t.back() == 'u')) {
+        scale = t.back() == 'm' ? 1e-3 : 1e-6;
+        t.pop_back();
+    }
+    return std::stod(t) * scale;
+}
+
+// The text of a workbook cell: "s '7.985m*'" gives 7.985m*, "n 0.0025" gives 0.0025.
+std::string cell_text(const std::string& line) {
+    const std::size_t value = line.find(' ', line.find('!')) + 1;
+    const std::size_t end = line.find(" fmt=");
+    std::string t = line.substr(value + 2, end == std::string::npos ? std::string::npos : end - value - 2);
+    if (!t.empty() && t.front() == '\'') t = t.substr(1, t.find_last_of('\'') - 1);
+    return t.substr(0, t.find(' '));
+}
+
+// Two tests of a load whose input current is three times its fundamental, as a rectifier's is.
+// The window, the PDF and the workbook lift each average to 5 mA or 0.6 % of the input current of
+// the test that holds it, so both reports show the same row for every order, and the shown
+// averages of a compared order subtract to its difference.
+TEST_F(HarmExcelReportTest, TheWindowThePdfAndTheWorkbookOfASeriesShowTheSameRepeatabilityRows) {
+    const double fundamental[2] = {1.331, 1.326}, ratio = 3.17, order_7[2] = {0.012, 0.04};
+    for (int n = 1; n <= 2; ++n) {
+        store_test(n, 1, fundamental[n - 1], false, false, ratio, order_7[n - 1]);
+        g_harm_live_test.start_time = 60000u * static_cast<unsigned>(n);  // two runs, not one
+        harm_cache_save_test();
+    }
+    harm_repeatability_update();
+    const auto lines = export_phase(options("Series.xlsx"), 0, "Series_ph1.xlsx");
+    ExportJob job;
+    std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Series.pdf").c_str());
+    harm_export_pdf(&job, TestDate{5, 7, 9, 14, 8, 123, 0, 0, 0}, ExportOptions{}, nullptr, 0);
+    EXPECT_EQ(export_outcome_failure(), "");
+    const std::string pdf = (dir_ / "Series_ph1.pdf").string();
+    const std::string checked = pdf_reading::run("qpdf --check '" + pdf + "'");
+    EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
+    EXPECT_EQ(checked.find("WARNING"), std::string::npos) << checked;
+    const std::vector<std::string> pages = pdf_reading::pages(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    const std::string& page = pages[1];
+    ASSERT_NE(page.find("Repeatability Harmonics Data"), std::string::npos) << page;
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "harm_pdf_repeatability_floors"));
+    // The window's Difference rows of the series.
+    harm_difference_rows();
+    ASSERT_EQ(harm_table_rows().size(), static_cast<std::size_t>(HARM_ORDERS - 1));
+
+    const std::string P = "Repeatability Results";
+    int floored = 0, compared = 0;
+    for (int n = 2; n <= HARM_ORDERS; ++n) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        std::istringstream pdf_row(pdf_reading::numbered_row(page, n));
+        std::string cells[8];
+        for (std::string& c : cells) pdf_row >> c;
+        ASSERT_FALSE(cells[7].empty()) << page;
+        const std::string row = std::to_string(12 + n);
+        std::string workbook[8];
+        const char* columns[8] = {"A", "B", "D", "E", "G", "H", "J", "L"};
+        for (int k = 0; k < 8; ++k) workbook[k] = cell_text(cell(lines, P, columns[k] + row));
+        for (int k : {1, 3}) {
+            std::string shown = cells[k];
+            shown.erase(shown.find('A'), 1);
+            EXPECT_EQ(shown, workbook[k]) << "the same average, or the same floor";
+            if (shown.back() == '*') {
+                ++floored;
+                // The floor of the test it stands in for: 0.6 % of its input current.
+                const int test = std::stoi(cells[k + 1]);
+                EXPECT_NEAR(shown_amps(shown), 0.006 * ratio * fundamental[test - 1], 5e-7);
+            }
+        }
+        EXPECT_EQ(cells[2], workbook[2]);
+        EXPECT_EQ(cells[4], workbook[4]);
+        EXPECT_NEAR(shown_amps(cells[5]), std::stod(workbook[5]), 1e-5) << "allowance";
+        EXPECT_NEAR(shown_amps(cells[6]), std::stod(workbook[6]), 1e-5) << "difference";
+        EXPECT_EQ(cells[7], workbook[7]);
+        // The window: n, phase, lowest with its mark, test, highest with its mark, test,
+        // allowance, difference, status.
+        std::istringstream window_row(harm_table_rows().row(static_cast<std::size_t>(n - 2)));
+        std::vector<std::string> window;
+        for (std::string field; std::getline(window_row, field, '\t');) window.push_back(field);
+        ASSERT_EQ(window.size(), 9u);
+        for (const auto& [shown, at] : {std::pair{cells[1], 2}, std::pair{cells[3], 4}}) {
+            EXPECT_NEAR(std::stod(window[at]), shown_amps(shown), 1e-6) << "the window's extreme";
+            EXPECT_EQ(window[at].back() == '*', shown.back() == '*');
+        }
+        EXPECT_EQ(window[3], cells[2]);
+        EXPECT_EQ(window[5], cells[4]);
+        EXPECT_NEAR(std::stod(window[6]), shown_amps(cells[5]), 1e-5);
+        EXPECT_NEAR(std::stod(window[7]), shown_amps(cells[6]), 1e-5);
+        EXPECT_EQ(window[8], cells[7]);
+        if (cells[7] == "N/A") {
+            EXPECT_EQ(std::stod(workbook[6]), 0.0);
+            continue;
+        }
+        ++compared;
+        EXPECT_NEAR(shown_amps(cells[3]) - shown_amps(cells[1]), shown_amps(cells[6]), 2e-6);
+    }
+    EXPECT_GT(floored, 0);
+    EXPECT_EQ(compared, 3) << "orders 3, 5 and 7 stand above their floors";
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Series_ph1.xlsx").string());
+}
+
 // A long three-phase series whose values scatter as a real load's do: each phase's workbook and
 // graphs, cell by cell and byte by byte, are what they were before the summaries were gathered
-// in one pass (the digests were taken then).
+// in one pass (the digests were taken then, and again when the repeatability floors came to be
+// taken from the input current: only the floored averages of that page changed).
 TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
     g_test_kind = KIND_HARM_2014_3PH;
     g_harmonics_settings.Class = 1;
