@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,32 +26,7 @@ namespace fs = std::filesystem;
 constexpr TestDate kVerdictDate = {5, 7, 9, 14, 8, 123, 0, 0, 0};
 constexpr double kBorder = 30.0, kValueRule = 155.0;
 
-struct WordBox {
-    std::string text;
-    double x0, y0, x1, y1;  // from the page's top left corner
-};
-
-// Each page's words with their boxes, as poppler lays them out.
-std::vector<std::vector<WordBox>> page_words(const std::string& path, double& width, double& height) {
-    const std::string html = pdf_reading::run("pdftotext -bbox '" + path + "' -", false);
-    std::vector<std::vector<WordBox>> pages;
-    const std::regex page_re(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
-    const std::regex word_re(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::istringstream lines(html);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, page_re)) {
-            width = std::stod(m[1]);
-            height = std::stod(m[2]);
-            pages.emplace_back();
-        } else if (std::regex_search(line, m, word_re) && !pages.empty()) {
-            std::string word = m[5];
-            for (std::size_t at; (at = word.find("&amp;")) != std::string::npos;) word.replace(at, 5, "&");
-            pages.back().push_back({word, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-        }
-    }
-    return pages;
-}
+using pdf_reading::WordBox;
 
 // The words of a text, as pdftotext parts them.
 std::vector<std::string> words_of(const std::string& text) {
@@ -112,13 +86,13 @@ protected:
         const std::string checked = pdf_reading::run("qpdf --check '" + path + "'");
         EXPECT_NE(checked.find("No syntax or stream encoding errors found"), std::string::npos) << checked;
         EXPECT_EQ(checked.find("WARNING"), std::string::npos) << checked;
-        double width = 0, height = 0;
-        const auto pages = page_words(path, width, height);
+        const auto pages = pdf_reading::page_words(path);
         ASSERT_EQ(pages.size(), verdicts.size()) << path;
         for (std::size_t p = 0; p < pages.size(); ++p) {
             SCOPED_TRACE(verdicts[p]);
+            const double width = pages[p].width, height = pages[p].height;
             std::vector<std::string> shown;
-            for (const WordBox& w : pages[p]) {
+            for (const WordBox& w : pages[p].words) {
                 if (w.y1 < height - kBorder - band || w.text == "Results") continue;
                 shown.push_back(w.text);
                 EXPECT_GE(w.x0, kValueRule) << w.text;
@@ -131,9 +105,11 @@ protected:
         const auto longest = std::max_element(verdicts.begin(), verdicts.end(),
                                               [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
         EXPECT_TRUE(pdf_reading::render_page_to_look_at(path, static_cast<int>(longest - verdicts.begin()) + 1, picture));
-        for (std::size_t p = 0; p < verdicts.size(); ++p)
-            if (verdicts[p].find('\n') != std::string::npos)
+        for (std::size_t p = 0; p < verdicts.size(); ++p) {
+            if (verdicts[p].find('\n') != std::string::npos) {
                 EXPECT_TRUE(pdf_reading::render_page_to_look_at(path, static_cast<int>(p) + 1, picture + "_line_feed"));
+            }
+        }
     }
 
     fs::path dir_;

@@ -41,6 +41,40 @@ inline std::string complaints(const std::string& path) {
     return said;
 }
 
+// A word as poppler places it on its page, its box from the page's top left corner.
+struct WordBox {
+    std::string text;
+    double x0, y0, x1, y1;
+};
+
+struct PageWords {
+    double width = 0, height = 0;
+    std::vector<WordBox> words;
+};
+
+// Every page's words with their boxes, page 1 first.
+inline std::vector<PageWords> page_words(const std::string& path) {
+    const std::string html = run("pdftotext -bbox '" + path + "' -", false);
+    std::vector<PageWords> pages;
+    const std::regex page_re(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+    const std::regex word_re(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (std::size_t start = 0; start < html.size();) {
+        std::size_t end = html.find('\n', start);
+        if (end == std::string::npos) end = html.size();
+        const std::string line = html.substr(start, end - start);
+        start = end + 1;
+        std::smatch m;
+        if (std::regex_search(line, m, page_re)) {
+            pages.push_back({std::stod(m[1]), std::stod(m[2]), {}});
+        } else if (std::regex_search(line, m, word_re) && !pages.empty()) {
+            std::string word = m[5];
+            for (std::size_t at; (at = word.find("&amp;")) != std::string::npos;) word.replace(at, 5, "&");
+            pages.back().words.push_back({word, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+        }
+    }
+    return pages;
+}
+
 // Each page's text in reading layout, page 1 first. Poppler's warnings about a document are no
 // page's text.
 inline std::vector<std::string> pages(const std::string& path) {

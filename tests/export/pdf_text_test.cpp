@@ -32,18 +32,10 @@ std::string file_bytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct WordBox {
-    double x0, y0, x1, y1;
-    std::string word;
-};
-
 // Every word pdftotext finds, with its box (y from the top of the page).
-std::vector<WordBox> word_boxes(const std::string& path) {
-    const std::string html = pdf_reading::run("pdftotext -bbox '" + path + "' -", false);
-    const std::regex box(R"re(xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)<)re");
-    std::vector<WordBox> out;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), box); it != std::sregex_iterator(); ++it)
-        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+std::vector<pdf_reading::WordBox> word_boxes(const std::string& path) {
+    std::vector<pdf_reading::WordBox> out;
+    for (const auto& page : pdf_reading::page_words(path)) out.insert(out.end(), page.words.begin(), page.words.end());
     return out;
 }
 
@@ -187,13 +179,13 @@ TEST_F(PdfTextTest, WidthsAreTheDrawingFacesSoTextsAlignAndWrapInTheirBoxes) {
     EXPECT_GE(chinese, 3);
 
     const double page_height = 841.89;
-    std::vector<WordBox> cyrillic_words, chinese_words;
-    for (const WordBox& w : word_boxes(path)) {
-        if (w.word == greek) {
+    std::vector<pdf_reading::WordBox> cyrillic_words, chinese_words;
+    for (const pdf_reading::WordBox& w : word_boxes(path)) {
+        if (w.text == greek) {
             EXPECT_NEAR(w.x1, 450, 1.0);
             EXPECT_NEAR(w.x1 - w.x0, greek_width, 1.0);
         }
-        if (w.word == "東京電機") {
+        if (w.text == "東京電機") {
             EXPECT_NEAR((w.x0 + w.x1) / 2, 300, 1.0);
         }
         if (page_height - w.y1 < 690 && page_height - w.y1 > 600) cyrillic_words.push_back(w);
@@ -202,12 +194,12 @@ TEST_F(PdfTextTest, WidthsAreTheDrawingFacesSoTextsAlignAndWrapInTheirBoxes) {
     ASSERT_FALSE(cyrillic_words.empty());
     ASSERT_FALSE(chinese_words.empty());
     for (const auto* words : {&cyrillic_words, &chinese_words})
-        for (const WordBox& w : *words) {
-            EXPECT_GE(w.x0, 199.5) << w.word;
-            EXPECT_LE(w.x1, 300.5) << w.word;
+        for (const pdf_reading::WordBox& w : *words) {
+            EXPECT_GE(w.x0, 199.5) << w.text;
+            EXPECT_LE(w.x1, 300.5) << w.text;
         }
     std::string chinese_read;
-    for (const WordBox& w : chinese_words) chinese_read += w.word;
+    for (const pdf_reading::WordBox& w : chinese_words) chinese_read += w.text;
     EXPECT_EQ(chinese_read, "負荷試験完了負荷試験完了負荷試験完了") << "no letter lost at the breaks";
 }
 
