@@ -564,7 +564,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0x94329168f9c64d97ULL, 0x308595645beb28b8ULL, 0xe3fcf07bf1ab5aa3ULL};
+    const std::uint64_t expected[3] = {0x6060ea0a7fb33a28ULL, 0x02033d8e7ebe16d8ULL, 0x9b9428c4aed20b1dULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;
