@@ -229,9 +229,15 @@ protected:
         const auto pages = pdf_reading::pages((out_ / (name + "_ph1.pdf")).string());
         EXPECT_GE(pages.size(), 2u) << name;
         if (pages.size() >= 2) {
-            // The verdict stands last on the page, below an inrush result's "Phase1:" line.
+            // The verdict stands last on the page, below an inrush result's "Phase1:" line, on as
+            // many lines as its box needs.
             const std::size_t verdict = pages[0].rfind("Phase1:");
-            s.pdf.push_back(pdf_reading::line_with(pages[0].substr(verdict == std::string::npos ? 0 : verdict), "Phase1:"));
+            std::string words;
+            if (verdict != std::string::npos) {
+                std::istringstream in(pages[0].substr(verdict));
+                for (std::string word; in >> word;) words += (words.empty() ? "" : " ") + word;
+            }
+            s.pdf.push_back(words);
             for (const char* label : {"D max", "T max", "DC max"}) s.pdf.push_back(pdf_reading::line_with(pages[0], label));
             for (int n = 1; n <= g_flicker_settings.PLT; ++n) s.pdf.push_back(pdf_reading::numbered_row(pages[1], n));
         }
