@@ -1,7 +1,6 @@
 // The DC dips window's commands: the page buttons, the editing of the set-up rows, the
 // Schedule's buttons, the export, and the run of one row as three events with pauses.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -87,23 +86,6 @@ void trigger(HWND window) {
 
 constexpr long long kMinPauseMs = DCDIPS_MIN_PAUSE_S * 1000LL;
 
-// A typed pause in milliseconds, rounded as the timer takes it; none for letters. Pauses beyond
-// the timer's reach are taken as its longest.
-std::optional<int> typed_pause_ms(const std::string& text) {
-    const std::optional<double> seconds = typed_number(text, "s");
-    if (!seconds) return std::nullopt;
-    const double ms = std::clamp(*seconds * 1000.0, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
-    return static_cast<int>(std::llround(ms));
-}
-
-// Whole seconds as "12", a fraction to the millisecond as "12.7".
-std::string pause_text(int ms) {
-    if (ms % 1000 == 0) return dips_printf("%d", ms / 1000);
-    std::string text = dips_printf("%.3f", ms / 1000.0);
-    while (text.back() == '0') text.pop_back();
-    return text;
-}
-
 // The pause edit's seconds, played to the millisecond as typed: 12.7 s is 12700 ms. A pause below
 // the smallest, or letters, gets the message when checked (Begin Test); unchecked, between the
 // events, letters keep the pause there was and a short pause takes the smallest. Either way the
@@ -116,7 +98,7 @@ bool read_pause(HWND window, bool checked) {
         message(window, dips_printf("The pause between tests must be at least %d seconds", DCDIPS_MIN_PAUSE_S),
                 "Invalid pause time", MB_OK);
     if (!refused) g_dcdips_pause_ms = static_cast<int>(std::max<long long>(*ms, kMinPauseMs));
-    if (typed_number(typed, "s") != g_dcdips_pause_ms / 1000.0) set_text(18572, pause_text(g_dcdips_pause_ms));
+    set_text(18572, pause_shown(typed, g_dcdips_pause_ms));
     return !refused;
 }
 

@@ -53,16 +53,21 @@ void font_of(HWND dialog, int id, int font) {
 // ---- Run All Settings (215)
 
 constexpr int kPauseEdits[3] = {1334, 1337, 1340};
+constexpr const DipsPauseRule* kPauseRules[3] = {&kPauseBetweenEvents, &kPauseBetweenPhases, &kPauseBetweenTests};
 constexpr int kSoundBoxes[5] = {1343, 1344, 1345, 1346, 1347};
+
+std::int32_t* pause_fields(RunAllSettings& s, int i) {
+    std::int32_t* fields[3] = {&s.pause_between_events_ms, &s.pause_between_phases_ms, &s.pause_between_tests_ms};
+    return fields[i];
+}
 
 void run_all_open(HWND dialog) {
     for (int id = 1331; id <= 1352; ++id) font_of(dialog, id, 0);
     for (int id : {1, 2}) font_of(dialog, id, 0);
     font_of(dialog, 1331, 5);
     font_of(dialog, 1348, 1);
-    const RunAllSettings& s = g_run_all_settings;
-    const int pauses[3] = {s.pause_between_events_s, s.pause_between_phases_s, s.pause_between_tests_s};
-    for (int i = 0; i < 3; ++i) set_item(dialog, kPauseEdits[i], std::to_string(pauses[i]));
+    RunAllSettings& s = g_run_all_settings;
+    for (int i = 0; i < 3; ++i) set_item(dialog, kPauseEdits[i], dips_ui::pause_text(*pause_fields(s, i)));
     const bool sounds[5] = {s.sound_event_start, s.sound_event_end, s.sound_test_end, s.sound_sequence_change,
                             s.sound_configuration_change};
     for (int i = 0; i < 5; ++i) CheckDlgButton(dialog, kSoundBoxes[i], sounds[i] ? BST_CHECKED : BST_UNCHECKED);
@@ -71,27 +76,26 @@ void run_all_open(HWND dialog) {
 }
 
 void run_all_begin(HWND dialog) {
-    // Letters are no pause: they get the range message (-1 is outside every range).
+    // Each pause is played as typed, to the millisecond; letters are no pause.
+    std::string typed[3];
     int pauses[3];
-    for (int i = 0; i < 3; ++i) pauses[i] = dips_ui::whole_seconds(item_text(dialog, kPauseEdits[i])).value_or(-1);
-    const char* refusal = nullptr;
-    if (pauses[0] < 10 || pauses[0] > 60) refusal = "Pause Between Events must be between 10 and 60 seconds";
-    else if (pauses[1] < 0 || pauses[1] > 60) refusal = "Pause Between Phases must be between 0 and 60 seconds";
-    else if (pauses[2] < 1 || pauses[2] > 60) refusal = "Pause Between Tests must be between 1 and 60 seconds";
-    if (refusal) {
-        MessageBoxA(dialog, refusal, "", MB_OK);
-        return;
+    for (int i = 0; i < 3; ++i) {
+        typed[i] = item_text(dialog, kPauseEdits[i], 127);
+        const std::optional<int> ms = dips_pause_ms(typed[i], *kPauseRules[i]);
+        if (!ms) {
+            MessageBoxA(dialog, kPauseRules[i]->refusal, "", MB_OK);
+            return;
+        }
+        pauses[i] = *ms;
     }
     RunAllSettings& s = g_run_all_settings;
-    s.pause_between_events_s = pauses[0];
-    s.pause_between_phases_s = pauses[1];
-    s.pause_between_tests_s = pauses[2];
+    for (int i = 0; i < 3; ++i) *pause_fields(s, i) = pauses[i];
     bool* flags[5] = {&s.sound_event_start, &s.sound_event_end, &s.sound_test_end, &s.sound_sequence_change,
                       &s.sound_configuration_change};
     for (int i = 0; i < 5; ++i) *flags[i] = ticked(dialog, kSoundBoxes[i]);
     dips_run_all_prepare();
-    dips_ui::set_text(18276, item_text(dialog, 1334, 127));
-    dips_ui::set_text(18279, item_text(dialog, 1337, 127));
+    dips_ui::set_text(18276, dips_ui::pause_shown(typed[0], pauses[0]));
+    dips_ui::set_text(18279, dips_ui::pause_shown(typed[1], pauses[1]));
     dips_output_on();
     // Events are played only on an output confirmed on: without it the run waits for Start Source.
     g_dips_run_all = source_ready_for_run();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/dates.h"
@@ -39,8 +40,6 @@ void arm(HWND window, double ms) {
     g_dips_timer = timer_oneshot_add_progress(timer_oneshot_service(), ms, window, DIPS_CMD_PHASE_EXPIRED, window,
                                               DIPS_CMD_PROGRESS, true, false);
 }
-
-void arm_seconds(HWND window, int seconds) { arm(window, seconds * 1000.0); }
 
 void play(bool wanted, int sound) {
     if (g_dips_run_all && wanted) PlaySoundA(MAKEINTRESOURCEA(sound), g_hinstance, SND_RESOURCE | SND_ASYNC);
@@ -141,7 +140,7 @@ void run_all_event_complete() {
     if (dips_next_pending_event(c, g_dips_event_index) >= 0) {
         reset_phase_step();
         play(g_run_all_settings.sound_test_end, resources::ids::sound_test_end);
-        arm_seconds(ui_dips_window(), g_run_all_settings.pause_between_tests_s);
+        arm(ui_dips_window(), g_run_all_settings.pause_between_tests_ms);
     } else {
         const int next = dips_next_pending_config(g_dips_config_index);
         play(g_run_all_settings.sound_configuration_change,
@@ -182,7 +181,7 @@ void on_phase_expired(HWND window, LPARAM entry) {
     case 1:
         dips_run_begins();
         if (g_dips_run_all && !program_source(window)) return;
-        arm_seconds(window, g_run_all_settings.pause_between_events_s);
+        arm(window, g_run_all_settings.pause_between_events_ms);
         g_dips_run_state = 2;
         break;
     case 2:
@@ -194,13 +193,13 @@ void on_phase_expired(HWND window, LPARAM entry) {
     case 3:
     case 5:
         play(g_run_all_settings.sound_event_end, resources::ids::sound_event_end);
-        arm_seconds(window, g_run_all_settings.pause_between_events_s);
+        arm(window, g_run_all_settings.pause_between_events_ms);
         g_dips_run_state = state + 1;
         break;
     case 7:
         if (g_dips_three_phase && dips_is_dip(dips_current_event().type) &&
             g_dips_phase_step < dips_last_phase_step(c)) {
-            arm_seconds(window, g_run_all_settings.pause_between_phases_s);
+            arm(window, g_run_all_settings.pause_between_phases_ms);
             g_dips_run_state = 8;
             break;
         }
@@ -214,7 +213,7 @@ void on_phase_expired(HWND window, LPARAM entry) {
     case 8:
         ++g_dips_phase_step;
         if (!program_source(window)) return;
-        arm_seconds(window, g_run_all_settings.pause_between_events_s);
+        arm(window, g_run_all_settings.pause_between_events_ms);
         g_dips_run_state = 2;
         break;
     case 9:
@@ -258,35 +257,39 @@ void on_progress(HWND window, LPARAM lparam) {
     refresh(false);
 }
 
-// A pause box's whole seconds; letters give -1, which every pause range refuses.
-int read_pause(int id) { return whole_seconds(text_of(id, 127)).value_or(-1); }
+// A page's pause box read for a start by hand: within its bounds it is stored in `pause` and
+// the box shows the pause the run takes; refused, it says so and gives way to the pause stored.
+bool take_page_pause(HWND window, int id, const DipsPauseRule& rule, std::int32_t& pause) {
+    const std::string typed = text_of(id, 127);
+    const std::optional<int> ms = dips_pause_ms(typed, rule);
+    if (!ms) {
+        message(window, rule.refusal, "", MB_OK);
+        set_text(id, pause_text(pause));
+        return false;
+    }
+    pause = *ms;
+    set_text(id, pause_shown(typed, pause));
+    return true;
+}
 
 LRESULT on_run_button(HWND window) {
     const int state = g_dips_run_state;
     if (state == 1 && refuse_play_without_output()) return 0;
     if (state == 1) {
         if (!g_dips_run_all) {
-            const int events = read_pause(18276);
-            const int phases = read_pause(18279);
-            // A refused pause gives way in its box to the one the run would take.
-            if (events < 10 || events > 60) {
-                message(window, "Pause Between Events must be between 10 and 60 seconds", "", MB_OK);
-                set_text(18276, std::to_string(g_run_all_settings.pause_between_events_s));
-                return 1;
-            }
-            if (phases < 0 || phases > 60) {
-                message(window, "Pause Between Phases must be between 0 and 60 seconds", "", MB_OK);
-                set_text(18279, std::to_string(g_run_all_settings.pause_between_phases_s));
-                return 1;
-            }
-            g_run_all_settings.pause_between_events_s = events;
-            g_run_all_settings.pause_between_phases_s = phases;
+            // Both are checked before either is stored.
+            std::int32_t events = g_run_all_settings.pause_between_events_ms;
+            std::int32_t phases = g_run_all_settings.pause_between_phases_ms;
+            if (!take_page_pause(window, 18276, kPauseBetweenEvents, events)) return 1;
+            if (!take_page_pause(window, 18279, kPauseBetweenPhases, phases)) return 1;
+            g_run_all_settings.pause_between_events_ms = events;
+            g_run_all_settings.pause_between_phases_ms = phases;
         }
         dips_run_begins();
         if (!program_source(window)) return 0;
         g_dips_run_state = 2;
         // The first pause is armed here, on the window's thread, so Cancel always finds it.
-        arm_seconds(window, g_run_all_settings.pause_between_events_s);
+        arm(window, g_run_all_settings.pause_between_events_ms);
         refresh(false);
         return 0;
     }
@@ -433,6 +436,12 @@ void run_all(HWND window) {
 }
 
 }  // namespace
+
+std::optional<int> dips_pause_ms(const std::string& typed, const DipsPauseRule& rule) {
+    const std::optional<int> ms = typed_pause_ms(typed);
+    if (!ms || *ms < rule.min_s * 1000 || *ms > rule.max_s * 1000) return std::nullopt;
+    return ms;
+}
 
 void dips_stop_timer() {
     if (g_dips_timer != 0) timer_oneshot_remove(timer_oneshot_service(), g_dips_timer);

@@ -28,8 +28,9 @@ std::string key_name(SequenceKey key, int n) {
 }
 
 
-bool half_cycle_steps(double cycles) {
-    return cycles >= 0.5 && cycles <= kSequenceCyclesMax && std::fabs(cycles * 2 - std::round(cycles * 2)) < 1e-9;
+// The source plays durations and a variation's pause in whole half cycles.
+bool half_cycle_steps(double cycles, double least) {
+    return cycles >= least && cycles <= kSequenceCyclesMax && std::fabs(cycles * 2 - std::round(cycles * 2)) < 1e-9;
 }
 
 // Written so that a value that is not a number fails each range too.
@@ -84,7 +85,10 @@ bool read_row(const std::string& name, const IniSection& section, int n, int pas
     const std::string angle = read_key(SequenceKey::angle, "0.0");
     r.cycles_50 = ini_number(cycles_50);
     r.cycles_60 = ini_number(cycles_60);
+    // A pause between half cycles, which the dialog refuses, reads from an older file as the
+    // whole half cycles the source held it for.
     r.pause = ini_number(pause);
+    if (r.pause >= 0) r.pause = std::floor(r.pause * 2) / 2;
     r.angle = ini_number(angle);
     if (const auto fault = sequence_row_fault(r, n)) {
         const std::string* values[kKeysPerRow] = {&type_text, &level, &cycles_50, &cycles_60, &pause, &angle};
@@ -121,14 +125,15 @@ std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) 
                                                : "Test %d is invalid, Test Level must be between 0.0%% and 99.9%%",
                                            n)};
     for (const auto& [key, cycles] : {std::pair{SequenceKey::cycles_50, r.cycles_50}, {SequenceKey::cycles_60, r.cycles_60}}) {
-        if (half_cycle_steps(cycles)) continue;
+        if (half_cycle_steps(cycles, 0.5)) continue;
         return SequenceRowFault{key, fault_text("Test %d is invalid, Test duration must be between 0.5 and %0.0f cycles, in "
                                                 "half-cycle steps",
                                                 n, kSequenceCyclesMax)};
     }
-    if (!(r.pause >= 0 && r.pause <= kSequenceCyclesMax))
-        return SequenceRowFault{SequenceKey::pause,
-                                fault_text("Test %d is invalid, Pause must be between 0 and %0.0f cycles", n, kSequenceCyclesMax)};
+    if (!half_cycle_steps(r.pause, 0.0))
+        return SequenceRowFault{SequenceKey::pause, fault_text("Test %d is invalid, Pause must be between 0 and %0.0f cycles, "
+                                                               "in half-cycle steps",
+                                                               n, kSequenceCyclesMax)};
     if (!within(r.angle, 0, 180))
         return SequenceRowFault{
             SequenceKey::angle,

@@ -68,10 +68,22 @@ int message(HWND owner, const std::string& text, const char* title, UINT flags) 
     return MessageBoxA(owner, text.c_str(), title, flags);
 }
 
-std::optional<int> whole_seconds(const std::string& text) {
-    const std::optional<double> value = typed_number(text, "s");
-    if (!value || *value <= INT_MIN || *value >= INT_MAX) return std::nullopt;
-    return static_cast<int>(std::trunc(*value));
+std::optional<int> typed_pause_ms(const std::string& text) {
+    const std::optional<double> seconds = typed_number(text, "s");
+    if (!seconds) return std::nullopt;
+    const double ms = std::clamp(*seconds * 1000.0, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX));
+    return static_cast<int>(std::llround(ms));
+}
+
+std::string pause_text(int ms) {
+    if (ms % 1000 == 0) return dips_printf("%d", ms / 1000);
+    std::string text = dips_printf("%.3f", ms / 1000.0);
+    while (text.back() == '0') text.pop_back();
+    return text;
+}
+
+std::string pause_shown(const std::string& typed, int ms) {
+    return typed_number(typed, "s") == ms / 1000.0 ? typed : pause_text(ms);
 }
 
 }  // namespace dips_ui

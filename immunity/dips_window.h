@@ -24,10 +24,11 @@ inline constexpr int DIPS_RUN_ALL_DIALOG = 215;
 
 enum DipsPage : int { DIPS_PAGE_OVERVIEW = 0, DIPS_PAGE_CONFIGURE = 1, DIPS_PAGE_SCHEDULE = 2, DIPS_PAGE_SEQUENCE = 3 };
 
+// The pauses are kept in milliseconds, so a pause typed with a fraction is played as typed.
 struct RunAllSettings {
-    std::int32_t pause_between_events_s = 10;
-    std::int32_t pause_between_phases_s = 5;
-    std::int32_t pause_between_tests_s = 5;
+    std::int32_t pause_between_events_ms = 10000;
+    std::int32_t pause_between_phases_ms = 5000;
+    std::int32_t pause_between_tests_ms = 5000;
     bool sound_event_start = true;
     bool sound_event_end = true;
     bool sound_test_end = true;

@@ -18,10 +18,29 @@ bool checked(int id);
 void check(int id, bool on);
 bool source_connected();
 int message(HWND owner, const std::string& text, const char* title, UINT flags);
-// A typed number of seconds, with or without its "s", cut to whole seconds; nothing for letters
-// or an empty field.
-std::optional<int> whole_seconds(const std::string& text);
+// A pause typed in seconds, with or without its "s", in milliseconds as the timer plays it
+// (12.7 is 12700); nothing for letters or an empty field. Pauses beyond the timer's reach are
+// taken as its longest.
+std::optional<int> typed_pause_ms(const std::string& text);
+// A pause as its box shows it: whole seconds as "12", a fraction to the millisecond as "12.7".
+std::string pause_text(int ms);
+// What a pause box shows of the pause a run takes: the text typed while it reads as that pause,
+// else the pause itself, so a box never shows a pause refused, raised or rounded.
+std::string pause_shown(const std::string& typed, int ms);
 }  // namespace dips_ui
+
+// The pauses of a run, their bounds in seconds and the message that refuses a pause outside them.
+struct DipsPauseRule {
+    int min_s;
+    int max_s;
+    const char* refusal;
+};
+inline constexpr DipsPauseRule kPauseBetweenEvents{10, 60, "Pause Between Events must be between 10 and 60 seconds"};
+inline constexpr DipsPauseRule kPauseBetweenPhases{0, 60, "Pause Between Phases must be between 0 and 60 seconds"};
+inline constexpr DipsPauseRule kPauseBetweenTests{1, 60, "Pause Between Tests must be between 1 and 60 seconds"};
+// A typed pause within its bounds, in milliseconds as it is played; nothing for one outside them
+// or for letters.
+std::optional<int> dips_pause_ms(const std::string& typed, const DipsPauseRule& rule);
 
 void dips_close(HWND window);
 // Removes the pending timed phase, if any, and forgets it.

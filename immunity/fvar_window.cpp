@@ -79,9 +79,12 @@ std::optional<std::string> percent_refusal(const char* name, double percent) {
     return dips_printf("The %s Test percent must be between %0.0f%% and %0.0f%%", name, FVAR_MIN_PERCENT, FVAR_MAX_PERCENT);
 }
 
+// The record and the source's ramps hold whole seconds: a fraction is refused, never cut.
 std::optional<std::string> transition_refusal(double seconds) {
-    if (seconds >= FVAR_MIN_TRANSITION_S && seconds < FVAR_MAX_TRANSITION_S + 1.0) return std::nullopt;
-    return dips_printf("The Transition duration must be between %d s and %d s", FVAR_MIN_TRANSITION_S, FVAR_MAX_TRANSITION_S);
+    if (seconds >= FVAR_MIN_TRANSITION_S && seconds <= FVAR_MAX_TRANSITION_S && seconds == std::trunc(seconds))
+        return std::nullopt;
+    return dips_printf("The Transition duration must be a whole number of seconds between %d s and %d s",
+                       FVAR_MIN_TRANSITION_S, FVAR_MAX_TRANSITION_S);
 }
 
 }  // namespace

@@ -123,12 +123,13 @@ bool source_setup_for_run() {
 
 void start_run(HWND window) {
     g_inrush_eval_state = INRUSH_EVAL_RUNNING;
-    // A plain number of whole minutes, its fraction dropped; letters are no duration. Only a
-    // duration that passes its check is kept: the flicker test file and its reports store it.
+    // A plain number of whole minutes, as the analyser and the flicker test file take it: a
+    // fraction is refused, never cut; letters are no duration. Only a duration that passes its
+    // check is kept, since the file and its reports store it.
     const std::optional<double> typed = plain_number(text_of(ID_INRUSH_EVAL_DURATION));
-    const double minutes = typed ? std::trunc(*typed) : 0.0;
-    if (!(minutes >= kInrushEvalMinMinutes && minutes <= kInrushEvalMaxMinutes)) {
-        MessageBoxA(window, "Test duration must be between 1 and 10 minutes", "Invalid Time", MB_OK);
+    const double minutes = typed.value_or(0.0);
+    if (!(minutes >= kInrushEvalMinMinutes && minutes <= kInrushEvalMaxMinutes && minutes == std::trunc(minutes))) {
+        MessageBoxA(window, "Test duration must be a whole number of minutes between 1 and 10", "Invalid Time", MB_OK);
         g_inrush_eval_state = INRUSH_EVAL_IDLE;
         return;
     }

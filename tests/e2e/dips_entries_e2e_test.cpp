@@ -190,8 +190,8 @@ struct PauseEntry {
 const PauseEntry kPauseEntries[] = {
     {"voltage dips", KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window, {18154, 18290, 18236}, 18276, 18291,
      "Pause Between Events must be between 10 and 60 seconds", [] { return g_dips_run_state == 1; },
-     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_s == 12; },
-     [] { return static_cast<int>(g_run_all_settings.pause_between_events_s); }},
+     [] { return g_dips_run_state == 2 && g_run_all_settings.pause_between_events_ms == 12000; },
+     [] { return static_cast<int>(g_run_all_settings.pause_between_events_ms / 1000); }},
     {"DC dips", KIND_DC_DIPS, WIZARD_STEP_DC_DIPS, ui_dcdips_window, {18404, 18587, 18537 + 2}, 18572, 18592,
      "The pause between tests must be at least 10 seconds", [] { return g_dcdips_stage == 1; },
      [] { return g_dcdips_stage == 2 && g_dcdips_pause_ms == 12000; }, [] { return g_dcdips_pause_ms / 1000; }},

@@ -67,6 +67,15 @@ protected:
         return dip_steps(nominal);
     }
 
+    // The Test Sequence page of the first event, the source's output on, waiting for its start.
+    static void first_event_waiting() {
+        press(18154);
+        press(18290);
+        ASSERT_TRUE(g_source_output_on);
+        press(18234 + 2);
+        ASSERT_EQ(g_dips_event_index, 0);
+    }
+
     static double angle_distance(double a, double b) {
         const double d = std::fmod(std::fabs(a - b), 360.0);
         return std::min(d, 360.0 - d);
@@ -132,6 +141,62 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
     }
 }
 
+// A pause typed with a fraction is played as it is shown. Slow enough a scale that the arrival of
+// a start command cannot hide a fraction of 0.7 s.
+constexpr double kFractionScale = 4.0;
+constexpr double kFractionJitterMs = 100.0 * kFractionScale;
+// The timed repetitions of the first two events of the default configuration: 0.5 and 1 cycle.
+constexpr double kFirstRunMs = 110.0, kSecondRunMs = 120.0;
+
+// The Test Sequence page's pause, typed key by key, for an event started by hand: its three dips
+// start the repetition and 12.7 s apart, not 12 s.
+TEST_F(DipsOnBench, APauseWithAFractionIsPlayedAsShown) {
+    ImmunityOnBench::start_bench("TQA02", kFractionScale);
+    open(KIND_DIPS_2004);
+    ASSERT_NO_FATAL_FAILURE(first_event_waiting());
+    type_keys(18276, "12.7");
+    press(18291);
+    ASSERT_EQ(g_dips_run_state, 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(text(18276), "12.7");
+    ASSERT_TRUE(wait_until([] { return g_dips_run_state == 9; })) << "state " << g_dips_run_state;
+    const std::vector<sim::OutputEvent> dips = dip_steps_played(230.0, 3);
+    ASSERT_EQ(dips.size(), 3u) << record_text();
+    for (std::size_t i = 1; i < dips.size(); ++i)
+        EXPECT_GE(dips[i].time_ms - dips[i - 1].time_ms, kFirstRunMs + 12700.0 - kFractionJitterMs) << i;
+}
+
+// Run All's pauses, typed key by key with fractions, are played as typed: 10.7 s before each
+// repetition and 1.7 s between the tests, on the two events left without a verdict.
+TEST_F(DipsOnBench, RunAllPlaysItsPausesWithTheirFractions) {
+    ImmunityOnBench::start_bench("TQA02", kFractionScale);
+    open(KIND_DIPS_2004);
+    for (int event = 2; event < DIPS_EVENT_ROWS; ++event) g_dips_configs[0].verdict[event] = 2;
+    press(18154);
+    with_dialog(
+        "Run All Settings",
+        [](HWND dialog) {
+            type_keys(GetDlgItem(dialog, 1334), "10.7");
+            type_keys(GetDlgItem(dialog, 1340), "1.7");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        },
+        [] { return press(18265); });
+    ASSERT_TRUE(g_dips_run_all);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(text(18276), "10.7");
+    const std::vector<sim::OutputEvent> dips = dip_steps_played(230.0, 6);
+    ASSERT_EQ(dips.size(), 6u) << record_text();
+    for (std::size_t i = 1; i < dips.size(); ++i) {
+        const double gap = dips[i].time_ms - dips[i - 1].time_ms;
+        const double run = i < 3 ? kFirstRunMs : kSecondRunMs;
+        if (i == 3) {
+            EXPECT_GE(gap, kFirstRunMs + 1700.0 + 10700.0 - kFractionJitterMs);  // the pause between tests, then before the first
+        } else {
+            EXPECT_GE(gap, run + 10700.0 - kFractionJitterMs) << i;
+        }
+    }
+}
+
 TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
     start_bench("TQA18");
     open(KIND_DIPS_2004_3PH);
@@ -186,11 +251,7 @@ TEST_F(DipsOnBench, AThreePhaseDipRunsPhaseToPhaseThenPhaseToNeutral) {
 TEST_F(DipsOnBench, TheReportsAreDatedByTheRunTheyReportNotByOneCancelled) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);
-    press(18154);
-    press(18290);
-    ASSERT_TRUE(g_source_output_on);
-    press(18234 + 2);
-    ASSERT_EQ(g_dips_event_index, 0);
+    ASSERT_NO_FATAL_FAILURE(first_event_waiting());
     type_text(18276, "10");
     press(18291);
     ASSERT_EQ(g_dips_run_state, 2);
@@ -360,7 +421,8 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
         {"Type_1=2\nDip_1=nan\n", "Dip_1=nan. Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
         {"Type_1=1\nType_2=3\nDip_2=50.00_1e308\n",
          "Dip_2=50.00_1e308. Test 2 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
-        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n", "Pause_1=1e12. Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
+        {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n",
+         "Pause_1=1e12. Test 1 is invalid, Pause must be between 0 and 100000 cycles, in half-cycle steps"},
         {"Type_1=4\nPhase_1=nan\n",
          "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         {"Type_1=1e308\n", "Type_1=1e308. The type is not a whole number"},
@@ -573,11 +635,14 @@ TEST_F(DipsOnBench, ASavedTestBeyondTheSourceIsRefusedAndNothingReachesTheSource
 // A variation typed as a custom sequence, 70 % to 100 % of 230 V over 10 cycles after 1 cycle
 // held at 70 %: each repetition holds 161 V, ramps from 161 V to 230 V, then holds 230 V for a
 // half cycle where the ramp ends.
+// A variation holds its first level for the pause typed, in whole half cycles, then ramps to its
+// second level.
 TEST_F(DipsOnBench, AVariationRampsFromItsFirstLevelToItsSecond) {
     start_bench("TQA02");
     open(KIND_DIPS_2004);
     configure_class(18168);
     press(18168);
+    boxes.clear();
     with_dialog(
         "Create Sequence",
         [](HWND dialog) {
@@ -588,9 +653,16 @@ TEST_F(DipsOnBench, AVariationRampsFromItsFirstLevelToItsSecond) {
             SetDlgItemTextA(dialog, 20002, "70");
             SetDlgItemTextA(dialog, 20004, "100");
             SetDlgItemTextA(dialog, 20006, "10");
+            // The level is held for whole half cycles: a pause between them is refused, as a
+            // duration is, never cut.
+            type_keys(GetDlgItem(dialog, 20010), "1.3");
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            type_keys(GetDlgItem(dialog, 20010), "1.5");
             SendMessageA(dialog, WM_COMMAND, IDOK, 0);
         },
         [] { return press(18176); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Test 1 is invalid, Pause must be between 0 and 100000 cycles, in half-cycle steps");
     press(18196);
     ASSERT_EQ(text(18101), "Test Overview");
     ASSERT_EQ(g_dips_configs[0].event_count, 1);
@@ -620,7 +692,7 @@ TEST_F(DipsOnBench, AVariationRampsFromItsFirstLevelToItsSecond) {
         const sim::OutputEvent& held = record[i - 1];
         const sim::OutputEvent& end = record[i + 1];
         EXPECT_NEAR(held.volts, 161.0, 0.001) << held.line();
-        EXPECT_NEAR(held.duration_ms, 20.0, 0.01) << held.line();
+        EXPECT_NEAR(held.duration_ms, 30.0, 0.01) << held.line();  // 1.5 cycles at 50 Hz
         EXPECT_NEAR(ramp.volts, 161.0, 0.001) << ramp.line();
         ASSERT_TRUE(ramp.to_volts.has_value()) << ramp.line();
         EXPECT_NEAR(*ramp.to_volts, 230.0, 0.001) << ramp.line();

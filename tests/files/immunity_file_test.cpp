@@ -646,7 +646,7 @@ TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
         {"4-28: an upper limit huge", KIND_FREQ_VAR, testfile_save_fvar, [] { g_fvar_settings.upper_limit = 1e300; },
          as_written, "The Increase Test percent must be between 3% and 50%"},
         {"4-28: no transition", KIND_FREQ_VAR, testfile_save_fvar, [] { g_fvar_settings.transition_s = 0; }, as_written,
-         "The Transition duration must be between 1 s and 3600 s"},
+         "The Transition duration must be a whole number of seconds between 1 s and 3600 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,7 +5,6 @@
 #include "immunity/dcdips_setup.h"
 #include "immunity/dcdips_window.h"
 #include "tests/immunity/dips_window_fixture.h"
-#include "tests/support/typing.h"
 
 namespace dcdips_test {
 
@@ -35,15 +34,6 @@ protected:
         press(id, CBN_SELENDOK);
     }
     static int row_id(int row, int column) { return 18415 + 9 * row + column; }
-
-    // An edit typed over as the engineer does it: the focus in it, its text selected, then the
-    // letters one key at a time.
-    void type_keys(int id, const char* letters) {
-        SetFocus(ui_find_control(id));
-        SendMessageA(ui_find_control(id), EM_SETSEL, 0, -1);
-        typing::type_letters(ui_find_control(id), letters);
-        deliver_posted();
-    }
     // Tab, as the window's accelerator gives it, and what the move of the focus posted.
     void tab() {
         press(DIPS_CMD_FOCUS_NEXT);

@@ -61,6 +61,20 @@ TEST_F(SequencesIni, RowsAreStoredInCyclesAndReadBackGroupedInHalfCycles) {
     EXPECT_STREQ(c.row_label[8], "mixed");
 }
 
+// A pause between half cycles, which the dialog refuses, still reads in a file written before:
+// as the whole half cycles the source has always held it for.
+TEST_F(SequencesIni, AnOlderPauseBetweenHalfCyclesReadsAsPlayed) {
+    std::ofstream(sequences_ini_path()) << "[Older]\nType_1=3\nDip_1=70.00_100.00\nPause_1=1.30\n"
+                                           "[Negative]\nType_1=3\nDip_1=70.00_100.00\nPause_1=-0.30\n";
+    DipsConfig c;
+    std::string refusal;
+    ASSERT_EQ(sequence_read_into("Older", c, refusal), SequenceRead::loaded) << refusal;
+    EXPECT_EQ(c.events[0].pause, 2);
+    EXPECT_DOUBLE_EQ(sequence_row_of(c.events[0]).pause, 1.0);
+    EXPECT_EQ(sequence_read_into("Negative", c, refusal), SequenceRead::refused);
+    EXPECT_NE(refusal.find("Pause_1=-0.30"), std::string::npos) << refusal;
+}
+
 // A refused sequence changes nothing of the configuration it was read into; rows the file
 // leaves out (an unknown type, a variation without its two levels) are no refusal.
 TEST_F(SequencesIni, ARefusedSequenceLeavesTheConfigurationAsItWas) {

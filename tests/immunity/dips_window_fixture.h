@@ -22,6 +22,7 @@
 #include "immunity/dips_window.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "tests/support/isolation.h"
+#include "tests/support/typing.h"
 #include "wizard/test_kinds.h"
 
 namespace dips_test {
@@ -72,6 +73,15 @@ protected:
         return out;
     }
     static void type_text(int id, const char* value) { SetWindowTextA(ui_find_control(id), value); }
+    // An edit typed over as the engineer does it: the focus in it, its text selected, then the
+    // letters one key at a time.
+    static void type_keys(HWND edit, const char* letters) {
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        typing::type_letters(edit, letters);
+        deliver_posted();
+    }
+    static void type_keys(int id, const char* letters) { type_keys(ui_find_control(id), letters); }
 
     // The ids of the other controls shown over any part of control `id` (a group frame round it
     // does not count): a label another one covers cannot be read.

@@ -178,7 +178,6 @@ TEST_F(DipsWindow, ClosingReturnsToTheWizardAndForgetsTheSource) {
 
 TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
     open(KIND_DIPS_2004);
-    const RunAllSettings before = g_run_all_settings;
     struct Case {
         const char *events, *phases, *tests, *message;
     };
@@ -193,6 +192,11 @@ TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
         {"9s", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
         {"10", "x", "1", "Pause Between Phases must be between 0 and 60 seconds"},
         {"10", "0", "", "Pause Between Tests must be between 1 and 60 seconds"},
+        // A fraction is a pause like any other: it is refused only past its bounds.
+        {"9.999", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"60.5", "0", "1", "Pause Between Events must be between 10 and 60 seconds"},
+        {"10", "60.01", "1", "Pause Between Phases must be between 0 and 60 seconds"},
+        {"10", "0", "0.9", "Pause Between Tests must be between 1 and 60 seconds"},
     };
     const INT_PTR result = dialog_driver::run(DIPS_RUN_ALL_DIALOG, run_all_dlgproc, [&](HWND dialog) {
         EXPECT_EQ(dialog_driver::text_of(dialog, 1334), "10");
@@ -214,7 +218,47 @@ TEST_F(DipsWindow, RunAllSettingsRefusesPausesOutOfRange) {
     });
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(g_dips_run_all);
-    EXPECT_EQ(g_run_all_settings.pause_between_tests_s, before.pause_between_tests_s);
+    // Nothing refused was kept: the dialog opens again with the pauses it had.
+    dialog_driver::run(DIPS_RUN_ALL_DIALOG, run_all_dlgproc, [](HWND dialog) {
+        EXPECT_EQ(dialog_driver::text_of(dialog, 1334), "10");
+        EXPECT_EQ(dialog_driver::text_of(dialog, 1337), "5");
+        EXPECT_EQ(dialog_driver::text_of(dialog, 1340), "5");
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+// Pauses typed key by key with fractions are taken as typed: Begin copies the events and phases
+// pauses to the page's boxes, and the dialog opens again with all three as they were typed, not
+// cut to whole seconds. A pause typed to more than the millisecond shows the pause played.
+TEST_F(DipsWindow, RunAllTakesPausesWithTheirFractions) {
+    open(KIND_DIPS_2004_3PH);
+    press(18154);
+    const auto begin_with = [](const char* events, const char* phases, const char* tests) {
+        return dialog_driver::run(DIPS_RUN_ALL_DIALOG, run_all_dlgproc, [=](HWND dialog) {
+            type_keys(GetDlgItem(dialog, 1334), events);
+            type_keys(GetDlgItem(dialog, 1337), phases);
+            type_keys(GetDlgItem(dialog, 1340), tests);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+    };
+    const auto shown_again = [] {
+        std::string shown;
+        dialog_driver::run(DIPS_RUN_ALL_DIALOG, run_all_dlgproc, [&shown](HWND dialog) {
+            for (int id : {1334, 1337, 1340}) shown += dialog_driver::text_of(dialog, id) + " ";
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        return shown;
+    };
+    ASSERT_EQ(begin_with("10.5", "0.25", "1.5"), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(text(18276), "10.5");
+    EXPECT_EQ(text(18279), "0.25");
+    EXPECT_EQ(shown_again(), "10.5 0.25 1.5 ");
+
+    ASSERT_EQ(begin_with("12.0004", "30 s", "2.0"), 1);
+    EXPECT_EQ(text(18276), "12");
+    EXPECT_EQ(text(18279), "30 s");
+    EXPECT_EQ(shown_again(), "12 30 2 ");
 }
 
 // The nominal voltage with its unit is read as every window reads it.
@@ -236,6 +280,7 @@ TEST_F(DipsWindow, TheNominalVoltageIsReadWithItsUnitAsEveryWindowReadsIt) {
 TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
     open(KIND_DIPS_2004);
     const char* const duration = "Test 1 is invalid, Test duration must be between 0.5 and 100000 cycles, in half-cycle steps";
+    const char* const pause = "Test 1 is invalid, Pause must be between 0 and 100000 cycles, in half-cycle steps";
     struct Case {
         int type;  // list index
         const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
@@ -246,7 +291,9 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         {0, "50", "0", "0.4", "12", "0", "0", duration},
         {0, "50", "0", "10.3", "12", "0", "0", duration},
         {0, "50", "0", "10", "1e15", "0", "0", duration},
-        {2, "50", "100", "10", "12", "1e9", "0", "Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
+        {2, "50", "100", "10", "12", "1e9", "0", pause},
+        {2, "50", "100", "10", "12", "1.3", "0", pause},
+        {2, "50", "100", "10", "12", "-0.5", "0", pause},
         {0, "50", "0", "10.5", "12.5", "0", "180",
          "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
         // Letters are no number: each field's own message, never a 0 saved.
@@ -254,7 +301,7 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {0, "50", "0", "ten", "12", "0", "0", duration},
         {0, "50", "0", "10", "", "0", "0", duration},
-        {2, "70", "100", "10", "12", "one", "0", "Test 1 is invalid, Pause must be between 0 and 100000 cycles"},
+        {2, "70", "100", "10", "12", "one", "0", pause},
         {0, "50", "0", "10", "12", "0", "a", "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
     };
     dialog_driver::run(DIPS_SEQUENCE_DIALOG, sequence_dlgproc, [&](HWND dialog) {

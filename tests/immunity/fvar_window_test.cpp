@@ -214,6 +214,7 @@ TEST_F(FvarWindow, ClassPresetsFillTheRecordAtOnceAndOnlyClassXTypes) {
 
 TEST_F(FvarWindow, TheSetupChecksStopAtTheFirstFault) {
     open(KIND_FREQ_VAR);
+    const char* const transition = "Setup Error|The Transition duration must be a whole number of seconds between 1 s and 3600 s";
     struct Case {
         int class_index;
         const char* volts;
@@ -229,19 +230,22 @@ TEST_F(FvarWindow, TheSetupChecksStopAtTheFirstFault) {
         {3, "300.5", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {3, "230", "50.5", "3", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
         {3, "230", "3", "100", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
-        {3, "230", "3", "3", "0", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
-        {3, "230", "3", "3", "-4", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
+        {3, "230", "3", "3", "0", transition},
+        {3, "230", "3", "3", "-4", transition},
         // Letters are no number, neither alone nor after one.
         {3, "abc", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {3, "230 A", "3", "3", "10", "Setup Error|Invalid Nominal Voltage, Set a voltage between 0.0V and 300.0V"},
         {3, "230", "4x", "3", "10", "Setup Error|The Increase Test percent must be between 3% and 50%"},
         {3, "230", "3", "inf", "10", "Setup Error|The Decrease Test percent must be between 3% and 50%"},
-        {3, "230", "3", "3", "ten", "Setup Error|The Transition duration must be between 1 s and 3600 s"},
-        {3, "0", "3.5", "50", "2.9", ""},
+        {3, "230", "3", "3", "ten", transition},
+        // The record and the source's ramps hold whole seconds: a fraction is refused, never cut.
+        {3, "230", "3", "3", "2.9", transition},
+        {3, "230", "3", "3", "3600.5 s", transition},
+        {3, "0", "3.5", "50", "2", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(next_with(c.class_index, c.volts, c.upper, c.lower, c.transition), c.message) << c.volts << " " << c.upper;
-        EXPECT_EQ(g_fvar_page, c.message[0] ? 0 : 1);
+        ASSERT_EQ(g_fvar_page, c.message[0] ? 0 : 1);  // Next on the test page would export
     }
     EXPECT_EQ(g_fvar_settings.transition_s, 2);
     EXPECT_EQ(g_fvar_settings.upper_limit, 3.5);

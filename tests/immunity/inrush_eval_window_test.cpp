@@ -25,6 +25,7 @@
 #include "panes/inrush_window.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/typing.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -259,15 +260,21 @@ TEST_F(InrushEval, ReadingsAreIgnoredBeforeAnyRunAndACancelledRunEndsIdle) {
     EXPECT_DOUBLE_EQ(g_inrush_eval_current, 0.0);
 }
 
+// The analyser and the test file take whole minutes: a fraction, typed key by key, is refused
+// with the message that says so, never cut to the minute before it.
 TEST_F(InrushEval, ADurationOutsideOneToTenMinutesIsRefusedAndNotKept) {
     inrush_eval_open();
-    for (const char* typed : {"0", "11", "abc", "", "-3", "5min", "2x", "nan"}) {
+    HWND duration = ui_find_control(ID_INRUSH_EVAL_DURATION);
+    for (const char* typed : {"0", "11", "abc", "", "-3", "5min", "2x", "nan", "2.5", "1.9", "10.5"}) {
         SCOPED_TRACE(typed);
         boxes.clear();
-        SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), typed);
+        SetWindowTextA(duration, "");
+        SetFocus(duration);
+        typing::type_letters(duration, typed);
+        ASSERT_EQ(text(ID_INRUSH_EVAL_DURATION), typed);
         press(ID_INRUSH_EVAL_START);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Test duration must be between 1 and 10 minutes");
+        EXPECT_EQ(boxes[0].text, "Test duration must be a whole number of minutes between 1 and 10");
         EXPECT_EQ(boxes[0].caption, "Invalid Time");
         EXPECT_EQ(g_inrush_eval_state, INRUSH_EVAL_IDLE);
         EXPECT_EQ(g_inrush_eval_minutes, 2);
