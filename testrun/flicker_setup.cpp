@@ -37,20 +37,22 @@ bool esr_ok() {
     return (std::atoi(reply) & ESR_COMMAND_ERROR) == 0;
 }
 
-void wait_for_data(const SettingUpTask* task) {
+// True once the analyser reported data; false when cancelled or past the bound.
+bool wait_for_data(const SettingUpTask* task) {
     const std::uint64_t end = clock_ms() + STATUS_WAIT_MS;
     while (!cancelled(task)) {
         send("dav?\n");
         char reply[32] = {};
         comms_read_line(reply, sizeof reply, &g_analyser_link);
         const int v = std::atoi(reply);
-        if (v > 0 && (v & DATA_BITS) != 0) return;
+        if (v > 0 && (v & DATA_BITS) != 0) return true;
         if (clock_ms() >= end) {
             comms_log_write("Flicker set-up: the analyser reported no data in time\n");
-            return;
+            return false;
         }
         Sleep(STATUS_POLL_MS);
     }
+    return false;
 }
 
 const char* measure_type_text(int v) {
@@ -179,8 +181,14 @@ DWORD WINAPI flicker_setup_thread(LPVOID parameter) {
     if (!step_done(task)) return 0;
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Waiting for instrument to finish setting up"));
     post(task, CMD_SETUP_TASK_COUNT, 0);
-    wait_for_data(task);
+    const bool ready = wait_for_data(task);
     comms_drain(&g_analyser_link, 100);
+    // An analyser that never reported its data is not set up: the test does not begin on it.
+    if (!ready && !cancelled(task)) {
+        setting_up_no_data(task);
+        post(task, CMD_SETUP_ENDED, 0);
+        return 0;
+    }
     if (!cancelled(task)) task->status->store(1);
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Setup Complete"));
     post(task, CMD_SETUP_COMPLETE, 0);
