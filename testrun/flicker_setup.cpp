@@ -1,5 +1,6 @@
 // The analyser's flicker set-up: application, measurement command by firmware, ranges,
 // frequency lock, reply format and wiring, posting progress to the "Setting Up" dialog.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int ESR_COMMAND_ERROR = 0x20;
+constexpr int TOP_CURRENT_RANGE = 9;
 constexpr int DATA_BITS = 0x07;
 constexpr DWORD STATUS_POLL_MS = 200;
 // The status waits end on the awaited status, on cancel, or after this long.
@@ -83,18 +85,8 @@ bool step_done(const SettingUpTask* task) {
 }
 
 void send_ranges() {
-    const FlickerSettings& s = g_flicker_settings;
-    int index = s.Current;
-    const int option = g_analyser_link.option_word;
-    if (option != 3 && option != 4 && s.LowCurrent == 1) {
-        ++index;
-        g_flicker_settings.LowCurrent = 2;
-    } else if ((option == 3 || option == 4) && s.LowCurrent != 1) {
-        --index;
-        g_flicker_settings.LowCurrent = 1;
-    }
     char command[64];
-    std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "MANUAL", index > 9 ? 9 : index);
+    std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "MANUAL", flicker_current_range());
     send(command);
     std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH1", "MANUAL", g_source_voltage_range);
     send(command);
@@ -119,6 +111,21 @@ const char* wiring_command() {
 }
 
 } // namespace
+
+int flicker_current_range() {
+    FlickerSettings& s = g_flicker_settings;
+    const int option = g_analyser_link.option_word;
+    const bool high_current = option == 3 || option == 4;
+    if (!high_current && s.LowCurrent == 1) {
+        ++s.Current;
+        s.LowCurrent = 2;
+    } else if (high_current && s.LowCurrent != 1) {
+        --s.Current;
+        s.LowCurrent = 1;
+    }
+    s.Current = std::min(s.Current, TOP_CURRENT_RANGE);
+    return s.Current;
+}
 
 std::string flicker_measure_command(int major, int minor) {
     const FlickerSettings& s = g_flicker_settings;
