@@ -60,3 +60,11 @@ void setting_up_join(DWORD join_ms) {
     CloseHandle(g_setting_up_task.thread);
     g_setting_up_task.thread = nullptr;
 }
+
+void setting_up_no_data(const SettingUpTask* task) {
+    MessageBoxA(task->dialog,
+                "The instrument did not report any data after it was set up. Please check the instrument and its "
+                "connection, then try again.",
+                "Setup failed", MB_OK | MB_ICONERROR);
+    task->status->store(-1);
+}

@@ -6,7 +6,7 @@
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/comms_ui.h"
-#include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "comms/source_setup.h"
 
@@ -48,7 +48,8 @@ bool dav_reply_reports_data(const char* reply) {
 }
 
 SyncOutcome settling_output_and_trigger(const std::atomic<bool>* running) {
-    if (g_source_settings.using_source && g_source_link.connected) source_output_on(false);
+    if (g_source_settings.using_source && g_source_link.connected && !source_switch_on_at_wizard_supply())
+        return SyncOutcome::no_output;
     if (!g_analyser_link.connected) return SyncOutcome::no_analyser;
 
     comms_open_close(LINK_OPEN, &g_analyser_link);
@@ -77,7 +78,9 @@ SyncOutcome settling_output_and_trigger(const std::atomic<bool>* running) {
 
 SyncOutcome source_settling_run(const SettlingWorkerRecord& record) {
     const SyncOutcome outcome = settling_output_and_trigger(record.running);
-    if (outcome == SyncOutcome::poll_limit) {
+    if (outcome == SyncOutcome::no_output) {
+        comms_ui().send_command(record.dialog, kCmdSourceNotOn);
+    } else if (outcome == SyncOutcome::poll_limit) {
         // The countdown starts all the same: the engineer has been told.
         show_source_error(record.dialog);
         comms_ui().send_command(record.dialog, kCmdAnalyserSynchronised);
@@ -92,11 +95,13 @@ DWORD WINAPI source_settling_worker(LPVOID record) {
     return 0;
 }
 
-void instr_trigger_and_wait(HWND hwnd) {
+bool instr_trigger_and_wait(HWND hwnd) {
     const SyncOutcome outcome = settling_output_and_trigger(nullptr);
-    if (outcome == SyncOutcome::no_analyser) return;
+    if (outcome == SyncOutcome::no_output) return false;
+    if (outcome == SyncOutcome::no_analyser) return true;
     if (outcome == SyncOutcome::poll_limit) show_source_error(hwnd);
     else comms_ui().send_command(hwnd, kCmdAnalyserSynchronised);
+    return true;
 }
 
 bool instr_zero() {

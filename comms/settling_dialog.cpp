@@ -160,6 +160,8 @@ INT_PTR CALLBACK source_settling_dlgproc(HWND hwnd, UINT message, WPARAM wparam,
     case kCmdSettlingTick: tick(hwnd); return TRUE;
     case kCmdSettlingEnd: countdown_ended(hwnd); return TRUE;
     case kCancelButton: end_dialog(hwnd); return TRUE;
+    // Sent by the worker: its end is awaited by the close, so the close comes after it returns.
+    case kCmdSourceNotOn: PostMessageA(hwnd, WM_COMMAND, kCancelButton, 0); return TRUE;
     default: return FALSE;
     }
 }

@@ -12,6 +12,8 @@ extern std::atomic<bool> g_source_output_unknown;
 
 // link_held: the caller has the source link open; otherwise it is opened (without
 // resynchronising) and closed here. After three unconfirmed attempts a message box says so.
+// Switches on at whatever the source holds: windows switch on through source_switch_on, which
+// sends the test's supply first.
 void source_output_on(bool link_held);
 void source_output_off(bool link_held);
 // One off command, no confirmation; always opens and closes the link.

@@ -86,3 +86,9 @@ bool source_switch_on(const std::function<bool()>& test_setup, bool leave_open) 
     if (on) g_needs_setup = false;
     return on;
 }
+
+bool source_switch_on_at_wizard_supply() {
+    if (source_switch_on(source_supply_setup, false)) return true;
+    if (g_source_output_on) source_output_off(false);
+    return false;
+}

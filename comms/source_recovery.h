@@ -40,3 +40,10 @@ const char* source_idle_status();
 // that did not take leaves the output off (it has said so). The link is left open when
 // leave_open. True once the output is confirmed on; a failed step has given its own message.
 bool source_switch_on(const std::function<bool()>& test_setup, bool leave_open);
+
+// The switch-on of the tests that play the wizard's supply (harmonics with or without settling,
+// flicker, inrush, the waveform capture): source_switch_on with source_supply_setup, so a source
+// that was reset or restarted since never comes on at what it holds now. When it fails (and has
+// said why) an output that an earlier test left on is switched off: nothing plays a supply that
+// did not take. True once the output is confirmed on.
+bool source_switch_on_at_wizard_supply();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,7 +176,15 @@ void pacific_program_single_phase(double f, double u) {
     pacific_send_after(kPacificPauseMs, ":WAVEFORM,1;\n");
 }
 
-void pacific_verify(SetupRun& run, double f, double u) {
+// Programs the supply: the stored program for a three-phase test, the direct form otherwise.
+// False when the source refused what makes the rest pointless.
+bool pacific_program(SetupRun& run, double f, double u) {
+    if (three_phase_test()) return pacific_program_three_phase(run, f, u);
+    pacific_program_single_phase(f, u);
+    return true;
+}
+
+void pacific_check_supply(SetupRun& run, double f, double u) {
     double read = 0.0;
     device_pause(kPacificPauseMs);
     bool replied = query(":FREQ?;\n", read);
@@ -184,6 +193,10 @@ void pacific_verify(SetupRun& run, double f, double u) {
     device_pause(kPacificPauseMs);
     replied = query(":VOLT1?\n", read);
     run.check_voltage(replied, read, u, replied && within_band(read, u, 0.9, 1.1));
+}
+
+void pacific_verify(SetupRun& run, double f, double u) {
+    pacific_check_supply(run, f, u);
 
     device_pause(kPacificPauseMs);
     send(":OUTP?;\n");
@@ -197,12 +210,7 @@ void pacific_verify(SetupRun& run, double f, double u) {
 
 void pacific_setup(SetupRun& run, double f, double u) {
     if (!pacific_release_output(run)) return;
-    if (three_phase_test()) {
-        if (!pacific_program_three_phase(run, f, u)) return;
-    } else {
-        pacific_program_single_phase(f, u);
-    }
-    pacific_verify(run, f, u);
+    if (pacific_program(run, f, u)) pacific_verify(run, f, u);
 }
 
 // ---- TQA sources ----
@@ -310,7 +318,10 @@ constexpr MemberRule kMemberRules[] = {
                              Compare::exact, false},
     /* impedance */ {AmplifierRule::by_voltage, TextStyle::frequency_and_ch1, true, false, false, false, true,
                      Compare::exact, false},
+    /* wizard_supply */ {AmplifierRule::by_transformer_flag, TextStyle::joined, true, true, false, false, false,
+                         Compare::exact, false},
 };
+static_assert(std::size(kMemberRules) == static_cast<std::size_t>(SourceApplyMember::wizard_supply) + 1);
 
 std::string joined_text(bool three_phase, double f, const double (&a)[3]) {
     if (three_phase)
@@ -429,6 +440,24 @@ bool source_setup(char* error_text) {
     }
     comms_open_close(LINK_CLOSE, &g_source_link);
     return g_simulation_mode || !run.failed;
+}
+
+bool source_supply_setup() {
+    const double f = g_source_settings.frequency_hz;
+    const double u = g_source_settings.voltage_v;
+    if (g_source_link.model != MODEL_PACIFIC_UPC) {
+        SourceApplyRequest request;
+        request.member = SourceApplyMember::wizard_supply;
+        request.frequency_hz = f;
+        request.amplitude[0] = request.amplitude[1] = request.amplitude[2] = u;
+        return source_apply_and_verify(request);
+    }
+    // Without the reset of the wizard's set-up, which would switch an output that is on off.
+    char error[kSourceErrorTextSize] = {};
+    SetupRun run{error};
+    if (pacific_program(run, f, u)) pacific_check_supply(run, f, u);
+    if (run.failed) comms_ui().message_box(nullptr, error, "Setup Failed", 0);
+    return !run.failed;
 }
 
 bool source_apply_and_verify(const SourceApplyRequest& request) {

@@ -28,6 +28,9 @@ enum class SourceApplyMember {
     flicker_simulation,
     inrush_evaluation,
     impedance,
+    // The harmonics, flicker and inrush tests and the waveform capture: the supply of the wizard's
+    // AC-source page.
+    wizard_supply,
 };
 
 struct SourceApplyRequest {
@@ -47,6 +50,11 @@ struct SourceApplyRequest {
 // True when the source read back what was sent within three attempts; otherwise a box
 // "Unable to setup source, restart the source and try again" (unless quiet) and false.
 bool source_apply_and_verify(const SourceApplyRequest& request);
+
+// The supply of the wizard's AC-source page (wiring by the test kind, frequency, level) sent to the
+// source on the held link and read back, leaving its output as it is; false, with a box saying
+// why, when it did not take. The set-up of every switch-on of the tests that play that supply.
+bool source_supply_setup();
 
 // The read-back of a programmed value matches: the source was sent the value with two
 // decimals, so that is what it can echo.

@@ -11,6 +11,7 @@
 #include "app/window_records.h"
 #include "comms/comms.h"
 #include "immunity/inrush_eval_window.h"
+#include "testrun/flicker_run.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -49,15 +50,6 @@ void send_confirmed(const char* command) {
         Sleep(kConfirmPauseMs);
         if (confirmed) return;
     }
-}
-
-// The analyser's low-current setting follows its shunt: a high-current analyser (option 3 or 4)
-// has the 50 A one.
-void align_low_current() {
-    const int option = g_analyser_link.option_word;
-    const bool high_current = option == 3 || option == 4;
-    if (!high_current && g_flicker_settings.LowCurrent == 1) g_flicker_settings.LowCurrent = 2;
-    else if (high_current && g_flicker_settings.LowCurrent != 1) g_flicker_settings.LowCurrent = 1;
 }
 
 const char* readings_query(int phases) {
@@ -165,7 +157,8 @@ DWORD WINAPI inrush_eval_thread(LPVOID parameter) {
     if (g_test_date.tm_mday == 0) g_test_date = test_date_local_now();
 
     comms_open_close(LINK_OPEN, link());
-    align_low_current();
+    // The flicker settings follow the analyser's shunt, their range keeping what it means.
+    flicker_current_range();
     char command[64];
     std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "UPAUTO", 1);
     send_confirmed(command);

@@ -25,6 +25,7 @@
 #include "immunity/dips_window_internal.h"
 #include "immunity/source_test_window.h"
 #include "panes/inrush_window.h"
+#include "testrun/flicker_run.h"
 #include "wizard/test_settings.h"
 
 int g_inrush_eval_state = INRUSH_EVAL_IDLE;
@@ -298,23 +299,6 @@ void on_run_ended(HWND window) {
     show_source_status();
     set_text(ID_INRUSH_EVAL_START, "Clear");
     if (HWND inrush = ui_window_if_made(TOP_INRUSH)) InvalidateRect(inrush, nullptr, TRUE);
-}
-
-// The flicker test's current range, its low-current setting brought in line with the
-// analyser: a high-current analyser (option 3 or 4) counts its ranges from the 50 A shunt.
-int flicker_current_range() {
-    FlickerSettings& s = g_flicker_settings;
-    int index = s.Current;
-    const int option = g_analyser_link.option_word;
-    const bool high_current = option == 3 || option == 4;
-    if (!high_current && s.LowCurrent == 1) {
-        ++index;
-        s.LowCurrent = 2;
-    } else if (high_current && s.LowCurrent != 1) {
-        --index;
-        s.LowCurrent = 1;
-    }
-    return std::min(index, 9);
 }
 
 void close_window(HWND window) {

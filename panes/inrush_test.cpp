@@ -11,6 +11,7 @@
 #include "app/window_records.h"
 #include "comms/comms.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "immunity/inrush_eval_window.h"
 #include "panes/inrush_data.h"
@@ -100,7 +101,11 @@ int run_filter_step(CountdownTimer* countdown) {
 // The analyser's filters settle once per series; false when the operator cancelled.
 bool settle_filters(HWND window) {
     if (g_flicker_filter_done) return true;
-    if (source_in_use()) source_output_on(false);
+    // The output comes on at the test's supply or not at all; a refusal has said why.
+    if (source_in_use() && !source_switch_on_at_wizard_supply()) {
+        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
+        return false;
+    }
     wait_answering(SOURCE_SETTLE_MS);
     CountdownTimer countdown{};
     countdown.duration = FILTERS_WAIT_MS;

@@ -16,6 +16,7 @@
 #include "comms/comms.h"
 #include "comms/settling_dialog.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "panes/waveform_analysis.h"
 #include "panes/waveform_graph.h"
@@ -79,7 +80,8 @@ int integer_reply(int empty_value) {
     return std::atoi(reply);
 }
 
-// Step 1: false when the engineer closed the settling dialog before its countdown ended.
+// Step 1: false when the engineer closed the settling dialog before its countdown ended, or when
+// the source did not come on at the test's supply.
 bool settle_source(HWND window) {
     const double settling = g_source_settings.settling_ms;
     if (settling > 0) {
@@ -89,7 +91,8 @@ bool settle_source(HWND window) {
                                                source_settling_dlgproc, reinterpret_cast<LPARAM>(&countdown));
         return result != 1;
     }
-    if (source_used()) source_output_on(false);
+    // The capture is taken only at the test's supply; a refusal has said why.
+    if (source_used() && !source_switch_on_at_wizard_supply()) return false;
     MessageBoxA(window, "Ensure AC Source is stabilised before continuing", "Stability Check", MB_OK);
     return true;
 }

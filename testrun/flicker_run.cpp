@@ -10,6 +10,7 @@
 #include "comms/comms.h"
 #include "comms/settling.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/demo_test_file.h"
 #include "testrun/flicker_demo.h"
@@ -45,9 +46,10 @@ bool source_connected() { return g_source_settings.using_source && g_source_link
 
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 
-// With a source: output on, trigger, and a bounded wait for the analyser's first data.
-void trigger_through_source() {
-    source_output_on(false);
+// With a source: output on at the test's supply, trigger, and a bounded wait for the analyser's
+// first data. False when the output did not come on (a box said why): nothing is triggered.
+bool trigger_through_source() {
+    if (!source_switch_on_at_wizard_supply()) return false;
     wait_answering(1000);
     comms_open_close(LINK_OPEN, &g_analyser_link);
     for (int i = 0; i < 3; ++i) {
@@ -66,6 +68,7 @@ void trigger_through_source() {
         wait_answering(POLL_MS);
     }
     comms_open_close(LINK_CLOSE, &g_analyser_link);
+    return true;
 }
 
 // 0 passed, 1 cancelled, 2 skipped. With Autostart the countdown's end closes the dialog by
@@ -89,7 +92,13 @@ void start(HWND window) {
     g_flicker_start_guard = true;
     enable(ID_FLICKER_INRUSH, false);
     enable(ID_FLICKER_EXPORT, false);
-    if (source_connected()) trigger_through_source();
+    if (source_connected() && !trigger_through_source()) {
+        // Nothing was measured: only what was there before can be exported.
+        g_flicker_start_guard = false;
+        enable(ID_FLICKER_INRUSH, true);
+        enable(ID_FLICKER_EXPORT, flicker_export_possible());
+        return;
+    }
     if (!g_flicker_filter_done) {
         if (g_analyser_link.connected) {
             comms_open_close(LINK_OPEN, &g_analyser_link);

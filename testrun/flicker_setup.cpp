@@ -1,5 +1,6 @@
 // The analyser's flicker set-up: application, measurement command by firmware, ranges,
 // frequency lock, reply format and wiring, posting progress to the "Setting Up" dialog.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int ESR_COMMAND_ERROR = 0x20;
+constexpr int TOP_CURRENT_RANGE = 9;
 constexpr int DATA_BITS = 0x07;
 constexpr DWORD STATUS_POLL_MS = 200;
 // The status waits end on the awaited status, on cancel, or after this long.
@@ -37,20 +39,22 @@ bool esr_ok() {
     return (std::atoi(reply) & ESR_COMMAND_ERROR) == 0;
 }
 
-void wait_for_data(const SettingUpTask* task) {
+// True once the analyser reported data; false when cancelled or past the bound.
+bool wait_for_data(const SettingUpTask* task) {
     const std::uint64_t end = clock_ms() + STATUS_WAIT_MS;
     while (!cancelled(task)) {
         send("dav?\n");
         char reply[32] = {};
         comms_read_line(reply, sizeof reply, &g_analyser_link);
         const int v = std::atoi(reply);
-        if (v > 0 && (v & DATA_BITS) != 0) return;
+        if (v > 0 && (v & DATA_BITS) != 0) return true;
         if (clock_ms() >= end) {
             comms_log_write("Flicker set-up: the analyser reported no data in time\n");
-            return;
+            return false;
         }
         Sleep(STATUS_POLL_MS);
     }
+    return false;
 }
 
 const char* measure_type_text(int v) {
@@ -81,18 +85,8 @@ bool step_done(const SettingUpTask* task) {
 }
 
 void send_ranges() {
-    const FlickerSettings& s = g_flicker_settings;
-    int index = s.Current;
-    const int option = g_analyser_link.option_word;
-    if (option != 3 && option != 4 && s.LowCurrent == 1) {
-        ++index;
-        g_flicker_settings.LowCurrent = 2;
-    } else if ((option == 3 || option == 4) && s.LowCurrent != 1) {
-        --index;
-        g_flicker_settings.LowCurrent = 1;
-    }
     char command[64];
-    std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "MANUAL", index > 9 ? 9 : index);
+    std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "MANUAL", flicker_current_range());
     send(command);
     std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH1", "MANUAL", g_source_voltage_range);
     send(command);
@@ -117,6 +111,21 @@ const char* wiring_command() {
 }
 
 } // namespace
+
+int flicker_current_range() {
+    FlickerSettings& s = g_flicker_settings;
+    const int option = g_analyser_link.option_word;
+    const bool high_current = option == 3 || option == 4;
+    if (!high_current && s.LowCurrent == 1) {
+        ++s.Current;
+        s.LowCurrent = 2;
+    } else if (high_current && s.LowCurrent != 1) {
+        --s.Current;
+        s.LowCurrent = 1;
+    }
+    s.Current = std::min(s.Current, TOP_CURRENT_RANGE);
+    return s.Current;
+}
 
 std::string flicker_measure_command(int major, int minor) {
     const FlickerSettings& s = g_flicker_settings;
@@ -179,8 +188,14 @@ DWORD WINAPI flicker_setup_thread(LPVOID parameter) {
     if (!step_done(task)) return 0;
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Waiting for instrument to finish setting up"));
     post(task, CMD_SETUP_TASK_COUNT, 0);
-    wait_for_data(task);
+    const bool ready = wait_for_data(task);
     comms_drain(&g_analyser_link, 100);
+    // An analyser that never reported its data is not set up: the test does not begin on it.
+    if (!ready && !cancelled(task)) {
+        setting_up_no_data(task);
+        post(task, CMD_SETUP_ENDED, 0);
+        return 0;
+    }
     if (!cancelled(task)) task->status->store(1);
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Setup Complete"));
     post(task, CMD_SETUP_COMPLETE, 0);

@@ -18,6 +18,7 @@
 #include "comms/settling.h"
 #include "comms/settling_dialog.h"
 #include "comms/source_output.h"
+#include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/demo_test_file.h"
 #include "testrun/harm_demo.h"
@@ -114,8 +115,10 @@ bool settle(HWND window) {
     const double settling = g_source_settings.settling_ms;
     if (settling > 0) {
         if (g_harm_start_retries != 0) {
-            instr_trigger_and_wait(window);
-            return true;
+            if (instr_trigger_and_wait(window)) return true;
+            // The output did not come on (a box said why): the restart ends, the next Start is a new one.
+            g_harm_start_retries = 0;
+            return false;
         }
         CountdownTimer countdown{0, clamp_to<std::uint64_t>(settling), 0, nullptr, 1069, 1046, 0};
         const INT_PTR result = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(SETTLING_DIALOG), window,
@@ -126,7 +129,11 @@ bool settle(HWND window) {
         }
         return true;
     }
-    if (source_connected()) source_output_on(false);
+    // A test is measured only at its own supply: one that did not take has said so.
+    if (source_connected() && !source_switch_on_at_wizard_supply()) {
+        g_harm_start_retries = 0;
+        return false;
+    }
     if (g_harm_start_retries == 0)
         MessageBoxA(window, "Ensure AC Source is stabilised before continuing", "Stability Check", MB_OK);
     return true;

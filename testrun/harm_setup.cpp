@@ -140,11 +140,7 @@ bool wait_for_data(const SettingUpTask* task) {
         if (cancelled(task)) return false;
         if (clock_ms() >= end) {
             comms_log_write("*****     Analyser reported no data after its set-up     *****\n");
-            MessageBoxA(task->dialog,
-                        "The instrument did not report any data after it was set up. Please check the "
-                        "instrument and its connection, then try again.",
-                        "Setup failed", MB_OK | MB_ICONERROR);
-            task->status->store(-1);
+            setting_up_no_data(task);
             return false;
         }
     }

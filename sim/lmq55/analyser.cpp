@@ -176,12 +176,15 @@ std::optional<std::string> Analyser::application(const Command& cmd, Clock::time
     std::string app = cmd.fields.size() > 2 ? command_word(std::string_view(cmd.fields[2])) : std::string();
     Application next = app == "HARMON" ? Application::harmonics : app == "FLICKE" ? Application::flicker
                                                                                    : Application::none;
-    if (next != application_ || !session_ || !session_->running()) {
-        application_ = next;
-        if (rig_) rig_->use_reference_impedance(next != Application::harmonics);
-        if (session_) session_->stop();
-        data_ready_at_ = now + application_settle;
-    }
+    // Any selection, the same application's too, ends what ran and starts a fresh measurement.
+    application_ = next;
+    if (rig_) rig_->use_reference_impedance(next != Application::harmonics);
+    if (session_) session_->stop();
+    if (ordinary_) ordinary_->stop();
+    lock_until_.reset();
+    served_periods_.reset();
+    results_ready_at_.reset();
+    data_ready_at_ = now + application_settle;
     return remember("APPLIC", cmd);
 }
 

@@ -75,6 +75,8 @@ private:
     void reset_measuring();
     bool flicker_application() const { return application_ == Application::flicker; }
     bool scope_mode() const;
+    // What a block query reads: the run the program started, else the ordinary measurement.
+    measure::Session& measuring(Clock::time_point now);
     // The block a query answers: waits for the window NEWLOCK asked for, else the newest.
     const measure::WindowResult& block_window(int phase, Clock::time_point now);
     std::string results_download(bool voltage) const;
@@ -84,7 +86,6 @@ private:
     bool set_flicker_period(int period_field, int count);
     int data_available_bits(Clock::time_point now);
     bool set_multilog_item(const Command& cmd, Clock::time_point now);
-    std::vector<double> inrush_readings(int phase) const;
 
     const Personality& personality_;
     std::string firmware_text_;
@@ -93,7 +94,10 @@ private:
     std::optional<Clock::time_point> data_ready_at_;
     // Measuring state.
     lab::Rig* rig_ = nullptr;
-    std::unique_ptr<measure::Session> session_;
+    std::unique_ptr<measure::Session> session_;  // the run: started by START only
+    // What the analyser measures between runs, for block queries asked then. It is never a run:
+    // it has no status bits, and nothing waits for its end.
+    std::unique_ptr<measure::Session> ordinary_;
     Application application_ = Application::none;
     measure::ClassRequest class_request_;
     double pst_seconds_ = 600.0;

@@ -68,8 +68,4 @@ std::optional<std::string> Analyser::multilog_reading(const Command& cmd, Clock:
     return format_values(values, state_.binary_resolution);
 }
 
-// The inrush evaluation's ten values: the flicker readings up to d, then the largest current
-// peak since START and the largest change of the current's RMS between windows.
-std::vector<double> Analyser::inrush_readings(int phase) const { return session_->inrush_readings(phase); }
-
 }  // namespace sim::lmq55

@@ -30,15 +30,22 @@ std::string join_lines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The flickermeter's lamp follows the supply the analyser sees.
+measure::Lamp lamp_of(lab::Rig& rig) {
+    return rig.supply(0).frequency > 55.0 ? measure::Lamp::v120_60hz : measure::Lamp::v230_50hz;
+}
+
 }  // namespace
 
 void Analyser::attach(lab::Rig* rig) {
     rig_ = rig;
     session_ = rig ? std::make_unique<measure::Session>(*rig) : nullptr;
+    ordinary_ = rig ? std::make_unique<measure::Session>(*rig) : nullptr;
 }
 
 void Analyser::reset_measuring() {
     if (session_) session_->stop();
+    if (ordinary_) ordinary_->stop();
     application_ = Application::none;
     class_request_ = {};
     pst_seconds_ = 600.0;
@@ -61,20 +68,23 @@ bool Analyser::is_block_query(const Command& cmd) const {
     return word == "FLUCTU" || word == "FLICKE";
 }
 
+// A query starts no run: outside one it reads the ordinary measurement, begun when first asked.
+measure::Session& Analyser::measuring(Clock::time_point now) {
+    if (session_->running()) return *session_;
+    if (!ordinary_->running()) ordinary_->start(now, phases_, pst_seconds_, lamp_of(*rig_));
+    return *ordinary_;
+}
+
 const measure::WindowResult& Analyser::block_window(int phase, Clock::time_point now) {
-    if (!session_->running()) {
-        lab::Supply s = rig_->supply(0);
-        session_->start(now, phases_, pst_seconds_,
-                        s.frequency > 55.0 ? measure::Lamp::v120_60hz : measure::Lamp::v230_50hz);
-    }
+    measure::Session& measured = measuring(now);
     auto target = now;
     if (lock_until_) target = *lock_until_;
-    else if (session_->windows() == 0) target = session_->next_window_end(now);  // nothing measured yet
+    else if (measured.windows() == 0) target = measured.next_window_end(now);  // nothing measured yet
     lock_until_.reset();
-    session_->advance(target);
+    measured.advance(target);
     hold_until_ = std::max(hold_until_, target);
-    served_periods_ = session_->periods_ended();
-    return session_->serve(phase);
+    if (&measured == session_.get()) served_periods_ = measured.periods_ended();
+    return measured.serve(phase);
 }
 
 // "IEC610,<class>,MEASUR|SPECIF,..." and "IEC610,VOLTAG|CURREN|INPUT,<mode>,<period>,<count>[,Z]"
@@ -143,7 +153,7 @@ std::optional<std::string> Analyser::fluctuating(const Command& cmd, Clock::time
     }
     if (cmd.fields.size() != what + 1) return reject(cmd);
     std::string quantity = command_word(std::string_view(cmd.fields[what]));
-    if (quantity == "CURREN") lock_until_ = session_->next_window_end(now);
+    if (quantity == "CURREN") lock_until_ = measuring(now).next_window_end(now);
     else if (quantity != "CURRCF") return reject(cmd);
     const auto& w = block_window(phase, now);
     bool external = state_.last.count("INPUT") && state_.last.at("INPUT").find("EXTSHU") != std::string::npos;
@@ -163,9 +173,8 @@ std::optional<std::string> Analyser::new_lock(const Command& cmd, Clock::time_po
 
 std::optional<std::string> Analyser::start(const Command& cmd, Clock::time_point now) {
     if (cmd.query || !session_) return reject(cmd);
-    lab::Supply s = rig_->supply(0);
-    auto lamp = s.frequency > 55.0 ? measure::Lamp::v120_60hz : measure::Lamp::v230_50hz;
-    session_->start(now, phases_, pst_seconds_, lamp);
+    ordinary_->stop();
+    session_->start(now, phases_, pst_seconds_, lamp_of(*rig_));
     lock_until_.reset();
     served_periods_.reset();
     results_ready_at_.reset();
@@ -177,6 +186,7 @@ std::optional<std::string> Analyser::stop(const Command& cmd, Clock::time_point 
     // A stopped run hands back to the ordinary measurement, whose first window brings fresh data.
     if (session_ && session_->running()) data_ready_at_ = now + measure::window_length;
     if (session_) session_->stop();
+    if (ordinary_) ordinary_->stop();
     lock_until_.reset();
     served_periods_.reset();
     results_ready_at_.reset();
@@ -203,8 +213,13 @@ std::optional<std::string> Analyser::flicker(const Command& cmd, Clock::time_poi
     if (cmd.fields.size() == next + 1 && equals_no_case(cmd.fields[next], "TBINS")) bins = true;
     else if (cmd.fields.size() == next + 1 && next == 2 && equals_no_case(cmd.fields[next], "PST")) inrush = true;
     else if (cmd.fields.size() != next) return reject(cmd);
+    measure::Session& measured = measuring(now);
     block_window(phase, now);
-    auto values = bins ? session_->time_bins(phase) : inrush ? inrush_readings(phase) : session_->flicker_readings(phase);
+    // The inrush evaluation's ten values: the flicker readings up to d, then the largest current
+    // peak since START and the largest change of the current's RMS between windows.
+    auto values = bins     ? measured.time_bins(phase)
+                  : inrush ? measured.inrush_readings(phase)
+                           : measured.flicker_readings(phase);
     return format_values(values, state_.binary_resolution);
 }
 

@@ -323,13 +323,21 @@ TEST_F(FlickerSimOnBench, AfterCancelTheWindowOpensAgainInItsUsualSetUpTime) {
 }
 
 // An analyser still measuring when the window opens (what a program ended in the middle of a run
-// leaves) is stopped by the set-up rather than waited for, and then measures a run as usual.
+// leaves) is stopped by the set-up rather than waited for, and then measures a run as usual. The
+// bench's run ends with the window's choice of the application; its first status reply still shows
+// it measuring, as an analyser slower to end the run would answer.
 TEST_F(FlickerSimOnBench, TheSetUpStopsAnAnalyserLeftMeasuring) {
     open(0, 0);
     comms_open_close(LINK_OPEN, &g_analyser_link);
     comms_send("START;START;\n", &g_analyser_link);
     comms_open_close(LINK_CLOSE, &g_analyser_link);
     bench->clear_exchanges();
+    sim::Fault still_measuring;
+    still_measuring.kind = sim::FaultKind::replace;
+    still_measuring.word = "dav";
+    still_measuring.text = "0";
+    still_measuring.times = 1;
+    bench->set_fault(0, still_measuring);
     close_and_reopen();
     ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
     EXPECT_LT(setup_ms, g_fsim_data_wait_ms);

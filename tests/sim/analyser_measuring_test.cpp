@@ -271,7 +271,7 @@ TEST(AnalyserFlicker, TheInrushWindowsConfigItemsSetThePeriod) {
 
 // A flicker run as the simulation window makes them, one after another: each START measures a
 // period of its own, each STOP hands back to the ordinary measurement, whose data the status
-// word shows a window later; choosing the application again does not stop a run.
+// word shows a window later; choosing the application again ends a run as STOP does.
 TEST(AnalyserFlicker, RunsStopAndStartAgainWithTheStatusWordFollowing) {
     auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=30\n"));
     auto& lmq = lab.device(0);
@@ -296,23 +296,50 @@ TEST(AnalyserFlicker, RunsStopAndStartAgainWithTheStatusWordFollowing) {
         if (attempt == 1) first_pst = readings;
         else EXPECT_NEAR(readings[5], first_pst[5], 1e-9) << "the same lab gives the same Pst each run";
         if (attempt == 3) {
-            // What a set-up sends to an analyser a run left measuring: it measures on.
+            // What a set-up sends to an analyser a run left measuring: the run ends, and the
+            // fresh measurement's data follow as after STOP.
             run("APPLIC,IEC610,FLICKE");
             now += 2 * window;
-            EXPECT_EQ(run("dav?"), "0");
+            EXPECT_EQ(run("dav?"), "1");
+            continue;
         }
         for (const char* c : {"HOLD,OFF", "STOP", "STOP"}) run(c);
         EXPECT_EQ(run("dav?"), "0") << "no window of the ordinary measurement yet";
         now += window;
         EXPECT_EQ(run("dav?"), "1");
     }
-    // After a reset the analyser still measures: a run started by a block query stops into data.
-    run("*RST");
-    run("FLICKER?");
+    // A block query answers from the ordinary measurement and starts no run: the status word
+    // keeps showing its data, not a run's period ends.
     run("STOP");
+    EXPECT_EQ(text_values(run("FLICKER?")).size(), 11u);
+    for (int w = 0; w < 60; ++w) {
+        now += window;
+        ASSERT_EQ(run("dav?"), "1") << "window " << w;
+    }
+    run("*RST");
+    EXPECT_EQ(text_values(run("FLICKER?")).size(), 11u);
+    EXPECT_EQ(run("*esr?"), "0");
+}
+
+// Whatever ran, choosing an application again ends it: a run the program started, left measuring
+// by a program that went away, gives its status bits no longer, and a set-up waiting for data
+// gets it one window later.
+TEST(AnalyserFlicker, ChoosingTheApplicationAgainEndsARun) {
+    auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=30\n"));
+    auto& lmq = lab.device(0);
+    auto now = sim::Clock::now();
+    auto run = [&](const char* text) { return lmq.handle(sim::parse_command(text), now).value_or(""); };
+    const auto window = sim::measure::window_length;
+    for (const char* c : {"APPLIC,IEC610,FLICKE", "flicker", "IEC610,VOLTAG,NONE,33,1", "resolu,normal", "START"})
+        run(c);
+    now += std::chrono::milliseconds(10000);
+    ASSERT_EQ(run("dav?"), "64") << "a period of the run ended";
+    run("APPLIC,IEC610,FLICKE");
+    EXPECT_EQ(run("dav?"), "0");
     now += window;
     EXPECT_EQ(run("dav?"), "1");
-    EXPECT_EQ(run("*esr?"), "0");
+    now += std::chrono::milliseconds(10000);
+    EXPECT_EQ(run("dav?"), "1") << "no run went on to end a period";
 }
 
 // d is the present change in volts; dmax and dc stay in percent of the nominal voltage.
