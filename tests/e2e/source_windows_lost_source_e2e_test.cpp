@@ -50,6 +50,7 @@
 #include "sim/bench.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
+#include "tests/e2e/bench_devices.h"
 #include "tests/e2e/settled_filters.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -77,8 +78,8 @@ bool stopped_source(Loss loss) { return loss == Loss::stop || loss == Loss::stop
 
 void PrintTo(Loss loss, std::ostream* os) { *os << loss_name(loss); }
 
-constexpr std::size_t kAnalyser = 0;
-constexpr std::size_t kSource = 1;
+using bench_devices::kAnalyser;
+using bench_devices::kSource;
 
 // The output record's events that play something, as against the output switched or stopped.
 bool plays(const sim::OutputEvent& e) {

@@ -29,6 +29,7 @@
 #include "testrun/flicker_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
+#include "tests/e2e/bench_devices.h"
 #include "tests/e2e/settled_filters.h"
 #include "tests/e2e/test_window_bench.h"
 #include "wizard/test_kinds.h"
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr std::size_t kAnalyser = 0;
-constexpr std::size_t kSource = 1;
+using bench_devices::kAnalyser;
+using bench_devices::kSource;
 constexpr std::uint64_t kDeadlineMs = 60000;
 constexpr double kTestVolts = 120.0;
 constexpr double kTestHertz = 60.0;
