@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -299,6 +300,20 @@ TEST_P(ReportDetails, EveryDetailTypedToItsLengthIsPrintedWhole) {
     for (const auto& [label, text] : rows) EXPECT_NE(read.find(flat(label + text)), std::string::npos) << label;
     const std::string saved = std::string(family.name) + (family.phase_document ? "_details_ph1.pdf" : "_details.pdf");
     EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / saved).string(), 1, std::string("details_") + family.name));
+}
+
+// Each instrument's firmware is named once, as the instrument said it: the analyser that answers
+// "v3.10" is not printed as "vv3.10", and the source that answers "1.20" gets the line's "v".
+TEST_P(ReportDetails, EachInstrumentsFirmwareIsNamedOnceAsItSaidIt) {
+    const Family& family = families()[GetParam()];
+    const std::string page = first_page(family, std::string(family.name) + "_firmware");
+    ASSERT_FALSE(page.empty());
+    SCOPED_TRACE(page);
+    static const std::regex firmware(R"(Firmware: (\S*))");
+    int named = 0;
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), firmware); m != std::sregex_iterator(); ++m, ++named)
+        EXPECT_TRUE((*m)[1] == "v3.10" || (*m)[1] == "v1.20") << (*m)[0];
+    EXPECT_GT(named, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ReportDetails, ::testing::Range<std::size_t>(0, families().size()),
