@@ -595,7 +595,7 @@ void HarmReport::repeatability_page() {
 
     const RepeatabilityRecord& r = g_repeatability_extremes[phase];
     static const int spans[] = {1, 2, 1, 2, 1, 2, 2, 1};
-    for (int n = 2; n <= HARM_ORDERS; ++n) {
+    for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
         const RepeatabilityRow order = harm_repeat_row(r, n, phase);
         const bool ignored = order.ignored;
         const double a = order.allowance, d = order.difference;
