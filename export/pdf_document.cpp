@@ -42,6 +42,13 @@ void fail_for_library_error(const PdfError& e, const std::string& saving_name) {
     export_outcome_fail(saving_name.empty() ? std::string(why) : why + std::string(" at ") + saving_name);
 }
 
+// The firmware as the instrument named it, behind the line's "v" unless its name starts with one:
+// an instrument that answers "v3.10" is not printed as "vv3.10".
+std::string pdf_firmware_text(const std::string& firmware) {
+    const bool named_with_v = !firmware.empty() && (firmware[0] == 'v' || firmware[0] == 'V');
+    return "     Firmware: " + (named_with_v ? firmware : "v" + firmware);
+}
+
 } // namespace
 
 // A line end a link left on the stored text shows in no cell.
@@ -60,11 +67,11 @@ std::string pdf_calibration_text(const char* stored, const char* none) {
 
 std::string pdf_analyser_line(const PdfIdentification& ids) {
     return "Orvanta " + ids.analyser_model + " " + ids.analyser_option + "     SN: " + ids.analyser_serial +
-           "     Firmware: v" + ids.analyser_firmware + "\nLast calibration date: " + ids.analyser_calibration;
+           pdf_firmware_text(ids.analyser_firmware) + "\nLast calibration date: " + ids.analyser_calibration;
 }
 
 std::string pdf_source_line(const PdfIdentification& ids) {
-    return "Orvanta " + ids.source_model + "\n     SN: " + ids.source_serial + "     Firmware: v" + ids.source_firmware;
+    return "Orvanta " + ids.source_model + "\n     SN: " + ids.source_serial + pdf_firmware_text(ids.source_firmware);
 }
 
 bool PdfDocument::run(const PdfRunSteps& steps) {

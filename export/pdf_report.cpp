@@ -214,10 +214,11 @@ void PdfReport::label_text(const std::string& label, const std::string& value, i
 
 void PdfReport::split_value(const std::string& label, const std::string& left, const std::string& right) {
     begin_text();
-    cell_line(label, kLabelLeft, kLabelRight, y);
-    cell_line(left, x1 + p, x1 + w2 / 2 - 3 * p, y);
-    cell_line(right, x1 + w2 / 2 + 2 * p, x1 + w2 - 2 * p, y);
-    y -= U + p + g;
+    // A typed value is printed whole, on further lines of its half where it must.
+    const int lines = std::max({wrapped_cell(label, kLabelLeft, kLabelRight, y),
+                                wrapped_cell(left, x1 + p, x1 + w2 / 2 - 3 * p, y),
+                                wrapped_cell(right, x1 + w2 / 2 + 2 * p, x1 + w2 - 2 * p, y)});
+    y -= static_cast<float>(lines) * (U + p) + g;
 }
 
 void PdfReport::single_line(const std::string& label, const std::string& value) {
@@ -252,7 +253,10 @@ void PdfReport::operating_conditions_block() {
     label_text("Location", user_text(e.location, EUT_FIELD_SIZE));
     std::string notes = user_text(e.notes, EUT_NOTES_SIZE);
     if (form.notes_lines > 0) std::replace(notes.begin(), notes.end(), '\r', '\n');
-    label_text("Notes", notes, form.notes_lines);
+    // The notes end above the signature band however long the details before them ran.
+    const float above_bands = y - (30 + form.results_band + kSignatureBand + p);
+    const int room = std::max(1, static_cast<int>(above_bands / (U + p)) + 1);
+    label_text("Notes", notes, form.notes_lines > 0 ? std::min(form.notes_lines, room) : room);
 }
 
 void PdfReport::bottom_bands() {

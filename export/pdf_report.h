@@ -89,6 +89,7 @@ public:
     void label_value(const std::string& label, const std::string& value);
     // A label and its value on as many lines as each needs (the value's `limit` at most, 0: no limit).
     void label_text(const std::string& label, const std::string& value, int limit = 0);
+    // A label and two values side by side in the value column's halves, each on as many lines as it needs.
     void split_value(const std::string& label, const std::string& left, const std::string& right);
     // One line of label and one of value across the value column.
     void single_line(const std::string& label, const std::string& value);

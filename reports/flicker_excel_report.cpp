@@ -220,6 +220,7 @@ void FlickerReport::write() {
     excel_set_column_width(report, 16, 11, 14);
     excel_set_column_width(report, korean ? 94 : 104, 5, 5);
     excel_set_column_width(report, korean ? 51 : 53, 6, 9);
+    excel_print_page(report, options, 1, 1, kLast, H);
     excel_set_column_width(report, korean ? 118 : 148, 10, 10);
     excel_set_column_width(report, 5, 15, 15);
     page_header();
@@ -528,6 +529,7 @@ void FlickerReport::open_page(IDispatch* sheet, int c, int r, bool heights, bool
     if (heights) excel_row_heights_header(sheet, options, H, r);
     if (layout_b) excel_column_layout_b(sheet, c, options.page_format);
     else excel_column_layout_a(sheet, c, options.page_format);
+    excel_print_page(sheet, options, c, r, kTableColumns, H);
     excel_write_instrument_block(sheet, options, date, f.page_counter, f.page_total, version, c, r, p);
 }
 

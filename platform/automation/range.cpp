@@ -147,6 +147,8 @@ private:
 class RangeObject final : public DispatchObject {
 public:
     RangeObject(std::shared_ptr<Sheet> sheet, Area area) : sheet_(std::move(sheet)), area_(area) {}
+    const Sheet& sheet() const { return *sheet_; }
+    const Area& area() const { return area_; }
 
 private:
     enum {
@@ -356,6 +358,13 @@ private:
 
 IDispatch* new_range(std::shared_ptr<Sheet> sheet, Area area) {
     return new RangeObject(std::move(sheet), area);
+}
+
+bool range_area_of(IDispatch* object, const Sheet& sheet, Area& area) {
+    const auto* range = dynamic_cast<const RangeObject*>(object);
+    if (!range || &range->sheet() != &sheet) return false;
+    area = range->area();
+    return true;
 }
 
 } // namespace automation

@@ -32,7 +32,8 @@ bool bind_all(HMODULE module, XlsxFunctions& f) {
            XLSX_BIND(worksheet_write_blank) && XLSX_BIND(worksheet_set_column_opt) && XLSX_BIND(worksheet_set_row) &&
            XLSX_BIND(worksheet_merge_range) && XLSX_BIND(worksheet_insert_image_buffer_opt) &&
            XLSX_BIND(worksheet_set_page_view) && XLSX_BIND(worksheet_set_paper) &&
-           XLSX_BIND(worksheet_set_print_scale) && XLSX_BIND(worksheet_fit_to_pages) && XLSX_BIND(worksheet_protect) && XLSX_BIND(worksheet_activate);
+           XLSX_BIND(worksheet_set_print_scale) && XLSX_BIND(worksheet_fit_to_pages) &&
+           XLSX_BIND(worksheet_set_h_pagebreaks) && XLSX_BIND(worksheet_set_v_pagebreaks) && XLSX_BIND(worksheet_protect) && XLSX_BIND(worksheet_activate);
 }
 
 #undef XLSX_BIND

@@ -39,6 +39,8 @@ struct XlsxFunctions {
     decltype(&::worksheet_set_paper) worksheet_set_paper;
     decltype(&::worksheet_set_print_scale) worksheet_set_print_scale;
     decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages;
+    decltype(&::worksheet_set_h_pagebreaks) worksheet_set_h_pagebreaks;
+    decltype(&::worksheet_set_v_pagebreaks) worksheet_set_v_pagebreaks;
     decltype(&::worksheet_protect) worksheet_protect;
     decltype(&::worksheet_activate) worksheet_activate;
 };

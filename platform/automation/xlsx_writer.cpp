@@ -143,6 +143,23 @@ void anchor(const Sheet& sheet, double left, double top, int& column, int& x, in
     y = py;
 }
 
+// The manual breaks, each before the first row or column of its page (the library counts from 0
+// and ends its lists with a 0, which is never a break).
+void write_page_breaks(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet) {
+    if (!sheet.row_breaks.empty()) {
+        std::vector<lxw_row_t> rows;
+        for (const int row : sheet.row_breaks) rows.push_back(static_cast<lxw_row_t>(row - 1));
+        rows.push_back(0);
+        lib.worksheet_set_h_pagebreaks(ws, rows.data());
+    }
+    if (!sheet.column_breaks.empty()) {
+        std::vector<lxw_col_t> columns;
+        for (const int column : sheet.column_breaks) columns.push_back(static_cast<lxw_col_t>(column - 1));
+        columns.push_back(0);
+        lib.worksheet_set_v_pagebreaks(ws, columns.data());
+    }
+}
+
 void write_sheet(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
     std::vector<std::pair<int, double>> widths(sheet.column_widths.begin(), sheet.column_widths.end());
     std::sort(widths.begin(), widths.end());
@@ -194,6 +211,7 @@ void write_sheet(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet
         lib.worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(sheet.fit_wide), static_cast<std::uint16_t>(sheet.fit_tall));
     else if (sheet.print_zoom != xl::kFullSize)
         lib.worksheet_set_print_scale(ws, static_cast<std::uint16_t>(sheet.print_zoom));
+    write_page_breaks(lib, ws, sheet);
     if (sheet.protected_sheet) lib.worksheet_protect(ws, sheet.password.empty() ? nullptr : sheet.password.c_str(), nullptr);
 }
 

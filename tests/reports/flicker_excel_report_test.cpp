@@ -23,6 +23,7 @@
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/reports/printed_pages.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
 #include "tests/reports/workbook_report_fixture.h"
@@ -59,6 +60,16 @@ protected:
         g_inrush_eval_current = g_inrush_eval_ripple = 0.0;
         g_analyser_link = ConnectionRecord{};
         WorkbookReportTest::TearDown();
+    }
+
+    // Phase 1 with one completed period and two inrush tests: a page of each kind.
+    static void one_period_and_two_inrush_tests() {
+        g_inrush_summary.test_count = 2;
+        g_flicker_settings.PLT = 1;
+        g_flicker_phase_data[0].pst_list.resize(1);
+        g_flicker_phase_data[0].pst_list[0].samples.resize(1);
+        g_flicker_phase_data[0].pst_list[0].sample_count = 1;
+        g_flicker_phase_data[0].current_period = 1;
     }
 
     std::string export_phase(int phase, bool read_only, bool single = false) {
@@ -105,12 +116,7 @@ TEST_F(FlickerExcelReportTest, AnInrushOnlyWorkbookHasTheInrushSheetAndNoRefused
 
 // "Single worksheet": every page on the report sheet, each beside the one before.
 TEST_F(FlickerExcelReportTest, ASingleWorksheetPutsEachPageBesideTheReport) {
-    g_inrush_summary.test_count = 2;
-    g_flicker_settings.PLT = 1;
-    g_flicker_phase_data[0].pst_list.resize(1);
-    g_flicker_phase_data[0].pst_list[0].samples.resize(1);
-    g_flicker_phase_data[0].pst_list[0].sample_count = 1;
-    g_flicker_phase_data[0].current_period = 1;
+    one_period_and_two_inrush_tests();
     const std::string saved = export_phase(0, false, true);
     g_flicker_phase_data[0] = FlickerPhaseData{};
     EXPECT_EQ(export_outcome_failure(), "");
@@ -123,6 +129,32 @@ TEST_F(FlickerExcelReportTest, ASingleWorksheetPutsEachPageBesideTheReport) {
     EXPECT_NE(value(lines, "Caldrix Report!AU1").find("Page 4/4"), std::string::npos);  // graph, from AP
     EXPECT_NE(line_of(lines, "image Caldrix Report from=AP12"), "");
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
+}
+
+// A period and two inrush tests on each paper, on sheets of their own and beside the report in one
+// worksheet: every page the header bands count prints on a sheet of the paper of its own, whole.
+TEST_F(FlickerExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) {
+    one_period_and_two_inrush_tests();
+    const struct {
+        const char* name;
+        int page_format;
+        bool one_worksheet;
+        const char* paper;
+    } papers[] = {{"A4", PAGE_A4, false, "A4"}, {"Letter", PAGE_LETTER, false, "letter"}, {"OneSheet", PAGE_A4, true, "A4"}};
+    std::vector<printed_pages::Book> books;
+    for (const auto& p : papers) {
+        ExportOptions o;
+        o.page_format = p.page_format;
+        o.single_worksheet = p.one_worksheet ? 1 : 0;
+        const std::u16string path = (dir_ / (std::string(p.name) + ".xlsx")).u16string();
+        std::copy(path.begin(), path.end(), o.excel_save_path);
+        flicker_export_excel(nullptr, 0, ExportSeriesPair{}, TestDate{5, 7, 9, 14, 8, 123, 0, 0, 0}, o, 1, nullptr, 0);
+        books.push_back({(dir_ / (std::string(p.name) + "_ph1.xlsx")).string(), p.paper});
+    }
+    g_flicker_phase_data[0] = FlickerPhaseData{};
+    EXPECT_EQ(export_outcome_failure(), "");
+    for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th September"))
+        if (!pdf.empty()) EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the report, inrush, results and graph pages";
 }
 
 TEST_F(FlickerExcelReportTest, TooManyRefusedCallsEndTheWorkbookWithAMessageNotASuccess) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -68,8 +69,9 @@ struct Family {
     bool phase_document;
     // The equipment's description the report prints, after `arrange`; null when it prints none.
     std::function<ImmunityDescription*()> description = {};
-    // The report prints the typed ratings as they were typed, beside nothing measured.
-    bool typed_ratings = true;
+    // The report prints each typed rating after "User: " beside the value measured, in a row named
+    // without "User".
+    bool measured_ratings = false;
 };
 
 void flicker_period() {
@@ -94,9 +96,9 @@ void flicker_period() {
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
         {"Harmonics", [] { g_test_kind = KIND_HARM_2014; g_harm_test_count = 0; },
-         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, false},
+         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, true},
         {"Flicker", [] { g_test_kind = KIND_FLICKER_2013; flicker_period(); },
-         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, false},
+         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, true},
         {"FrequencyVariation", [] { g_test_kind = KIND_FREQ_VAR; g_fvar_settings = source_records::fvar(); },
          [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
          [] { return &g_fvar_settings.description; }},
@@ -279,10 +281,10 @@ TEST_P(ReportDetails, EveryDetailTypedToItsLengthIsPrintedWhole) {
     type("Operator", g_eut_details.operator_name, EUT_FIELD_SIZE, typed_text("Who", kEutBytes, true));
     type("Lab Name", g_eut_details.lab_name, EUT_FIELD_SIZE, typed_text("Lab", kEutBytes, false));
     type("Location", g_eut_details.location, EUT_FIELD_SIZE, typed_text("Bay", kEutBytes, true));
-    if (family.typed_ratings) {
-        type("User Rated Voltage", g_eut_details.rated_voltage, EUT_FIELD_SIZE, typed_text("Volt", kEutBytes, true));
-        type("User Rated Power", g_eut_details.rated_power, EUT_FIELD_SIZE, typed_text("Watt", kEutBytes, false));
-    }
+    const char* const rated_voltage = family.measured_ratings ? "Rated Voltage User:" : "User Rated Voltage";
+    const char* const rated_power = family.measured_ratings ? "Rated Power User:" : "User Rated Power";
+    type(rated_voltage, g_eut_details.rated_voltage, EUT_FIELD_SIZE, typed_text("Volt", kEutBytes, true));
+    type(rated_power, g_eut_details.rated_power, EUT_FIELD_SIZE, typed_text("Watt", kEutBytes, false));
     const std::string page = first_page(family, std::string(family.name) + "_details", [&] {
         if (!family.description) return;
         ImmunityDescription& d = *family.description();
@@ -295,10 +297,59 @@ TEST_P(ReportDetails, EveryDetailTypedToItsLengthIsPrintedWhole) {
     });
     ASSERT_FALSE(page.empty());
     SCOPED_TRACE(page);
-    const std::string read = flat(page);
+    // The measured value beside a rating's first line is no part of what was typed.
+    static const std::regex measured(R"(Measured:(N/A|-?[0-9.,]+[pnumkM]?(V|A|Hz|W)))");
+    const std::string read = std::regex_replace(flat(page), measured, "");
     for (const auto& [label, text] : rows) EXPECT_NE(read.find(flat(label + text)), std::string::npos) << label;
     const std::string saved = std::string(family.name) + (family.phase_document ? "_details_ph1.pdf" : "_details.pdf");
     EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / saved).string(), 1, std::string("details_") + family.name));
+}
+
+// A harmonics page whose every detail is typed to its field's length in wide letters, under the
+// longest settings block: the details are whole and the notes stop above the signature band,
+// never over it or the verdict.
+TEST_F(LettersFixture, TheLongestHarmonicsDetailsLeaveTheBandsClear) {
+    const HarmonicsSettings kept = g_harmonics_settings;
+    g_harmonics_settings.Class = 3;  // Class C with a specified power: the most settings rows
+    g_harmonics_settings.Mode = 2;
+    g_harmonics_settings.Timed = 2;
+    g_harmonics_settings.VNom = 220;
+    g_eut_details = {};
+    for (char* field : {g_eut_details.rated_voltage, g_eut_details.rated_current, g_eut_details.rated_frequency,
+                        g_eut_details.rated_power, g_eut_details.impedance_id, g_eut_details.brand, g_eut_details.model,
+                        g_eut_details.serial, g_eut_details.operator_name, g_eut_details.lab_name, g_eut_details.location})
+        std::snprintf(field, EUT_FIELD_SIZE, "%s", typed_text("Typed", EUT_FIELD_SIZE - 1, true).c_str());
+    std::snprintf(g_eut_details.notes, EUT_NOTES_SIZE, "%s", typed_text("Notes", EUT_NOTES_SIZE - 1, true).c_str());
+    const std::string page = first_page(families()[0], "LongestHarmonics");
+    g_harmonics_settings = kept;
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(line_with(page, "Rated Power").find("User: Typed"), std::string::npos) << page;
+    EXPECT_NE(line_with(page, "Notes").find("Notes WMWMW"), std::string::npos) << page;
+    const std::string saved = (dir_ / "LongestHarmonics_ph1.pdf").string();
+    const pdf_reading::PageWords words = pdf_reading::page_words(saved).at(0);
+    // From the page's top: the signature band's top rule, and the results band's.
+    constexpr double kSignatureTop = 30 + 60 + 35, kResultsTop = 30 + 60;
+    for (const pdf_reading::WordBox& w : words.words) {
+        if (w.text == "Signature" || w.text == "Results") continue;
+        const bool above_bands = w.y1 <= words.height - kSignatureTop;
+        const bool verdict = w.y0 >= words.height - kResultsTop;
+        EXPECT_TRUE(above_bands || verdict) << w.text << " at " << w.y0 << " to " << w.y1;
+    }
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved, 1, "details_longest_harmonics"));
+}
+
+// Each instrument's firmware is named once, as the instrument said it: the analyser that answers
+// "v3.10" is not printed as "vv3.10", and the source that answers "1.20" gets the line's "v".
+TEST_P(ReportDetails, EachInstrumentsFirmwareIsNamedOnceAsItSaidIt) {
+    const Family& family = families()[GetParam()];
+    const std::string page = first_page(family, std::string(family.name) + "_firmware");
+    ASSERT_FALSE(page.empty());
+    SCOPED_TRACE(page);
+    static const std::regex firmware(R"(Firmware: (\S*))");
+    int named = 0;
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), firmware); m != std::sregex_iterator(); ++m, ++named)
+        EXPECT_TRUE((*m)[1] == "v3.10" || (*m)[1] == "v1.20") << (*m)[0];
+    EXPECT_GT(named, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ReportDetails, ::testing::Range<std::size_t>(0, families().size()),
