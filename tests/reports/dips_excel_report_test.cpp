@@ -211,8 +211,11 @@ TEST_F(DipsExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) {
         books.push_back({book.string(), p.paper});
     }
     EXPECT_EQ(export_outcome_failure(), "");
-    for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th December"))
-        if (!pdf.empty()) EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the summary and a page for each result";
+    for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th December")) {
+        if (!pdf.empty()) {
+            EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the summary and a page for each result";
+        }
+    }
 }
 
 // A verdict left behind an empty row is no result: counted nowhere and shown nowhere.

@@ -153,8 +153,11 @@ TEST_F(FlickerExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) 
     }
     g_flicker_phase_data[0] = FlickerPhaseData{};
     EXPECT_EQ(export_outcome_failure(), "");
-    for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th September"))
-        if (!pdf.empty()) EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the report, inrush, results and graph pages";
+    for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th September")) {
+        if (!pdf.empty()) {
+            EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the report, inrush, results and graph pages";
+        }
+    }
 }
 
 TEST_F(FlickerExcelReportTest, TooManyRefusedCallsEndTheWorkbookWithAMessageNotASuccess) {
