@@ -35,6 +35,7 @@ struct ShapedText {
 };
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 struct DecodedLetter {
     char32_t code;
@@ -235,12 +236,39 @@ std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, floa
     return s.glyphs[n - 1].end;
 }
 
+namespace {
+
+// The last line a limit allows. Where the text goes on past it, the line ends in an ellipsis, so a
+// reader sees that something typed was left out.
+std::size_t last_line(HPDF_Page page, const std::string& t, float left, float top, float right) {
+    const ShapedText s = shape(page, t);
+    pdf_check();
+    const std::size_t n = line_fit(s, 0, right - left);
+    const bool more = std::any_of(s.glyphs.begin() + static_cast<std::ptrdiff_t>(std::min(n, s.glyphs.size())),
+                                  s.glyphs.end(), [](const PdfGlyph& g) { return g.kind == GlyphKind::letter; });
+    if (!more) return pdf_text_line(page, t, left, top, right, top);
+    const ShapedText mark = shape(page, kEllipsis);
+    const float room = right - left - mark.width(0, mark.glyphs.size());
+    std::size_t k = 0;
+    while (k < s.glyphs.size() && s.width(0, k + 1) <= room && s.glyphs[k].kind != GlyphKind::line_feed) ++k;
+    while (k > 0 && s.glyphs[k - 1].kind != GlyphKind::letter) --k;
+    const float baseline = top - g_hpdf.Font_GetBBox(s.base).top / 1000 * s.size;
+    draw(page, s, 0, k, left, baseline);
+    draw(page, mark, 0, mark.glyphs.size(), left + s.width(0, k), baseline);
+    pdf_check();
+    return t.size();
+}
+
+} // namespace
+
 int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
                    float pad, int limit) {
     int lines = 0;
     std::size_t offset = 0;
     for (;;) {
-        const std::size_t n = pdf_text_line(page, text.substr(offset), left, bottom + unit, right, bottom);
+        const bool last = limit > 0 && lines + 1 >= limit;
+        const std::size_t n = last ? last_line(page, text.substr(offset), left, bottom + unit, right)
+                                   : pdf_text_line(page, text.substr(offset), left, bottom + unit, right, bottom);
         offset += n;
         ++lines;
         bottom -= unit + pad;
