@@ -701,6 +701,8 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
     }
     s() << "Phase" << p + 1 << ": " << status;
     excel_set_value(cells[1].get(), 1, 1, text().c_str());
+    // The longest statuses are read whole only a little smaller than the others.
+    excel_set_shrink_to_fit(cells[1].get());
 
     auto grey = [](IDispatch* range) {
         excel_set_interior_color(range, kNaFill);

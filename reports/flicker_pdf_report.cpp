@@ -347,7 +347,9 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
         }
         const int code = flicker_verdict_phase(series, n - 1, dmax_n, dmax_limit, dc_n, tmax_n);
         cells[8] = g_flicker_invalid ? std::string("INVALID - ") + verdict_word(code) : verdict_word(code);
-        for (int k = 0; k < 9; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+        for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+        // The verdict whole, however long its words.
+        r.fitted_cell(cells[8], edges[8], top, edges[9], bottom);
     }
     g_hpdf.Page_EndText(r.page);
     pdf_check();

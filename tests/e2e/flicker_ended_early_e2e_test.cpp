@@ -226,12 +226,12 @@ protected:
         s.window_rows = list_text(ID_FLICKER_RESULTS, 5);
         s.incomplete_box = incomplete_box_painted();
         export_as(EXPORT_PDF, name + ".pdf");
-        const auto pages = pdf_reading::pages((out_ / (name + "_ph1.pdf")).string());
+        const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
+        const auto pages = pdf_reading::pages(pdf);
         EXPECT_GE(pages.size(), 2u) << name;
         if (pages.size() >= 2) {
-            // The verdict stands last on the page, below an inrush result's "Phase1:" line.
-            const std::size_t verdict = pages[0].rfind("Phase1:");
-            s.pdf.push_back(pdf_reading::line_with(pages[0].substr(verdict == std::string::npos ? 0 : verdict), "Phase1:"));
+            // The verdict as its reader reads it, on one line or fitted on two.
+            s.pdf.push_back(pdf_reading::results_band_text(pdf_reading::page_words(pdf).at(0)));
             for (const char* label : {"D max", "T max", "DC max"}) s.pdf.push_back(pdf_reading::line_with(pages[0], label));
             for (int n = 1; n <= g_flicker_settings.PLT; ++n) s.pdf.push_back(pdf_reading::numbered_row(pages[1], n));
         }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "testrun/flicker_verdicts.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/reports/flicker_verdict_periods.h"
 #include "wizard/eut_details.h"
 #include "tests/reports/workbook_report_fixture.h"
 #include "wizard/test_kinds.h"
@@ -195,6 +197,112 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     for (const char* label : {"D max", "T max", "DC max"})
         EXPECT_EQ(value(lines, "Caldrix Report!F" + row_of(label)), "s 'N/A'") << label;
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
+}
+
+// The longest verdicts a workbook gives stand whole in their cells as the spreadsheet application
+// prints them: the phase's verdict, and every period's status, a little smaller where it must be.
+TEST_F(FlickerExcelReportTest, TheLongestVerdictsAreReadWholeInTheirCells) {
+    struct Case {
+        const char* name;
+        int periods;
+        int page_format;  // the Korean A4 page has the narrowest columns
+        const char* verdict;
+    } const cases[] = {
+        {"flicker periods beside failed inrush switchings", 6, PAGE_A4, "Phase1: INVALID - FAIL INRUSH"},
+        {"the same on Korean A4", 6, PAGE_KOREAN_A4, "Phase1: INVALID - FAIL INRUSH"},
+        {"inrush switchings alone", 0, PAGE_KOREAN_A4, "Phase1: INVALID - FAIL - INCOMPLETE"},
+    };
+    using flicker_verdict_periods::kPeriods;
+    std::strcpy(g_eut_details.notes, "Notes");  // set from the value column's left edge
+    std::vector<std::string> books;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportSeriesPair series = flicker_verdict_periods::fill_phase_1(c.periods);
+        g_flicker_phase_verdict[0] = FLICKER_PASS;
+        g_flicker_invalid = true;
+        g_inrush_summary = InrushSummary{};
+        g_inrush_summary.test_count = 10;
+        for (int j = 0; j < 10; ++j) g_inrush_summary.dmax[0][j] = 6.0 + j;  // over the 4 % limit
+        g_inrush_summary.highest_test[0] = 9;
+        ExportOptions o;
+        o.page_format = c.page_format;
+        const std::string book = (dir_ / ("Verdicts_" + std::to_string(books.size()) + ".xlsx")).string();
+        const std::u16string wide = (dir_ / "Verdicts.xlsx").u16string();
+        std::copy(wide.begin(), wide.end(), o.excel_save_path);
+        flicker_export_excel(nullptr, 0, series, TestDate{}, o, 1, nullptr, 0);
+        fs::rename(dir_ / "Verdicts_ph1.xlsx", book);
+        books.push_back(book);
+
+        const auto lines = read_back(book);
+        std::string verdict_cell;
+        for (const std::string& l : lines)
+            if (l.rfind("cell Caldrix Report!F", 0) == 0 && l.find(" s '" + std::string(c.verdict) + "' ") != l.npos)
+                verdict_cell = l;
+        EXPECT_NE(verdict_cell, "") << "the verdict whole in its cell";
+        for (int n = 0; n < c.periods; ++n) {
+            const std::string cell = "Flicker Results!B" + std::to_string(13 + n);
+            EXPECT_EQ(value(lines, cell), std::string("s 'Phase1: INVALID - ") + kPeriods[n].verdict + "'") << cell;
+        }
+
+        // As printed: the verdict between the value column's edges, each status before its row's dc.
+        const std::string pdf = pdf_reading::workbook_as_pdf(book, dir_.string());
+        if (pdf.empty()) continue;
+        const auto pages = pdf_reading::page_words(pdf);
+        ASSERT_FALSE(pages.empty());
+        const auto word = [](const pdf_reading::PageWords& page, const std::string& text) {
+            for (const pdf_reading::WordBox& w : page.words)
+                if (w.text == text) return w;
+            ADD_FAILURE() << "no word " << text;
+            return pdf_reading::WordBox{};
+        };
+        constexpr double kPadding = 4.0;
+        const double left = word(pages[0], "Notes").x0 - kPadding;  // both left in the value column
+        const double right = word(pages[0], "v2_7").x1 + kPadding;  // right in the head's last columns
+        // The verdict's first word, the largest of the page's "Phase1:" (the inrush result has one too).
+        pdf_reading::WordBox phase = word(pages[0], "Phase1:");
+        for (const pdf_reading::WordBox& w : pages[0].words)
+            if (w.text == phase.text && w.y1 - w.y0 > phase.y1 - phase.y0) phase = w;
+        std::string shown;
+        for (const pdf_reading::WordBox& w : pages[0].words) {
+            if (w.y0 > phase.y1 || w.y1 < phase.y0 || w.text == "Results") continue;
+            shown += (shown.empty() ? "" : " ") + w.text;
+            EXPECT_GE(w.x0, left) << w.text;
+            EXPECT_LE(w.x1, right) << w.text;
+        }
+        EXPECT_EQ(shown, c.verdict);
+        const std::string picture = "flicker_workbook_verdict_" + std::to_string(books.size());
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, picture));
+        for (std::size_t k = 1; k < pages.size() && c.periods > 0; ++k) {
+            bool table = false;
+            for (const pdf_reading::WordBox& w : pages[k].words) table = table || w.text == "Lim";
+            if (!table) continue;
+            // Each row's words from left to right, those whose middle is its first's: the status,
+            // then its dc, top row first.
+            std::vector<pdf_reading::WordBox> heads;
+            for (const pdf_reading::WordBox& w : pages[k].words)
+                if (w.text == "Phase1:") heads.push_back(w);
+            std::sort(heads.begin(), heads.end(), [](const auto& a, const auto& b) { return a.y0 < b.y0; });
+            ASSERT_EQ(heads.size(), static_cast<std::size_t>(c.periods));
+            constexpr double kSameLine = 2.0;
+            const auto middle = [](const pdf_reading::WordBox& w) { return (w.y0 + w.y1) / 2; };
+            for (int n = 0; n < c.periods; ++n) {
+                const pdf_reading::WordBox& head = heads[static_cast<std::size_t>(n)];
+                std::vector<pdf_reading::WordBox> row;
+                for (const pdf_reading::WordBox& w : pages[k].words)
+                    if (std::abs(middle(w) - middle(head)) < kSameLine && w.x0 >= head.x0) row.push_back(w);
+                std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
+                std::string status;
+                std::size_t at = 0;
+                for (; at < row.size() && row[at].text.find_first_of("0123456789#") != 0; ++at)
+                    status += (status.empty() ? "" : " ") + row[at].text;
+                EXPECT_EQ(status, std::string("Phase1: INVALID - ") + kPeriods[n].verdict);
+                ASSERT_LT(at, row.size()) << status;
+                EXPECT_LE(row[at - 1].x1, row[at].x0) << status << " runs into " << row[at].text;
+            }
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, static_cast<int>(k) + 1, "flicker_workbook_statuses"));
+        }
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books);
 }
 
 } // namespace
