@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "app/neighbour_services.h"
@@ -17,6 +19,7 @@
 #include "export/export_job.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
+#include "export/text_exports.h"
 #include "panes/inrush_data.h"
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
@@ -197,6 +200,94 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     for (const char* label : {"D max", "T max", "DC max"})
         EXPECT_EQ(value(lines, "Caldrix Report!F" + row_of(label)), "s 'N/A'") << label;
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
+}
+
+// Every cause of doubt marks the phase's verdict "INVALID" in the PDF, the workbook and the text
+// export alike, and where none holds none of them marks it.
+TEST_F(FlickerExcelReportTest, EveryReportMarksAVerdictInDoubtByOneRule) {
+    constexpr const char* kThreePhases = "ORVANTA,LMQ5531,A1234,v3.10";
+    struct Case {
+        const char* name;
+        int switchings;
+        double eval_current;  // 0: no inrush evaluation
+        bool stopped;
+        const char* analyser;
+        int kind, phase;
+        bool marked;
+    } const cases[] = {
+        {"nothing in doubt", 0, 0.0, false, kThreePhases, KIND_FLICKER_2013, 0, false},
+        {"inrush switchings stopped short", 10, 0.0, false, kThreePhases, KIND_FLICKER_2013, 0, true},
+        {"stopped short, an evaluation exempts", 10, 12.0, false, kThreePhases, KIND_FLICKER_2013, 0, false},
+        {"every switching made", 24, 0.0, false, kThreePhases, KIND_FLICKER_2013, 0, false},
+        {"the test stopped early", 0, 0.0, true, kThreePhases, KIND_FLICKER_2013, 0, true},
+        {"a phase the analyser lacks", 0, 0.0, false, "ORVANTA,LMQ5511,A1234,v3.10", KIND_FLICKER_2013_3PH, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_test_kind = c.kind;
+        g_flicker_settings.PLT = 2;
+        for (int p = 0; p < flicker_phase_count(c.kind); ++p) {
+            FlickerPhaseData& d = g_flicker_phase_data[p];
+            d.pst_list.assign(2, PstEntry{});
+            for (PstEntry& e : d.pst_list) {
+                e.samples.resize(1);
+                e.sample_count = 1;
+            }
+            d.current_period = 2;
+            g_flicker_series[p] = {{0.5, 0.5}, {0.4, 0.4}};
+            g_flicker_phase_verdict[p] = FLICKER_PASS;
+        }
+        g_flicker_cancelled = c.stopped;
+        g_inrush_summary = InrushSummary{};
+        g_inrush_summary.test_count = c.switchings;
+        g_inrush_eval_current = c.eval_current;
+        std::strcpy(g_analyser_link.id_reply, c.analyser);
+        const std::string number = std::to_string(c.phase + 1);
+        const auto marked = [](const std::string& verdict) { return verdict.find("INVALID - ") != std::string::npos; };
+
+        ExportJob job;
+        std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Doubt.pdf").c_str());
+        flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, c.phase);
+        const std::string pdf = (dir_ / ("Doubt_ph" + number + ".pdf")).string();
+        const auto pages = pdf_reading::page_words(pdf);
+        ASSERT_FALSE(pages.empty()) << export_outcome_failure();
+        const std::string pdf_verdict = pdf_reading::results_band_text(pages[0]);
+        EXPECT_EQ(pdf_verdict.rfind("Phase" + number + ": ", 0), 0u) << pdf_verdict;
+        EXPECT_EQ(marked(pdf_verdict), c.marked) << pdf_verdict;
+
+        const std::string book = export_phase(c.phase, false);
+        std::string book_verdict;
+        for (const std::string& l : read_back(book))
+            if (l.rfind("cell Caldrix Report!F", 0) == 0 && l.find(" s 'Phase" + number + ": ") != std::string::npos)
+                book_verdict = l;
+        EXPECT_NE(book_verdict, "");
+        EXPECT_EQ(marked(book_verdict), c.marked) << book_verdict;
+
+        // The text export's results rows of the phase, each with the phase's status.
+        const std::string text = (dir_ / "Doubt.txt").string();
+        ASSERT_TRUE(export_flicker_text(text.c_str()));
+        std::ifstream in(text);
+        int rows = 0;
+        bool results = false;
+        for (std::string l; std::getline(in, l);) {
+            if (!results) {
+                results = l.rfind("\"RESULT NO\"", 0) == 0;
+                continue;
+            }
+            if (l.empty()) break;
+            std::istringstream cells(l);
+            std::string period, phase, status;
+            std::getline(cells, period, '\t');
+            std::getline(cells, phase, '\t');
+            std::getline(cells, status, '\t');
+            if (std::stoi(phase) != c.phase + 1) continue;
+            ++rows;
+            EXPECT_EQ(marked(status), c.marked) << l;
+        }
+        EXPECT_EQ(rows, 2);
+        fs::remove(pdf);
+        fs::remove(book);
+    }
 }
 
 // The longest verdicts a workbook gives stand whole in their cells as the spreadsheet application
