@@ -616,7 +616,8 @@ TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
 }
 
 // The inrush test beside a flicker test skipped its filter wait: the flicker test started after it
-// is invalid in the window and in every report, though its own wait passed.
+// is invalid in the window and in every report, though its own wait passed; and so are the inrush
+// results kept when that test is cleared, and the test run after the clear.
 TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestInvalid) {
     static int flicker_waits = 0;
     flicker_waits = 0;
@@ -647,12 +648,38 @@ TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestI
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
     EXPECT_EQ(flicker_waits, 1) << "closing the inrush window restored the analyser's periods: its filters settle again";
-    const Reported r = reported(shown("inrush_skipped"), 2);
-    ASSERT_EQ(r.window.size(), 2u);
-    for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
-    EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
-    EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
-    EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    // Every period in the window and the verdict of every report marked.
+    const auto expect_marked = [](const Reported& r) {
+        ASSERT_EQ(r.window.size(), 2u);
+        for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
+        EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
+        EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+        EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    };
+    expect_marked(reported(shown("inrush_skipped"), 2));
+
+    // Cleared, its inrush results kept: they alone are reported, marked as they were measured.
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    deliver_posted();
+    ASSERT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    ASSERT_EQ(g_inrush_summary.test_count, 1);
+    ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT)));
+    export_as(EXPORT_PDF, "inrush_kept.pdf");
+    const std::string kept_pdf = (out_ / "inrush_kept_ph1.pdf").string();
+    const std::string kept_verdict = pdf_reading::results_band_text(pdf_reading::page_words(kept_pdf).at(0));
+    EXPECT_EQ(kept_verdict.rfind("Phase1: INVALID - ", 0), 0u) << kept_verdict;
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(kept_pdf, 1, "flicker_inrush_kept_after_clear"));
+    export_as(EXPORT_EXCEL, "inrush_kept.xlsx");
+    const std::string kept_book = (out_ / "inrush_kept_ph1.xlsx").string();
+    books_.push_back(kept_book);
+    const std::string kept_cell = report_value(automation_test::read_back(kept_book), "Results");
+    EXPECT_EQ(trimmed(kept_cell.substr(std::min<std::size_t>(1, kept_cell.size()))), kept_verdict);
+
+    // Run again beside them, its own wait passed: still invalid everywhere.
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    EXPECT_EQ(flicker_waits, 2) << "the clear leaves the filters to settle again";
+    expect_marked(reported(shown("inrush_kept_rerun"), 2));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
