@@ -143,6 +143,12 @@ bool flicker_phase_has_readings(const FlickerPhaseData& data) {
     return std::any_of(data.pst_list.begin(), data.pst_list.end(), holds_readings);
 }
 
+int flicker_newest_reading_period(const FlickerPhaseData& data) {
+    for (int i = static_cast<int>(data.pst_list.size()) - 1; i >= 0; --i)
+        if (!data.pst_list[static_cast<std::size_t>(i)].samples.empty()) return i;
+    return -1;
+}
+
 int flicker_reported_periods(const FlickerPhaseData& data) {
     const int held = static_cast<int>(data.pst_list.size());
     const int completed = std::clamp(data.current_period, 0, held);

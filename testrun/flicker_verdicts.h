@@ -45,6 +45,8 @@ bool flicker_verdict_in_doubt(int phase);
 
 // Some Pst entry of the phase holds a reading: without one its maxima and means were never measured.
 bool flicker_phase_has_readings(const FlickerPhaseData& data);
+// The period of the phase's newest reading, the last that holds readings; -1 when none does.
+int flicker_newest_reading_period(const FlickerPhaseData& data);
 // The periods a test reports of a phase: those completed and, of a test ended early, the one it was
 // stopped in when that holds readings.
 int flicker_reported_periods(const FlickerPhaseData& data);

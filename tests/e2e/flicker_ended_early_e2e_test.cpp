@@ -268,7 +268,7 @@ protected:
 
     // The Real Time view of every phase as it paints: its pixels hold every value and colour.
     static std::vector<std::vector<unsigned char>> realtime_pictures() {
-        constexpr int kWidth = 640, kHeight = 300;
+        constexpr int kWidth = kPictureWidth, kHeight = 300;
         std::vector<std::vector<unsigned char>> pictures;
         const int shown = g_shown_phase;
         for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
@@ -288,6 +288,21 @@ protected:
         }
         g_shown_phase = shown;
         return pictures;
+    }
+
+    // A Real Time value tile of a picture as its reader sees it: unjudged (black, no band colour)
+    // or not, and the hint it gives.
+    struct RealtimeTile {
+        bool unjudged = false;
+        std::string hint;
+    };
+    static constexpr int kPstTile = 5, kPltTile = 6, kPictureWidth = 640;
+    static RealtimeTile realtime_tile(const std::vector<unsigned char>& picture, int cell) {
+        const RECT& r = g_realtime_value_rects[cell];
+        const auto x = static_cast<std::size_t>(r.left + 2), y = static_cast<std::size_t>(r.top + 2);
+        const std::size_t at = (y * kPictureWidth + x) * 4;
+        const bool black = at + 2 < picture.size() && picture[at] == 0 && picture[at + 1] == 0 && picture[at + 2] == 0;
+        return {black, g_flicker_cells[static_cast<std::size_t>(12 + cell)].text};
     }
 
     // The run's clock as the window shows it: the test's and the period's elapsed seconds, and the
@@ -501,6 +516,12 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
         ASSERT_GT(readings, 0);
         ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT))) << "what was measured can be kept";
         const auto live_pictures = realtime_pictures();
+        // The period cut short has no Pst or Plt in the Real Time view either: N/A, unjudged.
+        for (const int tile : {kPstTile, kPltTile}) {
+            const RealtimeTile shown_tile = realtime_tile(live_pictures[0], tile);
+            EXPECT_TRUE(shown_tile.unjudged) << "tile " << tile;
+            EXPECT_NE(shown_tile.hint.find("Not available"), std::string::npos) << shown_tile.hint;
+        }
         const RunClock live_clock = run_clock();
         EXPECT_EQ(live_clock.count, std::to_string(c.stopped_in) + " / 3");
         const Shown live = shown(std::string("live") + std::to_string(c.stopped_in));
