@@ -200,6 +200,10 @@ HRESULT excel_set_wrap_text_flag(IDispatch* range, bool flag) {
     return excel_invoke(EXCEL_PUT, nullptr, range, u"WrapText", {boolean(flag)});
 }
 
+HRESULT excel_set_shrink_to_fit(IDispatch* range) {
+    return excel_invoke(EXCEL_PUT, nullptr, range, u"ShrinkToFit", {boolean(true)});
+}
+
 int excel_set_number_format(IDispatch* range, const char* format) {
     if (!format || !*format) return 0;
     Text text(format, kMaxNumberFormat);

@@ -50,6 +50,8 @@ void excel_set_alignment(IDispatch* range, int horizontal, int vertical);
 HRESULT excel_set_merge_cells(IDispatch* range);
 HRESULT excel_set_wrap_text(IDispatch* range, int flag);
 HRESULT excel_set_wrap_text_flag(IDispatch* range, bool flag);
+// The text is set smaller, where it must be, to be read whole on one line of the cell.
+HRESULT excel_set_shrink_to_fit(IDispatch* range);
 int excel_set_number_format(IDispatch* range, const char* format);
 int excel_set_value(IDispatch* range, int columns, int rows, const char* text);
 void excel_set_border_weight(IDispatch* range, int weight);

@@ -72,9 +72,9 @@ void write_results_block(std::ostream& out, int phases) {
         }
         const ExportSeriesPair& series = g_flicker_series[p];
         const char* verdict = flicker_verdict_text(flicker_verdict_all(series, dmax, flicker_dmax_limit(), dc, tmax));
-        // Marked as the PDF and the workbook mark it: filters skipped, or the test stopped early.
-        const std::string status = flicker_verdict_in_doubt() ? std::string("\"INVALID - ") + verdict + "\""
-                                                              : std::string("\"") + verdict + "\"";
+        // Marked by the rule the PDF and the workbook mark their verdicts by.
+        const std::string status = flicker_verdict_in_doubt(p) ? std::string("\"INVALID - ") + verdict + "\""
+                                                               : std::string("\"") + verdict + "\"";
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
             // A value ignored or never given reads "N/A", as in the window and the other reports.

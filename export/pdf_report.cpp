@@ -162,6 +162,14 @@ void PdfReport::table_cell(const std::string& t, float left, float top, float ri
     cell_line(t, left + p, right, bottom, top - bottom);
 }
 
+void PdfReport::fitted_cell(const std::string& t, float left, float top, float right, float bottom) {
+    const float size = g_hpdf.Page_GetCurrentFontSize(page);
+    const float from = left + p;
+    const PdfFitBox cell{static_cast<int>(from), right - from, (top + bottom) / 2, top - bottom, 0};
+    pdf_text_fitted(page, t, size, cell);
+    g_hpdf.Page_SetFontAndSize(page, g_hpdf.Page_GetCurrentFont(page), size);
+}
+
 void PdfReport::head_cell(float x, float y0, float w, float h, const char* caption, float text_top, float row) {
     g_hpdf.Page_SetGrayFill(page, 0.85f);
     g_hpdf.Page_Rectangle(page, x, y0, w, h);

@@ -80,6 +80,9 @@ public:
     int wrapped_cell(const std::string& t, float left, float right, float top_b, int limit = 0);
     // A table cell: one line from (left + 1.5, top) to (right, bottom).
     void table_cell(const std::string& t, float left, float top, float right, float bottom);
+    // A table cell whose text is shown whole: set smaller, or on more lines where the row is high
+    // enough, when it would not fit at the page's size. The size is the page's again afterwards.
+    void fitted_cell(const std::string& t, float left, float top, float right, float bottom);
     // A filled and stroked head cell with its caption in a box from `text_top` down one row.
     void head_cell(float x, float y, float w, float h, const char* caption, float text_top, float row);
 

@@ -91,7 +91,7 @@ struct FlickerReport {
     int N = 0;
     bool results = false;  // the Flicker Results and PLT Graph pages are written
     double dmax_limit = 0.0, inrush_average = 0.0;
-    bool inrush_failed = false, inrush_incomplete = false;
+    bool inrush_failed = false;
     int row = 1;  // the next free row of the report sheet
     char version[8] = {};
     IDispatch* report = nullptr;
@@ -431,7 +431,6 @@ void FlickerReport::limits_and_inrush() {
         s() << "Phase" << p + 1 << ": " << (passed ? "Pass" : "Fail") << (incomplete ? " - INCOMPLETE" : "");
         detail("Inrush Results", text(), false);
         inrush_failed = !passed;
-        inrush_incomplete = incomplete && !(flags.eval_entered && flags.eval_exempt);
     }
     if (flags.eval_entered && !flags.inrush_present) inrush_failed = !flags.eval_exempt;
 }
@@ -469,18 +468,14 @@ void FlickerReport::details_and_results() {
     area("Signature", nullptr);
 
     const int k = g_flicker_phase_verdict[p];
-    std::string phase_digit = conn_item(CONN_INFO_PHASE_DIGIT, g_analyser_link);
     FlickerVerdictInputs in;
     in.code = k;
-    in.invalid = g_flicker_invalid;
-    in.ended_early = g_flicker_cancelled;
-    // An analyser never identified says nothing of its phases: that test is left out.
-    if (g_analyser_link.id_reply[0] != '\0') in.invalid = in.invalid || p >= std::atoi(phase_digit.c_str());
+    in.invalid = flicker_phase_invalid(p);
+    in.in_doubt = flicker_verdict_in_doubt(p);
     in.inrush_only = flags.inrush_only;
     in.inrush_present = flags.inrush_present;
     in.inrush_count = g_inrush_summary.test_count;
     in.inrush_failed = inrush_failed;
-    in.inrush_incomplete = inrush_incomplete;
     in.inrush_passes = (flags.inrush_present && (dmax_limit >= inrush_average || dmax_limit == 0.0)) ||
                        (flags.eval_entered && flags.eval_exempt);
     in.zmax_done = g_flicker_zmax_done[p];
@@ -703,6 +698,8 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
     }
     s() << "Phase" << p + 1 << ": " << status;
     excel_set_value(cells[1].get(), 1, 1, text().c_str());
+    // The longest statuses are read whole only a little smaller than the others.
+    excel_set_shrink_to_fit(cells[1].get());
 
     auto grey = [](IDispatch* range) {
         excel_set_interior_color(range, kNaFill);

@@ -36,7 +36,7 @@ FlickerVerdictLine flicker_report_verdict(const FlickerVerdictInputs& in) {
     std::string text;
     bool invalid = in.invalid;
     if (!in.inrush_only) {
-        invalid = invalid || in.inrush_incomplete || in.ended_early;
+        invalid = invalid || in.in_doubt;
         const bool flicker_pass = in.code >= 1;
         const std::string word = flicker_pass && in.inrush_failed ? g_ui_text[973] : g_ui_text[kVerdictBase + in.code];
         text = invalid ? std::string(g_ui_text[972]) + " - " + word : word;

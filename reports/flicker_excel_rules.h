@@ -21,12 +21,11 @@ bool flicker_results_written(const FlickerWorkbookFlags& flags, int completed_pe
 struct FlickerVerdictInputs {
     int code = -4;              // the phase's flicker verdict code
     bool invalid = false;       // the filters were skipped or the analyser has fewer phases
-    bool ended_early = false;
+    bool in_doubt = false;      // invalid, ended early, or its inrush switchings incomplete
     bool inrush_only = false;
     bool inrush_present = false;
     int inrush_count = 0;
     bool inrush_failed = false;
-    bool inrush_incomplete = false;
     bool inrush_passes = false;  // the inrush verdict of an inrush-only workbook
     bool zmax_done = false;
 };

@@ -53,7 +53,7 @@ struct FlickerPdf {
     int rows = 0, data_pages = 0;
     bool inrush_present = false, inrush_evaluated = false, inrush_exempt = false, inrush_only = false,
          inrush_own_page = false;
-    bool inrush_failed = false, inrush_incomplete = false;
+    bool inrush_failed = false;
     double dmax_limit = 0.0;
 
     const FlickerPhaseData& data() const { return g_flicker_phase_data[phase]; }
@@ -212,10 +212,7 @@ void FlickerPdf::summary_page() {
             const bool passed = dmax_limit >= average || dmax_limit == 0.0 || exempting();
             std::string result = passed ? "Pass" : "Fail";
             if (!passed) inrush_failed = true;
-            if (g_inrush_summary.test_count < kInrushTests) {
-                result += " - INCOMPLETE";
-                if (!exempting()) inrush_incomplete = true;
-            }
+            if (g_inrush_summary.test_count < kInrushTests) result += " - INCOMPLETE";
             r.label_value("Inrush Results", "Phase" + std::to_string(phase + 1) + ": " + result);
         }
     }
@@ -246,10 +243,7 @@ void FlickerPdf::summary_page() {
 }
 
 std::string FlickerPdf::verdict_line(double inrush_average) {
-    char digit[512] = {};
-    conn_info(digit, CONN_INFO_PHASE_DIGIT, &g_analyser_link);
-    const int analyser_phases = std::atoi(digit);
-    const bool invalid = g_flicker_invalid || phase >= analyser_phases;
+    const bool invalid = flicker_phase_invalid(phase);
     auto with_invalid = [](const std::string& word) { return std::string(verdict_word(kInvalid)) + " - " + word; };
     if (inrush_only) {
         const bool passed = (inrush_present && (dmax_limit >= inrush_average || dmax_limit == 0.0)) || exempting();
@@ -259,7 +253,7 @@ std::string FlickerPdf::verdict_line(double inrush_average) {
         return t;
     }
     const int v = g_flicker_phase_verdict[phase];
-    const bool doubt = invalid || (inrush_incomplete && g_inrush_summary.test_count != 0) || g_flicker_cancelled;
+    const bool doubt = flicker_verdict_in_doubt(phase);
     if (v > 0) {
         const std::string base = inrush_failed ? verdict_word(kFailInrush) : verdict_word(v);
         return doubt ? with_invalid(base) : base;
@@ -347,7 +341,9 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
         }
         const int code = flicker_verdict_phase(series, n - 1, dmax_n, dmax_limit, dc_n, tmax_n);
         cells[8] = g_flicker_invalid ? std::string("INVALID - ") + verdict_word(code) : verdict_word(code);
-        for (int k = 0; k < 9; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+        for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+        // The verdict whole, however long its words.
+        r.fitted_cell(cells[8], edges[8], top, edges[9], bottom);
     }
     g_hpdf.Page_EndText(r.page);
     pdf_check();

@@ -77,6 +77,11 @@ bool inrush_eval_within_limits() {
 
 bool inrush_switching_complete() { return g_inrush_summary.test_count == INRUSH_SWITCHING_TEST_COUNT; }
 
+bool inrush_switching_in_doubt() {
+    const int made = g_inrush_summary.test_count;
+    return made > 0 && made < INRUSH_SWITCHING_TEST_COUNT && !inrush_eval_within_limits();
+}
+
 void flicker_inrush_cap(int phase, double& dc, double& tmax) {
     if (phase < 0 || phase >= FLICKER_PHASES || kind_is_flicker_2013_or_hc_2000(g_test_kind)) return;
     if (inrush_eval_within_limits() || !inrush_switching_complete()) return;

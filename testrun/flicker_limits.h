@@ -19,6 +19,9 @@ bool inrush_eval_has_result();
 bool flicker_export_possible();
 bool inrush_eval_within_limits();
 bool inrush_switching_complete();
+// Switchings were made but stopped short of their count, and no inrush evaluation within its limits
+// exempts the equipment: the flicker verdict beside them is in doubt.
+bool inrush_switching_in_doubt();
 // The inrush cap rule: for a kind of the current editions whose inrush evaluation is not within
 // its limits while the switching test is complete, dc and Tmax become no larger than the
 // switching test's values of the phase. Only ever lowers them.

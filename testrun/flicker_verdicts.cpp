@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/ui_text.h"
+#include "comms/comms.h"
+#include "comms/connection_record.h"
 #include "comms/source_settings.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/limits_tables.h"
@@ -122,11 +125,28 @@ bool flicker_plt_shown(const ExportSeriesPair& series, int period) {
            !flicker_plt_padded(series.second[static_cast<std::size_t>(period)]);
 }
 
-bool flicker_verdict_in_doubt() { return g_flicker_invalid || g_flicker_cancelled; }
+bool flicker_phase_invalid(int phase) {
+    if (g_flicker_invalid) return true;
+    // An analyser never identified says nothing of its phases.
+    if (g_analyser_link.id_reply[0] == '\0') return false;
+    char digit[512] = {};
+    conn_info(digit, CONN_INFO_PHASE_DIGIT, &g_analyser_link);
+    return phase >= std::atoi(digit);
+}
+
+bool flicker_verdict_in_doubt(int phase) {
+    return flicker_phase_invalid(phase) || g_flicker_cancelled || inrush_switching_in_doubt();
+}
 
 bool flicker_phase_has_readings(const FlickerPhaseData& data) {
     const auto holds_readings = [](const PstEntry& e) { return !e.samples.empty(); };
     return std::any_of(data.pst_list.begin(), data.pst_list.end(), holds_readings);
+}
+
+int flicker_newest_reading_period(const FlickerPhaseData& data) {
+    for (int i = static_cast<int>(data.pst_list.size()) - 1; i >= 0; --i)
+        if (!data.pst_list[static_cast<std::size_t>(i)].samples.empty()) return i;
+    return -1;
 }
 
 int flicker_reported_periods(const FlickerPhaseData& data) {

@@ -35,12 +35,18 @@ FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int per
 bool flicker_pst_shown(const ExportSeriesPair& series, int period);
 bool flicker_plt_shown(const ExportSeriesPair& series, int period);
 
-// The verdict of a test whose filters were skipped, or that ended before its periods did, carries
-// "INVALID" before it.
-bool flicker_verdict_in_doubt();
+// A phase's verdict is invalid when its data were measured with the filter wait skipped, or when
+// the analyser, once identified, has fewer phases: so also the verdict of an inrush-only report.
+bool flicker_phase_invalid(int phase);
+// The one rule for "INVALID" before a phase's flicker verdict, in every report of the test: the
+// phase is invalid, the test ended before its periods did, or the inrush switchings beside it
+// stopped short of their count while no inrush evaluation exempts the equipment.
+bool flicker_verdict_in_doubt(int phase);
 
 // Some Pst entry of the phase holds a reading: without one its maxima and means were never measured.
 bool flicker_phase_has_readings(const FlickerPhaseData& data);
+// The period of the phase's newest reading, the last that holds readings; -1 when none does.
+int flicker_newest_reading_period(const FlickerPhaseData& data);
 // The periods a test reports of a phase: those completed and, of a test ended early, the one it was
 // stopped in when that holds readings.
 int flicker_reported_periods(const FlickerPhaseData& data);

@@ -153,8 +153,8 @@ public:
 private:
     enum {
         kFont, kInterior, kBorders, kCells, kEntireColumn, kEntireRow, kTop, kLeft, kWidth, kHeight,
-        kHorizontalAlignment, kVerticalAlignment, kMergeCells, kWrapText, kNumberFormat, kValue, kColumnWidth,
-        kRowHeight
+        kHorizontalAlignment, kVerticalAlignment, kMergeCells, kWrapText, kShrinkToFit, kNumberFormat, kValue,
+        kColumnWidth, kRowHeight
     };
     static constexpr Member kMembers[] = {
         {"Font", DISPATCH_PROPERTYGET},
@@ -171,6 +171,7 @@ private:
         {"VerticalAlignment", DISPATCH_PROPERTYPUT},
         {"MergeCells", DISPATCH_PROPERTYPUT},
         {"WrapText", DISPATCH_PROPERTYPUT},
+        {"ShrinkToFit", DISPATCH_PROPERTYPUT},
         {"NumberFormat", DISPATCH_PROPERTYPUT},
         {"Value", DISPATCH_PROPERTYPUT},
         {"ColumnWidth", DISPATCH_PROPERTYPUT},
@@ -202,6 +203,11 @@ private:
             bool wrap = false;
             if (const HRESULT s = arg_bool(c.value, wrap); FAILED(s)) return s;
             return for_each_cell(*sheet_, a, [&](Cell& cell, int, int) { cell.style.wrap = wrap; });
+        }
+        case kShrinkToFit: {
+            bool shrink = false;
+            if (const HRESULT s = arg_bool(c.value, shrink); FAILED(s)) return s;
+            return for_each_cell(*sheet_, a, [&](Cell& cell, int, int) { cell.style.shrink = shrink; });
         }
         case kNumberFormat: {
             std::string format;

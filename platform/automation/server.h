@@ -59,6 +59,7 @@ struct CellStyle {
     int horizontal = 0;  // 0: General
     int vertical = 0;    // 0: Bottom
     bool wrap = false;
+    bool shrink = false;  // the text is set smaller until it fits the cell
     Edge edges[4];
     bool operator==(const CellStyle&) const = default;
 };

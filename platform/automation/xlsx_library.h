@@ -24,6 +24,7 @@ struct XlsxFunctions {
     decltype(&::format_set_bg_color) format_set_bg_color;
     decltype(&::format_set_align) format_set_align;
     decltype(&::format_set_text_wrap) format_set_text_wrap;
+    decltype(&::format_set_shrink) format_set_shrink;
     decltype(&::format_set_left) format_set_left;
     decltype(&::format_set_top) format_set_top;
     decltype(&::format_set_bottom) format_set_bottom;

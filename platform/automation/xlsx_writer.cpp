@@ -70,7 +70,7 @@ std::string style_key(const CellStyle& s) {
     key += std::to_string(s.bold) + ',' + std::to_string(s.font_size) + ',' +
            (s.font_colour ? std::to_string(*s.font_colour) : "-") + ',' +
            (s.fill_colour ? std::to_string(*s.fill_colour) : "-") + ',' + std::to_string(s.horizontal) + ',' +
-           std::to_string(s.vertical) + ',' + std::to_string(s.wrap);
+           std::to_string(s.vertical) + ',' + std::to_string(s.wrap) + ',' + std::to_string(s.shrink);
     for (const Edge& e : s.edges) key += ',' + std::to_string(e.style) + '/' + std::to_string(e.weight);
     return key;
 }
@@ -97,6 +97,7 @@ public:
         if (const std::uint8_t h = horizontal_kind(s.horizontal)) lib_.format_set_align(f, h);
         if (const std::uint8_t v = vertical_kind(s.vertical)) lib_.format_set_align(f, v);
         if (s.wrap) lib_.format_set_text_wrap(f);
+        if (s.shrink) lib_.format_set_shrink(f);
         lib_.format_set_left(f, border_kind(s.edges[kLeftEdge]));
         lib_.format_set_top(f, border_kind(s.edges[kTopEdge]));
         lib_.format_set_bottom(f, border_kind(s.edges[kBottomEdge]));

@@ -226,18 +226,12 @@ protected:
         s.window_rows = list_text(ID_FLICKER_RESULTS, 5);
         s.incomplete_box = incomplete_box_painted();
         export_as(EXPORT_PDF, name + ".pdf");
-        const auto pages = pdf_reading::pages((out_ / (name + "_ph1.pdf")).string());
+        const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
+        const auto pages = pdf_reading::pages(pdf);
         EXPECT_GE(pages.size(), 2u) << name;
         if (pages.size() >= 2) {
-            // The verdict stands last on the page, below an inrush result's "Phase1:" line, on as
-            // many lines as its box needs.
-            const std::size_t verdict = pages[0].rfind("Phase1:");
-            std::string words;
-            if (verdict != std::string::npos) {
-                std::istringstream in(pages[0].substr(verdict));
-                for (std::string word; in >> word;) words += (words.empty() ? "" : " ") + word;
-            }
-            s.pdf.push_back(words);
+            // The verdict as its reader reads it, on one line or fitted on two.
+            s.pdf.push_back(pdf_reading::results_band_text(pdf_reading::page_words(pdf).at(0)));
             for (const char* label : {"D max", "T max", "DC max"}) s.pdf.push_back(pdf_reading::line_with(pages[0], label));
             for (int n = 1; n <= g_flicker_settings.PLT; ++n) s.pdf.push_back(pdf_reading::numbered_row(pages[1], n));
         }
@@ -274,7 +268,7 @@ protected:
 
     // The Real Time view of every phase as it paints: its pixels hold every value and colour.
     static std::vector<std::vector<unsigned char>> realtime_pictures() {
-        constexpr int kWidth = 640, kHeight = 300;
+        constexpr int kWidth = kPictureWidth, kHeight = 300;
         std::vector<std::vector<unsigned char>> pictures;
         const int shown = g_shown_phase;
         for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
@@ -294,6 +288,21 @@ protected:
         }
         g_shown_phase = shown;
         return pictures;
+    }
+
+    // A Real Time value tile of a picture as its reader sees it: unjudged (black, no band colour)
+    // or not, and the hint it gives.
+    struct RealtimeTile {
+        bool unjudged = false;
+        std::string hint;
+    };
+    static constexpr int kPstTile = 5, kPltTile = 6, kPictureWidth = 640;
+    static RealtimeTile realtime_tile(const std::vector<unsigned char>& picture, int cell) {
+        const RECT& r = g_realtime_value_rects[cell];
+        const auto x = static_cast<std::size_t>(r.left + 2), y = static_cast<std::size_t>(r.top + 2);
+        const std::size_t at = (y * kPictureWidth + x) * 4;
+        const bool black = at + 2 < picture.size() && picture[at] == 0 && picture[at + 1] == 0 && picture[at + 2] == 0;
+        return {black, g_flicker_cells[static_cast<std::size_t>(12 + cell)].text};
     }
 
     // The run's clock as the window shows it: the test's and the period's elapsed seconds, and the
@@ -507,6 +516,12 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
         ASSERT_GT(readings, 0);
         ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT))) << "what was measured can be kept";
         const auto live_pictures = realtime_pictures();
+        // The period cut short has no Pst or Plt in the Real Time view either: N/A, unjudged.
+        for (const int tile : {kPstTile, kPltTile}) {
+            const RealtimeTile shown_tile = realtime_tile(live_pictures[0], tile);
+            EXPECT_TRUE(shown_tile.unjudged) << "tile " << tile;
+            EXPECT_NE(shown_tile.hint.find("Not available"), std::string::npos) << shown_tile.hint;
+        }
         const RunClock live_clock = run_clock();
         EXPECT_EQ(live_clock.count, std::to_string(c.stopped_in) + " / 3");
         const Shown live = shown(std::string("live") + std::to_string(c.stopped_in));
@@ -622,7 +637,8 @@ TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
 }
 
 // The inrush test beside a flicker test skipped its filter wait: the flicker test started after it
-// is invalid in the window and in every report, though its own wait passed.
+// is invalid in the window and in every report, though its own wait passed; and so are the inrush
+// results kept when that test is cleared, and the test run after the clear.
 TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestInvalid) {
     static int flicker_waits = 0;
     flicker_waits = 0;
@@ -653,12 +669,38 @@ TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestI
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
     EXPECT_EQ(flicker_waits, 1) << "closing the inrush window restored the analyser's periods: its filters settle again";
-    const Reported r = reported(shown("inrush_skipped"), 2);
-    ASSERT_EQ(r.window.size(), 2u);
-    for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
-    EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
-    EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
-    EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    // Every period in the window and the verdict of every report marked.
+    const auto expect_marked = [](const Reported& r) {
+        ASSERT_EQ(r.window.size(), 2u);
+        for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
+        EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
+        EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+        EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    };
+    expect_marked(reported(shown("inrush_skipped"), 2));
+
+    // Cleared, its inrush results kept: they alone are reported, marked as they were measured.
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    deliver_posted();
+    ASSERT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    ASSERT_EQ(g_inrush_summary.test_count, 1);
+    ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT)));
+    export_as(EXPORT_PDF, "inrush_kept.pdf");
+    const std::string kept_pdf = (out_ / "inrush_kept_ph1.pdf").string();
+    const std::string kept_verdict = pdf_reading::results_band_text(pdf_reading::page_words(kept_pdf).at(0));
+    EXPECT_EQ(kept_verdict.rfind("Phase1: INVALID - ", 0), 0u) << kept_verdict;
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(kept_pdf, 1, "flicker_inrush_kept_after_clear"));
+    export_as(EXPORT_EXCEL, "inrush_kept.xlsx");
+    const std::string kept_book = (out_ / "inrush_kept_ph1.xlsx").string();
+    books_.push_back(kept_book);
+    const std::string kept_cell = report_value(automation_test::read_back(kept_book), "Results");
+    EXPECT_EQ(trimmed(kept_cell.substr(std::min<std::size_t>(1, kept_cell.size()))), kept_verdict);
+
+    // Run again beside them, its own wait passed: still invalid everywhere.
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    EXPECT_EQ(flicker_waits, 2) << "the clear leaves the filters to settle again";
+    expect_marked(reported(shown("inrush_kept_rerun"), 2));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 

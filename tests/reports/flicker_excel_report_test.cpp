@@ -4,9 +4,12 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "app/neighbour_services.h"
@@ -16,6 +19,7 @@
 #include "export/export_job.h"
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
+#include "export/text_exports.h"
 #include "panes/inrush_data.h"
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
@@ -25,6 +29,7 @@
 #include "tests/export/pdf_reading.h"
 #include "tests/reports/printed_pages.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/reports/flicker_verdict_periods.h"
 #include "wizard/eut_details.h"
 #include "tests/reports/workbook_report_fixture.h"
 #include "wizard/test_kinds.h"
@@ -230,6 +235,200 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     for (const char* label : {"D max", "T max", "DC max"})
         EXPECT_EQ(value(lines, "Caldrix Report!F" + row_of(label)), "s 'N/A'") << label;
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
+}
+
+// Every cause of doubt marks the phase's verdict "INVALID" in the PDF, the workbook and the text
+// export alike, and where none holds none of them marks it.
+TEST_F(FlickerExcelReportTest, EveryReportMarksAVerdictInDoubtByOneRule) {
+    constexpr const char* kThreePhases = "ORVANTA,LMQ5531,A1234,v3.10";
+    struct Case {
+        const char* name;
+        int switchings;
+        double eval_current;  // 0: no inrush evaluation
+        bool stopped;
+        const char* analyser;
+        int kind, phase;
+        bool marked;
+    } const cases[] = {
+        {"nothing in doubt", 0, 0.0, false, kThreePhases, KIND_FLICKER_2013, 0, false},
+        {"inrush switchings stopped short", 10, 0.0, false, kThreePhases, KIND_FLICKER_2013, 0, true},
+        {"stopped short, an evaluation exempts", 10, 12.0, false, kThreePhases, KIND_FLICKER_2013, 0, false},
+        {"every switching made", 24, 0.0, false, kThreePhases, KIND_FLICKER_2013, 0, false},
+        {"the test stopped early", 0, 0.0, true, kThreePhases, KIND_FLICKER_2013, 0, true},
+        {"a phase the analyser lacks", 0, 0.0, false, "ORVANTA,LMQ5511,A1234,v3.10", KIND_FLICKER_2013_3PH, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_test_kind = c.kind;
+        g_flicker_settings.PLT = 2;
+        for (int p = 0; p < flicker_phase_count(c.kind); ++p) {
+            FlickerPhaseData& d = g_flicker_phase_data[p];
+            d.pst_list.assign(2, PstEntry{});
+            for (PstEntry& e : d.pst_list) {
+                e.samples.resize(1);
+                e.sample_count = 1;
+            }
+            d.current_period = 2;
+            g_flicker_series[p] = {{0.5, 0.5}, {0.4, 0.4}};
+            g_flicker_phase_verdict[p] = FLICKER_PASS;
+        }
+        g_flicker_cancelled = c.stopped;
+        g_inrush_summary = InrushSummary{};
+        g_inrush_summary.test_count = c.switchings;
+        g_inrush_eval_current = c.eval_current;
+        std::strcpy(g_analyser_link.id_reply, c.analyser);
+        const std::string number = std::to_string(c.phase + 1);
+        const auto marked = [](const std::string& verdict) { return verdict.find("INVALID - ") != std::string::npos; };
+
+        ExportJob job;
+        std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Doubt.pdf").c_str());
+        flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, c.phase);
+        const std::string pdf = (dir_ / ("Doubt_ph" + number + ".pdf")).string();
+        const auto pages = pdf_reading::page_words(pdf);
+        ASSERT_FALSE(pages.empty()) << export_outcome_failure();
+        const std::string pdf_verdict = pdf_reading::results_band_text(pages[0]);
+        EXPECT_EQ(pdf_verdict.rfind("Phase" + number + ": ", 0), 0u) << pdf_verdict;
+        EXPECT_EQ(marked(pdf_verdict), c.marked) << pdf_verdict;
+
+        const std::string book = export_phase(c.phase, false);
+        std::string book_verdict;
+        for (const std::string& l : read_back(book))
+            if (l.rfind("cell Caldrix Report!F", 0) == 0 && l.find(" s 'Phase" + number + ": ") != std::string::npos)
+                book_verdict = l;
+        EXPECT_NE(book_verdict, "");
+        EXPECT_EQ(marked(book_verdict), c.marked) << book_verdict;
+
+        // The text export's results rows of the phase, each with the phase's status.
+        const std::string text = (dir_ / "Doubt.txt").string();
+        ASSERT_TRUE(export_flicker_text(text.c_str()));
+        std::ifstream in(text);
+        int rows = 0;
+        bool results = false;
+        for (std::string l; std::getline(in, l);) {
+            if (!results) {
+                results = l.rfind("\"RESULT NO\"", 0) == 0;
+                continue;
+            }
+            if (l.empty()) break;
+            std::istringstream cells(l);
+            std::string period, phase, status;
+            std::getline(cells, period, '\t');
+            std::getline(cells, phase, '\t');
+            std::getline(cells, status, '\t');
+            if (std::stoi(phase) != c.phase + 1) continue;
+            ++rows;
+            EXPECT_EQ(marked(status), c.marked) << l;
+        }
+        EXPECT_EQ(rows, 2);
+        fs::remove(pdf);
+        fs::remove(book);
+    }
+}
+
+// The longest verdicts a workbook gives stand whole in their cells as the spreadsheet application
+// prints them: the phase's verdict, and every period's status, a little smaller where it must be.
+TEST_F(FlickerExcelReportTest, TheLongestVerdictsAreReadWholeInTheirCells) {
+    struct Case {
+        const char* name;
+        int periods;
+        int page_format;  // the Korean A4 page has the narrowest columns
+        const char* verdict;
+    } const cases[] = {
+        {"flicker periods beside failed inrush switchings", 6, PAGE_A4, "Phase1: INVALID - FAIL INRUSH"},
+        {"the same on Korean A4", 6, PAGE_KOREAN_A4, "Phase1: INVALID - FAIL INRUSH"},
+        {"inrush switchings alone", 0, PAGE_KOREAN_A4, "Phase1: INVALID - FAIL - INCOMPLETE"},
+    };
+    using flicker_verdict_periods::kPeriods;
+    std::strcpy(g_eut_details.notes, "Notes");  // set from the value column's left edge
+    std::vector<std::string> books;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportSeriesPair series = flicker_verdict_periods::fill_phase_1(c.periods);
+        g_flicker_phase_verdict[0] = FLICKER_PASS;
+        g_flicker_invalid = true;
+        g_inrush_summary = InrushSummary{};
+        g_inrush_summary.test_count = 10;
+        for (int j = 0; j < 10; ++j) g_inrush_summary.dmax[0][j] = 6.0 + j;  // over the 4 % limit
+        g_inrush_summary.highest_test[0] = 9;
+        ExportOptions o;
+        o.page_format = c.page_format;
+        const std::string book = (dir_ / ("Verdicts_" + std::to_string(books.size()) + ".xlsx")).string();
+        const std::u16string wide = (dir_ / "Verdicts.xlsx").u16string();
+        std::copy(wide.begin(), wide.end(), o.excel_save_path);
+        flicker_export_excel(nullptr, 0, series, TestDate{}, o, 1, nullptr, 0);
+        fs::rename(dir_ / "Verdicts_ph1.xlsx", book);
+        books.push_back(book);
+
+        const auto lines = read_back(book);
+        std::string verdict_cell;
+        for (const std::string& l : lines)
+            if (l.rfind("cell Caldrix Report!F", 0) == 0 && l.find(" s '" + std::string(c.verdict) + "' ") != l.npos)
+                verdict_cell = l;
+        EXPECT_NE(verdict_cell, "") << "the verdict whole in its cell";
+        for (int n = 0; n < c.periods; ++n) {
+            const std::string cell = "Flicker Results!B" + std::to_string(13 + n);
+            EXPECT_EQ(value(lines, cell), std::string("s 'Phase1: INVALID - ") + kPeriods[n].verdict + "'") << cell;
+        }
+
+        // As printed: the verdict between the value column's edges, each status before its row's dc.
+        const std::string pdf = pdf_reading::workbook_as_pdf(book, dir_.string());
+        if (pdf.empty()) continue;
+        const auto pages = pdf_reading::page_words(pdf);
+        ASSERT_FALSE(pages.empty());
+        const auto word = [](const pdf_reading::PageWords& page, const std::string& text) {
+            for (const pdf_reading::WordBox& w : page.words)
+                if (w.text == text) return w;
+            ADD_FAILURE() << "no word " << text;
+            return pdf_reading::WordBox{};
+        };
+        constexpr double kPadding = 4.0;
+        const double left = word(pages[0], "Notes").x0 - kPadding;  // both left in the value column
+        const double right = word(pages[0], "v2_7").x1 + kPadding;  // right in the head's last columns
+        // The verdict's first word, the largest of the page's "Phase1:" (the inrush result has one too).
+        pdf_reading::WordBox phase = word(pages[0], "Phase1:");
+        for (const pdf_reading::WordBox& w : pages[0].words)
+            if (w.text == phase.text && w.y1 - w.y0 > phase.y1 - phase.y0) phase = w;
+        std::string shown;
+        for (const pdf_reading::WordBox& w : pages[0].words) {
+            if (w.y0 > phase.y1 || w.y1 < phase.y0 || w.text == "Results") continue;
+            shown += (shown.empty() ? "" : " ") + w.text;
+            EXPECT_GE(w.x0, left) << w.text;
+            EXPECT_LE(w.x1, right) << w.text;
+        }
+        EXPECT_EQ(shown, c.verdict);
+        const std::string picture = "flicker_workbook_verdict_" + std::to_string(books.size());
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, picture));
+        for (std::size_t k = 1; k < pages.size() && c.periods > 0; ++k) {
+            bool table = false;
+            for (const pdf_reading::WordBox& w : pages[k].words) table = table || w.text == "Lim";
+            if (!table) continue;
+            // Each row's words from left to right, those whose middle is its first's: the status,
+            // then its dc, top row first.
+            std::vector<pdf_reading::WordBox> heads;
+            for (const pdf_reading::WordBox& w : pages[k].words)
+                if (w.text == "Phase1:") heads.push_back(w);
+            std::sort(heads.begin(), heads.end(), [](const auto& a, const auto& b) { return a.y0 < b.y0; });
+            ASSERT_EQ(heads.size(), static_cast<std::size_t>(c.periods));
+            constexpr double kSameLine = 2.0;
+            const auto middle = [](const pdf_reading::WordBox& w) { return (w.y0 + w.y1) / 2; };
+            for (int n = 0; n < c.periods; ++n) {
+                const pdf_reading::WordBox& head = heads[static_cast<std::size_t>(n)];
+                std::vector<pdf_reading::WordBox> row;
+                for (const pdf_reading::WordBox& w : pages[k].words)
+                    if (std::abs(middle(w) - middle(head)) < kSameLine && w.x0 >= head.x0) row.push_back(w);
+                std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.x0 < b.x0; });
+                std::string status;
+                std::size_t at = 0;
+                for (; at < row.size() && row[at].text.find_first_of("0123456789#") != 0; ++at)
+                    status += (status.empty() ? "" : " ") + row[at].text;
+                EXPECT_EQ(status, std::string("Phase1: INVALID - ") + kPeriods[n].verdict);
+                ASSERT_LT(at, row.size()) << status;
+                EXPECT_LE(row[at - 1].x1, row[at].x0) << status << " runs into " << row[at].text;
+            }
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, static_cast<int>(k) + 1, "flicker_workbook_statuses"));
+        }
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ TEST(FlickerReportVerdict, WordsAndColoursOfAFlickerPhase) {
         // A phase without results is undecided, as on the PDF, not coloured as a failure.
         {"no results", with([](auto& i) { i.code = -4; }), "NO RESULTS", kPurple},
         {"inrush failed", with([](auto& i) { i.code = 1; i.inrush_failed = true; }), "FAIL INRUSH", kRed},
-        {"ended early", with([](auto& i) { i.code = 1; i.ended_early = true; }), "INVALID - PASS", kPurple},
-        {"inrush incomplete", with([](auto& i) { i.code = 0; i.inrush_incomplete = true; }), "INVALID - FAIL", kPurple},
+        {"in doubt", with([](auto& i) { i.code = 1; i.in_doubt = true; }), "INVALID - PASS", kPurple},
+        {"failed in doubt", with([](auto& i) { i.code = 0; i.in_doubt = true; }), "INVALID - FAIL", kPurple},
         {"failed with Zmax", with([](auto& i) { i.code = 0; i.zmax_done = true; }), "PASS*", kGreen},
         {"dmax failed with Zmax", with([](auto& i) { i.code = -1; i.zmax_done = true; }), "PASS*", kGreen},
         // A Zmax never turns an invalid, missing or inrush-failed result into a pass.

@@ -66,7 +66,8 @@ def main(path):
                       f"fill={colour(c.fill.fgColor) if c.fill.fill_type == 'solid' else '-'} "
                       f"h={c.alignment.horizontal or '-'} v={c.alignment.vertical or '-'} "
                       f"wrap={int(bool(c.alignment.wrap_text))} "
-                      f"border={side(b.left)},{side(b.top)},{side(b.bottom)},{side(b.right)}")
+                      f"border={side(b.left)},{side(b.top)},{side(b.bottom)},{side(b.right)}"
+                      + (" shrink=1" if c.alignment.shrink_to_fit else ""))
 
 
 if __name__ == "__main__":
