@@ -213,11 +213,14 @@ void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int 
     pdf_check();
 }
 
-std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, float top, float right, float) {
+namespace {
+
+// One line of a text in a box from `left` to `right`, drawn on the baseline under `top` when
+// `drawn`; the bytes it takes.
+std::size_t text_line(HPDF_Page page, const std::string& t, float left, float top, float right, bool drawn) {
     const ShapedText s = shape(page, t);
     pdf_check();
     if (s.glyphs.empty()) return 0;
-    const float baseline = top - g_hpdf.Font_GetBBox(s.base).top / 1000 * s.size;
     std::size_t n = line_fit(s, 0, right - left);
     std::size_t shown = n;
     if (n == 0) {
@@ -230,21 +233,38 @@ std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, floa
     } else {
         while (shown > 0 && s.glyphs[shown - 1].kind != GlyphKind::letter) --shown;
     }
-    draw(page, s, 0, shown, left, baseline);
-    pdf_check();
+    if (drawn) {
+        draw(page, s, 0, shown, left, top - g_hpdf.Font_GetBBox(s.base).top / 1000 * s.size);
+        pdf_check();
+    }
     return s.glyphs[n - 1].end;
 }
 
-int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
-                   float pad, int limit) {
+int text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit, float pad,
+               int limit, bool drawn) {
     int lines = 0;
     std::size_t offset = 0;
     for (;;) {
-        const std::size_t n = pdf_text_line(page, text.substr(offset), left, bottom + unit, right, bottom);
+        const std::size_t n = text_line(page, text.substr(offset), left, bottom + unit, right, drawn);
         offset += n;
         ++lines;
         bottom -= unit + pad;
         if (n == 0 || offset >= text.size() || (limit > 0 && lines >= limit)) break;
     }
     return lines;
+}
+
+} // namespace
+
+std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, float top, float right, float) {
+    return text_line(page, t, left, top, right, true);
+}
+
+int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
+                   float pad, int limit) {
+    return text_lines(page, text, left, right, bottom, unit, pad, limit, true);
+}
+
+int pdf_text_line_count(HPDF_Page page, const std::string& text, float left, float right, int limit) {
+    return text_lines(page, text, left, right, 0, 0, 0, limit, false);
 }
