@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -72,6 +73,8 @@ struct Family {
     // The report prints each typed rating after "User: " beside the value measured, in a row named
     // without "User".
     bool measured_ratings = false;
+    // The test notes the report prints, after `arrange`; empty when it prints none.
+    std::function<std::span<char>()> test_notes = {};
 };
 
 void flicker_period() {
@@ -101,7 +104,7 @@ const std::vector<Family>& families() {
          [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, true},
         {"FrequencyVariation", [] { g_test_kind = KIND_FREQ_VAR; g_fvar_settings = source_records::fvar(); },
          [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_fvar_settings.description; }},
+         [] { return &g_fvar_settings.description; }, false, [] { return std::span<char>(g_fvar_settings.notes); }},
         {"Dips",
          [] {
              g_test_kind = KIND_DIPS_2004;
@@ -113,7 +116,8 @@ const std::vector<Family>& families() {
              g_dips_configs = {c};
          },
          [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_dips_configs[0].description; }},
+         [] { return &g_dips_configs[0].description; }, false,
+         [] { return std::span<char>(g_dips_configs[0].event_notes[0]); }},
         {"DcDips",
          [] {
              g_test_kind = KIND_DC_DIPS;
@@ -121,19 +125,22 @@ const std::vector<Family>& families() {
              g_dcdips_setup.dc_voltage = 48.0;
              g_dcdips_setup.rows = {dips_records::dc_row(1, 0.6, 1.2, 100, 2)};
          },
-         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, {}, false,
+         [] { return std::span<char>(g_dcdips_setup.rows[0].notes); }},
         {"DcRipple", [] { g_test_kind = KIND_DC_RIPPLE; g_dcripple_settings = source_records::dc_ripple(); },
-         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, {}, false,
+         [] { return std::span<char>(g_dcripple_settings.notes); }},
         {"VoltageFluctuation", [] { g_test_kind = KIND_VOLT_FLUCT; g_vfluct_settings = source_records::vfluct(); },
          [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_vfluct_settings.description; }},
+         [] { return &g_vfluct_settings.description; }, false, [] { return std::span<char>(g_vfluct_settings.notes); }},
         {"HarmonicsImmunity",
          [] {
              g_test_kind = KIND_HARM_IMMUNITY;
-             g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 0, 0, 0});
+             g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 3, 1, 2});
          },
          [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_immunity_settings.description; }},
+         [] { return &g_immunity_settings.description; }, false,
+         [] { return std::span<char>(ih_stage(g_immunity_settings, IH_STAGE_COMBINATION).notes); }},
         {"FlickerSimulation",
          [] {
              g_test_kind = KIND_FLICKER_SIMULATION;
@@ -337,6 +344,85 @@ TEST_F(LettersFixture, TheLongestHarmonicsDetailsLeaveTheBandsClear) {
     }
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved, 1, "details_longest_harmonics"));
 }
+
+// Every text an immunity report prints as typed, filled to its field's length in the widest
+// letter: the equipment's and the lab's details, its ratings and notes, the equipment's
+// description and the test notes. Each is printed whole; rows that do not fit above the signature
+// band go on to a page of their own, so no word meets another, the bands or the page's end, and
+// each page counts every page.
+class ImmunityLayout : public LettersFixture, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ImmunityLayout, DetailsOfEveryLengthKeepClearOfEachOtherTheBandsAndThePageEnd) {
+    const Family& family = families()[GetParam()];
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto fill = [&](const char* label, std::span<char> field, std::size_t limit = 0) {
+        const std::size_t n = (limit ? std::min(limit, field.size()) : field.size()) - 1;
+        std::memset(field.data(), 'W', n);
+        field[n] = '\0';
+        if (label) rows.emplace_back(label, std::string(n, 'W'));
+    };
+    g_eut_details = {};
+    EutDetails& e = g_eut_details;
+    fill("Impedance Network ID", e.impedance_id);
+    fill("Brand:", e.brand);
+    fill("Model:", e.model);
+    fill("Serial:", e.serial);
+    for (char* rating : {e.rated_voltage, e.rated_current, e.rated_frequency, e.rated_power})
+        fill(nullptr, std::span<char>(rating, EUT_FIELD_SIZE));
+    fill("Operator", e.operator_name);
+    fill("Lab Name", e.lab_name);
+    fill("Location", e.location);
+    fill(nullptr, e.notes);
+    const std::string path = (dir_ / (std::string(family.name) + "_layout.pdf")).string();
+    first_page(family, std::string(family.name) + "_layout", [&] {
+        if (family.description) {
+            ImmunityDescription& d = *family.description();
+            const std::pair<const char*, char*> texts[] = {{"EUT Type", d.eut_type},     {"Operation Mode", d.operation_mode},
+                                                           {"Input Port", d.input_port}, {"Connections", d.connection},
+                                                           {"Cables", d.cables},         {"Peripherals", d.peripherals}};
+            for (const auto& [label, text] : texts) fill(label, std::span<char>(text, IMMUNITY_TEXT_SIZE));
+            fill(nullptr, d.setup_notes);
+            fill(nullptr, d.general_notes);
+        }
+        if (family.test_notes) fill(nullptr, family.test_notes());
+    });
+
+    const std::vector<pdf_reading::PageWords> pages = pdf_reading::page_words(path);
+    ASSERT_FALSE(pages.empty());
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const pdf_reading::PageWords& page = pages[k];
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        // From the page's top: the signature band's top rule and the border.
+        const double band_top = page.height - (30 + 40 + 35), border_bottom = page.height - 30;
+        const std::string label = "Page " + std::to_string(k + 1) + "/" + std::to_string(pages.size());
+        bool labelled = false;
+        for (std::size_t i = 0; i < page.words.size(); ++i) {
+            const pdf_reading::WordBox& w = page.words[i];
+            labelled |= i + 1 < page.words.size() && w.text == "Page" &&
+                        "Page " + page.words[i + 1].text == label;
+            const bool foot = w.text == "Signature" || w.text == "Results" || w.text == "Pass" || w.text == "Fail" ||
+                              w.text == "Undetermined";
+            EXPECT_TRUE(w.y1 <= band_top || (foot && w.y0 >= band_top)) << w.text << " at " << w.y0 << " to " << w.y1;
+            EXPECT_LE(w.y1, border_bottom) << w.text;
+            EXPECT_LE(w.x1, page.width - 30) << w.text;
+            for (std::size_t j = i + 1; j < page.words.size(); ++j) {
+                const pdf_reading::WordBox& v = page.words[j];
+                const bool apart = w.x1 <= v.x0 || v.x1 <= w.x0 || w.y1 <= v.y0 || v.y1 <= w.y0;
+                EXPECT_TRUE(apart) << w.text << " meets " << v.text;
+            }
+        }
+        EXPECT_TRUE(labelled) << label;
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(path, static_cast<int>(k + 1),
+                                                        "layout_" + std::string(family.name) + "_" + std::to_string(k + 1)));
+    }
+    std::string read;
+    for (const std::string& page : pdf_reading::pages(path)) read += flat(page);
+    for (const auto& [label, text] : rows) EXPECT_NE(read.find(flat(label + text)), std::string::npos) << label;
+}
+
+// The immunity reports: every family after the harmonics and flicker reports.
+INSTANTIATE_TEST_SUITE_P(Immunity, ImmunityLayout, ::testing::Range<std::size_t>(2, families().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(families()[info.param].name); });
 
 // Each instrument's firmware is named once, as the instrument said it: the analyser that answers
 // "v3.10" is not printed as "vv3.10", and the source that answers "1.20" gets the line's "v".
