@@ -713,6 +713,9 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
         f.stream.precision(5);
         excel_set_value(range, 1, 1, text().c_str());
         excel_set_number_format(range, "0.00000");
+        // The widest values (a Tmax of minutes, a Pst over 10) stand whole, a little smaller, in
+        // the narrow columns of every page format, never as "###".
+        excel_set_shrink_to_fit(range);
     };
     auto not_given = [&](IDispatch* range) {
         grey(range);

@@ -165,6 +165,61 @@ TEST_F(FlickerExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) 
     }
 }
 
+// The widest numbers a period and the inrush switchings give read whole where the spreadsheet
+// application prints them, on every paper: never "###" for a column too narrow for its value.
+TEST_F(FlickerExcelReportTest, EveryNumberReadsWholeWhenPrintedOnEveryPaper) {
+    g_flicker_settings.PLT = 1;
+    FlickerPhaseData& d = g_flicker_phase_data[0];
+    d.pst_list.assign(1, PstEntry{});
+    FlickerResultRecord r;
+    r.dc = 12.34567;
+    r.dmax = 23.45678;
+    r.tmax = 123.45678;  // a period's seconds above the dc limit
+    d.pst_list[0].samples = {r};
+    d.pst_list[0].sample_count = 1;
+    d.current_period = 1;
+    const ExportSeriesPair series{{12.34567}, {10.12345}};
+    g_flicker_series[0] = series;
+    g_inrush_summary.test_count = 24;
+    for (int j = 0; j < 24; ++j) g_inrush_summary.dmax[0][j] = 20.0 + j + 0.12345;
+    g_inrush_summary.lowest_test[0] = 0;
+    g_inrush_summary.highest_test[0] = 23;
+    const struct {
+        const char* name;
+        int page_format;
+    } papers[] = {{"A4", PAGE_A4},
+                  {"Letter", PAGE_LETTER},
+                  {"Japanese", PAGE_JAPANESE_A4_OPTION_2},
+                  {"JapaneseFirst", PAGE_JAPANESE_A4_OPTION_1},
+                  {"Korean", PAGE_KOREAN_A4}};  // the narrowest columns
+    std::vector<std::string> books;
+    for (const auto& p : papers) {
+        ExportOptions o;
+        o.page_format = p.page_format;
+        const std::u16string path = (dir_ / (std::string(p.name) + ".xlsx")).u16string();
+        std::copy(path.begin(), path.end(), o.excel_save_path);
+        flicker_export_excel(nullptr, 0, series, TestDate{}, o, 1, nullptr, 0);
+        books.push_back((dir_ / (std::string(p.name) + "_ph1.xlsx")).string());
+    }
+    EXPECT_EQ(export_outcome_failure(), "");
+    const std::vector<std::string> pdfs = printed_pages::print(books, dir_.string());
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (pdfs[i].empty()) continue;
+        SCOPED_TRACE(papers[i].name);
+        const std::vector<std::string> pages = pdf_reading::pages(pdfs[i]);
+        std::string printed;
+        for (const std::string& page : pages) printed += page;
+        EXPECT_EQ(printed.find("###"), std::string::npos) << printed;
+        for (const char* number : {"12.34567", "23.45678", "123.45678", "10.12345", "43.12345"})
+            EXPECT_NE(printed.find(number), std::string::npos) << number;
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            if (pages[k].find("Flicker Test Results") == std::string::npos) continue;
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdfs[i], static_cast<int>(k) + 1,
+                                                            std::string("flicker_workbook_numbers_") + papers[i].name));
+        }
+    }
+}
+
 TEST_F(FlickerExcelReportTest, TooManyRefusedCallsEndTheWorkbookWithAMessageNotASuccess) {
     // One completed period, whose graph cannot be drawn where the pictures folder is a file.
     g_flicker_settings.PLT = 1;
