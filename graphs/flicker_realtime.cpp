@@ -115,11 +115,12 @@ Tile judge(int i, const FlickerResultRecord& r) {
     Tile t;
     const double dmax_limit = flicker_dmax_limit();
     const double value = i < RESULT_CELL ? r.value(i) : 0.0;
-    const int code = g_flicker_phase_verdict[g_shown_phase];
     if (i == RC_DMAX || i == RC_DC) {
         t.value = format("%0.5f", value);
     } else if (i == RESULT_CELL) {
-        t.value = g_flicker_invalid ? "Invalid" : flicker_verdict_word(code);
+        // The verdict every report gives, in one word where a doubt marks it.
+        const FlickerVerdictLine line = flicker_verdict_line(g_shown_phase);
+        t.value = line.marked ? "Invalid" : line.text;
     } else {
         char text[64];
         format_eng(value, text, sizeof text);
@@ -155,15 +156,12 @@ Tile judge(int i, const FlickerResultRecord& r) {
     case RESULT_CELL: {
         t.coloured = true;
         t.text = RGB(0, 0, 0);
-        if (g_flicker_invalid) {
-            t.fill = k_purple;
-            t.hint = "The result is invalid because the filtering process was skipped";
-        } else {
-            t.fill = code == 1 ? k_pass : k_fail;
-            char hint[128];
-            flicker_verdict_hint(code, hint, sizeof hint, "%s %0.1f%c");
-            t.hint = hint;
-        }
+        // Coloured as the reports colour the verdict: neither pass nor fail while in doubt or without results.
+        static constexpr COLORREF k_tone_fills[] = {k_pass, k_fail, k_purple};
+        t.fill = k_tone_fills[static_cast<int>(flicker_verdict_line(g_shown_phase).tone)];
+        char hint[160];
+        flicker_verdict_hint(g_shown_phase, hint, sizeof hint, "%s %0.1f%c");
+        t.hint = hint;
         break;
     }
     default: break;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,7 +48,6 @@ namespace {
 using limits_tables::DC_LIMIT_PERCENT;
 using limits_tables::INRUSH_CURRENT_LIMIT;
 using limits_tables::INRUSH_RIPPLE_LIMIT;
-using limits_tables::INRUSH_SWITCHING_TEST_COUNT;
 using limits_tables::PLT_LIMIT;
 using limits_tables::PST_LIMIT;
 using limits_tables::TMAX_LIMIT_SECONDS;
@@ -90,8 +90,7 @@ struct FlickerReport {
     int H = 59;
     int N = 0;
     bool results = false;  // the Flicker Results and PLT Graph pages are written
-    double dmax_limit = 0.0, inrush_average = 0.0;
-    bool inrush_failed = false;
+    double dmax_limit = 0.0;
     int row = 1;  // the next free row of the report sheet
     char version[8] = {};
     IDispatch* report = nullptr;
@@ -422,17 +421,12 @@ void FlickerReport::limits_and_inrush() {
                flags.eval_exempt ? kExemptFont : kNotExemptFont);
     }
     dmax_limit = flicker_dmax_limit();
-    inrush_average = flags.inrush_present ? inrush_average_without_extremes(g_inrush_summary, p) : 0.0;
-    if (flags.inrush_present) detail("Inrush Test", limited(inrush_average, "%", dmax_limit, dmax_limit == 0.0), false);
-    if (flags.inrush_present && !flags.inrush_only) {
-        const bool passed =
-            dmax_limit >= inrush_average || dmax_limit == 0.0 || (flags.eval_entered && flags.eval_exempt);
-        const bool incomplete = g_inrush_summary.test_count < INRUSH_SWITCHING_TEST_COUNT;
-        s() << "Phase" << p + 1 << ": " << (passed ? "Pass" : "Fail") << (incomplete ? " - INCOMPLETE" : "");
-        detail("Inrush Results", text(), false);
-        inrush_failed = !passed;
+    if (flags.inrush_present) {
+        // Until a switching besides the extremes counts there is no average, as the tables show.
+        const std::optional<double> average = inrush_running_average(g_inrush_summary, p);
+        detail("Inrush Test", average ? limited(*average, "%", dmax_limit, dmax_limit == 0.0) : "N/A", false);
     }
-    if (flags.eval_entered && !flags.inrush_present) inrush_failed = !flags.eval_exempt;
+    if (flags.inrush_present && !flags.inrush_only) detail("Inrush Results", inrush_results_text(p), false);
 }
 
 void FlickerReport::details_and_results() {
@@ -468,18 +462,7 @@ void FlickerReport::details_and_results() {
     area("Signature", nullptr);
 
     const int k = g_flicker_phase_verdict[p];
-    FlickerVerdictInputs in;
-    in.code = k;
-    in.invalid = flicker_phase_invalid(p);
-    in.in_doubt = flicker_verdict_in_doubt(p);
-    in.inrush_only = flags.inrush_only;
-    in.inrush_present = flags.inrush_present;
-    in.inrush_count = g_inrush_summary.test_count;
-    in.inrush_failed = inrush_failed;
-    in.inrush_passes = (flags.inrush_present && (dmax_limit >= inrush_average || dmax_limit == 0.0)) ||
-                       (flags.eval_entered && flags.eval_exempt);
-    in.zmax_done = g_flicker_zmax_done[p];
-    const FlickerVerdictLine verdict = flicker_report_verdict(in);
+    const FlickerVerdictLine verdict = flicker_verdict_line(p);
     {
         DispatchPtr title(excel_range(report, 1, row, kLabelLast, row + 2));
         DispatchPtr value(excel_range(report, 6, row, kLast, row + 2));
@@ -495,7 +478,7 @@ void FlickerReport::details_and_results() {
         excel_set_font_size(value.get(), 18);
         excel_set_bold(title.get());
         excel_set_bold(value.get());
-        excel_set_font_color(value.get(), verdict.colour);
+        excel_set_font_color(value.get(), flicker_verdict_colour(verdict.tone));
         s() << "Phase" << p + 1 << ": " << verdict.text;
         excel_set_value(value.get(), 1, 1, text().c_str());
         row += 3;
@@ -713,6 +696,9 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
         f.stream.precision(5);
         excel_set_value(range, 1, 1, text().c_str());
         excel_set_number_format(range, "0.00000");
+        // The widest values (a Tmax of minutes, a Pst over 10) stand whole, a little smaller, in
+        // the narrow columns of every page format, never as "###".
+        excel_set_shrink_to_fit(range);
     };
     auto not_given = [&](IDispatch* range) {
         grey(range);

@@ -19,6 +19,7 @@
 #include "app/neighbour_services.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
 #include "graphs/harm_graph_state.h"
 #include "panes/inrush_data.h"
@@ -26,6 +27,7 @@
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
 #include "testrun/processing_filters.h"
 #include "tests/e2e/export_watch.h"
@@ -177,6 +179,27 @@ protected:
         deliver_posted();
     }
 
+    // One switching of the inrush window over a short cycle, its filter wait ending in `filters`;
+    // the window then closed with the switching kept.
+    void one_inrush_switching(int filters) {
+        static int inrush_filters = 0;
+        inrush_filters = filters;
+        g_inrush_cycle.length_ms = 8000;
+        g_inrush_filter_step = [](CountdownTimer*) { return inrush_filters; };
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_INRUSH, 0);
+        ASSERT_TRUE(IsWindowVisible(ui_inrush_window()));
+        SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_START, 0);
+        wait_until([] { return g_inrush_ended_test == 1 && !g_inrush_run.thread; });
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return (request.type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDNO : IDYES;
+        });
+        SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        ASSERT_FALSE(IsWindowVisible(ui_inrush_window()));
+        ASSERT_EQ(g_inrush_summary.test_count, 1);
+    }
+
     // Whether the IFS graph of the shown phase paints the "Incomplete Test" box at its top left.
     static bool incomplete_box_painted() {
         HDC dc = CreateCompatibleDC(nullptr);
@@ -296,7 +319,7 @@ protected:
         bool unjudged = false;
         std::string hint;
     };
-    static constexpr int kPstTile = 5, kPltTile = 6, kPictureWidth = 640;
+    static constexpr int kPstTile = 5, kPltTile = 6, kResultTile = 11, kPictureWidth = 640;
     static RealtimeTile realtime_tile(const std::vector<unsigned char>& picture, int cell) {
         const RECT& r = g_realtime_value_rects[cell];
         const auto x = static_cast<std::size_t>(r.left + 2), y = static_cast<std::size_t>(r.top + 2);
@@ -644,27 +667,13 @@ TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestI
     flicker_waits = 0;
     start_bench(kEarlyEndLab, kAnalyser);
     flicker_settings(KIND_FLICKER_2013);
-    g_inrush_cycle.length_ms = 8000;
-    g_inrush_filter_step = [](CountdownTimer*) { return static_cast<int>(FILTERS_SKIPPED); };
     g_flicker_filter_step = [](HWND) {
         ++flicker_waits;
         return static_cast<int>(FILTERS_PASSED);
     };
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
-    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_INRUSH, 0);
-    ASSERT_TRUE(IsWindowVisible(ui_inrush_window()));
-    SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_START, 0);
-    wait_until([] { return g_inrush_ended_test == 1 && !g_inrush_run.thread; });
-    // Closed with its one test kept.
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return (request.type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDNO : IDYES;
-    });
-    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
-    deliver_posted();
-    ASSERT_FALSE(IsWindowVisible(ui_inrush_window()));
-    ASSERT_EQ(g_inrush_summary.test_count, 1);
+    one_inrush_switching(FILTERS_SKIPPED);
 
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
@@ -701,6 +710,43 @@ TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestI
     wait_until(finished);
     EXPECT_EQ(flicker_waits, 2) << "the clear leaves the filters to settle again";
     expect_marked(reported(shown("inrush_kept_rerun"), 2));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// One inrush switching beside a flicker test that passed: the switchings stopped short of their
+// count, so every report marks the verdict in doubt, and the window's verdict box and Real Time
+// result say so as they do, with the reason in their hints.
+TEST_F(FlickerEndedEarly, TheWindowMarksAVerdictInDoubtAsEveryReportDoes) {
+    start_bench(kEarlyEndLab, kAnalyser);
+    flicker_settings(KIND_FLICKER_2013);
+    g_flicker_filter_step = [](HWND) { return static_cast<int>(FILTERS_PASSED); };
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    one_inrush_switching(FILTERS_PASSED);
+
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    ASSERT_EQ(g_flicker_phase_verdict[0], FLICKER_PASS) << "the flicker test itself passed";
+    const Reported r = reported(shown("inrush_short"), 2);
+    EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - PASS");
+    EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+    EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
+
+    // The IFS graph's verdict box, and the Real Time result in its one word on the undecided purple.
+    EXPECT_EQ(flicker_verdict_box_text(0), r.pdf_verdict);
+    const auto pictures = realtime_pictures();
+    const RECT& result = g_realtime_value_rects[kResultTile];
+    const std::size_t at = (static_cast<std::size_t>(result.top + 2) * kPictureWidth + result.left + 2) * 4;
+    ASSERT_LT(at + 2, pictures[0].size());
+    EXPECT_EQ(RGB(pictures[0][at + 2], pictures[0][at + 1], pictures[0][at]), RGB(112, 48, 160))
+        << "the result is neither a pass nor a failure";
+    const std::string& hint = g_flicker_cells[static_cast<std::size_t>(12 + kResultTile)].text;
+    EXPECT_NE(hint.find("inrush switching test stopped short"), std::string::npos) << hint;
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_inrush_short_real_time")));
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_inrush_short_ifs")));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 

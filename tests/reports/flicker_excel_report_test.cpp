@@ -20,6 +20,7 @@
 #include "export/export_outcome.h"
 #include "export/report_generators.h"
 #include "export/text_exports.h"
+#include "graphs/flicker_graph_state.h"
 #include "panes/inrush_data.h"
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
@@ -76,6 +77,56 @@ protected:
         g_flicker_phase_data[0].pst_list[0].sample_count = 1;
         g_flicker_phase_data[0].current_period = 1;
     }
+
+    // The verdict each report gives the phase: the PDF's results band, the workbook's Results row
+    // and the text export's status of each of its results rows.
+    struct Verdicts {
+        std::string pdf, workbook;
+        std::vector<std::string> text;
+        std::string pdf_path, book_path;
+    };
+    Verdicts verdicts(int phase) {
+        Verdicts v;
+        const std::string number = std::to_string(phase + 1);
+        // A name taken would send each report to a new one: the reports of an earlier case go first.
+        for (const char* kept : {"Verdict_ph", "Inrush_ph"})
+            fs::remove(dir_ / (kept + number + (kept[0] == 'V' ? ".pdf" : ".xlsx")));
+        ExportJob job;
+        std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Verdict.pdf").c_str());
+        flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, phase);
+        v.pdf_path = (dir_ / ("Verdict_ph" + number + ".pdf")).string();
+        const auto pages = pdf_reading::page_words(v.pdf_path);
+        EXPECT_FALSE(pages.empty()) << export_outcome_failure();
+        if (!pages.empty()) v.pdf = pdf_reading::results_band_text(pages[0]);
+
+        v.book_path = export_phase(phase, false);
+        for (const std::string& l : read_back(v.book_path))
+            if (l.rfind("cell Caldrix Report!F", 0) == 0 && l.find(" s 'Phase" + number + ": ") != std::string::npos)
+                v.workbook = l.substr(l.find("'") + 1, l.rfind("'") - l.find("'") - 1);
+
+        const std::string text = (dir_ / "Verdict.txt").string();
+        EXPECT_TRUE(export_flicker_text(text.c_str()));
+        std::ifstream in(text);
+        bool results = false;
+        for (std::string l; std::getline(in, l);) {
+            if (!results) {
+                results = l.rfind("\"RESULT NO\"", 0) == 0;
+                continue;
+            }
+            if (l.empty()) break;
+            std::istringstream cells(l);
+            std::string period, row_phase, status;
+            std::getline(cells, period, '\t');
+            std::getline(cells, row_phase, '\t');
+            std::getline(cells, status, '\t');
+            if (std::stoi(row_phase) != phase + 1) continue;
+            status.erase(status.find_last_not_of(' ') + 1);
+            v.text.push_back(status);
+        }
+        return v;
+    }
+
+    std::vector<std::string> books_;  // workbooks kept for the spreadsheet application to open
 
     std::string export_phase(int phase, bool read_only, bool single = false) {
         ExportOptions o;
@@ -161,6 +212,61 @@ TEST_F(FlickerExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) 
     for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th September")) {
         if (!pdf.empty()) {
             EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the report, inrush, results and graph pages";
+        }
+    }
+}
+
+// The widest numbers a period and the inrush switchings give read whole where the spreadsheet
+// application prints them, on every paper: never "###" for a column too narrow for its value.
+TEST_F(FlickerExcelReportTest, EveryNumberReadsWholeWhenPrintedOnEveryPaper) {
+    g_flicker_settings.PLT = 1;
+    FlickerPhaseData& d = g_flicker_phase_data[0];
+    d.pst_list.assign(1, PstEntry{});
+    FlickerResultRecord r;
+    r.dc = 12.34567;
+    r.dmax = 23.45678;
+    r.tmax = 123.45678;  // a period's seconds above the dc limit
+    d.pst_list[0].samples = {r};
+    d.pst_list[0].sample_count = 1;
+    d.current_period = 1;
+    const ExportSeriesPair series{{12.34567}, {10.12345}};
+    g_flicker_series[0] = series;
+    g_inrush_summary.test_count = 24;
+    for (int j = 0; j < 24; ++j) g_inrush_summary.dmax[0][j] = 20.0 + j + 0.12345;
+    g_inrush_summary.lowest_test[0] = 0;
+    g_inrush_summary.highest_test[0] = 23;
+    const struct {
+        const char* name;
+        int page_format;
+    } papers[] = {{"A4", PAGE_A4},
+                  {"Letter", PAGE_LETTER},
+                  {"Japanese", PAGE_JAPANESE_A4_OPTION_2},
+                  {"JapaneseFirst", PAGE_JAPANESE_A4_OPTION_1},
+                  {"Korean", PAGE_KOREAN_A4}};  // the narrowest columns
+    std::vector<std::string> books;
+    for (const auto& p : papers) {
+        ExportOptions o;
+        o.page_format = p.page_format;
+        const std::u16string path = (dir_ / (std::string(p.name) + ".xlsx")).u16string();
+        std::copy(path.begin(), path.end(), o.excel_save_path);
+        flicker_export_excel(nullptr, 0, series, TestDate{}, o, 1, nullptr, 0);
+        books.push_back((dir_ / (std::string(p.name) + "_ph1.xlsx")).string());
+    }
+    EXPECT_EQ(export_outcome_failure(), "");
+    const std::vector<std::string> pdfs = printed_pages::print(books, dir_.string());
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (pdfs[i].empty()) continue;
+        SCOPED_TRACE(papers[i].name);
+        const std::vector<std::string> pages = pdf_reading::pages(pdfs[i]);
+        std::string printed;
+        for (const std::string& page : pages) printed += page;
+        EXPECT_EQ(printed.find("###"), std::string::npos) << printed;
+        for (const char* number : {"12.34567", "23.45678", "123.45678", "10.12345", "43.12345"})
+            EXPECT_NE(printed.find(number), std::string::npos) << number;
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            if (pages[k].find("Flicker Test Results") == std::string::npos) continue;
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdfs[i], static_cast<int>(k) + 1,
+                                                            std::string("flicker_workbook_numbers_") + papers[i].name));
         }
     }
 }
@@ -280,49 +386,144 @@ TEST_F(FlickerExcelReportTest, EveryReportMarksAVerdictInDoubtByOneRule) {
         const std::string number = std::to_string(c.phase + 1);
         const auto marked = [](const std::string& verdict) { return verdict.find("INVALID - ") != std::string::npos; };
 
-        ExportJob job;
-        std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Doubt.pdf").c_str());
-        flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, c.phase);
-        const std::string pdf = (dir_ / ("Doubt_ph" + number + ".pdf")).string();
-        const auto pages = pdf_reading::page_words(pdf);
-        ASSERT_FALSE(pages.empty()) << export_outcome_failure();
-        const std::string pdf_verdict = pdf_reading::results_band_text(pages[0]);
-        EXPECT_EQ(pdf_verdict.rfind("Phase" + number + ": ", 0), 0u) << pdf_verdict;
-        EXPECT_EQ(marked(pdf_verdict), c.marked) << pdf_verdict;
-
-        const std::string book = export_phase(c.phase, false);
-        std::string book_verdict;
-        for (const std::string& l : read_back(book))
-            if (l.rfind("cell Caldrix Report!F", 0) == 0 && l.find(" s 'Phase" + number + ": ") != std::string::npos)
-                book_verdict = l;
-        EXPECT_NE(book_verdict, "");
-        EXPECT_EQ(marked(book_verdict), c.marked) << book_verdict;
-
+        const Verdicts v = verdicts(c.phase);
+        EXPECT_EQ(v.pdf.rfind("Phase" + number + ": ", 0), 0u) << v.pdf;
+        EXPECT_EQ(marked(v.pdf), c.marked) << v.pdf;
+        EXPECT_NE(v.workbook, "");
+        EXPECT_EQ(marked(v.workbook), c.marked) << v.workbook;
         // The text export's results rows of the phase, each with the phase's status.
-        const std::string text = (dir_ / "Doubt.txt").string();
-        ASSERT_TRUE(export_flicker_text(text.c_str()));
-        std::ifstream in(text);
-        int rows = 0;
-        bool results = false;
-        for (std::string l; std::getline(in, l);) {
-            if (!results) {
-                results = l.rfind("\"RESULT NO\"", 0) == 0;
-                continue;
-            }
-            if (l.empty()) break;
-            std::istringstream cells(l);
-            std::string period, phase, status;
-            std::getline(cells, period, '\t');
-            std::getline(cells, phase, '\t');
-            std::getline(cells, status, '\t');
-            if (std::stoi(phase) != c.phase + 1) continue;
-            ++rows;
-            EXPECT_EQ(marked(status), c.marked) << l;
-        }
-        EXPECT_EQ(rows, 2);
-        fs::remove(pdf);
-        fs::remove(book);
+        EXPECT_EQ(v.text.size(), 2u);
+        for (const std::string& status : v.text) EXPECT_EQ(marked(status), c.marked) << status;
+        fs::remove(v.pdf_path);
+        fs::remove(v.book_path);
     }
+}
+
+// Whatever the phase came to, its three reports and the window's verdict box give it in the same
+// words: what failed, a pass on a lower supply impedance, a failed inrush test beside a passed one.
+TEST_F(FlickerExcelReportTest, EveryReportAndTheWindowGiveTheVerdictInTheSameWords) {
+    struct Case {
+        const char* name;
+        int code;
+        double dmax;       // of each period's reading, against the 4 % limit
+        bool zmax_done;
+        double inrush_dmax;  // of each of the 24 switchings; 0: none made
+        const char* verdict;
+    } const cases[] = {
+        {"dmax failed", FLICKER_FAIL_DMAX, 5.0, false, 0.0, "FAIL DMAX"},
+        {"dmax failed, a Zmax calculated", FLICKER_FAIL_DMAX, 5.0, true, 0.0, "PASS*"},
+        {"passed beside failed inrush switchings", FLICKER_PASS, 1.0, false, 6.0, "FAIL INRUSH"},
+        {"passed beside passed inrush switchings", FLICKER_PASS, 1.0, false, 2.0, "PASS"},
+    };
+    g_test_kind = KIND_FLICKER_2013;  // judges its own dc and Tmax, whatever the switchings gave
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_flicker_settings.PLT = 2;
+        FlickerPhaseData& d = g_flicker_phase_data[0];
+        d = FlickerPhaseData{};
+        d.pst_list.assign(2, PstEntry{});
+        for (PstEntry& e : d.pst_list) {
+            FlickerResultRecord r;
+            r.dmax = c.dmax;
+            e.samples = {r};
+            e.sample_count = 1;
+        }
+        d.current_period = 2;
+        g_flicker_series[0] = {{0.5, 0.5}, {0.4, 0.4}};
+        g_flicker_phase_verdict[0] = c.code;
+        g_flicker_zmax_done[0] = c.zmax_done;
+        g_flicker_zmax[0] = 0.25;
+        g_inrush_summary = InrushSummary{};
+        if (c.inrush_dmax > 0.0) {
+            g_inrush_summary.test_count = 24;
+            for (double& v : g_inrush_summary.dmax[0]) v = c.inrush_dmax;
+            g_inrush_summary.highest_test[0] = 23;
+        }
+        const std::string expected = std::string("Phase1: ") + c.verdict;
+        const Verdicts v = verdicts(0);
+        EXPECT_EQ(v.pdf, expected);
+        EXPECT_EQ(v.workbook, expected);
+        ASSERT_EQ(v.text.size(), 2u);
+        for (const std::string& status : v.text) EXPECT_EQ(status, "\"" + std::string(c.verdict) + "\"");
+        EXPECT_EQ(flicker_verdict_box_text(0), expected) << "the window's verdict box";
+        fs::remove(v.pdf_path);
+        fs::remove(v.book_path);
+    }
+    g_flicker_zmax_done[0] = false;
+}
+
+// One inrush switching leaves nothing to average beside its extremes: every report reads N/A where
+// the window does, never an average of 0, judges no inrush result on it, and lists no switching
+// that was never made.
+TEST_F(FlickerExcelReportTest, OneInrushSwitchingHasNoAverageInAnyReport) {
+    for (const bool inrush_only : {false, true}) {
+        SCOPED_TRACE(inrush_only ? "inrush switchings alone" : "beside a passed flicker test");
+        g_flicker_settings.PLT = 2;
+        FlickerPhaseData& d = g_flicker_phase_data[0];
+        d = FlickerPhaseData{};
+        g_flicker_series[0] = {};
+        g_flicker_phase_verdict[0] = FLICKER_NO_RESULTS;
+        if (!inrush_only) {
+            d.pst_list.assign(2, PstEntry{});
+            for (PstEntry& e : d.pst_list) {
+                e.samples.resize(1);
+                e.sample_count = 1;
+            }
+            d.current_period = 2;
+            g_flicker_series[0] = {{0.5, 0.5}, {0.4, 0.4}};
+            g_flicker_phase_verdict[0] = FLICKER_PASS;
+        }
+        g_inrush_summary = InrushSummary{};
+        g_inrush_summary.test_count = 1;
+        g_inrush_summary.dmax[0][0] = 3.2;  // both the lowest and the highest switching
+        const Verdicts v = verdicts(0);
+        EXPECT_EQ(v.pdf, inrush_only ? "Phase1: NO RESULTS - INCOMPLETE" : "Phase1: INVALID - PASS");
+        EXPECT_EQ(v.workbook, v.pdf);
+
+        const auto pages = pdf_reading::pages(v.pdf_path);
+        ASSERT_GE(pages.size(), 2u);
+        const std::string test_row = pdf_reading::line_with(pages[0], "Inrush Test");
+        EXPECT_NE(test_row.find("N/A"), std::string::npos) << test_row;
+        EXPECT_EQ(test_row.find("0.0000"), std::string::npos) << test_row;
+        if (!inrush_only) {
+            EXPECT_NE(pdf_reading::line_with(pages[0], "Inrush Results").find("Phase1: N/A - INCOMPLETE"), std::string::npos)
+                << pages[0];
+        }
+        // The Inrush Data table, on a page of its own or below the last Test Data.
+        std::string table;
+        for (const std::string& page : pages)
+            if (page.find("Inrush Data") != std::string::npos) table = page.substr(page.find("Inrush Data"));
+        ASSERT_NE(table, "");
+        EXPECT_EQ(table.find("0.00000%"), std::string::npos) << "no value for a switching never made: " << table;
+        EXPECT_NE(pdf_reading::numbered_row(table, 1).find("N/A"), std::string::npos) << table;
+        const std::string picture = inrush_only ? "flicker_pdf_one_switching_alone" : "flicker_pdf_one_switching";
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(v.pdf_path, 1, picture));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(v.pdf_path, static_cast<int>(pages.size()), picture + "_table"));
+
+        const auto lines = read_back(v.book_path);
+        const auto detail = [&](const std::string& label) {
+            const std::string head = "cell Caldrix Report!A";
+            for (const std::string& l : lines)
+                if (l.rfind(head, 0) == 0 && l.find(" s '" + label + "' ") != std::string::npos)
+                    return value(lines, "Caldrix Report!F" + l.substr(head.size(), l.find(' ', head.size()) - head.size()));
+            return std::string();
+        };
+        EXPECT_EQ(detail("Inrush Test"), "s 'N/A'");
+        EXPECT_EQ(detail("Inrush Results"), inrush_only ? "" : "s 'Phase1: N/A - INCOMPLETE'");
+        EXPECT_EQ(value(lines, "Inrush Results!G13"), "s 'N/A'") << "the table's running average";
+
+        const std::string text = (dir_ / "Verdict.txt").string();
+        std::ifstream in(text);
+        std::vector<std::string> block;
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("\"TEST NO\"", 0) == 0 || !block.empty()) block.push_back(l);
+        ASSERT_EQ(block.size(), 25u);
+        EXPECT_EQ(block[1], "1          \t1          \t3.20000e+00\t\"Skipped\"  \tN/A");
+        EXPECT_EQ(block[2], "2          \t1          \tN/A\t\"N/A\"     \tN/A") << "a switching never made";
+        books_.push_back((dir_ / (inrush_only ? "OneSwitchingAlone.xlsx" : "OneSwitching.xlsx")).string());
+        fs::rename(v.book_path, books_.back());
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
 // The longest verdicts a workbook gives stand whole in their cells as the spreadsheet application

@@ -201,7 +201,7 @@ TEST_F(FlickerPdfReportTest, TheVerdictLineSaysWhatThePhaseCameTo) {
         {FLICKER_PASS, false, false, "Phase1: PASS"},
         {FLICKER_PASS, true, false, "Phase1: INVALID - PASS"},
         {FLICKER_FAIL_DMAX, true, false, "Phase1: INVALID - FAIL DMAX"},
-        {FLICKER_FAIL_DMAX, false, false, "Phase1: FAIL"},
+        {FLICKER_FAIL_DMAX, false, false, "Phase1: FAIL DMAX"},  // what failed, as the other reports say
         {FLICKER_FAIL, false, true, "Phase1: PASS*"},
         {FLICKER_NO_RESULTS, false, false, "Phase1: NO RESULTS"},  // no failure of the equipment
     };

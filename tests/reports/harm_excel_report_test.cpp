@@ -613,6 +613,8 @@ TEST_F(HarmExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) {
     } papers[] = {{"A4", PAGE_A4, false, "A4"},
                   {"Letter", PAGE_LETTER, false, "letter"},
                   {"Japanese", PAGE_JAPANESE_A4_OPTION_2, false, "A4"},
+                  {"JapaneseFirst", PAGE_JAPANESE_A4_OPTION_1, false, "A4"},
+                  {"Korean", PAGE_KOREAN_A4, false, "A4"},
                   {"OneSheet", PAGE_A4, true, "A4"}};
     std::vector<printed_pages::Book> books;
     for (const auto& p : papers) {
@@ -626,6 +628,9 @@ TEST_F(HarmExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) {
     for (std::size_t i = 0; i < pdfs.size(); ++i) {
         if (pdfs[i].empty()) continue;
         EXPECT_EQ(pdf_reading::page_count(pdfs[i]), 10) << "the report, repeatability, and each test's four pages";
+        std::string printed;
+        for (const std::string& page : pdf_reading::pages(pdfs[i])) printed += page;
+        EXPECT_EQ(printed.find("###"), std::string::npos) << papers[i].name << "\n" << printed;
         EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdfs[i], 4, std::string("harm_workbook_printed_graph_") + papers[i].name));
     }
 }
