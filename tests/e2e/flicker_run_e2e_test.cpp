@@ -80,7 +80,7 @@ protected:
         g_flicker_filter_step = nullptr;
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
-        std::thread presser = press_filters_button(button);
+        wizard_test::AnsweredThread presser = press_filters_button(button);
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
         presser.join();
     }

@@ -91,7 +91,7 @@ TEST_F(HarmBoundedWaits, TheEndOfARunGivesUpOnAStuckMeasurementAndKeepsAnswering
     bench->set_fault(0, slow);
     // Once the end of the run waits for the thread, a message sent to the window must still be answered.
     std::atomic<std::uint64_t> answered_at{0};
-    std::thread prober([&] {
+    wizard_test::AnsweredThread prober([&] {
         while (g_harm_measure.running) Sleep(1);
         SendMessageA(ui_wizard_test_window(), WM_NULL, 0, 0);
         answered_at = clock_ms();

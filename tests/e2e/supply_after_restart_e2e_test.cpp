@@ -62,8 +62,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // Presses Continue of the "AC Source Settling" dialog once its countdown has ended, from another
 // thread while the dialog runs its modal loop; gives up once told to.
-std::thread continue_after_settling(const std::atomic<bool>& give_up) {
-    return std::thread([&give_up] {
+wizard_test::AnsweredThread continue_after_settling(const std::atomic<bool>& give_up) {
+    return wizard_test::AnsweredThread([&give_up] {
         while (!give_up) {
             HWND dialog = GetActiveWindow();
             char title[64] = {};
@@ -252,7 +252,7 @@ protected:
 
     CommsUi saved_ui;
     std::atomic<bool> giving_up{false};
-    std::thread presser;
+    wizard_test::AnsweredThread presser;
     std::size_t commands_before_start = 0;
     std::size_t record_before_start = 0;
 };

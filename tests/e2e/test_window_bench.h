@@ -31,8 +31,8 @@ constexpr int FILTERS_SKIP_BUTTON = 3;
 
 // Presses a button of the "Processing Filters" dialog from another thread once it is open and,
 // for Skip, once the analyser's data let it be pressed.
-inline std::thread press_filters_button(int button) {
-    return std::thread([button]() mutable {
+inline wizard_test::AnsweredThread press_filters_button(int button) {
+    return wizard_test::AnsweredThread([button]() mutable {
         const std::uint64_t end = clock_ms() + 20000;
         HWND dialog = nullptr;
         for (;;) {
