@@ -91,7 +91,7 @@ TEST(MainWindowTest, ConnectCancelledLeavesTheAnalyserUnconnectedAndSaysSo) {
         return IDOK;
     });
     std::string caption;
-    std::thread canceller([&] {
+    window_test::AnsweredThread canceller([&] {
         for (int tries = 0; tries < 500 && caption.empty(); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             platform::ui_thread::run([&] {

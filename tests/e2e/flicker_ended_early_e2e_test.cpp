@@ -74,8 +74,8 @@ std::vector<std::string> marks(const std::vector<std::string>& lines) {
 }
 
 // Presses "Connect" on the Connect dialog from another thread once it is open.
-std::thread press_connect() {
-    return std::thread([] {
+wizard_test::AnsweredThread press_connect() {
+    return wizard_test::AnsweredThread([] {
         const std::uint64_t end = clock_ms() + 20000;
         for (;;) {
             HWND active = GetActiveWindow();
@@ -281,7 +281,7 @@ protected:
         ASSERT_EQ(testfile_load_harmonics_flicker(nullptr, file.c_str()), 1);
         g_test_from_file = true;
         reconnect_ = reconnect;
-        std::thread connector;
+        wizard_test::AnsweredThread connector;
         if (reconnect) connector = press_connect();
         ASSERT_TRUE(wizard_begin_test(true));
         if (connector.joinable()) connector.join();

@@ -5,13 +5,50 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/win/ui_thread.h"
 #include "platform/winapi.h"
 
 namespace window_test {
+
+// A test's helper thread that finds, reads or presses windows: each such call waits for the window
+// thread to answer it, so the window thread joins it while still answering. A plain join, made
+// while the helper was inside one of those calls, waited for a thread that waited for it.
+class AnsweredThread {
+public:
+    AnsweredThread() = default;
+    template <typename Work>
+    explicit AnsweredThread(Work work)
+        : done_(std::make_shared<std::atomic<bool>>(false)), thread_([work = std::move(work), done = done_]() mutable {
+              work();
+              *done = true;
+          }) {}
+    AnsweredThread(AnsweredThread&&) = default;
+    AnsweredThread& operator=(AnsweredThread&& other) {
+        join();
+        done_ = std::move(other.done_);
+        thread_ = std::move(other.thread_);
+        return *this;
+    }
+    ~AnsweredThread() { join(); }
+
+    bool joinable() const { return thread_.joinable(); }
+    void join() {
+        if (!thread_.joinable()) return;
+        platform::ui_thread::wait_serving([done = done_] { return done->load(); }, INFINITE);
+        thread_.join();
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> done_;
+    std::thread thread_;
+};
 
 struct Seen {
     HWND hwnd;

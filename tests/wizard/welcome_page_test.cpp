@@ -260,7 +260,7 @@ TEST_F(WelcomePageTest, TheWebLinksOpenTheMakersPagesInTheBrowser) {
 TEST_F(WelcomePageTest, TheAboutLinkOpensTheAboutBoxOverTheWizard) {
     std::string caption;
     bool wizard_enabled = true;
-    std::thread closer([&] {
+    wizard_test::AnsweredThread closer([&] {
         for (int tries = 0; tries < 300 && caption.empty(); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             platform::ui_thread::run([&] {
