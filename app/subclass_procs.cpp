@@ -2,34 +2,40 @@
 // pass hover and key input on to their owner.
 #include "app/subclass_procs.h"
 
+#include <memory>
+
 #include "app/window_records.h"
+
+// Every registration of the frame and forwarding procedures.
+struct SubclassRegistrations {
+    struct Frame {
+        GroupFrame frame;
+        HWND control;
+    };
+    struct Forward {
+        WNDPROC previous_proc;
+        HWND owner;
+        HWND control;
+    };
+    // One slot counter for the four frame procedures and one for the three forwarding procedures:
+    // a registration takes the next slot of its own procedure's table.
+    int frame_slot = -1;
+    int forward_slot = -1;
+    Frame group_frames[SUBCLASS_TABLE_SLOTS]{};
+    Frame group_id_frames[SUBCLASS_TABLE_SLOTS]{};
+    Frame panel_frames[SUBCLASS_TABLE_SLOTS]{};
+    Frame status_strips[SUBCLASS_TABLE_SLOTS]{};
+    Forward hover_notifiers[SUBCLASS_TABLE_SLOTS]{};
+    Forward key_forwarders[SUBCLASS_TABLE_SLOTS]{};
+    Forward key_char_forwarders[SUBCLASS_TABLE_SLOTS]{};
+};
 
 namespace {
 
-struct FrameEntry {
-    GroupFrame frame;
-    HWND control;
-};
+using FrameEntry = SubclassRegistrations::Frame;
+using ForwardEntry = SubclassRegistrations::Forward;
 
-struct ForwardEntry {
-    WNDPROC previous_proc;
-    HWND owner;
-    HWND control;
-};
-
-// One slot counter for the four frame procedures and one for the three forwarding procedures:
-// a registration takes the next slot of its own procedure's table.
-int g_frame_slot = -1;
-int g_forward_slot = -1;
-
-FrameEntry g_group_frames[SUBCLASS_TABLE_SLOTS];
-FrameEntry g_group_id_frames[SUBCLASS_TABLE_SLOTS];
-FrameEntry g_panel_frames[SUBCLASS_TABLE_SLOTS];
-FrameEntry g_status_strips[SUBCLASS_TABLE_SLOTS];
-
-ForwardEntry g_hover_notifiers[SUBCLASS_TABLE_SLOTS];
-ForwardEntry g_key_forwarders[SUBCLASS_TABLE_SLOTS];
-ForwardEntry g_key_char_forwarders[SUBCLASS_TABLE_SLOTS];
+SubclassRegistrations g_registrations;
 
 WNDPROC g_groupbox_previous_proc = nullptr;
 WNDPROC g_skip_create_previous_proc = nullptr;
@@ -55,10 +61,10 @@ LRESULT register_frame(FrameEntry (&table)[SUBCLASS_TABLE_SLOTS], HWND control, 
                        LPARAM lparam) {
     const auto* record = reinterpret_cast<const GroupFrame*>(lparam);
     if (!record) return 0;
-    if (g_frame_slot + 1 >= SUBCLASS_TABLE_SLOTS)
+    if (g_registrations.frame_slot + 1 >= SUBCLASS_TABLE_SLOTS)
         return refuse_registration(control, record->previous_proc, message, wparam, lparam);
-    ++g_frame_slot;
-    table[g_frame_slot] = FrameEntry{*record, control};
+    ++g_registrations.frame_slot;
+    table[g_registrations.frame_slot] = FrameEntry{*record, control};
     return CallWindowProcA(record->previous_proc, control, message, wparam, lparam);
 }
 
@@ -67,10 +73,10 @@ LRESULT register_forward(ForwardEntry (&table)[SUBCLASS_TABLE_SLOTS], int slot_o
                          WPARAM wparam, LPARAM lparam) {
     const auto* record = reinterpret_cast<const ForwardRecord*>(lparam);
     if (!record) return 0;
-    if (g_forward_slot + 1 + slot_offset >= SUBCLASS_TABLE_SLOTS)
+    if (g_registrations.forward_slot + 1 + slot_offset >= SUBCLASS_TABLE_SLOTS)
         return refuse_registration(control, record->previous_proc, message, wparam, lparam);
-    ++g_forward_slot;
-    table[g_forward_slot + slot_offset] = ForwardEntry{record->previous_proc, record->owner, control};
+    ++g_registrations.forward_slot;
+    table[g_registrations.forward_slot + slot_offset] = ForwardEntry{record->previous_proc, record->owner, control};
     return CallWindowProcA(record->previous_proc, control, message, wparam, lparam);
 }
 
@@ -207,7 +213,7 @@ LRESULT forward_message(ForwardEntry (&table)[SUBCLASS_TABLE_SLOTS], int slot_of
 } // namespace
 
 LRESULT CALLBACK group_frame_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    return frame_message(g_group_frames, control, message, wparam, lparam,
+    return frame_message(g_registrations.group_frames, control, message, wparam, lparam,
                          [](const FrameEntry& e, HWND c, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
                              if (m != WM_ERASEBKGND) return 0;
                              handled = true;
@@ -218,7 +224,7 @@ LRESULT CALLBACK group_frame_proc(HWND control, UINT message, WPARAM wparam, LPA
 }
 
 LRESULT CALLBACK group_frame_id_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    return frame_message(g_group_id_frames, control, message, wparam, lparam,
+    return frame_message(g_registrations.group_id_frames, control, message, wparam, lparam,
                          [](const FrameEntry&, HWND c, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
                              if (m != WM_ERASEBKGND) return 0;
                              handled = true;
@@ -231,7 +237,7 @@ LRESULT CALLBACK group_frame_id_proc(HWND control, UINT message, WPARAM wparam, 
 }
 
 LRESULT CALLBACK panel_frame_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    return frame_message(g_panel_frames, control, message, wparam, lparam,
+    return frame_message(g_registrations.panel_frames, control, message, wparam, lparam,
                          [](const FrameEntry& e, HWND c, UINT m, WPARAM w, LPARAM, bool& handled) -> LRESULT {
                              switch (m) {
                              case WM_ERASEBKGND:
@@ -255,7 +261,7 @@ LRESULT CALLBACK panel_frame_proc(HWND control, UINT message, WPARAM wparam, LPA
 }
 
 LRESULT CALLBACK status_strip_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    return frame_message(g_status_strips, control, message, wparam, lparam,
+    return frame_message(g_registrations.status_strips, control, message, wparam, lparam,
                          [](const FrameEntry&, HWND c, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
                              if (m == WM_ERASEBKGND) {
                                  handled = true;
@@ -271,10 +277,10 @@ LRESULT CALLBACK status_strip_proc(HWND control, UINT message, WPARAM wparam, LP
 
 LRESULT CALLBACK hover_notify_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == MSG_REGISTER_SUBCLASS)
-        return register_forward(g_hover_notifiers, 1, control, message, wparam, lparam);
-    const int slot = find_entry(g_hover_notifiers, control);
+        return register_forward(g_registrations.hover_notifiers, 1, control, message, wparam, lparam);
+    const int slot = find_entry(g_registrations.hover_notifiers, control);
     if (slot < 0) return DefWindowProcA(control, message, wparam, lparam);
-    const LRESULT result = pass_on(g_hover_notifiers[slot].previous_proc, control, message, wparam, lparam);
+    const LRESULT result = pass_on(g_registrations.hover_notifiers[slot].previous_proc, control, message, wparam, lparam);
     if (message == WM_MOUSEMOVE) {
         g_hover_header.hwndFrom = control;
         g_hover_header.idFrom = static_cast<UINT_PTR>(GetWindowLongPtrA(control, GWLP_ID));
@@ -285,11 +291,11 @@ LRESULT CALLBACK hover_notify_proc(HWND control, UINT message, WPARAM wparam, LP
 }
 
 LRESULT CALLBACK key_forward_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    return forward_message(g_key_forwarders, 0, control, message, wparam, lparam, false);
+    return forward_message(g_registrations.key_forwarders, 0, control, message, wparam, lparam, false);
 }
 
 LRESULT CALLBACK key_char_forward_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    return forward_message(g_key_char_forwarders, 0, control, message, wparam, lparam, true);
+    return forward_message(g_registrations.key_char_forwarders, 0, control, message, wparam, lparam, true);
 }
 
 LRESULT CALLBACK groupbox_background_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -329,4 +335,13 @@ void ui_subclass_register(HWND control, WNDPROC proc, ForwardRecord& record) {
     record.previous_proc =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
     SendMessageA(control, MSG_REGISTER_SUBCLASS, 0, reinterpret_cast<LPARAM>(&record));
+}
+
+SubclassRegistrationsSetAside::SubclassRegistrationsSetAside()
+    : kept_(std::make_unique<SubclassRegistrations>(g_registrations)) {
+    g_registrations = SubclassRegistrations{};
+}
+
+SubclassRegistrationsSetAside::~SubclassRegistrationsSetAside() {
+    g_registrations = *kept_;
 }

@@ -2,6 +2,8 @@
 // pass hover and key input on to the control's owner.
 #pragma once
 
+#include <memory>
+
 #include "app/window_records.h"
 #include "platform/winapi.h"
 
@@ -35,3 +37,18 @@ void ui_subclass_groupbox_background(HWND group_box);
 // previous_proc is filled in here. A null control does nothing.
 void ui_subclass_register(HWND control, WNDPROC proc, GroupFrame& record);
 void ui_subclass_register(HWND control, WNDPROC proc, ForwardRecord& record);
+
+struct SubclassRegistrations;
+
+// Sets every registration aside while it lives, leaving the tables empty, and puts them back when
+// it goes: a test that registers controls of its own finds room whatever the process made before.
+class SubclassRegistrationsSetAside {
+public:
+    SubclassRegistrationsSetAside();
+    ~SubclassRegistrationsSetAside();
+    SubclassRegistrationsSetAside(const SubclassRegistrationsSetAside&) = delete;
+    SubclassRegistrationsSetAside& operator=(const SubclassRegistrationsSetAside&) = delete;
+
+private:
+    std::unique_ptr<SubclassRegistrations> kept_;
+};

@@ -77,7 +77,8 @@ constexpr char kManualOtherText[] =
     "Please ensure that the output of your AC Source is turned ON now to ensure that before the test begins the "
     "EUT has enough time to filter as required by the IEC61000-4-15 standard";
 
-bool s_first_fill = true;
+// The interface list that got the first fill: a page made again gets its own.
+HWND s_filled_list = nullptr;
 
 HWND control(int id) {
     return ui_find_control(id);
@@ -387,9 +388,9 @@ void source_page_command(HWND hwnd, WPARAM wparam) {
 }
 
 void source_panel_fill() {
-    if (s_first_fill) {
+    if (s_filled_list != control(SOURCE_PAGE_INTERFACE)) {
+        s_filled_list = control(SOURCE_PAGE_INTERFACE);
         fill_lists_once();
-        s_first_fill = false;
     }
     comms_list_com_ports(control(SOURCE_PAGE_COM_PORT));
     fill_supply_choice();

@@ -331,7 +331,9 @@ double pwhc_with_test_iref(const HarmTestRecord& t, int phase, bool maximum) {
 
 }  // namespace
 
-void harm_set_stored_test_loader(HarmStoredTestLoader loader) { g_loader = loader; }
+HarmStoredTestLoader harm_set_stored_test_loader(HarmStoredTestLoader loader) {
+    return std::exchange(g_loader, loader);
+}
 bool harm_stored_tests_readable() { return t_private ? g_private_reader != nullptr : g_loader != nullptr; }
 bool harm_load_stored_test(int n) {
     if (t_private) {
@@ -341,7 +343,9 @@ bool harm_load_stored_test(int n) {
     return g_loader ? g_loader(n) : false;
 }
 
-void harm_set_private_test_reader(HarmPrivateTestReader reader) { g_private_reader = reader; }
+HarmPrivateTestReader harm_set_private_test_reader(HarmPrivateTestReader reader) {
+    return std::exchange(g_private_reader, reader);
+}
 
 void harm_set_series_snapshot_taker(HarmSeriesSnapshotTaker taker) { g_snapshot_taker = taker; }
 

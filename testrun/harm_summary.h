@@ -8,9 +8,10 @@
 #include "testrun/harm_test_record.h"
 
 // Reads stored test n into g_harm_loaded_test (the cache files' loader); true when a file was
-// read. The cache files install it; until then stored tests cannot be walked.
+// read. The cache files install it; until then stored tests cannot be walked. Gives the loader it
+// replaces.
 using HarmStoredTestLoader = bool (*)(int n);
-void harm_set_stored_test_loader(HarmStoredTestLoader loader);
+HarmStoredTestLoader harm_set_stored_test_loader(HarmStoredTestLoader loader);
 bool harm_stored_tests_readable();
 // Brings stored test n into g_harm_loaded_test through the installed loader, or into the thread's
 // own buffer while it has one.
@@ -36,7 +37,8 @@ std::shared_ptr<const HarmSeriesSnapshot> harm_take_series_snapshot();
 // test nor change the current test, so a window painting them is left alone, and they read the
 // series as its snapshot holds it.
 using HarmPrivateTestReader = bool (*)(int n, HarmTestRecord& out);
-void harm_set_private_test_reader(HarmPrivateTestReader reader);
+// Gives the reader it replaces.
+HarmPrivateTestReader harm_set_private_test_reader(HarmPrivateTestReader reader);
 class HarmPrivateTests {
 public:
     // Without a snapshot one is taken now, on this thread.

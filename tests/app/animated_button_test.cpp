@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/animated_button.h"
 #include "app/timer_services.h"
@@ -138,10 +139,16 @@ protected:
         register_class("PictureButtonHost");
         top = make_top_level("PictureButtonHost");
     }
-    void TearDown() override { DestroyWindow(top); }
+    // The mouse leaves the buttons before their window goes, as it would: the hover flag is one
+    // for all buttons, and a button left hovered kept the next test's first hover from showing.
+    void TearDown() override {
+        for (const HWND button : buttons_) SendMessageA(button, WM_MOUSELEAVE, 0, 0);
+        DestroyWindow(top);
+    }
 
     HWND make_button(int id, AnimatedButton description) {
         HWND button = make_child("PictureButtonHost", top, id, 0, 0, 60, 20);
+        buttons_.push_back(button);
         description.previous_proc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(animated_button_proc)));
         EXPECT_EQ(SendMessageA(button, MSG_ANIMATED_BUTTON_REGISTER, 0, reinterpret_cast<LPARAM>(&description)), -1);
@@ -156,6 +163,7 @@ protected:
     }
 
     HWND top = nullptr;
+    std::vector<HWND> buttons_;
 };
 
 TEST_F(AnimatedButtonTest, StillPicturesFollowHoverPressAndLeave) {

@@ -6,6 +6,7 @@
 
 #include "app/control_builders.h"
 #include "app/neighbour_services.h"
+#include "app/subclass_procs.h"
 #include "app/window_records.h"
 #include "panes/inrush_window.h"
 #include "tests/platform/window_test_support.h"
@@ -20,6 +21,7 @@ bool enabled(int id) {
 }
 
 TEST(ControlBuildersTest, InrushControlsFollowConnectionSeriesAndPhase) {
+    const SubclassRegistrationsSetAside registrations_before;
     WindowRecord saved[INRUSH_CONTROL_COUNT];
     std::copy(std::begin(g_inrush_controls), std::end(g_inrush_controls), saved);
     register_class("BuilderHost");

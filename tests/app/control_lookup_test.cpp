@@ -83,6 +83,8 @@ TEST(ControlLookup, TheFirstRecordWithTheIdWins) {
 TEST(ControlLookup, AControlNotYetCreatedGivesNull) {
     // "HIDE SETTINGS" is a design record of the main window with no window until it is built.
     ASSERT_EQ(g_main_controls[7].id, 11002);
+    // As before the main window is built, whether or not a test before has built it.
+    RecordPatch not_built(&g_main_controls[7], 11002, nullptr);
     EXPECT_EQ(ui_find_control(11002), nullptr);
     RecordPatch created(&g_main_controls[7], 11002, fake_handle(1));
     EXPECT_EQ(ui_find_control(11002), fake_handle(1));

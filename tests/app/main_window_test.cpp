@@ -19,6 +19,7 @@
 #include "platform/win/ui_thread.h"
 #include "platform/winapi.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ std::int32_t read_i32(const std::vector<char>& bytes, std::size_t at) {
     return static_cast<std::int32_t>(v);
 }
 
-// A fresh home with its XDG folders, so the settings and logo land in a folder of the test's own.
+// A fresh home with its XDG folders, so the settings and logo land in a folder of the test's own;
+// the test keeps the folder settings it found (test_isolation::FolderSettingsKept) to put back.
 std::filesystem::path fresh_home(const std::string& prefix) {
     const std::filesystem::path home = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
     std::filesystem::create_directories(home);
@@ -48,6 +50,7 @@ HWND make_main_window() {
 }
 
 TEST(MainWindowTest, StartUpLoadsSettingsWritesLogoAndEntersHarmonicsModeThatTheWindowShows) {
+    const test_isolation::FolderSettingsKept folder_settings;
     const std::filesystem::path home = fresh_home("caldrix_main_");
     g_main_mode = MAIN_MODE_FLICKER;
     HWND main = make_main_window();
@@ -80,6 +83,7 @@ TEST(MainWindowTest, StartUpLoadsSettingsWritesLogoAndEntersHarmonicsModeThatThe
 }
 
 TEST(MainWindowTest, ConnectCancelledLeavesTheAnalyserUnconnectedAndSaysSo) {
+    const test_isolation::FolderSettingsKept folder_settings;
     const std::filesystem::path home = fresh_home("caldrix_main_connect_");
     HWND main = make_main_window();
     ASSERT_NE(main, nullptr);
@@ -121,6 +125,7 @@ TEST(MainWindowTest, ConnectCancelledLeavesTheAnalyserUnconnectedAndSaysSo) {
 
 // Commands are sent the way the menu sends them; boxes and file dialogs are answered by the test.
 struct MainWindowCommands : ::testing::Test {
+    test_isolation::FolderSettingsKept folder_settings;
     std::filesystem::path home;
     HWND main = nullptr;
     std::vector<platform::MessageBoxRequest> boxes;

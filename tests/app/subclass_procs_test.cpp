@@ -49,6 +49,8 @@ COLORREF pixel_at(const QImage& image, HWND top, HWND child, int x, int y) {
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
+// Each test registers into empty tables: the program's registrations, and those of the tests
+// before, are set aside while it runs.
 class SubclassTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +60,7 @@ protected:
         top = make_top_level("SubclassHost", WS_POPUP | WS_VISIBLE, 0, 0, 600, 200);
     }
     void TearDown() override { DestroyWindow(top); }
+    SubclassRegistrationsSetAside registrations_before_;
     HWND top = nullptr;
 };
 

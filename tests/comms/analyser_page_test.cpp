@@ -215,6 +215,7 @@ TEST_F(AnalyserPage, ARefusedTestConnectionNeverReportsAnEarlierSuccess) {
 
 TEST_F(AnalyserPage, SaveAsDefaultWritesTheConnectSectionInOrder) {
     const std::string ini = dir_ + "/settings.ini";
+    const test_isolation::PathKept<sizeof g_settings_ini_path> settings_path(g_settings_ini_path);
     std::strcpy(g_settings_ini_path, ini.c_str());
     refresh();
     set_mode(false);
@@ -239,7 +240,6 @@ TEST_F(AnalyserPage, SaveAsDefaultWritesTheConnectSectionInOrder) {
     set_ip(0, 0, 0, 0);
     command(ANALYSER_SAVE_DEFAULT);
     EXPECT_FALSE(std::ifstream(ini).good());
-    g_settings_ini_path[0] = '\0';
 }
 
 TEST_F(AnalyserPage, DoubleClickOnAnEmptyListForgetsTheAnalyser) {

@@ -273,6 +273,7 @@ std::string ini_value(const char* section, const char* key, const char* missing 
 
 TEST_F(ConnectDialog, SaveAsDefaultWritesTheModesSection) {
     const fs::path ini = folder_ / "Caldrix.ini";
+    const test_isolation::PathKept<sizeof g_settings_ini_path> settings_path(g_settings_ini_path);
     std::snprintf(g_settings_ini_path, sizeof g_settings_ini_path, "%s", ini.c_str());
 
     g_analyser_link.interface = LINK_SERIAL;

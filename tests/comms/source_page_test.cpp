@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/settings.h"
 #include "comms/comms.h"
@@ -36,13 +38,14 @@ protected:
         setenv("CALDRIX_COM_DIR", root_.c_str(), 1);  // no COM ports
         std::snprintf(g_settings_ini_path, sizeof g_settings_ini_path, "%s", (root_ / "Caldrix.ini").c_str());
         saved_ui_ = set_comms_ui(comms_window_ui());
-        page();
+        page_.emplace();
         steps().clear();
         g_source_link = ConnectionRecord{};
         g_source_settings = SourceSettings{};
         g_test_kind = KIND_HARM_2014;
     }
     void TearDown() override {
+        page_.reset();
         set_comms_ui(saved_ui_);
         g_source_link = ConnectionRecord{};
         g_source_settings = SourceSettings{};
@@ -60,9 +63,12 @@ protected:
         source_panel_show(true);
     }
 
+    test_isolation::FolderSettingsKept folder_settings_;
+    test_isolation::PathKept<sizeof g_settings_ini_path> settings_path_{g_settings_ini_path};
     fs::path root_;
     CommsUi saved_ui_;
     BoxRecorder recorder_;
+    std::optional<PageWindow> page_;
 };
 
 TEST_F(SourcePage, ShowsTheControlsOfTheSupplyAndInterface) {
@@ -112,6 +118,25 @@ TEST_F(SourcePage, ShowsTheControlsOfTheSupplyAndInterface) {
             EXPECT_FALSE(IsWindowVisible(record.hwnd)) << record.id;
         }
     }
+}
+
+// Each page made is filled on its first entry, however many were made before it, and only then.
+TEST_F(SourcePage, APageMadeAgainGetsItsOwnListsOnce) {
+    const auto list_sizes = [] {
+        std::vector<LRESULT> sizes;
+        for (const int id : {SOURCE_PAGE_INTERFACE, SOURCE_PAGE_BAUD, SOURCE_PAGE_VOLTAGE_RANGE, SOURCE_PAGE_FREQUENCY_MODE})
+            sizes.push_back(SendMessageA(control(id), CB_GETCOUNT, 0, 0));
+        return sizes;
+    };
+    const std::vector<LRESULT> filled{3, 6, 2, 3};
+    EXPECT_EQ(list_sizes(), filled);
+    page_.reset();
+    page_.emplace();
+    EXPECT_EQ(list_sizes(), filled);
+    select(SOURCE_PAGE_VOLTAGE_RANGE, 0);
+    enter(LINK_USB, true);
+    EXPECT_EQ(list_sizes(), filled);
+    EXPECT_EQ(selected(SOURCE_PAGE_VOLTAGE_RANGE), 0) << "a later entry keeps the choices made";
 }
 
 TEST_F(SourcePage, FillsTheStoredConnectionAndReadsItBack) {

@@ -273,7 +273,8 @@ TEST_F(DcDipsOnBench, TheReportsAreDatedByTheRunTheyReportNotByOneCancelled) {
 TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEvent) {
     start_bench();
     open(KIND_DC_DIPS);
-    type_text(row_id(0, DURATION), "2");
+    // Long enough (half a second here) that a loaded machine still sees the event under way.
+    type_text(row_id(0, DURATION), "20");
     press(18404);
     press(18587);
     press(18537 + 2);

@@ -2,6 +2,7 @@
 // programming it and switching its output, the refusals, and the LAN search.
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "app/ui_text.h"
@@ -66,7 +67,7 @@ private:
 class SourcePageBench : public SourceBench {
 protected:
     void SetUp() override {
-        page();
+        page_.emplace();
         original_ui_ = comms_ui();
         set_comms_ui(comms_window_ui());
         steps().clear();
@@ -76,6 +77,7 @@ protected:
         SourceBench::TearDown();
         set_comms_ui(original_ui_);
         g_flicker_simulation_settings = FlickerSimulationSettings{};
+        page_.reset();
     }
 
     // The bench with the source as device 0, the page filled with its address as an engineer
@@ -103,6 +105,7 @@ protected:
     }
 
     CommsUi original_ui_;
+    std::optional<PageWindow> page_;
 };
 
 // ---- Each family connects, takes its set-up and switches its output ----

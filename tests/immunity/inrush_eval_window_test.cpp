@@ -64,6 +64,8 @@ protected:
         g_flicker_settings = FlickerSettings{};
         g_filter_skipped = false;
         g_inrush_eval_minutes = 2;
+        // The duration as the window is made with it, whatever a test before typed there.
+        SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), "2");
         g_analyser_link = ConnectionRecord{};
         g_source_link = ConnectionRecord{};
         saved_lan_timeout_ = g_lan_timeout_ms;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/window_utils.h"
 #include "panes/harm_pane.h"
 #include "panes/harm_pane_rows.h"
+#include "tests/panes/harm_results_band_kept.h"
 #include "tests/testrun/scattered_harm_test.h"
 #include "tests/wizard/wizard_fixture.h"
 
@@ -23,6 +25,7 @@ class HarmPaneRowsTest : public wizard_test::WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
+        band_.emplace();  // the run scales the results window's amplitude range
         std::memcpy(saved_path_, g_harm_results_path, sizeof saved_path_);
         path_ = (std::filesystem::temp_directory_path() /
                  ("caldrix-pane-rows-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".DAT"))
@@ -48,6 +51,7 @@ protected:
         g_harm_pane = HarmPaneState{};
         std::filesystem::remove(path_);
         std::memcpy(g_harm_results_path, saved_path_, sizeof saved_path_);
+        band_.reset();
         WizardFixture::TearDown();
     }
 
@@ -97,6 +101,7 @@ protected:
     char saved_path_[sizeof g_harm_results_path] = {};
     HWND list_ = nullptr;
     HWND kept_ = nullptr;
+    std::optional<harm_results_band::BandKept> band_;
 };
 
 TEST_F(HarmPaneRowsTest, EveryCellReadsAsTheKeptTextsDuringAndAfterARun) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/window_records.h"
 #include "panes/harm_pane.h"
 #include "panes/harm_results.h"
+#include "tests/panes/harm_results_band_kept.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/eut_details.h"
 
@@ -85,11 +87,11 @@ class HarmResultsRanges : public wizard_test::WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
-        saved_ranges = g_harm_ranges;
+        band_.emplace();
         g_harm_pane.graph_mode = HPG_ABSOLUTE;
     }
     void TearDown() override {
-        g_harm_ranges = saved_ranges;
+        band_.reset();
         g_harm_pane.graph_mode = HPG_ABSOLUTE;
         WizardFixture::TearDown();
     }
@@ -99,7 +101,7 @@ protected:
         GetWindowTextA(ui_find_control(id), out, sizeof out);
         return out;
     }
-    HarmGraphRanges saved_ranges;
+    std::optional<harm_results_band::BandKept> band_;
 };
 
 TEST_F(HarmResultsRanges, StartUpTicksBothAutoBoxesWithTheDefaultRanges) {

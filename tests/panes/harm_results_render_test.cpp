@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/startup.h"
@@ -14,6 +15,7 @@
 #include "panes/harm_pane.h"
 #include "panes/harm_results.h"
 #include "platform/platform.h"
+#include "tests/panes/harm_results_band_kept.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {
@@ -41,6 +43,7 @@ class HarmResultsRender : public wizard_test::WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
+        band_.emplace();
         saved = g_harm_pane;
         SendMessageA(ui_main_window(), WM_COMMAND, CMD_HARMONICS_MODE, 0);
         g_harm_pane.setup.cls = 1;
@@ -64,6 +67,7 @@ protected:
     }
     void TearDown() override {
         g_harm_pane = saved;
+        band_.reset();
         WizardFixture::TearDown();
     }
 
@@ -83,6 +87,7 @@ protected:
     }
 
     HarmPaneState saved;
+    std::optional<harm_results_band::BandKept> band_;
 };
 
 TEST_F(HarmResultsRender, EachFormDrawsFromTheRun) {

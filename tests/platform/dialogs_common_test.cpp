@@ -16,12 +16,7 @@ using platform::FileDialogRequest;
 
 class FileDialogs : public ::testing::Test {
 protected:
-    // An accepted dialog without OFN_NOCHANGEDIR moves the current folder into the test's folder,
-    // which goes with the test: the tests after it keep the folder the process had.
-    void TearDown() override {
-        platform::set_file_dialog_handler(nullptr);
-        QDir::setCurrent(folder_at_start_);
-    }
+    void TearDown() override { platform::set_file_dialog_handler(nullptr); }
 
     // Answers every dialog with answer and keeps what was asked.
     void answer_with(FileDialogAnswer answer) {
@@ -32,7 +27,6 @@ protected:
     }
 
     std::vector<FileDialogRequest> asked;
-    const QString folder_at_start_ = QDir::currentPath();
     QTemporaryDir dir;
 };
 

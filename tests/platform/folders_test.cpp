@@ -9,29 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/instance_folder.h"
 #include "platform/winapi.h"
+#include "tests/support/isolation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The settings these tests change, put back as they were found: the tests after them in the
-// process live in the folders the process was given.
-constexpr const char* kFolderSettings[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
-
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : kFolderSettings) {
-            const char* value = std::getenv(name);
-            found_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
         root_ = fs::path("/tmp") / ("folders_test_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
@@ -42,13 +32,7 @@ protected:
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", root_.c_str(), 1);
     }
-    void TearDown() override {
-        fs::remove_all(root_);
-        for (const auto& [name, value] : found_) {
-            if (value) setenv(name, value->c_str(), 1);
-            else unsetenv(name);
-        }
-    }
+    void TearDown() override { fs::remove_all(root_); }
 
     static std::string folder(int id, DWORD kind) {
         char path[MAX_PATH] = "";
@@ -59,8 +43,9 @@ protected:
         return GetTempPathA(sizeof path, path) ? path : "<failed>";
     }
 
+    // The tests after these live in the folders the process was given.
+    test_isolation::FolderSettingsKept folder_settings_;
     fs::path root_;
-    std::vector<std::pair<const char*, std::optional<std::string>>> found_;
 };
 
 TEST_F(FoldersTest, ShellFoldersFollowXdgSettingsOnlyForTheCurrentPath) {

@@ -58,7 +58,10 @@ TEST(Keyboard, TabAndShiftTabBecomeCommandsForTheWindowThatHoldsTheFocus) {
     press(control, Qt::Key_Tab, Qt::NoModifier, "\t");
     press(control, Qt::Key_Backtab, Qt::ShiftModifier, "");
     press(wizard, Qt::Key_Tab, Qt::NoModifier, "\t");
-    QTimer::singleShot(3000, [] { PostQuitMessage(1); });
+    // The loop's way out if the commands never come; it goes with the test, so it cannot end a
+    // later test's loop.
+    QObject scope;
+    QTimer::singleShot(3000, &scope, [] { PostQuitMessage(1); });
     run_loop(wizard, main_window, table);
 
     EXPECT_EQ(commands_to(wizard), (std::vector<WPARAM>{MAKEWPARAM(134, 1), MAKEWPARAM(135, 1)}));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <atomic>
 #include <functional>
@@ -119,9 +120,28 @@ inline bool pump_until(const std::function<bool()>& done, int timeout_ms = 3000)
     return true;
 }
 
+// Top-level windows made by make_top_level and not yet destroyed.
+inline std::vector<HWND>& made_windows() {
+    static std::vector<HWND> list;
+    return list;
+}
+
 inline HWND make_top_level(const char* cls, DWORD style = WS_OVERLAPPEDWINDOW, int x = 100, int y = 50, int w = 400,
                            int h = 300) {
-    return CreateWindowExA(0, cls, "Top", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    const HWND made = CreateWindowExA(0, cls, "Top", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    if (made) made_windows().push_back(made);
+    return made;
+}
+
+// Destroys what make_top_level made and lets the widgets go now: a window left shown stays
+// active and under the mouse, and widgets left to a later event loop are deleted inside whatever
+// modal loop a later test runs; either closed that test's popup menu at once.
+inline void destroy_made_windows() {
+    answer() = nullptr;  // the test's answers may hold what the test has let go
+    for (const HWND made : made_windows())
+        if (IsWindow(made)) DestroyWindow(made);
+    made_windows().clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 inline HWND make_child(const char* cls, HWND parent, int id, int x, int y, int w, int h, DWORD style = WS_CHILD | WS_VISIBLE,

@@ -97,4 +97,18 @@ void restore_broadcast() {
     setenv("CALDRIX_BROADCAST", kLoopbackBroadcast, 1);
 }
 
+EnvironmentKept::EnvironmentKept(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        found_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+}
+
+EnvironmentKept::~EnvironmentKept() {
+    for (const auto& [name, value] : found_) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+}
+
 } // namespace test_isolation

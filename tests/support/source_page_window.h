@@ -1,7 +1,9 @@
-// The AC-source page's controls on a window of their own, made once per process as the wizard
-// makes them once, with the steps the page asks for and the message boxes it shows recorded.
+// The AC-source page's controls on a window of their own, made for each test as the wizard makes
+// them, with the steps the page asks for and the message boxes it shows recorded.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,27 +26,60 @@ inline void record_step(int step) {
     steps().push_back(step);
 }
 
-// The page area: its procedure is the page's own, as the wizard hands messages on.
-inline HWND page() {
-    static HWND area = [] {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = source_page_proc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-        wc.lpszClassName = "SourcePageTestArea";
-        RegisterClassExA(&wc);
-        HWND window = CreateWindowExA(0, "SourcePageTestArea", "Connect to AC Source", WS_OVERLAPPEDWINDOW, 0, 0,
-                                      520, 340, nullptr, nullptr, nullptr, nullptr);
+// The page's controls on a window of their own, made for one test as the wizard makes its page
+// and filled as on the first entry of the step; its procedure is the page's own, as the wizard
+// hands messages on. While it lives the page's records and the step hook are the test's; the
+// program's (the wizard's own page, when a test before made it) come back when it goes.
+class PageWindow {
+public:
+    PageWindow() {
+        std::copy(std::begin(g_source_page_controls), std::end(g_source_page_controls), saved_records_);
+        saved_set_step_ = g_source_page_set_step;
+        static const char* area_class = [] {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = source_page_proc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+            wc.lpszClassName = "SourcePageTestArea";
+            RegisterClassExA(&wc);
+            return "SourcePageTestArea";
+        }();
+        window_ = CreateWindowExA(0, area_class, "Connect to AC Source", WS_OVERLAPPEDWINDOW, 0, 0, 520, 340, nullptr,
+                                  nullptr, nullptr, nullptr);
         ui_init_table_rects(g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT);
-        ui_create_table(window, g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT);
+        ui_create_table(window_, g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT);
         ui_show_table(g_source_page_controls, SOURCE_PAGE_CONTROL_COUNT);
-        ui_create_fonts(window);
-        ShowWindow(window, SW_SHOW);
+        ui_create_fonts(window_);
+        ShowWindow(window_, SW_SHOW);
         g_source_page_set_step = record_step;
-        source_panel_fill();  // the first fill, once, as on the first entry of the step
-        return window;
-    }();
-    return area;
+        source_panel_fill();
+        shown() = this;
+    }
+    ~PageWindow() {
+        if (shown() == this) shown() = nullptr;
+        DestroyWindow(window_);
+        std::copy(std::begin(saved_records_), std::end(saved_records_), g_source_page_controls);
+        g_source_page_set_step = saved_set_step_;
+    }
+    PageWindow(const PageWindow&) = delete;
+    PageWindow& operator=(const PageWindow&) = delete;
+
+    HWND window() const { return window_; }
+    // The page made last and still alive.
+    static PageWindow*& shown() {
+        static PageWindow* page = nullptr;
+        return page;
+    }
+
+private:
+    HWND window_ = nullptr;
+    WindowRecord saved_records_[SOURCE_PAGE_CONTROL_COUNT];
+    void (*saved_set_step_)(int) = nullptr;
+};
+
+// The page of the test that runs.
+inline HWND page() {
+    return PageWindow::shown() ? PageWindow::shown()->window() : nullptr;
 }
 
 inline HWND control(int id) {

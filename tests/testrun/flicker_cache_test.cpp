@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "testrun/flicker_run.h"
+#include "tests/support/isolation.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -46,6 +47,7 @@ protected:
         return r.frequency;
     }
     int saved_kind_ = 0;
+    test_isolation::PathKept<sizeof g_flicker_results_path> results_path_{g_flicker_results_path};
     std::filesystem::path dir_;
 };
 

@@ -49,10 +49,10 @@ protected:
         g_current_test = &g_harm_live_test;
         g_harm_test_count = 0;
         g_harm_current_test_index = 1;
-        harm_set_stored_test_loader(&HarmSeries::load);
+        program_loader_ = harm_set_stored_test_loader(&HarmSeries::load);
     }
     void TearDown() override {
-        harm_set_stored_test_loader(nullptr);
+        harm_set_stored_test_loader(program_loader_);
         g_test_kind = saved_kind_;
         g_standard_set = saved_set_;
         g_harmonics_settings = saved_settings_;
@@ -84,4 +84,5 @@ private:
     int saved_set_ = 0;
     HarmonicsSettings saved_settings_{};
     std::uint8_t saved_override_ = 0;
+    HarmStoredTestLoader program_loader_ = nullptr;  // the cache files' own, put back after
 };

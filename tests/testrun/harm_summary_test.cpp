@@ -329,8 +329,9 @@ TEST_F(HarmSeries, LongTestsWalkedInPiecesGiveThePlainWalksFigures) {
     g_harm_test_count = 3;
     for (const bool in_report : {false, true}) {
         std::optional<HarmPrivateTests> report;
+        HarmPrivateTestReader program_reader = nullptr;
         if (in_report) {
-            harm_set_private_test_reader([](int n, HarmTestRecord& out) {
+            program_reader = harm_set_private_test_reader([](int n, HarmTestRecord& out) {
                 out = store()[n];
                 return true;
             });
@@ -361,6 +362,6 @@ TEST_F(HarmSeries, LongTestsWalkedInPiecesGiveThePlainWalksFigures) {
             }
         }
         report.reset();
-        harm_set_private_test_reader(nullptr);
+        if (in_report) harm_set_private_test_reader(program_reader);
     }
 }

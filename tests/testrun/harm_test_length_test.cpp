@@ -29,7 +29,7 @@ protected:
         g_harm_run_state = HARM_IDLE;
         g_harmonics_settings.Timed = SETTING_TICKED;
         g_harmonics_settings.Duration = 1.0f;
-        harm_set_private_test_reader([](int n, HarmTestRecord& out) {
+        program_reader_ = harm_set_private_test_reader([](int n, HarmTestRecord& out) {
             const auto it = store().find(n);
             if (it == store().end()) return false;
             out = it->second;
@@ -37,7 +37,7 @@ protected:
         });
     }
     void TearDown() override {
-        harm_set_private_test_reader(harm_cache_read_test);
+        harm_set_private_test_reader(program_reader_);
         g_multi_part_settings = saved_parts_;
         g_harm_run_state = saved_state_;
         HarmSeries::TearDown();
@@ -60,6 +60,7 @@ protected:
 
     MultiPartSettings saved_parts_{};
     int saved_state_ = HARM_IDLE;
+    HarmPrivateTestReader program_reader_ = nullptr;
 };
 
 TEST_F(HarmTestLength, TheSetLengthCountsEveryPartAndNothingForAnUntimedTest) {

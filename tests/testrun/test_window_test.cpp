@@ -105,7 +105,11 @@ protected:
         g_harm_measure.running = false;
         g_harm_results_final = false;
         g_test_exported = false;
+        // A run's unexported data is left: the window closes, and the next test opens it afresh
+        // with its own family's controls.
+        platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDYES; });
         if (IsWindowVisible(ui_wizard_test_window())) SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindowVisible(ui_wizard_test_window())) << "the test window stayed open";
         WizardFixture::TearDown();
     }
 
