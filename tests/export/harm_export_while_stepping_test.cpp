@@ -67,6 +67,7 @@ protected:
         deliver_posted();
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
+        g_analyser_link = ConnectionRecord{};  // its identity names no phases for a later flicker verdict
         fs::remove_all(out_);
         WizardFixture::TearDown();
     }

@@ -49,6 +49,8 @@ protected:
         std::filesystem::remove_all(data_dir_);
         g_source_link = ConnectionRecord{};
         g_source_output_on = false;
+        // The window is made once per process and keeps its Run All pauses while it lives.
+        g_run_all_settings = RunAllSettings{};
         WizardFixture::TearDown();
     }
 
