@@ -29,8 +29,9 @@ constexpr double kTimeScale = 30.0;
 class FlickerSetUp : public test_window_bench::Fixture {
 protected:
     void TearDown() override {
-        platform::set_time_scale(1.0);
+        // The close's pause for the analyser's reset runs on the program's time too.
         close_flicker_window();
+        platform::set_time_scale(1.0);
         WizardFixture::TearDown();
     }
 
