@@ -35,10 +35,13 @@ protected:
         WizardFixture::TearDown();
     }
 
-    void start_lab() {
+    // The analyser's option word is the one it reports to the program.
+    void start_lab(int option = 0) {
         // The settings page's first entry loads the stored settings; the test's own come after.
         range_shown();
-        start_bench("supply mains\neut switching power=1000 step=100 rate=1\n", "ORVANTA,LMQ5531,1,2_170");
+        start_bench("supply mains\neut switching power=1000 step=100 rate=1\n", "ORVANTA,LMQ5531,1,2_170",
+                    "option=" + std::to_string(option));
+        g_analyser_link.option_word = option;
         flicker_settings(KIND_FLICKER_2013);
         platform::set_time_scale(kTimeScale);
     }
@@ -67,6 +70,16 @@ protected:
         char text[32] = {};
         if (item >= 0) SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
         return text;
+    }
+
+    // The peak current the analyser's current range now holds, as it reports it.
+    static double current_full_scale() {
+        comms_open_close(LINK_OPEN, &g_analyser_link);
+        comms_send("fsd?\n", &g_analyser_link);
+        double scales[6] = {};
+        const int read = comms_read_values(scales, 6, &g_analyser_link, 0);
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        return read == 6 ? scales[1] : -1.0;
     }
 
     std::vector<std::string> current_ranges_sent() const {
@@ -100,25 +113,26 @@ protected:
 };
 
 // Set up twice with nothing changed, on an analyser with and one without the high-current option:
-// both set-ups send the range the wizard showed before, and the wizard still shows it after.
+// both set-ups send the range the wizard showed before, the analyser measures on the current the
+// wizard shows, and the wizard still shows it after.
 TEST_F(FlickerSetUp, TheSameSettingsSendTheRangeTheWizardShowsAtEverySetUp) {
     struct Case {
-        int option;       // the analyser's option word: 3 and 4 have the 50 A shunt
+        int option;       // the analyser's option word: 4 has the 50 A shunt
         int current;      // as the settings pages store the chosen list item
         int low_current;  // 1 the 50 A shunt's list, 2 the 30 A one's
         const char* chosen;
         const char* shown;  // after a set-up
         const char* sent;
+        double amps;  // the peak current of the range shown
     };
     const Case cases[] = {
-        {0, 7, 1, "100A", "100A", "RANGE,CH2,MANUAL,8"},  // the 30 A shunt counts from 30 mA
-        {3, 5, 2, "3A", "3A", "RANGE,CH2,MANUAL,4"},      // the 50 A shunt counts from 100 mA
-        {0, 9, 1, "1kA", "300A", "RANGE,CH2,MANUAL,9"},   // beyond the 30 A shunt's top range
+        {0, 7, 1, "100A", "100A", "RANGE,CH2,MANUAL,8", 100.0},  // the 30 A shunt counts from 30 mA
+        {4, 5, 2, "3A", "3A", "RANGE,CH2,MANUAL,4", 3.0},        // the 50 A shunt counts from 100 mA
+        {0, 9, 1, "1kA", "300A", "RANGE,CH2,MANUAL,9", 300.0},   // beyond the 30 A shunt's top range
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
-        start_lab();
-        g_analyser_link.option_word = c.option;
+        start_lab(c.option);
         g_flicker_settings.Current = c.current;
         g_flicker_settings.LowCurrent = c.low_current;
         EXPECT_EQ(range_shown(), c.chosen);
@@ -129,6 +143,7 @@ TEST_F(FlickerSetUp, TheSameSettingsSendTheRangeTheWizardShowsAtEverySetUp) {
         deliver_posted();
         EXPECT_EQ(range_shown(), c.shown);
         EXPECT_EQ(current_ranges_sent(), (std::vector<std::string>{c.sent, c.sent}));
+        EXPECT_DOUBLE_EQ(current_full_scale(), c.amps);
     }
 }
 
