@@ -1,6 +1,8 @@
 // Page heads and page layouts of the Excel reports.
 #include "export/excel_blocks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +23,18 @@ namespace {
 
 constexpr int kHeadColumns = 12;
 constexpr int kShortVersion = 4;
+
+// A paper's printable area in points at the workbook's margins, the application's own: 0.7 inch
+// at each side and 0.75 inch at the top and the bottom.
+struct PrintedPaper {
+    int code;  // the application's paper size
+    double width, height;
+};
+constexpr double kPointsPerInch = 72.0;
+constexpr double kSideMargins = 2 * 0.7 * kPointsPerInch, kEndMargins = 2 * 0.75 * kPointsPerInch;
+constexpr PrintedPaper kA4 = {xl::kPaperA4, 595.28 - kSideMargins, 841.89 - kEndMargins};
+constexpr PrintedPaper kLetter = {xl::kPaperLetter, 612.0 - kSideMargins, 792.0 - kEndMargins};
+constexpr int kLeastZoom = 10, kFullSize = 100;
 
 // What differs between the analyser head and the AC-source head.
 struct HeadKind {
@@ -173,4 +187,19 @@ void excel_row_heights_header(IDispatch* sheet, ExportOptions options, int rows_
         excel_set_row_height(sheet, 15, p + 5, p + 5);
         excel_set_row_height(sheet, 16, p + 6, p + n);
     }
+}
+
+void excel_print_page(IDispatch* sheet, const ExportOptions& options, int column, int row, int columns, int rows) {
+    const PrintedPaper& paper = options.page_format == PAGE_LETTER ? kLetter : kA4;
+    DispatchPtr page(excel_range(sheet, column, row, column + columns - 1, row + rows - 1));
+    if (!page.get()) return;
+    if (row > 1) excel_page_break_before(sheet, page.get(), true);
+    if (column > 1) excel_page_break_before(sheet, page.get(), false);
+    double width = 0, height = 0;
+    excel_range_size(page.get(), width, height);
+    if (width <= 0 || height <= 0) return;
+    // The pages of a sheet share its scale: the smallest any of them needs.
+    const double fits = std::min(paper.width / width, paper.height / height);
+    const int percent = std::clamp(static_cast<int>(std::floor(kFullSize * fits)), kLeastZoom, kFullSize);
+    excel_set_print_zoom(sheet, paper.code, std::min(percent, excel_print_zoom(sheet)));
 }

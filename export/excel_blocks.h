@@ -1,5 +1,5 @@
-// The ten-row page heads of the Excel reports (analyser and AC-source forms), and the standard
-// column layouts and row heights of a report page.
+// The ten-row page heads of the Excel reports (analyser and AC-source forms), the standard column
+// layouts and row heights of a report page, and how a page prints.
 #pragma once
 
 #include "app/dates.h"
@@ -23,3 +23,7 @@ void excel_page_header_immunity(IDispatch* sheet, TestDate date, int& page_count
 void excel_column_layout_a(IDispatch* sheet, int first_column, int page_format);
 void excel_column_layout_b(IDispatch* sheet, int first_column, int page_format);
 void excel_row_heights_header(IDispatch* sheet, ExportOptions options, int rows_per_page, int first_row);
+// The report page of `columns` columns and `rows` rows from (column, row), its widths and heights
+// set, prints on a sheet of the export's paper of its own: a page break before it, and the sheet's
+// print scale no larger than fits it on the paper at the workbook's margins.
+void excel_print_page(IDispatch* sheet, const ExportOptions& options, int column, int row, int columns, int rows);

@@ -49,12 +49,14 @@ IDispatch* read_object(IDispatch* object, const WCHAR* name, std::initializer_li
     return nullptr;
 }
 
+// Without a line format the read is not traced.
 double read_number(IDispatch* range, const WCHAR* name, const char* line_format) {
     VARIANT result;
     VariantInit(&result);
     excel_invoke(EXCEL_GET, &result, range, name);
     const double value = result.vt == VT_R8 ? result.dblVal : 0.0;
     VariantClear(&result);
+    if (!line_format) return value;
     char line[64];
     std::snprintf(line, sizeof line, line_format, value);
     OutputDebugStringA(line);
@@ -126,6 +128,11 @@ double excel_range_left(IDispatch* range) { return read_number(range, u"Left", "
 double excel_range_width(IDispatch* range) { return read_number(range, u"Width", "width:%f\n"); }
 double excel_range_height(IDispatch* range) { return read_number(range, u"Height", "height:%f\n"); }
 
+void excel_range_size(IDispatch* range, double& width, double& height) {
+    width = read_number(range, u"Width", nullptr);
+    height = read_number(range, u"Height", nullptr);
+}
+
 const char* excel_column_letters(int column) {
     static char letters[3];
     if (column <= 26) {
@@ -191,6 +198,10 @@ HRESULT excel_set_wrap_text(IDispatch* range, int flag) {
 
 HRESULT excel_set_wrap_text_flag(IDispatch* range, bool flag) {
     return excel_invoke(EXCEL_PUT, nullptr, range, u"WrapText", {boolean(flag)});
+}
+
+HRESULT excel_set_shrink_to_fit(IDispatch* range) {
+    return excel_invoke(EXCEL_PUT, nullptr, range, u"ShrinkToFit", {boolean(true)});
 }
 
 int excel_set_number_format(IDispatch* range, const char* format) {
@@ -332,6 +343,36 @@ void excel_fit_to_one_page(IDispatch* sheet, int paper) {
     excel_invoke(EXCEL_PUT, nullptr, page.get(), u"Zoom", {boolean(false)});
     excel_invoke(EXCEL_PUT, nullptr, page.get(), u"FitToPagesWide", {i4(1)});
     excel_invoke(EXCEL_PUT, nullptr, page.get(), u"FitToPagesTall", {i4(1)});
+}
+
+void excel_page_break_before(IDispatch* sheet, IDispatch* before, bool rows) {
+    DispatchPtr breaks(read_object(sheet, rows ? u"HPageBreaks" : u"VPageBreaks"));
+    if (!breaks.get()) return;
+    VARIANT at = of_type(VT_DISPATCH);
+    at.pdispVal = before;
+    VARIANT added;
+    VariantInit(&added);
+    excel_invoke(EXCEL_METHOD, &added, breaks.get(), u"Add", {at});
+    VariantClear(&added);
+}
+
+int excel_print_zoom(IDispatch* sheet) {
+    constexpr int kFullSize = 100;
+    DispatchPtr page(read_object(sheet, u"PageSetup"));
+    if (!page.get()) return kFullSize;
+    VARIANT zoom;
+    VariantInit(&zoom);
+    excel_invoke(EXCEL_GET, &zoom, page.get(), u"Zoom");
+    const int percent = zoom.vt == VT_I4 ? static_cast<int>(zoom.lVal) : kFullSize;
+    VariantClear(&zoom);
+    return percent;
+}
+
+void excel_set_print_zoom(IDispatch* sheet, int paper, int percent) {
+    DispatchPtr page(read_object(sheet, u"PageSetup"));
+    if (!page.get()) return;
+    excel_invoke(EXCEL_PUT, nullptr, page.get(), u"PaperSize", {i4(paper)});
+    excel_invoke(EXCEL_PUT, nullptr, page.get(), u"Zoom", {i4(percent)});
 }
 
 std::string excel_full_name(IDispatch* workbook) {

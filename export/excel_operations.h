@@ -32,6 +32,8 @@ double excel_range_top(IDispatch* range);
 double excel_range_left(IDispatch* range);
 double excel_range_width(IDispatch* range);
 double excel_range_height(IDispatch* range);
+// Width and height in points, read without the debugger output: every report page asks for them.
+void excel_range_size(IDispatch* range, double& width, double& height);
 
 // Column letters (1 "A" .. 702 "ZZ") in one static buffer, overwritten by the next call.
 const char* excel_column_letters(int column);
@@ -48,6 +50,8 @@ void excel_set_alignment(IDispatch* range, int horizontal, int vertical);
 HRESULT excel_set_merge_cells(IDispatch* range);
 HRESULT excel_set_wrap_text(IDispatch* range, int flag);
 HRESULT excel_set_wrap_text_flag(IDispatch* range, bool flag);
+// The text is set smaller, where it must be, to be read whole on one line of the cell.
+HRESULT excel_set_shrink_to_fit(IDispatch* range);
 int excel_set_number_format(IDispatch* range, const char* format);
 int excel_set_value(IDispatch* range, int columns, int rows, const char* text);
 void excel_set_border_weight(IDispatch* range, int weight);
@@ -66,6 +70,12 @@ void excel_mark_final(IDispatch* app, IDispatch* workbook);
 void excel_protect(IDispatch* sheet);
 // Prints the sheet on one page of the given paper (an xl::kPaper... size), scaled to fit.
 void excel_fit_to_one_page(IDispatch* sheet, int paper);
+// A new printed page from the first row (rows true) or the first column of `before`.
+void excel_page_break_before(IDispatch* sheet, IDispatch* before, bool rows);
+// The sheet's print scale in percent; 100 when it has none (or is fitted to pages instead).
+int excel_print_zoom(IDispatch* sheet);
+// Prints the sheet on the given paper at `percent`.
+void excel_set_print_zoom(IDispatch* sheet, int paper, int percent);
 // The file a workbook is saved as: a name without a folder when it was never saved.
 std::string excel_full_name(IDispatch* workbook);
 // The status of the SaveAs call (the frame says when the save failed).

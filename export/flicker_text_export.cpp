@@ -24,8 +24,8 @@ namespace {
 
 constexpr double kPstLimit = 1.0;
 constexpr double kPltLimit = 0.65;
-constexpr double kExemptInrushCurrent = 20.0;
-constexpr double kExemptRipple = 1.5;
+// The status of a switching never made, as wide as the others.
+constexpr const char* kNotMade = "\"N/A\"     ";
 constexpr int kStatusWidth = 10;
 
 void write_data_block(std::ostream& out, int phases) {
@@ -47,34 +47,12 @@ void write_data_block(std::ostream& out, int phases) {
     }
 }
 
-// The inrush test's own dc and Tmax count only for kinds that judge them, when the evaluation did not
-// exempt the equipment and all 24 switchings ran.
-bool inrush_results_apply() {
-    static constexpr int kKindsWithoutInrush[] = {2, 10, 11, 13, 14};
-    if (std::find(std::begin(kKindsWithoutInrush), std::end(kKindsWithoutInrush), g_test_kind) !=
-        std::end(kKindsWithoutInrush))
-        return false;
-    const bool exempt = g_inrush_eval_current > 0 && g_inrush_eval_current <= kExemptInrushCurrent &&
-                        g_inrush_eval_ripple < kExemptRipple;
-    return !exempt && g_inrush_summary.test_count == INRUSH_TESTS;
-}
-
 void write_results_block(std::ostream& out, int phases) {
     out << g_ui_text[989];
     for (int p = 0; p < phases; ++p) {
-        const FlickerPhaseData& data = g_flicker_phase_data[p];
-        const double dmax = flicker_max_dmax_all(data);
-        double dc = flicker_max_dc_all(data);
-        double tmax = flicker_max_tmax_all(data);
-        if (inrush_results_apply()) {
-            dc = std::min(dc, g_inrush_summary.peak_dc[p]);
-            tmax = std::min(tmax, g_inrush_summary.peak_tmax[p]);
-        }
         const ExportSeriesPair& series = g_flicker_series[p];
-        const char* verdict = flicker_verdict_text(flicker_verdict_all(series, dmax, flicker_dmax_limit(), dc, tmax));
-        // Marked as the PDF and the workbook mark it: filters skipped, or the test stopped early.
-        const std::string status = flicker_verdict_in_doubt() ? std::string("\"INVALID - ") + verdict + "\""
-                                                              : std::string("\"") + verdict + "\"";
+        // The phase's verdict in the words of the window, the PDF and the workbook.
+        const std::string status = "\"" + flicker_verdict_line(p).text + "\"";
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
             // A value ignored or never given reads "N/A", as in the window and the other reports.
@@ -96,15 +74,23 @@ void write_inrush_block(std::ostream& out, int phases) {
         double sum = 0;
         int count = 0;
         for (int t = 0; t < INRUSH_TESTS; ++t) {
+            out << t + 1 << kTextGap10 << p + 1 << kTextGap10;
+            // A switching never made measured nothing, as the PDF's and the workbook's tables show.
+            if (t >= g_inrush_summary.test_count) {
+                out << "N/A\t" << kNotMade << "\tN/A\n";
+                continue;
+            }
             const double dmax = g_inrush_summary.dmax[p][t];
             const bool skipped = t == g_inrush_summary.highest_test[p] || t == g_inrush_summary.lowest_test[p];
             if (!skipped) {
                 sum += dmax;
                 ++count;
             }
-            const float average = count ? static_cast<float>(sum) / static_cast<float>(count) : 0.0f;
-            out << t + 1 << kTextGap10 << p + 1 << kTextGap10 << dmax << '\t'
-                << (skipped ? "\"Skipped\"  " : "\"Used\"    ") << '\t' << average << '\n';
+            out << dmax << '\t' << (skipped ? "\"Skipped\"  " : "\"Used\"    ") << '\t';
+            // Until a switching besides the extremes counts there is no average.
+            if (count) out << static_cast<float>(sum) / static_cast<float>(count);
+            else out << "N/A";
+            out << '\n';
         }
     }
 }

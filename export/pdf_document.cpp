@@ -18,6 +18,7 @@ namespace {
 constexpr float kBorder = 30.0f;
 constexpr float kTitleSize = 18.0f;
 constexpr double kTitleBlock = 37.5;
+constexpr float kHeaderBaselineDrop = 25.0f;  // the header band's baseline under the page's top
 
 std::string conn_text(int item, const ConnectionRecord& link) {
     char out[512] = {};
@@ -42,6 +43,13 @@ void fail_for_library_error(const PdfError& e, const std::string& saving_name) {
     export_outcome_fail(saving_name.empty() ? std::string(why) : why + std::string(" at ") + saving_name);
 }
 
+// The firmware as the instrument named it, behind the line's "v" unless its name starts with one:
+// an instrument that answers "v3.10" is not printed as "vv3.10".
+std::string pdf_firmware_text(const std::string& firmware) {
+    const bool named_with_v = !firmware.empty() && (firmware[0] == 'v' || firmware[0] == 'V');
+    return "     Firmware: " + (named_with_v ? firmware : "v" + firmware);
+}
+
 } // namespace
 
 // A line end a link left on the stored text shows in no cell.
@@ -60,11 +68,16 @@ std::string pdf_calibration_text(const char* stored, const char* none) {
 
 std::string pdf_analyser_line(const PdfIdentification& ids) {
     return "Orvanta " + ids.analyser_model + " " + ids.analyser_option + "     SN: " + ids.analyser_serial +
-           "     Firmware: v" + ids.analyser_firmware + "\nLast calibration date: " + ids.analyser_calibration;
+           pdf_firmware_text(ids.analyser_firmware) + "\nLast calibration date: " + ids.analyser_calibration;
 }
 
 std::string pdf_source_line(const PdfIdentification& ids) {
-    return "Orvanta " + ids.source_model + "\n     SN: " + ids.source_serial + "     Firmware: v" + ids.source_firmware;
+    return "Orvanta " + ids.source_model + "\n     SN: " + ids.source_serial + pdf_firmware_text(ids.source_firmware);
+}
+
+bool pdf_rows_end_above(float cursor, float below, float row, float floor) {
+    constexpr float kPad = 1.5f;
+    return cursor - below - row / 4 >= floor + kPad;
 }
 
 bool PdfDocument::run(const PdfRunSteps& steps) {
@@ -89,6 +102,7 @@ bool PdfDocument::draw_and_save(const PdfRunSteps& steps) {
         if (steps.trail) steps.trail("PDF: Report Setup\n");
         set_up();
         steps.pages();
+        if (numbered_at_end) number_pages();
         if (!page) {
             // A document without a page is no PDF a reader opens; nothing is written.
             export_outcome_fail("the test has no event to report, so no document was written");
@@ -170,14 +184,20 @@ void PdfDocument::header_texts() {
     product_text = std::string(g_ui_text[0]) + " " + std::string(g_ui_text[1]).substr(0, 4);
 }
 
-void PdfDocument::header_page(float size) {
+std::string PdfDocument::page_label(int number, int total) const {
     char label[64];
     if (phase >= 0)
-        std::snprintf(label, sizeof label, "Ph:%d Page %d/%d", phase + 1, page_number, page_total);
+        std::snprintf(label, sizeof label, "Ph:%d Page %d/%d", phase + 1, number, total);
     else
-        std::snprintf(label, sizeof label, "Page %d/%d", page_number, page_total);
+        std::snprintf(label, sizeof label, "Page %d/%d", number, total);
+    return label;
+}
+
+void PdfDocument::header_page(float size) {
+    const std::string label = page_label(page_number, page_total);
     ++page_number;
     page = pdf_add_a4_page(doc);
+    if (numbered_at_end) unnumbered_.push_back({page, size});
     text_open = false;
     W = g_hpdf.Page_GetWidth(page);
     H = g_hpdf.Page_GetHeight(page);
@@ -186,10 +206,29 @@ void PdfDocument::header_page(float size) {
     g_hpdf.Page_Stroke(page);
     g_hpdf.Page_SetFontAndSize(page, regular, size);
     begin_text();
-    const int baseline = static_cast<int>(H - 25);
+    const int baseline = static_cast<int>(H - kHeaderBaselineDrop);
     pdf_text_aligned(page, date_time_text.c_str(), 0, W, 30, baseline);
-    pdf_text_aligned(page, label, 1, W, 0, baseline);
+    if (!numbered_at_end) pdf_text_aligned(page, label.c_str(), 1, W, 0, baseline);
     pdf_text_aligned(page, product_text.c_str(), 2, W, 30, baseline);
+}
+
+void PdfDocument::number_pages() {
+    end_text();
+    const int total = static_cast<int>(unnumbered_.size());
+    for (int k = 0; k < total; ++k) {
+        const HPDF_Page p = unnumbered_[k].page;
+        // A page ends in its verdict's colour; its label is in the header band's black.
+        g_hpdf.Page_GSave(p);
+        g_hpdf.Page_SetRGBFill(p, 0, 0, 0);
+        g_hpdf.Page_SetFontAndSize(p, regular, unnumbered_[k].size);
+        g_hpdf.Page_BeginText(p);
+        pdf_text_aligned(p, page_label(k + 1, total).c_str(), 1, g_hpdf.Page_GetWidth(p), 0,
+                         static_cast<int>(g_hpdf.Page_GetHeight(p) - kHeaderBaselineDrop));
+        g_hpdf.Page_EndText(p);
+        g_hpdf.Page_GRestore(p);
+    }
+    unnumbered_.clear();
+    pdf_check();
 }
 
 void PdfDocument::title_block(const std::string& title) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/dates.h"
 #include "export/pdf_fonts.h"
@@ -38,6 +39,11 @@ std::string pdf_calibration_text(const char* cal_text, const char* none = "N/A")
 std::string pdf_analyser_line(const PdfIdentification& ids);
 std::string pdf_source_line(const PdfIdentification& ids);
 
+// True when rows whose lowest box lies `below` under the box whose bottom is at `cursor` end
+// above `floor`: the lowest row's letters hang a quarter row under its box, and a pad of 1.5
+// points keeps them off a rule at `floor`.
+bool pdf_rows_end_above(float cursor, float below, float row, float floor);
+
 class PdfDocument {
 public:
     explicit PdfDocument(TestDate date) : date(date) {}
@@ -53,7 +59,8 @@ public:
     void header_texts();
     // A new A4 page: the border 30 points in, and the header band in `regular` at `size`: date and
     // time left, the page label centred ("Ph:%d " before it for a phase's document), the product
-    // right. The page number moves on. The text object stays open.
+    // right (the label later, when `numbered_at_end`). The page number moves on. The text object
+    // stays open.
     void header_page(float size);
     // The report title in bold 18, centred in the block under the header band, a line per
     // carriage return. The text object stays open.
@@ -73,6 +80,9 @@ public:
     TestDate date;
     int phase = -1;  // the phase of a phase's document, or -1 for the one document of an export
     int page_number = 1, page_total = 0;
+    // The page labels wait until every page is drawn: for a report whose pages run on where their
+    // content does, so no count is known when a page begins.
+    bool numbered_at_end = false;
     std::string date_time_text, product_text;
     PdfIdentification ids;
 
@@ -83,6 +93,14 @@ public:
     bool text_open = false;
 
 private:
+    struct UnnumberedPage {
+        HPDF_Page page;
+        float size;
+    };
+
+    std::string page_label(int number, int total) const;
+    // "Page n/N" in the header band of each page drawn while `numbered_at_end` held, N the pages drawn.
+    void number_pages();
     bool open(const std::function<void(const char*)>& trail);
     void close();
     // Compression, the outline page mode and the document's faces.
@@ -91,4 +109,5 @@ private:
 
     HMODULE module_ = nullptr;
     std::unique_ptr<PdfFonts> fonts_;
+    std::vector<UnnumberedPage> unnumbered_;
 };

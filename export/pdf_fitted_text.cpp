@@ -150,7 +150,7 @@ float pdf_text_fitted(HPDF_Page page, const std::string& text, float largest, co
     for (const std::string& line : shown) {
         // A text that fits whole is drawn as it stands.
         const std::string& drawn = shown.size() == 1 && text.find('\n') == std::string::npos ? text : line;
-        pdf_text_aligned(page, drawn.c_str(), 1, box.width, box.left, static_cast<int>(baseline));
+        pdf_text_aligned(page, drawn.c_str(), box.alignment, box.width, box.left, static_cast<int>(baseline));
         baseline -= step;
     }
     pdf_check();

@@ -104,6 +104,8 @@ std::size_t pdf_text_line(HPDF_Page page, const std::string& text, float left, f
 // that takes nothing, or after `limit` lines (0: no limit); the lines set.
 int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
                    float pad, int limit);
+// The lines pdf_text_lines would set of the text in that box, drawing nothing.
+int pdf_text_line_count(HPDF_Page page, const std::string& text, float left, float right, int limit);
 void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int top, float width, float height);
 
 // Formats into a buffer of at least 512 bytes, writing at most 512 with the NUL.

@@ -60,6 +60,7 @@ void PdfReport::log(const char* line) const {
 bool PdfReport::run(const char* job_path, const std::function<void()>& setup, const std::function<void()>& pages,
                     const std::function<void(bool)>& after) {
     const std::string job = job_path ? job_path : "";
+    numbered_at_end = form.run_on;
     PdfRunSteps steps;
     steps.trail = [this](const char* line) { log(line); };
     steps.prepare = [&] { prepare(setup); };
@@ -162,6 +163,14 @@ void PdfReport::table_cell(const std::string& t, float left, float top, float ri
     cell_line(t, left + p, right, bottom, top - bottom);
 }
 
+void PdfReport::fitted_cell(const std::string& t, float left, float top, float right, float bottom) {
+    const float size = g_hpdf.Page_GetCurrentFontSize(page);
+    const float from = left + p;
+    const PdfFitBox cell{static_cast<int>(from), right - from, (top + bottom) / 2, top - bottom, 0};
+    pdf_text_fitted(page, t, size, cell);
+    g_hpdf.Page_SetFontAndSize(page, g_hpdf.Page_GetCurrentFont(page), size);
+}
+
 void PdfReport::head_cell(float x, float y0, float w, float h, const char* caption, float text_top, float row) {
     g_hpdf.Page_SetGrayFill(page, 0.85f);
     g_hpdf.Page_Rectangle(page, x, y0, w, h);
@@ -182,10 +191,28 @@ void PdfReport::body_start() {
     headings = 0;
     rule(30, H - 90, W - 30, H - 90);
     rule(155, 30, 155, H - 90);
+    body_top_ = y;
     pdf_check();
 }
 
+void PdfReport::make_room(float below) {
+    if (!form.run_on || y == body_top_ || pdf_rows_end_above(y, below, U, 30 + form.results_band + kSignatureBand))
+        return;
+    end_text();
+    start_page();
+    title_block();
+    const int kept = headings;
+    body_start();
+    headings = kept;
+}
+
+int PdfReport::lines_of(const std::string& t, float left, float right, int limit) {
+    return pdf_text_line_count(page, t, left, right, limit);
+}
+
 void PdfReport::section_heading(const std::string& t) {
+    // A heading goes on with the line under it.
+    make_room(g + (headings == 0 && form.first_heading > 0 ? form.first_heading : U) + p + 2 * g);
     end_text();
     g_hpdf.Page_SetFontAndSize(page, bold, kHeadingSize);
     begin_text();
@@ -199,6 +226,7 @@ void PdfReport::section_heading(const std::string& t) {
 }
 
 void PdfReport::label_value(const std::string& label, const std::string& value) {
+    make_room(static_cast<float>(lines_of(label, kLabelLeft, kLabelRight) - 1) * (U + p));
     begin_text();
     const int lines = wrapped_cell(label, kLabelLeft, kLabelRight, y);
     cell_line(value, value_left(), value_right(), y);
@@ -206,6 +234,9 @@ void PdfReport::label_value(const std::string& label, const std::string& value) 
 }
 
 void PdfReport::label_text(const std::string& label, const std::string& value, int limit) {
+    const int lines =
+        std::max(lines_of(label, kLabelLeft, kLabelRight), lines_of(value, value_left(), value_right(), limit));
+    make_room(static_cast<float>(lines - 1) * (U + p));
     begin_text();
     const int label_lines = wrapped_cell(label, kLabelLeft, kLabelRight, y);
     const int value_lines = wrapped_cell(value, value_left(), value_right(), y, limit);
@@ -213,14 +244,19 @@ void PdfReport::label_text(const std::string& label, const std::string& value, i
 }
 
 void PdfReport::split_value(const std::string& label, const std::string& left, const std::string& right) {
+    const int needed = std::max({lines_of(label, kLabelLeft, kLabelRight), lines_of(left, x1 + p, x1 + w2 / 2 - 3 * p),
+                                 lines_of(right, x1 + w2 / 2 + 2 * p, x1 + w2 - 2 * p)});
+    make_room(static_cast<float>(needed - 1) * (U + p));
     begin_text();
-    cell_line(label, kLabelLeft, kLabelRight, y);
-    cell_line(left, x1 + p, x1 + w2 / 2 - 3 * p, y);
-    cell_line(right, x1 + w2 / 2 + 2 * p, x1 + w2 - 2 * p, y);
-    y -= U + p + g;
+    // A typed value is printed whole, on further lines of its half where it must.
+    const int lines = std::max({wrapped_cell(label, kLabelLeft, kLabelRight, y),
+                                wrapped_cell(left, x1 + p, x1 + w2 / 2 - 3 * p, y),
+                                wrapped_cell(right, x1 + w2 / 2 + 2 * p, x1 + w2 - 2 * p, y)});
+    y -= static_cast<float>(lines) * (U + p) + g;
 }
 
 void PdfReport::single_line(const std::string& label, const std::string& value) {
+    make_room(0);
     begin_text();
     cell_line(label, kLabelLeft, kLabelRight, y);
     cell_line(value, value_left(), value_right(), y);
@@ -252,7 +288,11 @@ void PdfReport::operating_conditions_block() {
     label_text("Location", user_text(e.location, EUT_FIELD_SIZE));
     std::string notes = user_text(e.notes, EUT_NOTES_SIZE);
     if (form.notes_lines > 0) std::replace(notes.begin(), notes.end(), '\r', '\n');
-    label_text("Notes", notes, form.notes_lines);
+    // The notes end above the signature band however long the details before them ran: on this
+    // page, or on the next one where the rows run on.
+    const float above_bands = y - (30 + form.results_band + kSignatureBand + p);
+    const int room = form.run_on ? form.notes_lines : std::max(1, static_cast<int>(above_bands / (U + p)) + 1);
+    label_text("Notes", notes, form.notes_lines > 0 ? std::min(form.notes_lines, room) : room);
 }
 
 void PdfReport::bottom_bands() {

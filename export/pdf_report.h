@@ -24,12 +24,13 @@ struct PdfReportForm {
     bool analyser_ids = true;    // the analyser's identification is collected (the source's always)
     float first_heading = 0.0f;  // line unit of the first heading; 0: the body's
     int notes_lines = 0;         // line limit of the equipment's notes; 0: none
+    bool run_on = false;         // rows that do not fit above the bands go on to a further page
 };
 
 inline constexpr PdfReportForm PDF_FORM_HARMONICS = {true, 10.0f, 60.0f, true, true};
 inline constexpr PdfReportForm PDF_FORM_FLICKER = {true, 9.0f, 60.0f, false, true};
 // One document; no analyser, so no measurement row and the AC source always named.
-inline constexpr PdfReportForm PDF_FORM_FVAR = {false, 10.0f, 40.0f, false, false, 12.0f, 3};
+inline constexpr PdfReportForm PDF_FORM_FVAR = {false, 10.0f, 40.0f, false, false, 12.0f, 3, true};
 
 // Colour words of the verdicts.
 struct PdfColour {
@@ -80,6 +81,9 @@ public:
     int wrapped_cell(const std::string& t, float left, float right, float top_b, int limit = 0);
     // A table cell: one line from (left + 1.5, top) to (right, bottom).
     void table_cell(const std::string& t, float left, float top, float right, float bottom);
+    // A table cell whose text is shown whole: set smaller, or on more lines where the row is high
+    // enough, when it would not fit at the page's size. The size is the page's again afterwards.
+    void fitted_cell(const std::string& t, float left, float top, float right, float bottom);
     // A filled and stroked head cell with its caption in a box from `text_top` down one row.
     void head_cell(float x, float y, float w, float h, const char* caption, float text_top, float row);
 
@@ -89,6 +93,7 @@ public:
     void label_value(const std::string& label, const std::string& value);
     // A label and its value on as many lines as each needs (the value's `limit` at most, 0: no limit).
     void label_text(const std::string& label, const std::string& value, int limit = 0);
+    // A label and two values side by side in the value column's halves, each on as many lines as it needs.
     void split_value(const std::string& label, const std::string& left, const std::string& right);
     // One line of label and one of value across the value column.
     void single_line(const std::string& label, const std::string& value);
@@ -117,6 +122,11 @@ public:
 
 private:
     void prepare(const std::function<void()>& setup);
+    // With the form's `run_on`: goes on to a further page unless a block whose lowest line lies
+    // `below` under the cursor's line ends above the bands; a fresh page takes whatever comes.
+    void make_room(float below);
+    int lines_of(const std::string& t, float left, float right, int limit = 0);
+    float body_top_ = 0;
     void first_page();
     void title_block();
     void collect_identification();

@@ -35,6 +35,7 @@ struct ShapedText {
 };
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 struct DecodedLetter {
     char32_t code;
@@ -213,11 +214,14 @@ void pdf_text_block(HPDF_Page page, const char* text, int alignment, int x, int 
     pdf_check();
 }
 
-std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, float top, float right, float) {
+namespace {
+
+// One line of a text in a box from `left` to `right`, drawn on the baseline under `top` when
+// `drawn`; the bytes it takes.
+std::size_t text_line(HPDF_Page page, const std::string& t, float left, float top, float right, bool drawn) {
     const ShapedText s = shape(page, t);
     pdf_check();
     if (s.glyphs.empty()) return 0;
-    const float baseline = top - g_hpdf.Font_GetBBox(s.base).top / 1000 * s.size;
     std::size_t n = line_fit(s, 0, right - left);
     std::size_t shown = n;
     if (n == 0) {
@@ -230,21 +234,63 @@ std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, floa
     } else {
         while (shown > 0 && s.glyphs[shown - 1].kind != GlyphKind::letter) --shown;
     }
-    draw(page, s, 0, shown, left, baseline);
-    pdf_check();
+    if (drawn) {
+        draw(page, s, 0, shown, left, top - g_hpdf.Font_GetBBox(s.base).top / 1000 * s.size);
+        pdf_check();
+    }
     return s.glyphs[n - 1].end;
 }
 
-int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
-                   float pad, int limit) {
+// The last line a limit allows. Where the text goes on past it, the line ends in an ellipsis, so a
+// reader sees that something typed was left out.
+std::size_t last_line(HPDF_Page page, const std::string& t, float left, float top, float right, bool drawn) {
+    const ShapedText s = shape(page, t);
+    pdf_check();
+    const std::size_t n = line_fit(s, 0, right - left);
+    const bool more = std::any_of(s.glyphs.begin() + static_cast<std::ptrdiff_t>(std::min(n, s.glyphs.size())),
+                                  s.glyphs.end(), [](const PdfGlyph& g) { return g.kind == GlyphKind::letter; });
+    if (!more) return text_line(page, t, left, top, right, drawn);
+    if (drawn) {
+        const ShapedText mark = shape(page, kEllipsis);
+        const float room = right - left - mark.width(0, mark.glyphs.size());
+        std::size_t k = 0;
+        while (k < s.glyphs.size() && s.width(0, k + 1) <= room && s.glyphs[k].kind != GlyphKind::line_feed) ++k;
+        while (k > 0 && s.glyphs[k - 1].kind != GlyphKind::letter) --k;
+        const float baseline = top - g_hpdf.Font_GetBBox(s.base).top / 1000 * s.size;
+        draw(page, s, 0, k, left, baseline);
+        draw(page, mark, 0, mark.glyphs.size(), left + s.width(0, k), baseline);
+        pdf_check();
+    }
+    return t.size();
+}
+
+int text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit, float pad,
+               int limit, bool drawn) {
     int lines = 0;
     std::size_t offset = 0;
     for (;;) {
-        const std::size_t n = pdf_text_line(page, text.substr(offset), left, bottom + unit, right, bottom);
+        const bool last = limit > 0 && lines + 1 >= limit;
+        const std::size_t n = last ? last_line(page, text.substr(offset), left, bottom + unit, right, drawn)
+                                   : text_line(page, text.substr(offset), left, bottom + unit, right, drawn);
         offset += n;
         ++lines;
         bottom -= unit + pad;
         if (n == 0 || offset >= text.size() || (limit > 0 && lines >= limit)) break;
     }
     return lines;
+}
+
+} // namespace
+
+std::size_t pdf_text_line(HPDF_Page page, const std::string& t, float left, float top, float right, float) {
+    return text_line(page, t, left, top, right, true);
+}
+
+int pdf_text_lines(HPDF_Page page, const std::string& text, float left, float right, float bottom, float unit,
+                   float pad, int limit) {
+    return text_lines(page, text, left, right, bottom, unit, pad, limit, true);
+}
+
+int pdf_text_line_count(HPDF_Page page, const std::string& text, float left, float right, int limit) {
+    return text_lines(page, text, left, right, 0, 0, 0, limit, false);
 }

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/ui_fonts.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
+#include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
 #include "wizard/test_settings.h"
 
 int g_flicker_view = FV_IFS;
@@ -70,25 +73,55 @@ void flicker_graph_reset_ranges() {
     g_flicker_value_min[0] = g_flicker_value_min[1] = 0.0;
 }
 
-const char* flicker_verdict_word(int code) {
+namespace {
+
+// Why a verdict in doubt is marked, for its hover hint.
+const char* doubt_hint(FlickerDoubt doubt) {
+    switch (doubt) {
+    case FlickerDoubt::filters_skipped: return "The result is invalid because the filtering process was skipped";
+    case FlickerDoubt::phase_not_measured: return "The result is invalid because the instrument does not measure this phase";
+    case FlickerDoubt::ended_early: return "The result is invalid because not every PST period was completed and judged";
+    case FlickerDoubt::inrush_incomplete:
+        return "The result is invalid because the inrush switching test stopped short of its 24 switchings";
+    case FlickerDoubt::none: break;
+    }
+    return "";
+}
+
+void code_hint(int code, char* out, std::size_t size, const char* dmax_format) {
     switch (code) {
-    case -4: return "NO RESULTS";
-    case -3: return "FAIL TMAX";
-    case -2: return "FAIL DC";
-    case -1: return "FAIL DMAX";
-    case 1: return "PASS";
-    default: return "FAIL";
+    case FLICKER_PASS: std::snprintf(out, size, "Pass"); break;
+    case FLICKER_FAIL: std::snprintf(out, size, "PST/PLT Failed"); break;
+    case FLICKER_FAIL_DMAX: std::snprintf(out, size, dmax_format, "DMax exceeded its limit of", flicker_dmax_limit(), '%'); break;
+    case FLICKER_FAIL_DC: std::snprintf(out, size, dmax_format, "DC exceeded its limit of", 3.3, '%'); break;
+    case FLICKER_FAIL_TMAX: std::snprintf(out, size, dmax_format, "Tmax exceeded its limit of", 0.5, 's'); break;
+    default: std::snprintf(out, size, "Unable to gather results"); break;
     }
 }
 
-void flicker_verdict_hint(int code, char* out, std::size_t size, const char* dmax_format) {
-    switch (code) {
-    case 1: std::snprintf(out, size, "Pass"); break;
-    case 0: std::snprintf(out, size, "PST/PLT Failed"); break;
-    case -1: std::snprintf(out, size, dmax_format, "DMax exceeded its limit of", flicker_dmax_limit(), '%'); break;
-    case -2: std::snprintf(out, size, dmax_format, "DC exceeded its limit of", 3.3, '%'); break;
-    case -3: std::snprintf(out, size, dmax_format, "Tmax exceeded its limit of", 0.5, 's'); break;
-    default: std::snprintf(out, size, "Unable to gather results"); break;
+} // namespace
+
+std::string flicker_verdict_box_text(int phase) {
+    return "Phase" + std::to_string(phase + 1) + ": " + flicker_verdict_line(phase).text;
+}
+
+void flicker_verdict_hint(int phase, char* out, std::size_t size, const char* dmax_format) {
+    const FlickerVerdictLine line = flicker_verdict_line(phase);
+    const FlickerDoubt doubt = flicker_verdict_doubt(phase);
+    if (line.marked) {
+        std::snprintf(out, size, "%s", doubt_hint(doubt));
+        return;
+    }
+    const int code = g_flicker_phase_verdict[phase];
+    if (code >= FLICKER_PASS && inrush_outcome(phase) == InrushOutcome::fail) {
+        std::snprintf(out, size, "The inrush test failed");
+        return;
+    }
+    code_hint(code, out, size, dmax_format);
+    if (line.tone == FlickerVerdictTone::pass && code < FLICKER_PASS) {
+        // "PASS*": failed, yet allowed on a supply of lower impedance than its Zmax.
+        const std::size_t used = std::strlen(out);
+        std::snprintf(out + used, size - used, " - passes on a supply below %0.3f Ohms", g_flicker_zmax[phase]);
     }
 }
 
@@ -129,15 +162,13 @@ void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORRE
 void flicker_paint_boxes_of(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key, int phase) {
     HGDIOBJ old_font = SelectObject(dc, g_fonts[4]);
     if (flicker_phase_complete_of(phase)) {
-        const int code = g_flicker_phase_verdict[phase];
-        char words[128];
-        std::snprintf(words, sizeof words, g_flicker_invalid ? "Phase%d: INVALID - %s" : "Phase%d: %s", phase + 1,
-                      flicker_verdict_word(code));
-        RECT box = framed_box(dc, words, 0, verdict_right, text);
+        // The verdict in the words of every report of the test.
+        const std::string words = flicker_verdict_box_text(phase);
+        RECT box = framed_box(dc, words.c_str(), 0, verdict_right, text);
         if (cell_key) {
             if (*cell_key < 0) *cell_key = static_cast<int>(g_flicker_cells.size());
             char hint[128];
-            flicker_verdict_hint(code, hint, sizeof hint, "%s %0.2f%c");
+            flicker_verdict_hint(phase, hint, sizeof hint, "%s %0.2f%c");
             TextCell& cell = g_flicker_cells[*cell_key];
             OffsetRect(&box, 6, 6);
             cell.rect = box;

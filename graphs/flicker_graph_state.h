@@ -2,7 +2,9 @@
 // cells, and the verdict boxes the IFS and PST graphs share.
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <string>
 
 #include "graphs/harm_graph_state.h"
 #include "platform/winapi.h"
@@ -27,10 +29,10 @@ void flicker_graph_time_range();
 void flicker_graph_value_range();
 void flicker_graph_reset_ranges();
 
-// "PASS", "FAIL DMAX", ... for a verdict code.
-const char* flicker_verdict_word(int code);
-// The hover hint of a verdict code.
-void flicker_verdict_hint(int code, char* out, std::size_t size, const char* dmax_format);
+// The verdict box's words of a phase: "Phase1: " and its verdict line, as every report gives it.
+std::string flicker_verdict_box_text(int phase);
+// The hover hint of a phase's verdict: why it is in doubt, or what it failed.
+void flicker_verdict_hint(int phase, char* out, std::size_t size, const char* dmax_format);
 // The shown phase has all its periods and the run has ended.
 bool flicker_phase_complete();
 // The same for a given phase, for painters that draw a phase other than the shown one.

@@ -11,6 +11,7 @@
 #include "graphs/flicker_graphs.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
+#include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -89,6 +90,18 @@ struct Tile {
     COLORREF text = k_yellow_text;
 };
 
+// Once the run is over, the Pst and Plt of the newest reading's period as its results give them:
+// a period cut short, or left without a Pst, has none, whatever its last reading said.
+bool ended_without_result(int cell) {
+    if (g_flicker_test_running) return false;
+    const int period = flicker_newest_reading_period(g_flicker_phase_data[g_shown_phase]);
+    if (period < 0) return false;
+    const ExportSeriesPair& series = g_flicker_series[g_shown_phase];
+    const auto i = static_cast<std::size_t>(period);
+    if (cell == RC_PST) return i >= series.first.size() || flicker_pst_missing(series.first[i]);
+    return i >= series.second.size() || flicker_plt_padded(series.second[i]);
+}
+
 void band(Tile& t, const Band& b, double value) {
     const int level = value <= b.pass_bound ? 0 : value <= b.warning_bound ? 1 : 2;
     static constexpr COLORREF k_fills[3] = {k_pass, k_warning, k_fail};
@@ -102,17 +115,23 @@ Tile judge(int i, const FlickerResultRecord& r) {
     Tile t;
     const double dmax_limit = flicker_dmax_limit();
     const double value = i < RESULT_CELL ? r.value(i) : 0.0;
-    const int code = g_flicker_phase_verdict[g_shown_phase];
     if (i == RC_DMAX || i == RC_DC) {
         t.value = format("%0.5f", value);
     } else if (i == RESULT_CELL) {
-        t.value = g_flicker_invalid ? "Invalid" : flicker_verdict_word(code);
+        // The verdict every report gives, in one word where a doubt marks it.
+        const FlickerVerdictLine line = flicker_verdict_line(g_shown_phase);
+        t.value = line.marked ? "Invalid" : line.text;
     } else {
         char text[64];
         format_eng(value, text, sizeof text);
         t.value = text;
     }
     t.value += k_cells[i].unit;
+    if ((i == RC_PST || i == RC_PLT) && ended_without_result(i)) {
+        t.value = "N/A";
+        t.hint = format("%s - Not available: its period was cut short or gave no result", k_cells[i].label);
+        return t;
+    }
     const bool dc_judged = dmax_limit != 0.0 || earlier_edition_kind();
     const char* not_tested = "is not tested against a limit when Dmax Testing is set to None";
     switch (i) {
@@ -137,15 +156,12 @@ Tile judge(int i, const FlickerResultRecord& r) {
     case RESULT_CELL: {
         t.coloured = true;
         t.text = RGB(0, 0, 0);
-        if (g_flicker_invalid) {
-            t.fill = k_purple;
-            t.hint = "The result is invalid because the filtering process was skipped";
-        } else {
-            t.fill = code == 1 ? k_pass : k_fail;
-            char hint[128];
-            flicker_verdict_hint(code, hint, sizeof hint, "%s %0.1f%c");
-            t.hint = hint;
-        }
+        // Coloured as the reports colour the verdict: neither pass nor fail while in doubt or without results.
+        static constexpr COLORREF k_tone_fills[] = {k_pass, k_fail, k_purple};
+        t.fill = k_tone_fills[static_cast<int>(flicker_verdict_line(g_shown_phase).tone)];
+        char hint[160];
+        flicker_verdict_hint(g_shown_phase, hint, sizeof hint, "%s %0.1f%c");
+        t.hint = hint;
         break;
     }
     default: break;

@@ -1,8 +1,10 @@
-// Print Screen: the dialog, the drawing on a white bitmap, the turn, the .bmp and the spreadsheet.
+// Print Screen: the picture of the shown view on a white bitmap, the dialog, the turn, the .bmp
+// and the spreadsheet.
 #include "graphs/print_screen.h"
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "app/bitmap_files.h"
@@ -20,25 +22,59 @@ namespace {
 constexpr int PRINT_WIDTH = 1009;
 constexpr int PRINT_HEIGHT = 611;
 
-// The request travels by value; a second press while a Print Screen runs would race for the file.
+// What a press asks for, taken on the window's thread as the button is pressed: the picture of
+// the view shown then, its phase and the export settings. The window may step to another test
+// while the dialog is open or the page is written; the thread reads nothing the window changes.
 struct PrintScreenRequest {
-    HWND window;
-    int family;
+    HWND window = nullptr;
+    HBITMAP picture = nullptr;
+    int phase = 0;
+    ExportOptions options{};
 };
 std::atomic<bool> g_print_screen_busy{false};
 
+// The family's shown view drawn by its print painter on a white bitmap, on the calling thread.
+HBITMAP paint_view(HWND window, int family) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, PRINT_WIDTH, PRINT_HEIGHT);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT area{0, 0, PRINT_WIDTH, PRINT_HEIGHT};
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (family == PRINT_SCREEN_HARMONICS)
+        harm_paint_for_print(dc, &area);
+    else
+        flicker_paint_for_print(window, dc, &area);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+// The picture turned upright and written as a .bmp at `path`; false when it could not be written.
+bool write_picture(HBITMAP picture, const std::string& path) {
+    HBITMAP turned = bitmap_rotate_90(picture);
+    if (!turned) return false;
+    BITMAP header{};
+    GetObjectA(turned, sizeof header, &header);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(header.bmWidthBytes) * static_cast<std::size_t>(header.bmHeight));
+    GetBitmapBits(turned, static_cast<LONG>(pixels.size()), pixels.data());
+    DeleteObject(turned);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    write_bitmap_file(path.c_str(), &header, pixels.data());
+    return std::filesystem::exists(path);
+}
+
 DWORD WINAPI print_screen_thread(LPVOID parameter) {
-    const PrintScreenRequest request = *static_cast<PrintScreenRequest*>(parameter);
-    delete static_cast<PrintScreenRequest*>(parameter);
-    const INT_PTR answer = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(PRINT_SCREEN_FORMAT_DIALOG), request.window,
+    const std::unique_ptr<PrintScreenRequest> request(static_cast<PrintScreenRequest*>(parameter));
+    const INT_PTR answer = DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(PRINT_SCREEN_FORMAT_DIALOG), request->window,
                                            dlg_print_screen_format, 0);
     if (answer == IDOK) {
         const std::string path = print_screen_path();
-        const int phase = g_shown_phase;  // the phase the picture shows
-        ExportOptions options = g_export_options;
+        ExportOptions options = request->options;
         options.page_format = g_page_format;  // as the dialog just chose
-        if (print_screen_write_bitmap(request.window, request.family, path)) excel_print_screen(path.c_str(), options, phase);
+        if (write_picture(request->picture, path)) excel_print_screen(path.c_str(), options, request->phase);
     }
+    DeleteObject(request->picture);
     g_print_screen_busy = false;
     return 0;
 }
@@ -52,40 +88,27 @@ std::string print_screen_path() {
 }
 
 bool print_screen_write_bitmap(HWND window, int family, const std::string& path) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, PRINT_WIDTH, PRINT_HEIGHT);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT area{0, 0, PRINT_WIDTH, PRINT_HEIGHT};
-    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    if (family == PRINT_SCREEN_HARMONICS)
-        harm_paint_for_print(dc, &area);
-    else
-        flicker_paint_for_print(window, dc, &area);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-
-    HBITMAP turned = bitmap_rotate_90(bitmap);
-    DeleteObject(bitmap);
-    if (!turned) return false;
-    BITMAP header{};
-    GetObjectA(turned, sizeof header, &header);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(header.bmWidthBytes) * static_cast<std::size_t>(header.bmHeight));
-    GetBitmapBits(turned, static_cast<LONG>(pixels.size()), pixels.data());
-    DeleteObject(turned);
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    write_bitmap_file(path.c_str(), &header, pixels.data());
-    return std::filesystem::exists(path);
+    HBITMAP picture = paint_view(window, family);
+    const bool written = write_picture(picture, path);
+    DeleteObject(picture);
+    return written;
 }
 
 void print_screen_start(HWND window, int family) {
     if (g_print_screen_busy.exchange(true)) return;
-    auto* request = new PrintScreenRequest{window, family};
-    HANDLE thread = CreateThread(nullptr, 0, print_screen_thread, request, 0, nullptr);
+    auto request = std::make_unique<PrintScreenRequest>();
+    request->window = window;
+    request->picture = paint_view(window, family);
+    request->phase = g_shown_phase;
+    request->options = g_export_options;
+    HANDLE thread = CreateThread(nullptr, 0, print_screen_thread, request.get(), 0, nullptr);
     if (!thread) {
-        delete request;
+        DeleteObject(request->picture);
         g_print_screen_busy = false;
         return;
     }
+    request.release();  // the thread's now
     CloseHandle(thread);
 }
+
+bool print_screen_running() { return g_print_screen_busy; }

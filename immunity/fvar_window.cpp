@@ -128,7 +128,6 @@ void fvar_setup_page_load() {
     set_text(19537, dips_printf("%d", s.transition_s));
     set_text(19545, percent_text(s.upper_limit));
     set_text(19541, percent_text(s.lower_limit));
-    set_text(19501, "Test Setup");
 }
 
 void fvar_class_preset() {
@@ -184,7 +183,6 @@ void fvar_test_page_enter() {
     SendMessageA(ctl(19562), CB_SETCURSEL, s.verdict > 0 ? static_cast<WPARAM>(s.verdict - 1) : static_cast<WPARAM>(-1), 0);
     set_text(19547, dips_printf("Nominal Voltage (Un): %0.0fV", s.nominal_voltage));
     set_text(19548, dips_printf("Frequency: %0.0fHz", s.frequency));
-    set_text(19501, "Test Setup");
     set_text(19564, s.notes);
     set_text(19550, dips_printf("Testing %s", class_text(s.test_class)));
     if (source_connected() && !g_source_output_on) {
@@ -226,6 +224,8 @@ void fvar_controls_refresh() {
     enable(19562, state >= FVAR_COMPLETE);
     enable(19564, state >= FVAR_COMPLETE);
     enable(19502, setup || state >= FVAR_COMPLETE);
+    // The heading names the page shown, whichever was filled last.
+    set_text(19501, setup ? "Test Setup" : "Test Sequence");
     set_text(19502, setup ? "Next" : "Export");
     set_text(19503, setup ? "Exit" : "Previous");
     const int verdict = g_fvar_settings.verdict;

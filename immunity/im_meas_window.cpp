@@ -70,6 +70,22 @@ void show_output_state() {
     InvalidateRect(ctl(19214), nullptr, TRUE);
 }
 
+// Each device as it stands: its identification and the button that disconnects it while it is
+// connected, whichever window connected it; the source's output settings and state with it.
+void show_analyser() {
+    set_text(19204, analyser_connected() ? g_analyser_link.id_reply : "No Connection");
+    set_text(19203, analyser_connected() ? "Disconnect LMQ" : "Connect LMQ");
+}
+
+void show_source() {
+    const bool connected = source_connected();
+    set_text(19206, connected ? g_source_link.id_reply : "No Connection");
+    set_text(19216, connected ? dips_printf("%0.2fV at %0.2fHz", g_source_settings.voltage_v, g_source_settings.frequency_hz)
+                              : std::string("N/A"));
+    show_output_state();
+    set_text(19205, connected ? "Disconnect Source" : "Connect Source");
+}
+
 void set_start_caption() {
     set_text(19208, g_im_meas_state == IM_MEAS_RUNNING ? "Cancel" : g_im_meas_state == IM_MEAS_FINISHED ? "Clear" : "Start");
 }
@@ -222,9 +238,7 @@ void check_source(HWND window) {
 void connect_analyser(HWND window) {
     if (analyser_connected()) {
         g_analyser_link.connected = 0;
-        set_text(19204, "No Connection");
     } else if (DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(104), window, connect_dlgproc, 0) == 1) {
-        set_text(19204, g_analyser_link.id_reply);
         comms_open_close(LINK_OPEN, &g_analyser_link);
         comms_send("program,recall,0;\n", &g_analyser_link);
         Sleep(1000);
@@ -239,11 +253,9 @@ void connect_analyser(HWND window) {
             SendMessageA(ctl(ID_50ARMS), BM_SETCHECK, shunt == 2 ? BST_UNCHECKED : BST_CHECKED, 0);
         }
         comms_open_close(LINK_CLOSE, &g_analyser_link);
-    } else {
-        set_text(19204, "No Connection");
     }
+    show_analyser();
     im_meas_refresh();
-    set_text(19203, analyser_connected() ? "Disconnect LMQ" : "Connect LMQ");
 }
 
 constexpr const char* kPacificThreePhase =
@@ -261,9 +273,6 @@ constexpr const char* kPacificSingle =
 void connect_source(HWND window) {
     if (source_connected()) {
         g_source_link.connected = 0;
-        set_text(19206, "No Connection");
-        set_text(19216, "N/A");
-        set_text(19214, "N/A");
     } else if (DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(104), window, connect_dlgproc, 1) == 1) {
         if (g_source_link.model == MODEL_PACIFIC_UPC)
             message(window, three_phase() ? kPacificThreePhase : kPacificSingle, "Pacific Source Setup information",
@@ -272,16 +281,9 @@ void connect_source(HWND window) {
             g_source_link.connected = 0;
             return;
         }
-        set_text(19206, g_source_link.id_reply);
-        set_text(19216, dips_printf("%0.2fV at %0.2fHz", g_source_settings.voltage_v, g_source_settings.frequency_hz));
-        show_output_state();
-    } else {
-        set_text(19206, "No Connection");
-        set_text(19216, "N/A");
-        set_text(19214, "N/A");
     }
+    show_source();
     im_meas_refresh();
-    set_text(19205, source_connected() ? "Disconnect Source" : "Connect Source");
 }
 
 void close_window(HWND window) {
@@ -320,10 +322,8 @@ bool im_meas_source_setup(double volts) {
 
 void im_meas_page_reset() {
     im_meas_refresh();
-    set_text(19204, "No Connection");
-    set_text(19206, "No Connection");
-    set_text(19214, "N/A");
-    set_text(19216, "N/A");
+    show_analyser();
+    show_source();
     const std::string rated(g_eut_details.rated_voltage, strnlen(g_eut_details.rated_voltage, sizeof g_eut_details.rated_voltage));
     set_text(19211, rated == "N/A" ? "1.000" : rated);
 }

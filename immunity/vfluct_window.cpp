@@ -140,7 +140,6 @@ void vfluct_setup_page_load() {
         set_text(kDepthEdits[i], dips_printf("%g", s.sequence_level[i]));
         check(kLevelBoxes[i], s.sequence_enabled[i] != 0);
     }
-    set_text(19402, "Test Setup");
 }
 
 void vfluct_class_preset() {
@@ -216,7 +215,6 @@ void vfluct_test_page_fill() {
     set_text(19449, dips_printf("Nominal Voltage (Un): %0.0fV", s.nominal_voltage));
     set_text(19450, dips_printf("Frequency: %0.0fHz", s.frequency));
     set_text(19472, s.notes);
-    set_text(19402, "Test Sequence");
 }
 
 void vfluct_controls_refresh() {
@@ -240,6 +238,8 @@ void vfluct_controls_refresh() {
     enable(19470, state >= VFLUCT_COMPLETE);
     enable(19472, state >= VFLUCT_COMPLETE);
     enable(19403, setup || state >= VFLUCT_COMPLETE);
+    // The heading names the page shown, whichever was filled last.
+    set_text(19402, setup ? "Test Setup" : "Test Sequence");
     set_text(19403, setup ? "Next" : "Export");
     set_text(19404, setup ? "Exit" : "Previous");
     const int verdict = g_vfluct_settings.verdict;

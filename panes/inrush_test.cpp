@@ -17,7 +17,7 @@
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "testrun/flicker_records.h"
-#include "testrun/flicker_run.h"
+#include "testrun/filter_wait_marks.h"
 #include "testrun/harm_setup.h"
 #include "testrun/processing_filters.h"
 #include "testrun/run_waits.h"
@@ -147,6 +147,7 @@ void start_test(HWND window) {
     if (g_inrush_summary.test_count == 0) g_test_date = test_date_local_now();
     g_inrush_samples = InrushSampleTable{};
     if (g_inrush_summary.test_count < INRUSH_TESTS) ++g_inrush_summary.test_count;
+    filter_wait_data_taken(FILTER_DATA_INRUSH);
     for (const int id : {ID_INRUSH_START, ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, false);
     enable_pause_controls(false);
     show_pause_controls();
@@ -379,6 +380,7 @@ void clear(HWND window) {
 void inrush_reset(HWND window) {
     g_inrush_samples = InrushSampleTable{};
     g_inrush_summary = InrushSummary{};
+    filter_wait_data_dropped(FILTER_DATA_INRUSH);
     g_inrush_test_start_ms = 0;
     g_inrush_ended_test = 0;
     g_flicker_filter_done = false;

@@ -40,11 +40,11 @@ std::string duration_text(std::uint64_t ms) {
     return out;
 }
 
-void voltage_dips_page(ImmunityPdf& pdf, int total, std::size_t i, int j) {
+void voltage_dips_page(ImmunityPdf& pdf, std::size_t i, int j) {
     const DipsConfig& c = g_dips_configs[i];
     const DipsEvent& event = c.events[j];
     const ImmunityDescription& d = c.description;
-    pdf.page_begin(total, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, true);
+    pdf.page_begin(test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, true);
     pdf.subtitle(report_text("Config ", i + 1, " Sequence ", j + 1));
     pdf.front_matter([&] { pdf.description_rows(d); });
     auto half = [&](const char* label, const std::string& value) {
@@ -62,9 +62,9 @@ void voltage_dips_page(ImmunityPdf& pdf, int total, std::size_t i, int j) {
     pdf.page_end(c.verdict[j]);
 }
 
-void dc_dips_page(ImmunityPdf& pdf, int total, const DcDipsSetup& setup, std::size_t i) {
+void dc_dips_page(ImmunityPdf& pdf, const DcDipsSetup& setup, std::size_t i) {
     const DcDipEntry entry = dcdips_entry(setup, i);
-    pdf.page_begin(total, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
+    pdf.page_begin(test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
     pdf.front_matter({});
     auto full = [&](const char* label, const std::string& value) { pdf.row(ImmunityPdfRow::single, label, value); };
     full("DC Voltage", report_text(EngValue(setup.dc_voltage), "V"));
@@ -83,9 +83,8 @@ void dips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     const std::string path = job ? fixed_text(job->path) : "";
     ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
-        const int total = dips_reported_total(g_dips_configs);
         for (std::size_t i = 0; i < g_dips_configs.size(); ++i)
-            for (int j : dips_reported_rows(g_dips_configs[i])) voltage_dips_page(pdf, total, i, j);
+            for (int j : dips_reported_rows(g_dips_configs[i])) voltage_dips_page(pdf, i, j);
     });
 }
 
@@ -94,7 +93,6 @@ void dcdips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
         const DcDipsSetup& setup = g_dcdips_setup;
-        const int total = static_cast<int>(setup.rows.size());
-        for (std::size_t i = 0; i < setup.rows.size(); ++i) dc_dips_page(pdf, total, setup, i);
+        for (std::size_t i = 0; i < setup.rows.size(); ++i) dc_dips_page(pdf, setup, i);
     });
 }

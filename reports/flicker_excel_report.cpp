@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,7 +48,6 @@ namespace {
 using limits_tables::DC_LIMIT_PERCENT;
 using limits_tables::INRUSH_CURRENT_LIMIT;
 using limits_tables::INRUSH_RIPPLE_LIMIT;
-using limits_tables::INRUSH_SWITCHING_TEST_COUNT;
 using limits_tables::PLT_LIMIT;
 using limits_tables::PST_LIMIT;
 using limits_tables::TMAX_LIMIT_SECONDS;
@@ -90,8 +90,7 @@ struct FlickerReport {
     int H = 59;
     int N = 0;
     bool results = false;  // the Flicker Results and PLT Graph pages are written
-    double dmax_limit = 0.0, inrush_average = 0.0;
-    bool inrush_failed = false, inrush_incomplete = false;
+    double dmax_limit = 0.0;
     int row = 1;  // the next free row of the report sheet
     char version[8] = {};
     IDispatch* report = nullptr;
@@ -220,6 +219,7 @@ void FlickerReport::write() {
     excel_set_column_width(report, 16, 11, 14);
     excel_set_column_width(report, korean ? 94 : 104, 5, 5);
     excel_set_column_width(report, korean ? 51 : 53, 6, 9);
+    excel_print_page(report, options, 1, 1, kLast, H);
     excel_set_column_width(report, korean ? 118 : 148, 10, 10);
     excel_set_column_width(report, 5, 15, 15);
     page_header();
@@ -421,18 +421,12 @@ void FlickerReport::limits_and_inrush() {
                flags.eval_exempt ? kExemptFont : kNotExemptFont);
     }
     dmax_limit = flicker_dmax_limit();
-    inrush_average = flags.inrush_present ? inrush_average_without_extremes(g_inrush_summary, p) : 0.0;
-    if (flags.inrush_present) detail("Inrush Test", limited(inrush_average, "%", dmax_limit, dmax_limit == 0.0), false);
-    if (flags.inrush_present && !flags.inrush_only) {
-        const bool passed =
-            dmax_limit >= inrush_average || dmax_limit == 0.0 || (flags.eval_entered && flags.eval_exempt);
-        const bool incomplete = g_inrush_summary.test_count < INRUSH_SWITCHING_TEST_COUNT;
-        s() << "Phase" << p + 1 << ": " << (passed ? "Pass" : "Fail") << (incomplete ? " - INCOMPLETE" : "");
-        detail("Inrush Results", text(), false);
-        inrush_failed = !passed;
-        inrush_incomplete = incomplete && !(flags.eval_entered && flags.eval_exempt);
+    if (flags.inrush_present) {
+        // Until a switching besides the extremes counts there is no average, as the tables show.
+        const std::optional<double> average = inrush_running_average(g_inrush_summary, p);
+        detail("Inrush Test", average ? limited(*average, "%", dmax_limit, dmax_limit == 0.0) : "N/A", false);
     }
-    if (flags.eval_entered && !flags.inrush_present) inrush_failed = !flags.eval_exempt;
+    if (flags.inrush_present && !flags.inrush_only) detail("Inrush Results", inrush_results_text(p), false);
 }
 
 void FlickerReport::details_and_results() {
@@ -468,22 +462,7 @@ void FlickerReport::details_and_results() {
     area("Signature", nullptr);
 
     const int k = g_flicker_phase_verdict[p];
-    std::string phase_digit = conn_item(CONN_INFO_PHASE_DIGIT, g_analyser_link);
-    FlickerVerdictInputs in;
-    in.code = k;
-    in.invalid = g_flicker_invalid;
-    in.ended_early = g_flicker_cancelled;
-    // An analyser never identified says nothing of its phases: that test is left out.
-    if (g_analyser_link.id_reply[0] != '\0') in.invalid = in.invalid || p >= std::atoi(phase_digit.c_str());
-    in.inrush_only = flags.inrush_only;
-    in.inrush_present = flags.inrush_present;
-    in.inrush_count = g_inrush_summary.test_count;
-    in.inrush_failed = inrush_failed;
-    in.inrush_incomplete = inrush_incomplete;
-    in.inrush_passes = (flags.inrush_present && (dmax_limit >= inrush_average || dmax_limit == 0.0)) ||
-                       (flags.eval_entered && flags.eval_exempt);
-    in.zmax_done = g_flicker_zmax_done[p];
-    const FlickerVerdictLine verdict = flicker_report_verdict(in);
+    const FlickerVerdictLine verdict = flicker_verdict_line(p);
     {
         DispatchPtr title(excel_range(report, 1, row, kLabelLast, row + 2));
         DispatchPtr value(excel_range(report, 6, row, kLast, row + 2));
@@ -499,7 +478,7 @@ void FlickerReport::details_and_results() {
         excel_set_font_size(value.get(), 18);
         excel_set_bold(title.get());
         excel_set_bold(value.get());
-        excel_set_font_color(value.get(), verdict.colour);
+        excel_set_font_color(value.get(), flicker_verdict_colour(verdict.tone));
         s() << "Phase" << p + 1 << ": " << verdict.text;
         excel_set_value(value.get(), 1, 1, text().c_str());
         row += 3;
@@ -528,6 +507,7 @@ void FlickerReport::open_page(IDispatch* sheet, int c, int r, bool heights, bool
     if (heights) excel_row_heights_header(sheet, options, H, r);
     if (layout_b) excel_column_layout_b(sheet, c, options.page_format);
     else excel_column_layout_a(sheet, c, options.page_format);
+    excel_print_page(sheet, options, c, r, kTableColumns, H);
     excel_write_instrument_block(sheet, options, date, f.page_counter, f.page_total, version, c, r, p);
 }
 
@@ -701,6 +681,8 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
     }
     s() << "Phase" << p + 1 << ": " << status;
     excel_set_value(cells[1].get(), 1, 1, text().c_str());
+    // The longest statuses are read whole only a little smaller than the others.
+    excel_set_shrink_to_fit(cells[1].get());
 
     auto grey = [](IDispatch* range) {
         excel_set_interior_color(range, kNaFill);
@@ -714,6 +696,9 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
         f.stream.precision(5);
         excel_set_value(range, 1, 1, text().c_str());
         excel_set_number_format(range, "0.00000");
+        // The widest values (a Tmax of minutes, a Pst over 10) stand whole, a little smaller, in
+        // the narrow columns of every page format, never as "###".
+        excel_set_shrink_to_fit(range);
     };
     auto not_given = [&](IDispatch* range) {
         grey(range);

@@ -13,7 +13,6 @@ namespace {
 constexpr int kPassColour = 146 + 256 * 208 + 65536 * 80;
 constexpr int kFailColour = 215 + 256 * 83 + 65536 * 73;
 constexpr int kInvalidColour = 112 + 256 * 48 + 65536 * 160;
-constexpr int kVerdictBase = 970;
 
 }  // namespace
 
@@ -24,7 +23,7 @@ FlickerWorkbookFlags flicker_workbook_flags(int reported_periods) {
     // The one exemption rule of the inrush evaluation, whether or not it was entered.
     f.eval_exempt = g_inrush_eval_current <= limits_tables::INRUSH_CURRENT_LIMIT &&
                     g_inrush_eval_ripple < limits_tables::INRUSH_RIPPLE_LIMIT;
-    f.inrush_only = reported_periods == 0 && (f.inrush_present || f.eval_entered);
+    f.inrush_only = flicker_inrush_only(reported_periods);
     return f;
 }
 
@@ -32,25 +31,11 @@ bool flicker_results_written(const FlickerWorkbookFlags& flags, int completed_pe
     return !flags.inrush_only && (completed_periods > 0 || ended_early);
 }
 
-FlickerVerdictLine flicker_report_verdict(const FlickerVerdictInputs& in) {
-    std::string text;
-    bool invalid = in.invalid;
-    if (!in.inrush_only) {
-        invalid = invalid || in.inrush_incomplete || in.ended_early;
-        const bool flicker_pass = in.code >= 1;
-        const std::string word = flicker_pass && in.inrush_failed ? g_ui_text[973] : g_ui_text[kVerdictBase + in.code];
-        text = invalid ? std::string(g_ui_text[972]) + " - " + word : word;
-        const bool limit_failure = in.code <= 0 && in.code >= -3;
-        if (limit_failure && in.zmax_done && !invalid && !in.inrush_failed) text = "PASS*";
-    } else {
-        const std::string word = in.inrush_passes ? g_ui_text[971] : g_ui_text[970];
-        text = invalid ? std::string(g_ui_text[972]) + " - " + word : word;
-        if (in.inrush_present && in.inrush_count < limits_tables::INRUSH_SWITCHING_TEST_COUNT) text += " - INCOMPLETE";
+int flicker_verdict_colour(FlickerVerdictTone tone) {
+    switch (tone) {
+    case FlickerVerdictTone::pass: return kPassColour;
+    case FlickerVerdictTone::undecided: return kInvalidColour;
+    case FlickerVerdictTone::fail: break;
     }
-    FlickerVerdictLine line{text, kFailColour};
-    // A phase without results is undecided, as on the PDF: neither pass nor fail colours it.
-    const bool undecided = text.find(g_ui_text[kVerdictBase + FLICKER_NO_RESULTS]) != std::string::npos;
-    if (text.find("INVALID") != std::string::npos || undecided) line.colour = kInvalidColour;
-    else if (text.find("PASS") != std::string::npos) line.colour = kPassColour;
-    return line;
+    return kFailColour;
 }

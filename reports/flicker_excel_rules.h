@@ -1,8 +1,8 @@
 // The judgements of the flicker workbook that do not touch a sheet: the inrush flags of a phase,
-// whether the results pages are written, and the verdict line with its colour.
+// whether the results pages are written, and the colour of its verdict line.
 #pragma once
 
-#include <string>
+#include "testrun/flicker_verdicts.h"
 
 struct FlickerWorkbookFlags {
     bool inrush_present = false;  // the inrush switching test holds a test
@@ -18,25 +18,5 @@ FlickerWorkbookFlags flicker_workbook_flags(int reported_periods);
 // test that is not an inrush-only workbook.
 bool flicker_results_written(const FlickerWorkbookFlags& flags, int completed_periods, bool ended_early);
 
-struct FlickerVerdictInputs {
-    int code = -4;              // the phase's flicker verdict code
-    bool invalid = false;       // the filters were skipped or the analyser has fewer phases
-    bool ended_early = false;
-    bool inrush_only = false;
-    bool inrush_present = false;
-    int inrush_count = 0;
-    bool inrush_failed = false;
-    bool inrush_incomplete = false;
-    bool inrush_passes = false;  // the inrush verdict of an inrush-only workbook
-    bool zmax_done = false;
-};
-
-struct FlickerVerdictLine {
-    std::string text;
-    int colour = 0;  // R + 256 G + 65536 B
-};
-
-// The verdict text of the Results rows. "PASS*" stands only for a valid phase that failed a
-// flicker limit and has a calculated Zmax: an invalid, missing or inrush-failed result keeps its
-// own words.
-FlickerVerdictLine flicker_report_verdict(const FlickerVerdictInputs& in);
+// The workbook's font colour of a verdict line's tone (R + 256 G + 65536 B).
+int flicker_verdict_colour(FlickerVerdictTone tone);

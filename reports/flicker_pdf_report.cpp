@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,23 +38,12 @@ constexpr int kInrushTests = INRUSH_TESTS;
 
 std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
-bool older_kind(int k) { return k == 2 || k == 10 || k == 11 || k == 13 || k == 14; }
-
-// The verdict word of a code -4..3: "NO RESULTS" .. "PASS", "INVALID", "FAIL INRUSH".
-const char* verdict_word(int code) {
-    static const char* const words[] = {"NO RESULTS", "FAIL TMAX", "FAIL DC", "FAIL DMAX", "FAIL", "PASS",
-                                        "INVALID",    "FAIL INRUSH"};
-    return code >= -4 && code <= 3 ? words[code + 4] : "";
-}
-constexpr int kInvalid = 2, kFailInrush = 3;
-
 struct FlickerPdf {
     PdfReport& r;
     int phase;
     int rows = 0, data_pages = 0;
     bool inrush_present = false, inrush_evaluated = false, inrush_exempt = false, inrush_only = false,
          inrush_own_page = false;
-    bool inrush_failed = false, inrush_incomplete = false;
     double dmax_limit = 0.0;
 
     const FlickerPhaseData& data() const { return g_flicker_phase_data[phase]; }
@@ -61,9 +51,6 @@ struct FlickerPdf {
         const FlickerPhaseData& d = data();
         return std::clamp(d.current_period, 0, static_cast<int>(d.pst_list.size()));
     }
-    bool exempting() const { return inrush_evaluated && inrush_exempt; }
-    // The inrush test's dc and Tmax stand in for the flicker test's when they are smaller.
-    bool inrush_caps() const { return !older_kind(g_test_kind) && !exempting() && g_inrush_summary.test_count == 24; }
 
     std::ostringstream& s() { return r.s(); }
     std::string text() const { return r.text(); }
@@ -71,7 +58,6 @@ struct FlickerPdf {
     void setup();
     void pages();
     void summary_page();
-    std::string verdict_line(double inrush_average);
     void data_page(int page, int first, int count);
     void inrush_table(bool own_page);
     void graph_page();
@@ -86,7 +72,7 @@ void FlickerPdf::setup() {
     inrush_evaluated = g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0;
     inrush_exempt = g_inrush_eval_current <= kExemptCurrent && g_inrush_eval_ripple < kExemptRipple;
     // Readings of a test stopped in its first period are reported, not left for the inrush table.
-    inrush_only = flicker_reported_periods(data()) == 0 && (inrush_present || inrush_evaluated);
+    inrush_only = flicker_inrush_only(flicker_reported_periods(data()));
     inrush_own_page = data_pages > 0 && rows - kRowsPerPage * (data_pages - 1) > 30;
     dmax_limit = flicker_dmax_limit();
     if (inrush_only) r.page_total = 1 + (inrush_present ? 1 : 0);
@@ -165,15 +151,12 @@ void FlickerPdf::summary_page() {
     }
 
     double dmax = flicker_max_dmax_all(d), dc = flicker_max_dc_all(d), tmax = flicker_max_tmax_all(d);
-    if (inrush_caps()) {
-        // As the evaluation has it: the smaller of the two tests' values stands for the phase.
-        dc = std::min(dc, g_inrush_summary.peak_dc[phase]);
-        tmax = std::min(tmax, g_inrush_summary.peak_tmax[phase]);
-    }
+    // As the evaluation has it: the smaller of the two tests' values stands for the phase.
+    flicker_inrush_cap(phase, dc, tmax);
     const char* kInrushOnly = "N/A - Inrush Test Only";
     if (inrush_only) {
         r.label_value("D max", kInrushOnly);
-        if (older_kind(g_test_kind)) {
+        if (kind_is_flicker_2013_or_hc_2000(g_test_kind)) {
             r.label_value("T max", kInrushOnly);
             r.label_value("DC max", kInrushOnly);
         } else {
@@ -201,27 +184,18 @@ void FlickerPdf::summary_page() {
         r.label_value("Inrush Ripple", text());
         r.label_value("Inrush Evaluation", g_ui_text[inrush_exempt ? 2515 : 2516]);
     }
-    double average = 0.0;
     if (inrush_present) {
-        average = inrush_average_without_extremes(g_inrush_summary, phase);
-        s() << std::setprecision(4) << average;
-        if (dmax_limit == 0.0) r.ns << "% (No Limit)";
-        else r.ns << "% (Limit: " << std::setprecision(1) << dmax_limit << "%)";
-        r.label_value("Inrush Test", text());
-        if (!inrush_only) {
-            const bool passed = dmax_limit >= average || dmax_limit == 0.0 || exempting();
-            std::string result = passed ? "Pass" : "Fail";
-            if (!passed) inrush_failed = true;
-            if (g_inrush_summary.test_count < kInrushTests) {
-                result += " - INCOMPLETE";
-                if (!exempting()) inrush_incomplete = true;
-            }
-            r.label_value("Inrush Results", "Phase" + std::to_string(phase + 1) + ": " + result);
+        // Until a switching besides the extremes counts there is no average, as the table shows.
+        const std::optional<double> average = inrush_running_average(g_inrush_summary, phase);
+        if (average) {
+            s() << std::setprecision(4) << *average;
+            if (dmax_limit == 0.0) r.ns << "% (No Limit)";
+            else r.ns << "% (Limit: " << std::setprecision(1) << dmax_limit << "%)";
+            r.label_value("Inrush Test", text());
+        } else {
+            r.label_value("Inrush Test", "N/A");
         }
-    }
-    if (inrush_evaluated) {
-        if (!inrush_present) inrush_failed = !inrush_exempt;
-        else if (inrush_exempt) inrush_failed = false;
+        if (!inrush_only) r.label_value("Inrush Results", inrush_results_text(phase));
     }
 
     r.operating_conditions_block();
@@ -237,37 +211,10 @@ void FlickerPdf::summary_page() {
         r.wrapped_cell(note, r.value_left(), r.value_right(), 30 + R + 35 + PdfReport::g + 3 * r.U);
     }
     r.bottom_bands();
-    const std::string verdict = verdict_line(average);
-    PdfColour colour = PDF_FAIL;
-    if (verdict.find("INVALID") != std::string::npos || verdict.find("NO RESULTS") != std::string::npos)
-        colour = PDF_UNDECIDED;
-    else if (verdict.find("PASS") != std::string::npos) colour = PDF_PASS;
-    r.verdict_text("Phase" + std::to_string(phase + 1) + ": " + verdict, kVerdictSize, colour, false);
-}
-
-std::string FlickerPdf::verdict_line(double inrush_average) {
-    char digit[512] = {};
-    conn_info(digit, CONN_INFO_PHASE_DIGIT, &g_analyser_link);
-    const int analyser_phases = std::atoi(digit);
-    const bool invalid = g_flicker_invalid || phase >= analyser_phases;
-    auto with_invalid = [](const std::string& word) { return std::string(verdict_word(kInvalid)) + " - " + word; };
-    if (inrush_only) {
-        const bool passed = (inrush_present && (dmax_limit >= inrush_average || dmax_limit == 0.0)) || exempting();
-        std::string t = passed ? "PASS" : "FAIL";
-        if (invalid) t = with_invalid(t);
-        if (inrush_present && g_inrush_summary.test_count < kInrushTests) t += " - INCOMPLETE";
-        return t;
-    }
-    const int v = g_flicker_phase_verdict[phase];
-    const bool doubt = invalid || (inrush_incomplete && g_inrush_summary.test_count != 0) || g_flicker_cancelled;
-    if (v > 0) {
-        const std::string base = inrush_failed ? verdict_word(kFailInrush) : verdict_word(v);
-        return doubt ? with_invalid(base) : base;
-    }
-    if (doubt) return with_invalid(verdict_word(v));
-    // A phase without results says so; it is no failure of the equipment.
-    if (v == FLICKER_NO_RESULTS) return verdict_word(v);
-    return g_flicker_zmax_done[phase] ? "PASS*" : "FAIL";
+    const FlickerVerdictLine verdict = flicker_verdict_line(phase);
+    static constexpr PdfColour k_tone_colours[] = {PDF_PASS, PDF_FAIL, PDF_UNDECIDED};
+    r.verdict_text("Phase" + std::to_string(phase + 1) + ": " + verdict.text, kVerdictSize,
+                   k_tone_colours[static_cast<int>(verdict.tone)], false);
 }
 
 // Grid, head cells and heads of a table whose header row lies from `top` - kRow to `top`, with
@@ -341,13 +288,12 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
 
         double dmax_n = flicker_max_dmax_upto(d, n - 1), dc_n = flicker_max_dc_upto(d, n - 1),
                tmax_n = flicker_max_tmax_upto(d, n - 1);
-        if (inrush_caps()) {
-            dc_n = std::min(dc_n, g_inrush_summary.peak_dc[phase]);
-            tmax_n = std::min(tmax_n, g_inrush_summary.peak_tmax[phase]);
-        }
+        flicker_inrush_cap(phase, dc_n, tmax_n);
         const int code = flicker_verdict_phase(series, n - 1, dmax_n, dmax_limit, dc_n, tmax_n);
-        cells[8] = g_flicker_invalid ? std::string("INVALID - ") + verdict_word(code) : verdict_word(code);
-        for (int k = 0; k < 9; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+        cells[8] = g_flicker_invalid ? std::string("INVALID - ") + flicker_verdict_text(code) : flicker_verdict_text(code);
+        for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
+        // The verdict whole, however long its words.
+        r.fitted_cell(cells[8], edges[8], top, edges[9], bottom);
     }
     g_hpdf.Page_EndText(r.page);
     pdf_check();
@@ -376,6 +322,14 @@ void FlickerPdf::inrush_table(bool own_page) {
     g_hpdf.Page_BeginText(r.page);
     for (int k = 1; k <= kInrushTests; ++k) {
         const int i = k - 1;
+        const float row_top = top - kRow * static_cast<float>(k), row_bottom = row_top - kRow;
+        if (i >= in.test_count) {
+            // A switching never made measured nothing, and the table's other readers list none.
+            s() << k;
+            const std::string cells[5] = {text(), "N/A", "N/A", "", ""};
+            for (int c = 0; c < 5; ++c) r.table_cell(cells[c], edges[c], row_top, edges[c + 1], row_bottom);
+            continue;
+        }
         const double dmax = in.dmax[phase][i];
         const bool extreme = i == lowest || i == highest;
         if (!extreme) {
@@ -383,7 +337,6 @@ void FlickerPdf::inrush_table(bool own_page) {
             ++counted;
         }
         const float running = counted > 0 ? sum / static_cast<float>(counted) : 0.0f;
-        const float row_top = top - kRow * static_cast<float>(k), row_bottom = row_top - kRow;
         std::string cells[5];
         s() << k;
         cells[0] = text();
@@ -396,7 +349,8 @@ void FlickerPdf::inrush_table(bool own_page) {
         } else {
             cells[2] = "N/A";
         }
-        cells[3] = extreme ? "--" : running > dmax_limit ? "Over" : "OK";
+        // Without a limit nothing is over it.
+        cells[3] = extreme ? "--" : dmax_limit > 0.0 && running > dmax_limit ? "Over" : "OK";
         cells[4] = i == lowest ? "Lowest" : i == highest ? "Highest" : "";
         for (int c = 0; c < 5; ++c) r.table_cell(cells[c], edges[c], row_top, edges[c + 1], row_bottom);
     }

@@ -26,7 +26,7 @@ void flicker_sim_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) 
     pdf.run(path.c_str(), [&] {
         const FlickerSimulationSettings& s = g_flicker_simulation_settings;
         const bool analyser = s.external_unit == 0;
-        pdf.page_begin(1, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
+        pdf.page_begin(test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
         const std::string equipment = pdf.measurement_equipment();
         pdf.front_matter({}, true, analyser ? &equipment : nullptr);
         pdf.row(ImmunityPdfRow::single, "Output", fsim_output_text(s.output_index));

@@ -48,6 +48,8 @@ namespace {
 constexpr int kPageRows = 59;
 constexpr int kPageRowsJapanese2 = 63;
 constexpr int kBand = 13;
+constexpr int kReportColumns = 14;  // the report page spans A to N, a later page twelve columns
+constexpr int kPageColumns = 12;
 constexpr int kSingleSheetFirstColumn = 16;
 constexpr double kLowPowerWatts = 75.0;
 constexpr int kVerdictSize = 24, kVerdictTextSize = 18;
@@ -219,6 +221,7 @@ void HarmReport::report_page() {
     IDispatch* sheet = f.report_sheet();
     excel_row_heights_header(sheet, options, P, 1);
     excel_harm_table_column_widths(sheet, options, 1);
+    excel_print_page(sheet, options, 1, 1, kReportColumns, P);
     f.current_row = 1;
     excel_harm_page_header(sheet, f.stream, phase, f.current_row, 1, f.page_counter, f.page_total, date);
     excel_harm_title_block(sheet, f.current_row, 1, title.c_str());
@@ -563,6 +566,7 @@ int HarmReport::open_page(IDispatch* sheet, int c, int r0, bool first_of_band, b
         else excel_column_layout_a(sheet, c, options.page_format);
     }
     if (heights) excel_row_heights_header(sheet, options, P, r0);
+    excel_print_page(sheet, options, c, r0, kPageColumns, P);
     char version[16] = {};
     excel_write_instrument_block(sheet, options, date, f.page_counter, f.page_total, version, c, r0, phase);
     if (test_page) {
@@ -595,7 +599,7 @@ void HarmReport::repeatability_page() {
 
     const RepeatabilityRecord& r = g_repeatability_extremes[phase];
     static const int spans[] = {1, 2, 1, 2, 1, 2, 2, 1};
-    for (int n = 2; n <= HARM_ORDERS; ++n) {
+    for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
         const RepeatabilityRow order = harm_repeat_row(r, n, phase);
         const bool ignored = order.ignored;
         const double a = order.allowance, d = order.difference;

@@ -363,7 +363,7 @@ void HarmPdf::repeatability_page() {
     const RepeatabilityRecord& rec = g_repeatability_extremes[phase];
     g_hpdf.Page_BeginText(page);
     float bottom = Y;
-    for (int n = 2; n <= kOrders; ++n) {
+    for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= kOrders; ++n) {
         const float top = bottom;
         bottom -= row;
         const RepeatabilityRow order = harm_repeat_row(rec, n, phase);

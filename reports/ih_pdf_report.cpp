@@ -30,7 +30,6 @@ class IhPdf {
 public:
     IhPdf(ImmunityPdf& pdf, const ImmunitySettings& s) : pdf_(pdf), s_(s) {}
 
-    int pages() const;
     void stage_pages(int stage);
 
 private:
@@ -43,26 +42,17 @@ private:
 
     ImmunityPdf& pdf_;
     const ImmunitySettings& s_;
-    int total_ = 0;
 };
-
-int IhPdf::pages() const {
-    int n = 0;
-    for (int stage = 0; stage < IH_STAGE_COUNT; ++stage)
-        if (ih_stage_reported(s_, stage)) n += stage == IH_STAGE_INDIVIDUAL ? 2 : 1;
-    return n;
-}
 
 std::string stage_title() {
     return g_ui_text[kind_is_three_phase(g_test_kind) ? kStageTitleThreePhase : kStageTitle];
 }
 
 void IhPdf::begin(int stage, const char* heading, bool manual_source) {
-    if (total_ == 0) total_ = pages();
     if (stage == IH_STAGE_COMBINATION)
-        pdf_.page_begin(total_, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, true);
+        pdf_.page_begin(test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, true);
     else
-        pdf_.page_begin(total_, stage_title(), ImmunityPdfTitle::lines, true);
+        pdf_.page_begin(stage_title(), ImmunityPdfTitle::lines, true);
     pdf_.subtitle(heading);
     pdf_.front_matter([&] { pdf_.description_rows(s_.description); }, manual_source);
     pdf_.row(ImmunityPdfRow::single, "Class", ih_class_text(s_.test_class));
@@ -96,7 +86,7 @@ std::vector<std::vector<std::string>> IhPdf::range_rows(const IhRange* ranges, i
 }
 
 void IhPdf::individual_levels_page() {
-    pdf_.page_begin(total_, stage_title(), ImmunityPdfTitle::lines, true);
+    pdf_.page_begin(stage_title(), ImmunityPdfTitle::lines, true);
     pdf_.subtitle("Harmonics and Interharmonics Test Levels");
     levels_table(range_rows(IH_INTERHARMONIC_RANGES, 5, s_.interharmonic_levels, true));
     std::vector<std::vector<std::string>> rows(12, std::vector<std::string>(6));

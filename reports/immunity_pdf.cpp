@@ -24,6 +24,8 @@ constexpr float kValueLeft = 186.5f;
 constexpr float kPad = 1.5f, kGap = 2.0f;
 constexpr float kColumnRule = 155.0f;
 constexpr float kResultBand = 40.0f, kSignatureBand = 35.0f;
+// The signature band's top rule: every row of the body ends above it.
+constexpr float kFootTop = kMargin + kResultBand + kSignatureBand;
 constexpr float kBodySize = 10.0f, kHeadingSize = 12.0f, kTitleSize = 18.0f, kSubtitleSize = 15.0f;
 constexpr float kResultsSize = 15.0f, kVerdictSize = 20.0f;
 constexpr int kVerdictLeft = 185;
@@ -43,6 +45,7 @@ std::string pdf_user_text(const std::string& text) {
 
 
 bool ImmunityPdf::run(const char* path, const std::function<void()>& pages) {
+    numbered_at_end = true;
     PdfRunSteps steps;
     steps.prepare = [this] { header_texts(); };
     steps.pages = pages;
@@ -55,31 +58,55 @@ void ImmunityPdf::font(HPDF_Font f, float size, bool read_back) {
     if (read_back) h = g_hpdf.Page_GetCurrentFontSize(page);
 }
 
-void ImmunityPdf::page_begin(int total, const std::string& title_text, ImmunityPdfTitle how, bool title_band) {
-    const std::string& title = title_text;
-    page_total = total;
+void ImmunityPdf::page_begin(const std::string& title, ImmunityPdfTitle how, bool title_band) {
+    title_ = title;
+    how_ = how;
+    title_band_ = title_band;
+    subtitle_.clear();
+    table_label_.clear();
+    frame();
+}
+
+void ImmunityPdf::frame() {
     header_page(kBodySize);
-    if (how == ImmunityPdfTitle::block) {
-        title_block(title);
+    if (how_ == ImmunityPdfTitle::block) {
+        title_block(title_);
     } else {
         font(bold, kTitleSize, false);
-        const std::size_t cr = title.find('\r');
-        if (cr != std::string::npos && title.find('\r', cr + 1) == std::string::npos) {
-            pdf_text_aligned(page, title.substr(0, cr).c_str(), 1, W - 60, 30, static_cast<int>(H - 52.5));
-            pdf_text_aligned(page, title.substr(cr + 1).c_str(), 1, W - 60, 30, static_cast<int>(H - 75.0));
+        const std::size_t cr = title_.find('\r');
+        if (cr != std::string::npos && title_.find('\r', cr + 1) == std::string::npos) {
+            pdf_text_aligned(page, title_.substr(0, cr).c_str(), 1, W - 60, 30, static_cast<int>(H - 52.5));
+            pdf_text_aligned(page, title_.substr(cr + 1).c_str(), 1, W - 60, 30, static_cast<int>(H - 75.0));
         } else {
-            pdf_text_aligned(page, title.c_str(), 1, W - 60, 30, static_cast<int>(H - 67.5));
+            pdf_text_aligned(page, title_.c_str(), 1, W - 60, 30, static_cast<int>(H - 67.5));
         }
     }
     font(regular, kBodySize, true);
 
     rule(kMargin, H - 90, W - kMargin, H - 90);
-    const float column_top = title_band ? H - 115 : H - 90;
-    if (title_band) rule(kMargin, H - 115, W - kMargin, H - 115);
+    const float column_top = title_band_ ? H - 115 : H - 90;
+    if (title_band_) rule(kMargin, H - 115, W - kMargin, H - 115);
     rule(kColumnRule, kMargin, kColumnRule, column_top);
     y = (H - 90) - 3 * kPad - h;
+    body_top_ = y;
     pdf_check();
     read_source_ids();
+}
+
+void ImmunityPdf::run_on() {
+    end_text();
+    frame();
+    if (!subtitle_.empty()) subtitle(subtitle_);
+    font(regular, kBodySize, true);
+}
+
+void ImmunityPdf::make_room(float below) {
+    if (y == body_top_ || pdf_rows_end_above(y, below, h, kFootTop)) return;
+    run_on();
+}
+
+int ImmunityPdf::rows_of(float left, float right, const std::string& text, int limit) {
+    return pdf_text_line_count(page, text, left, right, limit);
 }
 
 std::string ImmunityPdf::measurement_equipment() {
@@ -91,10 +118,12 @@ std::string ImmunityPdf::measurement_equipment() {
 }
 
 void ImmunityPdf::subtitle(const std::string& text) {
+    subtitle_ = text;
     font(bold, kSubtitleSize, true);
     begin_text();
     pdf_text_aligned(page, text.c_str(), 1, W - 60, 30, static_cast<int>(y));
     y -= kSubtitleSize + kPad + 3 * kGap;
+    body_top_ = y;
 }
 
 int ImmunityPdf::text_rows(float left, float right, const std::string& text, int limit) {
@@ -108,13 +137,17 @@ void ImmunityPdf::row(ImmunityPdfRow kind, const std::string& label, const std::
     switch (kind) {
     case ImmunityPdfRow::wrapped:
     case ImmunityPdfRow::notes: {
+        const int limit = kind == ImmunityPdfRow::notes ? kNotesRows : 0;
+        const int rows = std::max(rows_of(kLabelLeft, kLabelRight, label, 0),
+                                  rows_of(kValueLeft, value_right(false), value, limit));
+        make_room(static_cast<float>(rows - 1) * step);
         const int label_rows = text_rows(kLabelLeft, kLabelRight, label, 0);
-        const int value_rows =
-            text_rows(kValueLeft, value_right(false), value, kind == ImmunityPdfRow::notes ? kNotesRows : 0);
+        const int value_rows = text_rows(kValueLeft, value_right(false), value, limit);
         y = std::min(block_end(label_rows), block_end(value_rows));
         break;
     }
     case ImmunityPdfRow::single:
+        make_room(0);
         begin_text();
         pdf_text_line(page, label, kLabelLeft, y + h, kLabelRight, y);
         pdf_text_line(page, value, kValueLeft, y + h, value_right(half), y);
@@ -129,6 +162,8 @@ void ImmunityPdf::detail(const std::string& label, const std::string& typed) {
 }
 
 void ImmunityPdf::heading(const char* text, bool first) {
+    // A heading goes on with the row under it.
+    if (!first) make_room(kGap + h + kPad + 2 * kGap);
     font(bold, kHeadingSize, first);
     if (!first) y -= kGap;
     begin_text();
@@ -187,19 +222,21 @@ void ImmunityPdf::description_rows(const ImmunityDescription& d) {
     row(ImmunityPdfRow::notes, "General Notes", pdf_user_text(fixed_text(d.general_notes)));
 }
 
-void ImmunityPdf::table_label(const std::string& label) {
-    // Under a heading the body font is not yet set.
-    end_text();
-    font(regular, kBodySize, true);
-    begin_text();
-    pdf_text_line(page, label, kLabelLeft, y + h, kLabelRight, y);
-    end_text();
-}
+void ImmunityPdf::table_label(const std::string& label) { table_label_ = label; }
 
 void ImmunityPdf::table(const std::vector<ImmunityPdfColumn>& columns, const std::vector<std::string>& head,
                         const std::vector<std::vector<std::string>>& body) {
+    // Under a heading the body font is not yet set.
     end_text();
     font(regular, kBodySize, true);
+    const float rows_high = static_cast<float>(body.size() + 2) * (h + kGap);
+    make_room(rows_high - 3 - h / 4);  // the table's rule is its lowest mark, no letter hangs under it
+    if (!table_label_.empty()) {
+        begin_text();
+        pdf_text_line(page, table_label_, kLabelLeft, y + h, kLabelRight, y);
+        end_text();
+        table_label_.clear();
+    }
     g_hpdf.Page_SetGrayStroke(page, 0.5f);
     g_hpdf.Page_SetLineWidth(page, 1);
     // From one point right of the column rule to one point inside the right border.

@@ -1,8 +1,9 @@
-// The one-page frame the immunity and simulation PDF reports share: border, header band, title,
-// the ruled title band with its heading, the two columns, the front matter (instrumentation,
+// The page frame the immunity and simulation PDF reports share: border, header band, title, the
+// ruled title band with its heading, the two columns, the front matter (instrumentation,
 // equipment, operating conditions), label and value rows, the ruled level tables, and the
-// signature and coloured verdict at the foot. A failure of the library or the save ends the
-// export as failed.
+// signature and coloured verdict at the foot. Rows that do not fit above the foot go on to a
+// further page of the same frame, and the pages are numbered once all are drawn. A failure of
+// the library or the save ends the export as failed.
 #pragma once
 
 #include <hpdf.h>
@@ -40,13 +41,13 @@ public:
     // the export's failure recorded, when the library is missing, no page was drawn or anything fails.
     bool run(const char* path, const std::function<void()>& pages);
 
-    // A new page: border, header band with "Page n/total", the title, and the rules under it (the
+    // A new page: border, header band with "Page n/N", the title, and the rules under it (the
     // title band's second rule when `title_band`); the AC source's identification is read.
-    void page_begin(int total, const std::string& title, ImmunityPdfTitle how, bool title_band);
+    void page_begin(const std::string& title, ImmunityPdfTitle how, bool title_band);
     // The analyser's identification for the measurement equipment row; its items are empty when it
     // holds no identification.
     std::string measurement_equipment();
-    // The bold heading centred in the title band.
+    // The bold heading centred in the title band, again on each page the rows run on to.
     void subtitle(const std::string& text);
     // The instrumentation heading, the measurement equipment when given, the AC source, the
     // equipment and its four rated values. The AC source reads "Controlled manually" when
@@ -68,7 +69,7 @@ public:
     // A text the engineer typed about the equipment or the lab, beside its label.
     void detail(const std::string& label, const std::string& typed);
     void test_notes(const std::string& notes) { row(ImmunityPdfRow::notes, "Test Notes", pdf_user_text(notes)); }
-    // A label in the label column beside the next table; the row does not move.
+    // A label in the label column beside the next table, on the page the table goes on.
     void table_label(const std::string& label);
     // A ruled table under the row: grey head cells, then the body rows; the row moves below it
     // with two rows to spare.
@@ -87,6 +88,22 @@ private:
     int text_rows(float left, float right, const std::string& text, int limit);
     void heading(const char* text, bool first);
     float value_right(bool half) const { return half ? 185.0f + (W - 230.0f) / 2 - 4.5f : W - 48.0f; }
+    // The rows a text takes in a box of the body's font.
+    int rows_of(float left, float right, const std::string& text, int limit);
+    // Goes on to a further page unless a block as high as `height` from the cursor ends above the
+    // foot; a fresh page takes whatever comes, so a block higher than a page is not put off forever.
+    void make_room(float height);
+    // The frame of a page: border, header band, title and rules; the cursor at the body's top.
+    void frame();
+    // The further page: the frame of the page begun last, and its heading in the title band.
+    void run_on();
 
     float y = 0, h = 10;
+    // The page begun last, as a further page repeats it.
+    std::string title_, subtitle_;
+    ImmunityPdfTitle how_ = ImmunityPdfTitle::block;
+    bool title_band_ = false;
+    float body_top_ = 0;
+    // A label set with table_label, drawn beside the table that follows.
+    std::string table_label_;
 };

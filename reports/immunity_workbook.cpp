@@ -85,6 +85,7 @@ void ImmunityWorkbook::summary_head(IDispatch* sheet, const char* title_text, in
     excel_set_column_width(sheet, j_width, 10, 10);
     excel_set_column_width(sheet, 53, 6, 9);
     excel_set_column_width(sheet, 5, 15, 15);
+    excel_print_page(sheet, options(), 1, 1, kSummaryLast, f.rows_per_page);
     {
         DispatchPtr band(excel_range(sheet, 1, 1, kSummaryLast, 1));
         excel_set_interior_color(band.get(), EXCEL_HEADER_BAND_FILL);
@@ -198,6 +199,7 @@ int ImmunityWorkbook::summary_closing(IDispatch* sheet, int r, bool notes_wrap, 
 void ImmunityWorkbook::open_page(IDispatch* sheet, int c) {
     excel_row_heights_header(sheet, options(), f.rows_per_page, 1);
     excel_column_layout_b(sheet, c, options().page_format);
+    excel_print_page(sheet, options(), c, 1, kPageColumns, f.rows_per_page);
     f.progress_step();
     excel_page_header_immunity(sheet, date, f.page_counter, f.page_total, version, c, 1);
 }

@@ -17,7 +17,7 @@ void one_page(ExportJob* job, TestDate date, const std::function<void(ImmunityPd
     const std::string path = job ? fixed_text(job->path) : "";
     ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
-        pdf.page_begin(1, test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
+        pdf.page_begin(test_kind_title(g_standard_set, g_test_kind), ImmunityPdfTitle::block, false);
         body(pdf);
     });
 }

@@ -20,6 +20,7 @@
 #include "files/file_services.h"
 #include "panes/inrush_data.h"
 #include "panes/waveform_block.h"
+#include "testrun/filter_wait_marks.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
@@ -269,8 +270,12 @@ bool wizard_begin_test(bool reconnect) {
         enable(ID_FLICKER_START, false);
         enable(ID_FLICKER_EXPORT, true);
     }
-    // A test stored before its supply was checked is judged as a new one would be.
-    if (stored && flicker) flicker_forget_unsupplied_psts(flicker_phase_count(g_test_kind));
+    if (stored && flicker) {
+        // A test stored before its supply was checked is judged as a new one would be.
+        flicker_forget_unsupplied_psts(flicker_phase_count(g_test_kind));
+        // Its mark stays as long as the data it holds stay.
+        filter_wait_mark_loaded(g_flicker_invalid, g_inrush_summary.test_count > 0);
+    }
     if (reconnect && flicker && !run_setup(flicker_load_thread)) {
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         return false;

@@ -8,6 +8,7 @@
 
 #include "app/neighbour_services.h"
 #include "app/settings.h"
+#include "testrun/filter_wait_marks.h"
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
@@ -138,7 +139,7 @@ bool flicker_records_clear(std::string* reason) {
     g_flicker_measure.pst_index = 0;
     g_flicker_measure.newest_entry = 0;
     g_flicker_row_number = 0;
-    g_flicker_invalid = false;
+    filter_wait_data_dropped(FILTER_DATA_FLICKER);
     g_flicker_pst_change = false;
     g_flicker_pst_selection[0] = g_flicker_pst_selection[1] = 0;
     g_flicker_cancelled = false;

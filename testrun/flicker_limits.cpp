@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "app/neighbour_services.h"
 #include "testrun/flicker_verdicts.h"
@@ -75,7 +76,30 @@ bool inrush_eval_within_limits() {
            g_inrush_eval_ripple < INRUSH_RIPPLE_LIMIT;
 }
 
+int inrush_switchings_made() { return g_inrush_summary.test_count; }
+
 bool inrush_switching_complete() { return g_inrush_summary.test_count == INRUSH_SWITCHING_TEST_COUNT; }
+
+bool inrush_switching_in_doubt() {
+    const int made = g_inrush_summary.test_count;
+    return made > 0 && made < INRUSH_SWITCHING_TEST_COUNT && !inrush_eval_within_limits();
+}
+
+InrushOutcome inrush_outcome(int phase) {
+    if (inrush_eval_within_limits()) return InrushOutcome::pass;
+    if (g_inrush_summary.test_count <= 0) return inrush_eval_has_result() ? InrushOutcome::fail : InrushOutcome::none;
+    const std::optional<double> average = inrush_running_average(g_inrush_summary, phase);
+    if (!average) return InrushOutcome::none;
+    const double limit = flicker_dmax_limit();
+    return limit == 0.0 || limit >= *average ? InrushOutcome::pass : InrushOutcome::fail;
+}
+
+std::string inrush_results_text(int phase) {
+    static constexpr const char* k_words[] = {"N/A", "Pass", "Fail"};
+    std::string text = "Phase" + std::to_string(phase + 1) + ": " + k_words[static_cast<int>(inrush_outcome(phase))];
+    if (g_inrush_summary.test_count < INRUSH_SWITCHING_TEST_COUNT) text += " - INCOMPLETE";
+    return text;
+}
 
 void flicker_inrush_cap(int phase, double& dc, double& tmax) {
     if (phase < 0 || phase >= FLICKER_PHASES || kind_is_flicker_2013_or_hc_2000(g_test_kind)) return;

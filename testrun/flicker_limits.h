@@ -2,6 +2,7 @@
 // and the checks that let the inrush switching test cap dc and Tmax.
 #pragma once
 
+#include <string>
 
 #include "testrun/flicker_records.h"
 
@@ -19,6 +20,18 @@ bool inrush_eval_has_result();
 bool flicker_export_possible();
 bool inrush_eval_within_limits();
 bool inrush_switching_complete();
+// The inrush switchings made, 0 to 24.
+int inrush_switchings_made();
+// Switchings were made but stopped short of their count, and no inrush evaluation within its limits
+// exempts the equipment: the flicker verdict beside them is in doubt.
+bool inrush_switching_in_doubt();
+// A phase's outcome of the inrush test: the evaluation within its limits passes it; otherwise the
+// switchings' average dmax against the dmax limit (none while no switching is averaged), or, without
+// switchings, an evaluation not within its limits fails it. None when nothing was judged.
+enum class InrushOutcome { none, pass, fail };
+InrushOutcome inrush_outcome(int phase);
+// The "Inrush Results" value of a phase in every report: "Phase1: Pass", "Phase2: N/A - INCOMPLETE".
+std::string inrush_results_text(int phase);
 // The inrush cap rule: for a kind of the current editions whose inrush evaluation is not within
 // its limits while the switching test is complete, dc and Tmax become no larger than the
 // switching test's values of the phase. Only ever lowers them.

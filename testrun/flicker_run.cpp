@@ -13,6 +13,7 @@
 #include "comms/source_recovery.h"
 #include "comms/source_settings.h"
 #include "files/demo_test_file.h"
+#include "testrun/filter_wait_marks.h"
 #include "testrun/flicker_demo.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
@@ -117,6 +118,7 @@ void start(HWND window) {
         }
         flicker_filter_wait_ended(result);
     }
+    filter_wait_data_taken(FILTER_DATA_FLICKER);
     g_flicker_start_guard = false;
     g_flicker_run_state = FLICKER_RUNNING;
     flicker_records_reset_for_run();
@@ -215,13 +217,6 @@ void flicker_arm_autostart(HWND window, int command) {
     if (!CreateTimerQueueTimer(&g_test_autostart_timer, nullptr, countdown_timer_proc, &press, AUTOSTART_FIRST_MS,
                                AUTOSTART_EVERY_MS, 0))
         g_test_autostart_timer = nullptr;
-}
-
-void flicker_filter_wait_ended(int result) {
-    // Inrush results taken with the wait skipped stay invalid whatever a later wait gives.
-    if (result == FILTERS_SKIPPED) g_flicker_invalid = true;
-    else if (!flicker_export_possible()) g_flicker_invalid = false;
-    g_flicker_filter_done = true;
 }
 
 void flicker_test_start_stop(HWND window, bool forced) {

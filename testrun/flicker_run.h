@@ -102,10 +102,6 @@ int flicker_current_range();
 // dialog when null; tests put their own step here.
 using FlickerFilterStep = int (*)(HWND window);
 extern FlickerFilterStep g_flicker_filter_step;
-// The end of a "Processing Filters" wait, the flicker start's or the inrush test's: one filter
-// state for both. The wait counts as passed for both; a skip in either marks the flicker test
-// invalid, and only a wait passed before anything was measured clears that mark.
-void flicker_filter_wait_ended(int result);
 
 // The run's timers: the tick's handle cell (null when none) and the period countdown.
 extern HANDLE* g_flicker_tick_timer;

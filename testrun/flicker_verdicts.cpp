@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/ui_text.h"
+#include "comms/comms.h"
+#include "comms/connection_record.h"
 #include "comms/source_settings.h"
 #include "testrun/flicker_limits.h"
+#include "testrun/flicker_run.h"
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -70,6 +74,14 @@ double max_upto(const FlickerPhaseData& data, int period, double FlickerResultRe
     return max_over_entries(data, static_cast<std::size_t>(period) + 1, field);
 }
 
+bool analyser_lacks_phase(int phase) {
+    // An analyser never identified says nothing of its phases.
+    if (g_analyser_link.id_reply[0] == '\0') return false;
+    char digit[512] = {};
+    conn_info(digit, CONN_INFO_PHASE_DIGIT, &g_analyser_link);
+    return phase >= std::atoi(digit);
+}
+
 }  // namespace
 
 bool flicker_pst_missing(double pst) { return pst < 0.0; }
@@ -122,11 +134,27 @@ bool flicker_plt_shown(const ExportSeriesPair& series, int period) {
            !flicker_plt_padded(series.second[static_cast<std::size_t>(period)]);
 }
 
-bool flicker_verdict_in_doubt() { return g_flicker_invalid || g_flicker_cancelled; }
+FlickerDoubt flicker_verdict_doubt(int phase) {
+    if (g_flicker_invalid) return FlickerDoubt::filters_skipped;
+    if (analyser_lacks_phase(phase)) return FlickerDoubt::phase_not_measured;
+    if (g_flicker_cancelled) return FlickerDoubt::ended_early;
+    if (inrush_switching_in_doubt()) return FlickerDoubt::inrush_incomplete;
+    return FlickerDoubt::none;
+}
+
+bool flicker_doubt_marks_inrush(FlickerDoubt doubt) {
+    return doubt == FlickerDoubt::filters_skipped || doubt == FlickerDoubt::phase_not_measured;
+}
 
 bool flicker_phase_has_readings(const FlickerPhaseData& data) {
     const auto holds_readings = [](const PstEntry& e) { return !e.samples.empty(); };
     return std::any_of(data.pst_list.begin(), data.pst_list.end(), holds_readings);
+}
+
+int flicker_newest_reading_period(const FlickerPhaseData& data) {
+    for (int i = static_cast<int>(data.pst_list.size()) - 1; i >= 0; --i)
+        if (!data.pst_list[static_cast<std::size_t>(i)].samples.empty()) return i;
+    return -1;
 }
 
 int flicker_reported_periods(const FlickerPhaseData& data) {
@@ -162,3 +190,71 @@ double flicker_max_tmax_all(const FlickerPhaseData& data) { return max_over_entr
 double flicker_max_dmax_upto(const FlickerPhaseData& data, int period) { return max_upto(data, period, k_dmax); }
 double flicker_max_dc_upto(const FlickerPhaseData& data, int period) { return max_upto(data, period, k_dc); }
 double flicker_max_tmax_upto(const FlickerPhaseData& data, int period) { return max_upto(data, period, k_tmax); }
+
+// The verdict line.
+namespace {
+
+constexpr int UI_TEXT_INVALID = 972;
+constexpr int UI_TEXT_FAIL_INRUSH = 973;
+constexpr const char* STARRED_PASS = "PASS*";
+constexpr const char* INCOMPLETE = " - INCOMPLETE";
+
+bool limit_failure(int code) { return code >= FLICKER_FAIL_TMAX && code <= FLICKER_FAIL; }
+
+std::string marked_words(bool marked, const std::string& word) {
+    return marked ? std::string(g_ui_text[UI_TEXT_INVALID]) + " - " + word : word;
+}
+
+FlickerVerdictLine phase_line(const FlickerVerdictInputs& in) {
+    FlickerVerdictLine line;
+    line.marked = in.doubt != FlickerDoubt::none;
+    const bool inrush_failed = in.inrush == InrushOutcome::fail;
+    const std::string word =
+        in.code >= FLICKER_PASS && inrush_failed ? g_ui_text[UI_TEXT_FAIL_INRUSH] : flicker_verdict_text(in.code);
+    line.text = marked_words(line.marked, word);
+    if (limit_failure(in.code) && in.zmax_done && !line.marked && !inrush_failed) line.text = STARRED_PASS;
+    return line;
+}
+
+FlickerVerdictLine inrush_only_line(const FlickerVerdictInputs& in) {
+    FlickerVerdictLine line;
+    line.marked = flicker_doubt_marks_inrush(in.doubt);
+    const int code = in.inrush == InrushOutcome::pass   ? FLICKER_PASS
+                     : in.inrush == InrushOutcome::fail ? FLICKER_FAIL
+                                                        : FLICKER_NO_RESULTS;
+    line.text = marked_words(line.marked, flicker_verdict_text(code));
+    if (in.inrush_present && in.inrush_count < limits_tables::INRUSH_SWITCHING_TEST_COUNT) line.text += INCOMPLETE;
+    return line;
+}
+
+FlickerVerdictTone tone_of(const FlickerVerdictLine& line) {
+    if (line.marked || line.text.find(flicker_verdict_text(FLICKER_NO_RESULTS)) != std::string::npos)
+        return FlickerVerdictTone::undecided;
+    if (line.text.find(flicker_verdict_text(FLICKER_PASS)) != std::string::npos) return FlickerVerdictTone::pass;
+    return FlickerVerdictTone::fail;
+}
+
+}  // namespace
+
+FlickerVerdictLine flicker_verdict_line_of(const FlickerVerdictInputs& in) {
+    FlickerVerdictLine line = in.inrush_only ? inrush_only_line(in) : phase_line(in);
+    line.tone = tone_of(line);
+    return line;
+}
+
+bool flicker_inrush_only(int reported_periods) {
+    return reported_periods == 0 && (inrush_switchings_made() > 0 || inrush_eval_has_result());
+}
+
+FlickerVerdictLine flicker_verdict_line(int phase) {
+    FlickerVerdictInputs in;
+    if (phase < 0 || phase >= FLICKER_PHASES) return flicker_verdict_line_of(in);
+    in.code = g_flicker_phase_verdict[phase];
+    in.doubt = flicker_verdict_doubt(phase);
+    in.inrush_only = flicker_inrush_only(flicker_reported_periods(g_flicker_phase_data[phase]));
+    in.inrush_count = inrush_switchings_made();
+    in.inrush_present = in.inrush_count > 0;
+    in.inrush = inrush_outcome(phase);
+    in.zmax_done = g_flicker_zmax_done[phase];
+    return flicker_verdict_line_of(in);
+}

@@ -1,6 +1,10 @@
-// Flicker verdicts of a phase and of a Pst period, and the per-phase maxima of dmax, dc and Tmax.
+// Flicker verdicts of a phase and of a Pst period, the verdict line every view gives a phase, and the
+// per-phase maxima of dmax, dc and Tmax.
 #pragma once
 
+#include <string>
+
+#include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 
 // The verdict of a phase or period; its text is UI text 970 + code.
@@ -35,12 +39,53 @@ FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int per
 bool flicker_pst_shown(const ExportSeriesPair& series, int period);
 bool flicker_plt_shown(const ExportSeriesPair& series, int period);
 
-// The verdict of a test whose filters were skipped, or that ended before its periods did, carries
-// "INVALID" before it.
-bool flicker_verdict_in_doubt();
+// Why a phase's verdict is marked "INVALID", the first reason that holds; none when it stands.
+enum class FlickerDoubt {
+    none,
+    filters_skipped,     // data measured with the filter wait skipped
+    phase_not_measured,  // the analyser, once identified, has fewer phases
+    ended_early,         // the test ended before its periods did
+    inrush_incomplete,   // the inrush switchings beside it stopped short of their count, unexempted
+};
+// The one rule for "INVALID" before a phase's flicker verdict, in the window and every report.
+FlickerDoubt flicker_verdict_doubt(int phase);
+// The reasons that also mark the verdict of an inrush-only report: the data themselves are in doubt.
+bool flicker_doubt_marks_inrush(FlickerDoubt doubt);
+
+// The verdict line of a phase: the words the window's verdict box and Real Time result and every
+// report (PDF, workbook, text export) give it, and the tone they colour it in.
+// How a verdict reads at a glance: passed, failed, or neither (in doubt, or without results).
+enum class FlickerVerdictTone { pass, fail, undecided };
+
+struct FlickerVerdictInputs {
+    int code = FLICKER_NO_RESULTS;  // the phase's flicker verdict code
+    FlickerDoubt doubt = FlickerDoubt::none;
+    bool inrush_only = false;     // no Pst period reported, only inrush results
+    bool inrush_present = false;  // switchings were made
+    int inrush_count = 0;
+    InrushOutcome inrush = InrushOutcome::none;
+    bool zmax_done = false;  // a Zmax was calculated for the failed phase
+};
+
+struct FlickerVerdictLine {
+    std::string text;  // without the "Phase1: " its views put before it
+    FlickerVerdictTone tone = FlickerVerdictTone::fail;
+    bool marked = false;  // "INVALID - " stands before the verdict
+};
+
+// "PASS*" stands only for a phase that failed a flicker limit, has a calculated Zmax and stands
+// unmarked beside no failed inrush test: an invalid, missing or inrush-failed result keeps its words.
+FlickerVerdictLine flicker_verdict_line_of(const FlickerVerdictInputs& in);
+// The line of a phase of the window's test, from its records.
+FlickerVerdictLine flicker_verdict_line(int phase);
+// Whether a phase is reported on its inrush results alone: none of its Pst periods is reported
+// (flicker_reported_periods) while it has switchings or an inrush evaluation.
+bool flicker_inrush_only(int reported_periods);
 
 // Some Pst entry of the phase holds a reading: without one its maxima and means were never measured.
 bool flicker_phase_has_readings(const FlickerPhaseData& data);
+// The period of the phase's newest reading, the last that holds readings; -1 when none does.
+int flicker_newest_reading_period(const FlickerPhaseData& data);
 // The periods a test reports of a phase: those completed and, of a test ended early, the one it was
 // stopped in when that holds readings.
 int flicker_reported_periods(const FlickerPhaseData& data);

@@ -301,7 +301,7 @@ void difference_rows_of_phase(int p) {
     const RepeatabilityRecord& rec = g_repeatability_extremes[p];
     const bool fridge = g_harmonics_settings.Class == 8;
     char row[256];
-    for (int n = 2; n <= HARM_ORDERS; ++n) {
+    for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
         if (g_harm_test_count < 1) {
             std::snprintf(row, sizeof row, fridge ? "%d\t%d\t0\t0\t0\t0\t0\t0\t0\tPASS" : "%d\t%d\t0\t0\t0\t0\t0\t0\tPASS",
                           n, p + 1);

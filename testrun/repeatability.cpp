@@ -265,8 +265,10 @@ RepeatabilityEvaluation::~RepeatabilityEvaluation() {
 
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase) {
     RepeatabilityEvaluation evaluation;
-    for (int n = 1; n <= HARM_ORDERS; ++n)
-        if (harm_order_value(r, n, REPEAT_WITHIN, phase) == 0.0f) return false;
+    // The rows' own verdicts: an ignored order passes whatever its floors' difference, and an
+    // order without a row (the fundamental) judges nothing.
+    for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n)
+        if (!harm_repeat_row(r, n, phase).within) return false;
     return true;
 }
 

@@ -62,6 +62,10 @@ struct RepeatabilityRow {
     bool within = true;
 };
 RepeatabilityRow harm_repeat_row(const RepeatabilityRecord& r, int n, int phase);
+// The first order the rows show: the fundamental has none.
+inline constexpr int REPEAT_FIRST_SHOWN_ORDER = 2;
+// The phase's repeatability verdict (the "*" of a report's verdict): false exactly when a shown
+// row fails.
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase);
 void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
                          RepeatabilityRecord& out);

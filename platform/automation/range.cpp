@@ -147,12 +147,14 @@ private:
 class RangeObject final : public DispatchObject {
 public:
     RangeObject(std::shared_ptr<Sheet> sheet, Area area) : sheet_(std::move(sheet)), area_(area) {}
+    const Sheet& sheet() const { return *sheet_; }
+    const Area& area() const { return area_; }
 
 private:
     enum {
         kFont, kInterior, kBorders, kCells, kEntireColumn, kEntireRow, kTop, kLeft, kWidth, kHeight,
-        kHorizontalAlignment, kVerticalAlignment, kMergeCells, kWrapText, kNumberFormat, kValue, kColumnWidth,
-        kRowHeight
+        kHorizontalAlignment, kVerticalAlignment, kMergeCells, kWrapText, kShrinkToFit, kNumberFormat, kValue,
+        kColumnWidth, kRowHeight
     };
     static constexpr Member kMembers[] = {
         {"Font", DISPATCH_PROPERTYGET},
@@ -169,6 +171,7 @@ private:
         {"VerticalAlignment", DISPATCH_PROPERTYPUT},
         {"MergeCells", DISPATCH_PROPERTYPUT},
         {"WrapText", DISPATCH_PROPERTYPUT},
+        {"ShrinkToFit", DISPATCH_PROPERTYPUT},
         {"NumberFormat", DISPATCH_PROPERTYPUT},
         {"Value", DISPATCH_PROPERTYPUT},
         {"ColumnWidth", DISPATCH_PROPERTYPUT},
@@ -200,6 +203,11 @@ private:
             bool wrap = false;
             if (const HRESULT s = arg_bool(c.value, wrap); FAILED(s)) return s;
             return for_each_cell(*sheet_, a, [&](Cell& cell, int, int) { cell.style.wrap = wrap; });
+        }
+        case kShrinkToFit: {
+            bool shrink = false;
+            if (const HRESULT s = arg_bool(c.value, shrink); FAILED(s)) return s;
+            return for_each_cell(*sheet_, a, [&](Cell& cell, int, int) { cell.style.shrink = shrink; });
         }
         case kNumberFormat: {
             std::string format;
@@ -356,6 +364,13 @@ private:
 
 IDispatch* new_range(std::shared_ptr<Sheet> sheet, Area area) {
     return new RangeObject(std::move(sheet), area);
+}
+
+bool range_area_of(IDispatch* object, const Sheet& sheet, Area& area) {
+    const auto* range = dynamic_cast<const RangeObject*>(object);
+    if (!range || &range->sheet() != &sheet) return false;
+    area = range->area();
+    return true;
 }
 
 } // namespace automation

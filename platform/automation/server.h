@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ constexpr int kPageLayoutView = 3, kNormalView = 1, kPageBreakPreview = 2;
 constexpr int kWorkbookDefault = 51;  // .xlsx
 constexpr int kPaperLetter = 1, kPaperLastKnown = 41;  // the application's paper sizes
 constexpr int kMinZoom = 10, kMaxZoom = 400, kFullSize = 100, kMaxFitPages = 32767;
+constexpr std::size_t kMaxPageBreaks = 1023;  // of each kind a sheet keeps
 constexpr int kMaxRow = 1048576, kMaxColumn = 16384;
 } // namespace xl
 
@@ -57,6 +59,7 @@ struct CellStyle {
     int horizontal = 0;  // 0: General
     int vertical = 0;    // 0: Bottom
     bool wrap = false;
+    bool shrink = false;  // the text is set smaller until it fits the cell
     Edge edges[4];
     bool operator==(const CellStyle&) const = default;
 };
@@ -101,6 +104,8 @@ struct Sheet {
     int paper_size = 0;
     int print_zoom = xl::kFullSize;
     int fit_wide = 1, fit_tall = 1;
+    // Manual page breaks: the first row, or column, of each page they begin.
+    std::set<int> row_breaks, column_breaks;
     bool protected_sheet = false;
     std::string password;
 
@@ -212,6 +217,10 @@ IDispatch* new_worksheets(std::shared_ptr<Application> app, std::shared_ptr<Work
 IDispatch* new_worksheet(std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
 IDispatch* new_shapes(std::shared_ptr<Sheet> sheet);
 IDispatch* new_page_setup(std::shared_ptr<Sheet> sheet);
+// The sheet's HPageBreaks (rows true) or VPageBreaks.
+IDispatch* new_page_breaks(std::shared_ptr<Sheet> sheet, bool rows);
 IDispatch* new_range(std::shared_ptr<Sheet> sheet, Area area);
+// The cells a Range object of ours stands for; false for any other object or a range of another sheet.
+bool range_area_of(IDispatch* object, const Sheet& sheet, Area& area);
 
 } // namespace automation

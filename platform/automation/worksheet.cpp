@@ -1,8 +1,9 @@
-// The Worksheet object (ranges, name, deletion, selection, protection), its Shapes collection and
-// its PageSetup, with the sheet's geometry in points.
+// The Worksheet object (ranges, name, deletion, selection, protection), its Shapes collection, its
+// PageSetup and page breaks, with the sheet's geometry in points.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <strings.h>
 
 #include "platform/automation/server.h"
@@ -116,12 +117,13 @@ public:
         : book_(std::move(book)), sheet_(std::move(sheet)) {}
 
 private:
-    enum { kRange, kName, kDelete, kSelect, kProtect, kShapes, kPageSetup };
+    enum { kRange, kName, kDelete, kSelect, kProtect, kShapes, kPageSetup, kHPageBreaks, kVPageBreaks };
     static constexpr Member kMembers[] = {
-        {"Range", DISPATCH_PROPERTYGET}, {"Name", DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT},
-        {"Delete", DISPATCH_METHOD},     {"Select", DISPATCH_METHOD},
-        {"Protect", DISPATCH_METHOD},    {"Shapes", DISPATCH_PROPERTYGET},
-        {"PageSetup", DISPATCH_PROPERTYGET},
+        {"Range", DISPATCH_PROPERTYGET},       {"Name", DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT},
+        {"Delete", DISPATCH_METHOD},           {"Select", DISPATCH_METHOD},
+        {"Protect", DISPATCH_METHOD},          {"Shapes", DISPATCH_PROPERTYGET},
+        {"PageSetup", DISPATCH_PROPERTYGET},   {"HPageBreaks", DISPATCH_PROPERTYGET},
+        {"VPageBreaks", DISPATCH_PROPERTYGET},
     };
     std::span<const Member> members() const override { return kMembers; }
 
@@ -141,6 +143,10 @@ private:
         case kPageSetup:
             if (!c.args.empty()) return DISP_E_BADPARAMCOUNT;
             return return_object(c, new_page_setup(sheet_));
+        case kHPageBreaks:
+        case kVPageBreaks:
+            if (!c.args.empty()) return DISP_E_BADPARAMCOUNT;
+            return return_object(c, new_page_breaks(sheet_, c.member == kHPageBreaks));
         }
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -196,8 +202,8 @@ private:
     std::shared_ptr<Sheet> sheet_;
 };
 
-// A shape is only ever released by the program.
-class ShapeObject final : public DispatchObject {
+// What an Add gives back (a shape, a page break): the program only ever releases it.
+class AddedObject final : public DispatchObject {
     std::span<const Member> members() const override { return {}; }
     HRESULT call(const Call&) override { return DISP_E_MEMBERNOTFOUND; }
 };
@@ -228,10 +234,39 @@ private:
             return DISP_E_EXCEPTION;
         if (!load_picture_png(path, picture)) return DISP_E_EXCEPTION;
         sheet_->pictures.push_back(std::move(picture));
-        return return_object(c, new ShapeObject());
+        return return_object(c, new AddedObject());
     }
 
     std::shared_ptr<Sheet> sheet_;
+};
+
+// The sheet's horizontal (before a row) or vertical (before a column) page breaks.
+class PageBreaksObject final : public DispatchObject {
+public:
+    PageBreaksObject(std::shared_ptr<Sheet> sheet, bool rows) : sheet_(std::move(sheet)), rows_(rows) {}
+
+private:
+    static constexpr Member kMembers[] = {{"Add", DISPATCH_METHOD}};
+    std::span<const Member> members() const override { return kMembers; }
+
+    // Add(Before): a break before the first row (or column) of a range of this sheet; none can
+    // stand before the first, and one already there stays one.
+    HRESULT call(const Call& c) override {
+        if (c.args.size() != 1) return DISP_E_BADPARAMCOUNT;
+        const VARIANT* before = c.args[0];
+        if (!before || before->vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+        Area area;
+        if (!range_area_of(before->pdispVal, *sheet_, area)) return DISP_E_TYPEMISMATCH;
+        std::set<int>& breaks = rows_ ? sheet_->row_breaks : sheet_->column_breaks;
+        const int at = rows_ ? area.first_row : area.first_column;
+        if (at <= 1) return DISP_E_EXCEPTION;
+        if (!breaks.count(at) && breaks.size() >= xl::kMaxPageBreaks) return DISP_E_EXCEPTION;
+        breaks.insert(at);
+        return return_object(c, new AddedObject());
+    }
+
+    std::shared_ptr<Sheet> sheet_;
+    bool rows_;
 };
 
 // How the sheet prints: its paper, and its scale or the pages it is fitted to.
@@ -243,7 +278,7 @@ private:
     enum { kPaperSize, kZoom, kFitToPagesWide, kFitToPagesTall };
     static constexpr Member kMembers[] = {
         {"PaperSize", DISPATCH_PROPERTYPUT},
-        {"Zoom", DISPATCH_PROPERTYPUT},
+        {"Zoom", DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT},
         {"FitToPagesWide", DISPATCH_PROPERTYPUT},
         {"FitToPagesTall", DISPATCH_PROPERTYPUT},
     };
@@ -269,6 +304,18 @@ private:
 
     // False fits the page to FitToPagesWide and FitToPagesTall; a number is a scale in percent.
     HRESULT zoom(const Call& c) {
+        if (c.kind == DISPATCH_PROPERTYGET) {
+            if (!c.args.empty()) return DISP_E_BADPARAMCOUNT;
+            if (!c.result) return S_OK;
+            if (sheet_->print_zoom == 0) {
+                c.result->vt = VT_BOOL;
+                c.result->boolVal = VARIANT_FALSE;
+            } else {
+                c.result->vt = VT_I4;
+                c.result->lVal = sheet_->print_zoom;
+            }
+            return S_OK;
+        }
         if (c.value && c.value->vt == VT_BOOL) {
             if (c.value->boolVal != VARIANT_FALSE) return DISP_E_EXCEPTION;
             sheet_->print_zoom = 0;
@@ -281,6 +328,10 @@ private:
 };
 
 } // namespace
+
+IDispatch* new_page_breaks(std::shared_ptr<Sheet> sheet, bool rows) {
+    return new PageBreaksObject(std::move(sheet), rows);
+}
 
 IDispatch* new_page_setup(std::shared_ptr<Sheet> sheet) {
     return new PageSetupObject(std::move(sheet));

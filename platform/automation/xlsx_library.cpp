@@ -26,13 +26,15 @@ bool bind_all(HMODULE module, XlsxFunctions& f) {
            XLSX_BIND(workbook_set_custom_property_boolean) && XLSX_BIND(workbook_set_properties) &&
            XLSX_BIND(workbook_close) && XLSX_BIND(format_set_num_format) && XLSX_BIND(format_set_bold) && XLSX_BIND(format_set_font_size) &&
            XLSX_BIND(format_set_font_color) && XLSX_BIND(format_set_pattern) && XLSX_BIND(format_set_bg_color) &&
-           XLSX_BIND(format_set_align) && XLSX_BIND(format_set_text_wrap) && XLSX_BIND(format_set_left) &&
-           XLSX_BIND(format_set_top) && XLSX_BIND(format_set_bottom) && XLSX_BIND(format_set_right) &&
+           XLSX_BIND(format_set_align) && XLSX_BIND(format_set_text_wrap) && XLSX_BIND(format_set_shrink) &&
+           XLSX_BIND(format_set_left) && XLSX_BIND(format_set_top) && XLSX_BIND(format_set_bottom) &&
+           XLSX_BIND(format_set_right) &&
            XLSX_BIND(worksheet_write_number) && XLSX_BIND(worksheet_write_string) &&
            XLSX_BIND(worksheet_write_blank) && XLSX_BIND(worksheet_set_column_opt) && XLSX_BIND(worksheet_set_row) &&
            XLSX_BIND(worksheet_merge_range) && XLSX_BIND(worksheet_insert_image_buffer_opt) &&
            XLSX_BIND(worksheet_set_page_view) && XLSX_BIND(worksheet_set_paper) &&
-           XLSX_BIND(worksheet_set_print_scale) && XLSX_BIND(worksheet_fit_to_pages) && XLSX_BIND(worksheet_protect) && XLSX_BIND(worksheet_activate);
+           XLSX_BIND(worksheet_set_print_scale) && XLSX_BIND(worksheet_fit_to_pages) &&
+           XLSX_BIND(worksheet_set_h_pagebreaks) && XLSX_BIND(worksheet_set_v_pagebreaks) && XLSX_BIND(worksheet_protect) && XLSX_BIND(worksheet_activate);
 }
 
 #undef XLSX_BIND

@@ -24,6 +24,7 @@ struct XlsxFunctions {
     decltype(&::format_set_bg_color) format_set_bg_color;
     decltype(&::format_set_align) format_set_align;
     decltype(&::format_set_text_wrap) format_set_text_wrap;
+    decltype(&::format_set_shrink) format_set_shrink;
     decltype(&::format_set_left) format_set_left;
     decltype(&::format_set_top) format_set_top;
     decltype(&::format_set_bottom) format_set_bottom;
@@ -39,6 +40,8 @@ struct XlsxFunctions {
     decltype(&::worksheet_set_paper) worksheet_set_paper;
     decltype(&::worksheet_set_print_scale) worksheet_set_print_scale;
     decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages;
+    decltype(&::worksheet_set_h_pagebreaks) worksheet_set_h_pagebreaks;
+    decltype(&::worksheet_set_v_pagebreaks) worksheet_set_v_pagebreaks;
     decltype(&::worksheet_protect) worksheet_protect;
     decltype(&::worksheet_activate) worksheet_activate;
 };

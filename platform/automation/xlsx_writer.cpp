@@ -70,7 +70,7 @@ std::string style_key(const CellStyle& s) {
     key += std::to_string(s.bold) + ',' + std::to_string(s.font_size) + ',' +
            (s.font_colour ? std::to_string(*s.font_colour) : "-") + ',' +
            (s.fill_colour ? std::to_string(*s.fill_colour) : "-") + ',' + std::to_string(s.horizontal) + ',' +
-           std::to_string(s.vertical) + ',' + std::to_string(s.wrap);
+           std::to_string(s.vertical) + ',' + std::to_string(s.wrap) + ',' + std::to_string(s.shrink);
     for (const Edge& e : s.edges) key += ',' + std::to_string(e.style) + '/' + std::to_string(e.weight);
     return key;
 }
@@ -97,6 +97,7 @@ public:
         if (const std::uint8_t h = horizontal_kind(s.horizontal)) lib_.format_set_align(f, h);
         if (const std::uint8_t v = vertical_kind(s.vertical)) lib_.format_set_align(f, v);
         if (s.wrap) lib_.format_set_text_wrap(f);
+        if (s.shrink) lib_.format_set_shrink(f);
         lib_.format_set_left(f, border_kind(s.edges[kLeftEdge]));
         lib_.format_set_top(f, border_kind(s.edges[kTopEdge]));
         lib_.format_set_bottom(f, border_kind(s.edges[kBottomEdge]));
@@ -141,6 +142,23 @@ void anchor(const Sheet& sheet, double left, double top, int& column, int& x, in
         ++row;
     }
     y = py;
+}
+
+// The manual breaks, each before the first row or column of its page (the library counts from 0
+// and ends its lists with a 0, which is never a break).
+void write_page_breaks(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet) {
+    if (!sheet.row_breaks.empty()) {
+        std::vector<lxw_row_t> rows;
+        for (const int row : sheet.row_breaks) rows.push_back(static_cast<lxw_row_t>(row - 1));
+        rows.push_back(0);
+        lib.worksheet_set_h_pagebreaks(ws, rows.data());
+    }
+    if (!sheet.column_breaks.empty()) {
+        std::vector<lxw_col_t> columns;
+        for (const int column : sheet.column_breaks) columns.push_back(static_cast<lxw_col_t>(column - 1));
+        columns.push_back(0);
+        lib.worksheet_set_v_pagebreaks(ws, columns.data());
+    }
 }
 
 void write_sheet(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
@@ -194,6 +212,7 @@ void write_sheet(const XlsxFunctions& lib, lxw_worksheet* ws, const Sheet& sheet
         lib.worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(sheet.fit_wide), static_cast<std::uint16_t>(sheet.fit_tall));
     else if (sheet.print_zoom != xl::kFullSize)
         lib.worksheet_set_print_scale(ws, static_cast<std::uint16_t>(sheet.print_zoom));
+    write_page_breaks(lib, ws, sheet);
     if (sheet.protected_sheet) lib.worksheet_protect(ws, sheet.password.empty() ? nullptr : sheet.password.c_str(), nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "app/neighbour_services.h"
 #include "app/timer_services.h"
 #include "comms/comms.h"
+#include "graphs/flicker_graph_state.h"
 #include "graphs/flicker_graphs.h"
 #include "graphs/harm_graph_state.h"
 #include "panes/inrush_data.h"
@@ -26,6 +27,7 @@
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/flicker_run.h"
+#include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
 #include "testrun/processing_filters.h"
 #include "tests/e2e/export_watch.h"
@@ -177,6 +179,27 @@ protected:
         deliver_posted();
     }
 
+    // One switching of the inrush window over a short cycle, its filter wait ending in `filters`;
+    // the window then closed with the switching kept.
+    void one_inrush_switching(int filters) {
+        static int inrush_filters = 0;
+        inrush_filters = filters;
+        g_inrush_cycle.length_ms = 8000;
+        g_inrush_filter_step = [](CountdownTimer*) { return inrush_filters; };
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_INRUSH, 0);
+        ASSERT_TRUE(IsWindowVisible(ui_inrush_window()));
+        SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_START, 0);
+        wait_until([] { return g_inrush_ended_test == 1 && !g_inrush_run.thread; });
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return (request.type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDNO : IDYES;
+        });
+        SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        ASSERT_FALSE(IsWindowVisible(ui_inrush_window()));
+        ASSERT_EQ(g_inrush_summary.test_count, 1);
+    }
+
     // Whether the IFS graph of the shown phase paints the "Incomplete Test" box at its top left.
     static bool incomplete_box_painted() {
         HDC dc = CreateCompatibleDC(nullptr);
@@ -226,18 +249,12 @@ protected:
         s.window_rows = list_text(ID_FLICKER_RESULTS, 5);
         s.incomplete_box = incomplete_box_painted();
         export_as(EXPORT_PDF, name + ".pdf");
-        const auto pages = pdf_reading::pages((out_ / (name + "_ph1.pdf")).string());
+        const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
+        const auto pages = pdf_reading::pages(pdf);
         EXPECT_GE(pages.size(), 2u) << name;
         if (pages.size() >= 2) {
-            // The verdict stands last on the page, below an inrush result's "Phase1:" line, on as
-            // many lines as its box needs.
-            const std::size_t verdict = pages[0].rfind("Phase1:");
-            std::string words;
-            if (verdict != std::string::npos) {
-                std::istringstream in(pages[0].substr(verdict));
-                for (std::string word; in >> word;) words += (words.empty() ? "" : " ") + word;
-            }
-            s.pdf.push_back(words);
+            // The verdict as its reader reads it, on one line or fitted on two.
+            s.pdf.push_back(pdf_reading::results_band_text(pdf_reading::page_words(pdf).at(0)));
             for (const char* label : {"D max", "T max", "DC max"}) s.pdf.push_back(pdf_reading::line_with(pages[0], label));
             for (int n = 1; n <= g_flicker_settings.PLT; ++n) s.pdf.push_back(pdf_reading::numbered_row(pages[1], n));
         }
@@ -274,7 +291,7 @@ protected:
 
     // The Real Time view of every phase as it paints: its pixels hold every value and colour.
     static std::vector<std::vector<unsigned char>> realtime_pictures() {
-        constexpr int kWidth = 640, kHeight = 300;
+        constexpr int kWidth = kPictureWidth, kHeight = 300;
         std::vector<std::vector<unsigned char>> pictures;
         const int shown = g_shown_phase;
         for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
@@ -294,6 +311,21 @@ protected:
         }
         g_shown_phase = shown;
         return pictures;
+    }
+
+    // A Real Time value tile of a picture as its reader sees it: unjudged (black, no band colour)
+    // or not, and the hint it gives.
+    struct RealtimeTile {
+        bool unjudged = false;
+        std::string hint;
+    };
+    static constexpr int kPstTile = 5, kPltTile = 6, kResultTile = 11, kPictureWidth = 640;
+    static RealtimeTile realtime_tile(const std::vector<unsigned char>& picture, int cell) {
+        const RECT& r = g_realtime_value_rects[cell];
+        const auto x = static_cast<std::size_t>(r.left + 2), y = static_cast<std::size_t>(r.top + 2);
+        const std::size_t at = (y * kPictureWidth + x) * 4;
+        const bool black = at + 2 < picture.size() && picture[at] == 0 && picture[at + 1] == 0 && picture[at + 2] == 0;
+        return {black, g_flicker_cells[static_cast<std::size_t>(12 + cell)].text};
     }
 
     // The run's clock as the window shows it: the test's and the period's elapsed seconds, and the
@@ -507,6 +539,12 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
         ASSERT_GT(readings, 0);
         ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT))) << "what was measured can be kept";
         const auto live_pictures = realtime_pictures();
+        // The period cut short has no Pst or Plt in the Real Time view either: N/A, unjudged.
+        for (const int tile : {kPstTile, kPltTile}) {
+            const RealtimeTile shown_tile = realtime_tile(live_pictures[0], tile);
+            EXPECT_TRUE(shown_tile.unjudged) << "tile " << tile;
+            EXPECT_NE(shown_tile.hint.find("Not available"), std::string::npos) << shown_tile.hint;
+        }
         const RunClock live_clock = run_clock();
         EXPECT_EQ(live_clock.count, std::to_string(c.stopped_in) + " / 3");
         const Shown live = shown(std::string("live") + std::to_string(c.stopped_in));
@@ -622,43 +660,93 @@ TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
 }
 
 // The inrush test beside a flicker test skipped its filter wait: the flicker test started after it
-// is invalid in the window and in every report, though its own wait passed.
+// is invalid in the window and in every report, though its own wait passed; and so are the inrush
+// results kept when that test is cleared, and the test run after the clear.
 TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestInvalid) {
     static int flicker_waits = 0;
     flicker_waits = 0;
     start_bench(kEarlyEndLab, kAnalyser);
     flicker_settings(KIND_FLICKER_2013);
-    g_inrush_cycle.length_ms = 8000;
-    g_inrush_filter_step = [](CountdownTimer*) { return static_cast<int>(FILTERS_SKIPPED); };
     g_flicker_filter_step = [](HWND) {
         ++flicker_waits;
         return static_cast<int>(FILTERS_PASSED);
     };
     ASSERT_TRUE(wizard_begin_test(false));
     deliver_posted();
-    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_INRUSH, 0);
-    ASSERT_TRUE(IsWindowVisible(ui_inrush_window()));
-    SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_START, 0);
-    wait_until([] { return g_inrush_ended_test == 1 && !g_inrush_run.thread; });
-    // Closed with its one test kept.
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return (request.type & MB_YESNOCANCEL) == MB_YESNOCANCEL ? IDNO : IDYES;
-    });
-    SendMessageA(ui_inrush_window(), WM_CLOSE, 0, 0);
-    deliver_posted();
-    ASSERT_FALSE(IsWindowVisible(ui_inrush_window()));
-    ASSERT_EQ(g_inrush_summary.test_count, 1);
+    one_inrush_switching(FILTERS_SKIPPED);
 
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
     wait_until(finished);
     EXPECT_EQ(flicker_waits, 1) << "closing the inrush window restored the analyser's periods: its filters settle again";
-    const Reported r = reported(shown("inrush_skipped"), 2);
-    ASSERT_EQ(r.window.size(), 2u);
-    for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
-    EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
+    // Every period in the window and the verdict of every report marked.
+    const auto expect_marked = [](const Reported& r) {
+        ASSERT_EQ(r.window.size(), 2u);
+        for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
+        EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
+        EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+        EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    };
+    expect_marked(reported(shown("inrush_skipped"), 2));
+
+    // Cleared, its inrush results kept: they alone are reported, marked as they were measured.
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    deliver_posted();
+    ASSERT_EQ(g_flicker_run_state, FLICKER_IDLE);
+    ASSERT_EQ(g_inrush_summary.test_count, 1);
+    ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT)));
+    export_as(EXPORT_PDF, "inrush_kept.pdf");
+    const std::string kept_pdf = (out_ / "inrush_kept_ph1.pdf").string();
+    const std::string kept_verdict = pdf_reading::results_band_text(pdf_reading::page_words(kept_pdf).at(0));
+    EXPECT_EQ(kept_verdict.rfind("Phase1: INVALID - ", 0), 0u) << kept_verdict;
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(kept_pdf, 1, "flicker_inrush_kept_after_clear"));
+    export_as(EXPORT_EXCEL, "inrush_kept.xlsx");
+    const std::string kept_book = (out_ / "inrush_kept_ph1.xlsx").string();
+    books_.push_back(kept_book);
+    const std::string kept_cell = report_value(automation_test::read_back(kept_book), "Results");
+    EXPECT_EQ(trimmed(kept_cell.substr(std::min<std::size_t>(1, kept_cell.size()))), kept_verdict);
+
+    // Run again beside them, its own wait passed: still invalid everywhere.
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    EXPECT_EQ(flicker_waits, 2) << "the clear leaves the filters to settle again";
+    expect_marked(reported(shown("inrush_kept_rerun"), 2));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// One inrush switching beside a flicker test that passed: the switchings stopped short of their
+// count, so every report marks the verdict in doubt, and the window's verdict box and Real Time
+// result say so as they do, with the reason in their hints.
+TEST_F(FlickerEndedEarly, TheWindowMarksAVerdictInDoubtAsEveryReportDoes) {
+    start_bench(kEarlyEndLab, kAnalyser);
+    flicker_settings(KIND_FLICKER_2013);
+    g_flicker_filter_step = [](HWND) { return static_cast<int>(FILTERS_PASSED); };
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    one_inrush_switching(FILTERS_PASSED);
+
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_START, 0);
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    ASSERT_EQ(g_flicker_phase_verdict[0], FLICKER_PASS) << "the flicker test itself passed";
+    const Reported r = reported(shown("inrush_short"), 2);
+    EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - PASS");
     EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
-    EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+    EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
+
+    // The IFS graph's verdict box, and the Real Time result in its one word on the undecided purple.
+    EXPECT_EQ(flicker_verdict_box_text(0), r.pdf_verdict);
+    const auto pictures = realtime_pictures();
+    const RECT& result = g_realtime_value_rects[kResultTile];
+    const std::size_t at = (static_cast<std::size_t>(result.top + 2) * kPictureWidth + result.left + 2) * 4;
+    ASSERT_LT(at + 2, pictures[0].size());
+    EXPECT_EQ(RGB(pictures[0][at + 2], pictures[0][at + 1], pictures[0][at]), RGB(112, 48, 160))
+        << "the result is neither a pass nor a failure";
+    const std::string& hint = g_flicker_cells[static_cast<std::size_t>(12 + kResultTile)].text;
+    EXPECT_NE(hint.find("inrush switching test stopped short"), std::string::npos) << hint;
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_inrush_short_real_time")));
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_inrush_short_ifs")));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 

@@ -26,6 +26,7 @@
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
 #include "tests/e2e/export_watch.h"
+#include "tests/e2e/print_screen_answer.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/e2e/settled_filters.h"
@@ -389,45 +390,19 @@ protected:
         return lines;
     }
 
-    // Answers the "Print Screen Format" dialog from inside its own loop as the engineer does: a
-    // page size, then OK. Posted to a window of the user-interface thread until the dialog is up.
-    static constexpr UINT ANSWER_FORMAT = WM_APP + 41;
-    static inline WNDPROC answerer_previous = nullptr;
-    static inline int format_button = 0;
-    static inline bool format_answered = false;
-    static LRESULT CALLBACK answerer_proc(HWND answerer, UINT message, WPARAM wparam, LPARAM lparam) {
-        if (message != ANSWER_FORMAT) return CallWindowProcA(answerer_previous, answerer, message, wparam, lparam);
-        char title[64] = {};
-        HWND active = GetActiveWindow();
-        if (active) GetWindowTextA(active, title, sizeof title);
-        if (std::string(title) == "Print Screen Format") {
-            SendMessageA(GetDlgItem(active, format_button), BM_CLICK, 0, 0);
-            PostMessageA(active, WM_COMMAND, IDOK, 0);
-            format_answered = true;
-        } else if (!format_answered) {
-            Sleep(2);
-            PostMessageA(answerer, ANSWER_FORMAT, 0, 0);
-        }
-        return 0;
-    }
-
     // Presses the window's Print Screen button, answers its dialog with the page size of
     // `button`, and waits for the program to say where it kept the page: that box.
     platform::MessageBoxRequest press_print_screen(int button) {
-        format_button = button;
-        format_answered = false;
-        HWND answerer = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, g_hinstance, nullptr);
-        answerer_previous = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(answerer, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answerer_proc)));
-        PostMessageA(answerer, ANSWER_FORMAT, 0, 0);
+        const print_screen_answer::Answerer answerer(
+            [button](HWND dialog) { SendMessageA(GetDlgItem(dialog, button), BM_CLICK, 0, 0); });
         boxes.clear();
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_PRINT_SCREEN, 0);
         const auto said = [this] {
             return std::find_if(boxes.begin(), boxes.end(), [](const auto& b) { return b.caption == "Print Screen"; });
         };
-        wait_until([&] { return said() != boxes.end(); }, FLICKER_EXCEL_DEADLINE_MS);
-        DestroyWindow(answerer);
-        EXPECT_TRUE(format_answered);
+        // The next press is taken only once this one's thread has ended.
+        wait_until([&] { return said() != boxes.end() && !print_screen_running(); }, FLICKER_EXCEL_DEADLINE_MS);
+        EXPECT_TRUE(answerer.answered());
         return said() == boxes.end() ? platform::MessageBoxRequest{} : *said();
     }
 

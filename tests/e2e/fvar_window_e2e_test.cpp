@@ -103,7 +103,7 @@ protected:
 
         bool rendered = false;
         std::vector<std::string> titles;
-        ASSERT_TRUE(wait_until([&] {
+        ASSERT_TRUE(wait_until_seen([&] {
             const std::string title = text(19560);
             if (g_fvar_state == FVAR_RUNNING && (titles.empty() || titles.back() != title)) titles.push_back(title);
             if (!rendered && g_fvar_state == FVAR_RUNNING && g_fvar_fluct_count == 4 && !text(19559).empty()) {
@@ -200,7 +200,7 @@ TEST_F(FvarOnBench, TheAnalyserReadsTheRampsLastFrequencyThroughEachHold) {
     // The frequency of each window that ends during a hold, by the hold's place in the run. The
     // window is awaited on this thread, so the run cannot start the next ramp meanwhile.
     std::map<int, std::vector<double>> read;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(wait_until_seen([&] {
         const int kind = g_fvar_step_pos > 0 ? FVAR_STEP_TABLE[g_fvar_step_pos - 1] : FVAR_RAMP_UP;
         if (g_fvar_state == FVAR_RUNNING && (kind == FVAR_HOLD_UP || kind == FVAR_HOLD_DOWN)) {
             read[g_fvar_step_pos - 1].push_back(next_window_frequency());
@@ -235,7 +235,7 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     press(19502);
     press(19551);
     press(19556);
-    ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 2; }));  // holding after the first ramp
+    ASSERT_TRUE(wait_until_seen([] { return g_fvar_step_pos == 2; }));  // holding after the first ramp
     const std::int32_t hold = g_fvar_oneshot_id;
     ASSERT_NE(hold, 0);
     press(19556);  // Cancel
@@ -250,7 +250,7 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     // Begin again starts from the first ramp; Stop Source then ends it with the output off.
     press(19556);
     ASSERT_EQ(g_fvar_state, FVAR_RUNNING);
-    ASSERT_TRUE(wait_until([] { return g_fvar_fluct_count == 1 && g_fvar_step_pos == 1; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_fvar_fluct_count == 1 && g_fvar_step_pos == 1; }));
     press(19555);
     EXPECT_EQ(g_fvar_state, FVAR_WAITING_FOR_SOURCE);
     EXPECT_FALSE(g_source_output_on);
@@ -263,7 +263,7 @@ TEST_F(FvarOnBench, CancelAndStopSourceEndARunWithoutAStaleStep) {
     // Closing in the middle of a run leaves nothing running behind the hidden window.
     press(19551);
     press(19556);
-    ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 1; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_fvar_step_pos == 1; }));
     SendMessageA(ui_fvar_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(g_fvar_oneshot_id, 0);
     EXPECT_EQ(g_fvar_periodic_id, 0);
@@ -281,7 +281,7 @@ TEST_F(FvarOnBench, TheReportsAreDatedByTheRunTheyReportNotByStartSourceOrACance
     ASSERT_EQ(g_fvar_state, FVAR_READY);
     report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
     press(19556);
-    ASSERT_TRUE(wait_until([] { return g_fvar_step_pos == 2; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_fvar_step_pos == 2; }));
     press(19556);  // Cancel
     ASSERT_EQ(g_fvar_state, FVAR_READY);
     const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });

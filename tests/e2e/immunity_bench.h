@@ -120,6 +120,27 @@ protected:
         return true;
     }
 
+    // Pumps the program's posted messages one at a time until the condition holds, asked after
+    // each (false after two minutes). A state that one message begins and the next ends is seen
+    // however long the machine takes between them; wait_until, which drains the queue before
+    // it asks, can step over a state that lasts less than one drain.
+    template <typename Condition>
+    static bool wait_until_seen(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            MSG msg{};
+            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (msg.message == WM_QUIT) continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return true;
+    }
+
     // Exports through the Export dialog that the button opens: the output's radio button, the
     // location answered with path (its extension added by the dialog); the file's text.
     std::string export_through_dialog(int window_button, int output_radio, const std::string& path,

@@ -120,7 +120,7 @@ protected:
         EXPECT_EQ(text(19468), "Ready to begin testing");
         press(19458);
         bool rendered = false;
-        ASSERT_TRUE(wait_until([&] {
+        ASSERT_TRUE(wait_until_seen([&] {
             const std::string title = text(19468);
             if (titles.empty() || titles.back() != title) titles.push_back(title);
             if (!rendered && g_vfluct_state == VFLUCT_MINUS_RUNNING && !text(19464).empty()) {
@@ -243,7 +243,7 @@ TEST_F(VfluctOnBench, ALoneMinusTenPercentLevelStartsAtOnceAndCancels) {
     press(19403);
     press(19453);
     press(19458);
-    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_MINUS_RUNNING; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_vfluct_state == VFLUCT_MINUS_RUNNING; }));
     EXPECT_EQ(text(19459), "Skipping Un");
     EXPECT_EQ(text(19465), "Skipping Un +10% Un");
     EXPECT_EQ(text(19462), "Un -10% Un Test Begun");
@@ -264,7 +264,7 @@ TEST_F(VfluctOnBench, ALoneMinusTenPercentLevelStartsAtOnceAndCancels) {
 
     // Closing in the middle of a run leaves nothing pending behind the hidden window.
     press(19458);
-    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_MINUS_RUNNING; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_vfluct_state == VFLUCT_MINUS_RUNNING; }));
     SendMessageA(ui_vfluct_window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(g_vfluct_step_timer, 0);
     EXPECT_EQ(g_vfluct_state, VFLUCT_OFF);
@@ -282,7 +282,7 @@ TEST_F(VfluctOnBench, StopSourceEndsAPlayingRunAndTheOutput) {
     press(19403);
     press(19453);
     press(19458);
-    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_UN_RUNNING && g_vfluct_step_timer != 0; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_vfluct_state == VFLUCT_UN_RUNNING && g_vfluct_step_timer != 0; }));
     const std::int32_t pending = g_vfluct_step_timer;
     press(19457);
     EXPECT_EQ(g_vfluct_state, VFLUCT_OFF);
@@ -420,7 +420,7 @@ TEST_F(VfluctOnBench, TheReportsAreDatedByTheRunTheyReportNotByStartSourceOrACan
     ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
     report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });
     press(19458);
-    ASSERT_TRUE(wait_until([] { return g_vfluct_state == VFLUCT_PLUS_RUNNING; })) << "state " << g_vfluct_state;
+    ASSERT_TRUE(wait_until_seen([] { return g_vfluct_state == VFLUCT_PLUS_RUNNING; })) << "state " << g_vfluct_state;
     press(19458);  // Cancel
     ASSERT_EQ(g_vfluct_state, VFLUCT_READY);
     const std::time_t begun = report_dates::next_second(std::time(nullptr), [] { deliver_posted(); });

@@ -14,6 +14,7 @@
 #include "files/flicker_file.h"
 #include "platform/platform.h"
 #include "testrun/flicker_records.h"
+#include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "panes/inrush_data.h"
@@ -35,6 +36,7 @@ protected:
         g_inrush_summary = InrushSummary{};
         g_flicker_invalid = false;
         g_flicker_cancelled = false;
+        for (int& v : g_flicker_phase_verdict) v = FLICKER_NO_RESULTS;
     }
     void TearDown() override {
         g_test_kind = saved_kind_;
@@ -44,6 +46,7 @@ protected:
         g_inrush_summary = InrushSummary{};
         g_flicker_invalid = false;
         g_flicker_cancelled = false;
+        for (int& v : g_flicker_phase_verdict) v = FLICKER_NO_RESULTS;
         fs::remove(path_);
     }
     static void one_period() {
@@ -58,6 +61,7 @@ protected:
         d.pst_list[0].samples = {r, r};
         d.pst_list[1].samples = {r};  // the running period is not written
         g_flicker_series[0] = {{0.5}, {0.3}};
+        g_flicker_phase_verdict[0] = FLICKER_PASS;  // as the end of the run judged it
     }
     static void inrush_tests() {
         g_inrush_summary.test_count = 24;
@@ -94,7 +98,8 @@ TEST_F(FlickerTextExportTest, DataResultsAndInrushBlocksStandInTheirOrder) {
     EXPECT_EQ(l[7], "\"LIMIT\"");
     EXPECT_EQ(l[9], "");
     EXPECT_EQ(l[10].rfind("\"TEST NO\"", 0), 0u);
-    EXPECT_EQ(l[11], "1          \t1          \t1.00000e+00\t\"Skipped\"  \t0.00000e+00");
+    // Nothing averaged yet: no average, as the PDF's and the workbook's tables show.
+    EXPECT_EQ(l[11], "1          \t1          \t1.00000e+00\t\"Skipped\"  \tN/A");
     EXPECT_EQ(l[12], "2          \t1          \t2.00000e+00\t\"Used\"    \t2.00000e+00");
     EXPECT_EQ(l[13], "3          \t1          \t3.00000e+00\t\"Used\"    \t2.50000e+00");
     EXPECT_EQ(l[34], "24          \t1          \t2.40000e+01\t\"Skipped\"  \t1.25000e+01");
@@ -139,6 +144,7 @@ TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceho
 
     g_flicker_cancelled = false;
     g_flicker_series[0] = {{-1.0}, {0.3}};
+    g_flicker_phase_verdict[0] = FLICKER_NO_RESULTS;
     export_flicker_text(path_.c_str());
     l = lines();
     ASSERT_EQ(l.size(), 6u) << "a finished test writes its completed periods only";

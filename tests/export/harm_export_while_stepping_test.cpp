@@ -1,21 +1,28 @@
-// A harmonics PDF written on its worker while the engineer steps between the series' tests and
-// the window paints each one: the report is the one an export of the unmoved window gives, and
-// the window shows the test it names. Run under ThreadSanitizer too.
+// A harmonics PDF or a Print Screen written on its worker while the engineer steps between the
+// series' tests and the window paints each one: the report is the one an export of the unmoved
+// window gives, and the window shows the test it names. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "comms/comms.h"
 #include "export/export_job.h"
 #include "export/export_progress_dialog.h"
+#include "graphs/print_screen.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_verdicts.h"
 #include "tests/e2e/export_watch.h"
+#include "tests/e2e/print_screen_answer.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/support/wait.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/test_settings.h"
 
@@ -129,6 +136,45 @@ protected:
         return text;
     }
 
+    // One step through the series, on to the last test and back to the first, as the arrows go.
+    void step() {
+        const bool forward = steps_ / (kTests - 1) % 2 == 0;
+        SendMessageA(window(), WM_COMMAND, forward ? ID_TEST_NEXT : ID_TEST_PREVIOUS, 0);
+        ++steps_;
+    }
+
+    // The window shows the test its count label names, in every view.
+    static void expect_the_window_shows_the_test_it_names() {
+        const int shown = g_harm_current_test_index;
+        char label[32];
+        std::snprintf(label, sizeof label, "[%d] %d/%d", shown, kTests, kTests);
+        EXPECT_EQ(text_of(ID_TEST_COUNT), label);
+        ASSERT_EQ(g_current_test, &g_harm_loaded_test);
+        EXPECT_EQ(g_current_test->records.front().test_number, shown);
+        EXPECT_EQ(verdict(), shown == 1 ? "Phase 1: FAIL - AVG" : "Phase 1: PASS");
+    }
+
+    // Presses the window's Print Screen button; `in_dialog` acts while its dialog is up and
+    // `while_written` on every round while the page is written. The picture the press wrote.
+    std::string print_screen(const std::function<void()>& in_dialog, const std::function<void()>& while_written) {
+        const print_screen_answer::Answerer answerer([&](HWND) {
+            if (in_dialog) in_dialog();
+        });
+        boxes.clear();
+        SendMessageA(window(), WM_COMMAND, ID_PRINT_SCREEN, 0);
+        const bool ended = test_wait::until([&] {
+            deliver_posted();
+            if (answerer.answered() && while_written && print_screen_running()) while_written();
+            return !print_screen_running();
+        });
+        EXPECT_TRUE(ended && answerer.answered());
+        // The page is kept where the program said; the picture is the file it was made from.
+        EXPECT_EQ(boxes.size(), 1u);
+        for (const auto& box : boxes) fs::remove(box.text.substr(box.text.find('\n') + 1));
+        std::ifstream picture(print_screen_path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(picture), std::istreambuf_iterator<char>()};
+    }
+
     // The PDF of phase 1 exported through the window's PDF choice as `name`, each page's text;
     // `during` acts on every tick while the export runs.
     std::vector<std::string> export_pdf(const std::string& name, const std::function<void()>& during) {
@@ -145,6 +191,7 @@ protected:
     }
 
     fs::path out_;
+    int steps_ = 0;
 };
 
 TEST_F(HarmExportWhileStepping, TheReportIsWholeAndTheWindowShowsTheTestItNames) {
@@ -153,29 +200,47 @@ TEST_F(HarmExportWhileStepping, TheReportIsWholeAndTheWindowShowsTheTestItNames)
 
     // The engineer steps on to test 2 as soon as the dialog is up, then back and forth while the
     // worker writes the report: the window loads, shows and paints each test in turn.
-    int steps = 0, steps_while_written = 0;
+    int steps_while_written = 0;
     const std::vector<std::string> stepped = export_pdf("stepped", [&] {
         const bool writing = g_export_job.thread != nullptr;
         if (!writing && g_harm_current_test_index != 1) return;
-        const bool forward = steps / (kTests - 1) % 2 == 0;
-        SendMessageA(window(), WM_COMMAND, forward ? ID_TEST_NEXT : ID_TEST_PREVIOUS, 0);
-        ++steps;
+        step();
         if (writing) ++steps_while_written;
     });
-    EXPECT_GT(steps, 0) << "the window stepped before the worker began";
+    EXPECT_GT(steps_, 0) << "the window stepped before the worker began";
     ASSERT_EQ(stepped.size(), unmoved.size());
     for (std::size_t page = 0; page < unmoved.size(); ++page)
         EXPECT_EQ(stepped[page], unmoved[page]) << "page " << page + 1;
-
-    // The window shows the test its count label names, in every view.
-    const int shown = g_harm_current_test_index;
-    char label[32];
-    std::snprintf(label, sizeof label, "[%d] %d/%d", shown, kTests, kTests);
-    EXPECT_EQ(text_of(ID_TEST_COUNT), label);
-    ASSERT_EQ(g_current_test, &g_harm_loaded_test);
-    EXPECT_EQ(g_current_test->records.front().test_number, shown);
-    EXPECT_EQ(verdict(), shown == 1 ? "Phase 1: FAIL - AVG" : "Phase 1: PASS");
+    expect_the_window_shows_the_test_it_names();
     std::printf("%d steps while the report was written\n", steps_while_written);
+}
+
+// Print Screen pressed on test 1's results panel: the engineer steps on to test 3 while the
+// page-size dialog is up, and on through the series while the page is written. The picture is
+// test 1's, the one the unmoved window gives, and the window shows the test it names.
+TEST_F(HarmExportWhileStepping, APrintScreenPicturesTheTestShownWhenItWasPressed) {
+    const std::string unmoved = print_screen({}, {});
+    ASSERT_FALSE(unmoved.empty());
+    ASSERT_EQ(g_harm_current_test_index, 1);
+
+    int steps_while_written = 0;
+    const std::string stepped = print_screen(
+        [&] {
+            step();
+            step();
+        },
+        [&] {
+            step();
+            ++steps_while_written;
+        });
+    EXPECT_GE(steps_, 2) << "the window stepped while the dialog was up";
+    EXPECT_TRUE(stepped == unmoved) << "the picture is of the test shown when Print Screen was pressed";
+    expect_the_window_shows_the_test_it_names();
+
+    const std::string png = pdf_reading::png_path("print_screen_while_stepping");
+    std::filesystem::remove(png);
+    EXPECT_TRUE(QImage(QString::fromStdString(print_screen_path())).save(QString::fromStdString(png)));
+    std::printf("%d steps while the page was written\n", steps_while_written);
 }
 
 } // namespace

@@ -155,7 +155,7 @@ TEST_F(PdfFittedText, TheImmunityReportsVerdictsStayInTheirBox) {
     ImmunityPdf pdf(kVerdictDate);
     ASSERT_TRUE(pdf.run(path.c_str(), [&] {
         for (const std::string& v : verdicts) {
-            pdf.page_begin(static_cast<int>(verdicts.size()), "Voltage Dips", ImmunityPdfTitle::block, false);
+            pdf.page_begin("Voltage Dips", ImmunityPdfTitle::block, false);
             pdf.page_end(v, 3);
         }
     })) << export_outcome_failure();

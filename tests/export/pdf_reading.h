@@ -1,6 +1,8 @@
 // Reading a report's PDF as a reader does: poppler's pdfinfo, pdftotext and pdftoppm.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +75,24 @@ inline std::vector<PageWords> page_words(const std::string& path) {
         }
     }
     return pages;
+}
+
+// The verdict in a report's results band, the `band` points above the page's border at its foot:
+// its words in reading order, line after line, the "Results" label left out. A verdict fitted on two
+// lines reads as one text.
+inline std::string results_band_text(const PageWords& page, double band = 60.0) {
+    constexpr double kBorder = 30.0, kLine = 3.0;
+    std::vector<WordBox> words;
+    for (const WordBox& w : page.words)
+        if (w.y0 >= page.height - kBorder - band && w.y1 <= page.height - kBorder + kLine && w.text != "Results")
+            words.push_back(w);
+    // The words of a line share their top.
+    std::sort(words.begin(), words.end(), [](const WordBox& a, const WordBox& b) {
+        return std::lround(a.y0) != std::lround(b.y0) ? a.y0 < b.y0 : a.x0 < b.x0;
+    });
+    std::string text;
+    for (const WordBox& w : words) text += (text.empty() ? "" : " ") + w.text;
+    return text;
 }
 
 // Each page's text in reading layout, page 1 first. Poppler's warnings about a document are no

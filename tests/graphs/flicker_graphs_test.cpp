@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "graph_fixtures.h"
 #include "graphs/flicker_graph_state.h"
@@ -64,6 +66,8 @@ void fill_flicker(FlickerOutcome outcome, int seconds = 90) {
     latest.dmax = outcome == FlickerOutcome::Fail ? 4.6 : 3.2;
     latest.dc = 1.1;
     latest.tmax = 0.1;
+    // The results the end of the run fetched: a Pst and a Plt each period.
+    g_flicker_series[0] = {std::vector<double>(k_periods, latest.pst), std::vector<double>(k_periods, latest.plt)};
     g_flicker_phase_verdict[0] = outcome == FlickerOutcome::Fail ? -1 : 1;
     g_flicker_test_running = false;
     g_flicker_invalid = outcome == FlickerOutcome::Invalid;
@@ -95,6 +99,7 @@ protected:
         g_test_flicker_group_controls[6] = WindowRecord{};
         DestroyWindow(scroll_);
         g_flicker_cancelled = g_flicker_invalid = false;
+        g_flicker_series[0] = {};
     }
     HWND scroll_ = nullptr;
 };
@@ -147,6 +152,42 @@ TEST_F(FlickerGraphs, RealTimeBandsFollowTheLimits) {
     flicker_paint_realtime(p.dc(), &r);
     EXPECT_EQ(fill_of(5), RGB(0, 0, 0));
     EXPECT_EQ(g_flicker_cells[12 + 5].text, "");
+}
+
+// A period the results give no Pst or Plt for shows none once the run is over, whatever its last
+// reading said; while the run goes on that reading is judged.
+TEST_F(FlickerGraphs, RealTimeShowsNoPstWhereTheResultsHaveNone) {
+    struct Case {
+        const char* name;
+        bool running, stopped;
+        double last_pst;
+        bool pst_shown, plt_shown;
+    } const cases[] = {
+        {"a period cut short", false, true, -1.0, false, false},
+        {"a period the analyser gave no Pst for", false, false, -1.0, false, true},
+        {"the period running", true, true, -1.0, true, true},
+        {"a whole period", false, false, 0.95, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_flicker(FlickerOutcome::Pass);
+        g_flicker_test_running = c.running;
+        g_flicker_cancelled = c.stopped;
+        g_flicker_series[0].first.back() = c.last_pst;
+        if (c.stopped) g_flicker_series[0].second.back() = -1.0;  // its Plt window never closed
+        Picture p(1000, 560);
+        RECT r = p.rect();
+        flicker_paint_realtime(p.dc(), &r);
+        auto fill_of = [&](int cell) {
+            return p.at(g_realtime_value_rects[cell].left + 3, g_realtime_value_rects[cell].top + 3);
+        };
+        EXPECT_EQ(fill_of(5), c.pst_shown ? k_warning : RGB(0, 0, 0));
+        EXPECT_EQ(fill_of(6), c.plt_shown ? k_pass : RGB(0, 0, 0));
+        EXPECT_EQ(g_flicker_cells[12 + 5].text.find("Not available") == std::string::npos, c.pst_shown)
+            << g_flicker_cells[12 + 5].text;
+        if (c.name == std::string("a period cut short")) p.save("flicker_realtime_period_cut_short");
+    }
+    g_flicker_test_running = false;
 }
 
 TEST_F(FlickerGraphs, PstSumPageAtTheReportSizes) {

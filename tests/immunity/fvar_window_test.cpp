@@ -195,6 +195,22 @@ TEST_F(FvarWindow, TheSourceStatusLineIsShownClearOfTheRunTitle) {
     ASSERT_TRUE(platform::render_window_png(ui_fvar_window(), "fvar_test_page_source_status.png"));
 }
 
+// Each page is headed by what it holds, as the voltage fluctuation window's pages are: the set-up
+// page by "Test Setup", the page that runs the test by "Test Sequence".
+TEST_F(FvarWindow, EachPageIsHeadedByWhatItHolds) {
+    open(KIND_FREQ_VAR);
+    EXPECT_EQ(text(19501), "Test Setup");
+    press(19502);
+    ASSERT_EQ(g_fvar_page, 1);
+    EXPECT_EQ(text(19501), "Test Sequence");
+    EXPECT_EQ(text(19550), "Testing Class 2");
+    ASSERT_TRUE(platform::render_window_png(ui_fvar_window(), "fvar_test_page_heading.png"));
+    platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDYES; });
+    press(19503);
+    ASSERT_EQ(g_fvar_page, 0);
+    EXPECT_EQ(text(19501), "Test Setup");
+}
+
 TEST_F(FvarWindow, ClassPresetsFillTheRecordAtOnceAndOnlyClassXTypes) {
     open(KIND_FREQ_VAR_3PH);
     choose(19525, 1);
@@ -285,6 +301,7 @@ TEST_F(FvarWindow, AStoredVerdictOpensTheTestPageReadyForExportWithoutASource) {
     EXPECT_EQ(g_fvar_state, FVAR_COMPLETE_SOURCE_OFF);
     EXPECT_EQ(text(19562), "Pass");
     EXPECT_EQ(text(19564), "no reset seen");
+    EXPECT_EQ(text(19501), "Test Sequence");
     EXPECT_EQ(text(19550), "Testing Class 2");
     EXPECT_EQ(text(19502), "Export");
     EXPECT_EQ(enabled_of({19502, 19562, 19564, 19551, 19556}), "11100");

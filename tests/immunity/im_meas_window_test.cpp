@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/startup.h"
+#include "comms/source_output.h"
+#include "comms/source_settings.h"
 #include "immunity/im_meas_window.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/eut_details.h"
@@ -56,6 +58,59 @@ TEST_F(ImMeasWindow, OpensWithTheRatedVoltageOrOneVoltAndStartGreyedWithoutAnAna
     SendMessageA(ui_imped_window(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(ui_imped_window()));
     EXPECT_STREQ(g_eut_details.rated_voltage, "230");
+}
+
+// The devices the wizard connected before the window opened are shown connected, as the window's
+// own Connect buttons show them: their identification, the buttons that disconnect them, the
+// source's output and settings. A device shown "No Connection" beside a Start that measures
+// with it would tell the engineer the opposite of what is so.
+TEST_F(ImMeasWindow, OpensShowingTheDevicesAlreadyConnectedAsConnected) {
+    struct Case {
+        bool analyser, source, output_on;
+        const char* analyser_shown;
+        const char* analyser_button;
+        const char* source_shown;
+        const char* source_button;
+        const char* status;
+        const char* settings;
+        const char* start_enabled;
+    };
+    const Case cases[] = {
+        {false, false, false, "No Connection", "Connect LMQ", "No Connection", "Connect Source", "N/A", "N/A", "0"},
+        {true, true, false, "ORVANTA,LMQ5531,A1234,v3.10", "Disconnect LMQ", "ORVANTA,TQA02,S9876,1.20",
+         "Disconnect Source", "Off", "115.00V at 60.00Hz", "1"},
+        {false, true, true, "No Connection", "Connect LMQ", "ORVANTA,TQA02,S9876,1.20", "Disconnect Source", "On",
+         "115.00V at 60.00Hz", "0"},
+    };
+    g_source_settings = SourceSettings{};
+    g_source_settings.voltage_v = 115.0;
+    g_source_settings.frequency_hz = 60.0;
+    for (const Case& c : cases) {
+        g_analyser_link = ConnectionRecord{};
+        std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ5531,A1234,v3.10");
+        g_analyser_link.connected = c.analyser;
+        g_source_link = ConnectionRecord{};
+        std::strcpy(g_source_link.id_reply, "ORVANTA,TQA02,S9876,1.20");
+        g_source_link.connected = c.source;
+        g_source_output_on = c.output_on;
+        im_meas_page_reset();
+        ShowWindow(ui_imped_window(), SW_SHOW);
+        SCOPED_TRACE(std::string(c.analyser_shown) + " / " + c.source_shown + " / " + c.status);
+        EXPECT_EQ(text(19204), c.analyser_shown);
+        EXPECT_EQ(text(19203), c.analyser_button);
+        EXPECT_EQ(text(19206), c.source_shown);
+        EXPECT_EQ(text(19205), c.source_button);
+        EXPECT_EQ(text(19214), c.status);
+        EXPECT_EQ(text(19216), c.settings);
+        EXPECT_EQ(enabled_of({19208}), c.start_enabled);
+        if (c.analyser) {
+            EXPECT_TRUE(platform::render_window_png(ui_imped_window(), "im_meas_opened_connected.png"));
+        }
+        ShowWindow(ui_imped_window(), SW_HIDE);
+    }
+    g_analyser_link = ConnectionRecord{};
+    g_source_link = ConnectionRecord{};
+    g_source_output_on = false;
 }
 
 // One reading a second, the analyser's 19-bit clock starting near its top so that it falls

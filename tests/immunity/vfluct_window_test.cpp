@@ -250,6 +250,7 @@ TEST_F(VfluctWindow, AStoredVerdictOpensTheTestPageReadyForExport) {
     ASSERT_TRUE(IsWindowVisible(ui_vfluct_window()));
     EXPECT_EQ(g_vfluct_page, 1);
     EXPECT_EQ(g_vfluct_state, VFLUCT_COMPLETE_SOURCE_OFF);
+    EXPECT_EQ(text(19402), "Test Sequence");
     EXPECT_EQ(text(19470), "Fail");
     EXPECT_EQ(text(19472), "EUT reset at Un - 10%");
     EXPECT_EQ(text(19468), "All Sequences Complete");

@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -355,6 +356,59 @@ TEST_F(AutomationServerTest, PageSetupPrintsAsAskedAndTheWorkbookNamesItsFile) {
     const auto lines = read_back(saved);
     EXPECT_EQ(line_of(lines, "page Sheet1 "), "page Sheet1 paper=9 fit=1x2 scale=-");
     EXPECT_EQ(line_of(lines, "page Scaled "), "page Scaled paper=- fit=- scale=75");
+}
+
+// Page breaks start printed pages before the first row or column of a range of their sheet, one
+// at a place however often it is asked for; none stands before the first, and a sheet's scale
+// reads back as it was set.
+TEST_F(AutomationServerTest, PageBreaksStartPagesWhereAskedAndTheScaleReadsBack) {
+    Excel x;
+    Object sheet = x.active();
+    const auto range_of = [](IDispatch* on, const char* address) {
+        VARIANT v = of_type(VT_DISPATCH);
+        v.pdispVal = get(on, "Range", {text(address)}).release();  // the call's clearing releases it
+        return v;
+    };
+    const auto zoom = [](IDispatch* on) {
+        VARIANT read;
+        EXPECT_EQ(invoke(get(on, "PageSetup").get(), DISPATCH_PROPERTYGET, "Zoom", {}, &read), S_OK);
+        const std::string said = read.vt == VT_I4 ? std::to_string(read.lVal) : read.vt == VT_BOOL ? "fitted" : "?";
+        VariantClear(&read);
+        return said;
+    };
+    Object rows = get(sheet.get(), "HPageBreaks"), columns = get(sheet.get(), "VPageBreaks");
+    ASSERT_TRUE(rows && columns);
+    for (const char* before : {"C60", "A119", "B60:D70"}) EXPECT_EQ(method(rows.get(), "Add", {range_of(sheet.get(), before)}), S_OK);
+    EXPECT_EQ(method(columns.get(), "Add", {range_of(sheet.get(), "M1")}), S_OK);
+
+    VARIANT added;
+    ASSERT_EQ(invoke(get(x.book.get(), "Worksheets").get(), DISPATCH_METHOD, "Add", {null()}, &added), S_OK);
+    Object other(added.pdispVal);
+    const struct {
+        IDispatch* breaks;
+        VARIANT before;
+        HRESULT status;
+    } refused[] = {
+        {rows.get(), range_of(sheet.get(), "A1"), DISP_E_EXCEPTION},     // before the first row
+        {columns.get(), range_of(sheet.get(), "A5"), DISP_E_EXCEPTION},  // before the first column
+        {rows.get(), range_of(other.get(), "A60"), DISP_E_TYPEMISMATCH}, // a range of another sheet
+        {rows.get(), text("A60"), DISP_E_TYPEMISMATCH},
+    };
+    for (const auto& r : refused) EXPECT_EQ(method(r.breaks, "Add", {r.before}), r.status);
+
+    EXPECT_EQ(zoom(sheet.get()), "100");
+    EXPECT_EQ(put(get(sheet.get(), "PageSetup").get(), "Zoom", i4(97)), S_OK);
+    EXPECT_EQ(zoom(sheet.get()), "97");
+    EXPECT_EQ(put(get(other.get(), "PageSetup").get(), "Zoom", boolean(false)), S_OK);
+    EXPECT_EQ(zoom(other.get()), "fitted");
+
+    const std::string saved = path("breaks.xlsx");
+    ASSERT_EQ(method(x.book.get(), "SaveAs", {text(saved), i4(51)}), S_OK);
+    const auto lines = read_back(saved);
+    EXPECT_EQ(line_of(lines, "breaks Sheet1 "), "breaks Sheet1 rows=60,119 columns=13");
+    EXPECT_EQ(line_of(lines, "page Sheet1 "), "page Sheet1 paper=- fit=- scale=97");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("breaks ", 0) == 0; }), 1)
+        << "the other sheet has none";
 }
 
 // A save that fails part way (here: the file may not grow past a few bytes) fails the call and

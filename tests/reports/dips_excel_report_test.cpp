@@ -18,6 +18,7 @@
 #include "platform/automation/automation.h"
 #include "platform/platform.h"
 #include "tests/reports/dips_test_records.h"
+#include "tests/reports/printed_pages.h"
 #include "tests/reports/workbook_report_fixture.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
@@ -81,6 +82,19 @@ protected:
         return o;
     }
 
+    // A configuration of three results: a dip that passed, an interruption that failed, a
+    // variation not judged.
+    static DipsConfig three_results() {
+        DipsConfig c = dips_excel_config(50.0, 1);
+        c.events[0] = event(1, 0.7, 50, 60, 90);
+        c.events[1] = event(2, 0.0, 1, 1, 0);
+        c.events[2] = event(3, 1.0, 50, 60, 0, 0.4);
+        c.verdict[0] = 2;
+        c.verdict[1] = 3;
+        c.verdict[2] = 1;
+        return c;
+    }
+
     std::string export_dips(bool read_only = true, int page_format = 0) {
         ExportOptions o = options(dir_ / "Dips.xlsx", read_only);
         o.page_format = page_format;
@@ -98,14 +112,8 @@ protected:
 // configuration with results, their pages side by side and numbered on from the summary.
 TEST_F(DipsExcelReportTest, ConfigurationsWithResultsGetOneSheetEachAndOnePagePerVerdict) {
     g_test_kind = KIND_DIPS_2004_3PH;
-    DipsConfig first = dips_excel_config(50.0, 1);
+    DipsConfig first = three_results();
     first.testing_series = 1;
-    first.events[0] = event(1, 0.7, 50, 60, 90);
-    first.events[1] = event(2, 0.0, 1, 1, 0);
-    first.events[2] = event(3, 1.0, 50, 60, 0, 0.4);
-    first.verdict[0] = 2;
-    first.verdict[1] = 3;
-    first.verdict[2] = 1;
     std::strcpy(first.event_notes[1], "Relay dropped out");
     DipsConfig second = dips_excel_config(50.0, 1);
     second.events[0] = event(1, 0.4, 10, 12, 0);
@@ -183,6 +191,31 @@ TEST_F(DipsExcelReportTest, ConfigurationsWithResultsGetOneSheetEachAndOnePagePe
     EXPECT_EQ(value(lines, "Caldrix Report!F18"), "s '1.500kW'");
     EXPECT_EQ(value(lines, "Caldrix Report!A26"), "s 'Signature'");
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
+}
+
+// A configuration of three results on each paper, the Korean page's narrower columns too: every
+// page the header bands count prints on a sheet of the paper of its own, and nothing of the page
+// beside it runs onto it.
+TEST_F(DipsExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) {
+    g_test_kind = KIND_DIPS_2004_3PH;
+    g_dips_configs = {three_results()};
+    const struct {
+        const char* name;
+        int page_format;
+        const char* paper;
+    } papers[] = {{"A4", PAGE_A4, "A4"}, {"Letter", PAGE_LETTER, "letter"}, {"Korean", PAGE_KOREAN_A4, "A4"}};
+    std::vector<printed_pages::Book> books;
+    for (const auto& p : papers) {
+        const fs::path book = dir_ / (std::string(p.name) + ".xlsx");
+        fs::rename(export_dips(true, p.page_format), book);
+        books.push_back({book.string(), p.paper});
+    }
+    EXPECT_EQ(export_outcome_failure(), "");
+    for (const std::string& pdf : printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th December")) {
+        if (!pdf.empty()) {
+            EXPECT_EQ(pdf_reading::page_count(pdf), 4) << "the summary and a page for each result";
+        }
+    }
 }
 
 // A verdict left behind an empty row is no result: counted nowhere and shown nowhere.

@@ -181,6 +181,10 @@ TEST_F(DipsPdfReportTest, LongWordsWrapByCharactersNotesStopAtThreeRowsAndAFaile
         EXPECT_NE(pages[0].find(shown), std::string::npos) << shown;
     EXPECT_EQ(pages[0].find("four"), std::string::npos);
     EXPECT_EQ(pages[0].find("delta"), std::string::npos);
+    // Notes cut at their rows say so where they stop; notes that fit carry no mark.
+    EXPECT_NE(pages[0].find("three\u2026"), std::string::npos);
+    EXPECT_NE(pages[0].find("gamma\u2026"), std::string::npos);
+    EXPECT_EQ(all.find("TestNotes" + digits + "\u2026"), std::string::npos);
     render(1, "dips_pdf_long_texts");
 
     export_outcome_reset();

@@ -1,4 +1,4 @@
-// The flicker workbook's verdict line and inrush flags.
+// The flicker workbook's verdict colours and inrush flags.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,60 +13,11 @@ constexpr int kGreen = 146 + 256 * 208 + 65536 * 80;
 constexpr int kRed = 215 + 256 * 83 + 65536 * 73;
 constexpr int kPurple = 112 + 256 * 48 + 65536 * 160;
 
-TEST(FlickerReportVerdict, WordsAndColoursOfAFlickerPhase) {
-    struct Case {
-        const char* name;
-        FlickerVerdictInputs in;
-        const char* text;
-        int colour;
-    };
-    auto with = [](auto change) {
-        FlickerVerdictInputs in;
-        change(in);
-        return in;
-    };
-    const Case cases[] = {
-        {"pass", with([](auto& i) { i.code = 1; }), "PASS", kGreen},
-        {"dc failed", with([](auto& i) { i.code = -2; }), "FAIL DC", kRed},
-        // A phase without results is undecided, as on the PDF, not coloured as a failure.
-        {"no results", with([](auto& i) { i.code = -4; }), "NO RESULTS", kPurple},
-        {"inrush failed", with([](auto& i) { i.code = 1; i.inrush_failed = true; }), "FAIL INRUSH", kRed},
-        {"ended early", with([](auto& i) { i.code = 1; i.ended_early = true; }), "INVALID - PASS", kPurple},
-        {"inrush incomplete", with([](auto& i) { i.code = 0; i.inrush_incomplete = true; }), "INVALID - FAIL", kPurple},
-        {"failed with Zmax", with([](auto& i) { i.code = 0; i.zmax_done = true; }), "PASS*", kGreen},
-        {"dmax failed with Zmax", with([](auto& i) { i.code = -1; i.zmax_done = true; }), "PASS*", kGreen},
-        // A Zmax never turns an invalid, missing or inrush-failed result into a pass.
-        {"invalid with Zmax", with([](auto& i) { i.code = 0; i.zmax_done = true; i.invalid = true; }),
-         "INVALID - FAIL", kPurple},
-        {"no results with Zmax", with([](auto& i) { i.code = -4; i.zmax_done = true; }), "NO RESULTS", kPurple},
-        {"inrush failed with Zmax", with([](auto& i) { i.code = -3; i.zmax_done = true; i.inrush_failed = true; }),
-         "FAIL TMAX", kRed},
-    };
-    for (const Case& c : cases) {
-        const FlickerVerdictLine line = flicker_report_verdict(c.in);
-        EXPECT_EQ(line.text, c.text) << c.name;
-        EXPECT_EQ(line.colour, c.colour) << c.name;
-    }
-}
-
-TEST(FlickerReportVerdict, AnInrushOnlyWorkbookJudgesTheInrush) {
-    FlickerVerdictInputs in;
-    in.inrush_only = true;
-    in.inrush_present = true;
-    in.inrush_count = 10;
-    in.inrush_passes = true;
-    in.code = 0;
-    in.zmax_done = true;  // the footnote may show, the verdict has no star
-    EXPECT_EQ(flicker_report_verdict(in).text, "PASS - INCOMPLETE");
-    in.inrush_count = 24;
-    EXPECT_EQ(flicker_report_verdict(in).text, "PASS");
-    in.inrush_passes = false;
-    in.invalid = true;
-    EXPECT_EQ(flicker_report_verdict(in).text, "INVALID - FAIL");
-    EXPECT_EQ(flicker_report_verdict(in).colour, kPurple);
-    in = FlickerVerdictInputs{};
-    in.inrush_only = true;  // an entered evaluation alone, not exempt
-    EXPECT_EQ(flicker_report_verdict(in).text, "FAIL");
+// The workbook colours a verdict by its tone, as every view of the test does.
+TEST(FlickerReportVerdict, EachToneHasItsColour) {
+    EXPECT_EQ(flicker_verdict_colour(FlickerVerdictTone::pass), kGreen);
+    EXPECT_EQ(flicker_verdict_colour(FlickerVerdictTone::fail), kRed);
+    EXPECT_EQ(flicker_verdict_colour(FlickerVerdictTone::undecided), kPurple);
 }
 
 class FlickerWorkbookFlagsTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/reports/flicker_verdict_periods.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -200,7 +201,7 @@ TEST_F(FlickerPdfReportTest, TheVerdictLineSaysWhatThePhaseCameTo) {
         {FLICKER_PASS, false, false, "Phase1: PASS"},
         {FLICKER_PASS, true, false, "Phase1: INVALID - PASS"},
         {FLICKER_FAIL_DMAX, true, false, "Phase1: INVALID - FAIL DMAX"},
-        {FLICKER_FAIL_DMAX, false, false, "Phase1: FAIL"},
+        {FLICKER_FAIL_DMAX, false, false, "Phase1: FAIL DMAX"},  // what failed, as the other reports say
         {FLICKER_FAIL, false, true, "Phase1: PASS*"},
         {FLICKER_NO_RESULTS, false, false, "Phase1: NO RESULTS"},  // no failure of the equipment
     };
@@ -219,6 +220,45 @@ TEST_F(FlickerPdfReportTest, TheVerdictLineSaysWhatThePhaseCameTo) {
         EXPECT_EQ(verdict.substr(verdict.find("Phase1:")), c.line);
         const bool footnote = pages[0].find("0.123 Ohms") != std::string::npos;
         EXPECT_EQ(footnote, c.zmax_done) << pages[0];
+        fs::remove(saved_);
+    }
+}
+
+// Every verdict a period's Result cell can hold, filters skipped or not, stands whole inside its
+// cell, on its row, as poppler places its words.
+TEST_F(FlickerPdfReportTest, EveryPeriodsResultStandsWholeInItsCell) {
+    using flicker_verdict_periods::kCount;
+    using flicker_verdict_periods::kPeriods;
+    for (const bool invalid : {false, true}) {
+        SCOPED_TRACE(invalid ? "filters skipped" : "filters settled");
+        clear_records();
+        flicker_verdict_periods::fill_phase_1();
+        g_flicker_phase_verdict[0] = FLICKER_FAIL;
+        g_flicker_invalid = invalid;
+        export_phase_1();
+        const auto pages = pdf_reading::page_words(saved_);
+        ASSERT_GE(pages.size(), 2u);
+        const pdf_reading::PageWords& page = pages[1];
+        // The table's columns and rows as the page lays them out, from its top left corner.
+        const double column = (page.width - 62) / 9 - 3;
+        const double result_left = 31 + (column - 5) + 7 * column, result_right = page.width - 31;
+        constexpr double kTableTop = 77, kRowHeight = 11;
+        for (int n = 1; n <= kCount; ++n) {
+            const double top = kTableTop + kRowHeight * n, bottom = top + kRowHeight;
+            std::string shown;
+            for (const pdf_reading::WordBox& w : page.words) {
+                const double middle = (w.y0 + w.y1) / 2;
+                if (middle < top || middle > bottom || w.x1 <= result_left) continue;
+                shown += (shown.empty() ? "" : " ") + w.text;
+                EXPECT_GE(w.x0, result_left) << w.text;
+                EXPECT_LE(w.x1, result_right) << w.text;
+            }
+            const std::string expected = std::string(invalid ? "INVALID - " : "") + kPeriods[n - 1].verdict;
+            EXPECT_EQ(shown, expected) << "period " << n;
+        }
+        if (invalid) {
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved_, 2, "flicker_pdf_every_result_invalid"));
+        }
         fs::remove(saved_);
     }
 }

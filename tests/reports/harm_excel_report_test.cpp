@@ -35,6 +35,7 @@
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/reports/printed_pages.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/testrun/scattered_harm_test.h"
 #include "wizard/eut_details.h"
@@ -564,7 +565,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0x6060ea0a7fb33a28ULL, 0x02033d8e7ebe16d8ULL, 0x9b9428c4aed20b1dULL};
+    const std::uint64_t expected[3] = {0xb31fc5f5f9deb537ULL, 0x168eb73726890397ULL, 0xeb75501bb1caa7aeULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;
@@ -595,6 +596,43 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         EXPECT_EQ(digest, expected[phase]) << saved << std::hex << " digest 0x" << digest << "\n" << dump_;
     }
     EXPECT_TRUE(boxes_.empty());
+}
+
+// A series with its source judged, on each paper and in one worksheet: every page the header
+// bands count prints on a sheet of the paper of its own, whole, the graph pages too.
+TEST_F(HarmExcelReportTest, EveryPagePrintsOnTheSheetOfPaperItsHeaderCounts) {
+    g_test_kind = KIND_HARM_2014_3PH;
+    g_harmonics_settings.VerifySource = 2;
+    store_test(1, 3, 1.0, true, true);
+    store_test(2, 3, 1.4, true, true);
+    const struct {
+        const char* name;
+        int page_format;
+        bool one_worksheet;
+        const char* paper;
+    } papers[] = {{"A4", PAGE_A4, false, "A4"},
+                  {"Letter", PAGE_LETTER, false, "letter"},
+                  {"Japanese", PAGE_JAPANESE_A4_OPTION_2, false, "A4"},
+                  {"JapaneseFirst", PAGE_JAPANESE_A4_OPTION_1, false, "A4"},
+                  {"Korean", PAGE_KOREAN_A4, false, "A4"},
+                  {"OneSheet", PAGE_A4, true, "A4"}};
+    std::vector<printed_pages::Book> books;
+    for (const auto& p : papers) {
+        ExportOptions o = options(std::string(p.name) + ".xlsx");
+        o.page_format = p.page_format;
+        o.single_worksheet = p.one_worksheet ? 1 : 0;
+        export_phase(o, 1, std::string(p.name) + "_ph2.xlsx");
+        books.push_back({(dir_ / (std::string(p.name) + "_ph2.xlsx")).string(), p.paper});
+    }
+    const auto pdfs = printed_pages::print_each_page_on_its_own_paper(books, dir_.string(), "14th September");
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        if (pdfs[i].empty()) continue;
+        EXPECT_EQ(pdf_reading::page_count(pdfs[i]), 10) << "the report, repeatability, and each test's four pages";
+        std::string printed;
+        for (const std::string& page : pdf_reading::pages(pdfs[i])) printed += page;
+        EXPECT_EQ(printed.find("###"), std::string::npos) << papers[i].name << "\n" << printed;
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdfs[i], 4, std::string("harm_workbook_printed_graph_") + papers[i].name));
+    }
 }
 
 TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {

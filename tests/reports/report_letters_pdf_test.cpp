@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -68,8 +70,11 @@ struct Family {
     bool phase_document;
     // The equipment's description the report prints, after `arrange`; null when it prints none.
     std::function<ImmunityDescription*()> description = {};
-    // The report prints the typed ratings as they were typed, beside nothing measured.
-    bool typed_ratings = true;
+    // The report prints each typed rating after "User: " beside the value measured, in a row named
+    // without "User".
+    bool measured_ratings = false;
+    // The test notes the report prints, after `arrange`; empty when it prints none.
+    std::function<std::span<char>()> test_notes = {};
 };
 
 void flicker_period() {
@@ -94,12 +99,12 @@ void flicker_period() {
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
         {"Harmonics", [] { g_test_kind = KIND_HARM_2014; g_harm_test_count = 0; },
-         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, false},
+         [](ExportJob* job) { harm_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, true},
         {"Flicker", [] { g_test_kind = KIND_FLICKER_2013; flicker_period(); },
-         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, false},
+         [](ExportJob* job) { flicker_export_pdf(job, kLettersDate, ExportOptions{}, nullptr, 0); }, true, {}, true},
         {"FrequencyVariation", [] { g_test_kind = KIND_FREQ_VAR; g_fvar_settings = source_records::fvar(); },
          [](ExportJob* job) { fvar_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_fvar_settings.description; }},
+         [] { return &g_fvar_settings.description; }, false, [] { return std::span<char>(g_fvar_settings.notes); }},
         {"Dips",
          [] {
              g_test_kind = KIND_DIPS_2004;
@@ -111,7 +116,8 @@ const std::vector<Family>& families() {
              g_dips_configs = {c};
          },
          [](ExportJob* job) { dips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_dips_configs[0].description; }},
+         [] { return &g_dips_configs[0].description; }, false,
+         [] { return std::span<char>(g_dips_configs[0].event_notes[0]); }},
         {"DcDips",
          [] {
              g_test_kind = KIND_DC_DIPS;
@@ -119,19 +125,22 @@ const std::vector<Family>& families() {
              g_dcdips_setup.dc_voltage = 48.0;
              g_dcdips_setup.rows = {dips_records::dc_row(1, 0.6, 1.2, 100, 2)};
          },
-         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { dcdips_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, {}, false,
+         [] { return std::span<char>(g_dcdips_setup.rows[0].notes); }},
         {"DcRipple", [] { g_test_kind = KIND_DC_RIPPLE; g_dcripple_settings = source_records::dc_ripple(); },
-         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false},
+         [](ExportJob* job) { dcripple_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false, {}, false,
+         [] { return std::span<char>(g_dcripple_settings.notes); }},
         {"VoltageFluctuation", [] { g_test_kind = KIND_VOLT_FLUCT; g_vfluct_settings = source_records::vfluct(); },
          [](ExportJob* job) { vfluct_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_vfluct_settings.description; }},
+         [] { return &g_vfluct_settings.description; }, false, [] { return std::span<char>(g_vfluct_settings.notes); }},
         {"HarmonicsImmunity",
          [] {
              g_test_kind = KIND_HARM_IMMUNITY;
-             g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 0, 0, 0});
+             g_immunity_settings = ih_records::finished(IH_CLASS_X, 50.0, {2, 3, 1, 2});
          },
          [](ExportJob* job) { ih_export_pdf(job, kLettersDate, ExportOptions{}, nullptr); }, false,
-         [] { return &g_immunity_settings.description; }},
+         [] { return &g_immunity_settings.description; }, false,
+         [] { return std::span<char>(ih_stage(g_immunity_settings, IH_STAGE_COMBINATION).notes); }},
         {"FlickerSimulation",
          [] {
              g_test_kind = KIND_FLICKER_SIMULATION;
@@ -279,10 +288,10 @@ TEST_P(ReportDetails, EveryDetailTypedToItsLengthIsPrintedWhole) {
     type("Operator", g_eut_details.operator_name, EUT_FIELD_SIZE, typed_text("Who", kEutBytes, true));
     type("Lab Name", g_eut_details.lab_name, EUT_FIELD_SIZE, typed_text("Lab", kEutBytes, false));
     type("Location", g_eut_details.location, EUT_FIELD_SIZE, typed_text("Bay", kEutBytes, true));
-    if (family.typed_ratings) {
-        type("User Rated Voltage", g_eut_details.rated_voltage, EUT_FIELD_SIZE, typed_text("Volt", kEutBytes, true));
-        type("User Rated Power", g_eut_details.rated_power, EUT_FIELD_SIZE, typed_text("Watt", kEutBytes, false));
-    }
+    const char* const rated_voltage = family.measured_ratings ? "Rated Voltage User:" : "User Rated Voltage";
+    const char* const rated_power = family.measured_ratings ? "Rated Power User:" : "User Rated Power";
+    type(rated_voltage, g_eut_details.rated_voltage, EUT_FIELD_SIZE, typed_text("Volt", kEutBytes, true));
+    type(rated_power, g_eut_details.rated_power, EUT_FIELD_SIZE, typed_text("Watt", kEutBytes, false));
     const std::string page = first_page(family, std::string(family.name) + "_details", [&] {
         if (!family.description) return;
         ImmunityDescription& d = *family.description();
@@ -295,10 +304,138 @@ TEST_P(ReportDetails, EveryDetailTypedToItsLengthIsPrintedWhole) {
     });
     ASSERT_FALSE(page.empty());
     SCOPED_TRACE(page);
-    const std::string read = flat(page);
+    // The measured value beside a rating's first line is no part of what was typed.
+    static const std::regex measured(R"(Measured:(N/A|-?[0-9.,]+[pnumkM]?(V|A|Hz|W)))");
+    const std::string read = std::regex_replace(flat(page), measured, "");
     for (const auto& [label, text] : rows) EXPECT_NE(read.find(flat(label + text)), std::string::npos) << label;
     const std::string saved = std::string(family.name) + (family.phase_document ? "_details_ph1.pdf" : "_details.pdf");
     EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / saved).string(), 1, std::string("details_") + family.name));
+}
+
+// A harmonics page whose every detail is typed to its field's length in wide letters, under the
+// longest settings block: the details are whole and the notes stop above the signature band,
+// never over it or the verdict.
+TEST_F(LettersFixture, TheLongestHarmonicsDetailsLeaveTheBandsClear) {
+    const HarmonicsSettings kept = g_harmonics_settings;
+    g_harmonics_settings.Class = 3;  // Class C with a specified power: the most settings rows
+    g_harmonics_settings.Mode = 2;
+    g_harmonics_settings.Timed = 2;
+    g_harmonics_settings.VNom = 220;
+    g_eut_details = {};
+    for (char* field : {g_eut_details.rated_voltage, g_eut_details.rated_current, g_eut_details.rated_frequency,
+                        g_eut_details.rated_power, g_eut_details.impedance_id, g_eut_details.brand, g_eut_details.model,
+                        g_eut_details.serial, g_eut_details.operator_name, g_eut_details.lab_name, g_eut_details.location})
+        std::snprintf(field, EUT_FIELD_SIZE, "%s", typed_text("Typed", EUT_FIELD_SIZE - 1, true).c_str());
+    std::snprintf(g_eut_details.notes, EUT_NOTES_SIZE, "%s", typed_text("Notes", EUT_NOTES_SIZE - 1, true).c_str());
+    const std::string page = first_page(families()[0], "LongestHarmonics");
+    g_harmonics_settings = kept;
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(line_with(page, "Rated Power").find("User: Typed"), std::string::npos) << page;
+    EXPECT_NE(line_with(page, "Notes").find("Notes WMWMW"), std::string::npos) << page;
+    const std::string saved = (dir_ / "LongestHarmonics_ph1.pdf").string();
+    const pdf_reading::PageWords words = pdf_reading::page_words(saved).at(0);
+    // From the page's top: the signature band's top rule, and the results band's.
+    constexpr double kSignatureTop = 30 + 60 + 35, kResultsTop = 30 + 60;
+    for (const pdf_reading::WordBox& w : words.words) {
+        if (w.text == "Signature" || w.text == "Results") continue;
+        const bool above_bands = w.y1 <= words.height - kSignatureTop;
+        const bool verdict = w.y0 >= words.height - kResultsTop;
+        EXPECT_TRUE(above_bands || verdict) << w.text << " at " << w.y0 << " to " << w.y1;
+    }
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(saved, 1, "details_longest_harmonics"));
+}
+
+// Every text an immunity report prints as typed, filled to its field's length in the widest
+// letter: the equipment's and the lab's details, its ratings and notes, the equipment's
+// description and the test notes. Each is printed whole; rows that do not fit above the signature
+// band go on to a page of their own, so no word meets another, the bands or the page's end, and
+// each page counts every page.
+class ImmunityLayout : public LettersFixture, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ImmunityLayout, DetailsOfEveryLengthKeepClearOfEachOtherTheBandsAndThePageEnd) {
+    const Family& family = families()[GetParam()];
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto fill = [&](const char* label, std::span<char> field, std::size_t limit = 0) {
+        const std::size_t n = (limit ? std::min(limit, field.size()) : field.size()) - 1;
+        std::memset(field.data(), 'W', n);
+        field[n] = '\0';
+        if (label) rows.emplace_back(label, std::string(n, 'W'));
+    };
+    g_eut_details = {};
+    EutDetails& e = g_eut_details;
+    fill("Impedance Network ID", e.impedance_id);
+    fill("Brand:", e.brand);
+    fill("Model:", e.model);
+    fill("Serial:", e.serial);
+    for (char* rating : {e.rated_voltage, e.rated_current, e.rated_frequency, e.rated_power})
+        fill(nullptr, std::span<char>(rating, EUT_FIELD_SIZE));
+    fill("Operator", e.operator_name);
+    fill("Lab Name", e.lab_name);
+    fill("Location", e.location);
+    fill(nullptr, e.notes);
+    const std::string path = (dir_ / (std::string(family.name) + "_layout.pdf")).string();
+    first_page(family, std::string(family.name) + "_layout", [&] {
+        if (family.description) {
+            ImmunityDescription& d = *family.description();
+            const std::pair<const char*, char*> texts[] = {{"EUT Type", d.eut_type},     {"Operation Mode", d.operation_mode},
+                                                           {"Input Port", d.input_port}, {"Connections", d.connection},
+                                                           {"Cables", d.cables},         {"Peripherals", d.peripherals}};
+            for (const auto& [label, text] : texts) fill(label, std::span<char>(text, IMMUNITY_TEXT_SIZE));
+            fill(nullptr, d.setup_notes);
+            fill(nullptr, d.general_notes);
+        }
+        if (family.test_notes) fill(nullptr, family.test_notes());
+    });
+
+    const std::vector<pdf_reading::PageWords> pages = pdf_reading::page_words(path);
+    ASSERT_FALSE(pages.empty());
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const pdf_reading::PageWords& page = pages[k];
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        // From the page's top: the signature band's top rule and the border.
+        const double band_top = page.height - (30 + 40 + 35), border_bottom = page.height - 30;
+        const std::string label = "Page " + std::to_string(k + 1) + "/" + std::to_string(pages.size());
+        bool labelled = false;
+        for (std::size_t i = 0; i < page.words.size(); ++i) {
+            const pdf_reading::WordBox& w = page.words[i];
+            labelled |= i + 1 < page.words.size() && w.text == "Page" &&
+                        "Page " + page.words[i + 1].text == label;
+            const bool foot = w.text == "Signature" || w.text == "Results" || w.text == "Pass" || w.text == "Fail" ||
+                              w.text == "Undetermined";
+            EXPECT_TRUE(w.y1 <= band_top || (foot && w.y0 >= band_top)) << w.text << " at " << w.y0 << " to " << w.y1;
+            EXPECT_LE(w.y1, border_bottom) << w.text;
+            EXPECT_LE(w.x1, page.width - 30) << w.text;
+            for (std::size_t j = i + 1; j < page.words.size(); ++j) {
+                const pdf_reading::WordBox& v = page.words[j];
+                const bool apart = w.x1 <= v.x0 || v.x1 <= w.x0 || w.y1 <= v.y0 || v.y1 <= w.y0;
+                EXPECT_TRUE(apart) << w.text << " meets " << v.text;
+            }
+        }
+        EXPECT_TRUE(labelled) << label;
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(path, static_cast<int>(k + 1),
+                                                        "layout_" + std::string(family.name) + "_" + std::to_string(k + 1)));
+    }
+    std::string read;
+    for (const std::string& page : pdf_reading::pages(path)) read += flat(page);
+    for (const auto& [label, text] : rows) EXPECT_NE(read.find(flat(label + text)), std::string::npos) << label;
+}
+
+// The immunity reports: every family after the harmonics and flicker reports.
+INSTANTIATE_TEST_SUITE_P(Immunity, ImmunityLayout, ::testing::Range<std::size_t>(2, families().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(families()[info.param].name); });
+
+// Each instrument's firmware is named once, as the instrument said it: the analyser that answers
+// "v3.10" is not printed as "vv3.10", and the source that answers "1.20" gets the line's "v".
+TEST_P(ReportDetails, EachInstrumentsFirmwareIsNamedOnceAsItSaidIt) {
+    const Family& family = families()[GetParam()];
+    const std::string page = first_page(family, std::string(family.name) + "_firmware");
+    ASSERT_FALSE(page.empty());
+    SCOPED_TRACE(page);
+    static const std::regex firmware(R"(Firmware: (\S*))");
+    int named = 0;
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), firmware); m != std::sregex_iterator(); ++m, ++named)
+        EXPECT_TRUE((*m)[1] == "v3.10" || (*m)[1] == "v1.20") << (*m)[0];
+    EXPECT_GT(named, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ReportDetails, ::testing::Range<std::size_t>(0, families().size()),

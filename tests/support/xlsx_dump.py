@@ -35,6 +35,11 @@ def main(path):
         if fit or ps.paperSize or ps.scale:
             pages = f"{1 if ps.fitToWidth is None else ps.fitToWidth}x{1 if ps.fitToHeight is None else ps.fitToHeight}"
             print(f"page {n} paper={ps.paperSize or '-'} fit={pages if fit else '-'} scale={ps.scale or '-'}")
+        # Where its pages begin when it says: the first row, or column, of each page after the first.
+        rows = ",".join(str(b.id + 1) for b in ws.row_breaks.brk)
+        columns = ",".join(str(b.id + 1) for b in ws.col_breaks.brk)
+        if rows or columns:
+            print(f"breaks {n} rows={rows or '-'} columns={columns or '-'}")
         for m in sorted(str(r) for r in ws.merged_cells.ranges):
             print(f"merge {n} {m}")
         for key, dim in sorted(ws.column_dimensions.items()):
@@ -61,7 +66,8 @@ def main(path):
                       f"fill={colour(c.fill.fgColor) if c.fill.fill_type == 'solid' else '-'} "
                       f"h={c.alignment.horizontal or '-'} v={c.alignment.vertical or '-'} "
                       f"wrap={int(bool(c.alignment.wrap_text))} "
-                      f"border={side(b.left)},{side(b.top)},{side(b.bottom)},{side(b.right)}")
+                      f"border={side(b.left)},{side(b.top)},{side(b.bottom)},{side(b.right)}"
+                      + (" shrink=1" if c.alignment.shrink_to_fit else ""))
 
 
 if __name__ == "__main__":

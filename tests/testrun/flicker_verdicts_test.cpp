@@ -314,4 +314,113 @@ TEST_F(FlickerJudging, InrushCapOnlyLowersAndOnlyWhereAllowed) {
     EXPECT_EQ(dc, 4.0);
 }
 
+// The words and tone of a phase's verdict line, which the window and every report give it.
+TEST(FlickerVerdictLine, WordsAndToneOfAFlickerPhase) {
+    using Tone = FlickerVerdictTone;
+    struct Case {
+        const char* name;
+        FlickerVerdictInputs in;
+        const char* text;
+        Tone tone;
+    };
+    auto with = [](auto change) {
+        FlickerVerdictInputs in;
+        change(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"pass", with([](auto& i) { i.code = 1; }), "PASS", Tone::pass},
+        {"dc failed", with([](auto& i) { i.code = -2; }), "FAIL DC", Tone::fail},
+        {"dmax failed", with([](auto& i) { i.code = -1; }), "FAIL DMAX", Tone::fail},
+        // A phase without results is undecided, not coloured as a failure.
+        {"no results", with([](auto& i) { i.code = -4; }), "NO RESULTS", Tone::undecided},
+        {"inrush failed", with([](auto& i) { i.code = 1; i.inrush = InrushOutcome::fail; }), "FAIL INRUSH", Tone::fail},
+        {"inrush passed", with([](auto& i) { i.code = 1; i.inrush = InrushOutcome::pass; }), "PASS", Tone::pass},
+        {"inrush switchings stopped short",
+         with([](auto& i) { i.code = 1; i.doubt = FlickerDoubt::inrush_incomplete; }), "INVALID - PASS", Tone::undecided},
+        {"failed, ended early", with([](auto& i) { i.code = 0; i.doubt = FlickerDoubt::ended_early; }),
+         "INVALID - FAIL", Tone::undecided},
+        {"failed with Zmax", with([](auto& i) { i.code = 0; i.zmax_done = true; }), "PASS*", Tone::pass},
+        {"dmax failed with Zmax", with([](auto& i) { i.code = -1; i.zmax_done = true; }), "PASS*", Tone::pass},
+        // A Zmax never turns an invalid, missing or inrush-failed result into a pass.
+        {"invalid with Zmax",
+         with([](auto& i) { i.code = 0; i.zmax_done = true; i.doubt = FlickerDoubt::filters_skipped; }),
+         "INVALID - FAIL", Tone::undecided},
+        {"no results with Zmax", with([](auto& i) { i.code = -4; i.zmax_done = true; }), "NO RESULTS", Tone::undecided},
+        {"inrush failed with Zmax",
+         with([](auto& i) { i.code = -3; i.zmax_done = true; i.inrush = InrushOutcome::fail; }), "FAIL TMAX", Tone::fail},
+    };
+    for (const Case& c : cases) {
+        const FlickerVerdictLine line = flicker_verdict_line_of(c.in);
+        EXPECT_EQ(line.text, c.text) << c.name;
+        EXPECT_EQ(line.tone, c.tone) << c.name;
+        EXPECT_EQ(line.marked, c.in.doubt != FlickerDoubt::none) << c.name;
+    }
+}
+
+// A phase reported on its inrush results alone is judged on them: marked only where its data are in
+// doubt, and without results where no switching was averaged.
+TEST(FlickerVerdictLine, AnInrushOnlyPhaseJudgesTheInrush) {
+    FlickerVerdictInputs in;
+    in.inrush_only = true;
+    in.inrush_present = true;
+    in.inrush_count = 10;
+    in.inrush = InrushOutcome::pass;
+    in.code = 0;
+    in.zmax_done = true;  // the footnote may show, the verdict has no star
+    EXPECT_EQ(flicker_verdict_line_of(in).text, "PASS - INCOMPLETE");
+    in.doubt = FlickerDoubt::inrush_incomplete;  // the switchings' own count says so already
+    EXPECT_EQ(flicker_verdict_line_of(in).text, "PASS - INCOMPLETE");
+    in.inrush_count = 24;
+    in.doubt = FlickerDoubt::none;
+    EXPECT_EQ(flicker_verdict_line_of(in).text, "PASS");
+    in.inrush = InrushOutcome::fail;
+    in.doubt = FlickerDoubt::phase_not_measured;
+    EXPECT_EQ(flicker_verdict_line_of(in).text, "INVALID - FAIL");
+    EXPECT_EQ(flicker_verdict_line_of(in).tone, FlickerVerdictTone::undecided);
+    in.doubt = FlickerDoubt::none;
+    in.inrush_count = 1;
+    in.inrush = InrushOutcome::none;
+    EXPECT_EQ(flicker_verdict_line_of(in).text, "NO RESULTS - INCOMPLETE");
+    EXPECT_EQ(flicker_verdict_line_of(in).tone, FlickerVerdictTone::undecided);
+    in = FlickerVerdictInputs{};
+    in.inrush_only = true;  // an entered evaluation alone, not exempt
+    in.inrush = InrushOutcome::fail;
+    EXPECT_EQ(flicker_verdict_line_of(in).text, "FAIL");
+}
+
+// The inrush outcome of a phase: the switchings' average against the dmax limit, none while no
+// switching is averaged, and the evaluation where it exempts or stands alone.
+TEST_F(FlickerJudging, TheInrushOutcomeNeedsAnAverageOrAnEvaluation) {
+    struct Case {
+        const char* name;
+        int switchings;
+        double eval_current;
+        int measure_mode;
+        InrushOutcome outcome;
+        const char* results;
+    } const cases[] = {
+        {"nothing", 0, 0.0, 2, InrushOutcome::none, "Phase1: N/A - INCOMPLETE"},
+        {"one switching: nothing averaged", 1, 0.0, 2, InrushOutcome::none, "Phase1: N/A - INCOMPLETE"},
+        {"one switching, no dmax limit", 1, 0.0, 1, InrushOutcome::none, "Phase1: N/A - INCOMPLETE"},
+        {"one switching, exempting evaluation", 1, 12.0, 2, InrushOutcome::pass, "Phase1: Pass - INCOMPLETE"},
+        {"three switchings within 4 %", 3, 0.0, 2, InrushOutcome::pass, "Phase1: Pass - INCOMPLETE"},
+        {"three switchings, no dmax limit", 3, 0.0, 1, InrushOutcome::pass, "Phase1: Pass - INCOMPLETE"},
+        {"24 switchings over 4 %", 24, 0.0, 2, InrushOutcome::fail, "Phase1: Fail"},
+        {"an evaluation alone, not exempt", 0, 25.0, 2, InrushOutcome::fail, "Phase1: Fail - INCOMPLETE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_inrush_summary = InrushSummary{};
+        g_inrush_summary.test_count = c.switchings;
+        // The middle switchings at 3 %, or at 5 % when all 24 were made; the first the lowest, the last the highest.
+        for (int t = 0; t < c.switchings; ++t) g_inrush_summary.dmax[0][t] = c.switchings == 24 ? 5.0 : 3.0;
+        g_inrush_summary.highest_test[0] = c.switchings > 0 ? c.switchings - 1 : 0;
+        g_inrush_eval_current = c.eval_current;
+        g_flicker_settings.MeasureMode = c.measure_mode;
+        EXPECT_EQ(inrush_outcome(0), c.outcome);
+        EXPECT_EQ(inrush_results_text(0), c.results);
+    }
+}
+
 }  // namespace

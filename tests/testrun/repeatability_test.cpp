@@ -99,6 +99,53 @@ TEST_F(Repeatability, AllowanceAndWithinEdges) {
     EXPECT_FALSE(harm_orders_zero_check(r, 0));
 }
 
+// The phase's mark and its rows agree: an order under both floors shows N/A however far apart the
+// two tests' floors lie (here 6 mA and 60 mA, against a 5 mA allowance), the fundamental has no
+// row, and the mark fails exactly when a shown row does.
+TEST_F(Repeatability, TheMarkFailsExactlyWhenAShownRowFails) {
+    constexpr int kOrder = 7;
+    struct Case {
+        const char* what;
+        double first, second;  // order 7's averages in the two tests
+        int failing_rows;
+    } const cases[] = {
+        {"every order under both floors", 0.001, 0.002, 0},
+        {"order 7 alike in both tests", 0.2, 0.2, 0},
+        {"order 7 beyond its allowance", 0.2, 0.3, 1},
+    };
+    auto run = [](double mean_current, double order_average, std::uint64_t start) {
+        HarmTestRecord t;
+        add_window(t, mean_current, mean_current, {});
+        t.results[0][0][HR_AVERAGE] = mean_current;
+        t.limit[0].values[harm_order_value(1)] = 0.1;
+        for (int n = 2; n <= HARM_ORDERS; ++n) {
+            t.results[0][n - 1][HR_AVERAGE] = 0.001;
+            t.limit[0].values[harm_order_value(n)] = 0.1;
+        }
+        t.results[0][kOrder - 1][HR_AVERAGE] = order_average;
+        t.start_time = start;
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store()[1] = run(1.0, c.first, 10);
+        store()[2] = run(10.0, c.second, 20);
+        g_harm_test_count = 2;
+        g_harm_current_test_index = 2;
+        harm_repeatability_reset();
+        harm_repeatability_update();
+        const RepeatabilityRecord& r = g_repeatability_extremes[0];
+        int failing = 0;
+        for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
+            const RepeatabilityRow row = harm_repeat_row(r, n, 0);
+            EXPECT_EQ(row.ignored, n != kOrder || c.first < 0.006) << n;
+            failing += row.within ? 0 : 1;
+        }
+        EXPECT_EQ(failing, c.failing_rows);
+        EXPECT_EQ(harm_orders_zero_check(r, 0), failing == 0);
+    }
+}
+
 TEST_F(Repeatability, ThePairWithTheLowestScoreIsChosen) {
     store()[1] = finished(1.0, 0.50, 10);
     store()[2] = finished(1.0, 0.58, 20);
