@@ -173,6 +173,7 @@ void start_thread(HWND window) {
     }
     g_harm_measure.window = window;
     g_harm_measure.parent = GetParent(window);
+    ++g_harm_measure.run;
     g_harm_measure.running = true;
     g_harm_measure.thread = CreateThread(nullptr, 0, harm_measure_thread, &g_harm_measure, 0, nullptr);
 }
