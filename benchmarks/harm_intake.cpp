@@ -100,6 +100,7 @@ public:
 
     HarmWindowPost* next(int w) {
         auto* post = new HarmWindowPost;
+        post->run = g_harm_measure.run;  // made once the run has started
         post->phases = 3;
         std::normal_distribution<double> unit(0.0, 1.0);
         const double frequency = 50.0 + 0.01 * unit(random_);

@@ -325,10 +325,10 @@ std::optional<double> entry_number(int id, int column) {
     return typed_number(text_of(id, 126), column == kDurationColumn ? "s" : "%");
 }
 
-// The typed percent or seconds of a row's edit when it is within its bounds.
+// The typed percent or seconds of a row's edit when the run plays it as typed.
 std::optional<double> valid_entry(int id, const DcDipRow& row, int column) {
     const std::optional<double> v = entry_number(id, column);
-    if (v && dcdips_within(limit_of(row, column), *v)) return v;
+    if (v && dcdips_playable(limit_of(row, column), *v)) return v;
     return std::nullopt;
 }
 

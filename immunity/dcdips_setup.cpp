@@ -27,6 +27,15 @@ const DcDipsEntryLimit& dcdips_level_limit(int dip_type) {
 
 std::uint64_t dcdips_duration_ms(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 1000.0)); }
 
+bool dcdips_playable(const DcDipsEntryLimit& limit, double value) {
+    if (!dcdips_within(limit, value)) return false;
+    if (limit.step <= 0.0) return true;
+    // 1.001 s is 1000.9999... steps of 1 ms: a step's rounding is no part of a step.
+    constexpr double kStepTolerance = 1e-6;
+    const double steps = value / limit.step;
+    return std::fabs(steps - std::round(steps)) < kStepTolerance;
+}
+
 DcDipRow dcdips_default_row() {
     DcDipRow row;
     row.dip_type = DCDIP_DIP;

@@ -28,20 +28,24 @@ struct DcDipsEntryLimit {
     double low, high;
     const char* text;
     const char* caption;
+    double step = 0.0;  // what the source plays between the bounds; 0 for any value
 };
 inline constexpr DcDipsEntryLimit DCDIPS_LEVEL_LIMIT = {0, 99, "The dip must be between 0% and 99%", "Dip out of range"};
 inline constexpr DcDipsEntryLimit DCDIPS_VARIATION_LEVEL_LIMIT = {0, 199, "The dip must be between 0% and 199%",
                                                                    "Dip out of range"};
 inline constexpr DcDipsEntryLimit DCDIPS_HIGH_LIMIT = {0, 199, "The high must be between 0% and 199%", "High out of range"};
-// The source plays no event shorter than a millisecond.
-inline constexpr DcDipsEntryLimit DCDIPS_DURATION_LIMIT = {0.001, 60, "The duration of a dip must be between 0.001 s and 60 s",
-                                                            "Duration out of range"};
+// The source plays events in whole milliseconds, none shorter than one.
+inline constexpr DcDipsEntryLimit DCDIPS_DURATION_LIMIT = {
+    0.001, 60, "The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s", "Duration out of range",
+    0.001};
 const DcDipsEntryLimit& dcdips_level_limit(int dip_type);
 // A row's level or high level while its edit holds a text the row cannot use (its duration is
 // then 0 ms): the edit keeps that text, and Next waits for a usable one.
 inline constexpr double DCDIPS_NO_LEVEL = std::numeric_limits<double>::quiet_NaN();
 // A value out of the doubles' finite range reads as the largest one, so it is never within.
 inline bool dcdips_within(const DcDipsEntryLimit& limit, double value) { return value >= limit.low && value <= limit.high; }
+// A typed value the source plays as it is shown: within the bounds and a whole number of steps.
+bool dcdips_playable(const DcDipsEntryLimit& limit, double value);
 // Seconds as whole milliseconds, rounded: 1.001 s is 1001 ms, though 1.001 x 1000 falls just below.
 std::uint64_t dcdips_duration_ms(double seconds);
 

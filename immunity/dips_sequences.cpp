@@ -89,7 +89,9 @@ bool read_row(const std::string& name, const IniSection& section, int n, int pas
     // whole half cycles the source held it for.
     r.pause = ini_number(pause);
     if (r.pause >= 0) r.pause = std::floor(r.pause * 2) / 2;
+    // So does an angle between whole degrees, read as the whole degree the event started at.
     r.angle = ini_number(angle);
+    if (r.angle >= 0) r.angle = std::floor(r.angle);
     if (const auto fault = sequence_row_fault(r, n)) {
         const std::string* values[kKeysPerRow] = {&type_text, &level, &cycles_50, &cycles_60, &pause, &angle};
         return refuse(fault->key, *values[static_cast<int>(fault->key)], fault->text);
@@ -134,10 +136,11 @@ std::optional<SequenceRowFault> sequence_row_fault(const SequenceRow& r, int n) 
         return SequenceRowFault{SequenceKey::pause, fault_text("Test %d is invalid, Pause must be between 0 and %0.0f cycles, "
                                                                "in half-cycle steps",
                                                                n, kSequenceCyclesMax)};
-    if (!within(r.angle, 0, 180))
-        return SequenceRowFault{
-            SequenceKey::angle,
-            fault_text("Test %d is invalid, Starting Phase Angle must be 0 or more and less than 180 degress ", n)};
+    // The source starts an event at a whole degree.
+    if (!within(r.angle, 0, 180) || r.angle != std::floor(r.angle))
+        return SequenceRowFault{SequenceKey::angle, fault_text("Test %d is invalid, Starting Phase Angle must be 0 or more "
+                                                               "and less than 180 degress, in steps of 1 degree",
+                                                               n)};
     return std::nullopt;
 }
 

@@ -49,12 +49,15 @@ void write_number(HWND dialog, int id, double value) {
     SetWindowTextA(item(dialog, id), text);
 }
 
+// The internal ranges listed: the 30 A shunt's, from 30 mA, when chosen by hand on settings that
+// count from it; else the 50 A shunt's, from 100 mA, whose default is 100 A.
+bool lists_30a_shunt(HWND dialog) { return manual(dialog) && g_flicker_settings.LowCurrent == 2; }
+
 void refresh(HWND dialog) {
     const int kind = measurement(dialog);
     const bool by_hand = manual(dialog);
     setup_fill_current_ranges(item(dialog, ID_RANGE), item(dialog, ID_SHUNT_1), item(dialog, ID_SCALE_1),
-                              item(dialog, ID_DEFAULT_TEXT), kind, by_hand && g_flicker_settings.LowCurrent == 2,
-                              !by_hand);
+                              item(dialog, ID_DEFAULT_TEXT), kind, lists_30a_shunt(dialog), !by_hand);
     const bool external = kind != CURRENT_MEAS_INTERNAL;
     EnableWindow(item(dialog, ID_SHUNT_1), external);
     EnableWindow(item(dialog, ID_SCALE_1), external);
@@ -132,6 +135,9 @@ void setup(HWND dialog) {
         for (double& s : g_shunt_values) s = kind == CURRENT_MEAS_HF200 ? HF200_SHUNT : HF100_SHUNT;
     }
     const auto range = SendMessageA(item(dialog, ID_RANGE), CB_GETCURSEL, 0, 0);
+    // An internal range counts from the shunt of the list it was shown in, so the set-up that
+    // follows sends the current shown, whatever shunt the settings held.
+    if (!current_meas_external(kind)) g_flicker_settings.LowCurrent = lists_30a_shunt(dialog) ? 2 : 1;
     g_flicker_settings.Current = range < 0 ? 0 : static_cast<std::int32_t>(range) + 1;
     EndDialog(dialog, 1);
 }

@@ -86,6 +86,9 @@ struct DeviceEntry {
     // two-phase tests expect ("1,1,0").
     int single_phase_relays = 1;
     SequenceReply sequence_reply = SequenceReply::flag;
+    // An analyser's option word as "version?" gives it (2 low current, 4 high current); -1 for
+    // the personality's own.
+    int option = -1;
     std::vector<Fault> faults{};
 };
 

@@ -109,6 +109,7 @@ DeviceEntry parse_device(int line, std::istringstream& words) {
         else if (key == "pty") entry.pty = parse_on_off(line, value);
         else if (key == "relays") entry.single_phase_relays = static_cast<int>(parse_count(line, value));
         else if (key == "sequence") entry.sequence_reply = parse_sequence_reply(line, value);
+        else if (key == "option") entry.option = static_cast<int>(parse_count(line, value));
         else fail(line, "unknown device option \"" + key + "\"");
     }
     return entry;

@@ -93,10 +93,9 @@ DWORD WINAPI flicker_load_thread(LPVOID task);
 void flicker_show_stored_run();
 // The measurement command of the set-up, by firmware version.
 std::string flicker_measure_command(int major, int minor);
-// The flicker test's current range on the connected analyser, at most the top range. The settings
-// are first brought in line with its shunt (a high-current analyser, option 3 or 4, counts its
-// ranges from the 50 A shunt, any other from the 30 A one) and keep the range they then mean, so
-// the wizard shows the range sent and the next set-up sends the same.
+// The flicker test's current range on the connected analyser. The settings are first brought in
+// line with its shunt (align_current_range) and keep the range they then mean, so the wizard
+// shows the range sent and the next set-up sends the same.
 int flicker_current_range();
 
 // The "Processing Filters" step of a start: 0 passed, 1 cancelled, 2 skipped (test invalid). The

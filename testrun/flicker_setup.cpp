@@ -1,6 +1,5 @@
 // The analyser's flicker set-up: application, measurement command by firmware, ranges,
 // frequency lock, reply format and wiring, posting progress to the "Setting Up" dialog.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "comms/comms.h"
 #include "comms/source_page.h"
 #include "comms/source_settings.h"
+#include "testrun/harm_setup.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "wizard/test_kinds.h"
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int ESR_COMMAND_ERROR = 0x20;
-constexpr int TOP_CURRENT_RANGE = 9;
 constexpr int DATA_BITS = 0x07;
 constexpr DWORD STATUS_POLL_MS = 200;
 // The status waits end on the awaited status, on cancel, or after this long.
@@ -114,16 +113,7 @@ const char* wiring_command() {
 
 int flicker_current_range() {
     FlickerSettings& s = g_flicker_settings;
-    const int option = g_analyser_link.option_word;
-    const bool high_current = option == 3 || option == 4;
-    if (!high_current && s.LowCurrent == 1) {
-        ++s.Current;
-        s.LowCurrent = 2;
-    } else if (high_current && s.LowCurrent != 1) {
-        --s.Current;
-        s.LowCurrent = 1;
-    }
-    s.Current = std::min(s.Current, TOP_CURRENT_RANGE);
+    align_current_range(&s.Current, &s.LowCurrent);
     return s.Current;
 }
 

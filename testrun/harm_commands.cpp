@@ -128,8 +128,9 @@ void elapsed_tick(LPARAM remaining) {
     test_show_elapsed_time(parts);
 }
 
-void device_lost(HWND window) {
-    if (g_harm_run_state != HARM_RUNNING || !g_harm_measure.running) return;
+// Only the running run's own thread reports its instrument lost.
+void device_lost(HWND window, LPARAM run) {
+    if (g_harm_run_state != HARM_RUNNING || !harm_run_goes_on(g_harm_measure, static_cast<std::uint32_t>(run))) return;
     g_harm_device_lost = true;
     harm_test_start_stop(window, true);
 }
@@ -145,7 +146,7 @@ LRESULT harm_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case CMD_SAMPLE_1PH: harm_take_record(window, lparam); return 0;
     case CMD_RUN_TIME_UP: harm_test_start_stop(window, true); return 0;
     case CMD_SAMPLES_3PH: harm_take_records_3ph(window, lparam); return 0;
-    case CMD_DEVICE_LOST: device_lost(window); return 0;
+    case CMD_DEVICE_LOST: device_lost(window, lparam); return 0;
     case CMD_DEMO_SOURCE: harm_demo_take_source(lparam); return 0;
     case ID_PRINT_SCREEN: print_screen_start(window, 1); return 0;
     case ID_SHUTDOWN_SOURCE: source_output_off_quick(); return 0;

@@ -31,8 +31,10 @@ bool source_fits(int phases) {
     return g_sim_source_phase_count == phases && harm_record_at(g_sim_source_test, phases, 0, 0).has_value();
 }
 
-void post_window(HarmMeasureControl* control, const HarmRecordStore& records, std::size_t first, int phases) {
+void post_window(HarmMeasureControl* control, std::uint32_t run, const HarmRecordStore& records, std::size_t first,
+                 int phases) {
     auto post = std::make_unique<HarmWindowPost>();
+    post->run = run;
     post->phases = phases;
     const std::uint64_t stamp = local_time_stamp_ms() + static_cast<std::uint64_t>(g_harm_part_time_offset);
     for (int p = 0; p < phases; ++p) {
@@ -46,9 +48,9 @@ void post_window(HarmMeasureControl* control, const HarmRecordStore& records, st
         post.release();
 }
 
-bool wait_until(HarmMeasureControl* control, std::uint64_t begun, std::uint64_t due) {
-    while (control->running && test_clock_ms() - begun < due) Sleep(REPLAY_PAUSE_MS);
-    return control->running;
+bool wait_until(HarmMeasureControl* control, std::uint32_t run, std::uint64_t begun, std::uint64_t due) {
+    while (harm_run_goes_on(*control, run) && test_clock_ms() - begun < due) Sleep(REPLAY_PAUSE_MS);
+    return harm_run_goes_on(*control, run);
 }
 
 // The analyser road's time bookkeeping: parts after the first go on from the end of the last.
@@ -91,6 +93,7 @@ void harm_demo_take_source(LPARAM lparam) {
 }
 
 DWORD harm_demo_replay(HarmMeasureControl* control) {
+    const std::uint32_t run = control->run;
     // The file is read here, off the window's thread; the window takes the result over.
     DemoReplayHandover source;
     source.read_ok = demo_harmonics_read(g_harm_current_test_index, true, source.read);
@@ -104,10 +107,10 @@ DWORD harm_demo_replay(HarmMeasureControl* control) {
     const std::vector<std::uint64_t> due = harm_demo_due_times(stamps);
     const std::uint64_t begun = test_clock_ms();
     for (std::size_t w = 0; w < due.size(); ++w) {
-        if (!wait_until(control, begun, due[w])) break;
-        post_window(control, source.records, w * phases, source.phase_count);
+        if (!wait_until(control, run, begun, due[w])) break;
+        post_window(control, run, source.records, w * phases, source.phase_count);
     }
     // The stored test is over; the run ends as any run does, by Stop or by its timer.
-    while (control->running) Sleep(REPLAY_PAUSE_MS);
+    while (harm_run_goes_on(*control, run)) Sleep(REPLAY_PAUSE_MS);
     return 0;
 }

@@ -171,7 +171,7 @@ bool append_records(const HarmWindowPost& post) {
 
 void take_in(HWND window, LPARAM lparam, bool three_phase) {
     std::unique_ptr<HarmWindowPost> post(reinterpret_cast<HarmWindowPost*>(lparam));
-    if (!post || !g_harm_measure.running) return;
+    if (!post || !harm_run_goes_on(g_harm_measure, post->run)) return;
     if (three_phase && post->phases != 3) return;
     if (!equipment_present(window, *post, three_phase)) return;
     if (!class_requirements_met(window, *post)) return;

@@ -92,8 +92,9 @@ std::uint64_t local_time_stamp_ms() {
 namespace {
 
 // One window read and posted; false when the analyser gave no complete block.
-bool read_window(HarmMeasureControl* control) {
+bool read_window(HarmMeasureControl* control, std::uint32_t run) {
     auto post = std::make_unique<HarmWindowPost>();
+    post->run = run;
     const bool three_phase = kind_is_three_phase(g_test_kind);
     if (three_phase) {
         send("FLUCTU,PHASE1,CURRCF?;FLUCTU,PHASE3,CURRCF?;FLUCTU,PHASE2,CURRCF?\n");
@@ -124,16 +125,17 @@ bool read_window(HarmMeasureControl* control) {
 } // namespace
 
 int harm_read_block(HarmMeasureControl* control) {
-    read_window(control);
+    read_window(control, control->run);
     return 0;
 }
 
 DWORD WINAPI harm_measure_thread(LPVOID parameter) {
     HarmMeasureControl* control = static_cast<HarmMeasureControl*>(parameter);
     if (!g_analyser_link.connected) return demo_without_analyser() ? harm_demo_replay(control) : 0;
+    const std::uint32_t run = control->run;
     if (comms_open_close(LINK_OPEN, &g_analyser_link) != 0) return static_cast<DWORD>(-1);
     comms_set_timeout(BLOCK_REPLY_TIMEOUT_MS, &g_analyser_link);
-    while (control->running && !analyser_has_data()) {
+    while (harm_run_goes_on(*control, run) && !analyser_has_data()) {
     }
     comms_drain(&g_analyser_link, 100);
     send(kDc4Command);
@@ -154,17 +156,19 @@ DWORD WINAPI harm_measure_thread(LPVOID parameter) {
     if (control->timer_entry == 0) harm_register_run_timer(control);
     int missed = 0;
     bool reported = false;
-    while (control->running) {
+    while (harm_run_goes_on(*control, run)) {
         send("NEWLOCK\n");
-        missed = read_window(control) ? 0 : missed + 1;
+        missed = read_window(control, run) ? 0 : missed + 1;
         if (missed >= HARM_SILENT_WINDOW_LIMIT && !reported) {
             comms_log_write("*****     Instrument stopped sending measurements     *****\n");
-            PostMessageA(control->window, WM_COMMAND, CMD_DEVICE_LOST, 0);
+            PostMessageA(control->window, WM_COMMAND, CMD_DEVICE_LOST, static_cast<LPARAM>(run));
             reported = true;
         }
         // A link that fails at once must not spin while the window ends the run.
         if (missed > 0) Sleep(10);
     }
+    // A thread the end of its run gave up waiting for: a later run has the analyser now.
+    if (control->run != run) return 0;
     comms_set_timeout(END_REPLY_TIMEOUT_MS, &g_analyser_link);
     send("HOLD,OFF\n");
     if (!multi_part() || g_harm_part >= part_count()) {

@@ -10,6 +10,7 @@
 // One measurement window, posted with 1068 (one phase) or 1150 (three phases); the message owns it
 // and the window deletes it once taken in.
 struct HarmWindowPost {
+    std::uint32_t run = 0;  // the run that measured it
     int phases = 1;
     HarmonicSample records[HARM_PHASES];
 };

@@ -2,6 +2,7 @@
 // series, the parts of a multi-part test, and the join of the measurement thread.
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "app/float_convert.h"
 #include "app/comment_table.h"
@@ -173,6 +174,7 @@ void start_thread(HWND window) {
     }
     g_harm_measure.window = window;
     g_harm_measure.parent = GetParent(window);
+    ++g_harm_measure.run;
     g_harm_measure.running = true;
     g_harm_measure.thread = CreateThread(nullptr, 0, harm_measure_thread, &g_harm_measure, 0, nullptr);
 }
@@ -194,6 +196,29 @@ void start(HWND window) {
     for (const int id : {ID_HARM_WFA, ID_HARM_EXPORT, ID_HARM_CLEAR, ID_TEST_PREVIOUS, ID_TEST_NEXT, ID_REPLAY})
         enable(id, false);
 }
+
+// The join of a run's thread lets clicks in: a test started or cleared then emptied the test whose
+// end was waiting, so the buttons that start, clear, export or step through tests wait with it.
+class RunButtonsHeld {
+public:
+    RunButtonsHeld() {
+        for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+            HWND button = ui_find_control(kButtons[i]);
+            enabled_[i] = IsWindowEnabled(button) != FALSE;
+            EnableWindow(button, FALSE);
+        }
+    }
+    ~RunButtonsHeld() {
+        for (std::size_t i = 0; i < std::size(kButtons); ++i) enable(kButtons[i], enabled_[i]);
+    }
+    RunButtonsHeld(const RunButtonsHeld&) = delete;
+    RunButtonsHeld& operator=(const RunButtonsHeld&) = delete;
+
+private:
+    static constexpr int kButtons[] = {ID_HARM_START, ID_HARM_CLEAR, ID_HARM_EXPORT, ID_REPLAY,
+                                       ID_HARM_WFA,   ID_TEST_PREVIOUS, ID_TEST_NEXT};
+    bool enabled_[std::size(kButtons)] = {};
+};
 
 void remove_run_timer() {
     const std::int32_t entry = g_harm_measure.timer_entry;
@@ -276,7 +301,12 @@ bool harm_measure_thread_join() {
     HANDLE thread = g_harm_measure.thread;
     if (!thread) return false;
     g_harm_measure.running = false;
-    if (!wait_thread_answering(thread, g_harm_measure_join_bound_ms)) {
+    bool ended = false;
+    {
+        const RunButtonsHeld held;
+        ended = wait_thread_answering(thread, g_harm_measure_join_bound_ms);
+    }
+    if (!ended) {
         // The thread is left to finish its exchange on its own; nothing it posts is taken in, and
         // the end of the run does not talk to the analyser while the thread may still hold the link.
         g_harm_device_lost = true;

@@ -75,7 +75,15 @@ struct HarmMeasureControl {
     HANDLE thread = nullptr;
     std::atomic<bool> running{false};
     std::atomic<std::int32_t> timer_entry{0};
+    // The run the window takes readings of. Each start numbers a new one and every reading
+    // carries its run's number, so what a run posts after it ended never counts for a later one.
+    std::atomic<std::uint32_t> run{0};
 };
+
+// The thread of `run` measures while the window runs that run and no later one.
+inline bool harm_run_goes_on(const HarmMeasureControl& control, std::uint32_t run) {
+    return control.running && control.run == run;
+}
 
 // The shown harmonics view: 0 Data, 1 Graph, 2 Table.
 extern int g_test_view;

@@ -2,6 +2,7 @@
 // then the trigger and the wait for data, posting progress to the "Setting Up" dialog.
 #include "testrun/harm_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,10 @@ constexpr int DATA_BITS = 0x07;
 constexpr int ATTEMPTS = 3;
 constexpr DWORD SETUP_REPLY_TIMEOUT_MS = 10000;
 constexpr DWORD DATA_POLL_MS = 200;
+constexpr int HIGH_CURRENT_SHUNT = 1;
+constexpr int LOW_CURRENT_SHUNT = 2;
+constexpr int FIRST_CURRENT_RANGE = 1;
+constexpr int LAST_CURRENT_RANGE = 9;
 
 const char* const k_class_names[] = {"", "CLASSA", "CLASSB", "CLASSC", "CLASSD", "CLCDIM",
                                      "CLCWVF", "CLAAIR", "CLDFRI", "CLASSC"};
@@ -52,6 +57,13 @@ bool analyser_has_data(const char* reply) {
 }
 
 bool cancelled(const SettingUpTask* task) { return task->status->load() == -1; }
+
+// The low-current setting of the connected analyser's own shunt: the 50 A shunt of the
+// high-current analyser (option word 3 or 4), the 30 A shunt of any other.
+int analyser_low_current() {
+    const int option = g_analyser_link.option_word;
+    return option == 3 || option == 4 ? HIGH_CURRENT_SHUNT : LOW_CURRENT_SHUNT;
+}
 
 // Steps 5, 7, 9, 11 and 13: a cancel ends the set-up; otherwise one task is done.
 bool step_done(const SettingUpTask* task) {
@@ -160,21 +172,20 @@ void format_two_digit_exponent(double value, char* out, int size) {
     std::snprintf(out, static_cast<std::size_t>(size), "%s", text);
 }
 
+void align_current_range(int* current_range, int* low_current) {
+    const int shunt = analyser_low_current();
+    const bool counted_high = *low_current == HIGH_CURRENT_SHUNT;
+    if (!current_meas_external(g_current_meas_kind) && counted_high != (shunt == HIGH_CURRENT_SHUNT))
+        *current_range += shunt == HIGH_CURRENT_SHUNT ? -1 : 1;
+    *low_current = shunt;
+    *current_range = std::clamp(*current_range, FIRST_CURRENT_RANGE, LAST_CURRENT_RANGE);
+}
+
 void instr_setup_ranges(int* current_range, int* low_current) {
     char command[96];
     std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH1", "MANUAL", g_source_voltage_range);
     send(command);
-    const bool high_current_option = g_analyser_link.option_word == 3 || g_analyser_link.option_word == 4;
-    const bool internal = g_current_meas_kind == CURRENT_MEAS_INTERNAL;
-    if (!high_current_option && *low_current == 1) {
-        if (internal) ++*current_range;
-        *low_current = 2;
-    } else if (high_current_option && *low_current != 1) {
-        if (internal) --*current_range;
-        *low_current = 1;
-    }
-    if (*current_range > 9) *current_range = 9;
-    if (*current_range < 1) *current_range = 1;
+    align_current_range(current_range, low_current);
     std::snprintf(command, sizeof command, "RANGE,%s,%s,%d\n", "CH2", "MANUAL", *current_range);
     send(command);
 

@@ -101,11 +101,12 @@ void show_pane_controls(bool show_graph) {
     show(ID_HARM_COMMENT_MARKER, show_graph && (mode == 0 || mode == 1) && comment_at_record_position());
 }
 
-// Step 1 of the close sequence: a close is ignored while a run or a window that owns the moment is up.
+// Step 1 of the close sequence: a close is ignored while a run or a window that owns the moment is
+// up, and while a harmonics run's end still waits for its thread (that wait lets a close in).
 bool close_refused() {
     const bool owner_up = visible(ui_window_if_made(TOP_INRUSH)) || visible(ui_window_if_made(TOP_WAVEFORM)) ||
                           visible(g_settling_dialog);
-    return owner_up || g_harm_measure.running || g_flicker_run_state == 1;
+    return owner_up || g_harm_measure.running || g_harm_measure.thread || g_flicker_run_state == 1;
 }
 
 bool unexported_data() {

@@ -27,11 +27,6 @@ constexpr double kThreePhaseTargetCurrent = 300.0;
 constexpr double kHf200VoltsPerAmp = 0.0005;
 constexpr double kHf100VoltsPerAmp = 0.001;
 
-bool is_external_kind(int kind)
-{
-    return kind >= CURRENT_MEAS_MANUAL_EXTERNAL && kind <= CURRENT_MEAS_LEM_INTERFACE;
-}
-
 double box_number(const char* text)
 {
     return parse_user_number(std::string(text).substr(0, kBoxTextLimit).c_str(), nullptr);
@@ -103,7 +98,7 @@ void fill_internal(CurrentRangeList& list, const CurrentRangeInputs& in)
 CurrentRangeList setup_current_range_list(const CurrentRangeInputs& in)
 {
     CurrentRangeList list;
-    if (is_external_kind(in.meas_kind))
+    if (current_meas_external(in.meas_kind))
         fill_external(list, in);
     else
         fill_internal(list, in);

@@ -84,6 +84,11 @@ enum CurrentMeasKind : std::int32_t {
     CURRENT_MEAS_HF100 = 5,
     CURRENT_MEAS_LEM_INTERFACE = 6,
 };
+// An external sensor on the analyser's external input; any other kind measures on its internal
+// shunt, whose ranges depend on the shunt.
+inline bool current_meas_external(int kind) {
+    return kind >= CURRENT_MEAS_MANUAL_EXTERNAL && kind <= CURRENT_MEAS_LEM_INTERFACE;
+}
 
 extern std::int32_t g_current_meas_kind;
 extern double g_shunt_scales[3];   // per phase, phase 1 first

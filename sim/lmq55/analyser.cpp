@@ -103,7 +103,9 @@ std::optional<int> parse_int(std::string_view text) {
 }  // namespace
 
 Analyser::Analyser(const Personality& personality, const DeviceEntry& entry)
-    : personality_(personality), serial_(entry.serial.empty() ? std::string(personality.serial) : entry.serial) {
+    : personality_(personality),
+      option_word_(entry.option >= 0 ? entry.option : personality.option_code),
+      serial_(entry.serial.empty() ? std::string(personality.serial) : entry.serial) {
     state_.personality = std::string(personality.name);
     set_firmware(entry.firmware);
     reset_state();
@@ -131,7 +133,7 @@ std::optional<std::string> Analyser::handle(const Command& cmd, Clock::time_poin
 
 std::optional<std::string> Analyser::version(const Command& cmd, Clock::time_point) {
     if (!cmd.query) return reject(cmd);
-    return firmware_text_ + "," + std::to_string(personality_.option_code);
+    return firmware_text_ + "," + std::to_string(option_word_);
 }
 
 // Calibrated by date only: the calibration text is empty, so the date code is asked next.

@@ -88,6 +88,7 @@ private:
     bool set_multilog_item(const Command& cmd, Clock::time_point now);
 
     const Personality& personality_;
+    int option_word_;  // what "version?" reports; it also chooses the current ranges
     std::string firmware_text_;
     std::string serial_;
     std::map<int, std::string> config_;

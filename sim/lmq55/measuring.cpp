@@ -231,7 +231,7 @@ std::optional<std::string> Analyser::range(const Command& cmd, Clock::time_point
     if (equals_no_case(cmd.fields[2], "MANUAL")) {
         auto n = field_int(cmd, 3);
         if (!n || *n < 1 || *n > 9) return reject(cmd);
-        full_scale = voltage ? voltage_ranges[*n - 1] : current_ranges[current_range_first + *n - 1];
+        full_scale = voltage ? voltage_ranges[*n - 1] : current_ranges[current_range_first(option_word_) + *n - 1];
     } else if (!equals_no_case(cmd.fields[2], "UPAUTO") && !equals_no_case(cmd.fields[2], "AUTO")) {
         return reject(cmd);
     }

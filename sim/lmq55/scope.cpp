@@ -17,9 +17,10 @@ constexpr double scope_divisions = 10.0;     // the picture spans ten divisions 
 constexpr int config_time_base = 106;        // seconds a division
 constexpr int config_trigger_delay = 107;    // divisions from the trigger to the picture's start
 constexpr double default_time_base = 2.0e-3;
-// The LMQ55 numbers its scope ranges from the 300 mV and the 30 mA range.
+// The LMQ55 numbers its scope ranges from the 300 mV and the 30 mA range, the low-current one its
+// current ranges from the 3 mA range.
 constexpr int scope_voltage_first = 0;
-constexpr int scope_current_first = 2;
+int scope_current_first(int option_word) { return (option_word & option_bits) == low_current_option ? 0 : 2; }
 // The multilog length the program divides by six for the pre-trigger: about two degrees.
 constexpr double multilog_value = 0.3;
 
@@ -86,8 +87,7 @@ std::optional<std::string> Analyser::full_scales(const Command& cmd, Clock::time
         measure::WindowResult w = measure::measure_window(rig_->window(p, 0.0, phases_ == 3));
         scales.push_back(volts_full_scale_ > 0.0 ? volts_full_scale_
                                                  : range_above(voltage_ranges, voltage_range_count, w.v_peak));
-        scales.push_back(amps_full_scale_ > 0.0 ? amps_full_scale_
-                                                : range_above(current_ranges, current_range_count, w.i_peak));
+        scales.push_back(amps_full_scale_ > 0.0 ? amps_full_scale_ : current_range_above(option_word_, w.i_peak));
     }
     return format_values(scales, false);
 }
@@ -108,10 +108,10 @@ std::optional<std::string> Analyser::scope_trace(const Command& cmd, Clock::time
     double peak = peak_of(trace);
     double full_scale = voltage ? (volts_full_scale_ > 0.0 ? volts_full_scale_
                                                            : range_above(voltage_ranges, voltage_range_count, peak))
-                                : (amps_full_scale_ > 0.0 ? amps_full_scale_
-                                                          : range_above(current_ranges, current_range_count, peak));
+                                : (amps_full_scale_ > 0.0 ? amps_full_scale_ : current_range_above(option_word_, peak));
     int range_index = voltage ? index_in(voltage_ranges, voltage_range_count, full_scale) - scope_voltage_first
-                              : index_in(current_ranges, current_range_count, full_scale) - scope_current_first;
+                              : index_in(current_ranges, current_range_count, full_scale) -
+                                    scope_current_first(option_word_);
 
     double base = config_number(config_, config_time_base, default_time_base);
     if (base <= 0.0) base = default_time_base;

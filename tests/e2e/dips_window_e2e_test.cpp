@@ -424,7 +424,8 @@ TEST_F(DipsOnBench, ASequenceHoldingARefusedValueNeverReachesTheSource) {
         {"Type_1=3\nDip_1=50_100\nPause_1=1e12\n",
          "Pause_1=1e12. Test 1 is invalid, Pause must be between 0 and 100000 cycles, in half-cycle steps"},
         {"Type_1=4\nPhase_1=nan\n",
-         "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
+         "Phase_1=nan. Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress, in steps "
+         "of 1 degree"},
         {"Type_1=1e308\n", "Type_1=1e308. The type is not a whole number"},
     };
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "testrun/flicker_run.h"
+#include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/test_window_bench.h"
 #include "wizard/setup_page_controls.h"
 #include "wizard/test_kinds.h"
@@ -28,16 +29,29 @@ constexpr double kTimeScale = 30.0;
 
 class FlickerSetUp : public test_window_bench::Fixture {
 protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        saved_measurement_ = g_current_meas_kind;
+        saved_shunt_ = g_shunt_values[0];
+        saved_scale_ = g_shunt_scales[0];
+    }
     void TearDown() override {
-        platform::set_time_scale(1.0);
+        g_current_meas_kind = saved_measurement_;
+        g_shunt_values[0] = saved_shunt_;
+        g_shunt_scales[0] = saved_scale_;
+        // The close's pause for the analyser's reset runs on the program's time too.
         close_flicker_window();
+        platform::set_time_scale(1.0);
         WizardFixture::TearDown();
     }
 
-    void start_lab() {
+    // The analyser's option word is the one it reports to the program.
+    void start_lab(int option = 0) {
         // The settings page's first entry loads the stored settings; the test's own come after.
         range_shown();
-        start_bench("supply mains\neut switching power=1000 step=100 rate=1\n", "ORVANTA,LMQ5531,1,2_170");
+        start_bench("supply mains\neut switching power=1000 step=100 rate=1\n", "ORVANTA,LMQ5531,1,2_170",
+                    "option=" + std::to_string(option));
+        g_analyser_link.option_word = option;
         flicker_settings(KIND_FLICKER_2013);
         platform::set_time_scale(kTimeScale);
     }
@@ -68,13 +82,6 @@ protected:
         return text;
     }
 
-    std::vector<std::string> current_ranges_sent() const {
-        std::vector<std::string> ranges;
-        for (const std::string& c : bench->commands(0))
-            if (c.rfind("RANGE,CH2,", 0) == 0) ranges.push_back(c);
-        return ranges;
-    }
-
     // A "dav?" from exchange `from` on was answered with data (bit 0, 1 or 2 set).
     bool data_reported_since(std::size_t from) const {
         const std::vector<sim::Exchange> all = bench->exchanges(0);
@@ -96,38 +103,60 @@ protected:
         for (const auto& b : boxes) text += b.caption + ": " + b.text + "\n";
         return text;
     }
+
+private:
+    std::int32_t saved_measurement_ = 0;
+    double saved_shunt_ = 0.0;
+    double saved_scale_ = 0.0;
 };
 
 // Set up twice with nothing changed, on an analyser with and one without the high-current option:
-// both set-ups send the range the wizard showed before, and the wizard still shows it after.
+// both set-ups send the range the wizard showed before, the analyser measures on the current the
+// wizard shows, and the wizard still shows it after. Through an external sensor, whose list the
+// wizard keeps hidden, both send the input range the settings hold.
 TEST_F(FlickerSetUp, TheSameSettingsSendTheRangeTheWizardShowsAtEverySetUp) {
     struct Case {
-        int option;       // the analyser's option word: 3 and 4 have the 50 A shunt
+        int option;       // the analyser's option word: 4 has the 50 A shunt
         int current;      // as the settings pages store the chosen list item
         int low_current;  // 1 the 50 A shunt's list, 2 the 30 A one's
-        const char* chosen;
-        const char* shown;  // after a set-up
+        const char* chosen;  // null where the wizard shows no range
+        const char* shown;   // after a set-up
         const char* sent;
+        double amps;  // the peak current of the internal range shown; 0 for an external input
+        int measurement = CURRENT_MEAS_INTERNAL;
     };
     const Case cases[] = {
-        {0, 7, 1, "100A", "100A", "RANGE,CH2,MANUAL,8"},  // the 30 A shunt counts from 30 mA
-        {3, 5, 2, "3A", "3A", "RANGE,CH2,MANUAL,4"},      // the 50 A shunt counts from 100 mA
-        {0, 9, 1, "1kA", "300A", "RANGE,CH2,MANUAL,9"},   // beyond the 30 A shunt's top range
+        {0, 7, 1, "100A", "100A", "RANGE,CH2,MANUAL,8", 100.0},  // the 30 A shunt counts from 30 mA
+        {4, 5, 2, "3A", "3A", "RANGE,CH2,MANUAL,4", 3.0},        // the 50 A shunt counts from 100 mA
+        {0, 9, 1, "1kA", "300A", "RANGE,CH2,MANUAL,9", 300.0},   // beyond the 30 A shunt's top range
+        // An external input's ranges are its own, whatever shunt the settings counted from.
+        {0, 6, 1, nullptr, nullptr, "RANGE,CH2,MANUAL,6", 0.0, CURRENT_MEAS_MANUAL_EXTERNAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
-        start_lab();
-        g_analyser_link.option_word = c.option;
+        g_current_meas_kind = c.measurement;
+        g_shunt_values[0] = 0.001;  // 100 A gives 100 mV
+        g_shunt_scales[0] = 1.0;
+        start_lab(c.option);
         g_flicker_settings.Current = c.current;
         g_flicker_settings.LowCurrent = c.low_current;
-        EXPECT_EQ(range_shown(), c.chosen);
+        if (c.chosen) {
+            EXPECT_EQ(range_shown(), c.chosen);
+        }
         ASSERT_TRUE(set_up_and_close()) << said();
-        EXPECT_EQ(range_shown(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(range_shown(), c.shown);
+        }
         // The second test is begun and left open (the next case or the tear-down closes it).
         ASSERT_TRUE(wizard_begin_test(false)) << said();
         deliver_posted();
-        EXPECT_EQ(range_shown(), c.shown);
-        EXPECT_EQ(current_ranges_sent(), (std::vector<std::string>{c.sent, c.sent}));
+        if (c.shown) {
+            EXPECT_EQ(range_shown(), c.shown);
+        }
+        EXPECT_EQ(analyser_ranges::current_ranges_sent(*bench, 0), (std::vector<std::string>{c.sent, c.sent}));
+        if (c.amps > 0.0) {
+            EXPECT_DOUBLE_EQ(analyser_ranges::current_full_scale(), c.amps);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "sim/measure/prediction.h"
+#include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "wizard/test_kinds.h"
@@ -69,11 +71,12 @@ protected:
 
     // The bench's analyser (device 0) and, when named, a source (device 1) supplying the lab;
     // the analyser set up for a flicker test of the given phases, as the test window leaves it.
-    void start(const std::string& lab, const char* source, int phases) {
+    // The analyser reports `option` as its option word.
+    void start(const std::string& lab, const char* source, int phases, int option = 0) {
         lab_ = lab;
         sim::BenchOptions options;
         options.time_scale = kInrushEvalScale;
-        std::string scenario = "device LMQ5531\n";
+        std::string scenario = "device LMQ5531 option=" + std::to_string(option) + "\n";
         if (source) scenario += std::string("device ") + source + "\n";
         bench = std::make_unique<sim::Bench>(sim::Scenario::parse(scenario + lab), options);
         bench->start();
@@ -81,6 +84,7 @@ protected:
         saved_ui_ = set_comms_ui(comms_window_ui());
         g_lan_timeout_ms = 500;
         immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
+        g_analyser_link.option_word = option;
         if (source) immunity_bench::wire(g_source_link, *bench, 1, MODEL_TQA_SINGLE_PHASE);
         comms_open_close(LINK_OPEN, &g_analyser_link);
         comms_send("APPLIC,IEC610,FLICKE\n", &g_analyser_link);
@@ -98,14 +102,33 @@ protected:
     static LRESULT press(int id) { return SendMessageA(ui_inrush_eval_window(), WM_COMMAND, id, 0); }
 
     // The inrush window's Pre-Test, its Current Range Settings taken as they stand: the
-    // analyser gets its ranges and the evaluation window opens.
-    static void pre_test() {
+    // analyser gets its ranges and the evaluation window opens. The range the dialog shows is
+    // its selection, which its default text names while no range is chosen by hand.
+    static std::string pre_test() {
         inrush_window_open();
         deliver_posted();
+        std::string shown;
         with_dialog(
-            "Current Range Settings", [](HWND dialog) { SendMessageA(GetDlgItem(dialog, 1), BM_CLICK, 0, 0); },
+            "Current Range Settings",
+            [&shown](HWND dialog) {
+                HWND ranges = GetDlgItem(dialog, kRangeList);
+                const LRESULT item = SendMessageA(ranges, CB_GETCURSEL, 0, 0);
+                char text[64] = {};
+                if (item >= 0)
+                    SendMessageA(ranges, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+                shown = text;
+                char said[128] = {};
+                GetWindowTextA(GetDlgItem(dialog, kDefaultRangeText), said, sizeof said);
+                if (std::string(said).find(shown + "pk") == std::string::npos)
+                    shown += " (the default text: " + std::string(said) + ")";
+                SendMessageA(GetDlgItem(dialog, 1), BM_CLICK, 0, 0);
+            },
             [] { return SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_PRE_TEST, 0); });
+        return shown;
     }
+    static constexpr int kDefaultRangeText = 1413;
+    static constexpr int kRangeList = 1415;
+
     static std::string text(int id) {
         char out[256] = {};
         GetWindowTextA(ui_find_control(id), out, sizeof out);
@@ -207,6 +230,78 @@ TEST_F(InrushEvalOnBench, ARunOnTheSourceMeasuresTheSwitchOnAndJudgesItNotExempt
     EXPECT_EQ(g_inrush_eval_state, INRUSH_EVAL_FINISHED);
     EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), "Not Exempt");
 }
+
+struct PreTestCase {
+    const char* name;
+    int option;  // the analyser's: 4 has the 50 A shunt
+    int measurement;
+    int low_current;  // the flicker settings' shunt before: 1 the 50 A one, 2 the 30 A one
+    const char* shown;
+    const char* sent;
+    double amps;  // the internal range's peak current; 0 for an external input
+};
+
+void PrintTo(const PreTestCase& c, std::ostream* out) { *out << c.name; }
+
+class InrushPreTest : public InrushEvalOnBench, public testing::WithParamInterface<PreTestCase> {
+protected:
+    void SetUp() override {
+        InrushEvalOnBench::SetUp();
+        saved_kind_ = g_current_meas_kind;
+        std::copy(std::begin(g_shunt_values), std::end(g_shunt_values), saved_values_);
+        std::copy(std::begin(g_shunt_scales), std::end(g_shunt_scales), saved_scales_);
+    }
+    void TearDown() override {
+        g_current_meas_kind = saved_kind_;
+        std::copy(std::begin(saved_values_), std::end(saved_values_), g_shunt_values);
+        std::copy(std::begin(saved_scales_), std::end(saved_scales_), g_shunt_scales);
+        InrushEvalOnBench::TearDown();
+    }
+
+private:
+    std::int32_t saved_kind_ = 0;
+    double saved_values_[3] = {};
+    double saved_scales_[3] = {};
+};
+
+// The pre-test twice with nothing changed, on a standard analyser and on one with the high-current
+// option, through the internal shunt and an external one, whatever shunt the settings held before:
+// each pre-test sends the range its dialog shows, the analyser measures on the current it names,
+// and closing the evaluation gives the analyser back the same range for the flicker test.
+TEST_P(InrushPreTest, EveryPreTestSendsTheRangeItsDialogShows) {
+    const PreTestCase& c = GetParam();
+    start(kSmallInrush, nullptr, 1, c.option);
+    g_current_meas_kind = c.measurement;
+    for (int p = 0; p < 3; ++p) {
+        g_shunt_values[p] = 0.001;  // 100 A gives 100 mV
+        g_shunt_scales[p] = 1.0;
+    }
+    g_flicker_settings.Current = 3;
+    g_flicker_settings.LowCurrent = c.low_current;
+    for (int set_up = 0; set_up < 2; ++set_up) {
+        EXPECT_EQ(pre_test(), c.shown);
+        ASSERT_TRUE(IsWindowVisible(ui_inrush_eval_window()));
+        if (c.amps > 0.0) {
+            EXPECT_DOUBLE_EQ(analyser_ranges::current_full_scale(), c.amps);
+        }
+        SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+    }
+    EXPECT_EQ(analyser_ranges::current_ranges_sent(*bench, 0), (std::vector<std::string>(4, c.sent)));
+}
+
+const PreTestCase kPreTestCases[] = {
+    // The 30 A shunt counts from 30 mA, the 50 A shunt from 100 mA.
+    {"StandardInternalFrom50A", 0, CURRENT_MEAS_INTERNAL, 1, "100A", "RANGE,CH2,MANUAL,8", 100.0},
+    {"StandardInternalFrom30A", 0, CURRENT_MEAS_INTERNAL, 2, "100A", "RANGE,CH2,MANUAL,8", 100.0},
+    {"HighCurrentInternalFrom30A", 4, CURRENT_MEAS_INTERNAL, 2, "100A", "RANGE,CH2,MANUAL,7", 100.0},
+    // An external input's ranges are its own, whatever the analyser's shunt.
+    {"StandardExternalFrom50A", 0, CURRENT_MEAS_MANUAL_EXTERNAL, 1, "100.0A  [100mV]", "RANGE,CH2,MANUAL,6", 0.0},
+    {"HighCurrentExternalFrom30A", 4, CURRENT_MEAS_MANUAL_EXTERNAL, 2, "100.0A  [100mV]", "RANGE,CH2,MANUAL,6", 0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bench, InrushPreTest, testing::ValuesIn(kPreTestCases),
+                         [](const testing::TestParamInfo<PreTestCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InrushEvalOnBench, AThreePhaseRunOnTheMainsShowsEveryPhaseAndJudgesItExempt) {
     g_test_kind = KIND_FLICKER_2013_3PH;

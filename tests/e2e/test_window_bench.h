@@ -85,9 +85,10 @@ protected:
         stop_bench();
     }
 
-    // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP.
-    void start_bench(const std::string& lab, const char* id_reply = nullptr) {
-        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531\n" + lab));
+    // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP;
+    // `analyser_options` go on its device line ("option=4").
+    void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "") {
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab));
         bench->start();
         g_analyser_link = ConnectionRecord{};
         g_analyser_link.interface = LINK_LAN;

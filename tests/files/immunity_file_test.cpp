@@ -599,7 +599,7 @@ TEST_F(ImmunityFile, ValuesAreCheckedAsTypedOnesAndARefusedFileChangesNothing) {
         {"DC dips: a dip deeper than its field", KIND_DC_DIPS, testfile_save_dc_dips, [&] { row()->dip_level = 1.5; },
          as_written, "Test 1, level 150%: The dip must be between 0% and 99%"},
         {"DC dips: no duration", KIND_DC_DIPS, testfile_save_dc_dips, [&] { row()->duration_ms = 0; }, as_written,
-         "The duration of a dip must be between 0.001 s and 60 s"},
+         "The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s"},
         {"DC dips: a duration past its field", KIND_DC_DIPS, testfile_save_dc_dips, [&] { row()->duration_ms = 61000; },
          as_written, "Test 1, duration 61 s"},
         {"DC dips: a row beyond the source", KIND_DC_DIPS, testfile_save_dc_dips,

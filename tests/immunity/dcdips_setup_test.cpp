@@ -42,7 +42,7 @@ const CheckCase kCheckCases[] = {
      "24", "", "1123", 24.0},
     {"a zero duration is refused first, even with a bad voltage",
      {row_of(1, 0.6, 1.2, 100), row_of(2, 0, 0, 0)}, "", "Duration out of range",
-     "The duration of a dip must be between 0.001 s and 60 s", 12.0},
+     "The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s", 12.0},
     {"an empty voltage is refused", {row_of(1, 0.6, 1.2, 100)}, "", "Invalid DC Voltage",
      "DC Voltage should be between 0.00V and 400.00V", 12.0},
     {"a voltage above the source is refused", {row_of(1, 0.6, 1.2, 100)}, "400.01", "Invalid DC Voltage",
@@ -185,6 +185,13 @@ TEST_F(DcDipsIni, KeysAreReadByNameWhateverTheirOrderAndUnusedSlotsArePassedOver
     EXPECT_DOUBLE_EQ(setup.rows[0].high_level, 1.99);
     EXPECT_EQ(setup.rows[0].duration_ms, 1001u);  // as typed, not a millisecond short
 
+    // A duration finer than a millisecond, which the page now refuses, reads from an older file as
+    // the whole milliseconds the source played.
+    std::ofstream(dcdips_ini_path()) << "[Older]\nType_1=0\nDuration_1=0.0015\n";
+    ASSERT_TRUE(dcdips_ini_read_named("Older", setup, refusal)) << refusal;
+    ASSERT_EQ(setup.rows.size(), 1u);
+    EXPECT_EQ(setup.rows[0].duration_ms, 2u);
+
     ASSERT_TRUE(dcdips_ini_read_named("Missing", setup, refusal));
     EXPECT_EQ(setup.dc_voltage, 12.0);
     EXPECT_TRUE(setup.rows.empty());
@@ -206,10 +213,13 @@ TEST_F(DcDipsIni, HostileValuesRefuseTheSetUpWithTheKeyNamed) {
         {"Type_1=1\nDip_1=150\n", "Dip_1=150. The dip must be between 0% and 99%"},
         {"Type_1=2\nDip_1=inf\n", "Dip_1=inf. The dip must be between 0% and 199%"},
         {"Type_2=0\nHigh_2=-inf\n", "High_2=-inf. The high must be between 0% and 199%"},
-        {"Type_1=0\nDuration_1=1e308\n", "Duration_1=1e308. The duration of a dip must be between 0.001 s and 60 s"},
-        {"Type_1=0\nDuration_1=-0.5\n", "Duration_1=-0.5. The duration of a dip must be between 0.001 s and 60 s"},
+        {"Type_1=0\nDuration_1=1e308\n",
+         "Duration_1=1e308. The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s"},
+        {"Type_1=0\nDuration_1=-0.5\n",
+         "Duration_1=-0.5. The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s"},
         // No event is shorter than the source plays: the page would refuse it too.
-        {"Type_1=0\nDuration_1=0\n", "Duration_1=0. The duration of a dip must be between 0.001 s and 60 s"},
+        {"Type_1=0\nDuration_1=0\n",
+         "Duration_1=0. The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s"},
         {"Type_1=1e3\n", "Type_1=1e3. The type is not a whole number"},
         {"Type_1=\n", "Type_1=. The type is not a whole number"},
     };

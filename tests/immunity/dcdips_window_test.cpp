@@ -137,6 +137,9 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
         {0, DURATION, "-1", "Duration out of range", 60, 0},
         {0, DURATION, "75", "Duration out of range", 60, 0},
         {0, DURATION, "1.001", "", 60, 1001},
+        // The source plays whole milliseconds: a finer duration is refused, never played as another.
+        {0, DURATION, "0.0015", "Duration out of range", 60, 0},
+        {0, DURATION, "12.3456", "Duration out of range", 60, 0},
         // Letters are no number, nor is another unit: never 0, nor the number before them.
         {0, LEVEL, "abc", "Dip out of range", kNone, 100},
         {0, LEVEL, "24V", "Dip out of range", kNone, 100},
@@ -184,6 +187,14 @@ TEST_F(DcDipsWindow, TypedEntriesOutOfTheirBoundsAreRefusedAndNotKept) {
         EXPECT_EQ(GetFocus(), ui_find_control(row_id(0, c.column)));
         EXPECT_EQ(text(row_id(0, c.column)), c.typed) << "the page shows what Next refused";
     }
+
+    // The message names the step the source plays.
+    g_dcdips_setup.rows.assign(1, dcdips_default_row());
+    boxes.clear();
+    type_keys(row_id(0, DURATION), "0.0015");
+    tab();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The duration of a dip must be between 0.001 s and 60 s, in steps of 0.001 s");
 
     // A refused text stays through the page's redraws; a value the test can use lets Next on.
     g_dcdips_setup.rows.assign(1, dcdips_default_row());
@@ -409,7 +420,8 @@ TEST_F(DcDipsWindow, ASavedSetUpWithARefusedValueIsNotLoaded) {
     EXPECT_TRUE(stayed_open);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text,
-              "The set-up \"Hostile\" was not loaded: Duration_1=1e308. The duration of a dip must be between 0.001 s and 60 s");
+              "The set-up \"Hostile\" was not loaded: Duration_1=1e308. The duration of a dip must be between 0.001 s "
+              "and 60 s, in steps of 0.001 s");
     EXPECT_EQ(boxes[0].caption, "Invalid Setup");
     EXPECT_EQ(g_dcdips_setup.dc_voltage, 12.0);
     ASSERT_EQ(g_dcdips_setup.rows.size(), 1u);

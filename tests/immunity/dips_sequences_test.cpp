@@ -75,6 +75,16 @@ TEST_F(SequencesIni, AnOlderPauseBetweenHalfCyclesReadsAsPlayed) {
     EXPECT_NE(refusal.find("Pause_1=-0.30"), std::string::npos) << refusal;
 }
 
+// So does an angle between whole degrees: as the whole degree the event started at.
+TEST_F(SequencesIni, AnOlderAngleBetweenWholeDegreesReadsAsPlayed) {
+    std::ofstream(sequences_ini_path()) << "[Older]\nType_1=1\nPhase_1=45.50\n";
+    DipsConfig c;
+    std::string refusal;
+    ASSERT_EQ(sequence_read_into("Older", c, refusal), SequenceRead::loaded) << refusal;
+    EXPECT_EQ(c.events[0].start_angle, 45);
+    EXPECT_DOUBLE_EQ(sequence_row_of(c.events[0]).angle, 45.0);
+}
+
 // A refused sequence changes nothing of the configuration it was read into; rows the file
 // leaves out (an unknown type, a variation without its two levels) are no refusal.
 TEST_F(SequencesIni, ARefusedSequenceLeavesTheConfigurationAsItWas) {
@@ -90,7 +100,7 @@ TEST_F(SequencesIni, ARefusedSequenceLeavesTheConfigurationAsItWas) {
     EXPECT_EQ(sequence_read_into("Bad", c, refusal), SequenceRead::refused);
     EXPECT_EQ(refusal,
               "The custom sequence \"Bad\" was not loaded: Phase_2=-1. Test 2 is invalid, Starting Phase Angle must be 0 "
-              "or more and less than 180 degress ");
+              "or more and less than 180 degress, in steps of 1 degree");
     EXPECT_EQ(c.event_count, 1);
     EXPECT_EQ(c.events[0].type, DIPS_INTERRUPT);
     EXPECT_STREQ(c.row_label[0], "Odd");

@@ -281,6 +281,8 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
     open(KIND_DIPS_2004);
     const char* const duration = "Test 1 is invalid, Test duration must be between 0.5 and 100000 cycles, in half-cycle steps";
     const char* const pause = "Test 1 is invalid, Pause must be between 0 and 100000 cycles, in half-cycle steps";
+    const char* const angle =
+        "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress, in steps of 1 degree";
     struct Case {
         int type;  // list index
         const char *level1, *level2, *d50, *d60, *pause, *angle, *message;
@@ -294,15 +296,16 @@ TEST_F(DipsWindow, CreateSequenceLinksDurationsAndChecksEachRow) {
         {2, "50", "100", "10", "12", "1e9", "0", pause},
         {2, "50", "100", "10", "12", "1.3", "0", pause},
         {2, "50", "100", "10", "12", "-0.5", "0", pause},
-        {0, "50", "0", "10.5", "12.5", "0", "180",
-         "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
+        {0, "50", "0", "10.5", "12.5", "0", "180", angle},
+        // The source starts an event at a whole degree: 45.5 was saved as typed and played at 45.
+        {0, "50", "0", "10.5", "12.5", "0", "45.5", angle},
         // Letters are no number: each field's own message, never a 0 saved.
         {0, "abc", "0", "10", "12", "0", "0", "Test 1 is invalid, Test Level must be between 0.0% and 99.9%"},
         {2, "70", "x", "10", "12", "1", "0", "Test 1 is invalid, Test Level 1 and 2 must be between 0.0% and 199.99%"},
         {0, "50", "0", "ten", "12", "0", "0", duration},
         {0, "50", "0", "10", "", "0", "0", duration},
         {2, "70", "100", "10", "12", "one", "0", pause},
-        {0, "50", "0", "10", "12", "0", "a", "Test 1 is invalid, Starting Phase Angle must be 0 or more and less than 180 degress "},
+        {0, "50", "0", "10", "12", "0", "a", angle},
     };
     dialog_driver::run(DIPS_SEQUENCE_DIALOG, sequence_dlgproc, [&](HWND dialog) {
         EXPECT_FALSE(dialog_driver::visible(dialog, 20001));

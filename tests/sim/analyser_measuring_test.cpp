@@ -37,8 +37,8 @@ std::vector<double> packed_values(const std::string& line) {
 }
 
 struct Lab {
-    explicit Lab(const std::string& scenario_text)
-        : bench(sim::Scenario::parse("device LMQ5531\n" + scenario_text)),
+    explicit Lab(const std::string& scenario_text, const std::string& analyser_options = "")
+        : bench(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + scenario_text)),
           client((bench.start(), bench.tcp_address(0)), bench.tcp_port()) {}
     std::string ask(const std::string& command, Ms timeout = simtest::whole_reply_limit) {
         client.send(command);
@@ -48,8 +48,9 @@ struct Lab {
     TcpClient client;
 };
 
+// The current range is 100 A peak on the LMQ5531's 30 A shunt, as the program sets up three phases.
 void set_up_harmonics(Lab& lab, const char* class_command, const char* wiring) {
-    for (const char* c : {"APPLIC,IEC610,HARMON\n", class_command, wiring, "RANGE,CH1,MANUAL,8\n", "RANGE,CH2,MANUAL,7\n",
+    for (const char* c : {"APPLIC,IEC610,HARMON\n", class_command, wiring, "RANGE,CH1,MANUAL,8\n", "RANGE,CH2,MANUAL,8\n",
                           "*trg\n"})
         lab.client.send(c);
     EXPECT_EQ(lab.ask("*esr?\n"), "0\n");
@@ -126,12 +127,43 @@ TEST(AnalyserHarmonics, ThreePhaseBlocksAnswerInTheOrderAsked) {
 TEST(AnalyserHarmonics, PeaksAboveTheRangeSetComeNegative) {
     Lab lab("supply mains\neut resistive power=2300\n");
     set_up_harmonics(lab, "IEC610,CLASSA,MEASUR\n", "WIRING,SINGLE\n");
-    lab.client.send("RANGE,CH2,MANUAL,4\nresolu,normal\n");  // 3 A peak for a 10 A load
+    lab.client.send("RANGE,CH2,MANUAL,5\nresolu,normal\n");  // 3 A peak for a 10 A load
     auto block = text_values(lab.ask("FLUCTU,CURRCF?\n"));
     ASSERT_EQ(block.size(), 47u);
     EXPECT_GT(block[1], 0.0);
     EXPECT_NEAR(block[2], -10.0, 0.2);
     EXPECT_LT(block[6], 0.0);
+}
+
+// A current range number means the current of the analyser's own ranges, which its option word
+// ("version?") chooses: the standard analyser's 30 A shunt counts from 30 mA, the high-current
+// analyser's 50 A shunt from 100 mA, the low-current analyser from 3 mA. The full scale is what
+// the range holds and what over-ranges the block.
+TEST(AnalyserHarmonics, ACurrentRangeMeansTheCurrentOfTheAnalysersOption) {
+    struct Case {
+        const char* option;  // the scenario's option word; "" for the personality's own
+        const char* version;
+        int range;
+        double full_scale;  // amperes peak
+    };
+    const Case cases[] = {
+        {"", "2_170,0", 1, 0.03},       {"", "2_170,0", 8, 100.0},        {"", "2_170,0", 9, 300.0},
+        {"option=4", "2_170,4", 1, 0.1}, {"option=4", "2_170,4", 8, 300.0}, {"option=4", "2_170,4", 9, 1000.0},
+        {"option=2", "2_170,2", 1, 0.003}, {"option=2", "2_170,2", 9, 30.0}, {"option=6", "2_170,6", 8, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " range " + std::to_string(c.range));
+        Lab lab("supply mains\neut resistive power=2300\n", c.option);
+        EXPECT_EQ(lab.ask("version?\n"), std::string(c.version) + "\n");
+        lab.client.send("RANGE,CH2,MANUAL," + std::to_string(c.range) + "\nresolu,normal\n");
+        const auto fsd = text_values(lab.ask("fsd?\n"));
+        ASSERT_EQ(fsd.size(), 6u);
+        EXPECT_DOUBLE_EQ(fsd[1], c.full_scale);
+        // A 2300 W load draws 14 A peak: over a range below it, within one above it.
+        const auto block = text_values(lab.ask("FLUCTU,CURRCF?\n"));
+        ASSERT_EQ(block.size(), 47u);
+        EXPECT_EQ(block[2] < 0.0, c.full_scale < 14.0) << block[2];
+    }
 }
 
 // What a block query with a fault on it brings: its reply, nothing, or a hang-up.

@@ -57,6 +57,7 @@ protected:
     // posted behind the ones still waiting.
     static void send_window(double h1, double h3, std::uint64_t time_ms, bool deliver = true, double amps = 1.0) {
         auto post = std::make_unique<HarmWindowPost>();
+        post->run = g_harm_measure.run;  // measured by the run now running
         post->phases = 1;
         HarmonicSample& r = post->records[0];
         r.time_ms = time_ms;
@@ -192,11 +193,40 @@ TEST_F(HarmIntakeTest, AMissingEutRestartsFourTimesSilentlyThenAsks) {
     EXPECT_EQ(g_harm_live_test.record_count, 0);
 }
 
+// A window its run posted just before that run ended, still waiting when the test is cleared and
+// started again, is never taken in by the new run: with equipment it would count in the new
+// test, without it it would restart the run as if nothing were connected.
+TEST_F(HarmIntakeTest, AWindowOfARunThatEndedNeverCountsForTheNextRun) {
+    for (const bool equipment : {true, false}) {
+        SCOPED_TRACE(equipment ? "equipment measured" : "nothing measured");
+        press_start();
+        send_window(1.0, 0.1, 86'400'000ULL);
+        ASSERT_EQ(g_harm_live_test.record_count, 1);
+        send_window(equipment ? 1.0 : 0.1, equipment ? 0.1 : 0.5, 86'400'200ULL, false);
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(ui_wizard_test_window(), false);
+
+        press_start();
+        EXPECT_EQ(g_harm_run_state, HARM_RUNNING);
+        EXPECT_EQ(g_harm_start_retries, 0);
+        EXPECT_EQ(g_harm_live_test.record_count, 0);
+        send_window(2.0, 0.1, 86'500'000ULL);
+        EXPECT_EQ(g_harm_live_test.record_count, 1);
+        EXPECT_EQ(g_harm_live_test.start_time, 86'500'000ULL);
+
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(ui_wizard_test_window(), false);
+    }
+}
+
 TEST_F(HarmIntakeTest, AClassRequirementNotMetStopsTheRunWithTheFailingPhase) {
     g_harmonics_settings.Class = 5;  // C - Dimmer needs more than 25 W
     press_start();
     boxes.clear();
     auto post = std::make_unique<HarmWindowPost>();
+    post->run = g_harm_measure.run;
     post->records[0].values[HV_ACTIVE_POWER] = 25.0;
     post->records[0].values[harm_order_value(1)] = 1.0;
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));

@@ -1,0 +1,31 @@
+// The analyser's current range as the end-to-end tests read it: the range commands the bench's
+// analyser was sent, and the peak current its range holds, asked over the program's own link.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "comms/comms.h"
+#include "sim/bench.h"
+
+namespace analyser_ranges {
+
+inline std::vector<std::string> current_ranges_sent(const sim::Bench& bench, std::size_t device) {
+    std::vector<std::string> ranges;
+    for (const std::string& c : bench.commands(device))
+        if (c.rfind("RANGE,CH2,", 0) == 0) ranges.push_back(c);
+    return ranges;
+}
+
+// Amperes peak; -1 when the analyser gave no full scales.
+inline double current_full_scale() {
+    comms_open_close(LINK_OPEN, &g_analyser_link);
+    comms_send("fsd?\n", &g_analyser_link);
+    double scales[6] = {};
+    const int read = comms_read_values(scales, 6, &g_analyser_link, 0);
+    comms_open_close(LINK_CLOSE, &g_analyser_link);
+    return read == 6 ? scales[1] : -1.0;
+}
+
+}  // namespace analyser_ranges
