@@ -139,7 +139,8 @@ protected:
 };
 
 TEST_P(LostSource, TheRunStopsSoonOnceWithTheSourceNamedAndTheWindowRunsAgain) {
-    const auto [run, loss] = GetParam();
+    const auto run = std::get<0>(GetParam());
+    const auto loss = std::get<1>(GetParam());
     start_bench("TQA02", kLostDipsScale);
     wire_for(loss);
     switch (run) {

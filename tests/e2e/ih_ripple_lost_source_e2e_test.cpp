@@ -253,14 +253,16 @@ protected:
 };
 
 TEST_P(IhRippleLostSource, TheRunStopsWithOneMessageAndTheWindowStaysUsable) {
-    const auto& [run, loss] = GetParam();
+    const auto& run = std::get<0>(GetParam());
+    const auto& loss = std::get<1>(GetParam());
     lose_source_mid_run(run, loss.loss);
 }
 
 // The source is gone before the run begins: Begin finds it so at once, with the same message,
 // and never reports a refused set-up for it.
 TEST_P(IhRippleLostSource, BeginOnAGoneSourceStopsAtOnceWithOneMessage) {
-    const auto& [run, loss] = GetParam();
+    const auto& run = std::get<0>(GetParam());
+    const auto& loss = std::get<1>(GetParam());
     start_source(loss.loss);
     if (run.test_now) ASSERT_NO_FATAL_FAILURE(ready_stage(run));
     else ASSERT_NO_FATAL_FAILURE(ready_ripple());
@@ -289,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Bench, IhRippleLostSource,
 class IhRippleStoppedSource : public IhRippleLostSource {};
 
 TEST_P(IhRippleStoppedSource, TheRunStopsWithinTheBound) {
-    const auto& [run, loss] = GetParam();
+    const auto& run = std::get<0>(GetParam());
+    const auto& loss = std::get<1>(GetParam());
     const auto took = lose_source_mid_run(run, loss.loss);
     EXPECT_LT(took, immunity_bench::lost_message_bound(kLostIhRippleScale));
 }
