@@ -173,6 +173,19 @@ void on_source_check(HWND window) {
     if (g_dcripple_state == 2 && !source_check()) stop_for_lost_source(window);
 }
 
+// The test counts once the window shows it valid; a run stopped before then is thrown away.
+bool run_is_valid() { return text_of(19338, 126) == g_ui_text[2670]; }
+
+// The window left ready or idle does not say that a run was thrown away: the engineer is told
+// so, with how long it ran and how long it needed.
+void tell_run_not_kept(HWND window) {
+    message(window,
+            dips_printf("The test was stopped after %s, before it was valid: the ripple must run for %s.\n"
+                        "This run has not been kept.",
+                        duration_text(g_dcripple_settings.duration_ms).c_str(), duration_text(DCRIPPLE_VALID_MS).c_str()),
+            "Test Not Kept", MB_OK | MB_ICONINFORMATION);
+}
+
 void on_begin(HWND window) {
     const int state = g_dcripple_state;
     if (state == 4 || state == 5) {
@@ -181,7 +194,8 @@ void on_begin(HWND window) {
         g_dcripple_settings.verdict = 0;
     } else if (state == 2) {
         stop_clock();
-        if (text_of(19338, 126) == g_ui_text[2670]) {
+        const bool kept = run_is_valid();
+        if (kept) {
             g_dcripple_state = 4;
             g_dcripple_settings.verdict = 1;
         } else {
@@ -195,6 +209,9 @@ void on_begin(HWND window) {
             source_lost_message(window, "the ripple may still be on.", kRippleOff, refresh);
             return;
         }
+        refresh();
+        if (!kept) tell_run_not_kept(window);
+        return;
     } else if (state == 1) {
         SendMessageA(window, WM_COMMAND, DIPS_CMD_PHASE_EXPIRED, 0);
         return;
@@ -219,19 +236,25 @@ void on_start_source(HWND window) {
     refresh();
 }
 
-void on_stop_source() {
+void on_stop_source(HWND window) {
     stop_clock();
     const int state = g_dcripple_state;
+    // A running ripple that has become valid ends as Stop Test ends it, to be judged; one that
+    // has not is thrown away, and the engineer told.
+    const bool running = state == 2;
+    const bool kept = running && run_is_valid();
     // A lost source fails the off here and says so; the output stays shown as it was.
     if (source_connected()) hold_link();
     if (state <= 4) {
-        if (state == 2) ripple_stop();
-        g_dcripple_state = state == 4 ? 5 : 0;
+        if (running) ripple_stop();
+        if (kept) g_dcripple_settings.verdict = 1;
+        g_dcripple_state = state == 4 || kept ? 5 : 0;
         if (g_dcripple_state < 4) set_text(19324, "Source Deactivated");
     }
     if (source_connected()) source_output_off(true);
     comms_open_close(LINK_CLOSE, &g_source_link);
     refresh();
+    if (running && !kept) tell_run_not_kept(window);
 }
 
 void on_class() {
@@ -489,7 +512,7 @@ LRESULT dcripple_on_command(HWND window, UINT message_id, WPARAM wparam, LPARAM 
     case 19317:
     case 19318: g_dcripple_type = id - 19316; return 0;
     case 19321: on_start_source(window); return 0;
-    case 19325: on_stop_source(); return 0;
+    case 19325: on_stop_source(window); return 0;
     case 19326: on_begin(window); return 0;
     case 19340:
         if (code == CBN_SELENDOK) {

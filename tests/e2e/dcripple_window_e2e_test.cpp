@@ -367,4 +367,60 @@ TEST_F(DcRippleOnBench, TheReportsAreDatedByTheJudgedRunAndCarryTheLabsFields) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
+// Every way a running ripple ends: before it is valid, by Stop Test or Stop Source, the run is
+// thrown away and the engineer is told so, with how long it ran; once it is valid, Stop Source
+// keeps it to be judged as Stop Test does, rather than throw ten minutes away without a word.
+TEST_F(DcRippleOnBench, ARunEndedBeforeItIsValidIsSaidNotKeptAndAValidOneIsKept) {
+    start_bench("TQA02", kRippleScale);
+    open();
+    const struct {
+        const char* how;
+        int button;
+        bool valid;
+        int state;  // after the stop
+        int verdict;
+    } cases[] = {
+        {"Stop Test early", 19326, false, 1, 0},
+        {"Stop Source early", 19325, false, 0, 0},
+        {"Stop Source once valid", 19325, true, 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (g_dcripple_state == 0) press(19321);
+        ASSERT_EQ(g_dcripple_state, 1);
+        press(19326);
+        ASSERT_EQ(g_dcripple_state, 2);
+        if (c.valid) {
+            ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
+        } else {
+            ASSERT_TRUE(wait_until([] { return g_dcripple_settings.duration_ms >= 30000; }));
+        }
+        boxes.clear();
+        press(c.button);
+        EXPECT_EQ(g_dcripple_state, c.state);
+        EXPECT_EQ(g_dcripple_settings.verdict, c.verdict);
+        EXPECT_EQ(g_dcripple_timer, 0);
+        if (c.valid) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+            EXPECT_EQ(text(19329), "Test Complete");
+            EXPECT_EQ(text(19340), "Undetermined");
+            EXPECT_EQ(enabled_of({19340, 19342, 19344}), "111");
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Test Not Kept");
+        // How long it ran, as the window counted it, and how long it needed.
+        const std::regex said("The test was stopped after (.+), before it was valid: the ripple must run for (.+)\\.\n"
+                              "This run has not been kept\\.");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(boxes[0].text, m, said)) << boxes[0].text;
+        EXPECT_NE(m[1].str(), m[2].str());
+        EXPECT_EQ(m[2].str(), "10 m");
+        EXPECT_EQ(enabled_of({19340, 19344}), "00");
+        if (c.button == 19326) {
+            ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dcripple_run_not_kept_box.png"));
+        }
+    }
+}
+
 }  // namespace
