@@ -299,6 +299,9 @@ std::optional<DcRippleRefusal> values_refusal(double u, double p, double f) {
     return std::nullopt;
 }
 
+// The source is sent each value with two decimals: the record keeps what it plays.
+double as_played(double value) { return std::strtod(dips_printf("%0.2f", value).c_str(), nullptr); }
+
 }  // namespace
 
 bool dcripple_check(const std::string& voltage, const std::string& ripple, const std::string& frequency,
@@ -311,9 +314,9 @@ bool dcripple_check(const std::string& voltage, const std::string& ripple, const
         refusal = *refused;
         return false;
     }
-    settings.ripple_frequency = f;
-    settings.ripple_percent = p;
-    settings.dc_voltage = u;
+    settings.ripple_frequency = as_played(f);
+    settings.ripple_percent = as_played(p);
+    settings.dc_voltage = as_played(u);
     settings.class_index = std::clamp(class_index, 0, kClassX);
     return true;
 }
@@ -332,8 +335,11 @@ bool dcripple_validate(HWND window) {
     DcRippleRefusal refusal;
     const int class_index = static_cast<int>(SendMessageA(ctl(19311), CB_GETCURSEL, 0, 0));
     if (dcripple_check(text_of(19305, 126), text_of(19313, 126), text_of(19308, 126), class_index,
-                       g_dcripple_settings, refusal))
+                       g_dcripple_settings, refusal)) {
+        // The fields show the values taken as a reopened test shows them, not as they were typed.
+        show_settings();
         return true;
+    }
     message(window, refusal.text, refusal.caption, MB_OK);
     return false;
 }

@@ -423,4 +423,41 @@ TEST_F(DcRippleOnBench, ARunEndedBeforeItIsValidIsSaidNotKeptAndAValidOneIsKept)
     }
 }
 
+// Start Source takes the fields as the source is sent them, two decimals, and shows them so: the
+// window shows what is played and what a reopened test shows, not what was typed.
+TEST_F(DcRippleOnBench, StartSourceShowsTheSettingsAsPlayedAndAsTheReopenedTestShowsThem) {
+    start_bench("TQA02", kRippleScale);
+    open();
+    choose(19311, 4);  // Class X: the ripple is typed
+    type_keys(19305, "24.004");
+    type_keys(19313, "12.5");
+    type_keys(19308, "100Hz");
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    const std::vector<std::string> shown = {text(19305), text(19313), text(19308)};
+    EXPECT_EQ(shown, (std::vector<std::string>{"24.00", "12.50", "100.00"}));
+    EXPECT_EQ(g_dcripple_settings.dc_voltage, 24.0);
+
+    press(19326);
+    ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
+    press(19326);  // Stop Test
+    ASSERT_EQ(g_dcripple_state, 4);
+    ASSERT_TRUE(wait_until([this] { return !ripples().empty() && ripples().back().ripple_percent == 0.0; }));
+    const std::vector<sim::OutputEvent> r = ripples();
+    const auto on = std::find_if(r.begin(), r.end(), [](const sim::OutputEvent& e) { return e.ripple_percent > 0; });
+    ASSERT_NE(on, r.end()) << record_text();
+    EXPECT_NEAR(on->volts, 24.0, 1e-9);
+    EXPECT_NEAR(on->ripple_percent, 12.5, 1e-9);
+
+    export_through_dialog(19344, 1149, data_dir_ + "/typed", ".vovava");
+    press(19325);
+    press(19345);
+    deliver_posted();
+    ASSERT_FALSE(IsWindowVisible(ui_dcripple_window()));
+    g_dcripple_settings = DcRippleSettings{};
+    open_saved_without_source(data_dir_ + "/typed.vovava");
+    ASSERT_TRUE(IsWindowVisible(ui_dcripple_window()));
+    EXPECT_EQ((std::vector<std::string>{text(19305), text(19313), text(19308)}), shown);
+}
+
 }  // namespace
