@@ -26,6 +26,11 @@ FsimVerdict fsim_verdict() {
     return fsim_pst_passes(g_flicker_sim_final_pst, fsim_expected_pst(s.pst_index)) ? FSIM_PASSED : FSIM_FAILED;
 }
 
+bool fsim_has_report() {
+    if (g_flicker_sim_state != FSIM_FINISHED) return false;
+    return g_flicker_simulation_settings.external_unit != 0 || g_flicker_sim_final_pst > 0.0;
+}
+
 namespace {
 // 110 changes a minute: each level lasts 60/110 s, the nearest whole count of half-periods.
 constexpr FsimModulation kModulations[2] = {

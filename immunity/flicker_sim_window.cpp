@@ -73,6 +73,9 @@ void hide_rows() {
     }
 }
 
+// Export is offered only for a run that has ended with something to report.
+void show_export() { enable(FSIM_EXPORT, fsim_has_report()); }
+
 void show_source_status() {
     set_text(19008, source_output_word(false));
     InvalidateRect(ctl(19008), nullptr, TRUE);
@@ -153,6 +156,7 @@ void start_run(HWND window) {
         return;
     }
     g_flicker_sim_state = FSIM_RUNNING;
+    show_export();
     source_switch_on(source_setup_for_run, false);
     show_source_status();
     // The modulation is played, and judged, only on an output confirmed on; a refusal has said so.
@@ -259,11 +263,12 @@ void run_ended(HWND window) {
     if (source_connected()) source_output_off(false);
     show_source_status();
     set_text(FSIM_START, "Clear");
+    show_export();
     (void)window;
 }
 
 void export_run(HWND window) {
-    if (analyser_measures() && !(g_flicker_sim_final_pst > 0.0)) {
+    if (!fsim_has_report()) {
         message(window, "There is no data to export", "No Data", MB_OK);
         return;
     }
@@ -278,7 +283,7 @@ void export_run(HWND window) {
         export_start_flicker_sim_excel(window, g_export_options.reserved, g_test_date, g_export_options);
     else if (result == EXPORT_PDF)
         export_start_flicker_sim_pdf(window, g_export_path, g_test_date, g_export_options);
-    enable(FSIM_EXPORT, true);
+    show_export();
     enable(FSIM_START, start_enabled);
 }
 
@@ -315,6 +320,7 @@ void flicker_sim_reset() {
     g_flicker_sim_final_pst = 0.0;
     show_source_status();
     set_text(FSIM_START, "Start");
+    show_export();
 }
 
 void flicker_sim_start(HWND window) {
@@ -331,10 +337,10 @@ bool flicker_sim_open() {
     g_filter_skipped = false;
     hide_rows();
     enable(FSIM_START, true);
-    enable(FSIM_EXPORT, true);
     ShowWindow(window, SW_SHOW);
     ShowWindow(g_wizard_window, SW_HIDE);
     g_flicker_sim_final_pst = 0.0;
+    show_export();
     set_text(19010, fsim_pst_text(g_flicker_simulation_settings.pst_index));
     set_text(19006, fsim_output_text(g_flicker_simulation_settings.output_index));
     if (source_connected()) {

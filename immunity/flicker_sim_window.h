@@ -26,6 +26,9 @@ extern double g_flicker_sim_final_pst;
 // none before a run has ended and when an external unit measured.
 enum FsimVerdict : int { FSIM_NO_VERDICT = 0, FSIM_PASSED = 2, FSIM_FAILED = 3 };
 FsimVerdict fsim_verdict();
+// A run has ended with something to report: the analyser's final Pst, or the run an external unit
+// measured. Export is offered only then.
+bool fsim_has_report();
 
 // The analyser's Pst of a rectangular modulation of `relative_change` (of U) at this rate
 // depends on the rate: the standard's Pst = 1 points at 110 changes a minute are the

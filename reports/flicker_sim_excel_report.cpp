@@ -46,8 +46,7 @@ void flicker_sim_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
 
         r.additional_details();
         const std::string verdict = fsim_report_verdict();
-        if (verdict.empty()) r.results_box(nullptr);
-        else r.results_box(&verdict, source_verdict_colour(fsim_report_verdict_code()));
+        r.results_box(&verdict, source_verdict_colour(fsim_report_verdict_code()));
         r.outline();
     });
 }

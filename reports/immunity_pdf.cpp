@@ -286,12 +286,6 @@ void ImmunityPdf::foot() {
     pdf_text_line(page, "Results", kLabelLeft, results + h, kLabelRight, results);
 }
 
-void ImmunityPdf::page_end_unjudged() {
-    foot();
-    end_text();
-    pdf_check();
-}
-
 void ImmunityPdf::page_end(int verdict) { page_end(dips_verdict_text(verdict), verdict); }
 
 void ImmunityPdf::page_end(const std::string& text, int verdict) {

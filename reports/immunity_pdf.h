@@ -78,8 +78,6 @@ public:
     void page_end(int verdict);
     // The signature and results bands with `text` in the colour of `verdict`.
     void page_end(const std::string& text, int verdict);
-    // The signature and results bands with the results left empty.
-    void page_end_unjudged();
 
 private:
     // The signature and results bands and their labels; the text object stays open.

@@ -7,6 +7,7 @@
 #include "panes/inrush_window.h"
 #include "reports/dips_report_texts.h"
 #include "reports/harm_excel_writers.h"
+#include "wizard/test_settings.h"
 
 namespace {
 
@@ -28,8 +29,11 @@ int source_verdict_colour(int verdict) {
 }
 
 std::string fsim_report_verdict() {
+    // The program judges only what the analyser measured: the report says plainly that it has
+    // no result rather than leave the box empty.
+    if (g_flicker_simulation_settings.external_unit != 0) return "No Result - External Unit";
     const FsimVerdict verdict = fsim_verdict();
-    if (verdict == FSIM_NO_VERDICT) return "";
+    if (verdict == FSIM_NO_VERDICT) return "No Result";
     const std::string word = dips_verdict_text(verdict);
     return g_filter_skipped ? std::string(g_ui_text[972]) + " - " + word : word;
 }

@@ -391,6 +391,76 @@ TEST_F(FlickerSimOnBench, OnAThreePhaseSourceTheStatusShowsTheOutputAsItIs) {
     EXPECT_EQ(text(19008), "Off");
 }
 
+// Export is offered only once a run has ended with something to report, never before or during
+// a run; what it writes then carries a result in both reports: the window's verdict when the
+// analyser measured, a plain "No Result" naming the external unit when one measured.
+TEST_F(FlickerSimOnBench, ExportIsOfferedForAnEndedRunOnlyAndItsReportsAlwaysSayAResult) {
+    const fs::path out = fs::temp_directory_path() / ("fsim_export_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const char* home = std::getenv("HOME");
+    // The home and the reports are put back however the test ends.
+    struct PutBack {
+        fs::path out;
+        std::string home;
+        ~PutBack() {
+            setenv("HOME", home.c_str(), 1);
+            platform::reset_spreadsheet_install();
+            fs::remove_all(out);
+        }
+    } put_back{out, home ? home : ""};
+    setenv("HOME", out.c_str(), 1);
+    platform::reset_spreadsheet_install();
+    const struct {
+        bool external_unit;
+        const char* result;  // in both reports; the window's verdict when empty
+    } cases[] = {{false, ""}, {true, "No Result - External Unit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.external_unit ? "external unit" : "analyser");
+        open(0, 0, c.external_unit);
+        HWND export_button = ui_find_control(FSIM_EXPORT);
+        EXPECT_FALSE(IsWindowEnabled(export_button)) << "before a run";
+        press(FSIM_START);
+        ASSERT_EQ(g_flicker_sim_state, FSIM_RUNNING);
+        EXPECT_FALSE(IsWindowEnabled(export_button)) << "during the run";
+        if (c.external_unit) {
+            EXPECT_TRUE(platform::render_window_png(ui_flicker_sim_window(), "flicker_sim_external_running.png"));
+        }
+        ASSERT_TRUE(wait_until(finished));
+        EXPECT_TRUE(IsWindowEnabled(export_button)) << "after the run";
+        const std::string result = c.external_unit ? c.result : text(19018);
+        ASSERT_FALSE(result.empty());
+
+        ExportOptions options;
+        const std::string stem = c.external_unit ? "External" : "Analyser";
+        const std::u16string wide = (out / (stem + ".xlsx")).u16string();
+        std::copy(wide.begin(), wide.end(), options.excel_save_path);
+        export_watch::Watch watch = export_watch::run(
+            [&] { export_start_flicker_sim_excel(ui_flicker_sim_window(), 0, g_test_date, options); }, {});
+        deliver_posted();
+        EXPECT_EQ(watch.status, "Export Completed");
+        const auto lines = automation_test::read_back((out / (stem + ".xlsx")).string());
+        EXPECT_EQ(automation_test::cell_value(lines, "Caldrix Report!F39"), "s '" + result + "'");
+        const std::string pdf = (out / (stem + ".pdf")).string();
+        watch = export_watch::run(
+            [&] { export_start_flicker_sim_pdf(ui_flicker_sim_window(), pdf.c_str(), g_test_date, options); }, {});
+        deliver_posted();
+        EXPECT_EQ(watch.status, "Export Completed");
+        const std::string page = pdf_reading::pages(pdf).at(0);
+        EXPECT_NE(pdf_reading::line_with(page, "Results").find(result), std::string::npos) << page;
+        if (c.external_unit) {
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "flicker_sim_pdf_external_unit"));
+        }
+
+        press(FSIM_START);  // Clear
+        EXPECT_FALSE(IsWindowEnabled(export_button)) << "after Clear";
+        SendMessageA(ui_flicker_sim_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        bench->stop();
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE((out / "External.xlsx").string());
+}
+
 // A finished run exported as the window's Export choices do it: the workbook read back and opened
 // in a spreadsheet application, the PDF read as text and its page rendered. The reports carry the
 // run's own date, not the one an earlier test of the session left.

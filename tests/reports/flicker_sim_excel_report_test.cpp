@@ -126,7 +126,7 @@ TEST_F(FlickerSimExcelReportTest, AMeasuredRunFillsEveryRowOfThePage) {
         {"A31", "s 'Lab Name'", "F31", "s 'N/A'"},
         {"A33", "s 'Notes'", "F33", "s 'Lamp warm\\nSecond run'"},
         {"A36", "s 'Signature'", "F36", "b -"},
-        {"A39", "s 'Results'", "F39", "b -"},
+        {"A39", "s 'Results'", "F39", "s 'No Result'"},  // no run judged: said, never left empty
     });
     EXPECT_NE(look(lines, "F17").find("fill=EBEBEB"), std::string::npos);
     EXPECT_EQ(look(lines, "F18").find("fill=EBEBEB"), std::string::npos);
@@ -143,7 +143,8 @@ TEST_F(FlickerSimExcelReportTest, AMeasuredRunFillsEveryRowOfThePage) {
 }
 
 // An external unit measured: the analyser's rows and the measured Pst keep their labels and no
-// values; an analyser without a calibration shows a grey "N/A".
+// values, and the result says plainly that there is none; an analyser without a calibration shows
+// a grey "N/A".
 TEST_F(FlickerSimExcelReportTest, AnExternalUnitLeavesTheAnalyserAndMeasuredValuesEmpty) {
     g_flicker_simulation_settings.external_unit = 1;
     g_flicker_sim_final_pst = 1.0;
@@ -154,6 +155,7 @@ TEST_F(FlickerSimExcelReportTest, AnExternalUnitLeavesTheAnalyserAndMeasuredValu
     EXPECT_EQ(value(lines, "A28"), "s 'Measured PST Value'");
     EXPECT_EQ(value(lines, "F27"), "n 1");
     EXPECT_EQ(value(lines, "F26"), "s '50Hz at 230V'");
+    EXPECT_EQ(value(lines, "F39"), "s 'No Result - External Unit'");
 
     g_flicker_simulation_settings.external_unit = 0;
     g_analyser_link.id_reply[0] = '\0';

@@ -72,7 +72,7 @@ protected:
 };
 
 // The analyser measured, numbers under a decimal-comma format: every line in place, the notes cut
-// at three lines, and no verdict printed.
+// at three lines, and no verdict: no run was judged, and the result says so.
 TEST_F(FlickerSimPdfReportTest, AMeasuredRunShowsItsInstrumentsAndPstValues) {
     g_num_format_type = NUM_FORMAT_FRENCH;
     g_source_link.connected = 1;
@@ -97,11 +97,12 @@ TEST_F(FlickerSimPdfReportTest, AMeasuredRunShowsItsInstrumentsAndPstValues) {
     EXPECT_NE(line_with(p, "Simulated PST Value").find("0.800"), std::string::npos);
     EXPECT_NE(line_with(p, "Measured PST Value").find("0.813"), std::string::npos);
     for (const char* verdict : {"Pass", "Fail", "PASS", "FAIL"}) EXPECT_EQ(p.find(verdict), std::string::npos) << verdict;
+    EXPECT_NE(line_with(p, "Results").find("No Result"), std::string::npos);
     EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / "Sim.pdf").string(), 1, "flicker_sim_pdf_measured"));
 }
 
-// An external unit and a source controlled by hand: no equipment line, "Controlled manually" and
-// the measured value's label alone.
+// An external unit and a source controlled by hand: no equipment line, "Controlled manually",
+// the measured value's label alone and a result that says there is none.
 TEST_F(FlickerSimPdfReportTest, AnExternalUnitAndAManualSourceLeaveTheirLinesOut) {
     g_flicker_simulation_settings.external_unit = 1;
     g_flicker_simulation_settings.output_index = 1;
@@ -114,6 +115,7 @@ TEST_F(FlickerSimPdfReportTest, AnExternalUnitAndAManualSourceLeaveTheirLinesOut
     EXPECT_NE(line_with(p, "Output").find("60Hz at 120V"), std::string::npos);
     const std::string measured = line_with(p, "Measured PST Value");
     EXPECT_EQ(measured.find_first_of("0123456789"), std::string::npos) << measured;
+    EXPECT_NE(line_with(p, "Results").find("No Result - External Unit"), std::string::npos);
 }
 
 } // namespace

@@ -401,7 +401,7 @@ TEST_P(ImmunityLayout, DetailsOfEveryLengthKeepClearOfEachOtherTheBandsAndThePag
             labelled |= i + 1 < page.words.size() && w.text == "Page" &&
                         "Page " + page.words[i + 1].text == label;
             const bool foot = w.text == "Signature" || w.text == "Results" || w.text == "Pass" || w.text == "Fail" ||
-                              w.text == "Undetermined";
+                              w.text == "Undetermined" || w.text == "No" || w.text == "Result";
             EXPECT_TRUE(w.y1 <= band_top || (foot && w.y0 >= band_top)) << w.text << " at " << w.y0 << " to " << w.y1;
             EXPECT_LE(w.y1, border_bottom) << w.text;
             EXPECT_LE(w.x1, page.width - 30) << w.text;
