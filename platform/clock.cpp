@@ -62,17 +62,13 @@ namespace platform {
 void set_time_scale(double factor) {
     factor = std::clamp(factor, 1e-3, 1e6);
     Scale& s = scale();
-    {
-        std::lock_guard<std::mutex> hold(s.lock);
-        const auto real = std::chrono::steady_clock::now().time_since_epoch();
-        const auto scaled = s.scaled_anchor + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                  (real - s.real_anchor) * s.factor);
-        s.real_anchor = real;
-        s.scaled_anchor = scaled;
-        s.factor = factor;
-    }
-    // Outside the clock's lock: the scheduler reads the clock under its own.
-    detail::timers_follow_scale();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const auto real = std::chrono::steady_clock::now().time_since_epoch();
+    const auto scaled = s.scaled_anchor + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              (real - s.real_anchor) * s.factor);
+    s.real_anchor = real;
+    s.scaled_anchor = scaled;
+    s.factor = factor;
 }
 
 double time_scale() {

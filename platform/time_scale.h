@@ -16,9 +16,4 @@ std::chrono::nanoseconds scaled_monotonic_now();
 // The real time that `ms` milliseconds on the scaled clock take.
 std::chrono::nanoseconds real_duration(double ms);
 
-namespace detail {
-// Tells the timer queues that the factor changed (their timers are due on the scaled clock).
-void timers_follow_scale();
-} // namespace detail
-
 } // namespace platform

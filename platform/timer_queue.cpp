@@ -1,6 +1,4 @@
 // Timer queues: one scheduler thread hands due timers to a pool of threads that grows on demand.
-// Due times are kept on the scaled clock, so a change of the test time scale reaches the timers
-// already made as well as those made after it.
 //
 // Everything here lives until the process ends (never destroyed), so a callback still running
 // at exit never meets a destroyed scheduler.
@@ -26,11 +24,12 @@ namespace {
 
 using platform::HandleTag;
 using platform::SlotTable;
+using Clock = std::chrono::steady_clock;
 
 struct Timer {
     WAITORTIMERCALLBACK callback = nullptr;
     PVOID parameter = nullptr;
-    double period_ms = 0;  // on the scaled clock
+    std::chrono::nanoseconds period{0};  // real time, the scale applied
     HANDLE queue = nullptr;
     bool cancelled = false;                       // under Scheduler::lock
     int pending = 0;                              // callbacks handed to the pool, not yet finished
@@ -99,15 +98,9 @@ public:
         finished.wait_for(hold, kExitWait, [this] { return running_ == 0; });
     }
 
-    void add(const std::shared_ptr<Timer>& timer, double due_ms) {
+    void add(const std::shared_ptr<Timer>& timer, Clock::time_point due) {
         std::lock_guard<std::mutex> hold(lock);
-        due_.emplace(platform::scaled_monotonic_now() + scaled(due_ms), timer);
-        wake_.notify_one();
-    }
-
-    // The factor changed: the wait for the next timer is measured again.
-    void rescale() {
-        std::lock_guard<std::mutex> hold(lock);
+        due_.emplace(due, timer);
         wake_.notify_one();
     }
 
@@ -133,19 +126,16 @@ private:
                 continue;
             }
             const auto next = due_.begin()->first;
-            const auto now = platform::scaled_monotonic_now();
-            if (now < next) {
-                const std::chrono::duration<double, std::milli> left = next - now;
-                wake_.wait_for(hold, platform::real_duration(left.count()));
+            if (Clock::now() < next) {
+                wake_.wait_until(hold, next);
                 continue;
             }
             auto timer = due_.begin()->second;
             due_.erase(due_.begin());
-            if (timer->period_ms > 0) {
+            if (timer->period.count() > 0) {
                 // A timer that fell far behind (a suspended machine) is not fired in a burst.
-                const auto period = scaled(timer->period_ms);
-                auto again = next + period;
-                if (again < now) again = now + period;
+                auto again = next + timer->period;
+                if (again < Clock::now()) again = Clock::now() + timer->period;
                 due_.emplace(again, timer);
             }
             ++timer->pending;
@@ -179,14 +169,10 @@ private:
         finished.notify_all();
     }
 
-    static std::chrono::nanoseconds scaled(double ms) {
-        return std::chrono::nanoseconds(static_cast<long long>(ms * 1e6));
-    }
-
     static constexpr std::chrono::milliseconds kExitWait{500};
 
     std::condition_variable wake_;
-    std::multimap<std::chrono::nanoseconds, std::shared_ptr<Timer>> due_;  // on the scaled clock
+    std::multimap<Clock::time_point, std::shared_ptr<Timer>> due_;
     Pool pool_;
     bool exiting_ = false;  // under lock
     int running_ = 0;       // callbacks inside their function now; under lock
@@ -243,14 +229,6 @@ BOOL delete_timers(std::vector<std::shared_ptr<Timer>> timers, HANDLE completion
 
 } // namespace
 
-namespace platform::detail {
-
-void timers_follow_scale() {
-    scheduler().rescale();
-}
-
-} // namespace platform::detail
-
 HANDLE WINAPI CreateTimerQueue() {
     return registry().queues.add(std::make_shared<QueueRecord>());
 }
@@ -264,10 +242,10 @@ BOOL WINAPI CreateTimerQueueTimer(PHANDLE new_timer, HANDLE queue, WAITORTIMERCA
     auto timer = std::make_shared<Timer>();
     timer->callback = callback;
     timer->parameter = parameter;
-    timer->period_ms = period_ms;
+    timer->period = platform::real_duration(period_ms);
     timer->queue = queue;
     *new_timer = registry().timers.add(timer);
-    scheduler().add(timer, due_ms);
+    scheduler().add(timer, Clock::now() + platform::real_duration(due_ms));
     return TRUE;
 }
 

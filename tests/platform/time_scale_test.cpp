@@ -78,22 +78,6 @@ TEST(TimeScale, TimerQueueTimersRunOnTheScaledClock) {
     EXPECT_LT(real, 25000.0);
 }
 
-// A timer made before a test sets its factor follows that factor, its first period included:
-// the program's timer services are made once per process, under whatever factor was then set.
-TEST(TimeScale, TimersMadeBeforeTheFactorChangesFollowIt) {
-    static std::atomic<int> calls{0};
-    calls = 0;
-    HANDLE timer = nullptr;
-    ASSERT_TRUE(CreateTimerQueueTimer(
-        &timer, nullptr, [](PVOID, BOOLEAN) { ++calls; }, nullptr, 10000, 10000, WT_EXECUTEDEFAULT));
-    // Five periods of ten scaled seconds: 50 ms expected, 50 s at the factor the timer was made at.
-    ScaleGuard scale(1000.0);
-    const auto r0 = Clock::now();
-    while (calls < 5 && real_ms_since(r0) < 9000.0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
-    EXPECT_GE(calls.load(), 5);
-}
-
 TEST(TimeScale, WallClockDatesDoNotScale) {
     ScaleGuard scale(1000.0);
     SYSTEMTIME a{}, b{};
