@@ -236,7 +236,7 @@ TEST_F(DcDipsOnBench, TheReportsAreDatedByTheRunTheyReportNotByOneCancelled) {
     ASSERT_TRUE(g_source_output_on);
     press(18537 + 2);
     press(18592);
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; })) << "stage " << g_dcdips_stage;
+    ASSERT_TRUE(wait_until_seen([] { return g_dcdips_stage == 5; })) << "stage " << g_dcdips_stage;
     ASSERT_TRUE(wait_until([this] { return dc_events(12.0).size() == 1u; })) << record_text();
     press(18592);  // Cancel
     ASSERT_EQ(g_dcdips_stage, 1);
@@ -285,10 +285,10 @@ TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEve
     EXPECT_EQ(g_dcdips_stage, 1);
     type_text(18572, "10.9");
     press(18592);
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_dcdips_stage == 5; }));
     EXPECT_EQ(g_dcdips_pause_ms, 10900);  // as typed and shown
     EXPECT_EQ(text(18572), "10.9");
-    ASSERT_TRUE(wait_until([] { return text(18597).find("Event 2 begins in:") == 0; })) << text(18597);
+    ASSERT_TRUE(wait_until_seen([] { return text(18597).find("Event 2 begins in:") == 0; })) << text(18597);
     press(18592);  // Cancel
     EXPECT_EQ(g_dcdips_stage, 1);
     EXPECT_EQ(g_dcdips_timer, 0);
@@ -297,8 +297,8 @@ TEST_F(DcDipsOnBench, CancelInThePauseStopsTheSourceAndStopSourceEndsARunningEve
     EXPECT_EQ(text(18592), "Begin Test");
 
     press(18592);
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 3; }));
-    ASSERT_TRUE(wait_until([] { return text(18594).find("Event 1 ends in:") == 0; })) << text(18594);
+    ASSERT_TRUE(wait_until_seen([] { return g_dcdips_stage == 3; }));
+    ASSERT_TRUE(wait_until_seen([] { return text(18594).find("Event 1 ends in:") == 0; })) << text(18594);
     const int stops = count_of("stop");
     press(18591);  // Stop Source during the event
     EXPECT_EQ(g_dcdips_stage, 0);
@@ -519,7 +519,7 @@ TEST_F(DcDipsOnBench, ASourceThatFailsItsReadBackOrGoesAwayLeavesTheWindowUsable
     ASSERT_EQ(g_dcdips_stage, 1);
     type_text(18572, "10");
     press(18592);
-    ASSERT_TRUE(wait_until([] { return g_dcdips_stage == 5; }));
+    ASSERT_TRUE(wait_until_seen([] { return g_dcdips_stage == 5; }));
     bench->stop();
     boxes.clear();
     // Back to waiting for Start Source: the output is unknown, and no row begins before the

@@ -107,7 +107,7 @@ TEST_F(DipsOnBench, ClassThreeRunAllPlaysEveryEventThreeTimesWithItsPauses) {
     const char keys[6] = {'p', 'F', 'u', 'P', 'p', 'f'};
     const int expected[6] = {2, 3, 1, 2, 2, 3};
     for (int event = 0; event < 6; ++event) {
-        ASSERT_TRUE(wait_until([event] { return g_dips_run_state == 11 && g_dips_event_index == event; }))
+        ASSERT_TRUE(wait_until_seen([event] { return g_dips_run_state == 11 && g_dips_event_index == event; }))
             << "event " << event << " state " << g_dips_run_state;
         SendMessageA(ui_dips_window(), WM_CHAR, static_cast<WPARAM>(keys[event]), 0);
         EXPECT_EQ(SendMessageA(ui_find_control(18302), CB_GETCURSEL, 0, 0), expected[event] - 1);

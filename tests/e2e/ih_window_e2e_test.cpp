@@ -111,7 +111,7 @@ protected:
 
     // The stage page's Begin, then a wait for the stage state.
     bool run_until(int state) {
-        return wait_until([state] { return g_ih_stage_state == state; });
+        return wait_until_seen([state] { return g_ih_stage_state == state; });
     }
 
     // The harmonic orders applied, with their phase, and whether each was switched off before
