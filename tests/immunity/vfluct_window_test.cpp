@@ -131,7 +131,7 @@ TEST_F(VfluctWindow, UnitsAreReadAsEveryWindowReadsThem) {
         boxes.push_back(r);
         return IDYES;
     });
-    const auto back = [this] {
+    const auto back = [] {
         if (g_vfluct_page == 1) press(19404);
         type_text(19434, "230");
         SetWindowTextA(ui_find_control(19439), "8");

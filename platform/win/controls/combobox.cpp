@@ -122,6 +122,8 @@ protected:
     }
 
     bool event(QEvent* e) override {
+        // A deferred delete ends with this combo gone: nothing of it may be touched after.
+        if (e->type() == QEvent::DeferredDelete) return QComboBox::event(e);
         const bool handled = QComboBox::event(e);
         settle_list_font();  // the stock combo makes its list on some events of its own
         return handled;
