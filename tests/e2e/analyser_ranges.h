@@ -2,8 +2,10 @@
 // analyser was sent, and the peak current its range holds, asked over the program's own link.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comms/comms.h"
@@ -15,6 +17,20 @@ inline std::vector<std::string> current_ranges_sent(const sim::Bench& bench, std
     std::vector<std::string> ranges;
     for (const std::string& c : bench.commands(device))
         if (c.rfind("RANGE,CH2,", 0) == 0) ranges.push_back(c);
+    return ranges;
+}
+
+// The range commands once `count` of them have reached the bench, or those there after five
+// seconds: a command the program sends last, with no reply to wait for, may still be on its way
+// when the program has gone on.
+inline std::vector<std::string> current_ranges_arrived(const sim::Bench& bench, std::size_t device,
+                                                       std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<std::string> ranges = current_ranges_sent(bench, device);
+    while (ranges.size() < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ranges = current_ranges_sent(bench, device);
+    }
     return ranges;
 }
 

@@ -287,7 +287,7 @@ TEST_P(InrushPreTest, EveryPreTestSendsTheRangeItsDialogShows) {
         SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
         deliver_posted();
     }
-    EXPECT_EQ(analyser_ranges::current_ranges_sent(*bench, 0), (std::vector<std::string>(4, c.sent)));
+    EXPECT_EQ(analyser_ranges::current_ranges_arrived(*bench, 0, 4), (std::vector<std::string>(4, c.sent)));
 }
 
 const PreTestCase kPreTestCases[] = {
