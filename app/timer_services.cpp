@@ -231,15 +231,33 @@ bool remove_entry(TimerService* s, std::int32_t entry_id) {
 
 } // namespace
 
+namespace {
+
+// The counter's ticks a second; 0 on a machine without one.
+LONGLONG counter_frequency() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f{};
+        return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : LONGLONG{0};
+    }();
+    return frequency;
+}
+
+} // namespace
+
 std::uint64_t clock_ms() {
-    static std::once_flag once;
-    static LARGE_INTEGER frequency{};
-    static bool has_counter = false;
-    std::call_once(once, [] { has_counter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0; });
-    if (!has_counter) return GetTickCount();
+    const LONGLONG frequency = counter_frequency();
+    if (frequency == 0) return GetTickCount();
     LARGE_INTEGER count{};
     QueryPerformanceCounter(&count);
-    return static_cast<std::uint64_t>(count.QuadPart * 1000 / frequency.QuadPart);
+    return static_cast<std::uint64_t>(count.QuadPart * 1000 / frequency);
+}
+
+double clock_ms_fine() {
+    const LONGLONG frequency = counter_frequency();
+    if (frequency == 0) return static_cast<double>(GetTickCount());
+    LARGE_INTEGER count{};
+    QueryPerformanceCounter(&count);
+    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency);
 }
 
 TimerService* timer_periodic_service() {

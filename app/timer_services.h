@@ -9,6 +9,8 @@
 
 // Milliseconds from the performance counter (the tick count where there is none).
 std::uint64_t clock_ms();
+// The same clock to a fraction of a millisecond, for waits that must not end one short.
+double clock_ms_fine();
 
 struct TimerEntry {
     HWND target_window = nullptr;

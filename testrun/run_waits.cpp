@@ -20,21 +20,12 @@ void deliver_waiting_messages() {
     }
 }
 
-// The program's clock at full resolution: whole milliseconds would end a wait up to one short.
-double program_clock_ms() {
-    LARGE_INTEGER count{};
-    LARGE_INTEGER frequency{};
-    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return static_cast<double>(clock_ms());
-    QueryPerformanceCounter(&count);
-    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 } // namespace
 
 // A pause of the program, so it runs on the program's clock as Sleep does.
 void wait_answering(DWORD ms) {
-    const double end = program_clock_ms() + static_cast<double>(ms);
-    while (program_clock_ms() < end) {
+    const double end = clock_ms_fine() + static_cast<double>(ms);
+    while (clock_ms_fine() < end) {
         deliver_waiting_messages();
         Sleep(SLICE_MS);
     }
