@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comms/comms.h"
 #include "sim/bench.h"
+#include "tests/support/wait.h"
 
 namespace analyser_ranges {
 
@@ -25,13 +25,8 @@ inline std::vector<std::string> current_ranges_sent(const sim::Bench& bench, std
 // when the program has gone on.
 inline std::vector<std::string> current_ranges_arrived(const sim::Bench& bench, std::size_t device,
                                                        std::size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::vector<std::string> ranges = current_ranges_sent(bench, device);
-    while (ranges.size() < count && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ranges = current_ranges_sent(bench, device);
-    }
-    return ranges;
+    test_wait::until([&] { return current_ranges_sent(bench, device).size() >= count; }, std::chrono::seconds(5));
+    return current_ranges_sent(bench, device);
 }
 
 // Amperes peak; -1 when the analyser gave no full scales.
