@@ -58,7 +58,11 @@ std::shared_ptr<const FaceFile> read_face_file(const std::string& path) {
     if (!file->letters.read(data)) return nullptr;
     file->load_path = path;
     std::string drawn_out;
-    if (truetype_without_high_parts(data, drawn_out)) {
+    std::size_t left_composite = 0;
+    if (truetype_without_composites(data, drawn_out, left_composite)) {
+        if (left_composite)
+            comms_log_write(("PDF: " + std::to_string(left_composite) + " composite glyphs of " + path +
+                             " kept as they stand\n").c_str());
         // Kept for the life of the program, under a name the library opens.
         file->load_path = platform::memory_file(drawn_out);
         if (file->load_path.empty()) {

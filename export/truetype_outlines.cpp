@@ -46,15 +46,61 @@ constexpr std::uint32_t tag_of(const char (&t)[5]) {
 
 // Composite flags.
 constexpr std::uint32_t kArgsAreWords = 0x1, kArgsAreXy = 0x2, kHaveScale = 0x8, kMoreParts = 0x20,
-                        kHaveXyScale = 0x40, kHaveTwoByTwo = 0x80;
+                        kHaveXyScale = 0x40, kHaveTwoByTwo = 0x80, kUseMyMetrics = 0x200, kScaledOffset = 0x800;
 constexpr int kPartDepth = 8;
 constexpr std::size_t kPartsPerGlyph = 4096;
+// The end of the most points and contours a simple glyph has, in a "maxp" table that counts them.
+constexpr std::size_t kMaxpContoursEnd = 10;
+
+bool fits_word(std::int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
+// One part of a composite glyph: the glyph it draws, transformed (x' = a x + c y, y' = b x + d y),
+// then moved by an offset or so that its point arg2 lies on the composite's point arg1.
+struct GlyphPart {
+    std::uint32_t flags = 0, glyph = 0;
+    std::int32_t arg1 = 0, arg2 = 0;
+    double a = 1, b = 0, c = 0, d = 1;
+
+    bool transformed() const { return a != 1 || b != 0 || c != 0 || d != 1; }
+};
+
+// A glyph's metrics as a renderer takes them: the x its outline is drawn from (the left edge its
+// header gives less its left side bearing) and its advance.
+struct GlyphMetrics {
+    std::int32_t origin = 0;
+    std::uint32_t advance = 0;
+};
+
+// Each glyph's advance and left side bearing: the first `long_count` glyphs have both, those after
+// share the last advance.
+class HorizontalMetrics {
+public:
+    HorizontalMetrics(const FontReader& font, const TableEntry* hmtx, std::uint32_t long_count, std::uint32_t glyphs)
+        : f_(font), at_(hmtx ? hmtx->offset : 0), long_(long_count),
+          usable_(hmtx && long_count > 0 && long_count <= glyphs &&
+                  hmtx->length >= 4ull * long_count + 2ull * (glyphs - long_count)) {}
+
+    bool usable() const { return usable_; }
+    bool own_advance(std::uint32_t gid) const { return gid < long_; }
+    std::uint32_t advance(std::uint32_t gid) const { return usable_ ? f_.u16(at_ + 4ull * std::min(gid, long_ - 1)) : 0; }
+    std::int32_t bearing(std::uint32_t gid) const { return usable_ ? f_.s16(at_ + bearing_at(gid)) : 0; }
+    // Where the glyph's entries lie within the table.
+    std::size_t advance_at(std::uint32_t gid) const { return 4ull * gid; }
+    std::size_t bearing_at(std::uint32_t gid) const { return gid < long_ ? 4ull * gid + 2 : 4ull * long_ + 2ull * (gid - long_); }
+
+private:
+    const FontReader& f_;
+    std::size_t at_;
+    std::uint32_t long_;
+    bool usable_;
+};
 
 class GlyphTable {
 public:
-    GlyphTable(const FontReader& font, std::size_t glyf, std::size_t glyf_size, std::size_t loca, bool long_loca,
-               std::uint32_t glyphs)
-        : f_(font), glyf_(glyf), glyf_size_(glyf_size), loca_(loca), long_(long_loca), glyphs_(glyphs) {}
+    GlyphTable(const FontReader& font, const TableEntry& glyf, const TableEntry& loca, bool long_loca,
+               std::uint32_t glyphs, const HorizontalMetrics& metrics)
+        : f_(font), glyf_(glyf.offset), glyf_size_(glyf.length), loca_(loca.offset), long_(long_loca), glyphs_(glyphs),
+          h_(metrics) {}
 
     // The glyph's bytes in the table; an empty span for an empty or broken glyph.
     bool span(std::uint32_t gid, std::size_t& at, std::size_t& size) const {
@@ -72,13 +118,6 @@ public:
         return span(gid, at, size) && size >= 10 && f_.s16(at) < 0;
     }
 
-    // Whether a composite glyph names a part past 32767.
-    bool has_high_part(std::uint32_t gid) const {
-        bool high = false;
-        parts(gid, [&](std::size_t at) { high |= f_.u16(at + 2) > 0x7FFF; });
-        return high;
-    }
-
     // The glyph's outline in font units, composites drawn out; false for a glyph this cannot read
     // or one built of more parts than any letter needs.
     bool outline(std::uint32_t gid, GlyphOutline& out, int depth = 0) const {
@@ -91,22 +130,59 @@ public:
         return contours >= 0 ? simple(at, size, contours, out) : drawn_out(gid, out, depth);
     }
 
-private:
-    template <class F>
-    void parts(std::uint32_t gid, F&& each) const {
+    // The glyph's own metrics, unless a part is named to lend it its own: then those of the last
+    // part so named, however deep.
+    GlyphMetrics metrics(std::uint32_t gid, int depth = 0) const {
+        std::uint32_t lender = gid;
+        bool lent = false;
+        if (depth < kPartDepth)
+            parts(gid, [&](const GlyphPart& part) {
+                if (part.flags & kUseMyMetrics) lender = part.glyph, lent = true;
+                return true;
+            });
+        if (lent) return metrics(lender, depth + 1);
         std::size_t at = 0, size = 0;
-        if (!span(gid, at, size) || size < 10 || f_.s16(at) >= 0) return;
+        const std::int32_t left = span(gid, at, size) && size >= 10 ? f_.s16(at + 2) : 0;
+        return {left - h_.bearing(gid), h_.advance(gid)};
+    }
+
+private:
+    // Calls `each` with every part of a composite glyph until it returns false; false when it did
+    // or the list runs past the glyph's end.
+    template <class F>
+    bool parts(std::uint32_t gid, F&& each) const {
+        std::size_t at = 0, size = 0;
+        if (!span(gid, at, size) || size < 10 || f_.s16(at) >= 0) return true;
         const std::size_t end = at + size;
         std::size_t p = at + 10;
         for (;;) {
-            if (p + 4 > end) return;
-            const std::uint32_t flags = f_.u16(p);
-            each(p);
-            p += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-            if (flags & kHaveScale) p += 2;
-            else if (flags & kHaveXyScale) p += 4;
-            else if (flags & kHaveTwoByTwo) p += 8;
-            if (!(flags & kMoreParts)) return;
+            GlyphPart part;
+            if (p + 4 > end) return false;
+            part.flags = f_.u16(p);
+            part.glyph = f_.u16(p + 2);
+            const bool xy = part.flags & kArgsAreXy;
+            const std::size_t args = (part.flags & kArgsAreWords) ? 4 : 2;
+            const std::size_t transform = (part.flags & kHaveScale)     ? 2
+                                          : (part.flags & kHaveXyScale)  ? 4
+                                          : (part.flags & kHaveTwoByTwo) ? 8
+                                                                         : 0;
+            if (p + 4 + args + transform > end) return false;
+            p += 4;
+            if (args == 4) {
+                part.arg1 = xy ? f_.s16(p) : static_cast<std::int32_t>(f_.u16(p));
+                part.arg2 = xy ? f_.s16(p + 2) : static_cast<std::int32_t>(f_.u16(p + 2));
+            } else {
+                part.arg1 = xy ? static_cast<std::int8_t>(f_.u8(p)) : static_cast<std::int32_t>(f_.u8(p));
+                part.arg2 = xy ? static_cast<std::int8_t>(f_.u8(p + 1)) : static_cast<std::int32_t>(f_.u8(p + 1));
+            }
+            p += args;
+            const auto f2dot14 = [&](std::size_t k) { return f_.s16(p + 2 * k) / 16384.0; };
+            if (transform == 2) part.a = part.d = f2dot14(0);
+            else if (transform == 4) part.a = f2dot14(0), part.d = f2dot14(1);
+            else if (transform == 8) part.a = f2dot14(0), part.b = f2dot14(1), part.c = f2dot14(2), part.d = f2dot14(3);
+            p += transform;
+            if (!each(part)) return false;
+            if (!(part.flags & kMoreParts)) return true;
         }
     }
 
@@ -158,70 +234,69 @@ private:
         return read_axis(0x02, 0x10, true) && read_axis(0x04, 0x20, false);
     }
 
-    static std::int32_t scaled(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+    static std::int32_t rounded(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+    // The part's outline placed where the composite puts it, after the points drawn so far.
+    bool place(const GlyphPart& part, GlyphOutline& piece, GlyphOutline& out) const {
+        if (part.transformed())
+            for (OutlinePoint& pt : piece.points) {
+                const double x = pt.x, y = pt.y;
+                pt.x = rounded(part.a * x + part.c * y);
+                pt.y = rounded(part.b * x + part.d * y);
+            }
+        std::int32_t dx = part.arg1, dy = part.arg2;
+        if (!(part.flags & kArgsAreXy)) {
+            if (static_cast<std::size_t>(part.arg1) >= out.points.size() ||
+                static_cast<std::size_t>(part.arg2) >= piece.points.size())
+                return false;
+            dx = out.points[part.arg1].x - piece.points[part.arg2].x;
+            dy = out.points[part.arg1].y - piece.points[part.arg2].y;
+        } else if ((part.flags & kScaledOffset) && part.transformed()) {
+            // An offset in the part's own units, scaled along each axis as renderers scale it.
+            dx = rounded(dx * std::hypot(part.a, part.c));
+            dy = rounded(dy * std::hypot(part.d, part.b));
+        }
+        const std::size_t base = out.points.size();
+        if (base + piece.points.size() > 0xFFFF) return false;
+        out.points.reserve(base + piece.points.size());
+        for (const OutlinePoint& pt : piece.points) out.points.push_back({pt.x + dx, pt.y + dy, pt.on});
+        for (std::uint16_t e : piece.ends) out.ends.push_back(static_cast<std::uint16_t>(e + base));
+        return true;
+    }
 
     bool drawn_out(std::uint32_t gid, GlyphOutline& out, int depth) const {
-        bool ok = true;
-        parts(gid, [&](std::size_t p) {
-            if (!ok || parts_left_-- == 0) {
-                ok = false;
-                return;
-            }
-            const std::uint32_t flags = f_.u16(p), part = f_.u16(p + 2);
-            std::int32_t arg1 = 0, arg2 = 0;
-            std::size_t q = p + 4;
-            if (flags & kArgsAreWords) {
-                arg1 = (flags & kArgsAreXy) ? f_.s16(q) : static_cast<std::int32_t>(f_.u16(q));
-                arg2 = (flags & kArgsAreXy) ? f_.s16(q + 2) : static_cast<std::int32_t>(f_.u16(q + 2));
-                q += 4;
-            } else {
-                arg1 = (flags & kArgsAreXy) ? static_cast<std::int8_t>(f_.u8(q)) : static_cast<std::int32_t>(f_.u8(q));
-                arg2 = (flags & kArgsAreXy) ? static_cast<std::int8_t>(f_.u8(q + 1))
-                                            : static_cast<std::int32_t>(f_.u8(q + 1));
-                q += 2;
-            }
-            const auto f2dot14 = [&](std::size_t at) { return f_.s16(at) / 16384.0; };
-            double a = 1, b = 0, c = 0, d = 1;
-            if (flags & kHaveScale) a = d = f2dot14(q);
-            else if (flags & kHaveXyScale) a = f2dot14(q), d = f2dot14(q + 2);
-            else if (flags & kHaveTwoByTwo) a = f2dot14(q), b = f2dot14(q + 2), c = f2dot14(q + 4), d = f2dot14(q + 6);
+        return parts(gid, [&](const GlyphPart& part) {
+            if (parts_left_ == 0) return false;
+            --parts_left_;
             GlyphOutline piece;
-            if (!outline(part, piece, depth + 1)) {
-                ok = false;
-                return;
-            }
-            if (a != 1 || b != 0 || c != 0 || d != 1)
-                for (OutlinePoint& pt : piece.points) {
-                    const double x = pt.x, y = pt.y;
-                    pt.x = scaled(a * x + c * y);
-                    pt.y = scaled(b * x + d * y);
-                }
-            std::int32_t dx = arg1, dy = arg2;
-            if (!(flags & kArgsAreXy)) {
-                // The part is placed so that its point arg2 lies on the glyph's point arg1.
-                if (static_cast<std::size_t>(arg1) >= out.points.size() ||
-                    static_cast<std::size_t>(arg2) >= piece.points.size()) {
-                    ok = false;
-                    return;
-                }
-                dx = out.points[arg1].x - piece.points[arg2].x;
-                dy = out.points[arg1].y - piece.points[arg2].y;
-            }
-            const std::size_t base = out.points.size();
-            out.points.reserve(base + piece.points.size());
-            for (OutlinePoint pt : piece.points) out.points.push_back({pt.x + dx, pt.y + dy, pt.on});
-            for (std::uint16_t e : piece.ends) out.ends.push_back(static_cast<std::uint16_t>(e + base));
-            ok = out.points.size() <= 0xFFFF;
+            return outline(part.glyph, piece, depth + 1) && place(part, piece, out);
         });
-        return ok && out.points.size() <= 0xFFFF;
     }
 
     const FontReader& f_;
     std::size_t glyf_, glyf_size_, loca_;
     bool long_;
     std::uint32_t glyphs_;
+    const HorizontalMetrics& h_;
     mutable std::size_t parts_left_ = 0;
 };
+
+// Whether a simple glyph holds the outline: its coordinates and the steps between them are signed
+// words, its contours counted in one.
+bool fits_simple_glyph(const GlyphOutline& g) {
+    if (g.ends.size() > INT16_MAX || g.points.size() > 0xFFFF) return false;
+    std::int64_t last_x = 0, last_y = 0;
+    for (const OutlinePoint& p : g.points) {
+        if (!fits_word(p.x) || !fits_word(p.y) || !fits_word(p.x - last_x) || !fits_word(p.y - last_y)) return false;
+        last_x = p.x, last_y = p.y;
+    }
+    return true;
+}
+
+std::int32_t left_edge(const GlyphOutline& g) {
+    if (g.points.empty()) return 0;
+    return std::min_element(g.points.begin(), g.points.end(), [](const auto& a, const auto& b) { return a.x < b.x; })->x;
+}
 
 void put16(std::string& out, std::uint32_t v) {
     out += static_cast<char>((v >> 8) & 0xFF);
@@ -299,9 +374,64 @@ std::uint32_t table_sum(const std::string& data, std::size_t at, std::size_t siz
     return sum;
 }
 
+// A drawn-out glyph's metrics, set where its horizontal metrics lie: the bearing always, the
+// advance where the glyph has one of its own.
+struct MetricsEntry {
+    std::size_t bearing_at, advance_at;
+    std::int32_t bearing;
+    std::uint32_t advance;
+    bool own_advance;
+};
+
+// The glyph tables anew: each composite drawn out, the others as they stand.
+struct NewGlyphs {
+    std::string glyf, loca;
+    std::vector<MetricsEntry> metrics;
+    std::uint32_t max_points = 0, max_contours = 0;
+    std::size_t left_composite = 0;
+};
+
+// The composite glyph `g` drawn out into `n`; false when no simple glyph holds it.
+bool draw_out(const GlyphTable& table, const HorizontalMetrics& h, std::uint32_t g, NewGlyphs& n) {
+    GlyphOutline outline;
+    if (!table.outline(g, outline) || !fits_simple_glyph(outline)) return false;
+    if (h.usable()) {
+        // A renderer places a simple glyph by its own metrics alone: they take over what the
+        // composite's origin and its lending part gave, so the letter stands and advances as before.
+        const GlyphMetrics m = table.metrics(g);
+        const std::int64_t bearing = std::int64_t{left_edge(outline)} - m.origin;
+        if (!fits_word(bearing)) return false;
+        n.metrics.push_back({h.bearing_at(g), h.advance_at(g), static_cast<std::int32_t>(bearing), m.advance, h.own_advance(g)});
+    }
+    write_simple(n.glyf, outline);
+    n.max_points = std::max<std::uint32_t>(n.max_points, static_cast<std::uint32_t>(outline.points.size()));
+    n.max_contours = std::max<std::uint32_t>(n.max_contours, static_cast<std::uint32_t>(outline.ends.size()));
+    return true;
+}
+
+NewGlyphs draw_out_glyphs(const std::string& data, const GlyphTable& table, const HorizontalMetrics& h,
+                          std::uint32_t glyphs) {
+    NewGlyphs n;
+    n.loca.reserve(4 * (glyphs + 1));
+    for (std::uint32_t g = 0; g < glyphs; ++g) {
+        put32(n.loca, static_cast<std::uint32_t>(n.glyf.size()));
+        std::size_t at = 0, size = 0;
+        if (!table.span(g, at, size)) continue;
+        if (!table.composite(g)) {
+            n.glyf.append(data, at, size);
+        } else if (!draw_out(table, h, g, n)) {
+            ++n.left_composite;
+            n.glyf.append(data, at, size);
+        }
+        while (n.glyf.size() % 4) n.glyf += '\0';
+    }
+    put32(n.loca, static_cast<std::uint32_t>(n.glyf.size()));
+    return n;
+}
+
 } // namespace
 
-bool truetype_without_high_parts(const std::string& data, std::string& out) {
+bool truetype_without_composites(const std::string& data, std::string& out, std::size_t& left_composite) {
     const FontReader f(data);
     if (f.u32(0) != 0x00010000 && f.u32(0) != tag_of("true")) return false;
     std::vector<TableEntry> tables;
@@ -322,38 +452,23 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
     const std::uint32_t glyphs = f.u16(maxp.offset + 4);
     const bool long_loca = f.s16(head.offset + 50) == 1;
     if (loca.length < (long_loca ? 4u : 2u) * (glyphs + 1)) return false;
-    const GlyphTable table(f, glyf.offset, glyf.length, loca.offset, long_loca, glyphs);
+    const auto hhea = by_tag.find(tag_of("hhea"));
+    const auto hmtx = by_tag.find(tag_of("hmtx"));
+    const std::uint32_t long_metrics = hhea != by_tag.end() && hhea->second.length >= 36 ? f.u16(hhea->second.offset + 34) : 0;
+    const HorizontalMetrics h(f, hmtx != by_tag.end() ? &hmtx->second : nullptr, long_metrics, glyphs);
+    const GlyphTable table(f, glyf, loca, long_loca, glyphs, h);
 
-    bool needed = false;
-    for (std::uint32_t g = 0; g < glyphs && !needed; ++g) needed = table.composite(g) && table.has_high_part(g);
-    if (!needed) return false;
-
-    // The glyphs anew: each composite drawn out, the others as they stand.
-    std::string new_glyf, new_loca;
-    new_glyf.reserve(2 * glyf.length);
-    new_loca.reserve(4 * (glyphs + 1));
-    std::uint32_t max_points = f.u16(maxp.offset + 6), max_contours = f.u16(maxp.offset + 8);
-    for (std::uint32_t g = 0; g < glyphs; ++g) {
-        put32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
-        std::size_t at = 0, size = 0;
-        if (!table.span(g, at, size)) continue;
-        GlyphOutline outline;
-        if (table.composite(g) && table.outline(g, outline)) {
-            write_simple(new_glyf, outline);
-            max_points = std::max<std::uint32_t>(max_points, static_cast<std::uint32_t>(outline.points.size()));
-            max_contours = std::max<std::uint32_t>(max_contours, static_cast<std::uint32_t>(outline.ends.size()));
-        } else {
-            new_glyf.append(data, at, size);
-        }
-        while (new_glyf.size() % 4) new_glyf += '\0';
-    }
-    put32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
-    if (max_points > 0xFFFF || max_contours > 0xFFFF) return false;
+    bool any = false;
+    for (std::uint32_t g = 0; g < glyphs && !any; ++g) any = table.composite(g);
+    if (!any) return false;
+    const NewGlyphs drawn = draw_out_glyphs(data, table, h, glyphs);
+    const std::uint32_t max_points = std::max<std::uint32_t>(f.u16(maxp.offset + 6), drawn.max_points);
+    const std::uint32_t max_contours = std::max<std::uint32_t>(f.u16(maxp.offset + 8), drawn.max_contours);
 
     // The file anew: the tables in their order, each on a four-byte boundary, with their sums.
     const std::size_t count = tables.size();
     std::string font;
-    std::size_t total = 12 + 16 * count + new_glyf.size() + new_loca.size();
+    std::size_t total = 12 + 16 * count + drawn.glyf.size() + drawn.loca.size();
     for (const TableEntry& e : tables) total += e.length + 3;
     font.reserve(total);
     put32(font, 0x00010000);
@@ -368,18 +483,23 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
     for (std::size_t k = 0; k < count; ++k) {
         const TableEntry& e = tables[k];
         const std::size_t at = font.size();
-        if (e.tag == tag_of("glyf")) font += new_glyf;
-        else if (e.tag == tag_of("loca")) font += new_loca;
+        if (e.tag == tag_of("glyf")) font += drawn.glyf;
+        else if (e.tag == tag_of("loca")) font += drawn.loca;
         else font.append(data, e.offset, e.length);
         if (e.tag == tag_of("head")) {
             set16(font, at + 8, 0);
             set16(font, at + 10, 0);  // the whole-file sum, no longer right, left for readers to pass over
             set16(font, at + 50, 1);  // the long glyph offsets
         }
-        if (e.tag == tag_of("maxp")) {
+        if (e.tag == tag_of("maxp") && e.length >= kMaxpContoursEnd) {
             set16(font, at + 6, max_points);
             set16(font, at + 8, max_contours);
         }
+        if (e.tag == tag_of("hmtx"))
+            for (const MetricsEntry& m : drawn.metrics) {
+                set16(font, at + m.bearing_at, static_cast<std::uint16_t>(m.bearing));
+                if (m.own_advance) set16(font, at + m.advance_at, m.advance);
+            }
         const std::size_t size = font.size() - at;
         font.append((4 - size % 4) % 4, '\0');
         std::string record;
@@ -389,6 +509,7 @@ bool truetype_without_high_parts(const std::string& data, std::string& out) {
         put32(record, static_cast<std::uint32_t>(size));
         font.replace(12 + 16 * k, 16, record);
     }
+    left_composite = drawn.left_composite;
     out = std::move(font);
     return true;
 }

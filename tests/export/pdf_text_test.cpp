@@ -1,6 +1,6 @@
 // The text operations of the PDF reports with the document's faces: every letter drawn as typed in
-// the face that holds it, measured in that face, a replacement mark where no face holds it, and the
-// large East Asian faces printed with all their letters. Read back with poppler as a reader would.
+// the face that holds it, measured in that face, a replacement mark where no face holds it, and every
+// letter built of other glyphs printed whole. Read back with poppler as a reader would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include "export/pdf_fonts.h"
 #include "export/pdf_letter_maps.h"
 #include "export/pdf_library.h"
-#include "export/truetype_outlines.h"
 #include "tests/export/pdf_reading.h"
 
 namespace {
@@ -24,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kDroid = "/usr/share/fonts-droid-fallback/truetype/DroidSansFallback.ttf";
 const std::string kMark = "\xEF\xBF\xBD";
 
 std::string file_bytes(const std::string& path) {
@@ -38,6 +36,36 @@ std::vector<pdf_reading::WordBox> word_boxes(const std::string& path) {
     for (const auto& page : pdf_reading::page_words(path)) out.insert(out.end(), page.words.begin(), page.words.end());
     return out;
 }
+
+// A page drawn in greys by poppler, its dark pixels counted in boxes given in points from the
+// page's foot.
+class PageInk {
+public:
+    PageInk(const std::string& pdf, std::string pgm, int dpi) : pdf_(pdf), pgm_(std::move(pgm)), dpi_(dpi) {}
+
+    bool read() {
+        pdf_reading::run("pdftoppm -gray -r " + std::to_string(dpi_) + " -singlefile -f 1 -l 1 '" + pdf_ + "' '" +
+                         pgm_ + "'");
+        const std::string image = file_bytes(pgm_ + ".pgm");
+        int depth = 0, header = 0;
+        if (std::sscanf(image.c_str(), "P5 %d %d %d%n", &width_, &height_, &depth, &header) != 3) return false;
+        pixels_ = image.substr(static_cast<std::size_t>(header) + 1);
+        return pixels_.size() == static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    }
+
+    int dark(float left, float top, float right, float bottom) const {
+        const double scale = dpi_ / 72.0, page_top = height_ / scale;
+        int ink = 0;
+        for (int row = static_cast<int>((page_top - top) * scale); row < static_cast<int>((page_top - bottom) * scale); ++row)
+            for (int col = static_cast<int>(left * scale); col < static_cast<int>(right * scale); ++col)
+                ink += static_cast<unsigned char>(pixels_[static_cast<std::size_t>(row) * width_ + col]) < 128;
+        return ink;
+    }
+
+private:
+    std::string pdf_, pgm_, pixels_;
+    int dpi_, width_ = 0, height_ = 0;
+};
 
 class PdfTextTest : public ::testing::Test {
 protected:
@@ -307,41 +335,48 @@ TEST_F(PdfTextTest, EveryEastAsianLetterIsPrintedWithItsInk) {
         x += 40;
     }
     const std::string path = save("Ink.pdf");
-    const std::string pgm = (dir_ / "ink").string();
-    pdf_reading::run("pdftoppm -gray -r 72 -singlefile -f 1 -l 1 '" + path + "' '" + pgm + "'");
-    const std::string image = file_bytes(pgm + ".pgm");
-    int width = 0, height = 0, depth = 0, header = 0;
-    ASSERT_EQ(std::sscanf(image.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &header), 3);
-    const std::string pixels = image.substr(static_cast<std::size_t>(header) + 1);
-    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
+    PageInk page(path, (dir_ / "ink").string(), 72);
+    ASSERT_TRUE(page.read());
     for (std::size_t k = 0; k < std::size(letters); ++k) {
-        int ink = 0;
-        const int left = 40 + 40 * static_cast<int>(k);
-        for (int row = 842 - 800; row < 842 - 770; ++row)
-            for (int col = left; col < left + 30; ++col)
-                ink += static_cast<unsigned char>(pixels[static_cast<std::size_t>(row * width + col)]) < 128;
-        EXPECT_GT(ink, 20) << letters[k];
+        const float left = 40 + 40 * static_cast<float>(k);
+        EXPECT_GT(page.dark(left, 800, left + 30, 770), 20) << letters[k];
     }
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(path, 1, "pdf_text_east_asian_ink"));
 }
 
-TEST(TrueTypeOutlinesTest, OnlyAFaceWithHighNumberedPartsIsRedrawnAndKeepsItsLetters) {
-    std::string out;
-    EXPECT_FALSE(truetype_without_high_parts(file_bytes(kDejaVu), out));
-    EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(truetype_without_high_parts("not a font", out));
-
-    const std::string droid = file_bytes(kDroid);
-    ASSERT_TRUE(truetype_without_high_parts(droid, out));
-    FontLetters before, after;
-    ASSERT_TRUE(before.read(droid));
-    ASSERT_TRUE(after.read(out));
-    for (char32_t code : {U'東', U'京', U'한', U'あ', U'\uAC01', U'\uD7A3'}) {
-        EXPECT_TRUE(before.has(code));
-        EXPECT_TRUE(after.has(code));
+// A letter built of other glyphs (a base letter and its marks) prints whole, though nothing else on
+// its page draws its base letter: each is set alone in a document of its own, and its ink is weighed
+// against its base letter's set in the same place in another document.
+TEST_F(PdfTextTest, LettersBuiltOfOtherGlyphsPrintWholeWithoutTheirBaseLetterOnThePage) {
+    struct Case {
+        std::string built, base;
+        float width;
+    } const cases[] = {
+        {"Ή", "Η", 60}, {"Ί", "Ι", 60}, {"Ό", "Ο", 60}, {"ё", "е", 60}, {"ệ", "ê", 60}, {"ǘ", "ü", 60},
+        {"Ένδειξη", "Ενδειξη", 200},
+    };
+    constexpr float kTop = 800, kBottom = 760, kLeft = 40;
+    const auto printed = [&](bool built) {
+        open(28);
+        float left = kLeft;
+        for (const Case& c : cases) {
+            pdf_text_line(page_, built ? c.built : c.base, left, kTop, left + c.width, kBottom);
+            left += c.width;
+        }
+        return save(built ? "Built.pdf" : "Base.pdf");
+    };
+    const std::string built_pdf = printed(true), base_pdf = printed(false);
+    PageInk built(built_pdf, (dir_ / "built").string(), 100), base(base_pdf, (dir_ / "base").string(), 100);
+    ASSERT_TRUE(built.read());
+    ASSERT_TRUE(base.read());
+    float left = kLeft;
+    for (const Case& c : cases) {
+        const int base_ink = base.dark(left, kTop, left + c.width, kBottom);
+        EXPECT_GT(base_ink, 100) << c.base;
+        EXPECT_GE(built.dark(left, kTop, left + c.width, kBottom), base_ink) << c.built << " against " << c.base;
+        left += c.width;
     }
-    std::string again;
-    EXPECT_FALSE(truetype_without_high_parts(out, again)) << "no composite glyph is left";
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(built_pdf, 1, "pdf_text_built_letters"));
 }
 
 } // namespace

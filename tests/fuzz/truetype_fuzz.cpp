@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FontLetters letters;
     const bool readable = letters.read(face);
     std::string copy;
-    if (!truetype_without_high_parts(face, copy)) return 0;
+    std::size_t left_composite = 0;
+    if (!truetype_without_composites(face, copy, left_composite)) return 0;
     FontLetters copied;
     if (copied.read(copy) != readable) std::abort();
     for (char32_t code = 0; readable && code < 0x10000; code += 97)
