@@ -98,14 +98,23 @@ int run_filter_step(CountdownTimer* countdown) {
     return processing_filters_run(nullptr, countdown->end_command);
 }
 
+void enable_start_controls() {
+    for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
+}
+
+// Every test switches the output on at the test's supply, read back, whatever an earlier test, a
+// shutdown or the filter wait left. Without a connected source the engineer powers the EUT.
+// False when the source refused (it has said why).
+bool power_the_eut() {
+    if (!source_connected()) return true;
+    if (source_switch_on_at_wizard_supply()) return true;
+    enable_start_controls();
+    return false;
+}
+
 // The analyser's filters settle once per series; false when the operator cancelled.
 bool settle_filters(HWND window) {
     if (g_flicker_filter_done) return true;
-    // The output comes on at the test's supply or not at all; a refusal has said why.
-    if (source_in_use() && !source_switch_on_at_wizard_supply()) {
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
-        return false;
-    }
     wait_answering(SOURCE_SETTLE_MS);
     CountdownTimer countdown{};
     countdown.duration = FILTERS_WAIT_MS;
@@ -118,7 +127,7 @@ bool settle_filters(HWND window) {
     }
     const int result = run_filter_step(&countdown);
     if (result == FILTERS_CANCELLED) {
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
+        enable_start_controls();
         MessageBoxA(window, "Filtering Cancelled", "Caldrix", MB_OK | MB_ICONWARNING);
         if (source_connected()) source_output_off(false);
         return false;
@@ -132,7 +141,7 @@ void start_test(HWND window) {
     if (g_start_guard) return;
     g_start_guard = true;
     for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_START, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, false);
-    if (!settle_filters(window)) {
+    if (!power_the_eut() || !settle_filters(window)) {
         g_start_guard = false;
         return;
     }
