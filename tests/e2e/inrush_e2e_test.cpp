@@ -2,7 +2,7 @@
 // short cycle, for an EUT whose switch-on inrush the bench predicts: auto-run with a pause, its
 // stop, the reset, a three-phase test, the close sequence and replies that must be refused. Then
 // on the whole cycle under the time scale, the EUT fed by the bench's source: every Start switches
-// the output on at the test's supply, or the engineer powers the EUT when no source is connected.
+// the output on at the test's supply, and a switching measured with the output off never counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,6 +274,8 @@ constexpr std::uint64_t kScaledDeadlineMs = static_cast<std::uint64_t>(30000 * k
 // The EUT switches on 1.5 s after the analyser's start, inside the measuring stretch; the bench's
 // source feeds it, so with the output off it draws nothing.
 constexpr const char* kSourceLab = "device TQA06\neut inrush power=1000 peak=8 decay=100 on=1.5 off=4\n";
+constexpr const char* kNotCounted =
+    "The source output was off during this test, so it is not counted. Press Start to run it again.";
 
 class InrushOnSource : public InrushRun {
 protected:
@@ -313,6 +315,14 @@ protected:
 
     template <typename Condition>
     static void wait_for(Condition done) { Fixture::wait_until(done, kScaledDeadlineMs); }
+    template <typename Condition>
+    static void wait_for_message(Condition done) { Fixture::wait_until_message(done, kScaledDeadlineMs); }
+
+    static bool ticked(int id) { return SendMessageA(ui_find_control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+    long boxes_saying(const std::string& text) const {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.text == text; });
+    }
 
     CommsUi saved_ui;
 };
@@ -377,6 +387,36 @@ TEST_F(InrushOnSource, AStartAfterAShutdownSwitchesTheSourceOnAtTheTestsSupplyBe
     EXPECT_GT(g_inrush_summary.dmax[0][0], 1.0);  // far above the steady step
     EXPECT_NEAR(g_inrush_summary.dmax[0][1], g_inrush_summary.dmax[0][0], 0.05 * g_inrush_summary.dmax[0][0]);
     EXPECT_NEAR(inrush_average_vrms(g_inrush_summary, 0), 229.0, 2.0);
+}
+
+// The engineer shuts the source down while test 2 of an automatic series waits for the EUT: the
+// test runs out but is not counted (the series stands as after test 1), they are told, and the
+// series does not go on to switch the source on again by itself.
+TEST_F(InrushOnSource, AShutdownDuringATestLeavesItUncountedAndStopsTheAutoRun) {
+    ASSERT_NO_FATAL_FAILURE(open_scaled(kSourceLab, true));
+    tick_box(ID_INRUSH_AUTO_RUN, true);
+    command(ID_INRUSH_START);
+    wait_for_message([] { return test_ended(1); });
+    const InrushSummary after_test_1 = g_inrush_summary;
+    ASSERT_GT(after_test_1.dmax[0][0], 1.0);
+
+    wait_for_message([] { return g_inrush_summary.test_count == 2 && g_inrush_display_state == INRUSH_STATE_START_DUT; });
+    command(ID_INRUSH_SHUTDOWN);
+    EXPECT_FALSE(ticked(ID_INRUSH_AUTO_RUN));
+    wait_for([this] { return boxes_saying(kNotCounted) == 1 && enabled(ID_INRUSH_START); });
+    wait_answering_for(20000);  // no further test starts by itself
+
+    EXPECT_EQ(g_inrush_summary.test_count, 1);
+    EXPECT_EQ(text_of(ID_INRUSH_TEST_NUMBER), "Test No.\n1/24");
+    EXPECT_DOUBLE_EQ(g_inrush_summary.dmax[0][1], 0.0);
+    EXPECT_DOUBLE_EQ(g_inrush_summary.dmax[0][0], after_test_1.dmax[0][0]);
+    EXPECT_EQ(g_inrush_summary.sample_count, after_test_1.sample_count);
+    EXPECT_DOUBLE_EQ(inrush_average_vrms(g_inrush_summary, 0), inrush_average_vrms(after_test_1, 0));
+    EXPECT_DOUBLE_EQ(g_inrush_summary.peak_tmax[0], after_test_1.peak_tmax[0]);
+    EXPECT_EQ(g_inrush_summary.highest_test[0], after_test_1.highest_test[0]);
+    EXPECT_EQ(g_inrush_summary.lowest_test[0], after_test_1.lowest_test[0]);
+    EXPECT_TRUE(enabled(ID_INRUSH_CLOSE));
+    EXPECT_FALSE(bench->device_state(kSource).output_on);
 }
 
 // Without a connected source (a stored test continued without connecting it) the engineer powers
