@@ -51,6 +51,12 @@ constexpr int PAUSE_TEXT_MAX = 127;
 
 bool g_start_guard = false;
 
+// A test counts only when the output fed the EUT throughout its measurement: one the output
+// stopped feeding gives the series back as it stood before it.
+bool g_test_on_source = false;
+bool g_output_dropped = false;
+InrushSummary g_series_before_test{};
+
 HWND inrush_control(int id) { return ui_find_control(id); }
 void enable_inrush_control(int id, bool on) { EnableWindow(inrush_control(id), on ? TRUE : FALSE); }
 void show_inrush_control(int id, bool on) { ShowWindow(inrush_control(id), on ? SW_SHOW : SW_HIDE); }
@@ -98,14 +104,24 @@ int run_filter_step(CountdownTimer* countdown) {
     return processing_filters_run(nullptr, countdown->end_command);
 }
 
+void enable_start_controls() {
+    for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
+}
+
+// Every test switches the output on at the test's supply, read back, whatever an earlier test, a
+// shutdown or the filter wait left. Without a connected source the engineer powers the EUT.
+// False when the source refused (it has said why).
+bool power_the_eut() {
+    g_test_on_source = source_connected();
+    if (!g_test_on_source) return true;
+    if (source_switch_on_at_wizard_supply()) return true;
+    enable_start_controls();
+    return false;
+}
+
 // The analyser's filters settle once per series; false when the operator cancelled.
 bool settle_filters(HWND window) {
     if (g_flicker_filter_done) return true;
-    // The output comes on at the test's supply or not at all; a refusal has said why.
-    if (source_in_use() && !source_switch_on_at_wizard_supply()) {
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
-        return false;
-    }
     wait_answering(SOURCE_SETTLE_MS);
     CountdownTimer countdown{};
     countdown.duration = FILTERS_WAIT_MS;
@@ -118,7 +134,7 @@ bool settle_filters(HWND window) {
     }
     const int result = run_filter_step(&countdown);
     if (result == FILTERS_CANCELLED) {
-        for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLOSE, ID_INRUSH_CLEAR, ID_INRUSH_START}) enable_inrush_control(id, true);
+        enable_start_controls();
         MessageBoxA(window, "Filtering Cancelled", "Caldrix", MB_OK | MB_ICONWARNING);
         if (source_connected()) source_output_off(false);
         return false;
@@ -132,7 +148,7 @@ void start_test(HWND window) {
     if (g_start_guard) return;
     g_start_guard = true;
     for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_START, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, false);
-    if (!settle_filters(window)) {
+    if (!power_the_eut() || !settle_filters(window)) {
         g_start_guard = false;
         return;
     }
@@ -146,6 +162,8 @@ void start_test(HWND window) {
     g_inrush_test_start_ms = clock_ms();
     if (g_inrush_summary.test_count == 0) g_test_date = test_date_local_now();
     g_inrush_samples = InrushSampleTable{};
+    g_series_before_test = g_inrush_summary;
+    g_output_dropped = false;
     if (g_inrush_summary.test_count < INRUSH_TESTS) ++g_inrush_summary.test_count;
     filter_wait_data_taken(FILTER_DATA_INRUSH);
     for (const int id : {ID_INRUSH_START, ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, false);
@@ -197,15 +215,30 @@ void store_results() {
     }
 }
 
+// A switching measured with the output off is no inrush at all: the test is not counted.
+void give_back_test() {
+    g_inrush_summary = g_series_before_test;
+    filter_wait_switching_given_back();
+    write_test_number();
+}
+
 void end_measurement() {
     const bool first = g_inrush_samples.measure_end_ms == 0;
     if (first) g_inrush_samples.measure_end_ms = clock_ms();
     stop_thread();
     // Later ticks of the same stretch change nothing.
-    if (first) store_results();
+    if (!first) return;
+    if (g_output_dropped) give_back_test();
+    else store_results();
+}
+
+// Until the measurement ends, an output found off (shut down, or off by a failed switch) drops the test.
+void watch_output() {
+    if (g_test_on_source && !g_source_output_on && g_inrush_samples.measure_end_ms == 0) g_output_dropped = true;
 }
 
 void on_tick(HWND window, LPARAM lparam) {
+    watch_output();
     const auto* countdown = reinterpret_cast<const CountdownTimer*>(lparam);
     g_inrush_elapsed_ms = countdown ? countdown_elapsed(countdown) : 0;
     const std::uint64_t e = g_inrush_elapsed_ms;
@@ -288,7 +321,27 @@ int pause_seconds() {
     return std::atoi(text);
 }
 
+// The series stands as before the test, and does not go on by itself: the engineer, who may
+// have shut the source down on purpose, starts the test again.
+void end_dropped_test(HWND window) {
+    g_output_dropped = false;
+    g_inrush_display_state = INRUSH_STATE_NONE;
+    enable_inrush_control(ID_INRUSH_START, true);
+    release_source();
+    for (const int id : {ID_INRUSH_PRE_TEST, ID_INRUSH_CLEAR, ID_INRUSH_CLOSE}) enable_inrush_control(id, true);
+    enable_pause_controls(true);
+    show_pause_controls();
+    InvalidateRect(window, nullptr, FALSE);
+    MessageBoxA(window, "The source output was off during this test, so it is not counted. Press Start to run it again.",
+                "Inrush Test", MB_OK | MB_ICONWARNING);
+}
+
 void end_test(HWND window) {
+    if (g_output_dropped) {
+        end_measurement();  // it gives the test back, unless its measurement ended already
+        end_dropped_test(window);
+        return;
+    }
     bool automatic = ticked(ID_INRUSH_AUTO_RUN);
     const bool pause = ticked(ID_INRUSH_PAUSE);
     const bool last = g_inrush_summary.test_count == INRUSH_TESTS;
@@ -370,6 +423,12 @@ void pre_test(HWND window) {
     inrush_eval_open();
 }
 
+// A shutdown also stops a series running by itself: its next Start would switch the source on again.
+void shut_down_source() {
+    source_output_off_quick();
+    SendMessageA(inrush_control(ID_INRUSH_AUTO_RUN), BM_SETCHECK, BST_UNCHECKED, 0);
+}
+
 void clear(HWND window) {
     if (MessageBoxA(window, "Are you sure you want to clear the inrush data?", "Clear Inrush Data", MB_YESNO) == IDYES)
         inrush_reset(window);
@@ -383,6 +442,8 @@ void inrush_reset(HWND window) {
     filter_wait_data_dropped(FILTER_DATA_INRUSH);
     g_inrush_test_start_ms = 0;
     g_inrush_ended_test = 0;
+    g_test_on_source = g_output_dropped = false;
+    g_series_before_test = InrushSummary{};
     g_flicker_filter_done = false;
     enable_inrush_control(ID_INRUSH_START, true);
     SetWindowTextA(inrush_control(ID_INRUSH_PAUSE_COUNTDOWN), g_ui_text[UI_TEXT_PAUSE_IN]);
@@ -398,7 +459,7 @@ LRESULT inrush_on_command(HWND window, int id, LPARAM lparam) {
     case ID_INRUSH_CLOSE: PostMessageA(window, WM_CLOSE, 0, 0); return 0;
     case ID_INRUSH_PREVIOUS: step_phase(window, -1); return 0;
     case ID_INRUSH_NEXT: step_phase(window, 1); return 0;
-    case ID_INRUSH_SHUTDOWN: source_output_off_quick(); return 0;
+    case ID_INRUSH_SHUTDOWN: shut_down_source(); return 0;
     case CMD_INRUSH_TICK: on_tick(window, lparam); return 0;
     case INRUSH_MSG_ONE_PHASE:
     case INRUSH_MSG_TWO_PHASES:

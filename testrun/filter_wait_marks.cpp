@@ -10,6 +10,7 @@ namespace {
 
 bool g_last_wait_skipped = false;
 bool g_measured_unsettled[2] = {false, false};
+bool g_inrush_unsettled_before_last = false;
 
 void mark_test() {
     g_flicker_invalid = g_measured_unsettled[FILTER_DATA_FLICKER] || g_measured_unsettled[FILTER_DATA_INRUSH];
@@ -24,8 +25,14 @@ void flicker_filter_wait_ended(int result) {
 
 void filter_wait_data_taken(FilterWaitData data) {
     bool& unsettled = g_measured_unsettled[data];
+    if (data == FILTER_DATA_INRUSH) g_inrush_unsettled_before_last = unsettled;
     // New readings replace the flicker test's; inrush switchings add to those held.
     unsettled = data == FILTER_DATA_FLICKER ? g_last_wait_skipped : unsettled || g_last_wait_skipped;
+    mark_test();
+}
+
+void filter_wait_switching_given_back() {
+    g_measured_unsettled[FILTER_DATA_INRUSH] = g_inrush_unsettled_before_last;
     mark_test();
 }
 

@@ -12,6 +12,8 @@ void flicker_filter_wait_ended(int result);
 // Data are measured under the last wait from now on: the flicker run's readings, which replace any
 // held, or one more inrush switching beside those held.
 void filter_wait_data_taken(FilterWaitData data);
+// The inrush switching taken last is not counted after all: the mark is as it was before it.
+void filter_wait_switching_given_back();
 // The data are gone: the flicker test cleared, or the inrush switchings reset.
 void filter_wait_data_dropped(FilterWaitData data);
 // A stored test opened with its mark: its readings, and its inrush switchings when it holds any,

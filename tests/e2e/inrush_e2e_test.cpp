@@ -1,6 +1,8 @@
 // The inrush switching test run through the inrush window against the bench's analyser, over a
 // short cycle, for an EUT whose switch-on inrush the bench predicts: auto-run with a pause, its
-// stop, the reset, a three-phase test, the close sequence and replies that must be refused.
+// stop, the reset, a three-phase test, the close sequence and replies that must be refused. Then
+// on the whole cycle under the time scale, the EUT fed by the bench's source: every Start switches
+// the output on at the test's supply, and a switching measured with the output off never counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,16 @@
 #include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "comms/comms.h"
+#include "comms/comms_ui.h"
+#include "comms/source_output.h"
+#include "comms/source_settings.h"
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "platform/platform.h"
+#include "platform/time_scale.h"
 #include "sim/measure/prediction.h"
+#include "tests/e2e/bench_devices.h"
+#include "tests/e2e/immunity_bench.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/window_test_support.h"
 #include "tests/e2e/settled_filters.h"
@@ -254,6 +262,172 @@ TEST_F(InrushRun, AReplyThatIsShortGarbledOrOutOfRangeIsRefusedAndTheCycleGoesOn
         inrush_reset(ui_inrush_window());
         stop_bench();
     }
+}
+
+using bench_devices::kAnalyser;
+using bench_devices::kSource;
+
+// The whole 80 s cycle in about two seconds.
+constexpr double kCycleScale = 40.0;
+// Generous in real time, on the scaled clock the waits read.
+constexpr std::uint64_t kScaledDeadlineMs = static_cast<std::uint64_t>(30000 * kCycleScale);
+// The EUT switches on 1.5 s after the analyser's start, inside the measuring stretch; the bench's
+// source feeds it, so with the output off it draws nothing.
+constexpr const char* kSourceLab = "device TQA06\neut inrush power=1000 peak=8 decay=100 on=1.5 off=4\n";
+constexpr const char* kNotCounted =
+    "The source output was off during this test, so it is not counted. Press Start to run it again.";
+
+class InrushOnSource : public InrushRun {
+protected:
+    void SetUp() override {
+        InrushRun::SetUp();
+        g_inrush_cycle = InrushCycle{};
+        saved_ui = set_comms_ui(comms_window_ui());
+        g_source_settings.using_source = 1;
+        g_source_settings.frequency_hz = 50.0;
+        g_source_settings.voltage_v = 230.0;
+    }
+
+    void TearDown() override {
+        wait_for([] { return IsWindowEnabled(ui_find_control(ID_INRUSH_CLOSE)) && !g_inrush_run.thread; });
+        InrushRun::TearDown();
+        platform::set_time_scale(1.0);
+        comms_open_close(LINK_CLOSE, &g_source_link);
+        g_source_link = ConnectionRecord{};
+        g_source_output_on = false;
+        g_source_settings = SourceSettings{};
+        set_comms_ui(saved_ui);
+    }
+
+    // The bench's analyser and, when the lab has one, its source on the program's links; the
+    // inrush window open under the time scale.
+    void open_scaled(const std::string& lab, bool source_connected) {
+        sim::BenchOptions options;
+        options.time_scale = kCycleScale;
+        lab_text = lab;
+        start_bench(lab, nullptr, "", options);
+        platform::set_time_scale(kCycleScale);
+        if (source_connected) immunity_bench::wire(g_source_link, *bench, kSource, MODEL_TQA_SINGLE_PHASE);
+        inrush_window_open();
+        deliver_posted();
+        ASSERT_TRUE(IsWindowEnabled(ui_find_control(ID_INRUSH_START)));
+    }
+
+    template <typename Condition>
+    static void wait_for(Condition done) { Fixture::wait_until(done, kScaledDeadlineMs); }
+    template <typename Condition>
+    static void wait_for_message(Condition done) { Fixture::wait_until_message(done, kScaledDeadlineMs); }
+
+    static bool ticked(int id) { return SendMessageA(ui_find_control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+    long boxes_saying(const std::string& text) const {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.text == text; });
+    }
+
+    CommsUi saved_ui;
+};
+
+// Test 1 leaves the output on; the engineer shuts the source down; the next Start sends the
+// test's supply and reads it back, switches the output on and confirms it before the analyser
+// starts test 2, which measures the same switching as test 1.
+TEST_F(InrushOnSource, AStartAfterAShutdownSwitchesTheSourceOnAtTheTestsSupplyBeforeMeasuring) {
+    g_source_settings.output_on_after_test = 1;
+    ASSERT_NO_FATAL_FAILURE(open_scaled(kSourceLab, true));
+    command(ID_INRUSH_START);
+    wait_for([] { return test_ended(1); });
+    ASSERT_TRUE(bench->device_state(kSource).output_on);
+    ASSERT_TRUE(g_flicker_filter_done);  // the filter wait is not run again
+
+    command(ID_INRUSH_SHUTDOWN);
+    EXPECT_EQ(text_of(ID_INRUSH_SOURCE_STATUS), "OFF");
+    wait_for([this] { return !bench->device_state(kSource).output_on; });
+    const std::size_t shut_down = bench->exchanges().size();
+    command(ID_INRUSH_START);
+    EXPECT_EQ(text_of(ID_INRUSH_SOURCE_STATUS), "ON");
+    wait_for([] { return test_ended(2); });
+    EXPECT_EQ(boxes.size(), 0u);
+
+    // What the devices received after the shutdown, and the source's replies, in one order.
+    std::vector<std::string> log;
+    const std::vector<sim::Exchange> all = bench->exchanges();
+    for (std::size_t i = shut_down; i < all.size(); ++i) {
+        const sim::Exchange& e = all[i];
+        std::string text = e.text;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const bool source = e.device == kSource;
+        if (e.direction == sim::Exchange::Direction::received) log.push_back((source ? "source: " : "analyser: ") + text);
+        else if (source) log.push_back("source said: " + text);
+    }
+    const auto at = [&log](const std::string& line, std::size_t from = 0) {
+        return std::find(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end(), line) -
+               log.begin();
+    };
+    const std::size_t measuring = at("analyser: start");
+    const std::size_t on = at("source: Output,on");
+    ASSERT_LT(measuring, log.size()) << testing::PrintToString(log);
+    EXPECT_LT(on, measuring) << testing::PrintToString(log);
+    struct ReadBack {
+        const char* sent;
+        const char* asked;
+        const char* answered;
+    };
+    for (const ReadBack r : {ReadBack{"source: Frequency,50.00", "source: config,38?", "source said: 50.00"},
+                             ReadBack{"source: amplitude,ch1a,230.00", "source: config,39?", "source said: 230.00"}}) {
+        SCOPED_TRACE(r.sent);
+        const std::size_t sent = at(r.sent);
+        const std::size_t asked = at(r.asked, sent);
+        EXPECT_LT(sent, asked) << testing::PrintToString(log);
+        EXPECT_LT(at(r.answered, asked), on) << testing::PrintToString(log);
+    }
+    const std::size_t confirmed = at("source: relay?", on);
+    EXPECT_LT(confirmed, measuring) << testing::PrintToString(log);
+    EXPECT_LT(at("source said: 1", confirmed), measuring) << testing::PrintToString(log);
+
+    EXPECT_EQ(g_inrush_summary.test_count, 2);
+    EXPECT_GT(g_inrush_summary.dmax[0][0], 1.0);  // far above the steady step
+    EXPECT_NEAR(g_inrush_summary.dmax[0][1], g_inrush_summary.dmax[0][0], 0.05 * g_inrush_summary.dmax[0][0]);
+    EXPECT_NEAR(inrush_average_vrms(g_inrush_summary, 0), 229.0, 2.0);
+}
+
+// The engineer shuts the source down while test 2 of an automatic series waits for the EUT: the
+// test runs out but is not counted (the series stands as after test 1), they are told, and the
+// series does not go on to switch the source on again by itself.
+TEST_F(InrushOnSource, AShutdownDuringATestLeavesItUncountedAndStopsTheAutoRun) {
+    ASSERT_NO_FATAL_FAILURE(open_scaled(kSourceLab, true));
+    tick_box(ID_INRUSH_AUTO_RUN, true);
+    command(ID_INRUSH_START);
+    wait_for_message([] { return test_ended(1); });
+    const InrushSummary after_test_1 = g_inrush_summary;
+    ASSERT_GT(after_test_1.dmax[0][0], 1.0);
+
+    wait_for_message([] { return g_inrush_summary.test_count == 2 && g_inrush_display_state == INRUSH_STATE_START_DUT; });
+    command(ID_INRUSH_SHUTDOWN);
+    EXPECT_FALSE(ticked(ID_INRUSH_AUTO_RUN));
+    wait_for([this] { return boxes_saying(kNotCounted) == 1 && enabled(ID_INRUSH_START); });
+    wait_answering_for(20000);  // no further test starts by itself
+
+    EXPECT_EQ(g_inrush_summary.test_count, 1);
+    EXPECT_EQ(text_of(ID_INRUSH_TEST_NUMBER), "Test No.\n1/24");
+    EXPECT_DOUBLE_EQ(g_inrush_summary.dmax[0][1], 0.0);
+    EXPECT_DOUBLE_EQ(g_inrush_summary.dmax[0][0], after_test_1.dmax[0][0]);
+    EXPECT_EQ(g_inrush_summary.sample_count, after_test_1.sample_count);
+    EXPECT_DOUBLE_EQ(inrush_average_vrms(g_inrush_summary, 0), inrush_average_vrms(after_test_1, 0));
+    EXPECT_DOUBLE_EQ(g_inrush_summary.peak_tmax[0], after_test_1.peak_tmax[0]);
+    EXPECT_EQ(g_inrush_summary.highest_test[0], after_test_1.highest_test[0]);
+    EXPECT_EQ(g_inrush_summary.lowest_test[0], after_test_1.lowest_test[0]);
+    EXPECT_TRUE(enabled(ID_INRUSH_CLOSE));
+    EXPECT_FALSE(bench->device_state(kSource).output_on);
+}
+
+// Without a connected source (a stored test continued without connecting it) the engineer powers
+// the EUT: Start asks nothing of a source, and the test measures and counts.
+TEST_F(InrushOnSource, WithoutAConnectedSourceTheEngineerPowersTheEutAndTheTestCounts) {
+    ASSERT_NO_FATAL_FAILURE(open_scaled(INRUSH_LAB, false));
+    command(ID_INRUSH_START);
+    EXPECT_EQ(g_inrush_summary.test_count, 1);
+    wait_for([] { return test_ended(1); });
+    EXPECT_EQ(boxes.size(), 0u);
+    EXPECT_GT(g_inrush_summary.dmax[0][0], 1.0);
 }
 
 } // namespace

@@ -86,9 +86,11 @@ protected:
     }
 
     // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP;
-    // `analyser_options` go on its device line ("option=4").
-    void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "") {
-        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab));
+    // `analyser_options` go on its device line ("option=4"); `options` set its time scale.
+    void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "",
+                     const sim::BenchOptions& options = {}) {
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab),
+                                             options);
         bench->start();
         g_analyser_link = ConnectionRecord{};
         g_analyser_link.interface = LINK_LAN;

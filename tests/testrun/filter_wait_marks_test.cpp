@@ -15,6 +15,7 @@ enum class Step {
     passed,
     flicker_run,
     switching,
+    switching_given_back,
     flicker_cleared,
     inrush_reset,
     opened_marked,
@@ -32,6 +33,7 @@ void take(Step step) {
     case Step::passed: flicker_filter_wait_ended(FILTERS_PASSED); break;
     case Step::flicker_run: filter_wait_data_taken(FILTER_DATA_FLICKER); break;
     case Step::switching: filter_wait_data_taken(FILTER_DATA_INRUSH); break;
+    case Step::switching_given_back: filter_wait_switching_given_back(); break;
     case Step::flicker_cleared: filter_wait_data_dropped(FILTER_DATA_FLICKER); break;
     case Step::inrush_reset: filter_wait_data_dropped(FILTER_DATA_INRUSH); break;
     case Step::opened_marked: filter_wait_mark_loaded(true, true); break;
@@ -59,6 +61,12 @@ TEST(FilterWaitMarks, ASkippedWaitMarksTheTestWhileDataMeasuredUnderItAreHeld) {
           {Step::switching, true}, {Step::flicker_cleared, true}, {Step::inrush_reset, false}}},
         {"a settled run replaces a marked one",
          {{Step::skipped, false}, {Step::flicker_run, true}, {Step::passed, true}, {Step::flicker_run, false}}},
+        {"a switching given back takes its mark with it",
+         {{Step::passed, false}, {Step::switching, false}, {Step::skipped, false}, {Step::switching, true},
+          {Step::switching_given_back, false}, {Step::switching, true}, {Step::inrush_reset, false}}},
+        {"a switching given back leaves the mark of those before it",
+         {{Step::skipped, false}, {Step::switching, true}, {Step::switching, true},
+          {Step::switching_given_back, true}}},
         {"a marked test opened, cleared, its switchings kept",
          {{Step::opened_marked, true}, {Step::flicker_cleared, true}, {Step::inrush_reset, false}}},
         {"a marked test without switchings opened and cleared",
