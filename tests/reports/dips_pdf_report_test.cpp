@@ -124,7 +124,8 @@ TEST_F(DipsPdfReportTest, EveryJudgedEventGetsItsPageInConfigurationAndRowOrder)
     EXPECT_NE(line_with(pages[0], "Class").find("2"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Nominal Voltage (UT)").find("230.000V"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "\nFrequency").find("50.100Hz"), std::string::npos);
-    EXPECT_NE(line_with(pages[0], "Testing Series").find("Phase to Phase and Phase to Neutral"), std::string::npos);
+    // A single-phase test steps through no phases: no page names a testing series.
+    for (const std::string& page : pages) EXPECT_EQ(page.find("Testing Series"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Type").find("Dip"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Level").find("70%"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Duration").find("25 cycles"), std::string::npos);  // 50.1 Hz: the 50 Hz column
