@@ -94,6 +94,6 @@ void dcdips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
         const DcDipsSetup& setup = g_dcdips_setup;
-        for (std::size_t i = 0; i < setup.rows.size(); ++i) dc_dips_page(pdf, setup, i);
+        for (int i : dcdips_reported_rows(setup)) dc_dips_page(pdf, setup, static_cast<std::size_t>(i));
     });
 }
