@@ -121,7 +121,7 @@ void range_line(std::ostream& out, int width, double from, double to, double lev
     text << "Range " << std::right << std::setw(7) << from << " to " << std::setw(7) << to;
     out << std::left << std::setw(width) << quoted(text.str()) << '\t';
     if (level == IH_NOT_TESTED) out << "N/A\n";
-    else out << level << "%\n";
+    else out << ih_percent(level) << "\n";
 }
 
 // A stage's ranges as its source plays them, as the reports label them: the interharmonics have
@@ -137,7 +137,6 @@ void range_lines(std::ostream& out, const IhRange* ranges, int count, double f, 
 void stage_end(std::ostream& out, const ImmunityStage& stage) {
     label(out, kIhWidth, "Results") << quoted(ui_text_at(kResultText, stage.verdict, 3)) << "\n";
     label(out, kIhWidth, "Notes") << quoted(fixed_text(stage.notes)) << "\n";
-    out.precision(2);
 }
 
 bool stage_reported(const ImmunityStage& stage) {
@@ -191,30 +190,27 @@ void write_ih(std::ostream& out) {
     const double f = s.frequency;
     if (stage_reported(s.combination)) {
         out << "\n" << quoted("Harmonic Combina)tion") << "\n";
-        label(out, kIhWidth, "Voltage Level") << s.HarmCombTLevel << "%\n";
-        label(out, kIhWidth, "Overswing H3") << s.HarmCombH3OverSwing << "%\n";
-        label(out, kIhWidth, "Overswing H5") << s.HarmCombH5OverSwing << "%\n";
+        label(out, kIhWidth, "Voltage Level") << ih_percent(s.HarmCombTLevel) << "\n";
+        label(out, kIhWidth, "Overswing H3") << ih_percent(s.HarmCombH3OverSwing) << "\n";
+        label(out, kIhWidth, "Overswing H5") << ih_percent(s.HarmCombH5OverSwing) << "\n";
         stage_end(out, s.combination);
     }
     if (stage_reported(s.sweep)) {
         out << "\n" << quoted("Sweep In Frequencies") << "\n";
-        out.precision(1);
         range_lines(out, IH_SWEEP_RANGES, 5, f, s.sweep_levels, false);
         stage_end(out, s.sweep);
     }
     if (stage_reported(s.individual)) {
         out << "\n" << quoted("Individual Harmonics and Interharmonics") << "\n";
-        out.precision(1);
         for (const IndividualLine& l : kIndividualLines) {
             const double level = l.index < 0 ? s.IndividualH12to40Level : s.individual_levels[l.index];
-            if (level != IH_NOT_TESTED) label(out, kIhWidth, l.label) << level << "%\n";
+            if (level != IH_NOT_TESTED) label(out, kIhWidth, l.label) << ih_percent(level) << "\n";
         }
         range_lines(out, IH_INTERHARMONIC_RANGES, 5, f, s.interharmonic_levels, true);
         stage_end(out, s.individual);
     }
     if (stage_reported(s.meister)) {
         out << "\n" << quoted("Meister Curve") << "\n";
-        out.precision(1);
         range_lines(out, IH_MEISTER_RANGES, 4, f, s.meister_levels, false);
         stage_end(out, s.meister);
     }

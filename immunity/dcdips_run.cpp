@@ -41,7 +41,7 @@ constexpr int kRowIds = 9;
 constexpr int kTypeColumn = 1, kLevelColumn = 2, kHighColumn = 4, kDurationColumn = 6, kRemoveColumn = 8;
 constexpr int kLineTest = 18537, kLineReset = 18553;
 constexpr int kVoltageEdit = 18408;
-constexpr int kCloseButton = 18403, kLoadButton = 18410;
+constexpr int kCloseButton = 18403, kNextButton = 18404, kSaveButton = 18409, kLoadButton = 18410;
 
 // A trigger has been handed to the window and not yet taken; Cancel and Stop Source drop it.
 bool g_trigger_pending = false;
@@ -383,8 +383,12 @@ bool rows_hold_values(HWND window) {
     return true;
 }
 
-// Leaving the page (Close) or replacing its entries (Load Setup) wants no judgement of them.
-bool judges_left_entry(int id) { return id != kCloseButton && id != kLoadButton; }
+// Leaving the page (Close) or replacing its entries (Load Setup) wants no judgement of them, and
+// Next and Save Setup judge every entry themselves: judged on the way too, an entry left for them
+// would be refused twice, the second time from inside the first refusal's box.
+bool judges_left_entry(int id) {
+    return id != kCloseButton && id != kLoadButton && id != kNextButton && id != kSaveButton;
+}
 
 // An entry left for another control of the page is judged as Next judges it, once the focus has
 // moved: not while it is back in the entry, nor when it went to another window.

@@ -101,7 +101,7 @@ void DipsWorkbook::voltage_dips_page(IDispatch* sheet, int k, int count, const D
     row("Frequency", report_text(EngValue(config.frequency), "Hz"));
     row("Sequence Class", dips_class_text(config, g_test_kind, false));
     if (config.class_index == 0) row("Sequence Name", fixed_text(config.row_label[j]));
-    if (kind_is_three_phase(g_test_kind) && (event.type == DIPS_DIP || event.type == DIPS_DIP_NEGATIVE))
+    if (dips_shows_testing_series(g_test_kind, event))
         row("Testing Series", dips_testing_series_text(config.testing_series));
     excel_flicker_section_title(sheet, c, r++, last, report_text("Test Results ", k + 1, "/", count).c_str());
     row("Test Type", dips_event_type_text(event.type));

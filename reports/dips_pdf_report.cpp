@@ -53,7 +53,8 @@ void voltage_dips_page(ImmunityPdf& pdf, std::size_t i, int j) {
     half("Class", pdf_user_text(dips_class_text(c, g_test_kind, true)));
     half("Nominal Voltage (UT)", report_text(EngValue(c.nominal_voltage), "V"));
     half("Frequency", report_text(EngValue(c.frequency), "Hz"));
-    half("Testing Series", dips_testing_series_text(c.testing_series));
+    if (dips_shows_testing_series(g_test_kind, event))
+        half("Testing Series", dips_testing_series_text(c.testing_series));
     half("Test Type", dips_event_type_text(event.type));
     half("Test Level", dips_level_text(event));
     half("Test Duration", cycles_text(dips_cycles(c, event)));
@@ -93,6 +94,6 @@ void dcdips_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) {
     ImmunityPdf pdf(date);
     pdf.run(path.c_str(), [&] {
         const DcDipsSetup& setup = g_dcdips_setup;
-        for (std::size_t i = 0; i < setup.rows.size(); ++i) dc_dips_page(pdf, setup, i);
+        for (int i : dcdips_reported_rows(setup)) dc_dips_page(pdf, setup, static_cast<std::size_t>(i));
     });
 }

@@ -43,6 +43,10 @@ std::vector<int> dcdips_reported_rows(const DcDipsSetup& setup) {
     return rows;
 }
 
+bool dips_shows_testing_series(int test_kind, const DipsEvent& event) {
+    return kind_is_three_phase(test_kind) && dips_is_dip(event.type);
+}
+
 const char* dips_verdict_text(int verdict) { return table_text(1779, verdict, 3); }
 const char* dips_event_type_text(int type) { return table_text(1787, type, 6); }
 const char* dips_testing_series_text(int series) { return table_text(2770, series, 2); }

@@ -28,6 +28,9 @@ DcDipEntry dcdips_entry(const DcDipsSetup& setup, std::size_t i);
 bool dcdips_is_variation(int type);
 // The DC dip entries that have a result.
 std::vector<int> dcdips_reported_rows(const DcDipsSetup& setup);
+// Whether the reports name the testing series of an event: only a dip of a three-phase test steps
+// through the phases the series chooses.
+bool dips_shows_testing_series(int test_kind, const DipsEvent& event);
 
 // Texts of stored codes; a code outside its table (a damaged file) gives an empty text.
 const char* dips_verdict_text(int verdict);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kIhClassTexts = 2350;
 constexpr int kSequenceTexts = 2610;
+constexpr int kLevelDecimals = 2;
 
 std::string fixed2(double value) { return report_text(std::fixed, std::setprecision(2), value); }
 
@@ -27,9 +28,18 @@ int ih_reported_count(const ImmunitySettings& s) {
     return n;
 }
 
+std::ostream& operator<<(std::ostream& out, IhPercent percent) {
+    const std::ios::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
+    out << std::fixed << std::setprecision(kLevelDecimals) << percent.level << '%';
+    out.flags(flags);
+    out.precision(precision);
+    return out;
+}
+
 std::string ih_level_text(double level, double nominal_voltage) {
     if (level == IH_NOT_TESTED) return "N/A";
-    return fixed2(level / 100 * nominal_voltage) + "V (" + fixed2(level) + "%)";
+    return fixed2(level / 100 * nominal_voltage) + "V (" + report_text(ih_percent(level)) + ")";
 }
 
 std::string ih_range_text(double from, double to) { return fixed2(from) + "Hz to " + fixed2(to) + "Hz"; }

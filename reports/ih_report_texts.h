@@ -3,6 +3,7 @@
 // no grouping whatever number format the settings choose.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "immunity/immunity_records.h"
@@ -10,6 +11,14 @@
 // A stage is reported when it belongs to the test and has a verdict (not required included).
 bool ih_stage_reported(const ImmunitySettings& s, int stage);
 int ih_reported_count(const ImmunitySettings& s);
+
+// A level in percent as every report of the test writes it, "2.75%": two decimals, so a level
+// reads as it was played. A stream keeps its own punctuation and precision.
+struct IhPercent {
+    double level;
+};
+inline IhPercent ih_percent(double level) { return {level}; }
+std::ostream& operator<<(std::ostream& out, IhPercent percent);
 
 // "4.60V (2.00%)" for 2 % of 230 V; "N/A" for a level not tested.
 std::string ih_level_text(double level, double nominal_voltage);

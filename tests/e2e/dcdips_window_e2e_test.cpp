@@ -226,6 +226,36 @@ TEST_F(DcDipsOnBench, ARunScheduleIsExportedAsWorkbookAndDocument) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
+// A dip and a variation set up, only the dip run and judged: the document reports the rows the
+// workbook reports, the one run, and the variation that never reached the source is not in it.
+TEST_F(DcDipsOnBench, ARowNeverRunIsLeftOutOfTheDocumentAsOfTheWorkbook) {
+    start_bench();
+    open(KIND_DC_DIPS);
+    press(row_id(1, ADD));
+    choose(row_id(1, TYPE), 2);
+    press(18404);
+    ASSERT_EQ(g_dcdips_page, DCDIPS_PAGE_SCHEDULE);
+    press(18587);
+    ASSERT_TRUE(g_source_output_on);
+    run_line(2, 1);  // the dip: Pass
+    ASSERT_TRUE(wait_until([this] { return dc_events(12.0).size() >= 3u; })) << record_text();
+    const std::vector<sim::OutputEvent> played = bench->output_record(0);
+    const auto ramp = [](const sim::OutputEvent& e) { return e.shape == "dc-linear"; };
+    EXPECT_TRUE(std::none_of(played.begin(), played.end(), ramp)) << record_text();
+
+    const auto lines = automation_test::read_back(export_report(true, "dcdips_one_run", [] { return press(18404); }));
+    EXPECT_EQ(automation_test::cell_value(lines, "Test Results!A11"), "s 'Test Results 1/1'");
+    const std::string pdf = export_report(false, "dcdips_one_run", [] { return press(18404); });
+    ASSERT_EQ(pdf_reading::page_count(pdf), 1);
+    const std::vector<std::string> pages = pdf_reading::pages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Page 1/1"), std::string::npos) << pages[0];
+    EXPECT_NE(pdf_reading::line_with(pages[0], "Test Type").find("Dip"), std::string::npos) << pages[0];
+    EXPECT_NE(pdf_reading::line_with(pages[0], "Test Level").find("60%"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("Pass"), std::string::npos) << pages[0];
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, "dcdips_e2e_pdf_one_run"));
+}
+
 // A run cancelled after its first dip, then the row run again and judged: the reports and the
 // test file are dated by the run they report, never by the one abandoned, also once reopened.
 TEST_F(DcDipsOnBench, TheReportsAreDatedByTheRunTheyReportNotByOneCancelled) {

@@ -37,6 +37,13 @@ using pdf_reading::line_with;
 
 constexpr int ID_EXPORT = 18266;
 
+// How many cells of a workbook read back hold `text`.
+int workbook_cells_with(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind("cell ", 0) == 0 && l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
 class DipsReportsOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
     void TearDown() override {
@@ -101,20 +108,28 @@ TEST_F(DipsReportsOnBench, ASinglePhaseTestOfTwoConfigurationsIsExportedAsWorkbo
     EXPECT_NE(pages[2].find("Page 3/3"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Class").find("1 (MySequence)"), std::string::npos) << pages[2];
     EXPECT_NE(pages[2].find("Undetermined"), std::string::npos);
+    // A single-phase test steps through no phases: neither report names a testing series.
+    EXPECT_EQ(workbook_cells_with(lines, "'Testing Series'"), 0);
+    for (const std::string& page : pages) EXPECT_EQ(page.find("Testing Series"), std::string::npos) << page;
     EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "dips_e2e_pdf_page"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(book);
 }
 
-// A three-phase test: the dip pages name their testing series.
+// A three-phase test: the dip pages name their testing series; an interruption steps through no
+// phases, and neither report names one on its page.
 TEST_F(DipsReportsOnBench, AThreePhaseTestNamesTheTestingSeriesOfItsDips) {
     start("TQA18", KIND_DIPS_2004_3PH);
     DipsConfig& c = g_dips_configs[0];
-    int dip = -1;
-    for (int j = 0; j < DIPS_EVENT_ROWS && dip < 0; ++j)
-        if (dips_is_dip(c.events[j].type)) dip = j;
+    int dip = -1, interruption = -1;
+    for (int j = 0; j < DIPS_EVENT_ROWS; ++j) {
+        if (dip < 0 && dips_is_dip(c.events[j].type)) dip = j;
+        if (interruption < 0 && dips_is_interrupt(c.events[j].type)) interruption = j;
+    }
     ASSERT_GE(dip, 0);
+    ASSERT_GT(interruption, dip);
     c.testing_series = 2;
     c.verdict[dip] = 2;
+    c.verdict[interruption] = 3;
     g_test_date = test_date_local_now();
     dips_schedule_fill();
 
@@ -123,12 +138,18 @@ TEST_F(DipsReportsOnBench, AThreePhaseTestNamesTheTestingSeriesOfItsDips) {
     EXPECT_EQ(value(lines, "Configuration 1!A28"), "s 'Testing Series'");
     EXPECT_EQ(value(lines, "Configuration 1!D28"), "s 'Phase to Neutral only'");
     EXPECT_EQ(value(lines, "Configuration 1!D37"), "s 'Pass'");
+    EXPECT_EQ(value(lines, "Configuration 1!M28"), "s 'Test Results 2/2'");
+    EXPECT_EQ(workbook_cells_with(lines, "'Testing Series'"), 1);
 
     const std::string pdf = export_as(false, "three_phase");
     const auto pages = pdf_reading::pages(pdf);
-    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages.size(), 2u);
     EXPECT_NE(line_with(pages[0], "Testing Series").find("Phase to Neutral only"), std::string::npos);
     EXPECT_NE(pages[0].find("Pass"), std::string::npos);
+    EXPECT_NE(line_with(pages[1], "Test Type").find("Interrupt"), std::string::npos) << pages[1];
+    EXPECT_EQ(pages[1].find("Testing Series"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[1].find("Fail"), std::string::npos);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "dips_e2e_pdf_three_phase_interruption"));
 }
 
 } // namespace

@@ -213,6 +213,45 @@ TEST_F(IhPlayedOnBench, InterharmonicRangesLeftUntickedReadNotTestedInTheTextExp
     }
 }
 
+// H2 at 3.25 % and the first interharmonic range at 2.75 %, to the hundredth: the text export
+// gives each level as the source played it and as the document says it, never rounded to a
+// tenth below or above it.
+TEST_F(IhPlayedOnBench, TheTextExportGivesEachLevelAsPlayedAndAsTheDocumentSaysIt) {
+    open_ih(KIND_HARM_IMMUNITY);
+    to_interharmonics_only();
+    type_text(18823, "3.25");  // H2
+    type_text(18801, "2.75");  // 16 Hz to 100 Hz
+    for (int range = 1; range < 5; ++range) tick(18800 + 4 * range, false);
+    press_ih(18703);
+    ASSERT_EQ(g_ih_page, IH_PAGE_SCHEDULE);
+    run_interharmonics();
+    ASSERT_FALSE(HasFailure());
+    double h2_volts = 0, interharmonic_volts = 0;
+    for (const sim::OutputEvent& e : bench->output_record(0))
+        for (const sim::OutputComponent& c : e.components) {
+            if (e.shape == "harmonics" && c.order == 2) h2_volts = c.volts;
+            if (e.shape == "interharmonic") interharmonic_volts = c.volts;
+        }
+    EXPECT_NEAR(h2_volts, 7.475, 0.001) << record_text();
+    EXPECT_NEAR(interharmonic_volts, 6.33, 0.001) << record_text();
+
+    const std::string text = export_text("ih_hundredths");
+    const std::regex h2(R"re("Harmonic 2" *\t([0-9.]+)%\n)re");
+    const std::regex range(R"re("Range +16\.0 to +100\.0" *\t([0-9.]+)%\n)re");
+    std::smatch h2_level, range_level;
+    ASSERT_TRUE(std::regex_search(text, h2_level, h2)) << text;
+    ASSERT_TRUE(std::regex_search(text, range_level, range)) << text;
+    EXPECT_NEAR(std::stod(h2_level[1]) / 100.0 * 230.0, h2_volts, 0.005) << text;
+    EXPECT_NEAR(std::stod(range_level[1]) / 100.0 * 230.0, interharmonic_volts, 0.005) << text;
+
+    std::string document;
+    for (const std::string& page : pdf_reading::pages(export_document("ih_hundredths"))) document += page;
+    EXPECT_NE(document.find("(" + h2_level[1].str() + "%)"), std::string::npos) << document;
+    EXPECT_NE(pdf_reading::line_with(document, "16.00Hz to 100.00Hz").find("(" + range_level[1].str() + "%)"),
+              std::string::npos)
+        << document;
+}
+
 // The source takes the flat curve in whole percents: a fraction is refused with a message saying
 // so; the whole level typed is what the page shows, the source is told and plays, every report
 // says and the test file brings back.

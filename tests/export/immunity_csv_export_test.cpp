@@ -144,7 +144,7 @@ TEST_F(ImmunityCsvExportTest, ImmunityFileWritesTheStagesThatRan) {
     for (double& l : s.sweep_levels) l = 5;
     s.individual = {1, 1, "n"};
     for (double& l : s.individual_levels) l = -1.0;
-    s.individual_levels[19] = 3;  // H2
+    s.individual_levels[19] = 3.25;  // H2, to the hundredth the source plays
     s.IndividualH12to40Level = -1.0;
     for (double& l : s.interharmonic_levels) l = -1.0;
     s.meister = {1, 0, ""};  // enabled but not run: no section
@@ -153,9 +153,9 @@ TEST_F(ImmunityCsvExportTest, ImmunityFileWritesTheStagesThatRan) {
     EXPECT_NE(t.find("\"Test Class\"                  \t\"Class X\"\n"), std::string::npos) << t;
     EXPECT_NE(t.find("\"Nominal Voltage\"             \t230.00V\n"), std::string::npos) << t;
     EXPECT_NE(t.find("\n\"Harmonic Combina)tion\"\n\"Voltage Level\"               \t90.00%\n"), std::string::npos);
-    EXPECT_NE(t.find("\"Range    16.5 to   100.0\"    \t5.0%\n"), std::string::npos) << t;
-    EXPECT_NE(t.find("\"Range 1,000.0 to 1,500.0\"    \t5.0%\n"), std::string::npos) << t;
-    EXPECT_NE(t.find("\"Harmonic 2\"                  \t3.0%\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Range    16.5 to   100.0\"    \t5.00%\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Range 1,000.0 to 1,500.0\"    \t5.00%\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\"Harmonic 2\"                  \t3.25%\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("\"Harmonic 3\""), std::string::npos);
     // An untested range reads as in the other reports, never as a level below zero.
     EXPECT_NE(t.find("\"Range    16.0 to   100.0\"    \tN/A\n"), std::string::npos) << t;
@@ -190,7 +190,7 @@ TEST_F(ImmunityCsvExportTest, InterharmonicRangesAreTheOnesTheStagePlays) {
         std::string expected;
         for (int i = 0; i < 5; ++i) {
             std::ostringstream line;
-            line << c.ranges[i] << "    \t" << std::fixed << std::setprecision(1) << levels[i] << "%\n";
+            line << c.ranges[i] << "    \t" << std::fixed << std::setprecision(2) << levels[i] << "%\n";
             expected += line.str();
         }
         EXPECT_NE(t.find(expected), std::string::npos) << c.frequency << "\n" << t;

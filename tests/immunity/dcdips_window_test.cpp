@@ -248,6 +248,45 @@ TEST_F(DcDipsWindow, AnEditLeftByARefusalIsJudgedLater) {
     EXPECT_EQ(GetFocus(), ui_find_control(18408));
 }
 
+// A shown box runs what was posted before it, and a click moves the focus to its button before
+// the button acts: an entry left for Next or Save Setup is refused once, by the button, whether
+// the queue runs before the click lands or only inside the button's box.
+TEST_F(DcDipsWindow, AnEntryLeftForNextOrSaveSetupIsRefusedOnce) {
+    struct Case {
+        int entry;
+        const char* typed;
+        const char* mended;
+        int button;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {row_id(0, DURATION), "61", "0.1", 18404, "Duration out of range"},
+        {row_id(0, LEVEL), "24V", "60", 18409, "Dip out of range"},
+        {18408, "12 A", "12", 18404, "Invalid DC Voltage"},
+    };
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        deliver_posted();
+        return IDOK;
+    });
+    open(KIND_DC_DIPS);
+    for (const Case& c : cases) {
+        for (const bool queue_first : {true, false}) {
+            SCOPED_TRACE(std::string(c.typed) + (queue_first ? ", queue run before the click" : ", in the box"));
+            type_keys(c.entry, c.typed);
+            boxes.clear();
+            SetFocus(ui_find_control(c.button));
+            if (queue_first) deliver_posted();
+            press(c.button);
+            deliver_posted();
+            ASSERT_EQ(boxes.size(), 1u) << boxes.back().caption;
+            EXPECT_EQ(boxes[0].caption, c.caption);
+            EXPECT_EQ(g_dcdips_page, DCDIPS_PAGE_SETUP);
+            type_keys(c.entry, c.mended);
+        }
+    }
+}
+
 TEST_F(DcDipsWindow, NextOrdersTheRowsAndTheScheduleGroupsThem) {
     open(KIND_DC_DIPS);
     for (int n = 1; n < 4; ++n) press(row_id(n, ADD));

@@ -124,7 +124,8 @@ TEST_F(DipsPdfReportTest, EveryJudgedEventGetsItsPageInConfigurationAndRowOrder)
     EXPECT_NE(line_with(pages[0], "Class").find("2"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Nominal Voltage (UT)").find("230.000V"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "\nFrequency").find("50.100Hz"), std::string::npos);
-    EXPECT_NE(line_with(pages[0], "Testing Series").find("Phase to Phase and Phase to Neutral"), std::string::npos);
+    // A single-phase test steps through no phases: no page names a testing series.
+    for (const std::string& page : pages) EXPECT_EQ(page.find("Testing Series"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Type").find("Dip"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Level").find("70%"), std::string::npos);
     EXPECT_NE(line_with(pages[0], "Test Duration").find("25 cycles"), std::string::npos);  // 50.1 Hz: the 50 Hz column
@@ -193,12 +194,13 @@ TEST_F(DipsPdfReportTest, LongWordsWrapByCharactersNotesStopAtThreeRowsAndAFaile
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
-// Every DC dip gets its page, run or not; durations in their units.
-TEST_F(DipsPdfReportTest, EveryDcDipGetsItsPageWithItsResult) {
+// Every DC dip with a result gets its page, in set-up order; one not run gets none, as in the
+// workbook. Durations in their units.
+TEST_F(DipsPdfReportTest, EveryJudgedDcDipGetsItsPageWithItsResult) {
     g_test_kind = KIND_DC_DIPS;
     g_dcdips_setup.dc_voltage = 48.0;
-    g_dcdips_setup.rows = {dc_row(1, 0.6, 1.2, 100, 2, "Held"), dc_row(3, 0.5, 1.2, 1500, 0),
-                           dc_row(2, 0.0, 0.0, 3723004, 3, "Restarted")};
+    g_dcdips_setup.rows = {dc_row(1, 0.6, 1.2, 100, 2, "Held"), dc_row(3, 0.5, 1.2, 1500, 1),
+                           dc_row(1, 0.7, 1.2, 200, 0), dc_row(2, 0.0, 0.0, 3723004, 3, "Restarted")};
     export_with(dcdips_export_pdf, "DcDips.pdf");
     EXPECT_EQ(export_outcome_failure(), "");
     ASSERT_EQ(pdf_reading::page_count(saved_), 3);
@@ -216,19 +218,23 @@ TEST_F(DipsPdfReportTest, EveryDcDipGetsItsPageWithItsResult) {
     EXPECT_NE(line_with(pages[1], "Test Type").find("Variation"), std::string::npos);
     EXPECT_NE(line_with(pages[1], "Test Level").find("50% to 120%"), std::string::npos);
     EXPECT_NE(line_with(pages[1], "Duration").find("1 s, 500 ms"), std::string::npos);
-    for (const char* verdict : {"Pass", "Fail", "Undetermined"})
-        EXPECT_EQ(pages[1].find(verdict), std::string::npos) << verdict;
+    EXPECT_NE(pages[1].find("Undetermined"), std::string::npos);
+    for (const std::string& page : pages) EXPECT_EQ(page.find("70%"), std::string::npos) << page;
     EXPECT_NE(line_with(pages[2], "Test Type").find("Interrupt"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Test Level").find("0%"), std::string::npos);
     EXPECT_NE(line_with(pages[2], "Duration").find("1 h, 2 m, 3 s, 4 ms"), std::string::npos) << pages[2];
     EXPECT_NE(pages[2].find("Fail"), std::string::npos);
     render(2, "dcdips_pdf_page");
 
-    // Without entries there is no page to write: the export fails and says why.
-    g_dcdips_setup.rows.clear();
-    export_with(dcdips_export_pdf, "Empty.pdf");
-    EXPECT_NE(export_outcome_failure().find("no event to report"), std::string::npos);
-    EXPECT_FALSE(fs::exists(saved_));
+    // Without an entry run there is no page to write: the export fails and says why.
+    for (const bool no_entry : {false, true}) {
+        g_dcdips_setup.rows = {dc_row(1, 0.6, 1.2, 100, 0)};
+        if (no_entry) g_dcdips_setup.rows.clear();
+        export_outcome_reset();
+        export_with(dcdips_export_pdf, "Empty.pdf");
+        EXPECT_NE(export_outcome_failure().find("no event to report"), std::string::npos) << no_entry;
+        EXPECT_FALSE(fs::exists(saved_));
+    }
 }
 
 // A stored code outside its table shows no text rather than reading past the table.
