@@ -21,7 +21,7 @@ bool harm_load_stored_test(int n);
 // the export starts: the window may step between tests while the report is written.
 struct HarmSeriesSnapshot {
     int test_count = 0;
-    int shown_index = 0;    // the current test index then: whose limits give an allowance
+    int shown_index = 0;    // the current test index then: the test its loads return to
     int loaded_number = 0;  // the test `loaded` is, 0 when it stands for no cache file
     HarmTestRecord loaded;  // shares the loaded test's records, so a day-long test is not read again
 };

@@ -72,32 +72,53 @@ const HarmTestRecord& stored_test(int number) {
 // Mean current of a stored test's phase, read through the loader.
 double stored_mean_current(int number, int phase) { return mean_current(stored_test(number), phase); }
 
-// Allowance of order n against test t's limit, as harm_order_value gives it.
-float allowance_of(const HarmTestRecord& t, int n, int phase) {
-    if (t.sum_count[phase] == 0) return 0.0f;
-    return static_cast<float>(g_repeatability_limit * t.limit[phase].values[harm_order_value(n)]);
+// Limit of order n in test t's phase; none when the test holds no samples of the phase.
+double order_limit(const HarmTestRecord& t, int n, int phase) {
+    return t.sum_count[phase] == 0 ? 0.0 : t.limit[phase].values[harm_order_value(n)];
 }
 
-// The test whose limit gives the allowance: the current test while the first test is shown,
-// otherwise whatever test is loaded.
-const HarmTestRecord& allowance_test(const HarmTestRecord& loaded) {
-    if (&loaded != &g_harm_loaded_test) return loaded;  // a thread's own buffer: the test it holds
-    return g_harm_current_test_index == 1 && g_current_test != &g_harm_loaded_test ? *g_current_test : loaded;
+// The allowance of an order compared between two tests: the fraction of the lower of their two
+// limits, so a pass holds against each test's own limit (Class D limits follow each test's
+// power) and never depends on which test is shown. No limit in either test, no allowance.
+float pair_allowance(double limit_a, double limit_b) {
+    return static_cast<float>(g_repeatability_limit * std::min(limit_a, limit_b));
+}
+
+// Limit of order n in stored test `number`; none for a number that names no test.
+double stored_order_limit(int number, int n, int phase) {
+    return number < 1 ? 0.0 : order_limit(stored_test(number), n, phase);
+}
+
+// The allowance of order n between the record's two tests; the shown test is loaded again after.
+float record_allowance(const RepeatabilityRecord& r, int n, int phase) {
+    const double lower_limit = stored_order_limit(r.lower_test[n - 1], n, phase);
+    const double higher_limit = stored_order_limit(r.higher_test[n - 1], n, phase);
+    harm_load_stored_test(harm_shown_test_index());
+    return pair_allowance(lower_limit, higher_limit);
 }
 
 // The floored higher and lower averages of order i as the difference compares them; both 0 when
-// the higher average is exactly 0.
+// the two averages are exactly 0 (an order never measured).
 struct FlooredPair {
     double higher = 0.0;
     double lower = 0.0;
     float difference() const { return static_cast<float>(higher - lower); }
 };
 
+struct OrderFloors {
+    double lower = 0.0, higher = 0.0;
+};
+
+// The floor of each average: that of the test that holds it.
+OrderFloors order_floors(const RepeatabilityRecord& r, int i, int phase) {
+    return {harm_repeat_floor(stored_mean_current(r.lower_test[i], phase)),
+            harm_repeat_floor(stored_mean_current(r.higher_test[i], phase))};
+}
+
 FlooredPair floored_pair(const RepeatabilityRecord& r, int i, int phase) {
-    const double lo_current = stored_mean_current(r.lower_test[i], phase);
-    const double hi_current = stored_mean_current(r.higher_test[i], phase);
-    if (r.higher[i] == 0.0) return {};
-    return {harm_floored_average(r.higher[i], hi_current), harm_floored_average(r.lower[i], lo_current)};
+    const OrderFloors floors = order_floors(r, i, phase);
+    if (r.higher[i] == 0.0 && r.lower[i] == 0.0) return {};
+    return {std::max(r.higher[i], floors.higher), std::max(r.lower[i], floors.lower)};
 }
 
 float difference_of(const RepeatabilityRecord& r, int i, int phase) { return floored_pair(r, i, phase).difference(); }
@@ -140,17 +161,14 @@ void one_test_update() {
     }
 }
 
-// The pair's score, with the allowances as the loads of the walk leave them: the pair's second
-// test gives them until the first difference reloads the current test index's test.
-double pair_score(const RepeatabilityRecord& c, int phase, const HarmTestRecord& second) {
-    const HarmTestRecord* loaded = &second;
+// The pair's score: each order's difference as a percentage of its allowance, over the orders
+// that have one, divided by 40 whatever was summed.
+double pair_score(const RepeatabilityRecord& c, int phase, const HarmTestRecord& first, const HarmTestRecord& second) {
     double total = 0.0;
     for (int n = 2; n <= HARM_ORDERS; ++n) {
-        const float allowance = allowance_of(allowance_test(*loaded), n, phase);
+        const float allowance = pair_allowance(order_limit(first, n, phase), order_limit(second, n, phase));
         if (allowance == 0.0f) continue;
-        const float difference = difference_of(c, n - 1, phase);
-        loaded = &stored_test(harm_shown_test_index());
-        total += difference / allowance * 100.0;
+        total += difference_of(c, n - 1, phase) / allowance * 100.0;
     }
     return total / SCORED_ORDER_COUNT;
 }
@@ -173,7 +191,7 @@ void score_pairs_of_phase(int phase, ChosenPair& chosen) {
             const bool r = phase_passes(tm, phase);
             RepeatabilityRecord c;
             harm_repeat_compare(ti, i, tm, m, phase, c);
-            const double score = pair_score(c, phase, tm);
+            const double score = pair_score(c, phase, ti, tm);
             if (score < chosen.best && ((s && r) || !chosen.both_passed)) {
                 chosen.found = true;
                 chosen.best = score;
@@ -226,14 +244,14 @@ RepeatabilityRow harm_repeat_row(const RepeatabilityRecord& r, int n, int phase)
     if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return row;
     RepeatabilityEvaluation evaluation;
     const int i = n - 1;
-    row.lower_floor = harm_repeat_floor(stored_mean_current(r.lower_test[i], phase));
-    row.higher_floor = harm_repeat_floor(stored_mean_current(r.higher_test[i], phase));
+    const OrderFloors floors = order_floors(r, i, phase);
+    row.lower_floor = floors.lower;
+    row.higher_floor = floors.higher;
     row.lower_floored = row.lower_floor > r.lower[i];
     row.higher_floored = row.higher_floor > r.higher[i];
     row.ignored = row.lower_floored && row.higher_floored;
     const FlooredPair compared = compared_averages(r, i, phase);
-    // The allowance after that reload, as kind 3 reads it.
-    row.allowance = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
+    row.allowance = record_allowance(r, n, phase);
     row.difference = row.ignored ? 0.0f : compared.difference();
     row.within = row.ignored || within_allowance(row.allowance, compared);
     return row;
@@ -243,15 +261,11 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
     if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return 0.0f;
     const int i = n - 1;
     switch (kind) {
-        case REPEAT_ALLOWANCE:
-            // Whatever test is loaded at the time of the call gives the limit, as the reports expect.
-            return allowance_of(allowance_test(harm_stored_test_buffer()), n, phase);
+        case REPEAT_ALLOWANCE: return record_allowance(r, n, phase);
         case REPEAT_DIFFERENCE: return compared_averages(r, i, phase).difference();
         case REPEAT_WITHIN: {
             const FlooredPair compared = compared_averages(r, i, phase);
-            // The allowance is read after that reload, as kind 1 gives it.
-            const float a = harm_order_value(r, n, REPEAT_ALLOWANCE, phase);
-            return within_allowance(a, compared) ? 1.0f : 0.0f;
+            return within_allowance(record_allowance(r, n, phase), compared) ? 1.0f : 0.0f;
         }
         default: return 0.0f;
     }
@@ -275,10 +289,12 @@ bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase) {
 void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
                          RepeatabilityRecord& out) {
     if (!phase_ok(phase)) return;
+    const double current_a = mean_current(a, phase), current_b = mean_current(b, phase);
     for (int i = 0; i < HARM_ORDERS; ++i) {
         const double va = order_average(a, phase, i);
         const double vb = order_average(b, phase, i);
-        if (va > vb) {
+        // Ranked as compared, each lifted to its own test's floor: the lower never reads above the higher.
+        if (harm_floored_average(va, current_a) > harm_floored_average(vb, current_b)) {
             out.higher[i] = va;
             out.higher_test[i] = number_a;
             out.lower[i] = vb;

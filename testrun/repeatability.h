@@ -46,9 +46,11 @@ public:
     RepeatabilityEvaluation& operator=(const RepeatabilityEvaluation&) = delete;
 };
 
-// Allowance, difference or within-allowance (1.0 / 0.0) of order n; kinds 2 and 3 read
-// stored tests and leave the current test index's test loaded. A difference over its allowance
-// by no more than the round-off of the single-precision values compared is within.
+// Allowance, difference or within-allowance (1.0 / 0.0) of order n; each reads the record's two
+// stored tests and leaves the current test index's test loaded. The allowance is the limit in
+// force times the lower of the two tests' limits of the order (0 when either test has none), so it
+// is the same whichever test is shown. A difference over its allowance by no more than the
+// round-off of the single-precision values compared is within.
 float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase);
 // Order n of a phase's table as the window, the PDF and the workbook all show it. Each average is
 // lifted to the floor of the test that holds it, the floor the difference is taken with, so the
@@ -67,6 +69,8 @@ inline constexpr int REPEAT_FIRST_SHOWN_ORDER = 2;
 // The phase's repeatability verdict (the "*" of a report's verdict): false exactly when a shown
 // row fails.
 bool harm_orders_zero_check(const RepeatabilityRecord& r, int phase);
+// Per order, the test whose average is the larger once each is lifted to its own test's floor holds
+// the higher average (B on a tie), so a table's lowest never reads above its highest.
 void harm_repeat_compare(const HarmTestRecord& a, int number_a, const HarmTestRecord& b, int number_b, int phase,
                          RepeatabilityRecord& out);
 // Scores the series' tests into g_repeatability_extremes and leaves the shown test (the current

@@ -16,6 +16,7 @@
 #include "comms/comms.h"
 #include "comms/source_settings.h"
 #include "platform/platform.h"
+#include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
@@ -86,12 +87,14 @@ protected:
     }
 
     // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP;
-    // `analyser_options` go on its device line ("option=4"); `options` set its time scale.
+    // `analyser_options` go on its device line ("option=4"). `options` above a time scale of 1 run
+    // the bench and the program that much faster; the caller puts the program's clock back to 1.
     void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "",
                      const sim::BenchOptions& options = {}) {
         bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab),
                                              options);
         bench->start();
+        if (options.time_scale != 1.0) platform::set_time_scale(options.time_scale);
         g_analyser_link = ConnectionRecord{};
         g_analyser_link.interface = LINK_LAN;
         std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());

@@ -533,8 +533,10 @@ TEST_F(HarmExcelReportTest, TheWindowThePdfAndTheWorkbookOfASeriesShowTheSameRep
 
 // A long three-phase series whose values scatter as a real load's do: each phase's workbook and
 // graphs, cell by cell and byte by byte, are what they were before the summaries were gathered
-// in one pass (the digests were taken then, and again when the repeatability floors came to be
-// taken from the input current: only the floored averages of that page changed).
+// in one pass (the digests were taken then, again when the repeatability floors came to be taken
+// from the input current: only the floored averages of that page changed, and again when the
+// allowances came from the compared tests' own limits: this page compares no scored pair, so only
+// its allowances changed, to 0).
 TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
     g_test_kind = KIND_HARM_2014_3PH;
     g_harmonics_settings.Class = 1;
@@ -565,7 +567,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0xb31fc5f5f9deb537ULL, 0x168eb73726890397ULL, 0xeb75501bb1caa7aeULL};
+    const std::uint64_t expected[3] = {0x2078151d2bad3463ULL, 0x0385c5a7e1e4bcc7ULL, 0x9630882ef1dae576ULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "testrun/repeatability.h"
 #include "tests/testrun/harm_series_fixture.h"
@@ -82,18 +83,20 @@ TEST_F(Repeatability, SmallAveragesAreFlooredBeforeComparing) {
 
 TEST_F(Repeatability, AllowanceAndWithinEdges) {
     RepeatabilityRecord r;
-    r.higher[2] = 0.0;  // a higher average of exactly 0 gives no difference
+    r.higher[2] = 0.0;  // two averages of exactly 0 give no difference
     r.lower[2] = 0.0;
     EXPECT_EQ(harm_order_value(r, 3, REPEAT_DIFFERENCE, 0), 0.0f);
-    // No records in the test: allowance 0, so any difference is within.
+    // A compared test without records has no limits: allowance 0, so any difference is within.
     r.higher[2] = 5.0;
-    r.higher_test[2] = r.lower_test[2] = 1;
+    r.lower_test[2] = 1;
+    r.higher_test[2] = 2;
     store()[1] = finished(1.0, 0.1, 1);
-    g_harm_current_test_index = 1;
-    g_current_test = &g_harm_live_test;
+    store()[2] = HarmTestRecord{};
+    store()[2].limit[0].values[harm_order_value(3)] = 1.0;
+    g_harm_test_count = 2;
     EXPECT_EQ(harm_order_value(r, 3, REPEAT_ALLOWANCE, 0), 0.0f);
     EXPECT_EQ(harm_order_value(r, 3, REPEAT_WITHIN, 0), 1.0f);
-    g_harm_live_test = finished(1.0, 0.1, 1);
+    store()[2] = finished(1.0, 0.1, 2);
     EXPECT_FLOAT_EQ(harm_order_value(r, 3, REPEAT_ALLOWANCE, 0), 0.05f);
     EXPECT_EQ(harm_order_value(r, 3, REPEAT_WITHIN, 0), 0.0f);
     EXPECT_FALSE(harm_orders_zero_check(r, 0));
@@ -143,6 +146,127 @@ TEST_F(Repeatability, TheMarkFailsExactlyWhenAShownRowFails) {
         }
         EXPECT_EQ(failing, c.failing_rows);
         EXPECT_EQ(harm_orders_zero_check(r, 0), failing == 0);
+    }
+}
+
+// Each average is lifted to the floor of its own test (0.6 % of 2.1465 A is 12.879 mA, of 1.7737 A
+// 10.642 mA), and the two are ranked as lifted: the lowest never reads above the highest, and an
+// average under its floor counts as that floor however far under it lies.
+TEST_F(Repeatability, TheLowestNeverReadsAboveTheHighest) {
+    constexpr int kOrder = 5;
+    constexpr double kLarge = 2.1465, kSmall = 1.7737;
+    constexpr double kLargeFloor = 0.006 * kLarge, kSmallFloor = 0.006 * kSmall;
+    struct Case {
+        const char* what;
+        double current[2], average[2];  // tests 1 and 2: mean current and order 5
+        int lowest_test;
+        double lowest, highest;  // as shown
+        bool lowest_marked, highest_marked, ignored;
+    } const cases[] = {
+        {"both under their floors, the smaller average's the larger", {kLarge, kSmall}, {0.002, 0.003}, 2, kSmallFloor,
+         kLargeFloor, true, true, true},
+        {"far under the larger floor", {kLarge, kSmall}, {0.002, 0.011}, 2, 0.011, kLargeFloor, false, true, false},
+        {"just under the larger floor", {kLarge, kSmall}, {0.012, 0.011}, 2, 0.011, kLargeFloor, false, true, false},
+        {"under its floor, below a measured average", {kLarge, kSmall}, {0.012, 0.014}, 1, kLargeFloor, 0.014, true,
+         false, false},
+        {"under the smaller floor", {kSmall, kLarge}, {0.002, 0.020}, 1, kSmallFloor, 0.020, true, false, false},
+    };
+    auto run = [](double current, double average, std::uint64_t start) {
+        HarmTestRecord t;
+        add_window(t, current, current, {});
+        t.results[0][kOrder - 1][HR_AVERAGE] = average;
+        t.limit[0].values[harm_order_value(kOrder)] = 1.0;
+        t.start_time = start;
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store()[1] = run(c.current[0], c.average[0], 10);
+        store()[2] = run(c.current[1], c.average[1], 20);
+        RepeatabilityRecord r;
+        harm_repeat_compare(store()[1], 1, store()[2], 2, 0, r);
+        EXPECT_EQ(r.lower_test[kOrder - 1], c.lowest_test);
+        EXPECT_EQ(r.higher_test[kOrder - 1], 3 - c.lowest_test);
+        const RepeatabilityRow row = harm_repeat_row(r, kOrder, 0);
+        const double lowest = row.lower_floored ? row.lower_floor : r.lower[kOrder - 1];
+        const double highest = row.higher_floored ? row.higher_floor : r.higher[kOrder - 1];
+        EXPECT_NEAR(lowest, c.lowest, 1e-9);
+        EXPECT_NEAR(highest, c.highest, 1e-9);
+        EXPECT_EQ(row.lower_floored, c.lowest_marked);
+        EXPECT_EQ(row.higher_floored, c.highest_marked);
+        EXPECT_EQ(row.ignored, c.ignored);
+        const double difference = c.ignored ? 0.0 : c.highest - c.lowest;
+        EXPECT_NEAR(row.difference, difference, 1e-7) << "the shown values subtract to the difference";
+        EXPECT_TRUE(row.within);
+    }
+}
+
+// A Class D series: each test's limits follow its power (300, 250 and 200 W) and tests 2 and 3 are
+// the closer pair. Their order 39 differs by 4 % of test 1's limit, 4.8 % of test 2's and 6 % of
+// test 3's: it fails against the lower of the pair's two limits, whichever test is shown when the
+// series is evaluated and whichever is loaded when its rows are read.
+TEST_F(Repeatability, TheAllowancePairAndVerdictsDoNotDependOnTheTestShown) {
+    constexpr int kOrder = 39;
+    constexpr double kPowers[] = {300.0, 250.0, 200.0};
+    constexpr double kMainsVolts = 230.0;
+    auto run = [&](int n) {
+        HarmTestRecord t;
+        const double current = kPowers[n - 1] / kMainsVolts;
+        add_window(t, current, current, {});
+        for (int order = 2; order <= HARM_ORDERS; ++order) {
+            t.results[0][order - 1][HR_AVERAGE] = n == 1 ? 0.5 : 0.3;
+            // Class D limits the odd orders alone.
+            t.limit[0].values[harm_order_value(order)] = order % 2 ? kPowers[n - 1] / kPowers[0] : 0.0;
+        }
+        if (n == 3) t.results[0][kOrder - 1][HR_AVERAGE] += 0.04;
+        t.start_time = 10u * static_cast<std::uint64_t>(n);
+        return t;
+    };
+    for (int n = 1; n <= 3; ++n) store()[n] = run(n);
+    g_harm_test_count = 3;
+
+    struct Seen {
+        std::vector<float> values;  // per order: the row's allowance, difference and verdict, kinds 1 to 3
+        std::vector<int> tests;     // per order: the tests of the lower and the higher average
+        bool mark = true;
+    };
+    auto evaluate = [](int shown, int loaded) {
+        g_harm_current_test_index = shown;
+        harm_load_stored_test(shown);
+        g_current_test = &g_harm_loaded_test;
+        harm_repeatability_reset();
+        harm_repeatability_update();
+        harm_load_stored_test(loaded);
+        const RepeatabilityRecord& r = g_repeatability_extremes[0];
+        Seen seen;
+        for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
+            const RepeatabilityRow row = harm_repeat_row(r, n, 0);
+            seen.values.insert(seen.values.end(), {row.allowance, row.difference, row.within ? 1.0f : 0.0f});
+            for (int kind = REPEAT_ALLOWANCE; kind <= REPEAT_WITHIN; ++kind) seen.values.push_back(harm_order_value(r, n, kind, 0));
+            seen.tests.insert(seen.tests.end(), {r.lower_test[n - 1], r.higher_test[n - 1]});
+        }
+        seen.mark = harm_orders_zero_check(r, 0);
+        return seen;
+    };
+
+    const Seen last = evaluate(3, 3);
+    const RepeatabilityRecord& r = g_repeatability_extremes[0];
+    EXPECT_EQ(r.lower_test[kOrder - 1], 2);
+    EXPECT_EQ(r.higher_test[kOrder - 1], 3);
+    EXPECT_FLOAT_EQ(harm_order_value(r, kOrder, REPEAT_ALLOWANCE, 0), static_cast<float>(0.05 * kPowers[2] / kPowers[0]));
+    EXPECT_FALSE(harm_repeat_row(r, kOrder, 0).within);
+    EXPECT_TRUE(harm_repeat_row(r, kOrder - 2, 0).within);
+    EXPECT_FALSE(last.mark);
+
+    const struct {
+        int shown, loaded;
+    } views[] = {{1, 1}, {2, 2}, {1, 3}, {3, 1}, {2, 1}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << "test " << v.shown << " shown, test " << v.loaded << " loaded");
+        const Seen seen = evaluate(v.shown, v.loaded);
+        EXPECT_EQ(seen.tests, last.tests);
+        EXPECT_EQ(seen.values, last.values);
+        EXPECT_EQ(seen.mark, last.mark);
     }
 }
 
@@ -256,8 +380,8 @@ TEST_F(Repeatability, AnEvaluationReadsEachStoredTestOnce) {
 }
 
 // Two runs of the same equipment: the same order averages, mean currents a last bit apart. Orders
-// below the 0.6 % floor differ by the floors' difference alone, a few tens of nanoamps either
-// way, and every order is within its allowance.
+// below the 0.6 % floor differ by the floors' difference alone, a few tens of nanoamps, and every
+// order is within its allowance.
 TEST_F(Repeatability, TwoRunsALastBitApartInTheirMeanCurrentsPass) {
     constexpr double kMean = 4.2177;
     const double last_bit = std::ldexp(1.0, -17);
@@ -283,7 +407,7 @@ TEST_F(Repeatability, TwoRunsALastBitApartInTheirMeanCurrentsPass) {
         const RepeatabilityRecord& r = g_repeatability_extremes[0];
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const bool floored = r.higher[n - 1] < 0.006 * kMean;
-            const float expected = floored ? static_cast<float>(0.006 * (second - kMean)) : 0.0f;
+            const float expected = floored ? static_cast<float>(0.006 * std::fabs(second - kMean)) : 0.0f;
             EXPECT_FLOAT_EQ(harm_order_value(r, n, REPEAT_DIFFERENCE, 0), expected) << n;
             EXPECT_EQ(harm_order_value(r, n, REPEAT_WITHIN, 0), 1.0f) << n;
         }

@@ -1,0 +1,249 @@
+// A Class D series whose tests draw different powers, so each test has limits of its own, run
+// against the bench: the repeatability the window, the PDF and the workbook give is the same
+// whichever test of the series is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/export_job.h"
+#include "graphs/harm_graph_state.h"
+#include "platform/platform.h"
+#include "platform/time_scale.h"
+#include "testrun/export_dialogs.h"
+#include "testrun/harm_run.h"
+#include "tests/e2e/export_watch.h"
+#include "tests/e2e/test_window_bench.h"
+#include "tests/export/pdf_reading.h"
+#include "tests/platform/automation_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kShownDeadlineMs = 60000;
+constexpr int kShownTests = 3;
+constexpr char kShownIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";  // the PDF names the analyser
+constexpr double kShownTimeScale = 10.0;
+constexpr int kShownSelectionAccepted = 9;  // CBN_SELENDOK
+constexpr int kDifferenceColumns = 9;
+constexpr double kShownRepeatabilityLimit = 0.05;
+constexpr double kFiveDecimals = 6e-6;  // the workbook's allowances and limits, rounded
+constexpr char kRepeatSheet[] = "Repeatability Results";
+// Class D limits follow the power: each test of the series has its own.
+constexpr const char* kShownRectifiers[kShownTests] = {
+    "eut rectifier power=300\n",
+    "eut rectifier power=250\n",
+    "eut rectifier power=200\n",
+};
+
+// The repeatability of phase 1 as each reader has it, order by order.
+struct ShownRepeatability {
+    std::vector<std::string> window_rows;  // the Difference table
+    std::vector<std::string> pdf_rows;     // the PDF's repeatability page
+    std::string pdf_mark;                  // the summary's verdict line
+    std::vector<std::string> workbook_rows;  // the Repeatability Results page, with the difference's fill
+    std::vector<std::string> workbook;       // every cell as read back
+};
+
+class HarmRepeatabilityShown : public test_window_bench::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        out_ = fs::temp_directory_path() / ("harm_repeat_shown_" + std::to_string(::getpid()));
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+    }
+
+    void TearDown() override {
+        close_harmonics_window();
+        platform::set_time_scale(1.0);
+        g_export_options = ExportOptions{};
+        g_export_path[0] = '\0';
+        fs::remove_all(out_);
+        WizardFixture::TearDown();
+    }
+
+    static HWND window() { return ui_wizard_test_window(); }
+
+    // The three tests of the series, each of its own power, run to their ends.
+    void run_series() {
+        sim::BenchOptions options;
+        options.time_scale = kShownTimeScale;
+        start_bench("supply mains\n" + std::string(kShownRectifiers[0]), kShownIdReply, "", options);
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Class = 4;  // Class D
+        g_harmonics_settings.Repeatability = kShownTests;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        for (int n = 1; n <= kShownTests; ++n) {
+            bench->set_eut(sim::Scenario::parse(kShownRectifiers[n - 1]).eut);
+            ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
+            SendMessageA(window(), WM_COMMAND, ID_HARM_START, 0);
+            wait_until(harmonics_judged, kShownDeadlineMs);
+        }
+        ASSERT_EQ(g_harm_test_count, kShownTests);
+        ASSERT_EQ(g_harm_current_test_index, kShownTests);
+    }
+
+    void show_test(int n) {
+        while (g_harm_current_test_index > n) SendMessageA(window(), WM_COMMAND, ID_TEST_PREVIOUS, 0);
+        while (g_harm_current_test_index < n) SendMessageA(window(), WM_COMMAND, ID_TEST_NEXT, 0);
+        deliver_posted();
+        ASSERT_EQ(g_harm_current_test_index, n);
+    }
+
+    static void choose_table(int mode) {
+        HWND combo = ui_find_control(ID_VIEW_MODE);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
+        SendMessageA(window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kShownSelectionAccepted),
+                     reinterpret_cast<LPARAM>(combo));
+        deliver_posted();
+    }
+
+    // The Difference table, built afresh with the shown test.
+    std::vector<std::string> difference_table() {
+        SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
+        deliver_posted();
+        choose_table(HTM_RESULTS);
+        choose_table(HTM_DIFFERENCE);
+        const std::string png = pdf_reading::png_path("harm_repeatability_table_test" +
+                                                      std::to_string(g_harm_current_test_index) + "_shown");
+        EXPECT_TRUE(platform::render_window_png(window(), png));
+        return list_text(ID_HARM_TABLE, kDifferenceColumns);
+    }
+
+    // Exports through the test window's choice, as the engineer does, and waits for its end.
+    void export_from_window(int target) {
+        const export_watch::Watch watch =
+            export_watch::run([target] { test_export_harmonics(window(), target); }, [] { return true; });
+        deliver_posted();
+        EXPECT_EQ(watch.status, "Export Completed");
+    }
+
+    std::string pdf_of_shown_test(int n) {
+        const std::string base = (out_ / ("Shown" + std::to_string(n) + ".pdf")).string();
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", base.c_str());
+        g_export_options = ExportOptions{};
+        g_export_options.phases = 1;
+        export_from_window(EXPORT_PDF);
+        return (out_ / ("Shown" + std::to_string(n) + "_ph1.pdf")).string();
+    }
+
+    std::string workbook_of_shown_test(int n) {
+        g_export_options = ExportOptions{};
+        g_export_options.phases = 1;
+        const std::u16string path = (out_ / ("Shown" + std::to_string(n) + ".xlsx")).u16string();
+        std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
+        export_from_window(EXPORT_EXCEL);
+        return (out_ / ("Shown" + std::to_string(n) + "_ph1.xlsx")).string();
+    }
+
+    // What the window, the PDF and the workbook give with test n shown.
+    ShownRepeatability with_test_shown(int n) {
+        show_test(n);
+        ShownRepeatability r;
+        r.window_rows = difference_table();
+
+        const std::string pdf = pdf_of_shown_test(n);
+        const std::vector<std::string> pages = pdf_reading::pages(pdf);
+        EXPECT_GE(pages.size(), 2u) << pdf;
+        if (pages.size() >= 2) {
+            for (int order = 2; order <= 40; ++order) r.pdf_rows.push_back(pdf_reading::numbered_row(pages[1], order));
+            r.pdf_mark = pdf_reading::line_with(pages[0], "Phase 1: ");
+        }
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, "harm_repeatability_pdf_test" + std::to_string(n) + "_shown"));
+        r.workbook = automation_test::read_back(workbook_of_shown_test(n));
+        for (int order = 2; order <= 40; ++order) {
+            std::string row;
+            for (const char* column : {"B", "D", "E", "G", "H", "J", "L"})
+                row += cell(r.workbook, kRepeatSheet, column, 12 + order) + "|";
+            row += automation_test::cell_look(r.workbook, std::string(kRepeatSheet) + "!J" + std::to_string(12 + order));
+            r.workbook_rows.push_back(row);
+        }
+        return r;
+    }
+
+    static std::string cell(const std::vector<std::string>& lines, const std::string& sheet, const char* column, int row) {
+        return automation_test::cell_value(lines, sheet + "!" + column + std::to_string(row));
+    }
+
+    // A current as a cell shows it: a number, or a text with its prefix and a mark ("12.879m*").
+    static double amps(const std::string& shown) {
+        if (shown.rfind("n ", 0) == 0) return std::stod(shown.substr(2));
+        std::string t = shown.substr(3, shown.size() - 4);
+        if (!t.empty() && t.back() == '*') t.pop_back();
+        double scale = 1.0;
+        if (!t.empty() && (t.back() == 'm' || t.back() == 'u')) {
+            scale = t.back() == 'm' ? 1e-3 : 1e-6;
+            t.pop_back();
+        }
+        return std::stod(t) * scale;
+    }
+
+    // The window's cells of one row.
+    static std::vector<std::string> cells(const std::string& row) {
+        std::vector<std::string> out;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = row.find('\t', from)) != std::string::npos; from = tab + 1)
+            out.push_back(row.substr(from, tab - from));
+        out.push_back(row.substr(from));
+        return out;
+    }
+
+    fs::path out_;
+};
+
+// Seen: the allowance took the limit of whichever test was loaded, so one file exported with test
+// 3 shown failed order 39 where with test 1 shown it passed, and floored rows read their lowest
+// above their highest.
+TEST_F(HarmRepeatabilityShown, TheAllowancePairAndVerdictsAreTheSameWhicheverTestIsShown) {
+    run_series();
+    const ShownRepeatability last = with_test_shown(3);
+    const ShownRepeatability first = with_test_shown(1);
+    show_test(2);
+    const std::vector<std::string> window_middle = difference_table();
+
+    ASSERT_EQ(last.window_rows.size(), 39u);
+    EXPECT_EQ(first.window_rows, last.window_rows);
+    EXPECT_EQ(window_middle, last.window_rows);
+    EXPECT_EQ(first.pdf_rows, last.pdf_rows);
+    EXPECT_EQ(first.pdf_mark, last.pdf_mark);
+    EXPECT_EQ(first.workbook_rows, last.workbook_rows);
+
+    // One pair for every order; each allowance is the limit fraction of the lower of the pair's two
+    // limits as their results pages give them; the lowest never reads above the highest; the
+    // status follows from the difference against the allowance.
+    const std::vector<std::string>& book = last.workbook;
+    const char* limit_columns[kShownTests] = {"H", "U", "AH"};  // each test's "Avg L(A)"
+    const std::string pair = cell(book, kRepeatSheet, "D", 14) + cell(book, kRepeatSheet, "G", 14);
+    int judged = 0;
+    for (int order = 2; order <= 40; ++order) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        const int row = 12 + order;
+        const std::string low_test = cell(book, kRepeatSheet, "D", row), high_test = cell(book, kRepeatSheet, "G", row);
+        EXPECT_TRUE(low_test + high_test == pair || high_test + low_test == pair) << low_test << " " << high_test;
+        double lower_limit = 1e9;
+        for (const std::string& test : {low_test, high_test}) {
+            const std::string limit = cell(book, "Harmonics Results", limit_columns[std::stoi(test.substr(2)) - 1], 19 + order);
+            lower_limit = std::min(lower_limit, limit.rfind("n ", 0) == 0 ? amps(limit) : 0.0);
+        }
+        const double allowance = amps(cell(book, kRepeatSheet, "H", row));
+        EXPECT_NEAR(allowance, kShownRepeatabilityLimit * lower_limit, kFiveDecimals);
+        EXPECT_LE(amps(cell(book, kRepeatSheet, "B", row)), amps(cell(book, kRepeatSheet, "E", row)));
+        const std::vector<std::string> shown = cells(last.window_rows[static_cast<std::size_t>(order - 2)]);
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(kDifferenceColumns));
+        EXPECT_LE(std::stod(shown[2]), std::stod(shown[4])) << last.window_rows[static_cast<std::size_t>(order - 2)];
+        const std::string status = cell(book, kRepeatSheet, "L", row);
+        if (status == "s 'N/A'") continue;
+        const double difference = amps(cell(book, kRepeatSheet, "J", row));
+        EXPECT_EQ(status, allowance == 0.0 || difference <= allowance ? "s 'PASS'" : "s 'FAIL'");
+        judged += allowance > 0.0;
+    }
+    EXPECT_GE(judged, 5) << "Class D's odd orders are compared";
+}
+
+} // namespace
