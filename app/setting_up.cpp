@@ -12,6 +12,12 @@ void start_thread(LPTHREAD_START_ROUTINE routine) {
     g_setting_up_task.thread = CreateThread(nullptr, 0, routine, &g_setting_up_task, 0, nullptr);
 }
 
+// A box over the dialog, and the set-up ends as a cancelled one does, so no test starts on it.
+void setup_failed(const SettingUpTask* task, const char* text) {
+    MessageBoxA(task->dialog, text, "Setup failed", MB_OK | MB_ICONERROR);
+    task->status->store(-1);
+}
+
 } // namespace
 
 void setting_up_tasks_announced(SettingUpProgress& progress, int task_count) {
@@ -62,9 +68,11 @@ void setting_up_join(DWORD join_ms) {
 }
 
 void setting_up_no_data(const SettingUpTask* task) {
-    MessageBoxA(task->dialog,
-                "The instrument did not report any data after it was set up. Please check the instrument and its "
-                "connection, then try again.",
-                "Setup failed", MB_OK | MB_ICONERROR);
-    task->status->store(-1);
+    setup_failed(task, "The instrument did not report any data after it was set up. Please check the instrument and "
+                       "its connection, then try again.");
+}
+
+void setting_up_analyser_silent(const SettingUpTask* task) {
+    setup_failed(task, "The instrument stopped answering while it was being set up. Please check the instrument and "
+                       "its connection, then try again.");
 }

@@ -52,6 +52,8 @@ void setting_up_start_cancel();
 // The analyser never reported data after its set-up: a box over the dialog says so, and the
 // set-up ends as a cancelled one does (status -1), so no test starts on it. From the work thread.
 void setting_up_no_data(const SettingUpTask* task);
+// The analyser stopped answering during its set-up: the same, with its own box.
+void setting_up_analyser_silent(const SettingUpTask* task);
 // Waits at most join_ms for the last thread started and closes its handle; a thread still
 // running is left to finish on its own.
 void setting_up_join(DWORD join_ms = SETTING_UP_JOIN_MS);

@@ -49,6 +49,9 @@ int comms_read_values(double* out, int n, ConnectionRecord* conn, int strict);
 // Discards input until none has come for ms (see the drain rule); returns the elapsed ms, or
 // with ms 0 the code of the first empty poll.
 int comms_drain(ConnectionRecord* conn, int ms);
+// How long the device has left its replies unanswered, on the program's clock: from the start of
+// the first read that missed its reply since the last whole one; 0 while it answers.
+std::uint64_t comms_silent_ms(const ConnectionRecord* conn);
 
 // Longest reply comms_read_values takes.
 inline constexpr int kValuesReplyMax = 41919;

@@ -15,9 +15,11 @@ bool serial_set_timeout(HANDLE port, unsigned ms);
 void serial_close(HANDLE* port);
 int serial_write(HANDLE port, const char* text);
 int serial_read_waiting_byte(HANDLE port);
-int serial_read_line(HANDLE port, char* buf, int size);
+// timed_out tells whether the line ended because no byte came in time, rather than at its line
+// feed or at the buffer's end.
+int serial_read_line(HANDLE port, char* buf, int size, bool* timed_out);
 // The same line, read within limit_ms at most in all.
-int serial_read_line_within(HANDLE port, char* buf, int size, unsigned limit_ms);
+int serial_read_line_within(HANDLE port, char* buf, int size, unsigned limit_ms, bool* timed_out);
 
 // TCP transport (LAN links).
 extern bool g_winsock_started;

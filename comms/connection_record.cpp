@@ -92,6 +92,9 @@ void connection_record_decode(const std::uint8_t (&in)[kConnectionRecordSize], C
     record.rx_write = 0;
     record.rx_read = 0;
     record.hung_up = false;
+    record.reply_missed = false;
+    record.resynchronises = false;
+    record.silent_since_ms.reset();
 }
 
 ConnectionRecord* connection_assign(ConnectionRecord* dst, const ConnectionRecord* src) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/winapi.h"
 
@@ -54,6 +55,15 @@ struct ConnectionRecord {
     // In memory only: the open link is gone: the device closed it, a read or send failed, or a
     // check found the device silent or answering nonsense. Cleared when the link opens.
     bool hung_up = false;
+    // In memory only: a read ended without its whole reply, so what the device sends next may be
+    // that reply; the link brings itself back in step before its next command. Cleared when the
+    // link opens.
+    bool reply_missed = false;
+    // In memory only: the link was opened with its resynchronisation, so it may send one again.
+    bool resynchronises = false;
+    // In memory only: when the first read that missed its reply since the device last answered
+    // began, on the program's clock; empty while the device answers. Cleared when the link opens.
+    std::optional<std::uint64_t> silent_since_ms;
 };
 
 // The two devices' links; the settings loader fills interface, COM port, IP text and baud.

@@ -201,25 +201,17 @@ std::string query(ConnectionRecord* conn, const char* command) {
     return device_text_line(std::string_view(reply, strnlen(reply, sizeof reply)));
 }
 
-// The device's identification reply admitted by the table, or empty after five tries.
+// The device's identification reply admitted by the table, or empty after five tries. A slow
+// device's answer to a try that timed out is never read as the reply to a later query: the link
+// resynchronises before the next command.
 std::string ask_identification(ConnectionRecord* conn, const RoutineStyle& style) {
     std::string buffer(static_cast<std::size_t>(style.reply_max) + 1, '\0');
-    int unanswered = 0;  // tries whose reply may still be on its way
     for (int attempt = 0; attempt < kIdentifyTries; ++attempt) {
         const LinkExchange exchange(conn);
         comms_send(style.command, conn);
-        const int read = comms_read_line(buffer.data(), style.reply_max + 1, conn);
+        comms_read_line(buffer.data(), style.reply_max + 1, conn);
         std::string reply = device_text_line(buffer.c_str());
-        if (!reply.empty() && admitted_by(reply, style.prefixes)) {
-            // A slow device answers every try: the answers to the later ones would be read as
-            // the replies to the queries that follow.
-            comms_set_timeout(2 * kIdentifyTimeoutMs, conn);
-            for (; unanswered > 0 && !conn->hung_up; --unanswered)
-                if (comms_read_line(buffer.data(), style.reply_max + 1, conn) <= 0) break;
-            comms_set_timeout(kIdentifyTimeoutMs, conn);
-            return reply;
-        }
-        if (read <= 0) ++unanswered;
+        if (!reply.empty() && admitted_by(reply, style.prefixes)) return reply;
         if (conn->hung_up) break;  // a closed link never answers another try
     }
     return std::string();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/comms_internal.h"
 
@@ -17,6 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kResyncDrainMs = 100;
+// A drain of 0 ms takes what has come and waits for nothing more.
+constexpr int kDrainWhatHasCome = 0;
 constexpr int kDrainPollMs = 10;
 // A device that never stops sending would hold a drain forever; it ends after this long.
 constexpr long long kDrainLimitMs = 10000;
@@ -77,13 +80,57 @@ std::string exchange_line(LogForm form, std::uint64_t count, const ConnectionRec
 constexpr unsigned kNoLineLimit = 0;
 
 int read_reply(char* buf, int size, ConnectionRecord* conn, unsigned line_limit_ms = kNoLineLimit) {
+    const std::uint64_t began = clock_ms();
     const bool limited = line_limit_ms != kNoLineLimit;
-    if (is_lan(conn))
-        return limited ? lan_read_line_within(conn, buf, size, line_limit_ms) : lan_read_line(conn, buf, size);
-    int result = limited ? serial_read_line_within(conn->port_handle, buf, size, line_limit_ms)
-                         : serial_read_line(conn->port_handle, buf, size);
-    if (result < 0) conn->hung_up = true;  // only a failed port read gives -1; silence gives 0
+    int result = 0;
+    bool timed_out = false;
+    if (is_lan(conn)) {
+        result = limited ? lan_read_line_within(conn, buf, size, line_limit_ms) : lan_read_line(conn, buf, size);
+    } else {
+        result = limited ? serial_read_line_within(conn->port_handle, buf, size, line_limit_ms, &timed_out)
+                         : serial_read_line(conn->port_handle, buf, size, &timed_out);
+        if (result < 0) conn->hung_up = true;  // only a failed port read gives -1; silence gives 0
+    }
+    // A reply that did not come whole in time may still come, ahead of the next one.
+    if (result < 0 || timed_out) {
+        conn->reply_missed = true;
+        if (!conn->silent_since_ms) conn->silent_since_ms = began;
+    } else {
+        conn->silent_since_ms.reset();
+    }
     return result;
+}
+
+int send_logged(const char* text, ConnectionRecord* conn) {
+    int result = is_lan(conn) ? lan_write(conn, text) : serial_write(conn->port_handle, text);
+    // Bytes that did not go out mean the link is gone, as a failed read does.
+    if (is_lan(conn) ? result != 0 : result <= 0) conn->hung_up = true;
+    std::uint64_t count = ++g_comms_exchange_count;
+    if (comms_log_is_enabled()) {
+        try {
+            comms_log_write(exchange_line(LogForm::Command, count, conn, text).c_str());
+        } catch (const std::bad_alloc&) {
+            // the line is lost; the send itself happened
+        }
+    }
+    return result;
+}
+
+// After a missed reply, the standard recovery (a DC4, then what comes within 100 ms discarded)
+// makes the device drop what it still owes, so no late reply is read as the answer to the next
+// query. A link opened without resynchronisation is sent no DC4: it only loses what has come.
+// Returns true when the caller's own command was that DC4 and has gone.
+bool catch_up_after_missed_reply(const char* text, ConnectionRecord* conn, int* result) {
+    conn->reply_missed = false;
+    if (conn->hung_up) return false;  // nothing more will come
+    if (!conn->resynchronises) {
+        comms_drain(conn, kDrainWhatHasCome);
+        return false;
+    }
+    const bool own_resync = std::strcmp(text, kDc4Command) == 0;
+    *result = send_logged(kDc4Command, conn);
+    comms_drain(conn, kResyncDrainMs);
+    return own_resync;
 }
 
 int read_line_logged(char* buf, int size, ConnectionRecord* conn, unsigned line_limit_ms) {
@@ -134,6 +181,9 @@ int comms_open_close(int op, ConnectionRecord* conn) {
     if (op != LINK_OPEN && op != LINK_OPEN_NO_RESYNC) return -1;
     if (conn->is_open == 1) return 0;
     conn->hung_up = false;
+    conn->reply_missed = false;
+    conn->resynchronises = op == LINK_OPEN;
+    conn->silent_since_ms.reset();
     if (is_lan(conn)) {
         if (lan_winsock(op) != 0) return -1;
         if (lan_connect(conn->ip_address, &conn->socket) != 0) return -1;
@@ -160,18 +210,9 @@ LinkExchange::LinkExchange(const ConnectionRecord* conn) : lock_(link_lock(conn)
 
 int comms_send(const char* text, ConnectionRecord* conn) {
     const LinkExchange exchange(conn);
-    int result = is_lan(conn) ? lan_write(conn, text) : serial_write(conn->port_handle, text);
-    // Bytes that did not go out mean the link is gone, as a failed read does.
-    if (is_lan(conn) ? result != 0 : result <= 0) conn->hung_up = true;
-    std::uint64_t count = ++g_comms_exchange_count;
-    if (comms_log_is_enabled()) {
-        try {
-            comms_log_write(exchange_line(LogForm::Command, count, conn, text).c_str());
-        } catch (const std::bad_alloc&) {
-            // the line is lost; the send itself happened
-        }
-    }
-    return result;
+    int result = 0;
+    if (conn->reply_missed && catch_up_after_missed_reply(text, conn, &result)) return result;
+    return send_logged(text, conn);
 }
 
 int comms_read_line(char* buf, int size, ConnectionRecord* conn) {
@@ -224,4 +265,10 @@ int comms_drain(ConnectionRecord* conn, int ms) {
         if (waited > ms) return static_cast<int>(waited);
         std::this_thread::sleep_for(std::chrono::milliseconds(kDrainPollMs));
     }
+}
+
+std::uint64_t comms_silent_ms(const ConnectionRecord* conn) {
+    if (!conn->silent_since_ms) return 0;
+    const std::uint64_t now = clock_ms();
+    return now > *conn->silent_since_ms ? now - *conn->silent_since_ms : 0;
 }

@@ -120,15 +120,19 @@ private:
 // Stops at a stored line feed, at size - 1 bytes (the rest stays queued), when no byte comes or
 // at the deadline, when there is one; the text is then cut at its first carriage return. A port
 // that has hung up (the device closed or was unplugged) fails the read at once, as a LAN link does.
-int read_line(HANDLE port, char* buf, int size, LineDeadline* deadline) {
+int read_line(HANDLE port, char* buf, int size, LineDeadline* deadline, bool* timed_out) {
     std::memset(buf, 0, static_cast<std::size_t>(size));
+    *timed_out = false;
     int stored = 0;
     while (stored < size - 1) {
-        if (deadline && !deadline->next_byte()) break;
         unsigned char byte = 0;
         DWORD got = 0;
-        if (!ReadFile(port, &byte, 1, &got, nullptr)) return -1;
-        if (got != 1) break;
+        const bool in_time = !deadline || deadline->next_byte();
+        if (in_time && !ReadFile(port, &byte, 1, &got, nullptr)) return -1;
+        if (got != 1) {  // no byte came in time
+            *timed_out = true;
+            break;
+        }
         buf[stored++] = static_cast<char>(byte);
         if (byte == '\n') break;
     }
@@ -139,11 +143,11 @@ int read_line(HANDLE port, char* buf, int size, LineDeadline* deadline) {
 
 } // namespace
 
-int serial_read_line(HANDLE port, char* buf, int size) {
-    return read_line(port, buf, size, nullptr);
+int serial_read_line(HANDLE port, char* buf, int size, bool* timed_out) {
+    return read_line(port, buf, size, nullptr, timed_out);
 }
 
-int serial_read_line_within(HANDLE port, char* buf, int size, unsigned limit_ms) {
+int serial_read_line_within(HANDLE port, char* buf, int size, unsigned limit_ms, bool* timed_out) {
     LineDeadline deadline(port, limit_ms);
-    return read_line(port, buf, size, &deadline);
+    return read_line(port, buf, size, &deadline, timed_out);
 }

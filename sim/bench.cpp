@@ -49,6 +49,8 @@ struct Channel {
     Exchange::Transport transport = Exchange::Transport::tcp;
     CommandSplitter splitter;
     std::deque<Outgoing> queue;
+    // What came behind a command that froze the device, run in order once it is thawed.
+    std::deque<CommandSplitter::Piece> held;
     bool closed = false;
 };
 
@@ -157,6 +159,7 @@ struct Bench::Impl {
     int poll_timeout(Clock::time_point now) const;
     void read_channel(Channel& ch, Clock::time_point now);
     void run_piece(Channel& ch, const CommandSplitter::Piece& piece, Clock::time_point now);
+    void run_held(Channel& ch, Clock::time_point now);
     void queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index, std::uint64_t block,
                      Clock::time_point now);
     void drop(Channel& ch);
@@ -328,6 +331,9 @@ void Bench::Impl::serve() {
             Channel& ch = *polled[k];
             short ev = fds[base + k].revents;
             if (ch.closed || slots[ch.device].frozen) continue;
+            // What came before a freeze is taken before what came after it.
+            run_held(ch, now);
+            if (ch.closed || slots[ch.device].frozen) continue;
             if (ev & POLLIN) read_channel(ch, now);
             else if (ev & (POLLHUP | POLLERR)) {
                 if (ch.transport == Exchange::Transport::pty) slots[ch.device].pty_quiet_until = now + pty_recheck_bench();
@@ -356,9 +362,21 @@ void Bench::Impl::read_channel(Channel& ch, Clock::time_point now) {
         else drop(ch);
         return;
     }
-    for (const auto& piece : ch.splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+    for (auto& piece : ch.splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+        if (slots[ch.device].frozen) {
+            ch.held.push_back(std::move(piece));
+            continue;
+        }
         run_piece(ch, piece, now);
         if (ch.closed) return;
+    }
+}
+
+void Bench::Impl::run_held(Channel& ch, Clock::time_point now) {
+    while (!ch.held.empty() && !slots[ch.device].frozen && !ch.closed) {
+        CommandSplitter::Piece piece = std::move(ch.held.front());
+        ch.held.pop_front();
+        run_piece(ch, piece, now);
     }
 }
 
@@ -374,12 +392,17 @@ void Bench::Impl::run_piece(Channel& ch, const CommandSplitter::Piece& piece, Cl
     record(ch.device, Exchange::Direction::received, ch.transport, piece.text);
     Command cmd = parse_command(piece.text);
     std::uint64_t block = device.is_block_query(cmd) ? ++device.state().blocks : 0;
-    for (auto& fault : slots[ch.device].entry.faults)
+    bool freeze = false;
+    for (auto& fault : slots[ch.device].entry.faults) {
         if (fault.kind == FaultKind::drop && fault_matches(fault, index, block, cmd, device.playing(now))) {
             drop(ch);
             return;
         }
+        if (fault.kind == FaultKind::freeze && fault_matches(fault, index, block, cmd, device.playing(now)))
+            freeze = true;
+    }
     if (auto reply = device.handle(cmd, now)) queue_reply(ch, std::move(*reply), cmd, index, block, now);
+    if (freeze) slots[ch.device].frozen = true;
 }
 
 void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index,
@@ -389,7 +412,7 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
     // The analyser holds its replies until the window a NEWLOCK waits for.
     auto due = std::max(now, lab->device(ch.device).hold_replies_until());
     for (auto& fault : slots[ch.device].entry.faults) {
-        if (fault.kind == FaultKind::drop ||
+        if (fault.kind == FaultKind::drop || fault.kind == FaultKind::freeze ||
             !fault_matches(fault, index, block, cmd, lab->device(ch.device).playing(now)))
             continue;
         switch (fault.kind) {
@@ -399,7 +422,8 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
         case FaultKind::late: due += std::chrono::milliseconds(fault.delay_ms); break;
         case FaultKind::replace: bytes = fault.text + line_end(serial); break;
         case FaultKind::miscount: bytes = as_lines(with_value_count(reply, fault.values), serial); break;
-        case FaultKind::drop: break;
+        case FaultKind::drop:
+        case FaultKind::freeze: break;
         }
     }
     // Replies keep their order: one held back holds back those behind it.
@@ -410,6 +434,7 @@ void Bench::Impl::queue_reply(Channel& ch, std::string reply, const Command& cmd
 // TCP: the device closes the connection. Pty: the line hangs up and a fresh pty takes the port's name.
 void Bench::Impl::drop(Channel& ch) {
     ch.queue.clear();
+    ch.held.clear();
     if (ch.transport == Exchange::Transport::tcp) {
         shutdown(ch.fd, SHUT_RDWR);
         close_fd(ch.fd);

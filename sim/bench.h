@@ -41,12 +41,13 @@ enum class FaultKind {
     drop,     // the connection is closed instead of answering
     replace,  // `text` and a line end are sent instead of the reply (empty text: an empty line)
     miscount, // a block of measured values with `values` values instead of its own count
+    freeze,   // the device takes the command, then stops as freeze_device stops it, until thawed
 };
 
 // A fault fires on the commands it matches: from the at_command-th command the device
 // received (1-based, 0 = from the first), only those whose word equals `word` (compared
 // without case; the '?' may be left out) when word is set, at most `times` times (-1 = always).
-// Drop acts on any matching command; the other kinds act on replies only. With at_block set
+// Drop and freeze act on any matching command; the other kinds act on replies only. With at_block set
 // the fault counts the device's block queries instead (the analyser's FLUCTU and FLICKER
 // queries, 1-based) and fires only on those, from the at_block-th on.
 struct Fault {
@@ -112,7 +113,7 @@ struct Scenario {
     //   eut KIND [power=W] [choke=MH] [capacitance=UF] [class=A|B|C|D] [order=N] [margin=PCT]
     //            [step=W] [rate=PER_MINUTE] [peak=RATIO] [decay=MS] [on=S] [off=S]
     //   supply source|mains [volts=V] [frequency=50|60] [hN=PERCENT ...]
-    // KIND is silent, late, garbage, cut, drop, replace, miscount or old-firmware. TEXT takes the
+    // KIND is silent, late, garbage, cut, drop, replace, miscount, freeze or old-firmware. TEXT takes the
     // escapes \n, \r, \\ and \xNN (\x20 for a blank). EUT kinds: resistive, rectifier,
     // lighting, six-pulse, over-limit, switching, inrush, off.
     // Throws std::invalid_argument naming the line on a mistake.

@@ -130,6 +130,7 @@ void parse_fault(int line, std::istringstream& words, DeviceEntry& device) {
     else if (equals_no_case(kind, "drop")) fault.kind = FaultKind::drop;
     else if (equals_no_case(kind, "replace")) fault.kind = FaultKind::replace;
     else if (equals_no_case(kind, "miscount")) fault.kind = FaultKind::miscount;
+    else if (equals_no_case(kind, "freeze")) fault.kind = FaultKind::freeze;
     else fail(line, "unknown fault \"" + kind + "\"");
     for (std::string token; words >> token;) {
         auto [key, value] = split_option(line, token);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_setup.h"
 #include "testrun/repeatability.h"
+#include "testrun/setup_replies.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
@@ -36,7 +36,6 @@ namespace {
 constexpr int CONNECT_DIALOG = 104;
 constexpr INT_PTR CONNECT_CANCELLED = 2;
 constexpr int SETTING_UP_DIALOG = 177;
-constexpr int ESR_COMMAND_ERROR = 0x20;
 
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 void show(int id, bool on) { ShowWindow(ui_find_control(id), on ? SW_SHOW : SW_HIDE); }
@@ -112,31 +111,25 @@ void refill_pst_selectors() {
     flicker_select_pst_items();
 }
 
-bool esr_ok() {
-    comms_send("*esr?\n", &g_analyser_link);
-    char reply[128] = {};
-    comms_read_line(reply, sizeof reply, &g_analyser_link);
-    return reply[0] != '\0' && (std::atoi(reply) & ESR_COMMAND_ERROR) == 0;
-}
-
-// A continued test's application is chosen here; a new test's by its set-up.
+// A continued test's application is chosen here; a new test's by its set-up. An analyser that
+// falls silent here is given the rest of the set-up's bound, not a bound of its own.
 void select_harmonics_application() {
-    comms_set_timeout(10000, &g_analyser_link);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    comms_set_timeout(g_harm_setup_reply_timeout_ms, &g_analyser_link);
+    for (int attempt = 0; attempt < 3 && !setup_analyser_gone(); ++attempt) {
         comms_send(kDc4Command, &g_analyser_link);
         comms_send("APPLIC,IEC610,HARMON\n", &g_analyser_link);
         Sleep(1000);
-        const bool ok = esr_ok();
+        const bool ok = setup_esr_ok();
         Sleep(200);
         if (ok) return;
     }
 }
 
 void select_flicker_application() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 3 && !setup_analyser_gone(); ++attempt) {
         comms_send(kDc4Command, &g_analyser_link);
         comms_send("APPLIC,IEC610,FLICKE\n", &g_analyser_link);
-        const bool ok = esr_ok();
+        const bool ok = setup_esr_ok();
         Sleep(200);
         if (ok) return;
     }

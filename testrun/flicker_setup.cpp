@@ -12,12 +12,12 @@
 #include "testrun/harm_setup.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
+#include "testrun/setup_replies.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
 namespace {
 
-constexpr int ESR_COMMAND_ERROR = 0x20;
 constexpr int DATA_BITS = 0x07;
 constexpr DWORD STATUS_POLL_MS = 200;
 // The status waits end on the awaited status, on cancel, or after this long.
@@ -31,21 +31,13 @@ void post(const SettingUpTask* task, int command, LPARAM value) {
 
 bool cancelled(const SettingUpTask* task) { return task->status->load() == -1; }
 
-bool esr_ok() {
-    send("*esr?\n");
-    char reply[128] = {};
-    if (comms_read_line(reply, sizeof reply, &g_analyser_link) <= 0 || reply[0] == '\0') return false;
-    return (std::atoi(reply) & ESR_COMMAND_ERROR) == 0;
-}
-
-// True once the analyser reported data; false when cancelled or past the bound.
+// True once the analyser reported data; false when cancelled, past the bound or once the analyser
+// counts as gone.
 bool wait_for_data(const SettingUpTask* task) {
     const std::uint64_t end = clock_ms() + STATUS_WAIT_MS;
-    while (!cancelled(task)) {
-        send("dav?\n");
-        char reply[32] = {};
-        comms_read_line(reply, sizeof reply, &g_analyser_link);
-        const int v = std::atoi(reply);
+    while (!cancelled(task) && !setup_analyser_gone()) {
+        char reply[32];
+        const int v = setup_query("dav?\n", reply, sizeof reply) ? std::atoi(reply) : 0;
         if (v > 0 && (v & DATA_BITS) != 0) return true;
         if (clock_ms() >= end) {
             comms_log_write("Flicker set-up: the analyser reported no data in time\n");
@@ -78,6 +70,7 @@ bool step_done(const SettingUpTask* task) {
         post(task, CMD_SETUP_ENDED, 0);
         return false;
     }
+    if (setup_stopped_for_silence(task)) return false;
     post(task, CMD_SETUP_TASK_DONE, 0);
     Sleep(100);
     return true;
@@ -139,21 +132,22 @@ DWORD WINAPI flicker_setup_thread(LPVOID parameter) {
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Preparing instrument for setup"));
     post(task, CMD_SETUP_TASK_COUNT, 0);
     int attempts = 0;
-    while (attempts < 3) {
+    while (attempts < 3 && !setup_analyser_gone()) {
         ++attempts;
         send(kDc4Command);
         send("APPLIC,IEC610,FLICKE\n");
-        const bool ok = esr_ok();
+        const bool ok = setup_esr_ok();
         Sleep(200);
         if (ok) break;
     }
     wait_for_data(task);
+    if (setup_stopped_for_silence(task)) return 0;
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Sending setup commands to instrument..."));
     post(task, CMD_SETUP_TASK_COUNT, 2);
-    while (attempts < 5) {
+    while (attempts < 5 && !setup_analyser_gone()) {
         ++attempts;
         send("flicker\n");
-        const bool ok = esr_ok();
+        const bool ok = setup_esr_ok();
         Sleep(200);
         if (ok) break;
     }
@@ -166,9 +160,9 @@ DWORD WINAPI flicker_setup_thread(LPVOID parameter) {
         if (version[0]) parse_version(version, &major, &minor);
     }
     const std::string command = flicker_measure_command(major, minor);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !setup_analyser_gone(); ++attempt) {
         send(command.c_str());
-        if (esr_ok()) break;
+        if (setup_esr_ok()) break;
     }
     if (!step_done(task)) return 0;
     send_ranges();
@@ -179,6 +173,7 @@ DWORD WINAPI flicker_setup_thread(LPVOID parameter) {
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Waiting for instrument to finish setting up"));
     post(task, CMD_SETUP_TASK_COUNT, 0);
     const bool ready = wait_for_data(task);
+    if (setup_stopped_for_silence(task)) return 0;
     comms_drain(&g_analyser_link, 100);
     // An analyser that never reported its data is not set up: the test does not begin on it.
     if (!ready && !cancelled(task)) {

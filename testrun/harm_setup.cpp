@@ -12,17 +12,17 @@
 #include "comms/comms.h"
 #include "comms/source_page.h"
 #include "comms/source_settings.h"
+#include "testrun/setup_replies.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
 DWORD g_harm_setup_data_wait_ms = HARM_SETUP_DATA_WAIT_MS;
+DWORD g_harm_setup_reply_timeout_ms = HARM_SETUP_REPLY_TIMEOUT_MS;
 
 namespace {
 
-constexpr int ESR_COMMAND_ERROR = 0x20;
 constexpr int DATA_BITS = 0x07;
 constexpr int ATTEMPTS = 3;
-constexpr DWORD SETUP_REPLY_TIMEOUT_MS = 10000;
 constexpr DWORD DATA_POLL_MS = 200;
 constexpr int HIGH_CURRENT_SHUNT = 1;
 constexpr int LOW_CURRENT_SHUNT = 2;
@@ -43,14 +43,6 @@ void post(const SettingUpTask* task, int command, int value) {
     PostMessageA(task->dialog, WM_COMMAND, static_cast<WPARAM>(command), static_cast<LPARAM>(value));
 }
 
-// "*esr?" answered with a number whose command-error bit is clear.
-bool esr_ok() {
-    send("*esr?\n");
-    char reply[128] = {};
-    if (comms_read_line(reply, sizeof reply, &g_analyser_link) <= 0 || reply[0] == '\0') return false;
-    return (std::atoi(reply) & ESR_COMMAND_ERROR) == 0;
-}
-
 bool analyser_has_data(const char* reply) {
     const int v = std::atoi(reply);
     return v > 0 && (v & DATA_BITS) != 0;
@@ -65,23 +57,24 @@ int analyser_low_current() {
     return option == 3 || option == 4 ? HIGH_CURRENT_SHUNT : LOW_CURRENT_SHUNT;
 }
 
-// Steps 5, 7, 9, 11 and 13: a cancel ends the set-up; otherwise one task is done.
+// Steps 5, 7, 9, 11 and 13: a cancel or a silent analyser ends the set-up; otherwise one task is done.
 bool step_done(const SettingUpTask* task) {
     if (cancelled(task)) {
         post(task, CMD_SETUP_ENDED, 0);
         return false;
     }
+    if (setup_stopped_for_silence(task)) return false;
     post(task, CMD_SETUP_TASK_DONE, 0);
     Sleep(100);
     return true;
 }
 
 void select_application() {
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    for (int attempt = 0; attempt < ATTEMPTS && !setup_analyser_gone(); ++attempt) {
         send(kDc4Command);
         send("APPLIC,IEC610,HARMON\n");
         Sleep(1000);
-        const bool ok = esr_ok();
+        const bool ok = setup_esr_ok();
         Sleep(200);
         if (ok) return;
     }
@@ -104,9 +97,9 @@ void class_command(char* out, int size) {
 void send_class() {
     char command[160];
     class_command(command, sizeof command);
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    for (int attempt = 0; attempt < ATTEMPTS && !setup_analyser_gone(); ++attempt) {
         send(command);
-        const bool ok = esr_ok();
+        const bool ok = setup_esr_ok();
         Sleep(200);
         if (ok) return;
     }
@@ -140,16 +133,15 @@ void send_frequency_lock_and_wiring() {
     send(kind_is_three_phase(g_test_kind) ? "WIRING,3PH3WA\n" : "WIRING,SINGLE\n");
 }
 
-// The wait for the first data; a silent analyser ends it after a bound, with a message.
+// The wait for the first data; an analyser without data ends it after a bound, with a message,
+// and one that has fallen silent as soon as it counts as gone.
 bool wait_for_data(const SettingUpTask* task) {
     const std::uint64_t end = clock_ms() + g_harm_setup_data_wait_ms;
     for (;;) {
-        send("dav?\n");
-        char reply[128] = {};
-        comms_read_line(reply, sizeof reply, &g_analyser_link);
-        if (analyser_has_data(reply)) return true;
+        char reply[128];
+        if (setup_query("dav?\n", reply, sizeof reply) && analyser_has_data(reply)) return true;
         Sleep(DATA_POLL_MS);
-        if (cancelled(task)) return false;
+        if (cancelled(task) || setup_analyser_gone()) return false;
         if (clock_ms() >= end) {
             comms_log_write("*****     Analyser reported no data after its set-up     *****\n");
             setting_up_no_data(task);
@@ -249,7 +241,7 @@ DWORD WINAPI harm_setup_thread(LPVOID parameter) {
     post(task, CMD_SETUP_STATUS, "Preparing instrument for setup");
     post(task, CMD_SETUP_TASK_COUNT, 0);
     Sleep(100);
-    comms_set_timeout(SETUP_REPLY_TIMEOUT_MS, &g_analyser_link);
+    comms_set_timeout(g_harm_setup_reply_timeout_ms, &g_analyser_link);
     select_application();
     post(task, CMD_SETUP_STATUS, "Sending setup commands to instrument...");
     post(task, CMD_SETUP_TASK_COUNT, 4);
@@ -271,6 +263,7 @@ DWORD WINAPI harm_setup_thread(LPVOID parameter) {
     post(task, CMD_SETUP_STATUS, "Waiting for instrument to finish setting up");
     post(task, CMD_SETUP_TASK_COUNT, 0);
     wait_for_data(task);
+    if (setup_stopped_for_silence(task)) return 0;
     if (task->status->load() != -1) task->status->store(1);
     post(task, CMD_SETUP_STATUS, "Setup Complete");
     post(task, CMD_SETUP_COMPLETE, 0);

@@ -6,6 +6,9 @@
 // The data wait after the trigger gives up after this long, with a message; tests shorten it.
 inline constexpr DWORD HARM_SETUP_DATA_WAIT_MS = 60000;
 extern DWORD g_harm_setup_data_wait_ms;
+// The reply time-out the set-up sets on the analyser's link (it stays in force after); tests shorten it.
+inline constexpr DWORD HARM_SETUP_REPLY_TIMEOUT_MS = 10000;
+extern DWORD g_harm_setup_reply_timeout_ms;
 
 // The work routine of the "Setting Up" dialog; parameter is the dialog's SettingUpTask.
 DWORD WINAPI harm_setup_thread(LPVOID task);

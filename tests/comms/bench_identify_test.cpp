@@ -69,13 +69,21 @@ protected:
         return n;
     }
 
-    // The commands the device received, a repeated identification try counted once: on a busy
-    // machine a reply can come after the try's time-out, and the next try is asked for.
+    // The commands the device received, a repeated identification try counted once with the
+    // resynchronisation before it: on a busy machine a reply can come after the try's time-out,
+    // and the next try is asked for.
     std::vector<std::string> asked(bool with_resync) const {
         std::vector<std::string> commands = bench->commands(0, with_resync);
         std::vector<std::string> once;
-        for (const std::string& c : commands)
-            if (!(c == "*IDN?" && !once.empty() && once.back() == "*IDN?")) once.push_back(c);
+        for (const std::string& c : commands) {
+            const std::size_t n = once.size();
+            if (c == "*IDN?" && n >= 1 && once[n - 1] == "*IDN?") continue;
+            if (c == "*IDN?" && n >= 2 && once[n - 1] == "\x14" && once[n - 2] == "*IDN?") {
+                once.pop_back();
+                continue;
+            }
+            once.push_back(c);
+        }
         return once;
     }
 
@@ -259,8 +267,8 @@ TEST_P(HangUpAfterIdentification, IsNeverReportedAsConnected) {
 
 INSTANTIATE_TEST_SUITE_P(Links, HangUpAfterIdentification, ::testing::Values(Via::Tcp, Via::Pty));
 
-// A device slower than the identification's time-out answers the repeated query too; that
-// answer is not read as the reply to the queries after it.
+// A device slower than the identification's time-out would answer the repeated query too: the
+// link resynchronises before it, so no such answer is read as the reply to the queries after it.
 TEST_F(BenchTest, ALateIdentificationLeavesNoReplyForTheNextQuery) {
     for (Via via : {Via::Tcp, Via::Pty}) {
         SCOPED_TRACE(static_cast<int>(via));
@@ -278,8 +286,52 @@ TEST_F(BenchTest, ALateIdentificationLeavesNoReplyForTheNextQuery) {
         ASSERT_TRUE(analyser_identify(nullptr, &conn, true));
         EXPECT_EQ(conn.id_reply, bench->device_state(0).id_reply);
         EXPECT_STREQ(conn.cal_text, "05_Mar_2021");
-        const std::vector<std::string> expected = {"\x14", "\x14", "*IDN?", "*IDN?", "version?", "calver?", "calstr?"};
+        const std::vector<std::string> expected = {"\x14",    "\x14",    "*IDN?",   "\x14",
+                                                   "*IDN?",   "version?", "calver?", "calstr?"};
         EXPECT_EQ(bench->commands(0, true), expected);
+    }
+}
+
+// A reply that comes after its query's read timed out, late or from a device that stopped and
+// then ran on with what it was sent meanwhile, is never read as the reply to the next query: the
+// link resynchronises before that query, and the device counts as silent until it answers again.
+TEST_F(BenchTest, AReplyAfterItsTimeOutIsNeverReadAsTheNextQuerys) {
+    constexpr unsigned kMissedMs = 200;
+    constexpr unsigned kAnswerMs = 5000;
+    for (Via via : {Via::Tcp, Via::Pty}) {
+        for (bool frozen : {false, true}) {
+            SCOPED_TRACE(std::string(via == Via::Tcp ? "tcp" : "pty") + (frozen ? " frozen" : " late"));
+            sim::DeviceEntry entry("LMQ5531");
+            if (!frozen) {
+                sim::Fault late;
+                late.kind = sim::FaultKind::late;
+                late.delay_ms = 3 * kMissedMs;
+                late.word = "*IDN";
+                entry.faults.push_back(late);
+            }
+            if (bench) bench->stop();
+            start(sim::Scenario{{entry}});
+            ConnectionRecord conn = link_to(0, via);
+            ASSERT_EQ(comms_open_close(LINK_OPEN, &conn), 0);
+            comms_set_timeout(kMissedMs, &conn);
+            if (frozen) bench->freeze_device(0);
+            char reply[128];
+            comms_send("*IDN?\n", &conn);
+            EXPECT_LE(comms_read_line(reply, sizeof reply, &conn), 0);
+            EXPECT_GT(comms_silent_ms(&conn), 0u) << "the device counts as silent since the query";
+
+            comms_set_timeout(kAnswerMs, &conn);
+            comms_send("*ESR?\n", &conn);
+            if (frozen) bench->thaw_device(0);
+            EXPECT_GT(comms_read_line(reply, sizeof reply, &conn), 0);
+            EXPECT_STREQ(reply, "0");
+            EXPECT_EQ(comms_silent_ms(&conn), 0u);
+            const std::vector<std::string> sent = bench->commands(0, true);
+            ASSERT_GE(sent.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(sent.end() - 3, sent.end()),
+                      (std::vector<std::string>{"*IDN?", "\x14", "*ESR?"}));
+            comms_open_close(LINK_CLOSE, &conn);
+        }
     }
 }
 

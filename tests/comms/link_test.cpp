@@ -195,6 +195,34 @@ TEST_F(LanLink, ExchangesFromTwoThreadsKeepTheirOwnReplies) {
     EXPECT_EQ(peer.commands().size(), 400u);
 }
 
+// Bytes the device sent have reached the link's socket, unread.
+bool bytes_waiting(const ConnectionRecord& conn) {
+    const int fd = static_cast<int>(conn.socket);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval no_wait = {0, 0};
+    return select(fd + 1, &readable, nullptr, nullptr, &no_wait) > 0;
+}
+
+// A link opened without its resynchronisation is sent no DC4 after a reply it missed, yet the
+// reply that came late is dropped before the next command rather than read as its answer.
+TEST_F(LanLink, ALateReplyIsDroppedBeforeTheNextCommandWithoutAResync) {
+    peer.respond_with([](const std::string& command) { return command == "line?" ? std::string("next\n") : ""; });
+    ASSERT_EQ(comms_open_close(LINK_OPEN_NO_RESYNC, &conn), 0);
+    comms_set_timeout(200, &conn);
+    char buf[32];
+    comms_send("slow?\n", &conn);
+    EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), -1);
+    peer.send_raw("late\n");
+    ASSERT_TRUE(test_wait::until([&] { return bytes_waiting(conn); }));
+    comms_send("line?\n", &conn);
+    EXPECT_EQ(comms_read_line(buf, sizeof buf, &conn), 4);
+    EXPECT_STREQ(buf, "next");
+    peer.wait_for_count(2);
+    EXPECT_EQ(peer.commands(), (std::vector<std::string>{"slow?", "line?"}));
+}
+
 TEST(LanRing, NeverHoldsMoreThanItsSizeAndKeepsOrder) {
     ConnectionRecord conn;
     for (int i = 0; i < 9000; ++i) lan_ring_put(&conn, static_cast<unsigned char>(i % 251));

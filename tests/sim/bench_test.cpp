@@ -277,6 +277,26 @@ TEST(Bench, AFrozenDeviceKeepsItsLinksButAnswersNothingUntilThawed) {
     EXPECT_EQ(waiting.read_line(), "0\n");
 }
 
+// A freeze fault stops the device right after its command, also before a command that came in the
+// same write: what follows waits for the thaw and is then taken in order, a resynchronisation among
+// it dropping the reply owed before it, as a stopped process does once it runs again.
+TEST(Bench, AFreezeFaultStopsTheDeviceAfterItsCommandUntilThawed) {
+    sim::Bench bench(sim::Scenario::parse("device LMQ5531\nfault freeze word=APPLIC times=1\n"));
+    bench.start();
+    TcpClient lan(bench.tcp_address(0), bench.tcp_port());
+    lan.send("APPLIC,IEC610,FLICKE\n*IDN?\n");
+    lan.send("\x14");
+    lan.send("*ESR?\n");
+    EXPECT_EQ(lan.read_line(Ms(300)), "");
+    EXPECT_EQ(bench.commands(0), std::vector<std::string>{"APPLIC,IEC610,FLICKE"});
+
+    bench.thaw_device(0);
+    EXPECT_EQ(lan.read_line(), "0\n");
+    EXPECT_EQ(lan.read_line(Ms(300)), "") << "the identification was owed before the resynchronisation";
+    EXPECT_EQ(bench.commands(0), (std::vector<std::string>{"APPLIC,IEC610,FLICKE", "*IDN?", "*ESR?"}));
+    EXPECT_EQ(simtest::ask(lan, "*ESR?"), "0") << "the fault fired once";
+}
+
 // A stopped process that is killed and started again runs: the restart does not keep the freeze.
 TEST(Bench, AFrozenDeviceKilledAndRestartedAnswers) {
     sim::Bench bench(sim::Scenario::with_devices({"TQA30"}));
