@@ -16,6 +16,7 @@
 #include "comms/comms.h"
 #include "comms/source_settings.h"
 #include "platform/platform.h"
+#include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "testrun/flicker_run.h"
 #include "testrun/harm_run.h"
@@ -55,11 +56,13 @@ inline wizard_test::AnsweredThread press_filters_button(int button) {
 
 class Fixture : public wizard_test::WizardFixture {
 protected:
-    // Closes the analyser link and stops the bench; the window's own clean-up comes first.
+    // Closes the analyser link and stops the bench, the program's clock back at real time; the
+    // window's own clean-up comes first.
     void stop_bench() {
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         g_analyser_link = ConnectionRecord{};
         if (bench) bench->stop();
+        platform::set_time_scale(1.0);
     }
 
     // Ends a harmonics run still measuring, clears its test and closes the window, then stops the bench.
@@ -86,10 +89,16 @@ protected:
     }
 
     // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP;
-    // `analyser_options` go on its device line ("option=4").
-    void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "") {
-        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab));
+    // `analyser_options` go on its device line ("option=4"). The bench's clocks and the program's
+    // run `time_scale` times faster than real time until the bench is stopped.
+    void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "",
+                     double time_scale = 1.0) {
+        sim::BenchOptions options;
+        options.time_scale = time_scale;
+        bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab),
+                                             options);
         bench->start();
+        platform::set_time_scale(time_scale);
         g_analyser_link = ConnectionRecord{};
         g_analyser_link.interface = LINK_LAN;
         std::strcpy(g_analyser_link.ip_address, bench->tcp_address(0).c_str());
