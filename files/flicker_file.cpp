@@ -244,6 +244,7 @@ void flicker_body_apply(FlickerBody& body) {
         live.frequency_sum = phase.data.frequency_sum;
         live.vrms_sum = phase.data.vrms_sum;
         live.pst_list = std::move(phase.data.pst_list);
+        live.period_psts.clear();
         g_flicker_bins[p].reserved = phase.bins_held;
         g_flicker_bins[p].archived_count = phase.bins_archived;
         g_flicker_bins[p].archive = std::move(phase.bins);

@@ -706,8 +706,8 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
         excel_set_number_format(range, "0.00000");
     };
     const bool has_sample = i < static_cast<int>(d.pst_list.size()) && !d.pst_list[i].samples.empty();
-    const FlickerResultRecord last = has_sample ? d.pst_list[i].samples.back() : FlickerResultRecord{};
-    for (const auto& [k, v] : {std::pair{2, last.dc}, std::pair{3, last.dmax}, std::pair{4, last.tmax}}) {
+    const FlickerPeriodMaxima measured = has_sample ? flicker_period_maxima(d.pst_list[i]) : FlickerPeriodMaxima{};
+    for (const auto& [k, v] : {std::pair{2, measured.dc}, std::pair{3, measured.dmax}, std::pair{4, measured.tmax}}) {
         if (has_sample) number(cells[k].get(), v, 5, false);
         else not_given(cells[k].get());
     }

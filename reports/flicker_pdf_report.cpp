@@ -261,13 +261,14 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
         const float top = T - kRow * static_cast<float>(j), bottom = top - kRow;
         // A period without readings, or without a Pst, shows "N/A" where the workbook does.
         const bool has_sample = n - 1 < static_cast<int>(d.pst_list.size()) && !d.pst_list[n - 1].samples.empty();
-        const FlickerResultRecord last = has_sample ? d.pst_list[n - 1].samples.back() : FlickerResultRecord{};
+        const FlickerPeriodMaxima measured =
+            has_sample ? flicker_period_maxima(d.pst_list[n - 1]) : FlickerPeriodMaxima{};
         std::string cells[9];
         s() << n;
         cells[0] = text();
         s() << std::fixed << std::setprecision(5);
-        for (const auto& [k, value, unit] : {std::tuple{1, last.dc, "%"}, std::tuple{2, last.dmax, "%"},
-                                             std::tuple{3, last.tmax, "s"}}) {
+        for (const auto& [k, value, unit] : {std::tuple{1, measured.dc, "%"}, std::tuple{2, measured.dmax, "%"},
+                                             std::tuple{3, measured.tmax, "s"}}) {
             if (has_sample) s() << value << unit;
             else s() << "N/A";
             cells[k] = text();

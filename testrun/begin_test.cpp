@@ -265,7 +265,7 @@ bool wizard_begin_test(bool reconnect) {
     }
     if (stored && flicker) {
         // A test stored before its supply was checked is judged as a new one would be.
-        flicker_forget_unsupplied_psts(flicker_phase_count(g_test_kind));
+        flicker_forget_unsupplied_results(flicker_phase_count(g_test_kind));
         // Its mark stays as long as the data it holds stay.
         filter_wait_mark_loaded(g_flicker_invalid, g_inrush_summary.test_count > 0);
     }

@@ -109,6 +109,7 @@ void flicker_records_reset_for_run() {
         d.current_period = 0;
         d.period_count = count;
         d.pst_list.assign(static_cast<std::size_t>(count), PstEntry{});
+        d.period_psts.clear();
     }
     g_flicker_bins[0].archived_count = 0;
     g_flicker_bins[0].archive.clear();
@@ -128,6 +129,7 @@ bool flicker_records_clear(std::string* reason) {
         d.current_period = 0;
         d.period_count = 1;
         d.pst_list.assign(1, PstEntry{});
+        d.period_psts.clear();
         d.frequency_sum = d.vrms_sum = 0.0;
         d.sample_count = 0;
         g_flicker_series[p] = {};

@@ -173,13 +173,13 @@ int flicker_pst_from_periods(HWND, bool ok[FLICKER_PHASES]) {
         ExportSeriesPair& series = g_flicker_series[p];
         // A Pst is defined over its whole period: the period the test was stopped in, whatever it
         // ran, has none, and neither has a completed period without readings; so every period
-        // keeps its index, a stop in the first period and in a later one alike.
+        // keeps its index, a stop in the first period and in a later one alike. A completed
+        // period's is the analyser's, given as it ended, not the running value read before.
         for (int j = 0; j < n && j <= d.current_period; ++j) {
             const bool completed = j < d.current_period;
             if (!completed && !entry_has_readings(p, j)) break;
-            series.first.push_back(completed && entry_has_readings(p, j)
-                                       ? d.pst_list[static_cast<std::size_t>(j)].samples.back().pst0
-                                       : -1.0);
+            const bool given = completed && entry_has_readings(p, j) && j < static_cast<int>(d.period_psts.size());
+            series.first.push_back(given ? d.period_psts[static_cast<std::size_t>(j)] : -1.0);
         }
         // Plt windows the test never closed.
         while (series.second.size() < series.first.size()) series.second.push_back(-1.0);
@@ -225,7 +225,7 @@ void flicker_test_finish(HWND window, LPARAM lparam, const SCROLLINFO* scroll) {
         flicker_download_pst(window, ok);
     bool all = true;
     for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) all = all && ok[p];
-    flicker_forget_unsupplied_psts(flicker_phase_count(g_test_kind));
+    flicker_forget_unsupplied_results(flicker_phase_count(g_test_kind));
     if (all) {
         judge_and_list(scroll);
         offer_zmax(window);

@@ -56,10 +56,14 @@ void rebuild_selectors() {
     flicker_select_pst_items();
 }
 
-void period_change(HWND window, const FlickerResultRecord* const* readings) {
+// False when the change ended the test's last period: the reading that reported it was taken in
+// the analyser's next period, which is no part of the test, so it is filed nowhere.
+bool period_change(HWND window, const FlickerResultRecord* const* readings) {
     g_flicker_pst_change = false;
     for (int p = 0; p < phases(); ++p) {
         g_flicker_series[p].second.push_back(readings[p]->plt);
+        // The reading that reports a change carries the ended period's own Pst.
+        g_flicker_phase_data[p].period_psts.push_back(readings[p]->pst);
         ++g_flicker_phase_data[p].current_period;
     }
     if (g_flicker_shown_pst == g_flicker_phase_data[0].current_period - 1) ++g_flicker_shown_pst;
@@ -69,7 +73,9 @@ void period_change(HWND window, const FlickerResultRecord* const* readings) {
         ++c.period_changes;
         ++c.pst_index;
         rebuild_selectors();
-    } else if (c.pst_index + 1 == g_flicker_settings.PLT && c.thread && !g_flicker_end_requested) {
+        return true;
+    }
+    if (c.pst_index + 1 == g_flicker_settings.PLT && c.thread && !g_flicker_end_requested) {
         if (phases() == 1) {
             comms_log_write("~~~FORCED TEST ENDED~~~\n");
             trace("~~~FORCED TEST ENDED~~~\n");
@@ -78,6 +84,7 @@ void period_change(HWND window, const FlickerResultRecord* const* readings) {
         g_flicker_end_requested = true;
         SendMessageA(window, WM_COMMAND, CMD_RUN_ENDED, 0);
     }
+    return false;
 }
 
 void scroll_to_new_row(HWND list) {
@@ -117,7 +124,7 @@ void flicker_take_readings(HWND window, int command, LPARAM lparam) {
         ++d.sample_count;
     }
     if (!run_going()) return;
-    if (g_flicker_pst_change) period_change(window, readings);
+    if (g_flicker_pst_change && !period_change(window, readings)) return;
     FlickerMeasureControl& c = g_flicker_measure;
     for (int p = 0; p < n; ++p) c.last_pst[p] = readings[p]->pst;
     int period = c.pst_index;

@@ -63,6 +63,9 @@ struct FlickerPhaseData {
     double frequency_sum = 0.0;
     double vrms_sum = 0.0;
     std::int32_t sample_count = 0;
+    // The Pst the analyser gave each completed period with the reading that reported its end; a
+    // stopped run's Pst series is built from them. Not stored: the series holds them after the run.
+    std::vector<double> period_psts;
 };
 
 // Two series of equal length: per Pst period the Pst (-1 where missing) and the Plt read when it ended.

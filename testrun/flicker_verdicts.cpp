@@ -22,6 +22,7 @@ namespace {
 constexpr int UI_TEXT_VERDICT_BASE = 970;
 constexpr double NO_MAXIMUM = -1.0;
 constexpr double MISSING_PST = -1.0;
+constexpr double MISSING_PLT = -1.0;
 // A supply is measured once a reading reaches a tenth of the nominal voltage: the set source
 // voltage, or the lowest mains voltage a flicker test is run at when none was set.
 constexpr double SUPPLY_FRACTION = 0.1;
@@ -52,24 +53,24 @@ FlickerVerdictCode limit_rule(double dmax, double dmax_limit, double dc, double 
     return FLICKER_PASS;
 }
 
-double FlickerResultRecord::*const k_dmax = &FlickerResultRecord::dmax;
-double FlickerResultRecord::*const k_dc = &FlickerResultRecord::dc;
-double FlickerResultRecord::*const k_tmax = &FlickerResultRecord::tmax;
+double FlickerPeriodMaxima::*const k_dmax = &FlickerPeriodMaxima::dmax;
+double FlickerPeriodMaxima::*const k_dc = &FlickerPeriodMaxima::dc;
+double FlickerPeriodMaxima::*const k_tmax = &FlickerPeriodMaxima::tmax;
 
-double max_over_entries(const FlickerPhaseData& data, std::size_t count, double FlickerResultRecord::*field) {
+double max_over_entries(const FlickerPhaseData& data, std::size_t count, double FlickerPeriodMaxima::*field) {
     double best = NO_MAXIMUM;
     bool any = false;
     for (std::size_t i = 0; i < count && i < data.pst_list.size(); ++i) {
         const PstEntry& e = data.pst_list[i];
         if (e.samples.empty()) continue;
-        const double v = e.samples.back().*field;
+        const double v = flicker_period_maxima(e).*field;
         best = any ? std::max(best, v) : v;
         any = true;
     }
     return best;
 }
 
-double max_upto(const FlickerPhaseData& data, int period, double FlickerResultRecord::*field) {
+double max_upto(const FlickerPhaseData& data, int period, double FlickerPeriodMaxima::*field) {
     if (period < 0 || static_cast<std::size_t>(period) >= data.pst_list.size()) return NO_MAXIMUM;
     return max_over_entries(data, static_cast<std::size_t>(period) + 1, field);
 }
@@ -86,7 +87,7 @@ bool analyser_lacks_phase(int phase) {
 
 bool flicker_pst_missing(double pst) { return pst < 0.0; }
 
-bool flicker_plt_padded(double plt) { return g_flicker_cancelled && plt == -1.0; }
+bool flicker_plt_padded(double plt) { return plt < 0.0; }
 
 const char* flicker_verdict_text(int code) {
     if (code < FLICKER_NO_RESULTS || code > FLICKER_PASS) return "";
@@ -178,10 +179,24 @@ bool flicker_phase_unsupplied(const FlickerPhaseData& data) {
     return any;
 }
 
-void flicker_forget_unsupplied_psts(int phases) {
-    for (int p = 0; p < phases && p < FLICKER_PHASES; ++p)
-        if (flicker_phase_unsupplied(g_flicker_phase_data[p]))
-            for (double& pst : g_flicker_series[p].first) pst = MISSING_PST;
+void flicker_forget_unsupplied_results(int phases) {
+    for (int p = 0; p < phases && p < FLICKER_PHASES; ++p) {
+        if (!flicker_phase_unsupplied(g_flicker_phase_data[p])) continue;
+        for (double& pst : g_flicker_series[p].first) pst = MISSING_PST;
+        for (double& plt : g_flicker_series[p].second) plt = MISSING_PLT;
+    }
+}
+
+FlickerPeriodMaxima flicker_period_maxima(const PstEntry& entry) {
+    FlickerPeriodMaxima m;
+    if (entry.samples.empty()) return m;
+    m = {entry.samples.front().dmax, entry.samples.front().dc, entry.samples.front().tmax};
+    for (const FlickerResultRecord& r : entry.samples) {
+        m.dmax = std::max(m.dmax, r.dmax);
+        m.dc = std::max(m.dc, r.dc);
+        m.tmax = std::max(m.tmax, r.tmax);
+    }
+    return m;
 }
 
 double flicker_max_dmax_all(const FlickerPhaseData& data) { return max_over_entries(data, data.pst_list.size(), k_dmax); }

@@ -21,8 +21,8 @@ const char* flicker_verdict_text(int code);
 
 // The -1 that stands where the analyser gave no Pst (a download given up): shown as "N/A".
 bool flicker_pst_missing(double pst);
-// The -1 put in for the Plt of a period that never closed its Plt window (a test ended early):
-// shown as "N/A", never as a value.
+// The -1 put in for a Plt never given: that of a period that never closed its Plt window (a test
+// ended early), or of a phase without supply. Shown as "N/A", never as a value.
 bool flicker_plt_padded(double plt);
 
 // The Pst/Plt check of period i. A Plt not yet settled (fewer than N values) fails nothing.
@@ -91,11 +91,21 @@ int flicker_newest_reading_period(const FlickerPhaseData& data);
 int flicker_reported_periods(const FlickerPhaseData& data);
 
 // No reading of the phase came near its nominal voltage: there was no supply, so nothing it gave
-// is a Pst. False for a phase without readings.
+// is a Pst or a Plt. False for a phase without readings.
 bool flicker_phase_unsupplied(const FlickerPhaseData& data);
-// Every Pst of a phase without supply becomes missing (-1), so that no view or report judges it.
-void flicker_forget_unsupplied_psts(int phases);
-// Largest value over the Pst entries holding readings, each by its last reading; -1 for none.
+// Every Pst and Plt of a phase without supply becomes missing (-1), so that no view or report
+// shows or judges it.
+void flicker_forget_unsupplied_results(int phases);
+// The dmax, dc and Tmax the analyser measured over a Pst period: the largest of its readings. The
+// analyser's values are maxima since its period began, so a reading taken once it had begun its
+// next period, filed last, lowers none of them. 0 for a period without readings.
+struct FlickerPeriodMaxima {
+    double dmax = 0.0;
+    double dc = 0.0;
+    double tmax = 0.0;
+};
+FlickerPeriodMaxima flicker_period_maxima(const PstEntry& entry);
+// Largest value over the Pst entries holding readings, each by its period's maxima; -1 for none.
 double flicker_max_dmax_all(const FlickerPhaseData& data);
 double flicker_max_dc_all(const FlickerPhaseData& data);
 double flicker_max_tmax_all(const FlickerPhaseData& data);

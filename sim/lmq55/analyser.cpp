@@ -183,7 +183,7 @@ std::optional<std::string> Analyser::application(const Command& cmd, Clock::time
     if (rig_) rig_->use_reference_impedance(next != Application::harmonics);
     if (session_) session_->stop();
     if (ordinary_) ordinary_->stop();
-    lock_until_.reset();
+    release_lock();
     served_periods_.reset();
     results_ready_at_.reset();
     data_ready_at_ = now + application_settle;

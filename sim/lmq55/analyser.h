@@ -79,6 +79,9 @@ private:
     measure::Session& measuring(Clock::time_point now);
     // The block a query answers: waits for the window NEWLOCK asked for, else the newest.
     const measure::WindowResult& block_window(int phase, Clock::time_point now);
+    // NEWLOCK: the next set of blocks, one per phase, waits for the next complete window.
+    void lock_next_window(measure::Session& measured, Clock::time_point now);
+    void release_lock();
     std::string results_download(bool voltage) const;
     std::string pst_download() const;
     // A period field as the program sends it (0 keeps the period) and a count (0 keeps it);
@@ -107,7 +110,8 @@ private:
     double volts_full_scale_ = 0.0;  // peak; 0 = not checked
     double amps_full_scale_ = 0.0;
     bool external_current_input_ = false;
-    std::optional<Clock::time_point> lock_until_;        // NEWLOCK: the window the next block waits for
+    std::optional<Clock::time_point> lock_until_;        // NEWLOCK: the window the next blocks wait for
+    unsigned locked_phases_ = 0;                         // the phases whose block has answered it
     // The Pst periods the last block's reply showed: a status query right after it tells the end
     // of those periods only, so the reply that carries a period's Pst is the one marked last.
     std::optional<std::size_t> served_periods_;

@@ -52,14 +52,17 @@ void Analyser::reset_measuring() {
     pst_count_ = 12;
     phases_ = 1;
     volts_full_scale_ = amps_full_scale_ = 0.0;
-    lock_until_.reset();
+    release_lock();
     served_periods_.reset();
     results_ready_at_.reset();
     hold_until_ = {};
 }
 
 void Analyser::run_until(Clock::time_point now) {
-    if (session_ && session_->running()) session_->advance(now);
+    if (!session_ || !session_->running()) return;
+    // The block a NEWLOC waits for is that window's: measuring on past it before the block is
+    // asked would answer it from a later window than the status asked beside it.
+    session_->advance(lock_until_ ? std::min(now, *lock_until_) : now);
 }
 
 bool Analyser::is_block_query(const Command& cmd) const {
@@ -75,16 +78,33 @@ measure::Session& Analyser::measuring(Clock::time_point now) {
     return *ordinary_;
 }
 
+// A reading set asks one block per phase: each is the locked window's, so the phases of a set
+// are measured together. A phase asked again, or the last phase asked, ends the set.
 const measure::WindowResult& Analyser::block_window(int phase, Clock::time_point now) {
     measure::Session& measured = measuring(now);
+    const unsigned phase_bit = 1u << std::clamp(phase, 0, measure::max_phases - 1);
+    if (locked_phases_ & phase_bit) release_lock();
     auto target = now;
     if (lock_until_) target = *lock_until_;
     else if (measured.windows() == 0) target = measured.next_window_end(now);  // nothing measured yet
-    lock_until_.reset();
+    if (lock_until_) {
+        locked_phases_ |= phase_bit;
+        if (locked_phases_ == (1u << phases_) - 1) release_lock();
+    }
     measured.advance(target);
     hold_until_ = std::max(hold_until_, target);
     if (&measured == session_.get()) served_periods_ = measured.periods_ended();
     return measured.serve(phase);
+}
+
+void Analyser::lock_next_window(measure::Session& measured, Clock::time_point now) {
+    lock_until_ = measured.next_window_end(now);
+    locked_phases_ = 0;
+}
+
+void Analyser::release_lock() {
+    lock_until_.reset();
+    locked_phases_ = 0;
 }
 
 // "IEC610,<class>,MEASUR|SPECIF,..." and "IEC610,VOLTAG|CURREN|INPUT,<mode>,<period>,<count>[,Z]"
@@ -153,7 +173,7 @@ std::optional<std::string> Analyser::fluctuating(const Command& cmd, Clock::time
     }
     if (cmd.fields.size() != what + 1) return reject(cmd);
     std::string quantity = command_word(std::string_view(cmd.fields[what]));
-    if (quantity == "CURREN") lock_until_ = measuring(now).next_window_end(now);
+    if (quantity == "CURREN") lock_next_window(measuring(now), now);
     else if (quantity != "CURRCF") return reject(cmd);
     const auto& w = block_window(phase, now);
     bool external = state_.last.count("INPUT") && state_.last.at("INPUT").find("EXTSHU") != std::string::npos;
@@ -165,7 +185,7 @@ std::optional<std::string> Analyser::fluctuating(const Command& cmd, Clock::time
 std::optional<std::string> Analyser::new_lock(const Command& cmd, Clock::time_point now) {
     if (cmd.query || !session_) return reject(cmd);
     if (session_->running()) {
-        lock_until_ = session_->next_window_end(now);
+        lock_next_window(*session_, now);
         hold_until_ = std::max(hold_until_, *lock_until_);
     }
     return std::nullopt;
@@ -175,7 +195,7 @@ std::optional<std::string> Analyser::start(const Command& cmd, Clock::time_point
     if (cmd.query || !session_) return reject(cmd);
     ordinary_->stop();
     session_->start(now, phases_, pst_seconds_, lamp_of(*rig_));
-    lock_until_.reset();
+    release_lock();
     served_periods_.reset();
     results_ready_at_.reset();
     return remember("START", cmd);
@@ -187,7 +207,7 @@ std::optional<std::string> Analyser::stop(const Command& cmd, Clock::time_point 
     if (session_ && session_->running()) data_ready_at_ = now + measure::window_length;
     if (session_) session_->stop();
     if (ordinary_) ordinary_->stop();
-    lock_until_.reset();
+    release_lock();
     served_periods_.reset();
     results_ready_at_.reset();
     return remember("STOP", cmd);

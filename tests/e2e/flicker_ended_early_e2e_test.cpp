@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "platform/platform.h"
+#include "platform/time_scale.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
@@ -44,6 +46,8 @@ using test_window_bench::FILTERS_SKIP_BUTTON;
 using test_window_bench::press_filters_button;
 
 constexpr std::uint64_t kEarlyEndDeadlineMs = 90000;
+// A Pst period of one minute takes three seconds.
+constexpr double kPeriodScale = 20.0;
 constexpr const char* kEarlyEndLab = "supply mains\neut switching power=1000 step=100 rate=1\n";
 // A load whose changes fail Pst, as the engineer saw it fail.
 constexpr const char* kFailingLab = "supply mains\neut switching power=1000 step=1500 rate=60\n";
@@ -126,8 +130,11 @@ protected:
 
     static bool finished() { return g_flicker_run_state == FLICKER_FINISHED && !g_flicker_measure.thread; }
 
+    // The deadline is real time, whatever the program's clock runs at.
     template <typename Condition>
-    static void wait_until(Condition done) { Fixture::wait_until(done, kEarlyEndDeadlineMs); }
+    static void wait_until(Condition done) {
+        Fixture::wait_until(done, static_cast<std::uint64_t>(kEarlyEndDeadlineMs * platform::time_scale()));
+    }
 
     // A single-phase test of three ten-second periods begun, its filter wait answered with `button`.
     void begin(int button) {
@@ -162,10 +169,11 @@ protected:
     }
     void stop_in_second_period() { stop_in_period(2); }
 
-    // Exports the window's test as `target` into `name` through the test window's choice.
-    void export_as(int target, const std::string& name) {
+    // Exports the window's test as `target` into `name` through the test window's choice, the
+    // reports for the phases whose bits `phases` holds.
+    void export_as(int target, const std::string& name, int phases = 1) {
         g_export_options = ExportOptions{};
-        g_export_options.phases = 1;
+        g_export_options.phases = phases;
         std::snprintf(g_export_path, sizeof g_export_path, "%s", (out_ / name).c_str());
         const std::u16string excel = (out_ / name).u16string();
         std::copy(excel.begin(), excel.end(), g_export_options.excel_save_path);
@@ -444,6 +452,134 @@ protected:
         EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
     }
 
+    // The Table's rows of a phase, each its cells.
+    static std::vector<std::vector<std::string>> table_rows(int phase) {
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& row : list_text(ID_FLICKER_TABLE, 14)) {
+            std::vector<std::string> cells = split(row, '\t');
+            if (cells.size() == 14 && cells[1] == std::to_string(phase + 1)) rows.push_back(std::move(cells));
+        }
+        return rows;
+    }
+
+    // The first number in `text` from `at` on; NaN when there is none.
+    static double first_number(const std::string& text, std::size_t at = 0) {
+        static const std::regex number("-?[0-9]+\\.[0-9]+");
+        std::smatch m;
+        const std::string rest = at < text.size() ? text.substr(at) : std::string();
+        return std::regex_search(rest, m, number) ? std::stod(m.str()) : std::nan("");
+    }
+    static double number_after(const std::string& text, const std::string& label) {
+        const std::size_t at = text.find(label);
+        return at == std::string::npos ? std::nan("") : first_number(text, at + label.size());
+    }
+
+    // dmax, dc and Tmax of a phase as its reader finds them.
+    struct Maxima {
+        double dmax = 0.0, dc = 0.0, tmax = 0.0;
+    };
+    static constexpr double kPrinted = 6e-5;  // four decimals printed against five, or a reading's own
+    static void expect_values(const Maxima& shown, const Maxima& measured, const std::string& where) {
+        EXPECT_NEAR(shown.dmax, measured.dmax, kPrinted) << where << ": dmax";
+        EXPECT_NEAR(shown.dc, measured.dc, kPrinted) << where << ": dc";
+        EXPECT_NEAR(shown.tmax, measured.tmax, kPrinted) << where << ": Tmax";
+    }
+
+    // A test whose load's steady change passed 3.3 % in every phase fails on dc in the window and
+    // in every report, each phase beside the dc, dmax and Tmax its readings showed: the largest the
+    // Table lists for it, which its last reading listed still shows. Each phase has its PDF; the
+    // workbook, one phase's code as the others', is read for phase 1. The reports' lines go to
+    // `lines`, to set beside those of the test reopened.
+    void expect_failed_on_dc_as_measured(int phases, const std::string& name, std::vector<std::string>& lines) {
+        export_as(EXPORT_PDF, name + ".pdf", (1 << phases) - 1);
+        export_as(EXPORT_EXCEL, name + ".xlsx");
+        export_as(EXPORT_TEXT, name + ".txt");
+        const std::vector<std::string> text = file_lines(out_ / (name + ".txt"));
+        const auto results = results_head(text);
+        const std::vector<std::string> window_rows = list_text(ID_FLICKER_RESULTS, 5);
+        for (int p = 0; p < phases; ++p) {
+            const std::string phase = std::to_string(p + 1);
+            SCOPED_TRACE(name + ", phase " + phase);
+            const std::string failed = "Phase" + phase + ": FAIL DC";
+            const auto rows = table_rows(p);
+            if (rows.empty()) {
+                ADD_FAILURE() << "no readings listed";
+                continue;
+            }
+            Maxima measured;
+            for (const auto& row : rows) {
+                measured.dmax = std::max(measured.dmax, std::stod(row[11]));
+                measured.dc = std::max(measured.dc, std::stod(row[12]));
+                measured.tmax = std::max(measured.tmax, std::stod(row[13]));
+            }
+            EXPECT_GT(measured.dc, 3.3) << "the load's steady change";
+            expect_values({std::stod(rows.back()[11]), std::stod(rows.back()[12]), std::stod(rows.back()[13])},
+                          measured, "the last reading listed");
+
+            // The window: the period's row and the phase's verdict.
+            const auto row = std::find_if(window_rows.begin(), window_rows.end(), [&](const std::string& r) {
+                const auto c = split(r, '\t');
+                return c.size() == 5 && c[1] == phase;
+            });
+            ASSERT_NE(row, window_rows.end());
+            EXPECT_EQ(split(*row, '\t')[2], "FAIL DC");
+            EXPECT_EQ(flicker_verdict_box_text(p), failed);
+
+            // The PDF: the verdict beside the maxima, and the period's row.
+            const std::string pdf = (out_ / (name + "_ph" + phase + ".pdf")).string();
+            const auto pages = pdf_reading::pages(pdf);
+            ASSERT_GE(pages.size(), 2u);
+            const std::string verdict = pdf_reading::results_band_text(pdf_reading::page_words(pdf).at(0));
+            EXPECT_NE(verdict.find(failed), std::string::npos) << verdict;
+            const std::string maxima[] = {pdf_reading::line_with(pages[0], "D max"),
+                                          pdf_reading::line_with(pages[0], "T max"),
+                                          pdf_reading::line_with(pages[0], "DC max")};
+            expect_values({number_after(maxima[0], "D max"), number_after(maxima[2], "DC max"),
+                           number_after(maxima[1], "T max")},
+                          measured, "the PDF's maxima");
+            const std::string pdf_row = pdf_reading::numbered_row(pages[1], 1);
+            std::stringstream words(pdf_row);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;) w.push_back(word);
+            ASSERT_GE(w.size(), 4u) << pdf_row;
+            expect_values({first_number(w[2]), first_number(w[1]), first_number(w[3])}, measured, "the PDF's row");
+            EXPECT_NE(pdf_row.find("FAIL DC"), std::string::npos) << pdf_row;
+            lines.insert(lines.end(), {verdict, maxima[0], maxima[1], maxima[2], pdf_row});
+
+            // The text export: the phase's last reading and its verdict.
+            const auto last = std::find_if(std::make_reverse_iterator(results), text.rend(), [&](const std::string& l) {
+                const auto c = split(l, '\t');
+                return c.size() == 15 && trimmed(c[2]) == phase;
+            });
+            ASSERT_NE(last, text.rend());
+            const auto c = split(*last, '\t');
+            expect_values({std::stod(c[12]), std::stod(c[13]), std::stod(c[14])}, measured, "the text's last reading");
+            const auto verdict_line = std::find_if(results, text.end(), [&](const std::string& l) {
+                const auto v = split(l, '\t');
+                return v.size() >= 3 && trimmed(v[1]) == phase;
+            });
+            ASSERT_NE(verdict_line, text.end());
+            EXPECT_EQ(trimmed(split(*verdict_line, '\t')[2]), "FAIL DC");
+            lines.push_back(*last);
+            lines.push_back(*verdict_line);
+
+            // The workbook: the verdict beside the maxima, and the period's row.
+            if (p > 0) continue;
+            const std::string book = (out_ / (name + "_ph" + phase + ".xlsx")).string();
+            const auto cells = automation_test::read_back(book);
+            EXPECT_EQ(report_value(cells, "Results"), "s '" + failed + "'");
+            expect_values({first_number(report_value(cells, "D max")), first_number(report_value(cells, "DC max")),
+                           first_number(report_value(cells, "T max"))},
+                          measured, "the workbook's maxima");
+            EXPECT_EQ(book_cell(cells, "B13"), failed);
+            expect_values({std::stod(book_cell(cells, "F13")), std::stod(book_cell(cells, "E13")),
+                           std::stod(book_cell(cells, "H13"))},
+                          measured, "the workbook's row");
+            for (const char* label : {"Results", "D max", "T max", "DC max"}) lines.push_back(report_value(cells, label));
+            for (const char* cell : {"B13", "E13", "F13", "H13"}) lines.push_back(book_cell(cells, cell));
+        }
+    }
+
     fs::path out_;
     bool reconnect_ = false;
     std::vector<std::string> books_;  // the workbooks written, for the spreadsheet application to open
@@ -615,6 +751,92 @@ TEST_F(FlickerEndedEarly, AReopenedTestShowsItsLastReadingsAndItsRunAsAtItsEnd) 
                                             pdf_reading::png_path("flicker_three_phases_reopened_real_time")));
 }
 
+// The load's steady change stays above 3.3 % to the end of the test's one period. The reading
+// that tells the period has ended was taken in the analyser's next period: it stands for no
+// period of the test, so each phase fails on the dc, dmax and Tmax its period's readings showed,
+// in the window and every report, and so again once saved and reopened.
+TEST_F(FlickerEndedEarly, ATestsLastPeriodIsJudgedAndReportedOnItsOwnReadings) {
+    struct Case {
+        const char* name;
+        int kind;
+        const char* lab;
+        bool reopened;  // saved and reopened too: what is stored does not hang on the phase count
+    };
+    static constexpr Case kCases[] = {
+        {"one_phase", KIND_FLICKER_2013, "supply mains\neut switching power=1000 step=4900 rate=5.5\n", true},
+        {"three_phases", KIND_FLICKER_2013_3PH, "supply mains\neut switching power=1000 step=8000 rate=5.5\n", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        start_bench(c.lab, kAnalyser, "", kPeriodScale);
+        flicker_settings(c.kind);
+        g_flicker_settings.PLT = 1;
+        g_flicker_settings.Minutes = 1.0f;
+        g_flicker_settings.IgnorePLT = SETTING_TICKED;
+        g_flicker_settings.IgnorePST = SETTING_TICKED;
+        start_with_filters_passed();
+        wait_until(finished);
+        ASSERT_FALSE(g_flicker_cancelled);
+        const int phases = flicker_phase_count(c.kind);
+        std::vector<std::string> live, reopened;
+        const std::string name = c.name;
+        expect_failed_on_dc_as_measured(phases, name + "_live", live);
+        books_.push_back((out_ / (name + "_live_ph1.xlsx")).string());
+        for (const int page : {1, 2})
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / (name + "_live_ph1.pdf")).string(), page,
+                                                            "flicker_failed_dc_" + name + "_page" + std::to_string(page)));
+        if (c.reopened) {
+            const std::string file = (out_ / (name + ".vavozo")).string();
+            export_as(EXPORT_TEST_FILE, name + ".vavozo");
+            reopen(file, false);
+            expect_failed_on_dc_as_measured(phases, name + "_reopened", reopened);
+            EXPECT_EQ(reopened, live);
+        }
+        close_flicker_window();
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// Stopped in its second period: the first, completed, has the Pst the analyser gave it as it
+// ended, which the Table shows in the reading that began the second; with one period behind it,
+// its Plt is that same Pst in the window and every report.
+TEST_F(FlickerEndedEarly, AStoppedTestsCompletedPeriodHasTheAnalysersPst) {
+    start_bench(kFailingLab, kAnalyser, "", kPeriodScale);
+    flicker_settings(KIND_FLICKER_2013);
+    g_flicker_settings.PLT = 3;
+    g_flicker_settings.Minutes = 1.0f;
+    start_with_filters_passed();
+    stop_in_period(2);
+    // The Table's PST reads 0 until a period has ended, then that period's Pst.
+    std::string given;
+    for (const auto& row : table_rows(0))
+        if (std::stod(row[8]) != 0.0) {
+            given = row[8];
+            break;
+        }
+    ASSERT_FALSE(given.empty()) << "the analyser gave the first period's Pst";
+    const Reported r = reported(shown("stopped"), 3);
+    expect_alike(r, 2);
+    EXPECT_EQ(r.window[0].pst, given);
+    EXPECT_EQ(r.window[0].plt, given);
+    // Alike to the last digit each report prints (the PDF's Plt has three decimals).
+    const auto printed_step = [](const std::string& number) {
+        const std::size_t point = number.find('.');
+        const std::size_t exponent = number.find('e');
+        const auto decimals = static_cast<int>((exponent == std::string::npos ? number.size() : exponent) - point - 1);
+        const double step = std::pow(10.0, -decimals);
+        return exponent == std::string::npos ? step : step * std::pow(10.0, std::stoi(number.substr(exponent + 1)));
+    };
+    for (const auto* place : {&r.pdf, &r.workbook, &r.text}) {
+        ASSERT_FALSE(place->empty());
+        const std::string& pst = (*place)[0].pst;
+        const std::string& plt = (*place)[0].plt;
+        EXPECT_NEAR(std::stod(pst), std::stod(plt), std::max(printed_step(pst), printed_step(plt)) / 2 + 1e-12)
+            << pst << " beside " << plt;
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
 // The analyser gave fewer Pst values than the periods run: the period without one reads N/A and
 // is judged nowhere, the phase on the periods it has.
 TEST_F(FlickerEndedEarly, APeriodTheAnalyserGaveNoPstForIsNotJudged) {
@@ -638,23 +860,32 @@ TEST_F(FlickerEndedEarly, APeriodTheAnalyserGaveNoPstForIsNotJudged) {
 }
 
 // Source "Other" with the source's output off: the analyser measured no supply the whole run, so
-// nothing it gave is a Pst: no results in the window, its Real Time view and every report.
+// nothing it gave is a Pst or a Plt: no results in the window, its Real Time view and every report.
 TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
-    start_bench("device TQA30\nsupply source\neut switching power=1000 step=1500 rate=60\n", kAnalyser);
+    start_bench("device TQA30\nsupply source\neut switching power=1000 step=1500 rate=60\n", kAnalyser, "",
+                kPeriodScale);
     flicker_settings(KIND_FLICKER_2013);  // no source in use: its output stays off
     start_with_filters_passed();
     wait_until(finished);
     ASSERT_FALSE(g_flicker_cancelled);
     EXPECT_LT(g_flicker_latest[0].vrms, 1.0) << "the analyser saw no supply";
-    realtime_pictures();
+    const auto pictures = realtime_pictures();
     EXPECT_EQ(g_flicker_cells[12 + 11].text, "Unable to gather results");
+    for (const int tile : {kPstTile, kPltTile}) {
+        const RealtimeTile shown_tile = realtime_tile(pictures[0], tile);
+        EXPECT_TRUE(shown_tile.unjudged) << "tile " << tile;
+        EXPECT_NE(shown_tile.hint.find("Not available"), std::string::npos) << shown_tile.hint;
+    }
     const Reported r = reported(shown("no_supply"), 2);
     expect_alike(r, 2);
     ASSERT_EQ(r.window.size(), 2u);
     for (const ResultRow& row : r.window) {
         EXPECT_EQ(row.status, "NO RESULTS");
         EXPECT_EQ(row.pst, "N/A");
+        EXPECT_EQ(row.plt, "N/A");
     }
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_no_supply_real_time")));
     EXPECT_EQ(r.pdf_verdict, "Phase1: NO RESULTS");
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }

@@ -71,9 +71,7 @@ protected:
 
     // The three tests of the series, each of its own power, run to their ends.
     void run_series() {
-        sim::BenchOptions options;
-        options.time_scale = kShownTimeScale;
-        start_bench("supply mains\n" + std::string(kShownRectifiers[0]), kShownIdReply, "", options);
+        start_bench("supply mains\n" + std::string(kShownRectifiers[0]), kShownIdReply, "", kShownTimeScale);
         harmonics_settings(KIND_HARM_2014, 0.05);
         g_harmonics_settings.Class = 4;  // Class D
         g_harmonics_settings.Repeatability = kShownTests;

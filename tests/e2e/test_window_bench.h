@@ -56,11 +56,13 @@ inline wizard_test::AnsweredThread press_filters_button(int button) {
 
 class Fixture : public wizard_test::WizardFixture {
 protected:
-    // Closes the analyser link and stops the bench; the window's own clean-up comes first.
+    // Closes the analyser link and stops the bench, the program's clock back at real time; the
+    // window's own clean-up comes first.
     void stop_bench() {
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         g_analyser_link = ConnectionRecord{};
         if (bench) bench->stop();
+        platform::set_time_scale(1.0);
     }
 
     // Ends a harmonics run still measuring, clears its test and closes the window, then stops the bench.
@@ -88,7 +90,7 @@ protected:
 
     // The bench's analyser, with the lab the scenario describes, on the analyser link over TCP;
     // `analyser_options` go on its device line ("option=4"). `options` above a time scale of 1 run
-    // the bench and the program that much faster; the caller puts the program's clock back to 1.
+    // the bench and the program that much faster; stop_bench puts the program's clock back to 1.
     void start_bench(const std::string& lab, const char* id_reply = nullptr, const std::string& analyser_options = "",
                      const sim::BenchOptions& options = {}) {
         bench = std::make_unique<sim::Bench>(sim::Scenario::parse("device LMQ5531 " + analyser_options + "\n" + lab),
@@ -101,6 +103,12 @@ protected:
         g_analyser_link.model = MODEL_LMQ55;
         if (id_reply) std::strcpy(g_analyser_link.id_reply, id_reply);
         g_analyser_link.connected = 1;
+    }
+    void start_bench(const std::string& lab, const char* id_reply, const std::string& analyser_options,
+                     double time_scale) {
+        sim::BenchOptions options;
+        options.time_scale = time_scale;
+        start_bench(lab, id_reply, analyser_options, options);
     }
 
     // A timed Class A harmonics test of `minutes` with the source checked.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "sim/bench.h"
 #include "sim/lab.h"
@@ -299,6 +300,44 @@ TEST(AnalyserFlicker, TheInrushWindowsConfigItemsSetThePeriod) {
     now += Ms(1000);
     EXPECT_EQ(run("dav?"), "64");
     EXPECT_EQ(run("dav?"), "0");
+}
+
+// The analyser measures on between commands, but not past the window a NEWLOC waits for: the
+// status and the readings asked one by one after it, one per phase, are all that window's, however
+// late they come, so a period that ends meanwhile is told with the readings that show it.
+TEST(AnalyserFlicker, ReadingsAskedLateAfterNewlocAreTheWindowTheStatusWasFor) {
+    struct Case {
+        const char* wiring;
+        std::vector<const char*> readings;
+    };
+    const Case cases[] = {{"WIRING,SINGLE", {"FLICKER?"}},
+                          {"WIRING,3PH3WA", {"FLICKER,PHASE1?", "FLICKER,PHASE2?", "FLICKER,PHASE3?"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wiring);
+        auto lab = sim::Lab(sim::Scenario::parse("device LMQ5531\nsupply mains\neut switching power=0 step=2000 rate=30\n"));
+        auto& lmq = lab.device(0);
+        auto now = sim::Clock::now();
+        auto run = [&](const char* text) { return lmq.handle(sim::parse_command(text), now).value_or(""); };
+        for (const char* command : {"APPLIC,IEC610,FLICKE", "flicker", "IEC610,VOLTAG,NONE,33,1", c.wiring, "START"})
+            run(command);
+        now += std::chrono::milliseconds(9700);
+        run("NEWLOC");
+        ASSERT_EQ(run("dav?"), "0");
+        now += std::chrono::milliseconds(1000);  // the ten-second period ends before the readings are asked
+        lmq.run_until(now);
+        for (const char* query : c.readings) {
+            const auto locked = text_values(run(query));
+            ASSERT_EQ(locked.size(), 11u) << query;
+            EXPECT_EQ(locked[5], 0.0) << query << ": PST, no period had ended in the window the status was for";
+        }
+        run("NEWLOC");
+        EXPECT_EQ(run("dav?"), "64");
+        for (const char* query : c.readings) {
+            const auto next = text_values(run(query));
+            ASSERT_EQ(next.size(), 11u) << query;
+            EXPECT_GT(next[5], 0.1) << query << ": the period's Pst, with the status that tells it ended";
+        }
+    }
 }
 
 // A flicker run as the simulation window makes them, one after another: each START measures a

@@ -167,7 +167,7 @@ TEST_F(FlickerJudging, APstThatNeverCameIsJudgedNeitherWay) {
 }
 
 // No supply is a phase none of whose readings reached a tenth of its nominal voltage: the source's
-// set voltage, or 100 V when none is set. Its Psts are forgotten, another phase's kept.
+// set voltage, or 100 V when none is set. Its Psts and Plts are forgotten, another phase's kept.
 TEST_F(FlickerJudging, APhaseWhoseVoltageStayedFarBelowNominalHadNoSupply) {
     const SourceSettings saved = g_source_settings;
     struct Case {
@@ -201,10 +201,13 @@ TEST_F(FlickerJudging, APhaseWhoseVoltageStayedFarBelowNominalHadNoSupply) {
     g_flicker_phase_data[1].pst_list[0].samples[1].vrms = 229.0;
     g_flicker_series[0] = series({0.2, 0.3}, {0.1, 0.2});
     g_flicker_series[1] = g_flicker_series[0];
-    flicker_forget_unsupplied_psts(2);
+    flicker_forget_unsupplied_results(2);
     EXPECT_EQ(g_flicker_series[0].first, (std::vector<double>{-1.0, -1.0}));
-    EXPECT_EQ(g_flicker_series[0].second, (std::vector<double>{0.1, 0.2}));
+    EXPECT_EQ(g_flicker_series[0].second, (std::vector<double>{-1.0, -1.0}));
+    for (int period : {0, 1}) EXPECT_FALSE(flicker_plt_shown(g_flicker_series[0], period)) << period;
     EXPECT_EQ(g_flicker_series[1].first, (std::vector<double>{0.2, 0.3}));
+    EXPECT_EQ(g_flicker_series[1].second, (std::vector<double>{0.1, 0.2}));
+    EXPECT_TRUE(flicker_plt_shown(g_flicker_series[1], 1));
     for (int p : {0, 1}) {
         g_flicker_phase_data[p] = FlickerPhaseData{};
         g_flicker_series[p] = ExportSeriesPair{};
@@ -212,7 +215,9 @@ TEST_F(FlickerJudging, APhaseWhoseVoltageStayedFarBelowNominalHadNoSupply) {
     g_source_settings = saved;
 }
 
-TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachEntrysLastReading) {
+// A period counts with the largest of its readings: the analyser's values are maxima since its
+// period began, and the last reading filed may have been taken once it had begun the next.
+TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachPeriodsLargestReading) {
     FlickerPhaseData d;
     EXPECT_EQ(flicker_max_dc_all(d), -1.0);
     d.pst_list.resize(3);
@@ -223,7 +228,7 @@ TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachEntrysLastReading) {
         r.tmax = tmax;
         return r;
     };
-    d.pst_list[0].samples = {reading(9, 9, 9), reading(1.0, 2.0, 0.1)};
+    d.pst_list[0].samples = {reading(0.5, 1.0, 0.0), reading(1.0, 2.0, 0.1), reading(0.0, 0.0, 0.0)};
     d.pst_list[2].samples = {reading(3.0, 0.5, 0.3)};
     EXPECT_EQ(flicker_max_dmax_all(d), 3.0);
     EXPECT_EQ(flicker_max_dc_all(d), 2.0);
