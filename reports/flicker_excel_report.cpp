@@ -29,6 +29,7 @@
 #include "export/text16.h"
 #include "export/report_generators.h"
 #include "panes/inrush_data.h"
+#include "reports/current_range_label.h"
 #include "reports/flicker_excel_rules.h"
 #include "reports/flicker_excel_styles.h"
 #include "reports/harm_excel_writers.h"
@@ -272,7 +273,7 @@ void FlickerReport::settings_and_eut() {
     detail("Class", fs.MeasureType >= 1 && fs.MeasureType <= 3 ? g_ui_text[1155 + fs.MeasureType] : "", false);
     static constexpr int modes[] = {1165, 1167, 1168, 1169};
     detail("Mode", fs.MeasureMode >= 1 && fs.MeasureMode <= 4 ? g_ui_text[modes[fs.MeasureMode - 1]] : "", false);
-    detail("Peak Current Range", fs.Current >= 0 && fs.Current <= 9 ? g_ui_text[254 + fs.Current] : "", false);
+    detail("Peak Current Range", test_current_range_label(fs.Current, fs.LowCurrent, p), false);
     if (flags.inrush_only) {
         detail("PST", g_ui_text[1400], false);
         detail("PLT", g_ui_text[1400], false);

@@ -19,6 +19,7 @@
 #include "export/pdf_library.h"
 #include "export/pdf_report.h"
 #include "export/report_generators.h"
+#include "reports/current_range_label.h"
 #include "panes/inrush_data.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
@@ -143,7 +144,7 @@ void FlickerPdf::summary_page() {
         static const char* const modes[] = {"", "None (0.0%)", "Normal (4.0%)", "Manual/Auto (6.0%)", "Attended (7.0%)"};
         r.label_value("Class", fs.MeasureType >= 1 && fs.MeasureType <= 3 ? types[fs.MeasureType] : "");
         r.label_value("Mode", fs.MeasureMode >= 1 && fs.MeasureMode <= 4 ? modes[fs.MeasureMode] : "");
-        r.label_value("Peak Current Range", fs.Current >= 0 && fs.Current <= 11 ? g_ui_text[254 + fs.Current] : "");
+        r.label_value("Peak Current Range", test_current_range_label(fs.Current, fs.LowCurrent, phase));
         s() << std::fixed << std::setprecision(2) << fs.Minutes << " minute(s)";
         r.label_value("PST", text());
         s() << fs.PLT << " PSTs";
