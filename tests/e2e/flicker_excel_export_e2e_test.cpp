@@ -222,6 +222,8 @@ protected:
                 EXPECT_EQ(number5(value(lines, S, "I" + r)), fixed(series.first[i], 5));
             }
             EXPECT_NE(style(lines, S, "I" + r).find("fmt=0.00000"), std::string::npos);
+            // The Pst limit stands on every row, also beside a Pst never given, as on the other reports.
+            EXPECT_EQ(value(lines, S, "J" + r), "n 1");
             const bool interrupted = g_flicker_cancelled && i >= g_flicker_phase_data[phase].current_period;
             const bool window_end = i == g_flicker_settings.PLT - 1 && !interrupted;
             EXPECT_EQ(value(lines, S, "L" + r), window_end ? "n 0.65" : "s 'N/A'");
