@@ -583,11 +583,25 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
             EXPECT_TRUE(shown_tile.unjudged) << "tile " << tile;
             EXPECT_NE(shown_tile.hint.find("Not available"), std::string::npos) << shown_tile.hint;
         }
+        // The stopped test's verdict stands in the Real Time view, neither a pass nor a failure,
+        // saying why.
+        EXPECT_EQ(tile_fill(live_pictures[0], kResultTile), kUndecidedPurple);
+        const std::string& verdict_hint = g_flicker_cells[static_cast<std::size_t>(12 + kResultTile)].text;
+        EXPECT_NE(verdict_hint.find("not every PST period was completed"), std::string::npos) << verdict_hint;
         const RunClock live_clock = run_clock();
         EXPECT_EQ(live_clock.count, std::to_string(c.stopped_in) + " / 3");
         const Shown live = shown(std::string("live") + std::to_string(c.stopped_in));
         const Reported r = reported(live, 3);
         expect_alike(r, c.stopped_in);
+        // And on the graphs, in the words of every report.
+        EXPECT_TRUE(live.verdict_box);
+        EXPECT_EQ(flicker_verdict_box_text(0), r.pdf_verdict);
+        const std::string look = "flicker_stopped_in_period_" + std::to_string(c.stopped_in);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(look + "_ifs")));
+        const std::string pdf = (out_ / ("live" + std::to_string(c.stopped_in) + "_ph1.pdf")).string();
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, look + "_pdf_data"));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, look + "_pdf_graph"));
         ASSERT_EQ(r.window.size(), static_cast<std::size_t>(c.stopped_in));
         EXPECT_EQ(r.window.back().pst, "N/A") << "the period cut short";
         EXPECT_EQ(r.window.back().plt, "N/A");
