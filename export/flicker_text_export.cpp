@@ -17,13 +17,15 @@
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "testrun/flicker_verdicts.h"
+#include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
 #include "panes/inrush_data.h"
 
 namespace {
 
-constexpr double kPstLimit = 1.0;
-constexpr double kPltLimit = 0.65;
+using limits_tables::PLT_LIMIT;
+using limits_tables::PST_LIMIT;
+
 // The status of a switching never made, as wide as the others.
 constexpr const char* kNotMade = "\"N/A\"     ";
 constexpr int kStatusWidth = 10;
@@ -51,19 +53,31 @@ void write_results_block(std::ostream& out, int phases) {
     out << g_ui_text[989];
     for (int p = 0; p < phases; ++p) {
         const ExportSeriesPair& series = g_flicker_series[p];
+        const FlickerPhaseData& data = g_flicker_phase_data[p];
         // The phase's verdict in the words of the window, the PDF and the workbook.
-        const std::string status = "\"" + flicker_verdict_line(p).text + "\"";
+        const std::string verdict = flicker_verdict_line(p).text;
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
-            // A value ignored or never given reads "N/A", as in the window and the other reports.
+            // A value or limit ignored or never given reads "N/A", as in the window and the other
+            // reports; the period a stop cut short is unjudged there, and so here.
             const int period = static_cast<int>(i);
-            out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded(status, kStatusWidth) << '\t';
+            const std::string status = flicker_period_cut_short(data, period)
+                                           ? flicker_period_status(flicker_period_code(p, period))
+                                           : verdict;
+            out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded("\"" + status + "\"", kStatusWidth)
+                << '\t';
             if (flicker_pst_shown(series, period)) out << series.first[i];
             else out << "N/A";
-            out << '\t' << kPstLimit << '\t';
+            out << '\t';
+            if (flicker_pst_limit_shown()) out << PST_LIMIT;
+            else out << "N/A";
+            out << '\t';
             if (flicker_plt_shown(series, period)) out << series.second[i];
             else out << "N/A";
-            out << '\t' << kPltLimit << '\n';
+            out << '\t';
+            if (flicker_plt_limit_shown(data, period)) out << PLT_LIMIT;
+            else out << "N/A";
+            out << '\n';
         }
     }
 }

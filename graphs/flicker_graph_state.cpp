@@ -125,10 +125,11 @@ void flicker_verdict_hint(int phase, char* out, std::size_t size, const char* dm
     }
 }
 
-bool flicker_phase_complete() { return flicker_phase_complete_of(g_shown_phase); }
+bool flicker_phase_judged() { return flicker_phase_judged_of(g_shown_phase); }
 
-bool flicker_phase_complete_of(int phase) {
-    return g_flicker_phase_data[phase].current_period == g_flicker_settings.PLT && !g_flicker_test_running;
+bool flicker_phase_judged_of(int phase) {
+    if (g_flicker_test_running) return false;
+    return g_flicker_phase_data[phase].current_period == g_flicker_settings.PLT || g_flicker_cancelled;
 }
 
 namespace {
@@ -161,7 +162,7 @@ void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORRE
 
 void flicker_paint_boxes_of(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key, int phase) {
     HGDIOBJ old_font = SelectObject(dc, g_fonts[4]);
-    if (flicker_phase_complete_of(phase)) {
+    if (flicker_phase_judged_of(phase)) {
         // The verdict in the words of every report of the test.
         const std::string words = flicker_verdict_box_text(phase);
         RECT box = framed_box(dc, words.c_str(), 0, verdict_right, text);

@@ -33,10 +33,11 @@ void flicker_graph_reset_ranges();
 std::string flicker_verdict_box_text(int phase);
 // The hover hint of a phase's verdict: why it is in doubt, or what it failed.
 void flicker_verdict_hint(int phase, char* out, std::size_t size, const char* dmax_format);
-// The shown phase has all its periods and the run has ended.
-bool flicker_phase_complete();
+// The shown phase's test has ended, all its periods run or stopped early: its verdict stands and
+// is shown, as every report gives it.
+bool flicker_phase_judged();
 // The same for a given phase, for painters that draw a phase other than the shown one.
-bool flicker_phase_complete_of(int phase);
+bool flicker_phase_judged_of(int phase);
 // The verdict box (right edge given) and the "Incomplete Test" box (left edge given); with a cell
 // key pointer the verdict's hint goes to that hover cell, taking the next free key on first use.
 void flicker_paint_boxes(HDC dc, int verdict_right, int incomplete_left, COLORREF text, int* cell_key);

@@ -48,7 +48,7 @@ void repaint(HWND window, LPARAM lparam) {
         InvalidateRect(window, &area, TRUE);
         return;
     }
-    const int cells = flicker_phase_complete() ? 12 : 11;
+    const int cells = flicker_phase_judged() ? 12 : 11;
     for (int i = 0; i < cells; ++i) {
         RECT cell = g_realtime_value_rects[i];
         OffsetRect(&cell, PANE_MARGIN, PANE_MARGIN);

@@ -1,4 +1,5 @@
-// The Real Time panel: the shown phase's latest flicker reading in 11 judged cells, and its result.
+// The Real Time panel: the shown phase's latest flicker reading in 11 judged cells, and its result
+// once its test has ended.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,8 @@ constexpr COLORREF k_warning = RGB(255, 200, 50);
 constexpr COLORREF k_fail = RGB(255, 100, 100);
 constexpr COLORREF k_purple = RGB(112, 48, 160);
 constexpr const char* VALUE_SAMPLE = " -8.8888 mVAr ";
+// A fitted value keeps a twentieth of its cell's width clear on each side.
+constexpr int VALUE_MARGIN_PARTS = 20;
 
 enum RealtimeCell : int { RC_PST = 5, RC_PLT = 6, RC_DMAX = 8, RC_DC = 9, RC_TMAX = 10 };
 
@@ -118,9 +121,8 @@ Tile judge(int i, const FlickerResultRecord& r) {
     if (i == RC_DMAX || i == RC_DC) {
         t.value = format("%0.5f", value);
     } else if (i == RESULT_CELL) {
-        // The verdict every report gives, in one word where a doubt marks it.
-        const FlickerVerdictLine line = flicker_verdict_line(g_shown_phase);
-        t.value = line.marked ? "Invalid" : line.text;
+        // The verdict in the words every report gives it.
+        t.value = flicker_verdict_line(g_shown_phase).text;
     } else {
         char text[64];
         format_eng(value, text, sizeof text);
@@ -173,6 +175,26 @@ void draw_centred(HDC dc, const std::string& text, RECT r) {
     DrawTextA(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
 }
 
+// A value wider than its cell (a verdict's whole words) is drawn smaller, never cut, and clear of
+// the cell's edges.
+void draw_value(HDC dc, const std::string& text, RECT r) {
+    RECT room = r;
+    InflateRect(&room, -(r.right - r.left) / VALUE_MARGIN_PARTS, 0);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (size.cx < room.right - room.left) {
+        draw_centred(dc, text, r);
+        return;
+    }
+    LOGFONTA value{};
+    GetObjectA(g_realtime_value_font, sizeof value, &value);
+    HFONT fitted = create_fitting_font(dc, &value, text.c_str(), &room, 0, false, nullptr);
+    HGDIOBJ previous = SelectObject(dc, fitted);
+    draw_centred(dc, text, r);
+    SelectObject(dc, previous);
+    DeleteObject(fitted);
+}
+
 } // namespace
 
 bool flicker_realtime_layout(const RECT* rect) {
@@ -216,7 +238,7 @@ void flicker_realtime_fonts(HDC dc) {
 void flicker_paint_realtime(HDC dc, const RECT* rect) {
     const RECT area{0, 0, rect->right - rect->left, rect->bottom - rect->top};
     if (flicker_realtime_layout(&area)) flicker_realtime_fonts(dc);
-    const int n = flicker_phase_complete() ? CELLS : CELLS - 1;
+    const int n = flicker_phase_judged() ? CELLS : CELLS - 1;
     const int saved = SaveDC(dc);
     SelectObject(dc, g_realtime_label_font);
     SetBkMode(dc, TRANSPARENT);
@@ -237,7 +259,7 @@ void flicker_paint_realtime(HDC dc, const RECT* rect) {
         cell.active = true;
         cell.text = t.hint;
         SetTextColor(dc, t.text);
-        draw_centred(dc, t.value, g_realtime_value_rects[i]);
+        draw_value(dc, t.value, g_realtime_value_rects[i]);
     }
     RestoreDC(dc, saved);
 }

@@ -1,10 +1,18 @@
-// The flicker simulation's choices as texts and its verdict rule.
+// The flicker simulation's choices as texts, its verdict rule and the verdict's words.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/ui_text.h"
 #include "immunity/flicker_sim_window.h"
+#include "panes/inrush_window.h"
 #include "wizard/test_settings.h"
+
+namespace {
+
+constexpr int UI_TEXT_INVALID = 972;
+
+} // namespace
 
 double g_flicker_sim_final_pst = 0.0;
 
@@ -25,6 +33,17 @@ FsimVerdict fsim_verdict() {
     if (s.external_unit != 0 || g_flicker_sim_state != FSIM_FINISHED) return FSIM_NO_VERDICT;
     return fsim_pst_passes(g_flicker_sim_final_pst, fsim_expected_pst(s.pst_index)) ? FSIM_PASSED : FSIM_FAILED;
 }
+
+std::string fsim_verdict_words() {
+    // Only what the analyser measured is judged: without it the result says so plainly.
+    if (g_flicker_simulation_settings.external_unit != 0) return "No Result - External Unit";
+    const FsimVerdict verdict = fsim_verdict();
+    if (verdict == FSIM_NO_VERDICT) return "No Result";
+    const std::string word = verdict == FSIM_PASSED ? "Pass" : "Fail";
+    return g_filter_skipped ? std::string(g_ui_text[UI_TEXT_INVALID]) + " - " + word : word;
+}
+
+FsimVerdict fsim_verdict_tone() { return g_filter_skipped ? FSIM_NO_VERDICT : fsim_verdict(); }
 
 bool fsim_has_report() {
     if (g_flicker_sim_state != FSIM_FINISHED) return false;

@@ -259,7 +259,7 @@ void run_ended(HWND window) {
         show_row(kResultRow, true);
     }
     g_flicker_sim_final_pst = analyser ? std::strtod(text_of(kFinalRow[1], 127).c_str(), nullptr) : 0.0;
-    set_text(kResultRow[1], fsim_verdict() == FSIM_PASSED ? "Pass" : "Fail");
+    set_text(kResultRow[1], fsim_verdict_words());
     if (source_connected()) source_output_off(false);
     show_source_status();
     set_text(FSIM_START, "Clear");
@@ -305,8 +305,7 @@ LRESULT result_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     HDC dc = reinterpret_cast<HDC>(wparam);
     SetBkMode(dc, TRANSPARENT);
-    const std::string verdict = text_of(kResultRow[1], 15);
-    SetTextColor(dc, g_filter_skipped ? kPurple : verdict == "Pass" ? kGreen : kRed);
+    SetTextColor(dc, g_filter_skipped ? kPurple : fsim_verdict() == FSIM_PASSED ? kGreen : kRed);
     return brush;
 }
 

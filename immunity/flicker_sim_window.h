@@ -26,6 +26,11 @@ extern double g_flicker_sim_final_pst;
 // none before a run has ended and when an external unit measured.
 enum FsimVerdict : int { FSIM_NO_VERDICT = 0, FSIM_PASSED = 2, FSIM_FAILED = 3 };
 FsimVerdict fsim_verdict();
+// The result in the words the window and both reports give it: "Pass" or "Fail", "INVALID - "
+// before it when the filter wait was skipped, or "No Result" (naming an external unit) without one.
+std::string fsim_verdict_words();
+// The verdict whose colour the result takes: its own, or none (the undecided colour) when marked INVALID.
+FsimVerdict fsim_verdict_tone();
 // A run has ended with something to report: the analyser's final Pst, or the run an external unit
 // measured. Export is offered only then.
 bool fsim_has_report();

@@ -7,6 +7,7 @@
 #include "app/eng_number.h"
 #include "app/text_utils.h"
 #include "app/ui_text.h"
+#include "wizard/test_settings.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr int kCurrentRangeNamesLow = 254;
 constexpr int kCurrentRangeNames = 255;
 constexpr int kRanges = 9;
 constexpr int kLabelSize = 64;
+constexpr int kLowCurrentShunt = 2;
+constexpr int kPhases = 3;
 
 } // namespace
 
@@ -45,4 +48,12 @@ void fmt_current_range_label(int range_index, int input_kind, double scale, doub
     }
     std::snprintf(out, kLabelSize, "%s",
                   g_ui_text[(low_current ? kCurrentRangeNamesLow : kCurrentRangeNames) + range_index]);
+}
+
+std::string test_current_range_label(int current_range, int low_current, int phase) {
+    char label[kLabelSize] = {};
+    const int p = phase < 0 ? 0 : phase >= kPhases ? kPhases - 1 : phase;
+    fmt_current_range_label(current_range - 1, g_current_meas_kind, g_shunt_scales[p], g_shunt_values[p],
+                            low_current == kLowCurrentShunt, label);
+    return label;
 }

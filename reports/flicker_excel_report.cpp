@@ -29,6 +29,7 @@
 #include "export/text16.h"
 #include "export/report_generators.h"
 #include "panes/inrush_data.h"
+#include "reports/current_range_label.h"
 #include "reports/flicker_excel_rules.h"
 #include "reports/flicker_excel_styles.h"
 #include "reports/harm_excel_writers.h"
@@ -272,7 +273,7 @@ void FlickerReport::settings_and_eut() {
     detail("Class", fs.MeasureType >= 1 && fs.MeasureType <= 3 ? g_ui_text[1155 + fs.MeasureType] : "", false);
     static constexpr int modes[] = {1165, 1167, 1168, 1169};
     detail("Mode", fs.MeasureMode >= 1 && fs.MeasureMode <= 4 ? g_ui_text[modes[fs.MeasureMode - 1]] : "", false);
-    detail("Peak Current Range", fs.Current >= 0 && fs.Current <= 9 ? g_ui_text[254 + fs.Current] : "", false);
+    detail("Peak Current Range", test_current_range_label(fs.Current, fs.LowCurrent, p), false);
     if (flags.inrush_only) {
         detail("PST", g_ui_text[1400], false);
         detail("PLT", g_ui_text[1400], false);
@@ -669,12 +670,7 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
     excel_set_value(cells[0].get(), 1, 1, text().c_str());
 
     const FlickerPhaseData& d = data();
-    double dmax_run = flicker_max_dmax_upto(d, i), tmax_run = flicker_max_tmax_upto(d, i),
-           dc_run = flicker_max_dc_upto(d, i);
-    flicker_inrush_cap(p, dc_run, tmax_run);
-    const int code = flicker_verdict_phase(series, i, dmax_run, dmax_limit, dc_run, tmax_run);
-    std::string status = flicker_verdict_text(code);
-    if (g_flicker_invalid) status = std::string(g_ui_text[972]) + " - " + status;
+    const std::string status = flicker_period_status(flicker_period_code(p, i));
     if (status.find(g_ui_text[970]) != std::string::npos) {
         DispatchPtr whole(excel_range(sheet, c0, r, c0 + kTableColumns - 1, r));
         excel_set_interior_color(whole.get(), kFailedRowFill);
@@ -716,20 +712,17 @@ void FlickerReport::results_row(IDispatch* sheet, int c0, int r, int i) {
     const bool ignore_plt = flicker_box_ticked(g_flicker_settings.IgnorePLT);
     const bool has_pst = i < static_cast<int>(series.first.size()) && !flicker_pst_missing(series.first[i]);
     const bool has_plt = i < static_cast<int>(series.second.size());
-    if ((ignore_pst && !show) || !has_pst) {
-        not_given(cells[5].get());
-        not_given(cells[6].get());
-    } else {
-        number(cells[5].get(), series.first[i], 5, ignore_pst);
-        number(cells[6].get(), PST_LIMIT, 1, ignore_pst);
-    }
+    if ((ignore_pst && !show) || !has_pst) not_given(cells[5].get());
+    else number(cells[5].get(), series.first[i], 5, ignore_pst);
+    // The limit stands beside a row without a Pst too, as on the other reports.
+    if (ignore_pst && !show) not_given(cells[6].get());
+    else number(cells[6].get(), PST_LIMIT, 1, ignore_pst);
     if ((ignore_plt && !show) || !has_plt || flicker_plt_padded(series.second[i]))
         not_given(cells[7].get());
     else
         number(cells[7].get(), series.second[i], 5, ignore_plt);
     // A test ended early never closed its Plt window: its interrupted period has no Plt limit.
-    const bool interrupted = g_flicker_cancelled && i >= d.current_period;
-    if (i != g_flicker_settings.PLT - 1 || interrupted || (ignore_plt && !show)) not_given(cells[8].get());
+    if (!flicker_period_closes_plt_window(d, i) || (ignore_plt && !show)) not_given(cells[8].get());
     else number(cells[8].get(), PLT_LIMIT, 5, ignore_plt);
 }
 

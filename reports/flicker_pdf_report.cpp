@@ -19,16 +19,21 @@
 #include "export/pdf_library.h"
 #include "export/pdf_report.h"
 #include "export/report_generators.h"
+#include "reports/current_range_label.h"
 #include "panes/inrush_data.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
+#include "testrun/limits_tables.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
 namespace {
+
+using limits_tables::PLT_LIMIT;
+using limits_tables::PST_LIMIT;
 
 constexpr int kRowsPerPage = 60;
 constexpr float kRow = 11.0f;
@@ -143,7 +148,7 @@ void FlickerPdf::summary_page() {
         static const char* const modes[] = {"", "None (0.0%)", "Normal (4.0%)", "Manual/Auto (6.0%)", "Attended (7.0%)"};
         r.label_value("Class", fs.MeasureType >= 1 && fs.MeasureType <= 3 ? types[fs.MeasureType] : "");
         r.label_value("Mode", fs.MeasureMode >= 1 && fs.MeasureMode <= 4 ? modes[fs.MeasureMode] : "");
-        r.label_value("Peak Current Range", fs.Current >= 0 && fs.Current <= 11 ? g_ui_text[254 + fs.Current] : "");
+        r.label_value("Peak Current Range", test_current_range_label(fs.Current, fs.LowCurrent, phase));
         s() << std::fixed << std::setprecision(2) << fs.Minutes << " minute(s)";
         r.label_value("PST", text());
         s() << fs.PLT << " PSTs";
@@ -241,7 +246,6 @@ void FlickerPdf::grid(const std::vector<float>& edges, float top, int lines, con
 }
 
 void FlickerPdf::data_page(int page_no, int first, int count) {
-    const FlickerSettings& fs = g_flicker_settings;
     r.start_page();
     s() << "Test Data Page " << page_no;
     r.page_heading(text());
@@ -273,25 +277,19 @@ void FlickerPdf::data_page(int page_no, int first, int count) {
             else s() << "N/A";
             cells[k] = text();
         }
-        const bool pst_judged = fs.IgnorePST == 1;
         if (flicker_pst_shown(series, n - 1)) s() << at(series.first, n - 1);
         else s() << "N/A";
         cells[4] = text();
-        if (pst_judged) s() << std::setprecision(3) << 1.0;
+        if (flicker_pst_limit_shown()) s() << std::setprecision(3) << PST_LIMIT;
         else s() << "N/A";
         cells[5] = text();
         if (flicker_plt_shown(series, n - 1)) s() << at(series.second, n - 1);
         else s() << "N/A";
         cells[6] = text();
-        if (fs.IgnorePLT == 1 && n == fs.PLT) s() << 0.65;
+        if (flicker_plt_limit_shown(d, n - 1)) s() << PLT_LIMIT;
         else s() << "N/A";
         cells[7] = text();
-
-        double dmax_n = flicker_max_dmax_upto(d, n - 1), dc_n = flicker_max_dc_upto(d, n - 1),
-               tmax_n = flicker_max_tmax_upto(d, n - 1);
-        flicker_inrush_cap(phase, dc_n, tmax_n);
-        const int code = flicker_verdict_phase(series, n - 1, dmax_n, dmax_limit, dc_n, tmax_n);
-        cells[8] = g_flicker_invalid ? std::string("INVALID - ") + flicker_verdict_text(code) : flicker_verdict_text(code);
+        cells[8] = flicker_period_status(flicker_period_code(phase, n - 1));
         for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
         // The verdict whole, however long its words.
         r.fitted_cell(cells[8], edges[8], top, edges[9], bottom);

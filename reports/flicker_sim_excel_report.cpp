@@ -45,8 +45,8 @@ void flicker_sim_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
         else r.row("Measured PST Value", "");
 
         r.additional_details();
-        const std::string verdict = fsim_report_verdict();
-        r.results_box(&verdict, source_verdict_colour(fsim_report_verdict_code()));
+        const std::string verdict = fsim_verdict_words();
+        r.results_box(&verdict, source_verdict_colour(fsim_verdict_tone()));
         r.outline();
     });
 }

@@ -32,6 +32,6 @@ void flicker_sim_export_pdf(ExportJob* job, TestDate date, ExportOptions, HWND) 
         pdf.row(ImmunityPdfRow::single, "Output", fsim_output_text(s.output_index));
         pdf.row(ImmunityPdfRow::single, "Simulated PST Value", three_decimals(fsim_expected_pst(s.pst_index)));
         pdf.row(ImmunityPdfRow::single, "Measured PST Value", analyser ? three_decimals(g_flicker_sim_final_pst) : "");
-        pdf.page_end(fsim_report_verdict(), fsim_report_verdict_code());
+        pdf.page_end(fsim_verdict_words(), fsim_verdict_tone());
     });
 }

@@ -433,11 +433,8 @@ void HarmReport::additional_information() {
     measured("Max Power", [&] { s() << EngValue(maximum.values[HV_ACTIVE_POWER]) << "W"; });
     measured("Max F.Current", [&] { s() << EngValue(maximum.values[harm_order_value(1)]) << "A"; });
     measured("Average F.Current", [&] { s() << EngValue(mean_slot(harm_order_value(1))) << "A"; });
-    char range[64] = {};
-    const int p = std::clamp(phase, 0, 2);
-    fmt_current_range_label(hs.CurrentRange - 1, g_current_meas_kind, g_shunt_scales[p], g_shunt_values[p],
-                            hs.LowCurrent == 2, range);
-    excel_harm_row_label_value(sheet, row, 1, 5, 13, "Peak Current Range", range);
+    excel_harm_row_label_value(sheet, row, 1, 5, 13, "Peak Current Range",
+                               test_current_range_label(hs.CurrentRange, hs.LowCurrent, phase).c_str());
     if (hs.Timed > 1) {
         clear();
         harm_write_test_duration(s(), stored, tests);

@@ -198,11 +198,7 @@ void HarmPdf::test_information() {
     measured("Max F. Current", [&](std::ostream& o) { o << EngValue(maxima.values[harm_order_value(1)]) << "A"; });
     measured("Average F. Current", [&](std::ostream& o) { o << EngValue(mean(harm_order_value(1))) << "A"; });
     const HarmonicsSettings& hs = g_harmonics_settings;
-    char range[64] = {};
-    const int p = std::clamp(phase, 0, 2);
-    fmt_current_range_label(hs.CurrentRange - 1, g_current_meas_kind, g_shunt_scales[p], g_shunt_values[p],
-                            hs.LowCurrent != 1, range);
-    r.label_value("Peak Current Range", range);
+    r.label_value("Peak Current Range", test_current_range_label(hs.CurrentRange, hs.LowCurrent, phase));
 }
 
 void HarmPdf::test_settings() {

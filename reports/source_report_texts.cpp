@@ -3,11 +3,7 @@
 
 #include "app/dates.h"
 #include "app/ui_text.h"
-#include "immunity/flicker_sim_window.h"
-#include "panes/inrush_window.h"
-#include "reports/dips_report_texts.h"
 #include "reports/harm_excel_writers.h"
-#include "wizard/test_settings.h"
 
 namespace {
 
@@ -26,21 +22,6 @@ int source_verdict_colour(int verdict) {
     if (verdict == 2) return hx_rgb(146, 208, 80);
     if (verdict == 3) return hx_rgb(215, 83, 73);
     return hx_rgb(112, 48, 160);
-}
-
-std::string fsim_report_verdict() {
-    // The program judges only what the analyser measured: the report says plainly that it has
-    // no result rather than leave the box empty.
-    if (g_flicker_simulation_settings.external_unit != 0) return "No Result - External Unit";
-    const FsimVerdict verdict = fsim_verdict();
-    if (verdict == FSIM_NO_VERDICT) return "No Result";
-    const std::string word = dips_verdict_text(verdict);
-    return g_filter_skipped ? std::string(g_ui_text[972]) + " - " + word : word;
-}
-
-int fsim_report_verdict_code() {
-    constexpr int kNeither = 1;
-    return g_filter_skipped ? kNeither : fsim_verdict();
 }
 
 std::string source_duration_text(std::uint64_t ms) {

@@ -109,8 +109,7 @@ bool stop_thread(HWND window) {
 
 std::string flicker_pst_row(int period, int phase, int code, double pst, double plt, bool pst_missing,
                             bool plt_missing) {
-    std::string status = flicker_verdict_text(code);
-    if (g_flicker_invalid) status = "INVALID - " + status;
+    const std::string status = flicker_period_status(code);
     pst_missing = pst_missing || flicker_pst_missing(pst);
     char row[160];
     if (pst_missing && plt_missing)

@@ -1,4 +1,5 @@
-// Flicker limits over the settings and inrush results: dmax limit, Zref, Zmax and the inrush cap.
+// Flicker limits over the settings and inrush results: dmax limit, Zref, Zmax and the inrush cap;
+// and what a Pst results row stands against.
 #include "testrun/flicker_limits.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "app/neighbour_services.h"
+#include "app/ui_text.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
@@ -18,6 +20,7 @@ using namespace limits_tables;
 namespace {
 
 constexpr double ZMAX_EXPONENT = 1.5;
+constexpr int UI_TEXT_INVALID = 972;
 constexpr double INFINITE_OHMS = std::numeric_limits<double>::infinity();
 
 const DmaxRow* dmax_row() {
@@ -129,4 +132,33 @@ double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double 
     if (!flicker_box_ticked(g_flicker_settings.IgnorePLT) && !g_flicker_cancelled && flicker_plt_settled(series))
         zmax = std::min(zmax, severity_candidate(zref, PLT_LIMIT, flicker_final_plt(series)));
     return zmax;
+}
+
+std::string flicker_period_status(int code) {
+    const std::string word = flicker_verdict_text(code);
+    return g_flicker_invalid ? std::string(g_ui_text[UI_TEXT_INVALID]) + " - " + word : word;
+}
+
+int flicker_period_code(int phase, int period) {
+    if (phase < 0 || phase >= FLICKER_PHASES) return FLICKER_NO_RESULTS;
+    const FlickerPhaseData& d = g_flicker_phase_data[phase];
+    const double dmax = flicker_max_dmax_upto(d, period);
+    double dc = flicker_max_dc_upto(d, period);
+    double tmax = flicker_max_tmax_upto(d, period);
+    flicker_inrush_cap(phase, dc, tmax);
+    return flicker_verdict_phase(g_flicker_series[phase], period, dmax, flicker_dmax_limit(), dc, tmax);
+}
+
+bool flicker_period_cut_short(const FlickerPhaseData& data, int period) {
+    return g_flicker_cancelled && period >= data.current_period;
+}
+
+bool flicker_pst_limit_shown() { return !flicker_box_ticked(g_flicker_settings.IgnorePST); }
+
+bool flicker_period_closes_plt_window(const FlickerPhaseData& data, int period) {
+    return period == g_flicker_settings.PLT - 1 && !flicker_period_cut_short(data, period);
+}
+
+bool flicker_plt_limit_shown(const FlickerPhaseData& data, int period) {
+    return !flicker_box_ticked(g_flicker_settings.IgnorePLT) && flicker_period_closes_plt_window(data, period);
 }

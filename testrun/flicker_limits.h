@@ -1,5 +1,6 @@
 // Flicker limits: the dmax limit of the Dmax Testing choice, the reference impedance, Zmax,
-// and the checks that let the inrush switching test cap dc and Tmax.
+// the checks that let the inrush switching test cap dc and Tmax, and the status and limits of a
+// Pst results row.
 #pragma once
 
 #include <string>
@@ -47,3 +48,19 @@ double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double 
 
 // A tick box of the flicker settings is ticked when its value is above 1.
 bool flicker_box_ticked(int value);
+
+// What a Pst results row gives of its period beside its Pst and Plt, alike in the window and every
+// report: the period's status, and the limits it stands against.
+
+// The row's status: the verdict word of its code, "INVALID - " before it when the filter wait was skipped.
+std::string flicker_period_status(int code);
+// The verdict code of period i of a phase, judged on the largest dmax, dc and Tmax of periods 0..i.
+int flicker_period_code(int phase, int period);
+// The period the test was stopped in: it never completed, so it closed no Plt window.
+bool flicker_period_cut_short(const FlickerPhaseData& data, int period);
+// The Pst limit stands on every row unless Pst is ignored.
+bool flicker_pst_limit_shown();
+// The period is the last of the Plt window and completed it: only its row has a Plt limit.
+bool flicker_period_closes_plt_window(const FlickerPhaseData& data, int period);
+// The Plt limit stands on that row alone, unless Plt is ignored.
+bool flicker_plt_limit_shown(const FlickerPhaseData& data, int period);

@@ -1,5 +1,6 @@
 // The analyser's current range as the end-to-end tests read it: the range commands the bench's
-// analyser was sent, and the peak current its range holds, asked over the program's own link.
+// analyser was sent, the peak current its range holds, asked over the program's own link, and
+// the range's name on the Test Setup page.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "comms/comms.h"
 #include "sim/bench.h"
 #include "tests/support/wait.h"
+#include "wizard/setup_current_ranges.h"
 
 namespace analyser_ranges {
 
@@ -27,6 +29,14 @@ inline std::vector<std::string> current_ranges_arrived(const sim::Bench& bench, 
                                                        std::size_t count) {
     test_wait::until([&] { return current_ranges_sent(bench, device).size() >= count; }, std::chrono::seconds(5));
     return current_ranges_sent(bench, device);
+}
+
+// The item the Test Setup page lists for a range of the analyser's own input as the settings store
+// it (1..9), on the 30 A shunt's list when low_current is 2.
+inline std::string setup_page_range(int current, int low_current) {
+    CurrentRangeInputs inputs;
+    inputs.low_range = low_current == 2;
+    return setup_current_range_list(inputs).items.at(static_cast<std::size_t>(current - 1));
 }
 
 // Amperes peak; -1 when the analyser gave no full scales.

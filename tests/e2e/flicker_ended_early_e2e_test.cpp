@@ -53,8 +53,10 @@ constexpr const char* kEarlyEndLab = "supply mains\neut switching power=1000 ste
 constexpr const char* kFailingLab = "supply mains\neut switching power=1000 step=1500 rate=60\n";
 constexpr const char* kAnalyser = "ORVANTA,LMQ5531,1,2_170";
 constexpr int kConnectButton = 1027;
-// The "Incomplete Test" box's outline on the IFS graph.
+// The outline of the "Incomplete Test" box and of the verdict box on the IFS graph.
 constexpr COLORREF kBoxOutline = RGB(250, 0, 0);
+// A verdict neither passed nor failed, as the Real Time result shows it.
+constexpr COLORREF kUndecidedPurple = RGB(112, 48, 160);
 
 // What a test shows its readers: the window's Pst results, the PDF's verdict, maxima and data rows,
 // the workbook's verdict, maxima and results table, and the text export.
@@ -62,6 +64,7 @@ struct Shown {
     bool results_and_export = false;  // the window offers its Results view and Export
     std::vector<std::string> window_rows;
     bool incomplete_box = false;
+    bool verdict_box = false;
     std::vector<std::string> pdf;
     std::vector<std::string> workbook;
     std::vector<std::string> text;
@@ -208,21 +211,30 @@ protected:
         ASSERT_EQ(g_inrush_summary.test_count, 1);
     }
 
-    // Whether the IFS graph of the shown phase paints the "Incomplete Test" box at its top left.
-    static bool incomplete_box_painted() {
+    // Which boxes the IFS graph of the shown phase paints: the "Incomplete Test" box at its top
+    // left, the verdict box at its top right.
+    struct IfsBoxes {
+        bool incomplete = false, verdict = false;
+    };
+    static IfsBoxes ifs_boxes_painted() {
+        constexpr int kWidth = 1000, kHeight = 560;
         HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 1000, 560);
+        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
         HGDIOBJ old = SelectObject(dc, bitmap);
-        const RECT area{0, 0, 1000, 560};
+        const RECT area{0, 0, kWidth, kHeight};
         FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         flicker_paint_ifs(dc, &area);
-        int outline = 0;
-        for (int y = 30; y < 70; ++y)
-            for (int x = 110; x < 330; ++x) outline += GetPixel(dc, x, y) == kBoxOutline;
+        const auto outline = [dc](int from_x, int to_x) {
+            int n = 0;
+            for (int y = 30; y < 70; ++y)
+                for (int x = from_x; x < to_x; ++x) n += GetPixel(dc, x, y) == kBoxOutline;
+            return n;
+        };
+        const IfsBoxes boxes{outline(110, 330) > 40, outline(kWidth / 2, kWidth) > 40};
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
-        return outline > 40;
+        return boxes;
     }
 
     // The head line of a text export's results block.
@@ -255,7 +267,9 @@ protected:
         s.results_and_export = IsWindowEnabled(ui_find_control(ID_FLICKER_VIEW_RESULTS)) &&
                                IsWindowEnabled(ui_find_control(ID_FLICKER_EXPORT));
         s.window_rows = list_text(ID_FLICKER_RESULTS, 5);
-        s.incomplete_box = incomplete_box_painted();
+        const IfsBoxes boxes = ifs_boxes_painted();
+        s.incomplete_box = boxes.incomplete;
+        s.verdict_box = boxes.verdict;
         export_as(EXPORT_PDF, name + ".pdf");
         const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
         const auto pages = pdf_reading::pages(pdf);
@@ -328,6 +342,12 @@ protected:
         std::string hint;
     };
     static constexpr int kPstTile = 5, kPltTile = 6, kResultTile = 11, kPictureWidth = 640;
+    // The fill of a Real Time value tile, read inside its top left corner.
+    static COLORREF tile_fill(const std::vector<unsigned char>& picture, int cell) {
+        const RECT& r = g_realtime_value_rects[cell];
+        const std::size_t at = (static_cast<std::size_t>(r.top + 2) * kPictureWidth + r.left + 2) * 4;
+        return at + 2 < picture.size() ? RGB(picture[at + 2], picture[at + 1], picture[at]) : RGB(0, 0, 0);
+    }
     static RealtimeTile realtime_tile(const std::vector<unsigned char>& picture, int cell) {
         const RECT& r = g_realtime_value_rects[cell];
         const auto x = static_cast<std::size_t>(r.left + 2), y = static_cast<std::size_t>(r.top + 2);
@@ -366,9 +386,9 @@ protected:
     }
 
     // One Pst results row as its reader reads it: the status and the Pst and Plt cells, each
-    // "N/A" or a number.
+    // "N/A" or a number, and on the reports the limits beside them.
     struct ResultRow {
-        std::string status, pst, plt;
+        std::string status, pst, plt, pst_limit, plt_limit;
     };
     // The rows of the window, the PDF, the workbook and the text export, with the verdict the three
     // reports give the phase.
@@ -398,7 +418,7 @@ protected:
         Reported r;
         for (const std::string& row : s.window_rows) {
             const auto c = split(row, '\t');
-            r.window.push_back({c.at(2), c.at(3), c.at(4)});
+            r.window.push_back({c.at(2), c.at(3), c.at(4), "", ""});
         }
         r.pdf_verdict = s.pdf.empty() ? "" : trimmed(s.pdf[0].substr(s.pdf[0].find("Phase1:")));
         for (int i = 0; i < periods && 4 + i < static_cast<int>(s.pdf.size()); ++i) {
@@ -408,27 +428,35 @@ protected:
             if (w.size() < 9) continue;
             std::string status;
             for (std::size_t k = 8; k < w.size(); ++k) status += (k > 8 ? " " : "") + w[k];
-            r.pdf.push_back({status, w[4], w[6]});
+            r.pdf.push_back({status, w[4], w[6], w[5], w[7]});
         }
         r.workbook_verdict = s.workbook.empty() ? "" : trimmed(s.workbook[0].substr(1));
         for (int i = 0; i < periods; ++i) {
             const std::string row = std::to_string(13 + i);
             if (book_cell(s.workbook, "A" + row).empty()) break;
             r.workbook.push_back({book_cell(s.workbook, "B" + row), book_cell(s.workbook, "I" + row),
-                                  book_cell(s.workbook, "K" + row)});
+                                  book_cell(s.workbook, "K" + row), book_cell(s.workbook, "J" + row),
+                                  book_cell(s.workbook, "L" + row)});
         }
         const auto head = results_head(s.text);
         for (auto line = head == s.text.end() ? head : head + 1; line != s.text.end() && !line->empty(); ++line) {
             const auto c = split(*line, '\t');
             if (c.size() < 7) break;
-            r.text.push_back({trimmed(c[2]), c[3], c[5]});
-            r.text_verdict = trimmed(c[2]);
+            r.text.push_back({trimmed(c[2]), c[3], c[5], c[4], c[6]});
+            // The text export gives the phase's verdict on every period judged.
+            if (r.text_verdict.empty() && !cut_short(r.text.size() - 1)) r.text_verdict = trimmed(c[2]);
         }
         return r;
     }
 
+    // Period i (from 0) of phase 1 is the one a stop cut short.
+    static bool cut_short(std::size_t i) {
+        return g_flicker_cancelled && static_cast<int>(i) >= g_flicker_phase_data[0].current_period;
+    }
+
     // Every place shows each period alike: a Pst and a Plt where the others do, "N/A" where they
-    // do, and a period without a Pst unjudged; the three reports give the phase one verdict.
+    // do, and a period without a Pst unjudged; every report gives a limit where the others do, and
+    // the period cut short one status; the three reports give the phase one verdict.
     static void expect_alike(const Reported& r, int periods) {
         ASSERT_EQ(r.window.size(), static_cast<std::size_t>(periods));
         ASSERT_EQ(r.pdf.size(), r.window.size());
@@ -444,12 +472,21 @@ protected:
                     EXPECT_NEAR(std::stod((*place)[i].pst), std::stod(r.window[i].pst), 1e-4);
                 }
             }
+            for (const auto* place : {&r.workbook, &r.text}) {
+                EXPECT_EQ(na((*place)[i].pst_limit), na(r.pdf[i].pst_limit)) << (*place)[i].pst_limit;
+                EXPECT_EQ(na((*place)[i].plt_limit), na(r.pdf[i].plt_limit)) << (*place)[i].plt_limit;
+            }
             const bool unjudged = na(r.window[i].pst);
             for (const auto* place : {&r.window, &r.pdf, &r.workbook})
                 EXPECT_EQ((*place)[i].status.find("NO") != std::string::npos, unjudged) << (*place)[i].status;
+            if (cut_short(i)) {
+                EXPECT_EQ(r.text[i].status, r.pdf[i].status) << "the period cut short";
+                EXPECT_EQ(r.workbook[i].status, "Phase1: " + r.pdf[i].status);
+            } else {
+                EXPECT_EQ("Phase1: " + r.text[i].status, r.pdf_verdict);
+            }
         }
         EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
-        EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
     }
 
     // The Table's rows of a phase, each its cells.
@@ -630,7 +667,8 @@ TEST_F(FlickerEndedEarly, AStoppedTestWithSkippedFiltersKeepsItsMarksThroughItsF
             << "the interrupted period's readings";
         ASSERT_GE(text.end() - results, 3);
         for (int r = 1; r <= 2; ++r) EXPECT_NE(results[r].find("\"INVALID - "), std::string::npos) << results[r];
-        EXPECT_NE(results[2].find("\tN/A\t6.50000e-01"), std::string::npos) << results[2];
+        EXPECT_NE(results[2].find("\"INVALID - NO RESULTS\"\tN/A\t1.00000e+00\tN/A\tN/A"), std::string::npos)
+            << "the period cut short, unjudged and without a Plt limit as on the other reports: " << results[2];
 
         const std::string file = (out_ / "stopped.vavozo").string();
         export_as(EXPORT_TEST_FILE, "stopped.vavozo");
@@ -681,11 +719,25 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
             EXPECT_TRUE(shown_tile.unjudged) << "tile " << tile;
             EXPECT_NE(shown_tile.hint.find("Not available"), std::string::npos) << shown_tile.hint;
         }
+        // The stopped test's verdict stands in the Real Time view, neither a pass nor a failure,
+        // saying why.
+        EXPECT_EQ(tile_fill(live_pictures[0], kResultTile), kUndecidedPurple);
+        const std::string& verdict_hint = g_flicker_cells[static_cast<std::size_t>(12 + kResultTile)].text;
+        EXPECT_NE(verdict_hint.find("not every PST period was completed"), std::string::npos) << verdict_hint;
         const RunClock live_clock = run_clock();
         EXPECT_EQ(live_clock.count, std::to_string(c.stopped_in) + " / 3");
         const Shown live = shown(std::string("live") + std::to_string(c.stopped_in));
         const Reported r = reported(live, 3);
         expect_alike(r, c.stopped_in);
+        // And on the graphs, in the words of every report.
+        EXPECT_TRUE(live.verdict_box);
+        EXPECT_EQ(flicker_verdict_box_text(0), r.pdf_verdict);
+        const std::string look = "flicker_stopped_in_period_" + std::to_string(c.stopped_in);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_IFS, 0);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(look + "_ifs")));
+        const std::string pdf = (out_ / ("live" + std::to_string(c.stopped_in) + "_ph1.pdf")).string();
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, look + "_pdf_data"));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, look + "_pdf_graph"));
         ASSERT_EQ(r.window.size(), static_cast<std::size_t>(c.stopped_in));
         EXPECT_EQ(r.window.back().pst, "N/A") << "the period cut short";
         EXPECT_EQ(r.window.back().plt, "N/A");
@@ -964,14 +1016,10 @@ TEST_F(FlickerEndedEarly, TheWindowMarksAVerdictInDoubtAsEveryReportDoes) {
     EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
     EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
 
-    // The IFS graph's verdict box, and the Real Time result in its one word on the undecided purple.
+    // The IFS graph's verdict box, and the Real Time result on the undecided purple.
     EXPECT_EQ(flicker_verdict_box_text(0), r.pdf_verdict);
     const auto pictures = realtime_pictures();
-    const RECT& result = g_realtime_value_rects[kResultTile];
-    const std::size_t at = (static_cast<std::size_t>(result.top + 2) * kPictureWidth + result.left + 2) * 4;
-    ASSERT_LT(at + 2, pictures[0].size());
-    EXPECT_EQ(RGB(pictures[0][at + 2], pictures[0][at + 1], pictures[0][at]), RGB(112, 48, 160))
-        << "the result is neither a pass nor a failure";
+    EXPECT_EQ(tile_fill(pictures[0], kResultTile), kUndecidedPurple) << "the result is neither a pass nor a failure";
     const std::string& hint = g_flicker_cells[static_cast<std::size_t>(12 + kResultTile)].text;
     EXPECT_NE(hint.find("inrush switching test stopped short"), std::string::npos) << hint;
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);

@@ -25,6 +25,7 @@
 #include "graphs/harm_graph_state.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
+#include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/print_screen_answer.h"
 #include "tests/e2e/test_window_bench.h"
@@ -75,6 +76,8 @@ protected:
     void begin(int kind, const char* eut) {
         start_bench(std::string("supply mains\n") + eut, "ORVANTA,LMQ5531,1,2_170");
         flicker_settings(kind);
+        g_flicker_settings.Current = chosen_range_;
+        g_flicker_settings.LowCurrent = chosen_shunt_;
         g_flicker_filter_step = settled_filters::passed;
         std::strcpy(g_eut_details.brand, "Heater Co");
         std::strcpy(g_eut_details.serial, "000123");
@@ -219,6 +222,8 @@ protected:
                 EXPECT_EQ(number5(value(lines, S, "I" + r)), fixed(series.first[i], 5));
             }
             EXPECT_NE(style(lines, S, "I" + r).find("fmt=0.00000"), std::string::npos);
+            // The Pst limit stands on every row, also beside a Pst never given, as on the other reports.
+            EXPECT_EQ(value(lines, S, "J" + r), "n 1");
             const bool interrupted = g_flicker_cancelled && i >= g_flicker_phase_data[phase].current_period;
             const bool window_end = i == g_flicker_settings.PLT - 1 && !interrupted;
             EXPECT_EQ(value(lines, S, "L" + r), window_end ? "n 0.65" : "s 'N/A'");
@@ -248,10 +253,19 @@ protected:
 
     fs::path out_;
     std::string saved_;
+    // The current range as the set-up page stores the one chosen: the item, and the shunt's list.
+    int chosen_range_ = 5, chosen_shunt_ = 2;
 };
 
 TEST_F(FlickerExcelExport, AFinishedSinglePhaseTestWithInrushResultsGivesTheWholeWorkbook) {
+    // The set-up page's "Peak 100A" on the 50 A shunt's list: the analyser, with the 30 A shunt,
+    // measures on its range 8, and the report names it as the page did.
+    chosen_range_ = 7;
+    chosen_shunt_ = 1;
     run_to_end(KIND_FLICKER_2013, kPassingEut);
+    ASSERT_EQ(analyser_ranges::current_ranges_sent(*bench, 0).back(), "RANGE,CH2,MANUAL,8");
+    const std::string range = analyser_ranges::setup_page_range(chosen_range_, chosen_shunt_);
+    ASSERT_EQ(range, "100A");
     ASSERT_EQ(g_flicker_phase_verdict[0], FLICKER_PASS);
     inrush_results(5);
     g_inrush_eval_current = 12.3456;
@@ -268,6 +282,7 @@ TEST_F(FlickerExcelExport, AFinishedSinglePhaseTestWithInrushResultsGivesTheWhol
     EXPECT_EQ(report_value(lines, "Class"), "s 'Voltage'");
     EXPECT_EQ(report_value(lines, "PST"), "s '0.17 minutes'");
     EXPECT_EQ(report_value(lines, "PLT"), "s '2 PSTs'");
+    EXPECT_EQ(report_value(lines, "Peak Current Range"), "s '" + range + "'");
     EXPECT_EQ(report_value(lines, "Serial"), "s '000123'");
     EXPECT_NE(style(lines, "Caldrix Report", "F" + std::to_string(report_row(lines, "Lab Name"))).find("fill=EBEBEB"),
               std::string::npos);

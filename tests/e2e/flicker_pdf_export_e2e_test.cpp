@@ -16,6 +16,7 @@
 #include "testrun/flicker_run.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/harm_run.h"
+#include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
@@ -28,6 +29,10 @@ namespace fs = std::filesystem;
 using pdf_reading::line_with;
 
 constexpr std::uint64_t FLICKER_PDF_DEADLINE_MS = 90000;
+// The set-up page's "Peak 300A", chosen on the 50 A shunt's list; the analyser has the 30 A shunt,
+// so it measures on its range 9.
+constexpr int kChosenRange = 8, kChosenShunt = 1;
+constexpr const char* kRangeMeasured = "RANGE,CH2,MANUAL,9";
 
 class FlickerPdfExport : public test_window_bench::Fixture {
 protected:
@@ -50,6 +55,8 @@ protected:
     void run(const std::string& eut) {
         start_bench("supply mains\n" + eut, "ORVANTA,LMQ5531,1,2_170");
         flicker_settings(KIND_FLICKER_2013_3PH);
+        g_flicker_settings.Current = kChosenRange;
+        g_flicker_settings.LowCurrent = kChosenShunt;
         g_flicker_filter_step = settled_filters::passed;
         std::strcpy(g_eut_details.rated_voltage, "n/A");
         ASSERT_TRUE(wizard_begin_test(false));
@@ -89,6 +96,9 @@ protected:
 
 TEST_F(FlickerPdfExport, AThreePhaseTestGivesEachPhaseItsSummaryDataAndGraphPages) {
     run("eut switching power=1000 step=100 rate=1\n");
+    ASSERT_EQ(analyser_ranges::current_ranges_sent(*bench, 0).back(), kRangeMeasured);
+    const std::string range = analyser_ranges::setup_page_range(kChosenRange, kChosenShunt);
+    ASSERT_EQ(range, "300A");
     export_all();
     for (int p = 0; p < 3; ++p) {
         SCOPED_TRACE("phase " + std::to_string(p + 1));
@@ -106,7 +116,10 @@ TEST_F(FlickerPdfExport, AThreePhaseTestGivesEachPhaseItsSummaryDataAndGraphPage
         EXPECT_NE(line_with(pages[0], "Rated Current").find("Measured: N/A"), std::string::npos);
         EXPECT_NE(line_with(pages[0], "Class").find("Voltage"), std::string::npos);
         EXPECT_NE(line_with(pages[0], "Normal (4.0%)").find("Mode "), std::string::npos);
-        EXPECT_NE(line_with(pages[0], "Peak Current Range").find("10A"), std::string::npos);
+        // The range the analyser measured on, named as the set-up page named it.
+        const std::string range_line = line_with(pages[0], "Peak Current Range");
+        const std::size_t value = range_line.find_first_not_of(' ', std::string("Peak Current Range").size());
+        EXPECT_EQ(value == std::string::npos ? "" : range_line.substr(value), range) << range_line;
         EXPECT_NE(line_with(pages[0], "PST ").find("0.17 minute(s)"), std::string::npos);
         EXPECT_NE(line_with(pages[0], "PLT").find("2 PSTs"), std::string::npos);
         const FlickerPhaseData& d = g_flicker_phase_data[p];

@@ -38,6 +38,7 @@
 #include "wizard/eut_details.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "tests/e2e/settled_filters.h"
+#include "testrun/processing_filters.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
@@ -412,12 +413,17 @@ TEST_F(FlickerSimOnBench, ExportIsOfferedForAnEndedRunOnlyAndItsReportsAlwaysSay
     setenv("HOME", out.c_str(), 1);
     platform::reset_spreadsheet_install();
     const struct {
+        const char* name;
         bool external_unit;
+        bool filters_skipped;
         const char* result;  // in both reports; the window's verdict when empty
-    } cases[] = {{false, ""}, {true, "No Result - External Unit"}};
+    } cases[] = {{"analyser", false, false, ""},
+                 {"analyser, its filter wait skipped", false, true, ""},
+                 {"external unit", true, false, "No Result - External Unit"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.external_unit ? "external unit" : "analyser");
+        SCOPED_TRACE(c.name);
         open(0, 0, c.external_unit);
+        if (c.filters_skipped) g_fsim_filter_step = [](CountdownTimer*) { return static_cast<int>(FILTERS_SKIPPED); };
         HWND export_button = ui_find_control(FSIM_EXPORT);
         EXPECT_FALSE(IsWindowEnabled(export_button)) << "before a run";
         press(FSIM_START);
@@ -430,9 +436,14 @@ TEST_F(FlickerSimOnBench, ExportIsOfferedForAnEndedRunOnlyAndItsReportsAlwaysSay
         EXPECT_TRUE(IsWindowEnabled(export_button)) << "after the run";
         const std::string result = c.external_unit ? c.result : text(19018);
         ASSERT_FALSE(result.empty());
+        // A run whose filters never settled is invalid: the window says so in the reports' words.
+        EXPECT_EQ(result.rfind("INVALID - ", 0) == 0, c.filters_skipped) << result;
+        if (c.filters_skipped) {
+            EXPECT_TRUE(platform::render_window_png(ui_flicker_sim_window(), "flicker_sim_invalid_finished.png"));
+        }
 
         ExportOptions options;
-        const std::string stem = c.external_unit ? "External" : "Analyser";
+        const std::string stem = c.external_unit ? "External" : c.filters_skipped ? "Skipped" : "Analyser";
         const std::u16string wide = (out / (stem + ".xlsx")).u16string();
         std::copy(wide.begin(), wide.end(), options.excel_save_path);
         export_watch::Watch watch = export_watch::run(

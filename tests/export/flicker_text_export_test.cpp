@@ -37,8 +37,12 @@ protected:
         g_flicker_invalid = false;
         g_flicker_cancelled = false;
         for (int& v : g_flicker_phase_verdict) v = FLICKER_NO_RESULTS;
+        saved_settings_ = g_flicker_settings;
+        g_flicker_settings = FlickerSettings{};
+        g_flicker_settings.PLT = 2;
     }
     void TearDown() override {
+        g_flicker_settings = saved_settings_;
         g_test_kind = saved_kind_;
         g_num_format_type = saved_format_;
         for (auto& d : g_flicker_phase_data) d = FlickerPhaseData{};
@@ -78,10 +82,12 @@ protected:
     std::string path_;
     int saved_kind_ = 0;
     std::int32_t saved_format_ = 0;
+    FlickerSettings saved_settings_;
 };
 
 TEST_F(FlickerTextExportTest, DataResultsAndInrushBlocksStandInTheirOrder) {
     one_period();
+    g_flicker_settings.PLT = 1;  // the period closes the Plt window: its row has the Plt limit
     inrush_tests();
     export_flicker_text(path_.c_str());
     const auto l = lines();
@@ -128,19 +134,20 @@ TEST_F(FlickerTextExportTest, InvalidTestsAndTheFrenchFormatShowInTheResults) {
     EXPECT_NE(l[1].find("5,00000e+01"), std::string::npos) << l[1];
 }
 
-// A test stopped in its second period writes that period's readings too, and the Plt it never
-// closed reads "N/A"; so does a Pst the download gave up on, never the -1 that stands for it.
+// A test stopped in its second period writes that period's readings too; the period cut short is
+// unjudged and closed no Plt window, so its row has no Plt and no Plt limit, as on the PDF and in
+// the workbook; a Pst the download gave up on reads "N/A", never the -1 that stands for it.
 TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceholder) {
     one_period();
     g_flicker_cancelled = true;
-    g_flicker_series[0] = {{0.5, 0.45}, {0.3, -1.0}};
+    g_flicker_series[0] = {{0.5, -1.0}, {0.3, -1.0}};
     export_flicker_text(path_.c_str());
     auto l = lines();
     ASSERT_EQ(l.size(), 8u);
     EXPECT_EQ(l[3].rfind("1          \t2         \t1         \t", 0), 0u) << l[3];
     EXPECT_EQ(l[4], "");
-    EXPECT_NE(l[6].find("\t5.00000e-01\t1.00000e+00\t3.00000e-01\t6.50000e-01"), std::string::npos) << l[6];
-    EXPECT_NE(l[7].find("\t4.50000e-01\t1.00000e+00\tN/A\t6.50000e-01"), std::string::npos) << l[7];
+    EXPECT_NE(l[6].find("\"INVALID - PASS\"\t5.00000e-01\t1.00000e+00\t3.00000e-01\tN/A"), std::string::npos) << l[6];
+    EXPECT_NE(l[7].find("\"NO RESULTS\"\tN/A\t1.00000e+00\tN/A\tN/A"), std::string::npos) << l[7];
 
     g_flicker_cancelled = false;
     g_flicker_series[0] = {{-1.0}, {0.3}};
@@ -152,9 +159,8 @@ TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceho
 }
 
 // Its results read as the PDF and the workbook read them: a stopped test's verdict marked, and
-// "N/A" for a Pst or a Plt the engineer chose to ignore.
+// "N/A" for a Pst or a Plt the engineer chose to ignore, and for its limit.
 TEST_F(FlickerTextExportTest, AStoppedTestIsMarkedAndWhatIsIgnoredReadsNA) {
-    const FlickerSettings saved = g_flicker_settings;
     struct Case {
         const char* name;
         bool stopped;
@@ -162,8 +168,8 @@ TEST_F(FlickerTextExportTest, AStoppedTestIsMarkedAndWhatIsIgnoredReadsNA) {
         const char* row;
     } const cases[] = {
         {"stopped, Plt ignored", true, SETTING_CLEAR, SETTING_TICKED,
-         "\"INVALID - PASS\"\t5.00000e-01\t1.00000e+00\tN/A\t6.50000e-01"},
-        {"Pst ignored", false, SETTING_TICKED, SETTING_CLEAR, "\"PASS\"    \tN/A\t1.00000e+00\t3.00000e-01\t6.50000e-01"},
+         "\"INVALID - PASS\"\t5.00000e-01\t1.00000e+00\tN/A\tN/A"},
+        {"Pst ignored", false, SETTING_TICKED, SETTING_CLEAR, "\"PASS\"    \tN/A\tN/A\t3.00000e-01\t6.50000e-01"},
     };
     for (const Case& c : cases) {
         one_period();
@@ -179,7 +185,6 @@ TEST_F(FlickerTextExportTest, AStoppedTestIsMarkedAndWhatIsIgnoredReadsNA) {
         ++row;
         EXPECT_NE(row->find(c.row), std::string::npos) << c.name << ": " << *row;
     }
-    g_flicker_settings = saved;
 }
 
 TEST_F(FlickerTextExportTest, InrushOnlyGivesTheLimitAndTheInrushBlock) {

@@ -39,6 +39,7 @@
 #include "tests/platform/automation_test_support.h"
 #include "tests/testrun/scattered_harm_test.h"
 #include "wizard/eut_details.h"
+#include "wizard/setup_current_ranges.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -762,6 +763,32 @@ TEST(CurrentRangeLabel, NamesTheRangeOfEachInput) {
         fmt_current_range_label(c.index, c.kind, c.scale, c.shunt, c.low, out);
         EXPECT_STREQ(out, c.label) << c.index << " " << c.kind;
     }
+}
+
+// Every report names a test's range as the Test Setup page lists it, whichever shunt's list the
+// settings count on ("not set" counts as the 50 A shunt's, as on the page) and through an external
+// sensor too.
+TEST(CurrentRangeLabel, TheReportsNameTheRangeTheSetUpPageLists) {
+    const std::int32_t saved_kind = g_current_meas_kind;
+    const double saved_shunt = g_shunt_values[0], saved_scale = g_shunt_scales[0];
+    g_shunt_values[0] = 0.01;
+    g_shunt_scales[0] = 1.0;
+    for (const int kind : {CURRENT_MEAS_INTERNAL, CURRENT_MEAS_MANUAL_EXTERNAL}) {
+        g_current_meas_kind = kind;
+        for (const int low_current : {0, 1, 2}) {
+            CurrentRangeInputs page;
+            page.meas_kind = kind;
+            page.low_range = low_current == 2;
+            page.step_flags = STEP_THREE_PHASE;  // the page reads the phase's stored sensor
+            const std::vector<std::string> listed = setup_current_range_list(page).items;
+            for (int current = 1; current <= 9; ++current)
+                EXPECT_EQ(test_current_range_label(current, low_current, 0), listed[static_cast<std::size_t>(current - 1)])
+                    << "kind " << kind << ", shunt setting " << low_current << ", range " << current;
+        }
+    }
+    g_current_meas_kind = saved_kind;
+    g_shunt_values[0] = saved_shunt;
+    g_shunt_scales[0] = saved_scale;
 }
 
 } // namespace
