@@ -84,5 +84,3 @@ double harm_db_ratio(double a, double b);
 int harm_graph_data_point();
 // Elapsed-time text: "1 Hours, 30 Minutes"; with total set each first part reads "Total Elapsed: ...".
 void harm_elapsed_text(std::uint32_t ms, bool total, char* out, std::size_t size);
-// Milliseconds from the test's start to its last record, snapped to a timed test's duration.
-std::uint32_t harm_page_elapsed_ms(const HarmTestRecord& test);

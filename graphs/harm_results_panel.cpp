@@ -201,7 +201,7 @@ void cut_short_tile(Tile& t, const HarmTestRecord& test) {
     t.value = "INCOMPLETE";
     std::ostringstream hint;
     hint << "The test was stopped after ";
-    harm_write_length(hint, harm_measured_length_ms(test));
+    harm_write_length(hint, harm_test_length_ms(test));
     hint << " of its ";
     harm_write_set_duration(hint);
     hint << " and is judged on the records taken";

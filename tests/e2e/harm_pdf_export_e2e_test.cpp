@@ -346,8 +346,12 @@ TEST_F(HarmPdfExport, ATestStoppedEarlyGivesTheLengthItMeasured) {
     start_bench("supply mains\neut resistive power=500\n", kIdReply);
     harmonics_settings(KIND_HARM_2014, 0.2);
     run_harmonics_stopped_early(10, HARM_PDF_DEADLINE_MS);
-    const double measured_s = static_cast<double>(harm_measured_length_ms(*g_current_test)) / 1000.0;
+    const std::uint64_t measured = harm_measured_length_ms(*g_current_test);
+    const double measured_s = static_cast<double>(measured) / 1000.0;
+    texts_drawn::Listener heard;
     const auto pages = export_pdf(1, 0);
+    // The graph page's picture gives the same length as the summary's words.
+    EXPECT_EQ(heard.starting("Total Elapsed: "), std::vector<std::string>{graph_elapsed_of(measured, true)});
     ASSERT_EQ(pages.size(), 3u);
     SCOPED_TRACE(pages[0]);
     std::smatch m;

@@ -565,7 +565,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0xb31fc5f5f9deb537ULL, 0x168eb73726890397ULL, 0xeb75501bb1caa7aeULL};
+    const std::uint64_t expected[3] = {0x79ac1e74f58a0485ULL, 0x2f53485123da1e5fULL, 0x8c0599c169dedaf0ULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;
