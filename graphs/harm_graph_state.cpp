@@ -263,6 +263,12 @@ int harm_graph_data_point() {
     return position < 0 ? 0 : position;
 }
 
+std::string harm_test_page_name(int n, bool graph, bool source) {
+    const char* shows = graph ? (source ? " Harmonics Source Graph" : " Harmonics Graph")
+                              : (source ? " Harmonics Source Data" : " Harmonics Data");
+    return "Test " + std::to_string(n) + shows;
+}
+
 void harm_elapsed_text(std::uint32_t ms, bool total, char* out, std::size_t size) {
     char parts[4][16];  // hours, minutes, seconds, ms
     fmt_ms_parts(ms, parts[3], parts[2], parts[1], parts[0]);

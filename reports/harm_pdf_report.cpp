@@ -412,8 +412,7 @@ void HarmPdf::data_page(int n, bool source_page) {
     page = r.page;
     if (!source_page) g_hpdf.Page_SetGrayStroke(page, 0);
     g_hpdf.Page_SetLineWidth(page, 1);
-    s() << "Test " << n << (source_page ? " Harmonics Source Data" : " Harmonics Data");
-    r.y = r.page_heading(text());
+    r.y = r.page_heading(harm_test_page_name(n, false, source_page));
     r.body_font = r.regular;
     r.body_size = 10;
     g_hpdf.Page_SetFontAndSize(page, r.regular, 10);
@@ -562,8 +561,7 @@ void HarmPdf::data_page(int n, bool source_page) {
 void HarmPdf::graph_page(int n, bool source_page) {
     r.start_page();
     g_hpdf.Page_SetLineWidth(r.page, 1);
-    s() << "Test " << n << (source_page ? " Harmonics Source Graph" : " Harmonics Graph");
-    r.page_heading(text());
+    r.page_heading(harm_test_page_name(n, true, source_page));
     const HarmGraphView view = harm_graph_report_view(held(), phase, source_page ? HGM_SOURCE : HGM_RESULTS);
     r.graph_image(graph_bitmap_harmonics_pdf(true, view));
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
+#include "tests/e2e/print_screen_answer.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/platform/automation_test_support.h"
 #include "tests/support/texts_drawn.h"
 
 namespace {
@@ -203,6 +206,31 @@ protected:
         answer_dialog = nullptr;
     }
 
+    // Presses Print Screen as the engineer does, answers its dialog with OK and waits until the
+    // program says where it kept the page; returns that workbook, moved into this test's folder.
+    std::string press_print_screen(const std::string& name) {
+        const std::set<std::string> before = print_screen_answer::shown_books();
+        const print_screen_answer::Answerer answerer([](HWND) {});
+        boxes.clear();
+        SendMessageA(window(), WM_COMMAND, ID_PRINT_SCREEN, 0);
+        wait_until(
+            [this] {
+                return !print_screen_running() && std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+                           return b.caption == "Print Screen";
+                       });
+            },
+            kSeriesDeadlineMs);
+        EXPECT_TRUE(answerer.answered());
+        for (const std::string& book : print_screen_answer::shown_books()) {
+            if (before.count(book)) continue;
+            const std::string kept = (out_ / (name + ".xlsx")).string();
+            fs::rename(book, kept);
+            return kept;
+        }
+        ADD_FAILURE() << "no workbook was shown";
+        return {};
+    }
+
     static bool has(const std::vector<std::string>& texts, const std::string& text) {
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
@@ -255,6 +283,23 @@ TEST_F(HarmReopenedSeries, EveryViewShowsTheTestItNamesFromTheMomentItOpens) {
     EXPECT_TRUE(stepped.results_png == opened.results_png) << "the Results graph";
     EXPECT_TRUE(stepped.data_png == opened.data_png) << "the results panel";
     EXPECT_TRUE(stepped.absolute_print == opened.absolute_print) << "the Print Screen";
+
+    // Seen: the Print Screen of test 2 was headed with the date, phase and page alone. It names the
+    // test it shows as the report's pages do, on the page as printed.
+    SendMessageA(window(), WM_COMMAND, ID_TEST_NEXT, 0);
+    deliver_posted();
+    ASSERT_EQ(text_of(ID_TEST_COUNT), "[2] 3/3");
+    const std::string book = press_print_screen("print_screen_test2");
+    const auto lines = automation_test::read_back(book);
+    EXPECT_EQ(automation_test::cell_value(lines, "Caldrix Print Screen!A11"),
+              "s 'Caldrix Print Screen: Test 2 Harmonics Graph'");
+    const std::string printed = pdf_reading::workbook_as_pdf(book, out_.string());
+    if (!printed.empty()) {
+        const std::vector<std::string> page = pdf_reading::pages(printed);
+        ASSERT_EQ(page.size(), 1u);
+        EXPECT_NE(page[0].find("Caldrix Print Screen: Test 2 Harmonics Graph"), std::string::npos) << page[0];
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(printed, 1, "harm_series_print_screen_test2"));
+    }
 }
 
 } // namespace
