@@ -17,9 +17,9 @@ extern int g_flicker_run_state;
 
 
 // The Excel Print Screen export: a worksheet with the picture of the given bitmap file, headed
-// with the phase index the picture shows.
+// with the phase index the picture shows and, when given, what it shows ("Test 2 Harmonics Graph").
 struct ExportOptions;
-void excel_print_screen(const char* bitmap_path, const ExportOptions& options, int phase);
+void excel_print_screen(const char* bitmap_path, const ExportOptions& options, int phase, const char* shows = nullptr);
 
 // The main window's flicker pane: its minutes per Pst (1 for one-minute periods; 0 until the pane
 // exists) and its invalid-results flag, which a skipped filter wait sets.

@@ -16,6 +16,7 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
 #include "graphs/harm_colours.h"
 #include "graphs/harm_graph_state.h"
@@ -126,7 +127,8 @@ struct Chart {
     HarmonicSample maximum{};
     HarmonicSample minimum{};
     HarmReference reference;
-    std::uint32_t elapsed = 0;
+    std::uint32_t elapsed = 0;        // from the first record's stamp, for the short-term allowance
+    std::uint32_t shown_elapsed = 0;  // the length measured to the data point, as the graph writes it
     bool pohc_used = false;
     bool stl_used = false;
     double last_block_arms = 0;
@@ -229,13 +231,7 @@ void paint_point_texts(Chart& c) {
         std::snprintf(text, sizeof text, "%d/%d", c.point + 1, t.record_count);
         TextOutA(c.dc, 6, c.height + (c.variant == Variant::Screen ? 35 : 45), text, static_cast<int>(std::strlen(text)));
     }
-    std::uint32_t ms = 0;
-    if (c.variant == Variant::Page) {
-        ms = harm_page_elapsed_ms(t);
-    } else {
-        ms = c.elapsed;
-    }
-    harm_elapsed_text(ms, c.variant == Variant::Page, text, sizeof text);
+    harm_elapsed_text(c.shown_elapsed, c.variant == Variant::Page, text, sizeof text);
     const int x = c.variant == Variant::Screen ? 100 : c.variant == Variant::Print ? 80 : 20;
     const int y = c.height + (c.variant == Variant::Screen ? 35 : c.variant == Variant::Print ? 45 : 40);
     TextOutA(c.dc, x, y, text, static_cast<int>(std::strlen(text)));
@@ -607,6 +603,7 @@ void take_data_point(Chart& c) {
     c.reference = harm_reference_values(c.maximum, c.sum, c.sum_count);
     const std::uint64_t first = c.variant == Variant::Screen ? t.records[static_cast<std::size_t>(c.phase)].time_ms : t.start_time;
     c.elapsed = static_cast<std::uint32_t>(c.current->time_ms - first);
+    c.shown_elapsed = static_cast<std::uint32_t>(harm_length_through_ms(t, c.point));
     const std::size_t last_block = static_cast<std::size_t>((t.record_count - 1) * (c.phase_count == 3 ? 3 : 1));
     c.last_block_arms = t.records[std::min(last_block, t.records.size() - 1)].values[HV_CURRENT_RMS];
 }

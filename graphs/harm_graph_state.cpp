@@ -13,7 +13,6 @@
 #include "testrun/harm_test_record.h"
 #include "testrun/harm_verdicts.h"
 #include "wizard/test_kinds.h"
-#include "wizard/test_settings.h"
 
 int g_harm_graph_mode = HGM_ABSOLUTE;
 int g_harm_table_mode = HTM_ABSOLUTE;
@@ -264,6 +263,12 @@ int harm_graph_data_point() {
     return position < 0 ? 0 : position;
 }
 
+std::string harm_test_page_name(int n, bool graph, bool source) {
+    const char* shows = graph ? (source ? " Harmonics Source Graph" : " Harmonics Graph")
+                              : (source ? " Harmonics Source Data" : " Harmonics Data");
+    return "Test " + std::to_string(n) + shows;
+}
+
 void harm_elapsed_text(std::uint32_t ms, bool total, char* out, std::size_t size) {
     char parts[4][16];  // hours, minutes, seconds, ms
     fmt_ms_parts(ms, parts[3], parts[2], parts[1], parts[0]);
@@ -280,16 +285,4 @@ void harm_elapsed_text(std::uint32_t ms, bool total, char* out, std::size_t size
         text += piece;
     }
     std::snprintf(out, size, "%s", text.c_str());
-}
-
-std::uint32_t harm_page_elapsed_ms(const HarmTestRecord& test) {
-    if (test.records.empty()) return 0;
-    std::uint64_t ms = test.records.back().time_ms - test.start_time;
-    // A timed test ends within a few hundred milliseconds of its duration; the page shows the duration.
-    const float nominal_f = g_harmonics_settings.Duration * 60.0f * 1000.0f;
-    const double nominal = static_cast<double>(static_cast<std::uint64_t>(nominal_f));
-    const double m = static_cast<double>(ms);
-    if (g_harmonics_settings.Timed != SETTING_CLEAR && 0.99 * nominal <= m && m <= 1.01 * nominal)
-        ms = static_cast<std::uint64_t>(nominal);
-    return static_cast<std::uint32_t>(ms);
 }

@@ -82,7 +82,8 @@ double harm_db_ratio(double a, double b);
 
 // The data point the bar chart shows: the position of the record scroll bar, kept within the records.
 int harm_graph_data_point();
+// What a page or picture of test n shows, as the reports head it: "Test 2 Harmonics Graph",
+// "Test 2 Harmonics Source Data".
+std::string harm_test_page_name(int n, bool graph, bool source);
 // Elapsed-time text: "1 Hours, 30 Minutes"; with total set each first part reads "Total Elapsed: ...".
 void harm_elapsed_text(std::uint32_t ms, bool total, char* out, std::size_t size);
-// Milliseconds from the test's start to its last record, snapped to a timed test's duration.
-std::uint32_t harm_page_elapsed_ms(const HarmTestRecord& test);

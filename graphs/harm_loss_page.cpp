@@ -14,6 +14,7 @@
 #include "app/window_utils.h"
 #include "graphs/harm_colours.h"
 #include "graphs/harm_graph_state.h"
+#include "testrun/harm_test_length.h"
 #include "testrun/harm_test_record.h"
 #include "testrun/harm_verdicts.h"
 #include "wizard/test_kinds.h"
@@ -224,7 +225,7 @@ void harm_page_draw_loss_view(HDC dc, const RECT* rect, const HarmGraphView& vie
     SetTextColor(dc, k_black);
     if (t.record_count > 0 && !t.records.empty()) {
         char text[128];
-        harm_elapsed_text(harm_page_elapsed_ms(t), true, text, sizeof text);
+        harm_elapsed_text(static_cast<std::uint32_t>(harm_test_length_ms(t)), true, text, sizeof text);
         TextOutA(dc, 20, p.height + 40, text, static_cast<int>(std::strlen(text)));
         const int stride = harm_phase_count(g_test_kind);
         const std::size_t last = std::min(static_cast<std::size_t>((t.record_count - 1) * stride + phase), t.records.size() - 1);

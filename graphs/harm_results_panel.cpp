@@ -37,7 +37,6 @@ constexpr const char* FONT_FACE = "Industry-Medium";
 constexpr const char* VALUE_SAMPLE = " -8.8888 mVAr ";
 constexpr double CREST_LOW = 1.4;
 constexpr double CREST_HIGH = 1.42;
-constexpr double THD_LIMIT = 70.0;
 constexpr std::uint64_t STL_MAX_MS = 600000;
 
 constexpr COLORREF k_pass = RGB(100, 255, 100);
@@ -202,7 +201,7 @@ void cut_short_tile(Tile& t, const HarmTestRecord& test) {
     t.value = "INCOMPLETE";
     std::ostringstream hint;
     hint << "The test was stopped after ";
-    harm_write_length(hint, harm_measured_length_ms(test));
+    harm_write_length(hint, harm_test_length_ms(test));
     hint << " of its ";
     harm_write_set_duration(hint);
     hint << " and is judged on the records taken";
@@ -220,7 +219,7 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
         if ((flags & 0x06) == 0x06) t.hint = g_ui_text[2143];
         else if (flags & 0x04) t.hint = g_ui_text[2141];
         else if (flags & 0x02) t.hint = g_ui_text[2142];
-        else if (flags & 0x80) t.hint = format(g_ui_text[2148], THD_LIMIT);
+        else if (flags & 0x80) t.hint = format(g_ui_text[2148], HARM_THD_LIMIT_PERCENT);
         else if (flags & 0x40) t.hint = format(g_ui_text[2146], harm_3_12_limit_interpolate(-1, s.Class, s.Rsce, p.iref, IEC312_SEL_PWHC));
         else if (flags & 0x20) t.hint = format(g_ui_text[2147], harm_3_12_limit_interpolate(-1, s.Class, s.Rsce, p.iref, IEC312_SEL_THC));
         else t.hint = "Fail - Unknown";
@@ -294,10 +293,10 @@ Tile judge_row(Panel& p, int row) {
     case ROW_ICF: t.value = eng(std::fabs(n.values[HV_CURRENT_CREST]), ""); break;
     case ROW_THD: {
         const double thd = harm_thd_percent(n);
-        t.value = format("%.4lf", thd) + "%";
+        t.value = harm_thd_text(thd);
         if (kind_is_harmonics_2018_or_later(g_test_kind) && p.cls == 9) {
-            t.colour(thd > THD_LIMIT ? k_fail : k_pass);
-            t.hint = format(g_ui_text[thd > THD_LIMIT ? 2135 : 2136], THD_LIMIT);
+            t.colour(thd > HARM_THD_LIMIT_PERCENT ? k_fail : k_pass);
+            t.hint = format(g_ui_text[thd > HARM_THD_LIMIT_PERCENT ? 2135 : 2136], HARM_THD_LIMIT_PERCENT);
         }
         break;
     }

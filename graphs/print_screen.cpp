@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/bitmap_files.h"
@@ -16,6 +17,8 @@
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "testrun/finished_test_dialogs.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_test_record.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ struct PrintScreenRequest {
     HWND window = nullptr;
     HBITMAP picture = nullptr;
     int phase = 0;
+    std::string shows;  // the test the picture is of, named on the page
     ExportOptions options{};
 };
 std::atomic<bool> g_print_screen_busy{false};
@@ -47,6 +51,14 @@ HBITMAP paint_view(HWND window, int family) {
     SelectObject(dc, old);
     DeleteDC(dc);
     return bitmap;
+}
+
+// The harmonics test the window shows, named as the report's pages name it; nothing before the
+// first test.
+std::string harmonics_shown_test() {
+    const int n = g_harm_current_test_index;
+    if (n < 1) return {};
+    return harm_test_page_name(n, g_test_view == HTV_GRAPH, g_test_view == HTV_GRAPH && g_harm_graph_mode == HGM_SOURCE);
 }
 
 // The picture turned upright and written as a .bmp at `path`; false when it could not be written.
@@ -72,7 +84,8 @@ DWORD WINAPI print_screen_thread(LPVOID parameter) {
         const std::string path = print_screen_path();
         ExportOptions options = request->options;
         options.page_format = g_page_format;  // as the dialog just chose
-        if (write_picture(request->picture, path)) excel_print_screen(path.c_str(), options, request->phase);
+        if (write_picture(request->picture, path))
+            excel_print_screen(path.c_str(), options, request->phase, request->shows.c_str());
     }
     DeleteObject(request->picture);
     g_print_screen_busy = false;
@@ -100,6 +113,7 @@ void print_screen_start(HWND window, int family) {
     request->window = window;
     request->picture = paint_view(window, family);
     request->phase = g_shown_phase;
+    if (family == PRINT_SCREEN_HARMONICS) request->shows = harmonics_shown_test();
     request->options = g_export_options;
     HANDLE thread = CreateThread(nullptr, 0, print_screen_thread, request.get(), 0, nullptr);
     if (!thread) {

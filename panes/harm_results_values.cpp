@@ -107,10 +107,14 @@ void harm_values_draw(HDC dc, const RECT* area) {
     SetTextColor(dc, RGB(255, 255, 0));
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     for (int i = 0; i < HARM_VALUE_CELLS; ++i) {
-        char number[41];
-        format_eng(value_of(latest, i), number, sizeof number);
         char text[64];
-        std::snprintf(text, sizeof text, "%s%s", number, unit_of(i));
+        if (i == THD_CELL) {
+            std::snprintf(text, sizeof text, "%s", harm_thd_text(value_of(latest, i)).c_str());
+        } else {
+            char number[41];
+            format_eng(value_of(latest, i), number, sizeof number);
+            std::snprintf(text, sizeof text, "%s%s", number, unit_of(i));
+        }
         FillRect(dc, &g_cells.values[i], black);
         DrawTextA(dc, text, -1, &g_cells.values[i], DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     }

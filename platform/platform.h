@@ -68,6 +68,11 @@ struct PopupMenuRequest {
 // It runs on the user-interface thread. An empty handler restores the real menu.
 void set_popup_menu_handler(std::function<UINT(const PopupMenuRequest&)> handler);
 
+// Hears every line of text drawn on any device context (TextOut, ExtTextOut and each line of
+// DrawText), on the drawing thread, as it is drawn: what a window or a picture says. An empty
+// listener stops it.
+void set_text_drawn_listener(std::function<void(const std::string& text)> listener);
+
 // Renders a top-level window with its children (native controls included) to a PNG file,
 // offscreen, whether or not it is shown. False for a window that is not top-level or a failed write.
 bool render_window_png(HWND top_level, const std::string& path);

@@ -21,7 +21,14 @@ constexpr int kPictureInset = 5;
 constexpr char kCaption[] = "Print Screen";
 constexpr char kKeptText[] = "The Print Screen is saved as\n";
 
-void write_page(ExcelReportFrame& f, const std::string& bitmap, int phase) {
+// The title row: the sheet's name, then what the picture shows when the caller named it.
+std::string title_of(const char* shows) {
+    std::string title = kSheetName;
+    if (shows && *shows) title += std::string(": ") + shows;
+    return title;
+}
+
+void write_page(ExcelReportFrame& f, const std::string& bitmap, int phase, const std::string& title) {
     IDispatch* sheet = f.report_sheet();
     const ExportOptions& options = f.options();
     const int rows = f.rows_per_page;
@@ -31,7 +38,7 @@ void write_page(ExcelReportFrame& f, const std::string& bitmap, int phase) {
     const int total = 1;
     char version[8] = {};
     excel_write_instrument_block(sheet, options, test_date_local_now(), counter, total, version, 1, 1, phase);
-    excel_flicker_section_title(sheet, 1, 11, kColumns, kSheetName);
+    excel_flicker_section_title(sheet, 1, 11, kColumns, title.c_str());
     DispatchPtr picture(excel_range(sheet, 1, 12, kColumns, rows));
     excel_set_merge_cells(picture.get());
     const std::u16string wide = text16_from_ansi(bitmap);
@@ -55,7 +62,7 @@ void tell_where_kept(IDispatch* workbook) {
 
 } // namespace
 
-void excel_print_screen(const char* bitmap_path, const ExportOptions& given, int phase) {
+void excel_print_screen(const char* bitmap_path, const ExportOptions& given, int phase, const char* shows) {
     // The page is never saved, protected or marked final, and its title is the test's own: the
     // report title belongs to the immunity tests' exports.
     ExportOptions options = given;
@@ -64,10 +71,11 @@ void excel_print_screen(const char* bitmap_path, const ExportOptions& given, int
     options.single_worksheet = 0;
     options.excel_save_path[0] = u'\0';
     const std::string bitmap = bitmap_path ? bitmap_path : "";
+    const std::string title = title_of(shows);
     try {
         ExcelReportFrame frame(EXCEL_PRINT_SCREEN, options, nullptr, -1);
         frame.report_sheet_name = kSheetName;
-        if (frame.run({}, [&](ExcelReportFrame& f) { write_page(f, bitmap, phase); })) tell_where_kept(frame.workbook());
+        if (frame.run({}, [&](ExcelReportFrame& f) { write_page(f, bitmap, phase, title); })) tell_where_kept(frame.workbook());
     } catch (const std::exception& e) {
         // A Print Screen that goes wrong ends itself, never the program.
         export_outcome_fail(std::string("the Excel Print Screen failed: ") + e.what());

@@ -399,12 +399,12 @@ void HarmReport::additional_information() {
     } else {
         const double thd = harm_max_thd_all_tests(phase);
         clear();
-        s() << EngValue(thd) << "%";
+        harm_write_thd(s(), thd);
         int font = kPresentFont;
         const int k = g_test_kind;
         if ((k == 80 || k == 81 || k == 90 || k == 91 || k == 93 || k == 94) && hs.Class == 9) {
-            s() << " / " << EngValue(70.0) << "%";
-            font = thd > 70.0 ? kRed : kGreen;
+            harm_write_thd(s() << " / ", HARM_THD_LIMIT_PERCENT);
+            font = thd > HARM_THD_LIMIT_PERCENT ? kRed : kGreen;
         }
         excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Max Current THD", text().c_str(), kPresentFill,
                                            font);
@@ -641,9 +641,7 @@ void HarmReport::results_page(int i) {
     double iref = t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
     if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
     clear();
-    s().precision(3);
-    s() << t.current_thd[phase] << "%";
-    s().precision(5);
+    harm_write_thd(s(), t.current_thd[phase]);
     const std::string thdg = text();
     if (above16) {
         int r = row;
@@ -782,8 +780,8 @@ void HarmReport::source_page(int j) {
     const HarmTestRecord& t = held();
     excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
     clear();
-    s().precision(3);
-    s() << t.voltage_thd[phase] << "%";
+    harm_write_thd(s(), t.voltage_thd[phase]);
+    s().precision(3);  // the page's later numbers keep three decimals
     excel_harm_row_label_value(sheet, row, c, 3, 11, "Voltage THDS", text().c_str());
     clear();
     s() << "Source Results " << j << "/" << tests;

@@ -190,8 +190,8 @@ void HarmPdf::test_information() {
     measured("Measured Power Factor",
              [&](std::ostream& o) { o << std::fixed << std::setprecision(4) << mean(HV_POWER_FACTOR); });
     if (waveform_only) s() << "N/A";
-    else s() << EngValue(harm_max_thd_all_tests(phase)) << "%";
-    if (c_thd_kind(g_test_kind) && g_harmonics_settings.Class == 9) r.ns << " / " << EngValue(70.0) << "%";
+    else harm_write_thd(s(), harm_max_thd_all_tests(phase));
+    if (c_thd_kind(g_test_kind) && g_harmonics_settings.Class == 9) harm_write_thd(r.ns << " / ", HARM_THD_LIMIT_PERCENT);
     r.label_value("Max Current THD", text());
     measured("Average THC", [&](std::ostream& o) { o << EngValue(harm_mean_thc_all_tests(phase)) << "A"; });
     measured("Max Power", [&](std::ostream& o) { o << EngValue(maxima.values[HV_ACTIVE_POWER]) << "W"; });
@@ -408,8 +408,7 @@ void HarmPdf::data_page(int n, bool source_page) {
     page = r.page;
     if (!source_page) g_hpdf.Page_SetGrayStroke(page, 0);
     g_hpdf.Page_SetLineWidth(page, 1);
-    s() << "Test " << n << (source_page ? " Harmonics Source Data" : " Harmonics Data");
-    r.y = r.page_heading(text());
+    r.y = r.page_heading(harm_test_page_name(n, false, source_page));
     r.body_font = r.regular;
     r.body_size = 10;
     g_hpdf.Page_SetFontAndSize(page, r.regular, 10);
@@ -429,7 +428,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         return text();
     };
     if (source_page) {
-        fixed(3) << held().voltage_thd[phase] << "%";
+        harm_write_thd(s(), held().voltage_thd[phase]);
         block.push_back({"Voltage THDS", {text(), "", ""}});
     } else {
         const HarmTestRecord& t0 = held();
@@ -462,7 +461,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         block.push_back({"Current Crest Factor",
                          {eng("Average: ", ccf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_CURRENT_CREST], ""),
                           "Limit: N/A"}});
-        fixed(3) << t.current_thd[phase] << "%";
+        harm_write_thd(s(), t.current_thd[phase]);
         block.push_back({"Current THDG", {text(), "", ""}});
         if (above16) block.push_back({"IREF Used", {eng("", iref, "A"), "", ""}});
     }
@@ -558,8 +557,7 @@ void HarmPdf::data_page(int n, bool source_page) {
 void HarmPdf::graph_page(int n, bool source_page) {
     r.start_page();
     g_hpdf.Page_SetLineWidth(r.page, 1);
-    s() << "Test " << n << (source_page ? " Harmonics Source Graph" : " Harmonics Graph");
-    r.page_heading(text());
+    r.page_heading(harm_test_page_name(n, true, source_page));
     const HarmGraphView view = harm_graph_report_view(held(), phase, source_page ? HGM_SOURCE : HGM_RESULTS);
     r.graph_image(graph_bitmap_harmonics_pdf(true, view));
 }

@@ -114,7 +114,10 @@ void add_note(HWND window) {
     harm_cache_save_shown_test();
 }
 
+// The timer's ticks show the time while a run measures; a tick that comes in after the stop would
+// put back the time of the press over the length the run measured.
 void elapsed_tick(LPARAM remaining) {
+    if (g_harm_run_state != HARM_RUNNING) return;
     std::uint64_t elapsed = 0;
     if (g_harmonics_settings.Timed != 1) {
         const auto full = clamp_to<std::uint64_t>(g_harmonics_settings.Duration * 60.0f * 1000.0f);

@@ -288,6 +288,14 @@ void finish_without_analyser(HWND window) {
                 "Instrument not responding", MB_OK | MB_ICONWARNING);
 }
 
+// A test no run is measuring shows its one length, not where the run's timer stopped.
+void show_test_length(const HarmTestRecord& test) {
+    const std::uint64_t length = harm_test_length_ms(test);
+    DateTime elapsed{};
+    ms_to_datetime(&elapsed, &length, false);
+    test_show_elapsed_time(elapsed);
+}
+
 } // namespace
 
 int harm_test_finish(HWND window, std::FILE** results_file) {
@@ -308,6 +316,7 @@ int harm_test_finish(HWND window, std::FILE** results_file) {
     else if (demo_without_analyser()) judge_own_records();  // a replayed test has nothing to download
     else harm_fetch_all_results(window);
     g_harm_device_lost = false;
+    show_test_length(*g_current_test);
     HWND list = ui_find_control(ID_HARM_TABLE);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     if (g_test_view != 0) {
@@ -359,10 +368,7 @@ void harm_show_test(int n) {
     info.nMax = g_current_test->record_count - 1;
     info.nPos = std::max(info.nMax, 0);
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
-    const std::uint64_t measured = harm_measured_length_ms(*g_current_test);
-    DateTime elapsed{};
-    ms_to_datetime(&elapsed, &measured, false);
-    test_show_elapsed_time(elapsed);
+    show_test_length(*g_current_test);
     harm_graph_set_x_range();
     harm_graph_scale_y();
     ui_show_test_harmonics_view(true);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <iomanip>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -422,6 +424,22 @@ double harm_thd_percent(const HarmonicSample& r) {
     double squares = 0.0;
     for (int n = 2; n <= HARM_ORDERS; ++n) squares += order_amps(r, n) * order_amps(r, n);
     return 100.0 * std::sqrt(squares) / h1;
+}
+
+void harm_write_thd(std::ostream& out, double percent) {
+    const std::ios::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
+    constexpr double SHOWN_AS_ZERO = 0.0005;  // below the last decimal: no "-0.000%"
+    out << std::fixed << std::setprecision(3) << (std::fabs(percent) < SHOWN_AS_ZERO ? 0.0 : percent) << "%";
+    out.flags(flags);
+    out.precision(precision);
+}
+
+std::string harm_thd_text(double percent) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    harm_write_thd(out, percent);
+    return out.str();
 }
 
 double harm_pohc_of_record(const HarmonicSample& r) {

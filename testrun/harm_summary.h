@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "testrun/harm_test_record.h"
 
@@ -76,6 +78,11 @@ double harm_reference_current(const HarmTestRecord& test, int phase);
 double harm_thc_of_record(const HarmonicSample& r, double iref);
 double harm_pwhc_of_record(const HarmonicSample& r, double iref);
 double harm_thd_percent(const HarmonicSample& r);
+// A THD as every view and report gives it: fixed notation with three decimals, then "%", in the
+// stream's number format; the stream's notation and precision are left as they were.
+void harm_write_thd(std::ostream& out, double percent);
+// The same for the windows, in the classic number format.
+std::string harm_thd_text(double percent);
 double harm_pohc_of_record(const HarmonicSample& r);
 // Element index of a test's record list; 0 past the list.
 double harm_thc_of_record_at(const HarmTestRecord& test, int index, double iref);

@@ -1,6 +1,7 @@
 // The length a harmonics test measured and whether a timed test ended before its time.
 #include "testrun/harm_test_length.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -23,6 +24,8 @@ constexpr std::uint64_t kStartAllowanceMs = 2000;
 // The stamps are wall-clock time and the timer counts on a steady clock: 0.1 % of the set time
 // for the one to drift from the other over a long test.
 constexpr std::uint64_t kClockDriftDivisor = 1000;
+// A timed test that ran its time is given its set time when its records come within 1 % of it.
+constexpr std::uint64_t kRanItsTimeDivisor = 100;
 
 int part_count() {
     const MultiPartSettings& m = g_multi_part_settings;
@@ -72,6 +75,29 @@ std::uint64_t harm_measured_length_ms(const HarmTestRecord& test) {
     return between + between / (span.windows - 1);
 }
 
+std::uint64_t harm_test_length_ms(const HarmTestRecord& test) {
+    const std::uint64_t measured = harm_measured_length_ms(test);
+    const std::uint64_t set = harm_set_length_ms();
+    if (set == 0 || harm_test_ended_early(test)) return measured;
+    if (&test == &g_harm_live_test && live_test_unfinished()) return measured;
+    const std::uint64_t tolerance = set / kRanItsTimeDivisor;
+    return measured + tolerance >= set && measured <= set + tolerance ? set : measured;
+}
+
+std::uint64_t harm_length_through_ms(const HarmTestRecord& test, int window) {
+    const RecordSpan span = record_span(test);
+    if (span.windows < 2 || span.last <= span.first || window < 0) return 0;
+    const std::uint64_t length = harm_test_length_ms(test);
+    const std::size_t w = static_cast<std::size_t>(window);
+    if (w >= span.windows - 1) return length;
+    const std::size_t phases = test.records.size() / span.windows;
+    const std::uint64_t stamp = test.records[w * phases].time_ms;
+    // As the whole length does, the first window counts: each record measured the window before its stamp.
+    const std::uint64_t spacing = (span.last - span.first) / (span.windows - 1);
+    const std::uint64_t through = (stamp > span.first ? stamp - span.first : 0) + spacing;
+    return std::min(through, length);
+}
+
 bool harm_test_ended_early(const HarmTestRecord& test) {
     const std::uint64_t set = harm_set_length_ms();
     if (set == 0) return false;
@@ -116,7 +142,7 @@ void harm_write_test_duration(std::ostream& out, HarmPrivateTests& stored, int t
     for (int n = 1; n <= tests; ++n) {
         const HarmTestRecord& test = stored.load(n);
         if (stored.held != n || !harm_test_ended_early(test)) continue;  // a test not read tells nothing
-        const std::uint64_t measured = harm_measured_length_ms(test);
+        const std::uint64_t measured = harm_test_length_ms(test);
         if (stopped++ == 0 || measured < shortest) {
             shortest = measured;
             shortest_test = n;

@@ -14,6 +14,14 @@ std::uint64_t harm_set_length_ms();
 // The time the records cover: their windows from the first to the last, each as long as the
 // windows' mean spacing. 0 with fewer than two windows or with stamps that run backwards.
 std::uint64_t harm_measured_length_ms(const HarmTestRecord& test);
+// The one length of a test, which its graph, the elapsed time, the reports and a file opened again
+// all give: the length its records measured, or the set time for a finished timed test that ran
+// it, its records within 1 % of it.
+std::uint64_t harm_test_length_ms(const HarmTestRecord& test);
+// The length measured up to the end of window `window` (0 the first), which the graph gives at
+// that data point: at the last window the test's length, never above it. 0 where the test's
+// records cannot tell a length.
+std::uint64_t harm_length_through_ms(const HarmTestRecord& test, int window);
 // A finished timed test whose records fall short of its time by more than the analyser's start
 // takes. The live test is not judged so while a run measures it or before it measured anything.
 bool harm_test_ended_early(const HarmTestRecord& test);

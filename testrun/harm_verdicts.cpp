@@ -20,7 +20,6 @@ int g_harm_source_verdicts[HARM_PHASES] = {};
 namespace {
 
 constexpr int INVALID_STATUS_BITS = 0x20 | 0x40 | 0x80;
-constexpr double THD_LIMIT_PERCENT = 70.0;
 constexpr double PEAK_FACTOR = 1.5;         // a maximum above 1.5 x the limit fails
 constexpr double POHC_AVERAGE_FACTOR = 1.5; // the POHC exception lets averages reach 1.5 x the limit
 constexpr int FIRST_POHC_ORDER = 21;
@@ -84,7 +83,7 @@ int harm_phase_verdict_flags(const HarmTestRecord& test, int phase) {
         if (pwhc_limit > 0.0 && harm_mean_pwhc_of(test, phase) > pwhc_limit) w |= HARM_VERDICT_PWHC | HARM_STATUS_EVALUATED;
     }
     if (s.Class == HARM_CLASS_C_THD && static_cast<std::size_t>(phase) < test.records.size() &&
-        harm_thd_percent(test.records[static_cast<std::size_t>(phase)]) > THD_LIMIT_PERCENT)
+        harm_thd_percent(test.records[static_cast<std::size_t>(phase)]) > HARM_THD_LIMIT_PERCENT)
         w |= HARM_VERDICT_THD | HARM_STATUS_EVALUATED;
     return harm_shown_status(test, w);
 }

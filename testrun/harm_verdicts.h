@@ -21,6 +21,8 @@ enum HarmStatusBit : int {
     HARM_VERDICT_INTERRUPTED = 0x100,  // the run was cut short: what would pass reads "INTERRUPTED"
     HARM_VERDICT_INCOMPLETE = 0x200,   // a timed run stopped before its time: what would pass reads "INCOMPLETE"
 };
+// "Class C - THD" fails a current distortion above this.
+inline constexpr double HARM_THD_LIMIT_PERCENT = 70.0;
 // A test cut short either way is judged on the records taken and never passes.
 inline constexpr int HARM_VERDICT_CUT_SHORT = HARM_VERDICT_INTERRUPTED | HARM_VERDICT_INCOMPLETE;
 

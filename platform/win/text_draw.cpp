@@ -3,15 +3,20 @@
 #include <QStaticText>
 #include <QStringList>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/win/dc_internal.h"
+#include "platform/platform.h"
 #include "platform/win/gdi_records.h"
 
 using namespace platform::gdi;
@@ -113,10 +118,22 @@ int advance_of(const TextStyle& style, const QString& text, const INT* dx) {
     return static_cast<int>(total);
 }
 
+// The text listener: a flag read on every line, so drawing pays nothing while none listens.
+std::atomic<bool> g_text_heard{false};
+std::mutex& g_text_listener_lock = *new std::mutex;
+std::function<void(const std::string&)>& g_text_listener = *new std::function<void(const std::string&)>;
+
+void tell_text_drawn(const QString& text) {
+    if (!g_text_heard.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> hold(g_text_listener_lock);
+    if (g_text_listener) g_text_listener(text.toStdString());
+}
+
 // Draws one line whose reference point is (x, y) under the TA_ alignment, turned about that point
 // by the font's escapement, as Windows places rotated text. Returns the line's advance.
 int draw_line(Dc& dc, QPainter& p, const TextStyle& style, int x, int y, const QString& text, UINT align,
               const INT* dx) {
+    tell_text_drawn(text);
     const int width = advance_of(style, text, dx);
     const UINT horizontal = align & (TA_LEFT | TA_RIGHT | TA_CENTER);
     const UINT vertical = align & (TA_TOP | TA_BOTTOM | TA_BASELINE);
@@ -319,4 +336,10 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
         }
     }
     return (format & (DT_VCENTER | DT_BOTTOM)) && (format & DT_SINGLELINE) ? offset_to_top + total_height : total_height;
+}
+
+void platform::set_text_drawn_listener(std::function<void(const std::string& text)> listener) {
+    std::lock_guard<std::mutex> hold(g_text_listener_lock);
+    g_text_listener = std::move(listener);
+    g_text_heard = static_cast<bool>(g_text_listener);
 }

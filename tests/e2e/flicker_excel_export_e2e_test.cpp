@@ -371,15 +371,7 @@ TEST_F(FlickerExcelExport, ATestEndedBeforeItsFirstPeriodHasOneRow) {
 // Print Screen: the picture of the shown view on one page-sized sheet, shown unsaved.
 class PrintScreenExport : public FlickerExcelExport {
 protected:
-    static std::set<std::string> shown_books() {
-        char folder[MAX_PATH] = {};
-        SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, folder);
-        std::set<std::string> books;
-        std::error_code ignored;
-        for (const auto& e : fs::directory_iterator(folder, ignored))
-            if (e.path().filename().string().rfind("Book1", 0) == 0) books.insert(e.path().string());
-        return books;
-    }
+    static std::set<std::string> shown_books() { return print_screen_answer::shown_books(); }
 
     // The workbook a Print Screen of `window` leaves, read back.
     std::vector<std::string> print_screen(int family) {

@@ -24,6 +24,7 @@
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/support/texts_drawn.h"
 
 namespace {
 
@@ -166,8 +167,21 @@ protected:
     export_watch::Watch watch_;
 };
 
+// A resistive load on a clean supply draws a distortion of some 1e-13 %: the window and the
+// pages give it as every THD reads, never in exponent notation.
 TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
     run("supply mains\neut resistive power=500\n", KIND_HARM_2014);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
+    deliver_posted();
+    std::vector<std::string> window_percentages;
+    {
+        const texts_drawn::Listener heard;
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("harm_window_clean_load")));
+        for (const std::string& t : heard.texts())
+            if (!t.empty() && t.back() == '%') window_percentages.push_back(t);
+    }
+    ASSERT_FALSE(window_percentages.empty()) << "the Current THD tile";
+    for (const std::string& shown : window_percentages) EXPECT_EQ(shown, "0.000%") << "the Current THD tile";
     const auto pages = export_pdf(1, 0);
     ASSERT_EQ(pdf_reading::page_count(saved_), 3);
     ASSERT_EQ(pages.size(), 3u);
@@ -182,6 +196,10 @@ TEST_F(HarmPdfExport, ASingleTestGivesItsSummaryDataAndGraphPages) {
     EXPECT_NE(pages[1].find("Test 1 Harmonics Data"), std::string::npos);
     EXPECT_NE(pages[1].find("Ph:1 Page 2/3"), std::string::npos);
     EXPECT_NE(pages[1].find("Test Conditions"), std::string::npos);
+    const std::regex none(" 0\\.000%(\\s|$)");
+    for (const auto& [page, label] : {std::pair{0, "Max Current THD"}, std::pair{1, "Current THDG"}})
+        EXPECT_TRUE(std::regex_search(line_with(pages[static_cast<std::size_t>(page)], label), none))
+            << line_with(pages[static_cast<std::size_t>(page)], label);
     EXPECT_NE(line_with(pages[1], "THC").find("Limit: N/A"), std::string::npos);
     // Every order has its row: the fundamental without a limit, the others with Class A's.
     for (int n = 1; n <= 40; ++n) {
@@ -328,8 +346,12 @@ TEST_F(HarmPdfExport, ATestStoppedEarlyGivesTheLengthItMeasured) {
     start_bench("supply mains\neut resistive power=500\n", kIdReply);
     harmonics_settings(KIND_HARM_2014, 0.2);
     run_harmonics_stopped_early(10, HARM_PDF_DEADLINE_MS);
-    const double measured_s = static_cast<double>(harm_measured_length_ms(*g_current_test)) / 1000.0;
+    const std::uint64_t measured = harm_measured_length_ms(*g_current_test);
+    const double measured_s = static_cast<double>(measured) / 1000.0;
+    texts_drawn::Listener heard;
     const auto pages = export_pdf(1, 0);
+    // The graph page's picture gives the same length as the summary's words.
+    EXPECT_EQ(heard.starting("Total Elapsed: "), std::vector<std::string>{graph_elapsed_of(measured, true)});
     ASSERT_EQ(pages.size(), 3u);
     SCOPED_TRACE(pages[0]);
     std::smatch m;

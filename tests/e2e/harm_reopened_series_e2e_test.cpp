@@ -4,11 +4,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,11 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
+#include "tests/e2e/print_screen_answer.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/platform/automation_test_support.h"
+#include "tests/support/texts_drawn.h"
 
 namespace {
 
@@ -46,6 +51,8 @@ struct Shown {
     std::string absolute_png, results_png, data_png;
     // The Print Screen's pictures of the Absolute and Results graphs.
     std::string absolute_print, results_print;
+    // The lines the Absolute graph writes, on the screen and on its Print Screen.
+    std::vector<std::string> absolute_texts, absolute_print_texts;
 };
 
 class HarmReopenedSeries : public test_window_bench::Fixture {
@@ -125,8 +132,14 @@ protected:
         s.records = g_current_test->record_count;
         view(ID_VIEW_GRAPH);
         choose_view_mode(HGM_ABSOLUTE);
-        s.absolute_png = render(name + "_absolute");
-        s.absolute_print = print_screen(name + "_absolute_print");
+        {
+            texts_drawn::Listener heard;
+            s.absolute_png = render(name + "_absolute");
+            s.absolute_texts = heard.texts();
+            heard.clear();
+            s.absolute_print = print_screen(name + "_absolute_print");
+            s.absolute_print_texts = heard.texts();
+        }
         choose_view_mode(HGM_RESULTS);
         s.results_png = render(name + "_results");
         s.results_print = print_screen(name + "_results_print");
@@ -137,14 +150,6 @@ protected:
         s.data_png = render(name + "_data");
         view(ID_VIEW_GRAPH);
         return s;
-    }
-
-    // "%02d:%02d:%02d.%03d" of a length.
-    static std::string clock_text(std::uint64_t ms) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
-                      static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
-        return text;
     }
 
     // The series of three planned tests, each of its own equipment, run to its end.
@@ -160,7 +165,7 @@ protected:
             SendMessageA(window(), WM_COMMAND, ID_HARM_START, 0);
             wait_until(harmonics_judged, kSeriesDeadlineMs);
             live_verdicts_.push_back(verdict());
-            live_lengths_.push_back(harm_measured_length_ms(*g_current_test));
+            live_lengths_.push_back(harm_test_length_ms(*g_current_test));
             if (n == 1) live_first_ = shown("harm_series_live_test1");
         }
         ASSERT_EQ(g_harm_test_count, kSeriesTests);
@@ -201,6 +206,35 @@ protected:
         answer_dialog = nullptr;
     }
 
+    // Presses Print Screen as the engineer does, answers its dialog with OK and waits until the
+    // program says where it kept the page; returns that workbook, moved into this test's folder.
+    std::string press_print_screen(const std::string& name) {
+        const std::set<std::string> before = print_screen_answer::shown_books();
+        const print_screen_answer::Answerer answerer([](HWND) {});
+        boxes.clear();
+        SendMessageA(window(), WM_COMMAND, ID_PRINT_SCREEN, 0);
+        wait_until(
+            [this] {
+                return !print_screen_running() && std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+                           return b.caption == "Print Screen";
+                       });
+            },
+            kSeriesDeadlineMs);
+        EXPECT_TRUE(answerer.answered());
+        for (const std::string& book : print_screen_answer::shown_books()) {
+            if (before.count(book)) continue;
+            const std::string kept = (out_ / (name + ".xlsx")).string();
+            fs::rename(book, kept);
+            return kept;
+        }
+        ADD_FAILURE() << "no workbook was shown";
+        return {};
+    }
+
+    static bool has(const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
     fs::path out_;
     std::vector<std::string> live_verdicts_;
     std::vector<std::uint64_t> live_lengths_;
@@ -224,7 +258,13 @@ TEST_F(HarmReopenedSeries, EveryViewShowsTheTestItNamesFromTheMomentItOpens) {
     EXPECT_EQ(opened.verdict, live_verdicts_[0]);
     EXPECT_EQ(opened.records, live_first_.records);
     EXPECT_EQ(opened.data_point, opened.records - 1);
-    EXPECT_EQ(opened.elapsed_label, clock_text(live_lengths_[0]));
+    EXPECT_EQ(opened.elapsed_label, elapsed_label_of(live_lengths_[0]));
+    // One length: the window as the run ended, the graph on the screen and printed, and the file.
+    EXPECT_EQ(live_first_.elapsed_label, opened.elapsed_label);
+    for (const Shown* s : {static_cast<const Shown*>(&live_first_), &opened}) {
+        EXPECT_TRUE(has(s->absolute_texts, graph_elapsed_of(live_lengths_[0]))) << graph_elapsed_of(live_lengths_[0]);
+        EXPECT_TRUE(has(s->absolute_print_texts, graph_elapsed_of(live_lengths_[0]))) << graph_elapsed_of(live_lengths_[0]);
+    }
     EXPECT_EQ(opened.result_rows, live_first_.result_rows);
     EXPECT_TRUE(opened.absolute_print == live_first_.absolute_print) << "the Absolute graph's Print Screen";
     EXPECT_TRUE(opened.results_print == live_first_.results_print) << "the Results graph's Print Screen";
@@ -243,6 +283,23 @@ TEST_F(HarmReopenedSeries, EveryViewShowsTheTestItNamesFromTheMomentItOpens) {
     EXPECT_TRUE(stepped.results_png == opened.results_png) << "the Results graph";
     EXPECT_TRUE(stepped.data_png == opened.data_png) << "the results panel";
     EXPECT_TRUE(stepped.absolute_print == opened.absolute_print) << "the Print Screen";
+
+    // Seen: the Print Screen of test 2 was headed with the date, phase and page alone. It names the
+    // test it shows as the report's pages do, on the page as printed.
+    SendMessageA(window(), WM_COMMAND, ID_TEST_NEXT, 0);
+    deliver_posted();
+    ASSERT_EQ(text_of(ID_TEST_COUNT), "[2] 3/3");
+    const std::string book = press_print_screen("print_screen_test2");
+    const auto lines = automation_test::read_back(book);
+    EXPECT_EQ(automation_test::cell_value(lines, "Caldrix Print Screen!A11"),
+              "s 'Caldrix Print Screen: Test 2 Harmonics Graph'");
+    const std::string printed = pdf_reading::workbook_as_pdf(book, out_.string());
+    if (!printed.empty()) {
+        const std::vector<std::string> page = pdf_reading::pages(printed);
+        ASSERT_EQ(page.size(), 1u);
+        EXPECT_NE(page[0].find("Caldrix Print Screen: Test 2 Harmonics Graph"), std::string::npos) << page[0];
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(printed, 1, "harm_series_print_screen_test2"));
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // a timed run, the download and the verdict, and the faults of a run.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -16,12 +18,15 @@
 #include "export/text_exports.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
+#include "graphs/harm_graph_state.h"
+#include "graphs/print_screen.h"
 #include "platform/platform.h"
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_length.h"
 #include "testrun/harm_verdicts.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/support/texts_drawn.h"
 #include "tests/e2e/wizard_walk.h"
 #include "tests/e2e/test_window_bench.h"
 #include "wizard/multipart_settings.h"
@@ -191,10 +196,24 @@ TEST_F(HarmonicsRun, ATimedTestStoppedEarlyReadsAsIncompleteEverywhere) {
         const std::uint64_t measured = harm_measured_length_ms(*g_current_test);
         EXPECT_GT(measured, 1500u);
         EXPECT_LT(measured, 6000u);
+        EXPECT_EQ(harm_test_length_ms(*g_current_test), measured) << "a stopped test's length is what it measured";
 
-        // The window: the verdict, on the graph and in the results panel, rendered to be looked at.
+        // The window: the verdict, on the graph and in the results panel, rendered to be looked at;
+        // the elapsed time and the graph, on the screen and printed, give the one length.
         EXPECT_EQ(verdict(), c.verdict);
+        EXPECT_EQ(control_text(ID_ELAPSED), elapsed_label_of(measured));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
+        deliver_posted();
+        ASSERT_EQ(harm_graph_data_point(), g_current_test->record_count - 1) << "the graph shows the last record";
+        texts_drawn::Listener heard;
         EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(c.png)));
+        EXPECT_TRUE(heard.drew(graph_elapsed_of(measured))) << graph_elapsed_of(measured);
+        heard.clear();
+        const std::string printed = pdf_reading::png_path(std::string(c.png) + "_print");
+        ASSERT_TRUE(print_screen_write_bitmap(ui_wizard_test_window(), PRINT_SCREEN_HARMONICS, printed + ".bmp"));
+        EXPECT_TRUE(heard.drew(graph_elapsed_of(measured))) << graph_elapsed_of(measured);
+        QImage(QString::fromStdString(printed + ".bmp")).save(QString::fromStdString(printed));
+        std::filesystem::remove(printed + ".bmp");
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
         deliver_posted();
         const std::string data_view = pdf_reading::png_path(std::string(c.png) + "_data");
@@ -222,6 +241,13 @@ TEST_F(HarmonicsRun, ATimedTestStoppedEarlyReadsAsIncompleteEverywhere) {
         EXPECT_FALSE(g_current_test->interrupted);
         EXPECT_EQ(harm_measured_length_ms(*g_current_test), measured);
         EXPECT_EQ(verdict(), c.verdict);
+        harm_show_test(g_harm_test_count);  // as the window shows a stored test
+        EXPECT_EQ(control_text(ID_ELAPSED), elapsed_label_of(measured));
+        heard.clear();
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
+        deliver_posted();
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(std::string(c.png) + "_opened")));
+        EXPECT_TRUE(heard.drew(graph_elapsed_of(measured))) << graph_elapsed_of(measured);
 
         harm_test_clear(ui_wizard_test_window(), false);
         SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);

@@ -4,7 +4,9 @@
 // until the dialog is up.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -12,6 +14,18 @@
 #include "platform/winapi.h"
 
 namespace print_screen_answer {
+
+// The workbooks the spreadsheet application kept in the documents folder as it showed them
+// ("Book1.xlsx", "Book1 (2).xlsx"): a Print Screen adds one.
+inline std::set<std::string> shown_books() {
+    char folder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, folder);
+    std::set<std::string> books;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ignored))
+        if (e.path().filename().string().rfind("Book1", 0) == 0) books.insert(e.path().string());
+    return books;
+}
 
 // One at a time: made before the button is pressed, kept until the Print Screen is done.
 class Answerer {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/timer_services.h"
 #include "comms/comms.h"
 #include "comms/source_settings.h"
+#include "graphs/harm_graph_state.h"
 #include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
@@ -196,6 +198,29 @@ protected:
                 Sleep(5);
             }
         }
+    }
+
+    // The text a control of the test window shows.
+    static std::string control_text(int id) {
+        char text[128] = {};
+        GetWindowTextA(ui_find_control(id), text, sizeof text);
+        return text;
+    }
+
+    // A length as the window's elapsed time gives it: "00:00:02.800".
+    static std::string elapsed_label_of(std::uint64_t ms) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(ms / 3600000),
+                      static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+        return text;
+    }
+
+    // A length as the harmonics graph writes it: "2 Seconds, 800 ms", on a report's page
+    // "Total Elapsed: 2 Seconds, 800 ms".
+    static std::string graph_elapsed_of(std::uint64_t ms, bool page = false) {
+        char text[128];
+        harm_elapsed_text(static_cast<std::uint32_t>(ms), page, text, sizeof text);
+        return text;
     }
 
     static int list_rows(int id) {

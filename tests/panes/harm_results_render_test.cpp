@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "app/startup.h"
@@ -16,6 +17,7 @@
 #include "panes/harm_results.h"
 #include "platform/platform.h"
 #include "tests/panes/harm_results_band_kept.h"
+#include "tests/support/texts_drawn.h"
 #include "tests/wizard/wizard_fixture.h"
 
 namespace {
@@ -93,7 +95,18 @@ protected:
 TEST_F(HarmResultsRender, EachFormDrawsFromTheRun) {
     show(HP_VIEW_REAL_TIME, 0);
     EXPECT_NE(GetWindowLongPtrA(ui_harmonics_results_window(), GWL_STYLE) & WS_VISIBLE, 0);
-    EXPECT_GT(std::filesystem::file_size(render("real_time")), 0u);
+    {
+        // The THD reads as it does in the test window and the reports.
+        const texts_drawn::Listener heard;
+        EXPECT_GT(std::filesystem::file_size(render("real_time")), 0u);
+        int percentages = 0;
+        for (const std::string& t : heard.texts()) {
+            if (t.empty() || t.back() != '%') continue;
+            ++percentages;
+            EXPECT_TRUE(std::regex_match(t, std::regex("[0-9]+\\.[0-9]{3}%"))) << t;
+        }
+        EXPECT_EQ(percentages, 1) << "the Current THD cell";
+    }
 
     show(HP_VIEW_GRAPH, HPG_ABSOLUTE);
     EXPECT_EQ(g_harm_pane.graph_mode, HPG_ABSOLUTE);

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/number_format.h"
 #include "testrun/harm_summary.h"
 #include "tests/testrun/harm_series_fixture.h"
 #include "tests/testrun/scattered_harm_test.h"
@@ -33,6 +35,37 @@ TEST(RecordQuantities, OrdersBelowOnePercentOfIrefAreLeftOut) {
     EXPECT_NEAR(harm_thd_percent(r), 100.0 * std::sqrt(0.01 + 0.0999 * 0.0999 + 0.01 + 0.25), 1e-9);
     EXPECT_EQ(harm_thd_percent(record(0.0, {{3, 1.0}})), 0.0);
     EXPECT_NEAR(harm_pohc_of_record(record(1.0, {{21, 0.3}, {22, 9.0}, {39, 0.4}})), 0.5, 1e-12);
+}
+
+// A resistive load's distortion is a few 1e-13 %: it reads as nothing, in the notation of every
+// other THD, never in exponent notation or with a sign.
+TEST(RecordQuantities, AThdReadsInFixedNotationWithThreeDecimalsEverywhere) {
+    struct Case {
+        double percent;
+        const char* uk;
+        const char* french;
+    } cases[] = {
+        {5.256e-13, "0.000%", "0,000%"},
+        {-1e-15, "0.000%", "0,000%"},
+        {0.0, "0.000%", "0,000%"},
+        {12.34567, "12.346%", "12,346%"},
+        {123.45, "123.450%", "123,450%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uk);
+        EXPECT_EQ(harm_thd_text(c.percent), c.uk);
+        for (const int format : {NUM_FORMAT_UK, NUM_FORMAT_FRENCH}) {
+            std::ostringstream out;
+            imbue_number_format(out, format);
+            out.setf(std::ios::scientific, std::ios::floatfield);
+            out.precision(4);
+            harm_write_thd(out, c.percent);
+            out << ' ' << 0.5;
+            const bool uk = format == NUM_FORMAT_UK;
+            EXPECT_EQ(out.str(), std::string(uk ? c.uk : c.french) + (uk ? " 5.0000e-01" : " 5,0000e-01"))
+                << "the stream keeps its own notation after the THD";
+        }
+    }
 }
 
 TEST_F(HarmSeries, ReferenceCurrentTakesSpecifiedAmpsWithinTenPercent) {

@@ -115,6 +115,38 @@ TEST_F(HarmTestLength, ATimedTestEndedBeforeItsTimeIsToldFromItsRecords) {
     }
 }
 
+// One length per test, which the graph reaches at its last data point: what the records measured,
+// or the set time for a finished timed test whose records come within 1 % of it.
+TEST_F(HarmTestLength, ATestHasOneLengthAndItsGraphReachesItAtTheLastPoint) {
+    struct Case {
+        const char* name;
+        std::size_t windows;
+        bool timed;
+        bool running;  // the live test while its run measures
+        std::uint64_t length_ms;
+        std::vector<std::pair<int, std::uint64_t>> through;  // window, length measured to its end
+    } cases[] = {
+        {"a whole minute", 300, true, false, 60000, {{0, 200}, {149, 30000}, {299, 60000}}},
+        {"a minute whose records ran over", 302, true, false, 60000, {{0, 200}, {298, 59800}, {300, 60000}, {301, 60000}}},
+        {"a minute whose first window came late", 298, true, false, 60000, {{296, 59400}, {297, 60000}}},
+        {"stopped at 48.8 s", 244, true, false, 48800, {{0, 200}, {242, 48600}, {243, 48800}, {400, 48800}}},
+        {"untimed, stopped at 48.8 s", 244, false, false, 48800, {{243, 48800}}},
+        {"a minute's run still measuring", 302, true, true, 60400, {{300, 60200}, {301, 60400}}},
+        {"a single window", 1, true, false, 0, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_harmonics_settings.Timed = c.timed ? SETTING_TICKED : SETTING_CLEAR;
+        g_harm_live_test = test_of(c.windows);
+        g_harm_run_state = c.running ? HARM_RUNNING : HARM_IDLE;
+        EXPECT_EQ(harm_test_length_ms(g_harm_live_test), c.length_ms);
+        for (const auto& [window, through] : c.through)
+            EXPECT_EQ(harm_length_through_ms(g_harm_live_test, window), through) << "window " << window;
+        EXPECT_EQ(harm_length_through_ms(g_harm_live_test, -1), 0u);
+    }
+    g_harm_live_test = HarmTestRecord{};
+}
+
 TEST_F(HarmTestLength, OnlyAFinishedTimedTestWithStampsToGoByIsJudged) {
     const HarmTestRecord short_test = test_of(50);
     ASSERT_TRUE(harm_test_ended_early(short_test));
