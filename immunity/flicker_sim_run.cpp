@@ -16,6 +16,7 @@
 #include "comms/source_settings.h"
 #include "immunity/flicker_sim_window.h"
 #include "testrun/flicker_records.h"
+#include "testrun/setup_replies.h"
 #include "wizard/test_settings.h"
 
 namespace {
@@ -44,9 +45,10 @@ int read_status(int size) {
 
 bool has_data(int status) { return status > 0 && (status & DATA_BITS) != 0; }
 
-// Sends the command until the analyser accepts it, at most five times; goes on after that.
+// Sends the command until the analyser accepts it, at most five times; goes on after that. An
+// analyser that has stopped answering is sent nothing more.
 void send_until_accepted(const char* command) {
-    for (int i = 0; i < REFUSAL_TRIES; ++i) {
+    for (int i = 0; i < REFUSAL_TRIES && !setup_analyser_gone(); ++i) {
         send(command);
         send("*esr?\n");
         if ((read_status(256) & ESR_COMMAND_REFUSED) == 0) return;
@@ -149,14 +151,15 @@ DWORD WINAPI flicker_sim_setup_instrument(LPVOID parameter) {
     auto* task = static_cast<SettingUpTask*>(parameter);
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Preparing instrument for setup"));
     post(task, CMD_SETUP_TASK_COUNT, 0);
-    const auto going_on = [task] { return !cancelled(task); };
+    // A silent analyser ends the set-up's waits once it has been silent for the set-ups' bound.
+    const auto going_on = [task] { return !cancelled(task) && !setup_analyser_gone(); };
     if (!data_or_measurement_stopped()) wait_for_data(POLL_PAUSE_MS, 0, 512, going_on);
     post(task, CMD_SETUP_STATUS, reinterpret_cast<LPARAM>("Sending setup commands to instrument..."));
     post(task, CMD_SETUP_TASK_COUNT, 2);
     send_until_accepted("flicker\n");
     Sleep(200);
     int major = 0, minor = 0;
-    firmware_version(major, minor);
+    if (!setup_analyser_gone()) firmware_version(major, minor);
     char command[64];
     std::snprintf(command, sizeof command, "IEC610,%s,%s,%d,%d\n", "VOLTAG", "NONE",
                   flicker_sim_period_code(major, minor), 1);

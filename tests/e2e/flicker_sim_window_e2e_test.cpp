@@ -78,6 +78,16 @@ protected:
     // The bench's analyser and single-phase source on their links; the window opened as the
     // wizard opens it, after the analyser's set-up when the analyser measures.
     void open(int output, int pst, bool external_unit = false, const char* source = "TQA02") {
+        wire_bench(source);
+        g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
+        g_test_kind = KIND_FLICKER_SIMULATION;
+        g_fsim_filter_step = settled_filters::settled;
+        enter();
+        ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
+    }
+
+    // The bench's analyser and `source` on their links, under the time scale.
+    void wire_bench(const char* source = "TQA02") {
         sim::BenchOptions options;
         options.time_scale = kFsimScale;
         sim::Scenario scenario = sim::Scenario::with_devices({"LMQ5531", source});
@@ -90,11 +100,6 @@ protected:
         immunity_bench::wire(g_analyser_link, *bench, 0, MODEL_LMQ55);
         immunity_bench::wire(g_source_link, *bench, 1,
                              std::string(source) == "TQA30" ? MODEL_TQA_THREE_PHASE : MODEL_TQA_SINGLE_PHASE);
-        g_flicker_simulation_settings = {pst, output, static_cast<std::uint8_t>(external_unit ? 1 : 0)};
-        g_test_kind = KIND_FLICKER_SIMULATION;
-        g_fsim_filter_step = settled_filters::settled;
-        enter();
-        ASSERT_TRUE(IsWindowVisible(ui_flicker_sim_window()));
     }
 
     // The wizard's step into the window, its analyser set-up timed in program milliseconds.
@@ -349,6 +354,38 @@ TEST_F(FlickerSimOnBench, TheSetUpStopsAnAnalyserLeftMeasuring) {
     ASSERT_TRUE(wait_until(finished));
     EXPECT_EQ(text(19018), "Pass");
     for (const auto& b : boxes) ADD_FAILURE() << "a box was shown: " << b.caption << ": " << b.text;
+}
+
+// An analyser that stops right after its application was chosen, and runs on much later with the
+// replies it owed: the set-up says it failed within a minute, and the window does not open. A
+// query's time-out of half a second is ten seconds of the set-up's time.
+TEST_F(FlickerSimOnBench, ASetUpWhoseAnalyserFallsSilentFailsWithinAMinute) {
+    constexpr std::uint64_t kRunsOnAfterMs = 70000;
+    constexpr std::uint64_t kToldWithinMs = 60000;
+    sim::Fault stops;
+    stops.kind = sim::FaultKind::freeze;
+    stops.word = "APPLIC";
+    stops.times = 1;
+    analyser_faults = {stops};
+    wire_bench();
+    g_lan_timeout_ms = 500;
+    g_flicker_simulation_settings = {0, 0, 0};
+    g_test_kind = KIND_FLICKER_SIMULATION;
+    const std::uint64_t began = clock_ms();
+    wizard_test::AnsweredThread runs_on([this, began] {
+        while (clock_ms() < began + kRunsOnAfterMs) Sleep(100);
+        bench->thaw_device(0);
+    });
+    enter();
+    runs_on.join();
+    ASSERT_TRUE(wait_until([this] { return count_of(0, "dav?") > 0; }));
+    deliver_posted();
+
+    EXPECT_LT(setup_ms, kToldWithinMs);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Setup Failed");
+    EXPECT_FALSE(IsWindowVisible(ui_flicker_sim_window()));
+    EXPECT_FALSE(g_analyser_link.is_open);
 }
 
 // An analyser slow to report data is asked no faster than the run's own pause between polls.
