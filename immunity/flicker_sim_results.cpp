@@ -3,16 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ui_text.h"
+#include "app/verdict_words.h"
 #include "immunity/flicker_sim_window.h"
 #include "panes/inrush_window.h"
 #include "wizard/test_settings.h"
-
-namespace {
-
-constexpr int UI_TEXT_INVALID = 972;
-
-} // namespace
 
 double g_flicker_sim_final_pst = 0.0;
 
@@ -39,8 +33,7 @@ std::string fsim_verdict_words() {
     if (g_flicker_simulation_settings.external_unit != 0) return "No Result - External Unit";
     const FsimVerdict verdict = fsim_verdict();
     if (verdict == FSIM_NO_VERDICT) return "No Result";
-    const std::string word = verdict == FSIM_PASSED ? "Pass" : "Fail";
-    return g_filter_skipped ? std::string(g_ui_text[UI_TEXT_INVALID]) + " - " + word : word;
+    return verdict_words(verdict == FSIM_PASSED ? "Pass" : "Fail", g_filter_skipped);
 }
 
 FsimVerdict fsim_verdict_tone() { return g_filter_skipped ? FSIM_NO_VERDICT : fsim_verdict(); }

@@ -14,6 +14,7 @@
 #include "app/neighbour_services.h"
 #include "app/startup.h"
 #include "app/text_utils.h"
+#include "app/verdict_words.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
@@ -92,7 +93,15 @@ void show_source_status() {
 }
 
 void show_verdict() {
-    set_text(ID_INRUSH_EVAL_RESULT, inrush_eval_verdict_text(g_inrush_eval_current, g_inrush_eval_ripple));
+    set_text(ID_INRUSH_EVAL_RESULT, inrush_eval_verdict_words(g_inrush_eval_current, g_inrush_eval_ripple));
+}
+
+COLORREF verdict_colour() {
+    switch (inrush_eval_verdict_tone(g_inrush_eval_current, g_inrush_eval_ripple)) {
+    case InrushEvalTone::invalid: return kPurple;
+    case InrushEvalTone::not_exempt: return kOrange;
+    default: return kGreen;
+    }
 }
 
 void show_finals(bool on) {
@@ -343,9 +352,7 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
         SetTextColor(dc, within ? kGreen : kRed);
     } else if (id == ID_INRUSH_EVAL_RESULT) {
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, g_filter_skipped                            ? kPurple
-                         : text_of(ID_INRUSH_EVAL_RESULT) == "Not Exempt" ? kOrange
-                                                                          : kGreen);
+        SetTextColor(dc, verdict_colour());
     }
     return brush;
 }
@@ -368,6 +375,17 @@ bool inrush_eval_exempt(double current, double ripple) {
 
 const char* inrush_eval_verdict_text(double current, double ripple) {
     return inrush_eval_exempt(current, ripple) ? "Exempt" : "Not Exempt";
+}
+
+bool inrush_eval_invalid() { return g_flicker_invalid; }
+
+std::string inrush_eval_verdict_words(double current, double ripple) {
+    return verdict_words(inrush_eval_verdict_text(current, ripple), inrush_eval_invalid());
+}
+
+InrushEvalTone inrush_eval_verdict_tone(double current, double ripple) {
+    if (inrush_eval_invalid()) return InrushEvalTone::invalid;
+    return inrush_eval_exempt(current, ripple) ? InrushEvalTone::exempt : InrushEvalTone::not_exempt;
 }
 
 void inrush_eval_open() {

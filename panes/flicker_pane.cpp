@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/ui_fonts.h"
+#include "app/verdict_words.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
@@ -267,11 +268,9 @@ void list_results() {
     for (int i = 0; i < count; ++i) {
         const double pst = g_flicker_pane_pst[static_cast<std::size_t>(i)];
         const char* word = pst > 1.0 || last_plt > 0.65 ? "FAIL" : "PASS";
-        char status[32];
-        if (g_flicker_results_invalid) std::snprintf(status, sizeof status, "%s - %s", "INVALID", word);
-        else std::snprintf(status, sizeof status, "%s", word);
+        const std::string status = verdict_words(word, g_flicker_results_invalid);
         char row[128];
-        std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf", i + 1, status, pst,
+        std::snprintf(row, sizeof row, "%d\t%s\t%.4lf\t%.4lf", i + 1, status.c_str(), pst,
                       g_flicker_pane_plt[static_cast<std::size_t>(i)]);
         append_and_follow(flicker_control(FP_RESULTS_LIST), row);
     }

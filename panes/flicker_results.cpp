@@ -7,6 +7,7 @@
 #include "app/eng_number.h"
 #include "app/neighbour_services.h"
 #include "app/ui_fonts.h"
+#include "app/verdict_words.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "panes/flicker_pane.h"
@@ -89,13 +90,10 @@ bool every_period_done() {
 }
 
 void draw_verdict(HDC dc, int pw) {
-    char text[64];
-    const char* word = g_flicker_pane_passed ? "PASS" : "FAIL";
-    if (g_flicker_results_invalid) std::snprintf(text, sizeof text, "%s - %s", "INVALID", word);
-    else std::snprintf(text, sizeof text, "%s", word);
+    const std::string text = verdict_words(g_flicker_pane_passed ? "PASS" : "FAIL", g_flicker_results_invalid);
     SelectObject(dc, g_fonts[0]);
     SIZE size{};
-    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
     const int left = static_cast<int>(pw * 0.8 + 90);
     const int right = left + size.cx + (g_flicker_results_invalid ? 0 : 15);
     const int bottom = 35 + size.cy + 10;
@@ -105,7 +103,7 @@ void draw_verdict(HDC dc, int pw) {
     HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, left - 5, 35, right + size.cx - 12, bottom + size.cy - 10);
     SetTextColor(dc, RGB(255, 255, 255));
-    TextOutA(dc, left, 35, text, static_cast<int>(std::strlen(text)));
+    TextOutA(dc, left, 35, text.c_str(), static_cast<int>(text.size()));
     SelectObject(dc, old_brush);
     SelectObject(dc, old_pen);
     DeleteObject(pen);

@@ -7,12 +7,10 @@
 
 #include "app/neighbour_services.h"
 #include "app/text_utils.h"
-#include "app/ui_text.h"
 #include "export/export_job.h"
 #include "export/report_generators.h"
 #include "immunity/inrush_eval_window.h"
 #include "reports/single_sheet_excel.h"
-#include "testrun/flicker_records.h"
 
 namespace {
 
@@ -24,6 +22,14 @@ constexpr int kColumnJKorean = 122;
 constexpr int kInvalidColour = 0xa03070;
 constexpr int kNotExemptColour = 0x0a6de4;
 constexpr int kExemptColour = 0x50d092;
+
+int verdict_colour(InrushEvalTone tone) {
+    switch (tone) {
+    case InrushEvalTone::invalid: return kInvalidColour;
+    case InrushEvalTone::not_exempt: return kNotExemptColour;
+    default: return kExemptColour;
+    }
+}
 
 std::string against_limit(double value, double limit) {
     char text[128];
@@ -51,11 +57,9 @@ void inrush_eval_export_excel(ExportJob*, int, TestDate date, ExportOptions opti
 
         r.additional_details();
 
-        // The window's rule, which is the flicker reports': a value that is no number is not exempt.
-        const std::string word = inrush_eval_verdict_text(g_inrush_eval_current, g_inrush_eval_ripple);
-        const std::string verdict = g_flicker_invalid ? std::string(g_ui_text[972]) + " - " + word : word;
-        const int colour = g_flicker_invalid ? kInvalidColour : word == "Not Exempt" ? kNotExemptColour : kExemptColour;
-        r.results_box(&verdict, colour);
+        // The window's words and colours, so that the two never disagree.
+        const std::string verdict = inrush_eval_verdict_words(g_inrush_eval_current, g_inrush_eval_ripple);
+        r.results_box(&verdict, verdict_colour(inrush_eval_verdict_tone(g_inrush_eval_current, g_inrush_eval_ripple)));
         r.outline();
     });
 }

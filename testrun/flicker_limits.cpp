@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/neighbour_services.h"
-#include "app/ui_text.h"
+#include "app/verdict_words.h"
 #include "testrun/flicker_verdicts.h"
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
@@ -20,7 +20,6 @@ using namespace limits_tables;
 namespace {
 
 constexpr double ZMAX_EXPONENT = 1.5;
-constexpr int UI_TEXT_INVALID = 972;
 constexpr double INFINITE_OHMS = std::numeric_limits<double>::infinity();
 
 const DmaxRow* dmax_row() {
@@ -135,8 +134,7 @@ double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double 
 }
 
 std::string flicker_period_status(int code) {
-    const std::string word = flicker_verdict_text(code);
-    return g_flicker_invalid ? std::string(g_ui_text[UI_TEXT_INVALID]) + " - " + word : word;
+    return verdict_words(flicker_verdict_text(code), g_flicker_invalid);
 }
 
 int flicker_period_code(int phase, int period) {

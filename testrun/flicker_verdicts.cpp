@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/ui_text.h"
+#include "app/verdict_words.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
 #include "comms/source_settings.h"
@@ -209,16 +210,11 @@ double flicker_max_tmax_upto(const FlickerPhaseData& data, int period) { return 
 // The verdict line.
 namespace {
 
-constexpr int UI_TEXT_INVALID = 972;
 constexpr int UI_TEXT_FAIL_INRUSH = 973;
 constexpr const char* STARRED_PASS = "PASS*";
 constexpr const char* INCOMPLETE = " - INCOMPLETE";
 
 bool limit_failure(int code) { return code >= FLICKER_FAIL_TMAX && code <= FLICKER_FAIL; }
-
-std::string marked_words(bool marked, const std::string& word) {
-    return marked ? std::string(g_ui_text[UI_TEXT_INVALID]) + " - " + word : word;
-}
 
 FlickerVerdictLine phase_line(const FlickerVerdictInputs& in) {
     FlickerVerdictLine line;
@@ -226,7 +222,7 @@ FlickerVerdictLine phase_line(const FlickerVerdictInputs& in) {
     const bool inrush_failed = in.inrush == InrushOutcome::fail;
     const std::string word =
         in.code >= FLICKER_PASS && inrush_failed ? g_ui_text[UI_TEXT_FAIL_INRUSH] : flicker_verdict_text(in.code);
-    line.text = marked_words(line.marked, word);
+    line.text = verdict_words(word, line.marked);
     if (limit_failure(in.code) && in.zmax_done && !line.marked && !inrush_failed) line.text = STARRED_PASS;
     return line;
 }
@@ -237,7 +233,7 @@ FlickerVerdictLine inrush_only_line(const FlickerVerdictInputs& in) {
     const int code = in.inrush == InrushOutcome::pass   ? FLICKER_PASS
                      : in.inrush == InrushOutcome::fail ? FLICKER_FAIL
                                                         : FLICKER_NO_RESULTS;
-    line.text = marked_words(line.marked, flicker_verdict_text(code));
+    line.text = verdict_words(flicker_verdict_text(code), line.marked);
     if (in.inrush_present && in.inrush_count < limits_tables::INRUSH_SWITCHING_TEST_COUNT) line.text += INCOMPLETE;
     return line;
 }

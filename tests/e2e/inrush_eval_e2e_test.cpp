@@ -1,17 +1,21 @@
 // The inrush evaluation run against the bench's analyser and AC source under the test time
 // scale: the source programmed and switched, the analyser's timed measurement read to its end,
 // the inrush current and ripple the bench's EUT draws shown and judged, and the analyser's
-// current range given back on close.
+// current range given back on close; a run beside inrush switchings measured with the filter wait
+// skipped worded and coloured as its workbook does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/neighbour_services.h"
 #include "app/startup.h"
@@ -19,19 +23,26 @@
 #include "comms/comms_ui.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "export/export_job.h"
+#include "export/export_progress_dialog.h"
 #include "immunity/inrush_eval_window.h"
+#include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
 #include "platform/platform.h"
 #include "platform/time_scale.h"
 #include "sim/bench.h"
 #include "sim/measure/prediction.h"
+#include "testrun/processing_filters.h"
 #include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/immunity/dips_window_fixture.h"
+#include "tests/platform/automation_test_support.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr double kInrushEvalScale = 30.0;
 constexpr int kInrushCurrent = 8;  // place of the inrush current in the ten readings
@@ -60,6 +71,11 @@ protected:
         ShowWindow(ui_inrush_eval_window(), SW_HIDE);
         ShowWindow(ui_inrush_window(), SW_HIDE);
         inrush_eval_reset();
+        wait_until([] { return !g_inrush_run.thread; });
+        inrush_reset(nullptr);
+        g_inrush_filter_step = nullptr;
+        g_inrush_cycle = InrushCycle{};
+        g_filter_skipped = false;
         g_source_settings = SourceSettings{};
         comms_open_close(LINK_CLOSE, &g_analyser_link);
         comms_open_close(LINK_CLOSE, &g_source_link);
@@ -340,6 +356,94 @@ TEST_F(InrushEvalOnBench, AThreePhaseRunOnTheMainsShowsEveryPhaseAndJudgesItExem
     const int ranges = count_of(0, range);
     SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(wait_until([&] { return count_of(0, range) == ranges + 1; }));
+}
+
+// The inrush switchings beside the evaluation were measured with their filter wait skipped: the
+// flicker test they belong to is invalid, and the evaluation's window words and colours its result
+// as the evaluation's workbook does. Once those switchings are cleared, both read it plainly.
+TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWorkbook) {
+    start(std::string("supply mains\n") + kSmallInrush, nullptr, 1);
+    const fs::path out = fs::temp_directory_path() / ("inrush_eval_invalid_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    struct RemoveAfter {
+        fs::path out;
+        ~RemoveAfter() { fs::remove_all(out); }
+    } remove_after{out};
+
+    // One switching, its filter wait skipped, over a short cycle.
+    g_inrush_cycle.length_ms = 8000;
+    g_inrush_filter_step = [](CountdownTimer*) { return static_cast<int>(FILTERS_SKIPPED); };
+    inrush_window_open();
+    deliver_posted();
+    SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_START, 0);
+    ASSERT_TRUE(wait_until([] { return g_inrush_ended_test == 1 && !g_inrush_run.thread; }));
+
+    pre_test();
+    ASSERT_TRUE(IsWindowVisible(ui_inrush_eval_window()));
+    SetWindowTextA(ui_find_control(ID_INRUSH_EVAL_DURATION), "1");
+    press(ID_INRUSH_EVAL_START);
+    ASSERT_EQ(g_inrush_eval_state, INRUSH_EVAL_RUNNING);
+    ASSERT_TRUE(wait_until([] { return g_inrush_eval_state != INRUSH_EVAL_RUNNING; }));
+    ASSERT_TRUE(wait_until([] { return WaitForSingleObject(g_inrush_eval_run.thread, 0) == 0; }));
+    ASSERT_EQ(g_inrush_eval_state, INRUSH_EVAL_FINISHED);
+    ASSERT_LE(g_inrush_eval_current, kInrushEvalCurrentLimit);
+
+    // The window's result, and the workbook's, as each reader sees it.
+    struct Shown {
+        std::string words;
+        bool purple;
+    };
+    const auto window_shows = [] {
+        HDC dc = GetDC(ui_inrush_eval_window());
+        SendMessageA(ui_inrush_eval_window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(ui_find_control(ID_INRUSH_EVAL_RESULT)));
+        const COLORREF colour = GetTextColor(dc);
+        ReleaseDC(ui_inrush_eval_window(), dc);
+        return Shown{text(ID_INRUSH_EVAL_RESULT), colour == RGB(112, 48, 160)};
+    };
+    int exports = 0;
+    const auto workbook_shows = [&] {
+        const fs::path book = out / ("Evaluation" + std::to_string(++exports) + ".xlsx");
+        ExportJob job;
+        job.kind = EXPORT_INRUSH_EVAL_EXCEL;
+        job.test_date = g_test_date;
+        const std::u16string wide = book.u16string();
+        std::copy(wide.begin(), wide.end(), job.options.excel_save_path);
+        export_worker(&job);
+        const auto lines = automation_test::read_back(book.string());
+        const std::string value = automation_test::cell_value(lines, "Caldrix Report!F39");
+        const std::string look = automation_test::cell_look(lines, "Caldrix Report!F39");
+        // "s 'words'"
+        const std::string words = value.size() > 3 ? value.substr(3, value.size() - 4) : value;
+        return Shown{words, look.find("font=7030A0") != std::string::npos};
+    };
+
+    const Shown invalid = window_shows();
+    RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_bench_invalid.png"));
+    const Shown invalid_book = workbook_shows();
+    EXPECT_EQ(invalid_book.words, "INVALID - Exempt");
+    EXPECT_TRUE(invalid_book.purple);
+    EXPECT_EQ(invalid.words, invalid_book.words);
+    EXPECT_EQ(invalid.purple, invalid_book.purple);
+
+    // The switchings cleared, the evaluation's result kept and shown again at the next entry.
+    SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
+    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+        boxes.push_back(request);
+        return request.text == "Are you sure you want to clear the inrush data?" ? IDYES : IDOK;
+    });
+    SendMessageA(ui_inrush_window(), WM_COMMAND, ID_INRUSH_CLEAR, 0);
+    ASSERT_EQ(g_inrush_summary.test_count, 0);
+    pre_test();
+    ASSERT_EQ(g_inrush_eval_state, INRUSH_EVAL_FINISHED);
+    const Shown plain = window_shows();
+    const Shown plain_book = workbook_shows();
+    EXPECT_EQ(plain_book.words, "Exempt");
+    EXPECT_FALSE(plain_book.purple);
+    EXPECT_EQ(plain.words, plain_book.words);
+    EXPECT_EQ(plain.purple, plain_book.purple);
 }
 
 }  // namespace

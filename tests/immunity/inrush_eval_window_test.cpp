@@ -24,6 +24,8 @@
 #include "immunity/inrush_eval_window.h"
 #include "panes/inrush_window.h"
 #include "platform/platform.h"
+#include "testrun/filter_wait_marks.h"
+#include "testrun/processing_filters.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/typing.h"
 #include "tests/wizard/wizard_fixture.h"
@@ -238,9 +240,45 @@ TEST_F(InrushEval, TheVerdictAndTheStoredResultAreThoseOfTheTextsAsShown) {
         EXPECT_EQ(text_colour(ID_INRUSH_EVAL_FINAL_RIPPLE), c.ripple_colour);
         EXPECT_EQ(text_colour(ID_INRUSH_EVAL_RESULT), c.verdict_colour);
     }
-    // Results of a run whose filter wait was skipped are shown in purple.
-    g_filter_skipped = true;
-    EXPECT_EQ(text_colour(ID_INRUSH_EVAL_RESULT), RGB(112, 48, 160));
+}
+
+// A result is as valid as the flicker test it is kept with: once that test holds data measured
+// with the filter wait skipped, the result is worded and coloured as its workbook marks it. A
+// simulation's skipped wait is no mark of it.
+TEST_F(InrushEval, AResultKeptWithAnInvalidFlickerTestIsMarkedInvalid) {
+    constexpr COLORREF purple = RGB(112, 48, 160);
+    const struct {
+        double current;
+        const char* plain;
+        COLORREF plain_colour;
+        const char* marked;
+    } cases[] = {
+        {5.0, "Exempt", RGB(30, 200, 30), "INVALID - Exempt"},
+        {25.0, "Not Exempt", RGB(255, 128, 0), "INVALID - Not Exempt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plain);
+        g_filter_skipped = true;
+        inrush_eval_reset();
+        inrush_eval_open();
+        pretend_running();
+        g_inrush_eval_run.running = 0;
+        const FlickerResultRecord last = reading(c.current, 0.5);
+        send_reading(INRUSH_EVAL_ONE_PHASE, reinterpret_cast<LPARAM>(&last));
+        send_reading(INRUSH_EVAL_ENDED, 0);
+        EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), c.plain);
+        EXPECT_EQ(text_colour(ID_INRUSH_EVAL_RESULT), c.plain_colour);
+
+        // An inrush switching measured with its wait skipped; the result shown again at entry.
+        flicker_filter_wait_ended(FILTERS_SKIPPED);
+        filter_wait_data_taken(FILTER_DATA_INRUSH);
+        inrush_eval_open();
+        EXPECT_EQ(text(ID_INRUSH_EVAL_RESULT), c.marked);
+        EXPECT_EQ(text_colour(ID_INRUSH_EVAL_RESULT), purple);
+        filter_wait_data_dropped(FILTER_DATA_INRUSH);
+        flicker_filter_wait_ended(FILTERS_PASSED);
+        g_flicker_filter_done = false;
+    }
 }
 
 TEST_F(InrushEval, ReadingsAreIgnoredBeforeAnyRunAndACancelledRunEndsIdle) {
