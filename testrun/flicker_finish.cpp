@@ -42,19 +42,14 @@ double series_value(const std::vector<double>& v, int i) {
 void judge_and_list(const SCROLLINFO* scroll) {
     const int phases = flicker_phase_count(g_test_kind);
     const int n = g_flicker_settings.PLT;
-    const double limit = flicker_dmax_limit();
     HWND list = ui_find_control(ID_FLICKER_RESULTS);
     for (int p = 0; p < phases; ++p) {
-        const FlickerPhaseData& d = g_flicker_phase_data[p];
-        const double dmax = flicker_max_dmax_all(d);
-        double dc = flicker_max_dc_all(d);
-        double tmax = flicker_max_tmax_all(d);
-        flicker_inrush_cap(p, dc, tmax);
-        g_flicker_phase_verdict[p] = flicker_verdict_all(g_flicker_series[p], dmax, limit, dc, tmax);
+        g_flicker_phase_verdict[p] = flicker_phase_code(p);
         for (int s = 0; s < n; ++s) {
             if (g_flicker_cancelled && !entry_has_readings(p, s)) break;
             const ExportSeriesPair& series = g_flicker_series[p];
-            const int code = flicker_verdict_phase(series, s, dmax, limit, dc, tmax);
+            // As the reports and the test reopened judge the row: on the readings up to its end.
+            const int code = flicker_period_code(p, s);
             const std::string row =
                 flicker_pst_row(s, p, code, series_value(series.first, s), series_value(series.second, s),
                                 !flicker_pst_shown(series, s), !flicker_plt_shown(series, s));

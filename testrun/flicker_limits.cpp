@@ -110,6 +110,15 @@ void flicker_inrush_cap(int phase, double& dc, double& tmax) {
     tmax = std::min(tmax, g_inrush_summary.peak_tmax[phase]);
 }
 
+int flicker_phase_code(int phase) {
+    if (phase < 0 || phase >= FLICKER_PHASES) return FLICKER_NO_RESULTS;
+    const FlickerPhaseData& d = g_flicker_phase_data[phase];
+    double dc = flicker_max_dc_all(d);
+    double tmax = flicker_max_tmax_all(d);
+    flicker_inrush_cap(phase, dc, tmax);
+    return flicker_verdict_all(g_flicker_series[phase], flicker_max_dmax_all(d), flicker_dmax_limit(), dc, tmax);
+}
+
 bool flicker_plt_settled(const ExportSeriesPair& series) {
     const int n = g_flicker_settings.PLT;
     return n > 0 && series.second.size() >= static_cast<std::size_t>(n);

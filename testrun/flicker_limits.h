@@ -1,6 +1,6 @@
 // Flicker limits: the dmax limit of the Dmax Testing choice, the reference impedance, Zmax,
-// the checks that let the inrush switching test cap dc and Tmax, and the status and limits of a
-// Pst results row.
+// the checks that let the inrush switching test cap dc and Tmax, a phase's verdict, and the status
+// and limits of a Pst results row.
 #pragma once
 
 #include <string>
@@ -37,6 +37,8 @@ std::string inrush_results_text(int phase);
 // its limits while the switching test is complete, dc and Tmax become no larger than the
 // switching test's values of the phase. Only ever lowers them.
 void flicker_inrush_cap(int phase, double& dc, double& tmax);
+// The verdict code of a phase, judged on the largest dmax, dc and Tmax of all its periods.
+int flicker_phase_code(int phase);
 
 // Long-term severity of a phase: settled once the PLT series holds the value of the last
 // period of the PLT period (N values); before that no Plt is read.

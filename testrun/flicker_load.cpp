@@ -61,12 +61,6 @@ void data_rows(const SettingUpTask* task, int phases) {
     }
 }
 
-// dc and Tmax capped by the inrush switching test where it applies.
-void cap(int kind, int phase, double& dc, double& tmax) {
-    if (kind == 2 || kind == 10 || kind == 11 || kind == 13 || kind == 14) return;
-    flicker_inrush_cap(phase, dc, tmax);
-}
-
 } // namespace
 
 DWORD WINAPI flicker_load_thread(LPVOID parameter) {
@@ -78,15 +72,8 @@ DWORD WINAPI flicker_load_thread(LPVOID parameter) {
     g_flicker_row_number = 0;
     g_flicker_first_time = 0;
     data_rows(task, phases);
-    const double limit = flicker_dmax_limit();
     if (!cancelled(task) && !g_flicker_series[0].second.empty()) {
-        for (int p = 0; p < phases; ++p) {
-            const FlickerPhaseData& d = g_flicker_phase_data[p];
-            double dc = flicker_max_dc_all(d);
-            double tmax = flicker_max_tmax_all(d);
-            cap(g_test_kind, p, dc, tmax);
-            g_flicker_phase_verdict[p] = flicker_verdict_all(g_flicker_series[p], flicker_max_dmax_all(d), limit, dc, tmax);
-        }
+        for (int p = 0; p < phases; ++p) g_flicker_phase_verdict[p] = flicker_phase_code(p);
         HWND list = ui_find_control(ID_FLICKER_RESULTS);
         SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
         for (int l = 0; l < g_flicker_settings.PLT && !cancelled(task); ++l) {
@@ -94,12 +81,8 @@ DWORD WINAPI flicker_load_thread(LPVOID parameter) {
                 l >= static_cast<int>(g_flicker_series[0].second.size()))
                 break;
             for (int m = 0; m < phases; ++m) {
-                const FlickerPhaseData& d = g_flicker_phase_data[m];
-                double dc = flicker_max_dc_upto(d, l);
-                double tmax = flicker_max_tmax_upto(d, l);
-                cap(g_test_kind, m, dc, tmax);
                 const ExportSeriesPair& series = g_flicker_series[m];
-                const int code = flicker_verdict_phase(series, l, flicker_max_dmax_upto(d, l), limit, dc, tmax);
+                const int code = flicker_period_code(m, l);
                 listview_append_row(list,
                                     flicker_pst_row(l, m, code, value_at(series.first, l), value_at(series.second, l),
                                                     !flicker_pst_shown(series, l), !flicker_plt_shown(series, l))

@@ -1,8 +1,9 @@
 // Flicker tests that end before their time, or never start, against the bench's analyser: the
 // marks a stopped test carries through its file into the window and every report, a period cut
 // short or left without a Pst, a stored test reopened as it ended, what a start abandoned at its
-// filter wait leaves to export, the reports of a Pst download given up, and results that mean
-// nothing: no supply measured, or a filter wait skipped for the inrush test beside the run.
+// filter wait leaves to export, the reports of a Pst download given up, results that mean
+// nothing: no supply measured, or a filter wait skipped for the inrush test beside the run; and
+// each period judged on the readings up to its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -846,6 +847,54 @@ TEST_F(FlickerEndedEarly, ATestsLastPeriodIsJudgedAndReportedOnItsOwnReadings) {
         }
         close_flicker_window();
     }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// No load through the first period, then a step past 3.3 % halfway into the second: each period's
+// row is judged on the readings up to its end, so the first passes and the second fails on dc, in
+// the window at the end of the run, in the PDF and the workbook, and in the window of the test
+// reopened; the text export gives the phase's verdict on its rows, as the reports give it.
+TEST_F(FlickerEndedEarly, EachPeriodIsJudgedOnTheReadingsUpToItsEnd) {
+    start_bench("supply mains\neut inrush power=4900 peak=1 on=15 off=0\n", kAnalyser, "", kPeriodScale);
+    flicker_settings(KIND_FLICKER_2013);
+    // A step a period fails on Pst too: the rows are judged on dmax, dc and Tmax alone.
+    g_flicker_settings.IgnorePST = SETTING_TICKED;
+    g_flicker_settings.IgnorePLT = SETTING_TICKED;
+    start_with_filters_passed();
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    const std::vector<PstEntry>& periods = g_flicker_phase_data[0].pst_list;
+    ASSERT_GE(periods.size(), 2u);
+    EXPECT_LT(flicker_period_maxima(periods[0]).dc, 3.3) << "the first period measured no change";
+    EXPECT_GT(flicker_period_maxima(periods[1]).dc, 3.3) << "the second measured the step";
+
+    const std::vector<std::string> statuses = {"PASS", "FAIL DC"};
+    const auto expect_rows = [&](const Reported& r) {
+        ASSERT_EQ(r.window.size(), statuses.size());
+        ASSERT_EQ(r.pdf.size(), statuses.size());
+        ASSERT_EQ(r.workbook.size(), statuses.size());
+        ASSERT_EQ(r.text.size(), statuses.size());
+        for (std::size_t i = 0; i < statuses.size(); ++i) {
+            SCOPED_TRACE("period " + std::to_string(i + 1));
+            EXPECT_EQ(r.window[i].status, statuses[i]);
+            EXPECT_EQ(r.pdf[i].status, statuses[i]);
+            EXPECT_EQ(r.workbook[i].status, "Phase1: " + statuses[i]);
+            EXPECT_EQ(r.text[i].status, "FAIL DC") << "the phase's verdict";
+        }
+        EXPECT_EQ(r.pdf_verdict, "Phase1: FAIL DC");
+        EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+    };
+    expect_rows(reported(shown("periods_live"), 2));
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / "periods_live_ph1.pdf").string(), 2,
+                                                    "flicker_periods_judged_pdf_data"));
+
+    const std::string file = (out_ / "periods.vavozo").string();
+    export_as(EXPORT_TEST_FILE, "periods.vavozo");
+    reopen(file, false);
+    expect_rows(reported(shown("periods_reopened"), 2));
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_RESULTS, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                            pdf_reading::png_path("flicker_periods_judged_reopened")));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
