@@ -305,7 +305,9 @@ LRESULT result_colour(HWND window, WPARAM wparam, LPARAM lparam) {
     const LRESULT brush = DefWindowProcA(window, WM_CTLCOLORSTATIC, wparam, lparam);
     HDC dc = reinterpret_cast<HDC>(wparam);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, g_filter_skipped ? kPurple : fsim_verdict() == FSIM_PASSED ? kGreen : kRed);
+    // The colour of the reports' results box: an undecided or invalid result in purple.
+    const FsimVerdict tone = fsim_verdict_tone();
+    SetTextColor(dc, tone == FSIM_PASSED ? kGreen : tone == FSIM_FAILED ? kRed : kPurple);
     return brush;
 }
 
