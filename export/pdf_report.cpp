@@ -225,11 +225,13 @@ void PdfReport::section_heading(const std::string& t) {
     begin_text();
 }
 
-void PdfReport::label_value(const std::string& label, const std::string& value) {
+void PdfReport::label_value(const std::string& label, const std::string& value, std::optional<PdfColour> colour) {
     make_room(static_cast<float>(lines_of(label, kLabelLeft, kLabelRight) - 1) * (U + p));
     begin_text();
     const int lines = wrapped_cell(label, kLabelLeft, kLabelRight, y);
+    if (colour) g_hpdf.Page_SetRGBFill(page, colour->r / 255.0f, colour->g / 255.0f, colour->b / 255.0f);
     cell_line(value, value_left(), value_right(), y);
+    if (colour) g_hpdf.Page_SetRGBFill(page, 0, 0, 0);
     y -= static_cast<float>(lines) * (U + p) + g;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,7 +91,9 @@ public:
     // Page body of the first page.
     void body_start();
     void section_heading(const std::string& t);
-    void label_value(const std::string& label, const std::string& value);
+    // A coloured value (a verdict's) is followed by black text again.
+    void label_value(const std::string& label, const std::string& value,
+                     std::optional<PdfColour> colour = std::nullopt);
     // A label and its value on as many lines as each needs (the value's `limit` at most, 0: no limit).
     void label_text(const std::string& label, const std::string& value, int limit = 0);
     // A label and two values side by side in the value column's halves, each on as many lines as it needs.

@@ -359,35 +359,6 @@ LRESULT static_colour(HWND window, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-// The flicker reports' rule, so a report and this window never disagree: the current up to its
-// limit, the ripple below its own.
-bool inrush_eval_current_within(double current) {
-    return current <= kInrushEvalCurrentLimit;
-}
-
-bool inrush_eval_ripple_within(double ripple) {
-    return ripple < kInrushEvalRippleLimit;
-}
-
-bool inrush_eval_exempt(double current, double ripple) {
-    return inrush_eval_current_within(current) && inrush_eval_ripple_within(ripple);
-}
-
-const char* inrush_eval_verdict_text(double current, double ripple) {
-    return inrush_eval_exempt(current, ripple) ? "Exempt" : "Not Exempt";
-}
-
-bool inrush_eval_invalid() { return g_flicker_invalid; }
-
-std::string inrush_eval_verdict_words(double current, double ripple) {
-    return verdict_words(inrush_eval_verdict_text(current, ripple), inrush_eval_invalid());
-}
-
-InrushEvalTone inrush_eval_verdict_tone(double current, double ripple) {
-    if (inrush_eval_invalid()) return InrushEvalTone::invalid;
-    return inrush_eval_exempt(current, ripple) ? InrushEvalTone::exempt : InrushEvalTone::not_exempt;
-}
-
 void inrush_eval_open() {
     const HWND window = ui_inrush_eval_window();
     if (!window) return;

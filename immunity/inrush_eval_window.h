@@ -10,6 +10,8 @@
 #include "immunity/measurement_run.h"
 #include "platform/winapi.h"
 #include "testrun/flicker_records.h"
+#include "testrun/inrush_eval_verdict.h"
+#include "testrun/limits_tables.h"
 
 // Commands the window receives: readings of one, two and three phases, the end of the run.
 inline constexpr int INRUSH_EVAL_ONE_PHASE = 1068;
@@ -35,29 +37,13 @@ enum InrushEvalState : int { INRUSH_EVAL_IDLE = 0, INRUSH_EVAL_RUNNING = 1, INRU
 
 inline constexpr int kInrushEvalMinMinutes = 1;
 inline constexpr int kInrushEvalMaxMinutes = 10;
-// Exempt: the largest inrush current and ripple of all phases at most these (A).
-inline constexpr double kInrushEvalCurrentLimit = 20.0;
-inline constexpr double kInrushEvalRippleLimit = 1.5;
+// The limits of the largest inrush current and ripple of all phases (A).
+inline constexpr double kInrushEvalCurrentLimit = limits_tables::INRUSH_CURRENT_LIMIT;
+inline constexpr double kInrushEvalRippleLimit = limits_tables::INRUSH_RIPPLE_LIMIT;
 
 extern int g_inrush_eval_state;
 extern MeasurementRun g_inrush_eval_run;
 extern std::atomic<std::uint8_t> g_inrush_eval_run_request;
-
-// Both bounds included.
-bool inrush_eval_current_within(double current);
-bool inrush_eval_ripple_within(double ripple);
-bool inrush_eval_exempt(double current, double ripple);
-// "Exempt" or "Not Exempt".
-const char* inrush_eval_verdict_text(double current, double ripple);
-// The result is judged with the flicker test it is kept with: invalid while that test holds data
-// measured with the filter wait skipped, as its file and every report mark it.
-bool inrush_eval_invalid();
-// The verdict as the window and the workbook show it: "Exempt", "Not Exempt", or either marked
-// invalid.
-std::string inrush_eval_verdict_words(double current, double ripple);
-// How it is coloured: an invalid result in its own colour, whatever the verdict.
-enum class InrushEvalTone { exempt, not_exempt, invalid };
-InrushEvalTone inrush_eval_verdict_tone(double current, double ripple);
 
 // The inrush window's Pre-Test opens the window after its range set-up.
 void inrush_eval_open();

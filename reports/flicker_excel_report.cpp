@@ -33,6 +33,7 @@
 #include "reports/flicker_excel_rules.h"
 #include "reports/flicker_excel_styles.h"
 #include "reports/harm_excel_writers.h"
+#include "reports/inrush_eval_look.h"
 #include "reports/report_files.h"
 #include "reports/report_texts.h"
 #include "testrun/flicker_limits.h"
@@ -68,7 +69,6 @@ constexpr int kPictureInset = 5;
 constexpr int kSectionFill = hx_rgb(219, 238, 243);
 constexpr int kLabelFill = hx_rgb(242, 242, 242);
 constexpr int kNaFill = hx_rgb(235, 235, 235), kNaFont = hx_rgb(80, 80, 80);
-constexpr int kExemptFont = hx_rgb(146, 208, 80), kNotExemptFont = hx_rgb(250, 150, 30);
 constexpr int kHeaderBand = hx_rgb(238, 236, 225);
 constexpr int kAboveLimitFill = hx_rgb(240, 240, 50);
 constexpr int kLowestFill = hx_rgb(80, 80, 255), kHighestFill = hx_rgb(255, 80, 80);
@@ -418,8 +418,8 @@ void FlickerReport::limits_and_inrush() {
     if (flags.eval_entered) {
         detail("Inrush Current", amps(g_inrush_eval_current, INRUSH_CURRENT_LIMIT), false);
         detail("Inrush Ripple", amps(g_inrush_eval_ripple, INRUSH_RIPPLE_LIMIT), false);
-        detail("Inrush Evaluation", flags.eval_exempt ? "Exempt" : "Not Exempt", false,
-               flags.eval_exempt ? kExemptFont : kNotExemptFont);
+        const InrushEvalPrinted verdict = inrush_eval_printed();
+        detail("Inrush Evaluation", verdict.words, false, verdict.spreadsheet_colour());
     }
     dmax_limit = flicker_dmax_limit();
     if (flags.inrush_present) {
@@ -530,8 +530,9 @@ void FlickerReport::inrush_page() {
                    false);
         detail_row(sheet, c, r + t + 3, c + 2, last, "Inrush Ripple", amps(g_inrush_eval_ripple, INRUSH_RIPPLE_LIMIT),
                    false);
-        detail_row(sheet, c, r + t + 4, c + 2, last, "Inrush Evaluation", flags.eval_exempt ? "Exempt" : "Not Exempt",
-                   false, flags.eval_exempt ? kExemptFont : kNotExemptFont);
+        const InrushEvalPrinted verdict = inrush_eval_printed();
+        detail_row(sheet, c, r + t + 4, c + 2, last, "Inrush Evaluation", verdict.words, false,
+                   verdict.spreadsheet_colour());
         t += 5;
     }
     section_title(sheet, c, r + t, last, "Inrush Current Results");

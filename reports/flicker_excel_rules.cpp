@@ -6,6 +6,7 @@
 #include "panes/inrush_data.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_verdicts.h"
+#include "testrun/inrush_eval_verdict.h"
 #include "testrun/limits_tables.h"
 
 namespace {
@@ -21,8 +22,7 @@ FlickerWorkbookFlags flicker_workbook_flags(int reported_periods) {
     f.inrush_present = g_inrush_summary.test_count >= 1;
     f.eval_entered = inrush_eval_has_result();
     // The one exemption rule of the inrush evaluation, whether or not it was entered.
-    f.eval_exempt = g_inrush_eval_current <= limits_tables::INRUSH_CURRENT_LIMIT &&
-                    g_inrush_eval_ripple < limits_tables::INRUSH_RIPPLE_LIMIT;
+    f.eval_exempt = inrush_eval_exempt(g_inrush_eval_current, g_inrush_eval_ripple);
     f.inrush_only = flicker_inrush_only(reported_periods);
     return f;
 }

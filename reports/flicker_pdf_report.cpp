@@ -20,6 +20,7 @@
 #include "export/pdf_report.h"
 #include "export/report_generators.h"
 #include "reports/current_range_label.h"
+#include "reports/inrush_eval_look.h"
 #include "panes/inrush_data.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_records.h"
@@ -32,13 +33,14 @@
 
 namespace {
 
+using limits_tables::INRUSH_CURRENT_LIMIT;
+using limits_tables::INRUSH_RIPPLE_LIMIT;
 using limits_tables::PLT_LIMIT;
 using limits_tables::PST_LIMIT;
 
 constexpr int kRowsPerPage = 60;
 constexpr float kRow = 11.0f;
 constexpr float kVerdictSize = 25.0f;
-constexpr double kExemptCurrent = 20.0, kExemptRipple = 1.5;
 constexpr int kInrushTests = INRUSH_TESTS;
 
 std::string field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
@@ -47,7 +49,7 @@ struct FlickerPdf {
     PdfReport& r;
     int phase;
     int rows = 0, data_pages = 0;
-    bool inrush_present = false, inrush_evaluated = false, inrush_exempt = false, inrush_only = false,
+    bool inrush_present = false, inrush_evaluated = false, inrush_only = false,
          inrush_own_page = false;
     double dmax_limit = 0.0;
 
@@ -74,8 +76,7 @@ void FlickerPdf::setup() {
     rows = g_flicker_cancelled ? completed() + 1 : fs.PLT;
     data_pages = (rows + kRowsPerPage - 1) / kRowsPerPage;
     inrush_present = g_inrush_summary.test_count > 0;
-    inrush_evaluated = g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0;
-    inrush_exempt = g_inrush_eval_current <= kExemptCurrent && g_inrush_eval_ripple < kExemptRipple;
+    inrush_evaluated = inrush_eval_has_result();
     // Readings of a test stopped in its first period are reported, not left for the inrush table.
     inrush_only = flicker_inrush_only(flicker_reported_periods(data()));
     inrush_own_page = data_pages > 0 && rows - kRowsPerPage * (data_pages - 1) > 30;
@@ -183,11 +184,12 @@ void FlickerPdf::summary_page() {
         r.label_value("DC max", text());
     }
     if (inrush_evaluated) {
-        s() << std::setprecision(3) << g_inrush_eval_current << "A / " << kExemptCurrent << "A";
+        s() << std::setprecision(3) << g_inrush_eval_current << "A / " << INRUSH_CURRENT_LIMIT << "A";
         r.label_value("Inrush Current", text());
-        s() << std::setprecision(3) << g_inrush_eval_ripple << "A / " << kExemptRipple << "A";
+        s() << std::setprecision(3) << g_inrush_eval_ripple << "A / " << INRUSH_RIPPLE_LIMIT << "A";
         r.label_value("Inrush Ripple", text());
-        r.label_value("Inrush Evaluation", g_ui_text[inrush_exempt ? 2515 : 2516]);
+        const InrushEvalPrinted verdict = inrush_eval_printed();
+        r.label_value("Inrush Evaluation", verdict.words, verdict.colour);
     }
     if (inrush_present) {
         // Until a switching besides the extremes counts there is no average, as the table shows.

@@ -10,6 +10,7 @@
 #include "app/neighbour_services.h"
 #include "app/verdict_words.h"
 #include "testrun/flicker_verdicts.h"
+#include "testrun/inrush_eval_verdict.h"
 #include "testrun/limits_tables.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -74,8 +75,7 @@ bool flicker_export_possible() {
 }
 
 bool inrush_eval_within_limits() {
-    return inrush_eval_has_result() && g_inrush_eval_current <= INRUSH_CURRENT_LIMIT &&
-           g_inrush_eval_ripple < INRUSH_RIPPLE_LIMIT;
+    return inrush_eval_has_result() && inrush_eval_exempt(g_inrush_eval_current, g_inrush_eval_ripple);
 }
 
 int inrush_switchings_made() { return g_inrush_summary.test_count; }

@@ -2,7 +2,7 @@
 // scale: the source programmed and switched, the analyser's timed measurement read to its end,
 // the inrush current and ripple the bench's EUT draws shown and judged, and the analyser's
 // current range given back on close; a run beside inrush switchings measured with the filter wait
-// skipped worded and coloured as its workbook does.
+// skipped worded and coloured as its workbook and the flicker test's reports print it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include <QImage>
 
 #include "app/neighbour_services.h"
 #include "app/startup.h"
@@ -35,6 +38,7 @@
 #include "testrun/processing_filters.h"
 #include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/immunity_bench.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/test_kinds.h"
@@ -52,6 +56,64 @@ constexpr int kInrushRipple = 9;
 constexpr const char* kLargeInrush = "eut inrush power=1000 peak=8 decay=100 on=2 off=0\n";
 // A 100 W load: a few amperes at switch-on, a ripple well under 1.5 A.
 constexpr const char* kSmallInrush = "eut inrush power=100 peak=3 decay=100 on=2 off=0\n";
+
+// The evaluation's verdict as a flicker report prints it: its words, and whether every letter of
+// them is drawn in the colour an invalid result takes.
+struct PrintedVerdict {
+    std::string words;
+    bool purple = false;
+};
+
+constexpr int kPdfDpi = 144;
+
+// A pixel of purple ink, whole or blended with the white page at a letter's edge: on the line from
+// white to RGB(112, 48, 160), and well off white. Black or green ink is not.
+bool purple_ink(QRgb pixel) {
+    const double t = (255.0 - qGreen(pixel)) / (255.0 - 48.0);
+    constexpr double kTolerance = 20.0;
+    return t > 0.3 && std::abs(qRed(pixel) - (255.0 - t * (255 - 112))) <= kTolerance &&
+           std::abs(qBlue(pixel) - (255.0 - t * (255 - 160))) <= kTolerance;
+}
+
+// The darkest pixel of each word's box on the printed page: a letter's core, in the colour it was
+// printed in. The words are those after the "Evaluation" of the page's "Inrush Evaluation" row.
+PrintedVerdict pdf_verdict(const std::string& pdf, const fs::path& folder) {
+    PrintedVerdict shown;
+    const std::vector<pdf_reading::PageWords> pages = pdf_reading::page_words(pdf);
+    if (pages.empty()) return shown;
+    const pdf_reading::PageWords& page = pages[0];
+    const pdf_reading::WordBox* label = nullptr;
+    for (std::size_t i = 0; i + 1 < page.words.size(); ++i)
+        if (page.words[i].text == "Inrush" && page.words[i + 1].text == "Evaluation") label = &page.words[i + 1];
+    if (!label) return shown;
+    const std::string png = (folder / "page1").string();
+    pdf_reading::run("pdftoppm -png -r " + std::to_string(kPdfDpi) + " -singlefile -f 1 -l 1 '" + pdf + "' '" + png +
+                     "'");
+    const QImage image(QString::fromStdString(png + ".png"));
+    if (image.isNull()) return shown;
+    const double scale = kPdfDpi / 72.0;
+    shown.purple = true;
+    for (const pdf_reading::WordBox& w : page.words) {
+        if (w.x0 <= label->x1 || std::abs(w.y0 - label->y0) > 1.0) continue;
+        shown.words += (shown.words.empty() ? "" : " ") + w.text;
+        QRgb darkest = qRgb(255, 255, 255);
+        for (int y = static_cast<int>(w.y0 * scale); y < static_cast<int>(w.y1 * scale); ++y)
+            for (int x = static_cast<int>(w.x0 * scale); x < static_cast<int>(w.x1 * scale); ++x)
+                if (image.valid(x, y) && qGray(image.pixel(x, y)) < qGray(darkest)) darkest = image.pixel(x, y);
+        shown.purple = shown.purple && purple_ink(darkest);
+    }
+    return shown;
+}
+
+// Every cell of a workbook that holds the evaluation's verdict, as "Sheet!A1 words font=RRGGBB".
+std::vector<std::string> workbook_verdicts(const std::string& book) {
+    static const std::regex verdict_cell(R"re(^cell (.+![A-Z]+[0-9]+) s '([^']*Exempt)' .* font=(\S+) )re");
+    std::vector<std::string> found;
+    std::smatch m;
+    for (const std::string& line : automation_test::read_back(book))
+        if (std::regex_search(line, m, verdict_cell)) found.push_back(m.str(1) + " " + m.str(2) + " font=" + m.str(3));
+    return found;
+}
 
 class InrushEvalOnBench : public immunity_bench::ImmunityOnBench<dips_test::DipsWindowFixture> {
 protected:
@@ -360,7 +422,8 @@ TEST_F(InrushEvalOnBench, AThreePhaseRunOnTheMainsShowsEveryPhaseAndJudgesItExem
 
 // The inrush switchings beside the evaluation were measured with their filter wait skipped: the
 // flicker test they belong to is invalid, and the evaluation's window words and colours its result
-// as the evaluation's workbook does. Once those switchings are cleared, both read it plainly.
+// as the evaluation's workbook and the flicker test's workbook and PDF do. Once those switchings are
+// cleared, all of them read it plainly.
 TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWorkbook) {
     start(std::string("supply mains\n") + kSmallInrush, nullptr, 1);
     const fs::path out = fs::temp_directory_path() / ("inrush_eval_invalid_" + std::to_string(::getpid()));
@@ -419,6 +482,50 @@ TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWo
         return Shown{words, look.find("font=7030A0") != std::string::npos};
     };
 
+    // The flicker test's own reports, its workbook's every verdict cell and its PDF's printed page.
+    struct Printed {
+        std::vector<std::string> book_cells;
+        PrintedVerdict pdf;
+    };
+    const auto flicker_reports_show = [&](const std::string& name) {
+        const fs::path folder = out / name;
+        fs::create_directories(folder);
+        ExportJob book;
+        book.kind = EXPORT_FLICKER_EXCEL;
+        book.test_date = g_test_date;
+        book.options.phases = 1;
+        const std::u16string wide = (folder / "Flicker.xlsx").u16string();
+        std::copy(wide.begin(), wide.end(), book.options.excel_save_path);
+        export_worker(&book);
+        ExportJob pdf;
+        pdf.kind = EXPORT_FLICKER_PDF;
+        pdf.test_date = g_test_date;
+        std::snprintf(pdf.path, sizeof pdf.path, "%s", (folder / "Flicker.pdf").c_str());
+        export_worker(&pdf);
+        Printed printed;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".xlsx") printed.book_cells = workbook_verdicts(entry.path().string());
+            if (entry.path().extension() == ".pdf") {
+                EXPECT_TRUE(pdf_reading::render_page_to_look_at(entry.path().string(), 1, "inrush_eval_" + name));
+                printed.pdf = pdf_verdict(entry.path().string(), folder);
+            }
+        }
+        return printed;
+    };
+    // Each report's verdict reads as the window's, in the colour of its tone.
+    const auto expect_reports_read = [](const Printed& printed, const std::string& words, bool purple) {
+        SCOPED_TRACE(words);
+        const std::string font = purple ? "font=7030A0" : "font=92D050";
+        // The results page, and the inrush page while there are switchings.
+        EXPECT_EQ(printed.book_cells.size(), g_inrush_summary.test_count > 0 ? 2u : 1u);
+        for (const std::string& cell : printed.book_cells) {
+            EXPECT_NE(cell.find(" " + words + " "), std::string::npos) << cell;
+            EXPECT_NE(cell.find(font), std::string::npos) << cell;
+        }
+        EXPECT_EQ(printed.pdf.words, words);
+        EXPECT_EQ(printed.pdf.purple, purple);
+    };
+
     const Shown invalid = window_shows();
     RedrawWindow(ui_inrush_eval_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_TRUE(platform::render_window_png(ui_inrush_eval_window(), "inrush_eval_bench_invalid.png"));
@@ -427,6 +534,7 @@ TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWo
     EXPECT_TRUE(invalid_book.purple);
     EXPECT_EQ(invalid.words, invalid_book.words);
     EXPECT_EQ(invalid.purple, invalid_book.purple);
+    expect_reports_read(flicker_reports_show("invalid"), invalid.words, true);
 
     // The switchings cleared, the evaluation's result kept and shown again at the next entry.
     SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
@@ -444,6 +552,7 @@ TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWo
     EXPECT_FALSE(plain_book.purple);
     EXPECT_EQ(plain.words, plain_book.words);
     EXPECT_EQ(plain.purple, plain_book.purple);
+    expect_reports_read(flicker_reports_show("plain"), plain.words, false);
 }
 
 }  // namespace

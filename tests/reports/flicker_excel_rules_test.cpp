@@ -6,6 +6,8 @@
 #include "app/neighbour_services.h"
 #include "panes/inrush_data.h"
 #include "reports/flicker_excel_rules.h"
+#include "reports/inrush_eval_look.h"
+#include "testrun/flicker_records.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ protected:
     void TearDown() override {
         g_inrush_summary = InrushSummary{};
         g_inrush_eval_current = g_inrush_eval_ripple = 0.0;
+        g_flicker_invalid = false;
     }
 };
 
@@ -54,6 +57,32 @@ TEST_F(FlickerWorkbookFlagsTest, TheExemptionRuleAndTheInrushOnlyForm) {
     g_inrush_summary.test_count = 0;
     EXPECT_TRUE(flicker_results_written(flicker_workbook_flags(0), 0, true));
     EXPECT_FALSE(flicker_results_written(flicker_workbook_flags(0), 0, false));
+}
+
+// The evaluation's verdict as the flicker reports print it: the window's words, and an invalid
+// result purple whatever its verdict.
+TEST_F(FlickerWorkbookFlagsTest, TheEvaluationsVerdictIsPrintedInTheWindowsWordsAndItsTonesColour) {
+    constexpr int kOrange = 250 + 256 * 150 + 65536 * 30;
+    struct Case {
+        double current, ripple;
+        bool invalid;
+        const char* words;
+        int colour;
+    } const cases[] = {
+        {20.0, 1.49, false, "Exempt", kGreen},
+        {20.0, 1.5, false, "Not Exempt", kOrange},
+        {20.01, 0.1, false, "Not Exempt", kOrange},
+        {12.0, 0.2, true, "INVALID - Exempt", kPurple},
+        {25.0, 0.2, true, "INVALID - Not Exempt", kPurple},
+    };
+    for (const Case& c : cases) {
+        g_inrush_eval_current = c.current;
+        g_inrush_eval_ripple = c.ripple;
+        g_flicker_invalid = c.invalid;
+        const InrushEvalPrinted printed = inrush_eval_printed();
+        EXPECT_EQ(printed.words, c.words) << c.current << " " << c.ripple;
+        EXPECT_EQ(printed.spreadsheet_colour(), c.colour) << c.words;
+    }
 }
 
 } // namespace
