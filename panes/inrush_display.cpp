@@ -14,6 +14,8 @@
 #include "app/window_utils.h"
 #include "panes/inrush_data.h"
 #include "panes/inrush_window.h"
+#include "testrun/flicker_limits.h"
+#include "testrun/inrush_eval_verdict.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -28,6 +30,8 @@ constexpr COLORREF START_TEXT = RGB(60, 255, 60);
 constexpr COLORREF STOP_TEXT = RGB(255, 60, 60);
 constexpr COLORREF EXEMPT_TEXT = RGB(120, 255, 120);
 constexpr COLORREF NOT_EXEMPT_TEXT = RGB(250, 150, 30);
+// The reports' purple of an invalid result, lightened to read on the graph's black.
+constexpr COLORREF INVALID_TEXT = RGB(190, 140, 240);
 constexpr COLORREF HIGHEST_CELL = RGB(255, 80, 80);
 constexpr COLORREF LOWEST_CELL = RGB(80, 80, 255);
 constexpr COLORREF ACTIVE_CELL = RGB(255, 255, 80);
@@ -35,9 +39,6 @@ constexpr COLORREF VALUE_TEXT = RGB(255, 255, 0);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
 constexpr DWORD CENTRED = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
 constexpr const char* FONT_FACE = "Industry-Medium";
-// The evaluation exempts the EUT up to this current and below this ripple (A), as the reports do.
-constexpr double EXEMPT_CURRENT = 20.0;
-constexpr double EXEMPT_RIPPLE = 1.5;
 // Test kinds whose analyser gives no dc and Tmax worth showing.
 constexpr int KINDS_WITHOUT_DC[] = {2, 10, 11, 13, 14};
 constexpr int SOUND_START_DUT = 175;
@@ -275,11 +276,13 @@ void inrush_paint_graph(HDC dc, const RECT* graph) {
                                     g_inrush_cycle.length_ms);
     }
     vertical_line(dc, f.box.left + f.cursor, f.box.top, f.box.bottom, CURSOR, 2);
-    if (g_inrush_eval_current > 0.0 || g_inrush_eval_ripple > 0.0) {
-        const bool exempt = g_inrush_eval_current <= EXEMPT_CURRENT && g_inrush_eval_ripple < EXEMPT_RIPPLE;
+    if (inrush_eval_has_result()) {
+        // The evaluation window's words, and the tone every report colours them by.
+        static constexpr COLORREF k_tone_text[] = {EXEMPT_TEXT, NOT_EXEMPT_TEXT, INVALID_TEXT};
+        const InrushEvalTone tone = inrush_eval_verdict_tone(g_inrush_eval_current, g_inrush_eval_ripple);
         SelectObject(dc, g_fonts[FONT_VERDICT]);
-        SetTextColor(dc, exempt ? EXEMPT_TEXT : NOT_EXEMPT_TEXT);
-        text_at(dc, f.zero + 19, f.box.top + 7, g_ui_text[exempt ? 2515 : 2516]);
+        SetTextColor(dc, k_tone_text[static_cast<int>(tone)]);
+        text_at(dc, f.zero + 19, f.box.top + 7, inrush_eval_verdict_words(g_inrush_eval_current, g_inrush_eval_ripple));
     }
     SelectObject(dc, g_fonts[FONT_TEXT]);
     if (g_inrush_samples.sample_count > 0) paint_traces(dc, f);

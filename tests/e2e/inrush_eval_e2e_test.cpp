@@ -39,6 +39,7 @@
 #include "tests/e2e/analyser_ranges.h"
 #include "tests/e2e/immunity_bench.h"
 #include "tests/export/pdf_reading.h"
+#include "tests/support/texts_drawn.h"
 #include "tests/immunity/dips_window_fixture.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/test_kinds.h"
@@ -535,6 +536,15 @@ TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWo
     EXPECT_EQ(invalid.words, invalid_book.words);
     EXPECT_EQ(invalid.purple, invalid_book.purple);
     expect_reports_read(flicker_reports_show("invalid"), invalid.words, true);
+    // The inrush window beside it draws the same words over its graph.
+    const auto inrush_window_draws = [](const std::string& words, const std::string& png) {
+        texts_drawn::Listener drawn;
+        RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_TRUE(platform::render_window_png(ui_inrush_window(), png));
+        EXPECT_TRUE(drawn.drew(words)) << words;
+        EXPECT_FALSE(drawn.drew(words == "Exempt" ? "INVALID - Exempt" : "Exempt"));
+    };
+    inrush_window_draws(invalid.words, "inrush_window_eval_invalid.png");
 
     // The switchings cleared, the evaluation's result kept and shown again at the next entry.
     SendMessageA(ui_inrush_eval_window(), WM_CLOSE, 0, 0);
@@ -553,6 +563,7 @@ TEST_F(InrushEvalOnBench, TheWindowJudgesARunsValidityInTheWordsAndColourOfItsWo
     EXPECT_EQ(plain.words, plain_book.words);
     EXPECT_EQ(plain.purple, plain_book.purple);
     expect_reports_read(flicker_reports_show("plain"), plain.words, false);
+    inrush_window_draws(plain.words, "inrush_window_eval_plain.png");
 }
 
 }  // namespace
