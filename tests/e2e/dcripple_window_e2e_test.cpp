@@ -20,6 +20,7 @@
 #include "tests/e2e/immunity_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/immunity/dcripple_window_fixture.h"
+#include "tests/support/drawn_colours.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
@@ -421,6 +422,36 @@ TEST_F(DcRippleOnBench, ARunEndedBeforeItIsValidIsSaidNotKeptAndAValidOneIsKept)
             ASSERT_TRUE(platform::render_message_box_png(boxes[0], "dcripple_run_not_kept_box.png"));
         }
     }
+}
+
+// The time left is drawn in orange while it counts down, and "Valid" in green once the ripple has
+// run its ten minutes, as the engineer sees the window drawn.
+TEST_F(DcRippleOnBench, TheTimeLeftIsOrangeWhileItCountsAndValidIsGreen) {
+    const QRgb orange = drawn_colours::rgb_of(RGB(255, 128, 0));
+    const QRgb green = drawn_colours::rgb_of(RGB(20, 200, 20));
+    start_bench("TQA02", kRippleScale);
+    open();
+    choose(19311, 1);  // Class 2
+    press(19321);
+    ASSERT_EQ(g_dcripple_state, 1);
+    press(19326);
+    ASSERT_EQ(g_dcripple_state, 2);
+    const HWND window = ui_dcripple_window();
+    const HWND left = ui_find_control(19338);
+    ASSERT_TRUE(wait_until([] { return !text(19338).empty(); }));
+    const std::string counting = text(19338);
+    const QImage early = drawn_colours::draw(window, "dcripple_time_left_counting.png");
+    ASSERT_NE(text(19338), "Valid") << "the picture was drawn while the time counted down";
+    EXPECT_NE(counting, "Valid");
+    EXPECT_EQ(drawn_colours::ink(early, drawn_colours::place(window, left)), orange) << counting;
+
+    ASSERT_TRUE(wait_until([] { return text(19338) == "Valid"; })) << text(19338);
+    const QImage valid = drawn_colours::draw(window, "dcripple_time_left_valid.png");
+    EXPECT_EQ(drawn_colours::ink(valid, drawn_colours::place(window, left)), green);
+    press(19326);  // Stop Test: still valid, still green
+    ASSERT_EQ(g_dcripple_state, 4);
+    const QImage stopped = drawn_colours::draw(window, "dcripple_time_left_stopped.png");
+    EXPECT_EQ(drawn_colours::ink(stopped, drawn_colours::place(window, left)), green);
 }
 
 // Start Source takes the fields as the source is sent them, two decimals, and shows them so: the

@@ -12,6 +12,7 @@
 #include "immunity/fvar_window.h"
 #include "tests/immunity/fvar_window_fixture.h"
 #include "tests/immunity/typed_units.h"
+#include "tests/support/drawn_colours.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -209,6 +210,25 @@ TEST_F(FvarWindow, EachPageIsHeadedByWhatItHolds) {
     press(19503);
     ASSERT_EQ(g_fvar_page, 0);
     EXPECT_EQ(text(19501), "Test Setup");
+}
+
+// At Class 2 the Transition duration and the limit boxes take no typing, and are drawn so: grey
+// text on the window's face, where the Nominal Voltage box beside them is black on white. Class X
+// opens them for typing and they are drawn as it does.
+TEST_F(FvarWindow, TheBoxesAClassFillsAreDrawnAsTakingNoTyping) {
+    open(KIND_FREQ_VAR);
+    const HWND window = ui_fvar_window();
+    const auto look = [window](const QImage& page, int id) { return drawn_colours::box_look(page, window, ui_find_control(id)); };
+    const int preset_boxes[] = {19537, 19545, 19541};
+    ASSERT_EQ(enabled_of({19533, 19537, 19545, 19541}), "1000");
+    const QImage class_two = drawn_colours::draw(window, "fvar_setup_class_2_boxes.png");
+    EXPECT_EQ(look(class_two, 19533), drawn_colours::enabled_box());
+    for (const int id : preset_boxes) EXPECT_EQ(look(class_two, id), drawn_colours::disabled_box()) << id;
+
+    choose(19525, 3);  // Class X
+    ASSERT_EQ(enabled_of({19537, 19545, 19541}), "111");
+    const QImage class_x = drawn_colours::draw(window, "fvar_setup_class_x_boxes.png");
+    for (const int id : preset_boxes) EXPECT_EQ(look(class_x, id), drawn_colours::enabled_box()) << id;
 }
 
 TEST_F(FvarWindow, ClassPresetsFillTheRecordAtOnceAndOnlyClassXTypes) {

@@ -27,6 +27,7 @@
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 #include "wizard/wizard.h"
+#include "tests/support/drawn_colours.h"
 #include "tests/support/isolation.h"
 
 namespace {
@@ -550,6 +551,27 @@ TEST_F(SetupPageView, FlickerSecondPage)
     for (int id = 17466; id <= 17470; ++id)
         EXPECT_TRUE(enabled(id)) << id;
     EXPECT_EQ(text(17459), "Testing d(t)");
+}
+
+// With "Is Ztest less than Zref?" unticked the Ztest box takes no typing, and is drawn so: grey
+// text on the page's face, where the PLT box above it is black on white. Ticked, it is drawn as
+// PLT is.
+TEST_F(SetupPageView, TheZtestBoxIsDrawnAsTakingNoTypingWhileUnticked)
+{
+    set_text(17449, "12");
+    set_text(17467, "0.35");
+    enter_view(KIND_FLICKER_2013_A2, STEP_SETTINGS_PAGE2);
+    ASSERT_TRUE(enabled(17449));
+    ASSERT_FALSE(enabled(17467));
+    const QImage unticked = drawn_colours::draw(page(), "setup_flicker_ztest_unticked.png");
+    EXPECT_EQ(drawn_colours::box_look(unticked, page(), ctl(17449)), drawn_colours::enabled_box());
+    EXPECT_EQ(drawn_colours::box_look(unticked, page(), ctl(17467)), drawn_colours::disabled_box());
+
+    g_ztest_enabled = 1;
+    enter_view(KIND_FLICKER_2013_A2, STEP_SETTINGS_PAGE2);
+    ASSERT_TRUE(enabled(17467));
+    const QImage ticked = drawn_colours::draw(page(), "setup_flicker_ztest_ticked.png");
+    EXPECT_EQ(drawn_colours::box_look(ticked, page(), ctl(17467)), drawn_colours::enabled_box());
 }
 
 TEST_F(SetupPageView, FlickerSimulationPage)

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -133,15 +134,18 @@ protected:
         e.setCommitString(committed, e.replacementStart(), e.replacementLength());
     }
 
+    // A read-only or disabled box lies on the ground its parent answers for a static control. A
+    // disabled one's text is the system's grey whatever text colour the parent answered, as
+    // Windows draws it, so it never looks like a box that takes typing.
     void ask_colours(QWidget* widget, bool read_only) {
         const bool quiet_look = read_only || !widget->isEnabled();
         const ParentColours c = ask_parent_colours(hwnd_, quiet_look ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
-        const QColor base = c.brush ? *c.brush : c.background;
         QPalette palette = widget->palette();
-        if (palette.color(QPalette::Base) == base && palette.color(QPalette::Text) == c.text) return;
-        palette.setColor(QPalette::Base, base);
-        palette.setColor(QPalette::Text, c.text);
-        widget->setPalette(palette);
+        palette.setColor(QPalette::Base, c.brush ? *c.brush : c.background);
+        palette.setColor(QPalette::Active, QPalette::Text, c.text);
+        palette.setColor(QPalette::Inactive, QPalette::Text, c.text);
+        palette.setColor(QPalette::Disabled, QPalette::Text, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        if (palette != widget->palette()) widget->setPalette(palette);
     }
 
     HWND hwnd_;
@@ -389,8 +393,12 @@ protected:
         if (!fitting.isEmpty()) textCursor().insertText(fitting);
     }
 
+    // The viewport filled its ground before the colours were asked; a changed ground is filled
+    // again, or the box would show the old one until its next paint.
     void paintEvent(QPaintEvent* e) override {
+        const QBrush before = palette().brush(QPalette::Base);
         ask_colours(this, isReadOnly());
+        if (palette().brush(QPalette::Base) != before) QPainter(viewport()).fillRect(e->rect(), palette().brush(QPalette::Base));
         QPlainTextEdit::paintEvent(e);
     }
 };

@@ -14,6 +14,8 @@
 
 #include "platform/win/controls/notify.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/gdi.h"
+#include "platform/win/gdi_records.h"
 #include "platform/win/system_class.h"
 
 namespace platform::detail {
@@ -22,14 +24,23 @@ namespace {
 constexpr WORD kEnChange = 0x0300;  // the edit notification the control forwards to its parent
 constexpr int kFields = 4;
 
+// A text box's ground behind the fields and the dots while it takes typing; the face, as a
+// disabled edit shows it, while it is disabled.
+QPalette text_box_palette(QPalette p) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Window, p.color(group, QPalette::Base));
+    const QColor face = gdi::to_qcolor(GetSysColor(COLOR_3DFACE));
+    p.setColor(QPalette::Disabled, QPalette::Window, face);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    return p;
+}
+
 class IpAddress : public QFrame {
 public:
     IpAddress(HWND hwnd, const CREATESTRUCTA& create, QWidget* parent) : QFrame(parent), hwnd_(hwnd) {
         if ((create.dwExStyle & WS_EX_CLIENTEDGE) || (create.style & WS_BORDER)) setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, p.color(QPalette::Base));
-        setPalette(p);
+        setPalette(text_box_palette(palette()));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(2, 0, 2, 0);
         row->setSpacing(0);
