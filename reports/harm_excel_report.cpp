@@ -406,8 +406,8 @@ void HarmReport::additional_information() {
             harm_write_thd(s() << " / ", HARM_THD_LIMIT_PERCENT);
             font = thd > HARM_THD_LIMIT_PERCENT ? kRed : kGreen;
         }
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Max Current THD", text().c_str(), kPresentFill,
-                                           font);
+        excel_harm_row_label_number(sheet, row, 1, 5, 13, "Max Current THD", text().c_str(), harm_thd_number_format(),
+                                    kPresentFill, font);
     }
     measured("Average THC", [&] { s() << EngValue(harm_mean_thc_all_tests(phase)) << "A"; });
     if (hs.Mode == 2) {
@@ -645,12 +645,14 @@ void HarmReport::results_page(int i) {
     const std::string thdg = text();
     if (above16) {
         int r = row;
-        excel_harm_row_label_value(sheet, r, c, 2, 6, "Current THDG", thdg.c_str());
+        excel_harm_row_label_number(sheet, r, c, 2, 6, "Current THDG", thdg.c_str(), harm_thd_number_format(), HX_WHITE,
+                                    HX_BLACK);
         clear();
         s() << EngValue(iref) << "A";
         excel_harm_row_label_value(sheet, row, c + 7, 2, 4, "IREF used", text().c_str());
     } else {
-        excel_harm_row_label_value(sheet, row, c, 3, 11, "Current THDG", thdg.c_str());
+        excel_harm_row_label_number(sheet, row, c, 3, 11, "Current THDG", thdg.c_str(), harm_thd_number_format(),
+                                    HX_WHITE, HX_BLACK);
     }
     excel_harm_value_cell(sheet, row, c, 3, "");
     excel_harm_value_cell(sheet, row, c + 3, 4, "Average");
@@ -782,7 +784,8 @@ void HarmReport::source_page(int j) {
     clear();
     harm_write_thd(s(), t.voltage_thd[phase]);
     s().precision(3);  // the page's later numbers keep three decimals
-    excel_harm_row_label_value(sheet, row, c, 3, 11, "Voltage THDS", text().c_str());
+    excel_harm_row_label_number(sheet, row, c, 3, 11, "Voltage THDS", text().c_str(), harm_thd_number_format(), HX_WHITE,
+                                HX_BLACK);
     clear();
     s() << "Source Results " << j << "/" << tests;
     excel_harm_section_title(sheet, row, c, 11, text().c_str());

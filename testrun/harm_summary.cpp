@@ -25,6 +25,7 @@ constexpr double COUNTED_FRACTION_OF_IREF = 0.01;  // THC and PWHC leave out ord
 constexpr double SPECIFIED_AMPS_WINDOW = 0.1;
 constexpr double CREST_FACTOR_MIN = 1.40;
 constexpr double CREST_FACTOR_MAX = 1.42;
+constexpr int THD_DECIMALS = 3;  // every view, report and workbook cell of a THD
 
 HarmStoredTestLoader g_loader = nullptr;
 HarmPrivateTestReader g_private_reader = nullptr;
@@ -430,7 +431,7 @@ void harm_write_thd(std::ostream& out, double percent) {
     const std::ios::fmtflags flags = out.flags();
     const std::streamsize precision = out.precision();
     constexpr double SHOWN_AS_ZERO = 0.0005;  // below the last decimal: no "-0.000%"
-    out << std::fixed << std::setprecision(3) << (std::fabs(percent) < SHOWN_AS_ZERO ? 0.0 : percent) << "%";
+    out << std::fixed << std::setprecision(THD_DECIMALS) << (std::fabs(percent) < SHOWN_AS_ZERO ? 0.0 : percent) << "%";
     out.flags(flags);
     out.precision(precision);
 }
@@ -440,6 +441,11 @@ std::string harm_thd_text(double percent) {
     out.imbue(std::locale::classic());
     harm_write_thd(out, percent);
     return out.str();
+}
+
+const char* harm_thd_number_format() {
+    static const std::string format = "0." + std::string(THD_DECIMALS, '0') + "%";
+    return format.c_str();
 }
 
 double harm_pohc_of_record(const HarmonicSample& r) {

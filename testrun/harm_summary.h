@@ -83,6 +83,9 @@ double harm_thd_percent(const HarmonicSample& r);
 void harm_write_thd(std::ostream& out, double percent);
 // The same for the windows, in the classic number format.
 std::string harm_thd_text(double percent);
+// The same as a workbook's number format ("0.000%"), for a cell that takes the written THD as a
+// percentage: without it the cell shows the two decimals any typed percentage gets.
+const char* harm_thd_number_format();
 double harm_pohc_of_record(const HarmonicSample& r);
 // Element index of a test's record list; 0 past the list.
 double harm_thc_of_record_at(const HarmTestRecord& test, int index, double iref);

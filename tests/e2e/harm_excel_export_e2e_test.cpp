@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <sstream>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "app/settings.h"
@@ -24,15 +25,18 @@
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_length.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/support/isolation.h"
+#include "tests/support/texts_drawn.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
+using pdf_reading::line_with;
 
 constexpr std::uint64_t HARM_EXCEL_DEADLINE_MS = 60000;
 // The ended test stops while the load is still in its low first interval.
@@ -350,5 +354,131 @@ TEST_F(HarmExcelExport, TheWindowKeepsShowingItsOwnTestWhileTheWorkbookIsWritten
     EXPECT_TRUE(any(lines, "image Harmonics Results from=A130"));  // the loss-factor graph
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
+
+constexpr char kThdIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";  // the PDF names the analyser
+
+// A load of each kind of distortion, with the supply judged so the source pages are written.
+struct ThdLoad {
+    const char* name;
+    const char* lab;
+};
+
+class HarmExcelThd : public HarmExcelExport, public testing::WithParamInterface<ThdLoad> {
+protected:
+    // The text a cell shows a reader: a text as it stands; a number through its fixed or percent
+    // format ("0.000%", "0.00"); "?" for a format no THD should have.
+    static std::string shown_text(const std::vector<std::string>& lines, const std::string& sheet, const std::string& cell) {
+        const std::string l = line_of(lines, "cell " + sheet + "!" + cell + " ");
+        const std::string v = value(lines, sheet, cell);
+        if (v.rfind("s '", 0) == 0) return v.substr(3, v.size() - 4);
+        const std::size_t at = l.find(" fmt=") + 5;
+        const std::string format = l.substr(at, l.find(' ', at) - at);
+        std::smatch m;
+        if (v.rfind("n ", 0) != 0 || !std::regex_match(format, m, std::regex("0(?:\\.(0+))?(%?)"))) return "?";
+        const bool percent = m[2].length() > 0;
+        std::ostringstream out;
+        out << std::fixed << std::setprecision(static_cast<int>(m[1].length()))
+            << std::stod(v.substr(2)) * (percent ? 100.0 : 1.0) << (percent ? "%" : "");
+        return out.str();
+    }
+
+    // The row whose first cell holds `label`; 0 when none does.
+    static int row_of_label(const std::vector<std::string>& lines, const std::string& sheet, const std::string& label) {
+        const std::regex labelled("cell " + sheet + "!A([0-9]+) s '" + label + "' .*");
+        std::smatch m;
+        for (const std::string& l : lines)
+            if (std::regex_match(l, m, labelled)) return std::stoi(m[1].str());
+        return 0;
+    }
+
+    // The THD a PDF line gives after its label.
+    static std::string thd_of(const std::string& line) {
+        std::smatch m;
+        return std::regex_search(line, m, std::regex("THD[GS]? +([-0-9.]+%)")) ? m[1].str() : "";
+    }
+
+    // Exports the test's PDF of phase 1 through the test window's choice; its pages.
+    std::vector<std::string> export_pdf() {
+        out_ = fs::temp_directory_path() / ("harm_excel_e2e_" + std::to_string(::getpid()));
+        fs::create_directories(out_);
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", (out_ / "Run.pdf").c_str());
+        g_export_options = ExportOptions{};
+        g_export_options.phases = 1;
+        const export_watch::Watch watch =
+            export_watch::run([] { test_export_harmonics(ui_wizard_test_window(), EXPORT_PDF); }, [] { return true; });
+        deliver_posted();
+        g_export_options = ExportOptions{};
+        g_export_path[0] = '\0';
+        EXPECT_EQ(watch.status, "Export Completed");
+        return pdf_reading::pages((out_ / "Run_ph1.pdf").string());
+    }
+};
+
+// Seen: the workbook's THD cells kept two decimals, "0.00%" beside the PDF's 0.000 % and "298.66%"
+// beside 298.658 %. Each THD cell shows what the PDF writes, in the workbook as read back and as
+// the spreadsheet application prints it; the window writes every THD in the same notation.
+TEST_P(HarmExcelThd, EachThdCellShowsWhatThePdfWrites) {
+    start_bench(GetParam().lab, kThdIdReply);
+    harmonics_settings(KIND_HARM_2014, 0.05);
+    g_harmonics_settings.VerifySource = 2;
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+    wait_until(harmonics_judged, HARM_EXCEL_DEADLINE_MS);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
+    deliver_posted();
+
+    std::vector<std::string> window_thds;
+    {
+        const texts_drawn::Listener heard;
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                                pdf_reading::png_path(std::string("harm_thd_window_") + GetParam().name)));
+        for (const std::string& t : heard.texts())
+            if (!t.empty() && t.back() == '%') window_thds.push_back(t);
+    }
+    ASSERT_FALSE(window_thds.empty()) << "the Current THD tile";
+    for (const std::string& t : window_thds) EXPECT_TRUE(std::regex_match(t, std::regex("[0-9]+\\.[0-9]{3}%"))) << t;
+
+    const std::vector<std::string> pages = export_pdf();
+    ASSERT_GE(pages.size(), 3u);
+    std::string source_page;
+    for (const std::string& page : pages)
+        if (page.find("Voltage THDS") != std::string::npos) source_page = page;
+    struct ThdCell {
+        const char* sheet;
+        const char* value_column;  // the label spans the columns before it
+        const char* label;
+        std::string pdf;
+    };
+    const ThdCell cells[] = {
+        {"Caldrix Report", "F", "Max Current THD", thd_of(line_with(pages[0], "Max Current THD"))},
+        {"Harmonics Results", "D", "Current THDG", thd_of(line_with(pages[1], "Current THDG"))},
+        {"Source Sheet", "D", "Voltage THDS", thd_of(line_with(source_page, "Voltage THDS"))},
+    };
+    const auto lines = export_phase(0);
+    for (const ThdCell& c : cells) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(std::regex_match(c.pdf, std::regex("[0-9]+\\.[0-9]{3}%"))) << c.pdf;
+        const int row = row_of_label(lines, c.sheet, c.label);
+        ASSERT_GT(row, 0);
+        const std::string cell = c.value_column + std::to_string(row);
+        EXPECT_EQ(shown_text(lines, c.sheet, cell), c.pdf) << line_of(lines, "cell " + std::string(c.sheet) + "!" + cell + " ");
+    }
+
+    const std::string printed = pdf_reading::workbook_as_pdf(saved_, out_.string());
+    if (printed.empty()) GTEST_SKIP() << "soffice is not installed: the workbook was not printed";
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(printed, 1, std::string("harm_thd_workbook_printed_") + GetParam().name));
+    std::string all_printed;
+    for (const std::string& page : pdf_reading::pages(printed)) all_printed += page;
+    for (const ThdCell& c : cells) EXPECT_EQ(thd_of(line_with(all_printed, c.label)), c.pdf) << c.label;
+}
+
+const ThdLoad kThdLoads[] = {
+    {"CleanLoad", "supply mains\neut resistive power=500\n"},
+    {"Rectifier", "supply mains h3=3 h5=2\neut rectifier power=250\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bench, HarmExcelThd, testing::ValuesIn(kThdLoads),
+                         [](const testing::TestParamInfo<ThdLoad>& info) { return std::string(info.param.name); });
 
 } // namespace
