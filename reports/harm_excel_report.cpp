@@ -638,8 +638,9 @@ void HarmReport::results_page(int i) {
     const bool above16 = kind_is_above_16a(g_test_kind);
     excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
 
-    double iref = t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
-    if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
+    const double iref = harm_reference_current(t, phase);
+    const double thc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_THC);
+    const double pwhc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_PWHC);
     clear();
     harm_write_thd(s(), t.current_thd[phase]);
     const std::string thdg = text();
@@ -672,9 +673,9 @@ void HarmReport::results_page(int i) {
     const int k = g_test_kind;
     if (above16) {
         q.push_back({"THC", eng(harm_mean_thc_of_test(i, phase), "A"), eng(harm_max_thc_of_test(i, phase), "A"),
-                     eng(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_THC), "A")});
+                     eng(thc_limit, "A")});
         q.push_back({"PWHC", eng(harm_mean_pwhc_of_test(i, phase), "A"), eng(harm_max_pwhc_of_test(i, phase), "A"),
-                     eng(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_PWHC), "A")});
+                     eng(pwhc_limit, "A")});
     } else {
         q.push_back({"THC", eng(harm_mean_thc_of_test(i, phase), "A"), eng(harm_max_thc_of_test(i, phase), "A"), ""});
         q.push_back({(k == 90 || k == 91 || k == 93) ? "POHC (Clause C.2)" : "POHC",

@@ -391,14 +391,24 @@ HarmTestRecord& harm_stored_test_buffer() { return t_private ? t_private->test :
 
 int harm_record_phase_count() { return harm_phase_count(g_test_kind); }
 
-double harm_reference_current(const HarmTestRecord& test, int phase) {
-    double iref = harm_average(test, phase, HV_CURRENT_RMS);
+double harm_reference_current_of(const HarmonicSample& sum, int count) {
+    double iref = count > 0 ? sum.values[HV_CURRENT_RMS] / count : 0.0;
     const HarmonicsSettings& s = g_harmonics_settings;
     if (s.Mode == 2) {
         const bool within = s.Amps >= (1.0 - SPECIFIED_AMPS_WINDOW) * iref && s.Amps <= (1.0 + SPECIFIED_AMPS_WINDOW) * iref;
         if (within || g_iec60974_override) iref = s.Amps;
     }
     return iref;
+}
+
+double harm_reference_current(const HarmTestRecord& test, int phase) {
+    if (phase < 0 || phase >= HARM_PHASES) return harm_reference_current_of(HarmonicSample{}, 0);
+    return harm_reference_current_of(test.sum[phase], test.sum_count[phase]);
+}
+
+double harm_3_12_phase_limit(const HarmTestRecord& test, int phase, int selector) {
+    const HarmonicsSettings& s = g_harmonics_settings;
+    return harm_3_12_limit_interpolate(-1, s.Class, s.Rsce, harm_reference_current(test, phase), selector);
 }
 
 double harm_thc_of_record(const HarmonicSample& r, double iref) {

@@ -71,8 +71,14 @@ HarmTestRecord& harm_stored_test_buffer();
 int harm_record_phase_count();
 
 // Reference current of phase p: the mean rms current, or the specified Amps under Mode 2 when
-// within 10 % of it or when the IEC 60974 override is ticked.
+// within 10 % of it or when the IEC 60974 override is ticked. The verdict, the windows' limits and
+// every report take it from here.
 double harm_reference_current(const HarmTestRecord& test, int phase);
+// The same of a phase's sum record and its count (a live view's sums so far).
+double harm_reference_current_of(const HarmonicSample& sum, int count);
+// The IEC 61000-3-12 limit of a phase's THC or PWHC (IEC312_SEL_THC, IEC312_SEL_PWHC): the set
+// table's percentage of the phase's reference current; 0 without a table row.
+double harm_3_12_phase_limit(const HarmTestRecord& test, int phase, int selector);
 
 // One measurement record.
 double harm_thc_of_record(const HarmonicSample& r, double iref);
