@@ -34,20 +34,11 @@ bool within_specified(double specified, double measured) {
     return specified >= kSpecifiedLow * measured && specified <= kSpecifiedHigh * measured;
 }
 
-// The phase's average current, or the specified Amps where the settings allow them.
-double reference_current(const HarmTestRecord& test, int phase) {
-    const int count = test.sum_count[phase];
-    const double measured = count > 0 ? test.sum[phase].values[HV_CURRENT_RMS] / count : 0.0;
-    const HarmonicsSettings& s = g_harmonics_settings;
-    if (s.Mode == kSpecifiedLimits && (g_iec60974_override || within_specified(s.Amps, measured))) return s.Amps;
-    return measured;
-}
-
 void write_records(std::ostream& out, int test_number, int phases, bool big) {
     const HarmTestRecord& test = *g_current_test;
     for (std::size_t i = 0; i < test.records.size(); ++i) {
         const int phase = static_cast<int>(i % static_cast<std::size_t>(phases));
-        const double iref = reference_current(test, phase);
+        const double iref = harm_reference_current(test, phase);
         out.setf(std::ios::fixed, std::ios::floatfield);
         out.precision(kDataDecimals);
         const HarmonicSample& r = test.records[i];

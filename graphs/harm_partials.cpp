@@ -14,6 +14,7 @@
 
 #include "app/record_codec.h"
 #include "testrun/harm_limits.h"
+#include "testrun/harm_summary.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -389,8 +390,7 @@ HarmReference harm_reference_values(const HarmonicSample& maximum, const Harmoni
         r.power = s.Watts;
     else if (s.Class == CLASS_D_FRIDGE)
         r.power = s.Watts * 0.78;
-    r.current = count ? sum.values[HV_CURRENT_RMS] / count : 0.0;
-    if (s.Mode == SPECIFIED && (near(s.Amps, r.current) || g_iec60974_override)) r.current = s.Amps;
+    r.current = harm_reference_current_of(sum, count);
     r.power_factor = count ? sum.values[HV_POWER_FACTOR] / count : 0.0;
     if (s.Mode == SPECIFIED && near(s.PowerFactor, r.power_factor)) r.power_factor = s.PowerFactor;
     r.fundamental = count ? sum.values[harm_order_value(1)] / count : 0.0;

@@ -406,8 +406,8 @@ void HarmReport::additional_information() {
             harm_write_thd(s() << " / ", HARM_THD_LIMIT_PERCENT);
             font = thd > HARM_THD_LIMIT_PERCENT ? kRed : kGreen;
         }
-        excel_harm_row_label_value_colored(sheet, row, 1, 5, 13, "Max Current THD", text().c_str(), kPresentFill,
-                                           font);
+        excel_harm_row_label_number(sheet, row, 1, 5, 13, "Max Current THD", text().c_str(), harm_thd_number_format(),
+                                    kPresentFill, font);
     }
     measured("Average THC", [&] { s() << EngValue(harm_mean_thc_all_tests(phase)) << "A"; });
     if (hs.Mode == 2) {
@@ -638,19 +638,22 @@ void HarmReport::results_page(int i) {
     const bool above16 = kind_is_above_16a(g_test_kind);
     excel_harm_section_title(sheet, row, c, 11, "Extra Test Information");
 
-    double iref = t.sum_count[phase] > 0 ? t.sum[phase].values[harm_order_value(1)] / t.sum_count[phase] : 0.0;
-    if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
+    const double iref = harm_reference_current(t, phase);
+    const double thc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_THC);
+    const double pwhc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_PWHC);
     clear();
     harm_write_thd(s(), t.current_thd[phase]);
     const std::string thdg = text();
     if (above16) {
         int r = row;
-        excel_harm_row_label_value(sheet, r, c, 2, 6, "Current THDG", thdg.c_str());
+        excel_harm_row_label_number(sheet, r, c, 2, 6, "Current THDG", thdg.c_str(), harm_thd_number_format(), HX_WHITE,
+                                    HX_BLACK);
         clear();
         s() << EngValue(iref) << "A";
         excel_harm_row_label_value(sheet, row, c + 7, 2, 4, "IREF used", text().c_str());
     } else {
-        excel_harm_row_label_value(sheet, row, c, 3, 11, "Current THDG", thdg.c_str());
+        excel_harm_row_label_number(sheet, row, c, 3, 11, "Current THDG", thdg.c_str(), harm_thd_number_format(),
+                                    HX_WHITE, HX_BLACK);
     }
     excel_harm_value_cell(sheet, row, c, 3, "");
     excel_harm_value_cell(sheet, row, c + 3, 4, "Average");
@@ -670,9 +673,9 @@ void HarmReport::results_page(int i) {
     const int k = g_test_kind;
     if (above16) {
         q.push_back({"THC", eng(harm_mean_thc_of_test(i, phase), "A"), eng(harm_max_thc_of_test(i, phase), "A"),
-                     eng(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_THC), "A")});
+                     eng(thc_limit, "A")});
         q.push_back({"PWHC", eng(harm_mean_pwhc_of_test(i, phase), "A"), eng(harm_max_pwhc_of_test(i, phase), "A"),
-                     eng(harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_PWHC), "A")});
+                     eng(pwhc_limit, "A")});
     } else {
         q.push_back({"THC", eng(harm_mean_thc_of_test(i, phase), "A"), eng(harm_max_thc_of_test(i, phase), "A"), ""});
         q.push_back({(k == 90 || k == 91 || k == 93) ? "POHC (Clause C.2)" : "POHC",
@@ -782,7 +785,8 @@ void HarmReport::source_page(int j) {
     clear();
     harm_write_thd(s(), t.voltage_thd[phase]);
     s().precision(3);  // the page's later numbers keep three decimals
-    excel_harm_row_label_value(sheet, row, c, 3, 11, "Voltage THDS", text().c_str());
+    excel_harm_row_label_number(sheet, row, c, 3, 11, "Voltage THDS", text().c_str(), harm_thd_number_format(), HX_WHITE,
+                                HX_BLACK);
     clear();
     s() << "Source Results " << j << "/" << tests;
     excel_harm_section_title(sheet, row, c, 11, text().c_str());

@@ -432,15 +432,14 @@ void HarmPdf::data_page(int n, bool source_page) {
         block.push_back({"Voltage THDS", {text(), "", ""}});
     } else {
         const HarmTestRecord& t0 = held();
-        double iref = t0.sum_count[phase] > 0 ? t0.sum[phase].values[HV_CURRENT_RMS] / t0.sum_count[phase] : 0.0;
-        if (hs.Mode == 2 && ((hs.Amps >= 0.9 * iref && hs.Amps <= 1.1 * iref) || g_iec60974_override)) iref = hs.Amps;
+        const double iref = harm_reference_current(t0, phase);
         const double thc_mean = harm_mean_thc_of_test(n, phase), thc_max = harm_max_thc_of_test(n, phase);
         double x_mean, x_max, thc_limit = -1, x_limit;
         if (above16) {
             x_mean = harm_mean_pwhc_of_test(n, phase);
             x_max = harm_max_pwhc_of_test(n, phase);
-            thc_limit = harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_THC);
-            x_limit = harm_3_12_limit_interpolate(-1, hs.Class, hs.Rsce, iref, IEC312_SEL_PWHC);
+            thc_limit = harm_3_12_phase_limit(t0, phase, IEC312_SEL_THC);
+            x_limit = harm_3_12_phase_limit(t0, phase, IEC312_SEL_PWHC);
         } else {
             x_mean = harm_mean_pohc_of_test(n, phase);
             x_max = harm_max_pohc_of_test(n, phase);

@@ -25,6 +25,7 @@ constexpr double COUNTED_FRACTION_OF_IREF = 0.01;  // THC and PWHC leave out ord
 constexpr double SPECIFIED_AMPS_WINDOW = 0.1;
 constexpr double CREST_FACTOR_MIN = 1.40;
 constexpr double CREST_FACTOR_MAX = 1.42;
+constexpr int THD_DECIMALS = 3;  // every view, report and workbook cell of a THD
 
 HarmStoredTestLoader g_loader = nullptr;
 HarmPrivateTestReader g_private_reader = nullptr;
@@ -390,14 +391,24 @@ HarmTestRecord& harm_stored_test_buffer() { return t_private ? t_private->test :
 
 int harm_record_phase_count() { return harm_phase_count(g_test_kind); }
 
-double harm_reference_current(const HarmTestRecord& test, int phase) {
-    double iref = harm_average(test, phase, HV_CURRENT_RMS);
+double harm_reference_current_of(const HarmonicSample& sum, int count) {
+    double iref = count > 0 ? sum.values[HV_CURRENT_RMS] / count : 0.0;
     const HarmonicsSettings& s = g_harmonics_settings;
     if (s.Mode == 2) {
         const bool within = s.Amps >= (1.0 - SPECIFIED_AMPS_WINDOW) * iref && s.Amps <= (1.0 + SPECIFIED_AMPS_WINDOW) * iref;
         if (within || g_iec60974_override) iref = s.Amps;
     }
     return iref;
+}
+
+double harm_reference_current(const HarmTestRecord& test, int phase) {
+    if (phase < 0 || phase >= HARM_PHASES) return harm_reference_current_of(HarmonicSample{}, 0);
+    return harm_reference_current_of(test.sum[phase], test.sum_count[phase]);
+}
+
+double harm_3_12_phase_limit(const HarmTestRecord& test, int phase, int selector) {
+    const HarmonicsSettings& s = g_harmonics_settings;
+    return harm_3_12_limit_interpolate(-1, s.Class, s.Rsce, harm_reference_current(test, phase), selector);
 }
 
 double harm_thc_of_record(const HarmonicSample& r, double iref) {
@@ -430,7 +441,7 @@ void harm_write_thd(std::ostream& out, double percent) {
     const std::ios::fmtflags flags = out.flags();
     const std::streamsize precision = out.precision();
     constexpr double SHOWN_AS_ZERO = 0.0005;  // below the last decimal: no "-0.000%"
-    out << std::fixed << std::setprecision(3) << (std::fabs(percent) < SHOWN_AS_ZERO ? 0.0 : percent) << "%";
+    out << std::fixed << std::setprecision(THD_DECIMALS) << (std::fabs(percent) < SHOWN_AS_ZERO ? 0.0 : percent) << "%";
     out.flags(flags);
     out.precision(precision);
 }
@@ -440,6 +451,11 @@ std::string harm_thd_text(double percent) {
     out.imbue(std::locale::classic());
     harm_write_thd(out, percent);
     return out.str();
+}
+
+const char* harm_thd_number_format() {
+    static const std::string format = "0." + std::string(THD_DECIMALS, '0') + "%";
+    return format.c_str();
 }
 
 double harm_pohc_of_record(const HarmonicSample& r) {

@@ -71,8 +71,14 @@ HarmTestRecord& harm_stored_test_buffer();
 int harm_record_phase_count();
 
 // Reference current of phase p: the mean rms current, or the specified Amps under Mode 2 when
-// within 10 % of it or when the IEC 60974 override is ticked.
+// within 10 % of it or when the IEC 60974 override is ticked. The verdict, the windows' limits and
+// every report take it from here.
 double harm_reference_current(const HarmTestRecord& test, int phase);
+// The same of a phase's sum record and its count (a live view's sums so far).
+double harm_reference_current_of(const HarmonicSample& sum, int count);
+// The IEC 61000-3-12 limit of a phase's THC or PWHC (IEC312_SEL_THC, IEC312_SEL_PWHC): the set
+// table's percentage of the phase's reference current; 0 without a table row.
+double harm_3_12_phase_limit(const HarmTestRecord& test, int phase, int selector);
 
 // One measurement record.
 double harm_thc_of_record(const HarmonicSample& r, double iref);
@@ -83,6 +89,9 @@ double harm_thd_percent(const HarmonicSample& r);
 void harm_write_thd(std::ostream& out, double percent);
 // The same for the windows, in the classic number format.
 std::string harm_thd_text(double percent);
+// The same as a workbook's number format ("0.000%"), for a cell that takes the written THD as a
+// percentage: without it the cell shows the two decimals any typed percentage gets.
+const char* harm_thd_number_format();
 double harm_pohc_of_record(const HarmonicSample& r);
 // Element index of a test's record list; 0 past the list.
 double harm_thc_of_record_at(const HarmTestRecord& test, int index, double iref);

@@ -315,10 +315,8 @@ void difference_rows_of_phase(int p) {
         const char mark_hi = r.higher_floored ? '*' : ' ';
         const char* status = r.ignored ? "N/A" : r.within ? "PASS" : "FAIL";
         if (fridge) {
-            g_repeatability_limit = 0.05;
-            const double allow5 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
-            g_repeatability_limit = 0.1;
-            const double allow10 = harm_order_value(rec, n, REPEAT_ALLOWANCE, p);
+            const double allow5 = harm_order_allowance_at(rec, n, p, REPEATABILITY_LIMIT_MET);
+            const double allow10 = harm_order_allowance_at(rec, n, p, REPEATABILITY_LIMIT_NOT_MET);
             std::snprintf(row, sizeof row, "%d\t%d\t%0.6f%c\t%d\t%0.6f%c\t%d\t%0.6f\t%0.6f\t%0.6f\t%s", n, p + 1,
                           shown_lo, mark_lo, rec.lower_test[n - 1], shown_hi, mark_hi, rec.higher_test[n - 1], allow5,
                           allow10, static_cast<double>(r.difference), status);
@@ -336,9 +334,7 @@ void difference_rows_of_phase(int p) {
 void harm_difference_rows() {
     RepeatabilityEvaluation evaluation;
     clear_rows();
-    const double limit_in_force = g_repeatability_limit;
     for (int p = 0; p < phase_count(); ++p) difference_rows_of_phase(p);
-    g_repeatability_limit = limit_in_force;
 }
 
 void harm_tables_refresh(bool force) {

@@ -75,10 +75,9 @@ int harm_phase_verdict_flags(const HarmTestRecord& test, int phase) {
     for (int i = 0; i < HARM_ORDERS; ++i) w |= status_of(test.results[phase][i][HR_STATUS]);
     const HarmonicsSettings& s = g_harmonics_settings;
     if (kind_is_above_16a(g_test_kind)) {
-        const double iref = harm_reference_current(test, phase);
         // A limit of 0 is no limit: settings without a table row judge nothing.
-        const double thc_limit = harm_3_12_limit_interpolate(-1, s.Class, s.Rsce, iref, IEC312_SEL_THC);
-        const double pwhc_limit = harm_3_12_limit_interpolate(-1, s.Class, s.Rsce, iref, IEC312_SEL_PWHC);
+        const double thc_limit = harm_3_12_phase_limit(test, phase, IEC312_SEL_THC);
+        const double pwhc_limit = harm_3_12_phase_limit(test, phase, IEC312_SEL_PWHC);
         if (thc_limit > 0.0 && harm_mean_thc_of(test, phase) > thc_limit) w |= HARM_VERDICT_THC | HARM_STATUS_EVALUATED;
         if (pwhc_limit > 0.0 && harm_mean_pwhc_of(test, phase) > pwhc_limit) w |= HARM_VERDICT_PWHC | HARM_STATUS_EVALUATED;
     }

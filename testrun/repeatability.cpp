@@ -80,8 +80,8 @@ double order_limit(const HarmTestRecord& t, int n, int phase) {
 // The allowance of an order compared between two tests: the fraction of the lower of their two
 // limits, so a pass holds against each test's own limit (Class D limits follow each test's
 // power) and never depends on which test is shown. No limit in either test, no allowance.
-float pair_allowance(double limit_a, double limit_b) {
-    return static_cast<float>(g_repeatability_limit * std::min(limit_a, limit_b));
+float pair_allowance(double fraction, double limit_a, double limit_b) {
+    return static_cast<float>(fraction * std::min(limit_a, limit_b));
 }
 
 // Limit of order n in stored test `number`; none for a number that names no test.
@@ -89,12 +89,13 @@ double stored_order_limit(int number, int n, int phase) {
     return number < 1 ? 0.0 : order_limit(stored_test(number), n, phase);
 }
 
-// The allowance of order n between the record's two tests; the shown test is loaded again after.
-float record_allowance(const RepeatabilityRecord& r, int n, int phase) {
+// The allowance of order n between the record's two tests at `fraction`; the shown test is
+// loaded again after.
+float record_allowance(const RepeatabilityRecord& r, int n, int phase, double fraction) {
     const double lower_limit = stored_order_limit(r.lower_test[n - 1], n, phase);
     const double higher_limit = stored_order_limit(r.higher_test[n - 1], n, phase);
     harm_load_stored_test(harm_shown_test_index());
-    return pair_allowance(lower_limit, higher_limit);
+    return pair_allowance(fraction, lower_limit, higher_limit);
 }
 
 // The floored higher and lower averages of order i as the difference compares them; both 0 when
@@ -166,7 +167,8 @@ void one_test_update() {
 double pair_score(const RepeatabilityRecord& c, int phase, const HarmTestRecord& first, const HarmTestRecord& second) {
     double total = 0.0;
     for (int n = 2; n <= HARM_ORDERS; ++n) {
-        const float allowance = pair_allowance(order_limit(first, n, phase), order_limit(second, n, phase));
+        const float allowance =
+            pair_allowance(g_repeatability_limit, order_limit(first, n, phase), order_limit(second, n, phase));
         if (allowance == 0.0f) continue;
         total += difference_of(c, n - 1, phase) / allowance * 100.0;
     }
@@ -251,7 +253,7 @@ RepeatabilityRow harm_repeat_row(const RepeatabilityRecord& r, int n, int phase)
     row.higher_floored = row.higher_floor > r.higher[i];
     row.ignored = row.lower_floored && row.higher_floored;
     const FlooredPair compared = compared_averages(r, i, phase);
-    row.allowance = record_allowance(r, n, phase);
+    row.allowance = record_allowance(r, n, phase, g_repeatability_limit);
     row.difference = row.ignored ? 0.0f : compared.difference();
     row.within = row.ignored || within_allowance(row.allowance, compared);
     return row;
@@ -261,14 +263,19 @@ float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase)
     if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return 0.0f;
     const int i = n - 1;
     switch (kind) {
-        case REPEAT_ALLOWANCE: return record_allowance(r, n, phase);
+        case REPEAT_ALLOWANCE: return harm_order_allowance_at(r, n, phase, g_repeatability_limit);
         case REPEAT_DIFFERENCE: return compared_averages(r, i, phase).difference();
         case REPEAT_WITHIN: {
             const FlooredPair compared = compared_averages(r, i, phase);
-            return within_allowance(record_allowance(r, n, phase), compared) ? 1.0f : 0.0f;
+            return within_allowance(record_allowance(r, n, phase, g_repeatability_limit), compared) ? 1.0f : 0.0f;
         }
         default: return 0.0f;
     }
+}
+
+float harm_order_allowance_at(const RepeatabilityRecord& r, int n, int phase, double fraction) {
+    if (!phase_ok(phase) || n < 1 || n > HARM_ORDERS) return 0.0f;
+    return record_allowance(r, n, phase, fraction);
 }
 
 RepeatabilityEvaluation::RepeatabilityEvaluation() { ++t_evaluation_depth; }

@@ -18,6 +18,9 @@ struct RepeatabilityRecord {
 extern RepeatabilityRecord g_repeatability_extremes[HARM_PHASES];
 // Fraction of an order's limit that two tests may differ by: 0.05 or 0.1.
 extern double g_repeatability_limit;
+// The two fractions the limit dialog offers: the test conditions were met, or they were not.
+inline constexpr double REPEATABILITY_LIMIT_MET = 0.05;
+inline constexpr double REPEATABILITY_LIMIT_NOT_MET = 0.1;
 // The limit stored with the test last opened from a file; the limit dialog marks it.
 extern double g_repeatability_limit_stored;
 
@@ -52,6 +55,9 @@ public:
 // is the same whichever test is shown. A difference over its allowance by no more than the
 // round-off of the single-precision values compared is within.
 float harm_order_value(const RepeatabilityRecord& r, int n, int kind, int phase);
+// The allowance of order n at `fraction` of the lower of the two tests' limits, whatever limit is
+// in force (a fridge's table shows both); reads the stored tests as harm_order_value does.
+float harm_order_allowance_at(const RepeatabilityRecord& r, int n, int phase, double fraction);
 // Order n of a phase's table as the window, the PDF and the workbook all show it. Each average is
 // lifted to the floor of the test that holds it, the floor the difference is taken with, so the
 // shown values subtract to the shown difference. An order whose two averages both lie under their

@@ -67,7 +67,7 @@ void harm_test_clear(HWND window, bool confirm) {
     std::remove(g_harm_results_path);
     for (int n = 0; n <= LAST_CACHE_NUMBER; ++n) std::remove(harm_cache_path(n).c_str());
     g_current_test = &g_harm_live_test;
-    g_repeatability_limit = 0.05;
+    g_repeatability_limit = REPEATABILITY_LIMIT_MET;
     g_harm_results_final = false;
     g_harm_results_index = 0;
     g_harm_test_count = 0;

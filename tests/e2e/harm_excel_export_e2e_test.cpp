@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <sstream>
 #include <memory>
+#include <regex>
 #include <string>
+#include <tuple>
 
 #include "app/settings.h"
 #include "app/timer_services.h"
@@ -24,17 +27,21 @@
 #include "sim/bench.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_length.h"
+#include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/support/isolation.h"
+#include "tests/support/texts_drawn.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using automation_test::line_of;
 using automation_test::read_back;
+using pdf_reading::line_with;
 
 constexpr std::uint64_t HARM_EXCEL_DEADLINE_MS = 60000;
+constexpr char kWorkbookIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";  // a PDF names the analyser
 // The ended test stops while the load is still in its low first interval.
 constexpr int kEarlyStopRecords = 2;
 
@@ -100,6 +107,18 @@ protected:
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
         wait_until([] { return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final; },
                    HARM_EXCEL_DEADLINE_MS);
+    }
+
+    // Runs a three-second test of `kind` on the bench's lab to its verdict, with the settings
+    // `adjust` leaves; the analyser is named, as a PDF needs.
+    void run_adjusted(const std::string& lab, int kind, const std::function<void()>& adjust) {
+        start_bench(lab, kWorkbookIdReply);
+        harmonics_settings(kind, 0.05);
+        adjust();
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+        wait_until(harmonics_judged, HARM_EXCEL_DEADLINE_MS);
     }
 
     // Runs a series planned for two tests: Start, "Next Test" and Start, then "Add Test" (answered
@@ -172,6 +191,22 @@ protected:
         for (const auto& l : lines)
             if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
         return false;
+    }
+
+    // Exports the test's PDF of phase index `phase` through the test window's choice; its pages.
+    std::vector<std::string> export_pdf(int phase = 0) {
+        out_ = fs::temp_directory_path() / ("harm_excel_e2e_" + std::to_string(::getpid()));
+        fs::create_directories(out_);
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", (out_ / "Run.pdf").c_str());
+        g_export_options = ExportOptions{};
+        g_export_options.phases = 1 << phase;
+        const export_watch::Watch watch =
+            export_watch::run([] { test_export_harmonics(ui_wizard_test_window(), EXPORT_PDF); }, [] { return true; });
+        deliver_posted();
+        g_export_options = ExportOptions{};
+        g_export_path[0] = '\0';
+        EXPECT_EQ(watch.status, "Export Completed");
+        return pdf_reading::pages((out_ / ("Run_ph" + std::to_string(phase + 1) + ".pdf")).string());
     }
 
     fs::path out_;
@@ -350,5 +385,237 @@ TEST_F(HarmExcelExport, TheWindowKeepsShowingItsOwnTestWhileTheWorkbookIsWritten
     EXPECT_TRUE(any(lines, "image Harmonics Results from=A130"));  // the loss-factor graph
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved_);
 }
+
+// A load of each kind of distortion, with the supply judged so the source pages are written.
+struct ThdLoad {
+    const char* name;
+    const char* lab;
+};
+
+class HarmExcelThd : public HarmExcelExport, public testing::WithParamInterface<ThdLoad> {
+protected:
+    // The text a cell shows a reader: a text as it stands; a number through its fixed or percent
+    // format ("0.000%", "0.00"); "?" for a format no THD should have.
+    static std::string shown_text(const std::vector<std::string>& lines, const std::string& sheet, const std::string& cell) {
+        const std::string l = line_of(lines, "cell " + sheet + "!" + cell + " ");
+        const std::string v = value(lines, sheet, cell);
+        if (v.rfind("s '", 0) == 0) return v.substr(3, v.size() - 4);
+        const std::size_t at = l.find(" fmt=") + 5;
+        const std::string format = l.substr(at, l.find(' ', at) - at);
+        std::smatch m;
+        if (v.rfind("n ", 0) != 0 || !std::regex_match(format, m, std::regex("0(?:\\.(0+))?(%?)"))) return "?";
+        const bool percent = m[2].length() > 0;
+        std::ostringstream out;
+        out << std::fixed << std::setprecision(static_cast<int>(m[1].length()))
+            << std::stod(v.substr(2)) * (percent ? 100.0 : 1.0) << (percent ? "%" : "");
+        return out.str();
+    }
+
+    // The row whose first cell holds `label`; 0 when none does.
+    static int row_of_label(const std::vector<std::string>& lines, const std::string& sheet, const std::string& label) {
+        const std::regex labelled("cell " + sheet + "!A([0-9]+) s '" + label + "' .*");
+        std::smatch m;
+        for (const std::string& l : lines)
+            if (std::regex_match(l, m, labelled)) return std::stoi(m[1].str());
+        return 0;
+    }
+
+    // The THD a PDF line gives after its label.
+    static std::string thd_of(const std::string& line) {
+        std::smatch m;
+        return std::regex_search(line, m, std::regex("THD[GS]? +([-0-9.]+%)")) ? m[1].str() : "";
+    }
+};
+
+// Seen: the workbook's THD cells kept two decimals, "0.00%" beside the PDF's 0.000 % and "298.66%"
+// beside 298.658 %. Each THD cell shows what the PDF writes, in the workbook as read back and as
+// the spreadsheet application prints it; the window writes every THD in the same notation.
+TEST_P(HarmExcelThd, EachThdCellShowsWhatThePdfWrites) {
+    run_adjusted(GetParam().lab, KIND_HARM_2014, [] { g_harmonics_settings.VerifySource = 2; });
+    if (HasFatalFailure()) return;
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
+    deliver_posted();
+
+    std::vector<std::string> window_thds;
+    {
+        const texts_drawn::Listener heard;
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                                pdf_reading::png_path(std::string("harm_thd_window_") + GetParam().name)));
+        for (const std::string& t : heard.texts())
+            if (!t.empty() && t.back() == '%') window_thds.push_back(t);
+    }
+    ASSERT_FALSE(window_thds.empty()) << "the Current THD tile";
+    for (const std::string& t : window_thds) EXPECT_TRUE(std::regex_match(t, std::regex("[0-9]+\\.[0-9]{3}%"))) << t;
+
+    const std::vector<std::string> pages = export_pdf();
+    ASSERT_GE(pages.size(), 3u);
+    std::string source_page;
+    for (const std::string& page : pages)
+        if (page.find("Voltage THDS") != std::string::npos) source_page = page;
+    struct ThdCell {
+        const char* sheet;
+        const char* value_column;  // the label spans the columns before it
+        const char* label;
+        std::string pdf;
+    };
+    const ThdCell cells[] = {
+        {"Caldrix Report", "F", "Max Current THD", thd_of(line_with(pages[0], "Max Current THD"))},
+        {"Harmonics Results", "D", "Current THDG", thd_of(line_with(pages[1], "Current THDG"))},
+        {"Source Sheet", "D", "Voltage THDS", thd_of(line_with(source_page, "Voltage THDS"))},
+    };
+    const auto lines = export_phase(0);
+    for (const ThdCell& c : cells) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(std::regex_match(c.pdf, std::regex("[0-9]+\\.[0-9]{3}%"))) << c.pdf;
+        const int row = row_of_label(lines, c.sheet, c.label);
+        ASSERT_GT(row, 0);
+        const std::string cell = c.value_column + std::to_string(row);
+        EXPECT_EQ(shown_text(lines, c.sheet, cell), c.pdf) << line_of(lines, "cell " + std::string(c.sheet) + "!" + cell + " ");
+    }
+
+    const std::string printed = pdf_reading::workbook_as_pdf(saved_, out_.string());
+    if (printed.empty()) GTEST_SKIP() << "soffice is not installed: the workbook was not printed";
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at(printed, 1, std::string("harm_thd_workbook_printed_") + GetParam().name));
+    std::string all_printed;
+    for (const std::string& page : pdf_reading::pages(printed)) all_printed += page;
+    for (const ThdCell& c : cells) EXPECT_EQ(thd_of(line_with(all_printed, c.label)), c.pdf) << c.label;
+}
+
+const ThdLoad kThdLoads[] = {
+    {"CleanLoad", "supply mains\neut resistive power=500\n"},
+    {"Rectifier", "supply mains h3=3 h5=2\neut rectifier power=250\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bench, HarmExcelThd, testing::ValuesIn(kThdLoads),
+                         [](const testing::TestParamInfo<ThdLoad>& info) { return std::string(info.param.name); });
+
+// An IEC 61000-3-12 table and short-circuit ratio, with the percentages of the reference current
+// the standard gives its THC, its PWHC and its fifth order there.
+struct ReferenceCase {
+    const char* name;
+    int table;  // "Table 2" is 1, "Table 3" is 2
+    int rsce;
+    double thc_percent, pwhc_percent, h5_percent;
+};
+
+constexpr int kAbove16ACurrentRange = 8;  // the analyser's 100 A range: a 26 A load's peaks fit
+
+class HarmReferenceCurrent : public HarmExcelExport, public testing::WithParamInterface<ReferenceCase> {
+protected:
+    // The amperes a report writes ("26.400A", "704.001mA"), after `label` when one is given.
+    static double amps_in(const std::string& text, const std::string& label = "") {
+        const std::size_t from = label.empty() ? 0 : text.find(label);
+        std::smatch m;
+        const std::string rest = from == std::string::npos ? "" : text.substr(from + label.size());
+        if (!std::regex_search(rest, m, std::regex("([0-9]+\\.[0-9]+)(m?)A"))) return -1.0;
+        return std::stod(m[1].str()) * (m[2].length() ? 1e-3 : 1.0);
+    }
+
+    // The hints the harmonics pane gives as the mouse passes over each of its cells.
+    static std::vector<std::string> pane_hints() {
+        HWND pane = nullptr;
+        for (HWND w = GetWindow(ui_wizard_test_window(), GW_CHILD); w && !pane; w = GetWindow(w, GW_HWNDNEXT)) {
+            char name[64] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (std::string(name) == "REDIZWizardHarmonicsWClass" && IsWindowVisible(w)) pane = w;
+        }
+        std::vector<std::string> hints;
+        if (!pane) return hints;
+        std::vector<RECT> places;
+        for (const auto& [key, cell] : g_harm_cells)
+            if (cell.active) places.push_back(cell.rect);
+        for (const RECT& r : places) {
+            SendMessageA(pane, WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            char text[256] = {};
+            GetWindowTextA(ui_find_control(ID_STATUS_LINE), text, sizeof text);
+            hints.emplace_back(text);
+        }
+        return hints;
+    }
+
+    // The judgement a value cell's hint gives: "THC Avg <verdict> 6.07A".
+    static std::string judgement(const std::vector<std::string>& hints, const std::string& label) {
+        const std::regex judged(label + " .* [0-9]+\\.[0-9]{2}A");
+        for (const std::string& h : hints)
+            if (std::regex_match(h, judged)) return h;
+        return {};
+    }
+};
+
+// Seen: an IEC 61000-3-12 workbook gave the mean fundamental as its IREF, 26.087 A, and THC and
+// PWHC limits of it, beside the PDF's and the verdict's 26.400 A, the mean rms current. Every
+// reader now states one reference current, and every limit of it is its table's percentage of
+// the mean rms current.
+TEST_P(HarmReferenceCurrent, TheWindowThePdfAndTheWorkbookStateTheVerdictsReferenceCurrent) {
+    const ReferenceCase& c = GetParam();
+    run_adjusted("supply mains\neut six-pulse power=18000\n", KIND_HARM_HC_2011_3PH, [&c] {
+        g_harmonics_settings.Class = c.table;
+        g_harmonics_settings.Rsce = c.rsce;
+        g_harmonics_settings.CurrentRange = kAbove16ACurrentRange;
+    });
+    if (HasFatalFailure()) return;
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
+    deliver_posted();
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                            pdf_reading::png_path(std::string("harm_reference_window_") + c.name)));
+    const std::vector<std::string> hints = pane_hints();
+
+    const std::vector<std::string> pages = export_pdf(0);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / "Run_ph1.pdf").string(), 2,
+                                                    std::string("harm_reference_pdf_") + c.name));
+    // The mean rms current and the mean fundamental as the report's first page measures them:
+    // far enough apart that a limit of the one is no limit of the other.
+    const double rms = amps_in(line_with(pages[0], "Rated Current"), "Measured:");
+    const double fundamental = amps_in(line_with(pages[0], "Average F. Current"));
+    ASSERT_GT(rms, 16.0);
+    ASSERT_GT(std::fabs(rms - fundamental), 0.005 * rms) << rms << " " << fundamental;
+    const double thc_limit = c.thc_percent / 100.0 * rms, pwhc_limit = c.pwhc_percent / 100.0 * rms;
+    constexpr double kThreeDecimals = 2e-3;  // a figure written to the milliampere, of a rounded current
+
+    const std::string pdf_iref = line_with(pages[1], "IREF Used");
+    const std::string pdf_thc = line_with(pages[1], "THC "), pdf_pwhc = line_with(pages[1], "PWHC ");
+    EXPECT_NEAR(amps_in(pdf_iref), rms, kThreeDecimals) << pdf_iref;
+    EXPECT_NEAR(amps_in(pdf_thc, "Limit:"), thc_limit, kThreeDecimals) << pdf_thc;
+    EXPECT_NEAR(amps_in(pdf_pwhc, "Limit:"), pwhc_limit, kThreeDecimals) << pdf_pwhc;
+    // Order 5's row: the order, its average and peak, then its average limit.
+    std::istringstream h5(pdf_reading::numbered_row(pages[1], 5));
+    std::string order, average, peak, h5_limit;
+    h5 >> order >> average >> peak >> h5_limit;
+    EXPECT_NEAR(amps_in(h5_limit), c.h5_percent / 100.0 * rms, kThreeDecimals) << h5.str();
+
+    const auto lines = export_phase(0);
+    const std::string H = "Harmonics Results";
+    EXPECT_EQ(value(lines, H, "H12"), "s 'IREF used'");
+    const std::string book_iref = value(lines, H, "J12");
+    EXPECT_NEAR(amps(book_iref), rms, kThreeDecimals) << book_iref;
+    EXPECT_NE(pdf_iref.find(book_iref.substr(3, book_iref.size() - 4)), std::string::npos) << pdf_iref << " | " << book_iref;
+    for (const auto& [row, label, limit, pdf] : {std::tuple{"14", "THC", thc_limit, pdf_thc},
+                                                  std::tuple{"15", "PWHC", pwhc_limit, pdf_pwhc}}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(value(lines, H, std::string("A") + row), "s '" + std::string(label) + "'");
+        const std::string book_limit = value(lines, H, std::string("K") + row);
+        EXPECT_NEAR(amps(book_limit), limit, kThreeDecimals) << book_limit;
+        EXPECT_NE(pdf.find("Limit: " + book_limit.substr(3, book_limit.size() - 4)), std::string::npos)
+            << pdf << " | " << book_limit;
+    }
+    EXPECT_NEAR(amps(value(lines, H, "H24")), c.h5_percent / 100.0 * rms, kThreeDecimals) << "order 5";
+
+    // The window's judgements name their limits to the hundredth of an ampere.
+    constexpr double kTwoDecimals = 6e-3;
+    for (const auto& [label, limit] : {std::pair{"THC Avg", thc_limit}, std::pair{"PWHC Avg", pwhc_limit}}) {
+        const std::string hint = judgement(hints, label);
+        ASSERT_FALSE(hint.empty()) << label;
+        EXPECT_NEAR(amps_in(hint.substr(hint.rfind(' '))), limit, kTwoDecimals) << hint;
+    }
+}
+
+const ReferenceCase kReferenceCases[] = {
+    {"Table2Rsce33", 1, 33, 23.0, 23.0, 10.7},
+    {"Table3Rsce120", 2, 120, 22.0, 28.0, 19.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bench, HarmReferenceCurrent, testing::ValuesIn(kReferenceCases),
+                         [](const testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -19,10 +19,12 @@
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/support/dialog_answerer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dialog_answerer::DialogAnswerer;
 
 constexpr std::uint64_t kShownDeadlineMs = 60000;
 constexpr int kShownTests = 3;
@@ -39,6 +41,23 @@ constexpr const char* kShownRectifiers[kShownTests] = {
     "eut rectifier power=250\n",
     "eut rectifier power=200\n",
 };
+constexpr int kClassD = 4;
+// A fridge's limits follow its rated Im*Ur, the same for every test. The closest two tests, the
+// first and the second, differ in some orders by more than 5 % of their limit and less than 10 %.
+constexpr int kClassDFridge = 8;
+constexpr double kFridgeRatedWatts = 250.0;
+constexpr const char* kFridgeRectifiers[kShownTests] = {
+    "eut rectifier power=250\n",
+    "eut rectifier power=249.2\n",
+    "eut rectifier power=200\n",
+};
+constexpr int kFridgeDifferenceColumns = 10;
+// The Repeatability Limit dialog's choice "Yes, these conditions were met (5% repeatability
+// limit)", and the Export dialog's choices and its location's Browse buttons.
+constexpr int kLimitMetChoice = 1385;
+constexpr int kExportExcelChoice = 1104;
+constexpr int kExportPlainBrowse = 1111;
+constexpr int kExportExcelBrowse = 1160;
 
 // The repeatability of phase 1 as each reader has it, order by order.
 struct ShownRepeatability {
@@ -70,15 +89,16 @@ protected:
     static HWND window() { return ui_wizard_test_window(); }
 
     // The three tests of the series, each of its own power, run to their ends.
-    void run_series() {
-        start_bench("supply mains\n" + std::string(kShownRectifiers[0]), kShownIdReply, "", kShownTimeScale);
+    void run_series(int harm_class = kClassD, const char* const (&rectifiers)[kShownTests] = kShownRectifiers) {
+        start_bench("supply mains\n" + std::string(rectifiers[0]), kShownIdReply, "", kShownTimeScale);
         harmonics_settings(KIND_HARM_2014, 0.05);
-        g_harmonics_settings.Class = 4;  // Class D
+        g_harmonics_settings.Class = harm_class;
+        g_harmonics_settings.Watts = kFridgeRatedWatts;  // read by the fridge's limits only
         g_harmonics_settings.Repeatability = kShownTests;
         ASSERT_TRUE(wizard_begin_test(false));
         deliver_posted();
         for (int n = 1; n <= kShownTests; ++n) {
-            bench->set_eut(sim::Scenario::parse(kShownRectifiers[n - 1]).eut);
+            bench->set_eut(sim::Scenario::parse(rectifiers[n - 1]).eut);
             ASSERT_EQ(g_harm_run_state, HARM_IDLE) << n;
             SendMessageA(window(), WM_COMMAND, ID_HARM_START, 0);
             wait_until(harmonics_judged, kShownDeadlineMs);
@@ -138,6 +158,33 @@ protected:
         std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
         export_from_window(EXPORT_EXCEL);
         return (out_ / ("Shown" + std::to_string(n) + "_ph1.xlsx")).string();
+    }
+
+    // Presses Export as the engineer does: the Repeatability Limit dialog answered "these
+    // conditions were met", then the Export dialog with the report chosen and its location
+    // browsed to; waits for the export's end.
+    void export_as_engineer(bool workbook, const fs::path& chosen) {
+        answer_dialog = [chosen](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer a;
+            a.accepted = true;
+            a.path = chosen.string();
+            return a;
+        };
+        DialogAnswerer answerer({
+            {kLimitMetChoice, [](HWND d) { SendDlgItemMessageA(d, kLimitMetChoice, BM_CLICK, 0, 0); }, IDOK},
+            {kExportExcelChoice,
+             [workbook](HWND d) {
+                 if (workbook) SendDlgItemMessageA(d, kExportExcelChoice, BM_CLICK, 0, 0);
+                 SendDlgItemMessageA(d, workbook ? kExportExcelBrowse : kExportPlainBrowse, BM_CLICK, 0, 0);
+             },
+             IDOK},
+        });
+        const export_watch::Watch watch = export_watch::run(
+            [] { SendMessageA(window(), WM_COMMAND, ID_HARM_EXPORT, 0); }, [] { return true; });
+        deliver_posted();
+        answer_dialog = nullptr;
+        EXPECT_EQ(answerer.answered, (std::vector<int>{kLimitMetChoice, kExportExcelChoice}));
+        EXPECT_EQ(watch.status, "Export Completed");
     }
 
     // What the window, the PDF and the workbook give with test n shown.
@@ -242,6 +289,46 @@ TEST_F(HarmRepeatabilityShown, TheAllowancePairAndVerdictsAreTheSameWhicheverTes
         judged += allowance > 0.0;
     }
     EXPECT_GE(judged, 5) << "Class D's odd orders are compared";
+}
+
+// Seen: a fridge series exported at the 5 % limit failed orders 19 and 27 in its PDF and workbook
+// while the window's Difference table passed them: filling its two allowance columns left every
+// row after the first judged at 10 %.
+TEST_F(HarmRepeatabilityShown, AFridgeSeriesIsJudgedAtTheChosenLimitInEveryRowOfEveryReader) {
+    run_series(kClassDFridge, kFridgeRectifiers);
+    export_as_engineer(false, out_ / "Fridge");
+    export_as_engineer(true, out_ / "Fridge");
+    SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
+    deliver_posted();
+    choose_table(HTM_RESULTS);
+    choose_table(HTM_DIFFERENCE);
+    EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path("harm_repeatability_fridge_table")));
+    const std::vector<std::string> window_rows = list_text(ID_HARM_TABLE, kFridgeDifferenceColumns);
+    const std::vector<std::string> pages = pdf_reading::pages((out_ / "Fridge_ph1.pdf").string());
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / "Fridge_ph1.pdf").string(), 2, "harm_repeatability_fridge_pdf"));
+    const std::vector<std::string> book = automation_test::read_back((out_ / "Fridge_ph1.xlsx").string());
+
+    ASSERT_EQ(window_rows.size(), 39u);
+    int failed_between_limits = 0;
+    for (int order = 2; order <= 40; ++order) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        const std::vector<std::string> shown = cells(window_rows[static_cast<std::size_t>(order - 2)]);
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(kFridgeDifferenceColumns));
+        const double allow5 = std::stod(shown[6]), allow10 = std::stod(shown[7]), difference = std::stod(shown[8]);
+        const std::string& status = shown[9];
+        // Both columns shown, each its fraction of the one limit; the verdict at the one chosen.
+        EXPECT_NEAR(allow10, 2.0 * allow5, 2e-6);
+        EXPECT_NEAR(allow5, amps(cell(book, kRepeatSheet, "H", 12 + order)), kFiveDecimals);
+        if (status != "N/A") {
+            EXPECT_EQ(status, allow5 == 0.0 || difference <= allow5 ? "PASS" : "FAIL") << window_rows[static_cast<std::size_t>(order - 2)];
+        }
+        const std::string pdf_row = pdf_reading::numbered_row(pages[1], order);
+        EXPECT_EQ(pdf_row.substr(pdf_row.rfind(' ') + 1), status) << pdf_row;
+        EXPECT_EQ(cell(book, kRepeatSheet, "L", 12 + order), "s '" + status + "'");
+        failed_between_limits += status == "FAIL" && difference <= allow10;
+    }
+    EXPECT_GE(failed_between_limits, 2) << "orders that only the 5 % limit fails";
 }
 
 } // namespace

@@ -537,7 +537,8 @@ TEST_F(HarmExcelReportTest, TheWindowThePdfAndTheWorkbookOfASeriesShowTheSameRep
 // in one pass (the digests were taken then, again when the repeatability floors came to be taken
 // from the input current: only the floored averages of that page changed, and again when the
 // allowances came from the compared tests' own limits: this page compares no scored pair, so only
-// its allowances changed, to 0; and when the graphs came to give a stopped run's measured length).
+// its allowances changed, to 0; when the graphs came to give a stopped run's measured length; and
+// when the THD cells took three decimals: only those cells' number format changed).
 TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
     g_test_kind = KIND_HARM_2014_3PH;
     g_harmonics_settings.Class = 1;
@@ -568,7 +569,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0xaad39b349a891101ULL, 0xa513c6a57aa5710fULL, 0xffb7f5e34327a8a8ULL};
+    const std::uint64_t expected[3] = {0xfdf5c7b84bda2a07ULL, 0x1ced710f6855488fULL, 0xf8e1b1dfcd21953cULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;

@@ -102,6 +102,30 @@ TEST_F(Repeatability, AllowanceAndWithinEdges) {
     EXPECT_FALSE(harm_orders_zero_check(r, 0));
 }
 
+// A fridge's table shows each order's allowance at both fractions: each is its fraction of the
+// lower of the two tests' limits, and reading them judges nothing at another limit than the one
+// in force.
+TEST_F(Repeatability, AnAllowanceAtAFractionLeavesTheLimitInForce) {
+    constexpr double kLowerLimit = 0.5;
+    RepeatabilityRecord r;
+    r.lower[2] = 0.100;
+    r.higher[2] = 0.130;  // 30 mA apart: within 10 % of 0.5 A, not within 5 %
+    r.lower_test[2] = 1;
+    r.higher_test[2] = 2;
+    store()[1] = finished(1.0, 0.1, 1);
+    store()[2] = finished(1.0, 0.1, 2);
+    store()[2].limit[0].values[harm_order_value(3)] = kLowerLimit;
+    g_harm_test_count = 2;
+    for (const double in_force : {REPEATABILITY_LIMIT_MET, REPEATABILITY_LIMIT_NOT_MET}) {
+        SCOPED_TRACE(in_force);
+        g_repeatability_limit = in_force;
+        for (const double fraction : {REPEATABILITY_LIMIT_MET, REPEATABILITY_LIMIT_NOT_MET})
+            EXPECT_FLOAT_EQ(harm_order_allowance_at(r, 3, 0, fraction), static_cast<float>(fraction * kLowerLimit));
+        EXPECT_FLOAT_EQ(harm_order_value(r, 3, REPEAT_ALLOWANCE, 0), static_cast<float>(in_force * kLowerLimit));
+        EXPECT_EQ(harm_repeat_row(r, 3, 0).within, in_force == REPEATABILITY_LIMIT_NOT_MET);
+    }
+}
+
 // The phase's mark and its rows agree: an order under both floors shows N/A however far apart the
 // two tests' floors lie (here 6 mA and 60 mA, against a 5 mA allowance), the fundamental has no
 // row, and the mark fails exactly when a shown row does.
