@@ -54,16 +54,12 @@ void write_results_block(std::ostream& out, int phases) {
     for (int p = 0; p < phases; ++p) {
         const ExportSeriesPair& series = g_flicker_series[p];
         const FlickerPhaseData& data = g_flicker_phase_data[p];
-        // The phase's verdict in the words of the window, the PDF and the workbook.
-        const std::string verdict = flicker_verdict_line(p).text;
         const std::size_t periods = std::min(series.first.size(), series.second.size());
         for (std::size_t i = 0; i < periods; ++i) {
-            // A value or limit ignored or never given reads "N/A", as in the window and the other
-            // reports; the period a stop cut short is unjudged there, and so here.
+            // The row's own status, and "N/A" for a value or limit ignored or never given, as in the
+            // window and the other reports.
             const int period = static_cast<int>(i);
-            const std::string status = flicker_period_cut_short(data, period)
-                                           ? flicker_period_status(flicker_period_code(p, period))
-                                           : verdict;
+            const std::string status = flicker_period_status(flicker_period_code(p, period));
             out << i + 1 << kTextGap10 << p + 1 << kTextGap10 << text_padded("\"" + status + "\"", kStatusWidth)
                 << '\t';
             if (flicker_pst_shown(series, period)) out << series.first[i];

@@ -93,16 +93,45 @@ struct Tile {
     COLORREF text = k_yellow_text;
 };
 
-// Once the run is over, the Pst and Plt of the newest reading's period as its results give them:
-// a period cut short, or left without a Pst, has none, whatever its last reading said.
-bool ended_without_result(int cell) {
-    if (g_flicker_test_running) return false;
-    const int period = flicker_newest_reading_period(g_flicker_phase_data[g_shown_phase]);
-    if (period < 0) return false;
-    const ExportSeriesPair& series = g_flicker_series[g_shown_phase];
+// What the view shows of the shown phase: while a run goes on, or before one, its newest reading.
+// Once the run has ended, the results of the period its newest reading belongs to as the Results
+// view and the reports give them: the period's Pst and Plt, and the dmax, dc and Tmax measured over
+// it; never what the analyser began its next period with.
+struct ShownValues {
+    FlickerResultRecord values;
+    const char* pst_missing = nullptr;  // why the PST tile reads "N/A"; null when it has a value
+    const char* plt_missing = nullptr;
+    bool results = false;    // the period's results, worded as the Results view words them
+    bool plt_judged = true;  // the Plt stands against its limit: not one of a Plt window still open
+    bool supplied = true;    // a supply was measured: the values stand against their limits
+};
+
+constexpr const char* k_no_result = "its period was cut short or gave no result";
+constexpr const char* k_ignored = "it is ignored in the flicker settings";
+
+ShownValues shown_values() {
+    const FlickerPhaseData& data = g_flicker_phase_data[g_shown_phase];
+    ShownValues shown{g_flicker_latest[g_shown_phase]};
+    const int period = g_flicker_test_running ? -1 : flicker_newest_reading_period(data);
+    if (period < 0) {
+        shown.supplied = flicker_reading_supplied(shown.values);
+        return shown;
+    }
+    shown.results = true;
     const auto i = static_cast<std::size_t>(period);
-    if (cell == RC_PST) return i >= series.first.size() || flicker_pst_missing(series.first[i]);
-    return i >= series.second.size() || flicker_plt_padded(series.second[i]);
+    const PstEntry& entry = data.pst_list[i];
+    const FlickerPeriodMaxima measured = flicker_period_maxima(entry);
+    shown.values.dmax = measured.dmax;
+    shown.values.dc = measured.dc;
+    shown.values.tmax = measured.tmax;
+    const ExportSeriesPair& series = g_flicker_series[g_shown_phase];
+    if (flicker_pst_shown(series, period)) shown.values.pst = series.first[i];
+    else shown.pst_missing = flicker_box_ticked(g_flicker_settings.IgnorePST) ? k_ignored : k_no_result;
+    if (flicker_plt_shown(series, period)) shown.values.plt = series.second[i];
+    else shown.plt_missing = flicker_box_ticked(g_flicker_settings.IgnorePLT) ? k_ignored : k_no_result;
+    shown.plt_judged = flicker_plt_limit_shown(data, period);
+    shown.supplied = !flicker_period_unsupplied(entry);
+    return shown;
 }
 
 void band(Tile& t, const Band& b, double value) {
@@ -114,12 +143,14 @@ void band(Tile& t, const Band& b, double value) {
     t.hint = format(b.format, k_cells[b.cell].label, k_band_words[level], b.limit);
 }
 
-Tile judge(int i, const FlickerResultRecord& r) {
+Tile judge(int i, const ShownValues& shown) {
     Tile t;
     const double dmax_limit = flicker_dmax_limit();
-    const double value = i < RESULT_CELL ? r.value(i) : 0.0;
+    const double value = i < RESULT_CELL ? shown.values.value(i) : 0.0;
     if (i == RC_DMAX || i == RC_DC) {
         t.value = format("%0.5f", value);
+    } else if ((i == RC_PST || i == RC_PLT) && shown.results) {
+        t.value = flicker_result_text(value);
     } else if (i == RESULT_CELL) {
         // The verdict in the words every report gives it.
         t.value = flicker_verdict_line(g_shown_phase).text;
@@ -129,9 +160,16 @@ Tile judge(int i, const FlickerResultRecord& r) {
         t.value = text;
     }
     t.value += k_cells[i].unit;
-    if ((i == RC_PST || i == RC_PLT) && ended_without_result(i)) {
+    const char* missing = i == RC_PST ? shown.pst_missing : i == RC_PLT ? shown.plt_missing : nullptr;
+    if (missing) {
         t.value = "N/A";
-        t.hint = format("%s - Not available: its period was cut short or gave no result", k_cells[i].label);
+        t.hint = format("%s - Not available: %s", k_cells[i].label, missing);
+        return t;
+    }
+    const bool judged_cell = i == RC_PST || i == RC_PLT || i == RC_DMAX || i == RC_DC || i == RC_TMAX;
+    if (judged_cell && !shown.supplied) {
+        // Without a supply a value is no measurement: shown plain, never in a band's colour.
+        t.hint = format("%s - Not judged: no supply is measured", k_cells[i].label);
         return t;
     }
     const bool dc_judged = dmax_limit != 0.0 || earlier_edition_kind();
@@ -141,7 +179,9 @@ Tile judge(int i, const FlickerResultRecord& r) {
         if (g_flicker_settings.IgnorePST != SETTING_TICKED) band(t, {RC_PST, 0.9, 1.0, 1.0, "%s %s %0.2f"}, value);
         break;
     case RC_PLT:
-        if (g_flicker_settings.IgnorePLT != SETTING_TICKED) band(t, {RC_PLT, 0.55, 0.65, 0.65, "%s %s %0.2f"}, value);
+        if (!shown.plt_judged) t.hint = format("%s - Not judged: its Plt window had not closed", k_cells[i].label);
+        else if (g_flicker_settings.IgnorePLT != SETTING_TICKED)
+            band(t, {RC_PLT, 0.55, 0.65, 0.65, "%s %s %0.2f"}, value);
         break;
     case RC_DMAX:
         if (dmax_limit != 0.0) band(t, {RC_DMAX, dmax_limit - 1, dmax_limit, dmax_limit, "%s %s %0.2f%%"}, value);
@@ -249,9 +289,9 @@ void flicker_paint_realtime(HDC dc, const RECT* rect) {
         draw_centred(dc, k_cells[i].label, g_realtime_label_rects[i]);
     }
     SelectObject(dc, g_realtime_value_font);
-    const FlickerResultRecord& latest = g_flicker_latest[g_shown_phase];
+    const ShownValues shown = shown_values();
     for (int i = 0; i < n; ++i) {
-        const Tile t = judge(i, latest);
+        const Tile t = judge(i, shown);
         HBRUSH brush = t.coloured ? CreateSolidBrush(t.fill) : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         FillRect(dc, &g_realtime_value_rects[i], brush);
         if (t.coloured) DeleteObject(brush);

@@ -7,6 +7,7 @@
 
 #include "graphs/harm_graph_state.h"
 #include "testrun/flicker_limits.h"
+#include "testrun/flicker_verdicts.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -24,6 +25,7 @@ constexpr COLORREF k_not_applicable = RGB(112, 48, 160);
 constexpr COLORREF k_black = RGB(0, 0, 0);
 constexpr COLORREF k_white = RGB(255, 255, 255);
 constexpr int CLASS_D_FRIDGE = 8;
+constexpr int VRMS_COLUMN = 4;  // of the flicker data list
 constexpr int TEXT_CHARS = 63;
 
 struct Column {
@@ -128,8 +130,10 @@ LRESULT results_list_customdraw(LPARAM notification) {
     return custom_draw(notification, [](NMLVCUSTOMDRAW* draw) -> LRESULT {
         const int column = draw->iSubItem;
         const int row = static_cast<int>(draw->nmcd.dwItemSpec);
-        const COLORREF colour =
-            flicker_cell_colour(column, cell_number(draw->nmcd.hdr.hwndFrom, row, column));
+        HWND list = draw->nmcd.hdr.hwndFrom;
+        // A reading taken without a supply measured nothing to judge: its cells stay plain.
+        const bool supplied = flicker_volts_supplied(cell_number(list, row, VRMS_COLUMN));
+        const COLORREF colour = supplied ? flicker_cell_colour(column, cell_number(list, row, column)) : CLR_NONE;
         draw->clrText = k_black;
         draw->clrTextBk = colour == CLR_NONE ? k_white : colour;
         return CDRF_NEWFONT;

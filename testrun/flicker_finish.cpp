@@ -1,6 +1,7 @@
 // The end of a flicker test: the thread is stopped (with a bound), the source switched off, the
 // Pst values fetched or rebuilt from the stored periods, every phase and period judged and listed.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,9 @@
 
 namespace {
 
+// The largest part of a Pst the reply's five digits round away.
+constexpr double REPLY_ROUNDING = 1e-4;
+
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 
 void send(const char* command) { comms_send(command, &g_analyser_link); }
@@ -48,7 +52,7 @@ void judge_and_list(const SCROLLINFO* scroll) {
         for (int s = 0; s < n; ++s) {
             if (g_flicker_cancelled && !entry_has_readings(p, s)) break;
             const ExportSeriesPair& series = g_flicker_series[p];
-            // As the reports and the test reopened judge the row: on the readings up to its end.
+            // As the reports and the test reopened judge the row: on what it shows of its period.
             const int code = flicker_period_code(p, s);
             const std::string row =
                 flicker_pst_row(s, p, code, series_value(series.first, s), series_value(series.second, s),
@@ -76,6 +80,18 @@ void offer_zmax(HWND window) {
         std::snprintf(text, sizeof text, "Zmax has been calculated as: %0.3f Ohms", g_flicker_zmax[p]);
         MessageBoxA(window, text, "Zmax", MB_OK);
     }
+}
+
+// The analyser's reply words each Pst with five digits; the reading that reported the period's end
+// gave it whole, beside the Plt read with it. Each period the reply reached takes that one where
+// the reply is it rounded, so a one-period Plt and its Pst print alike; a reply that says otherwise
+// stands.
+void take_whole_psts(int phase, int given) {
+    std::vector<double>& pst = g_flicker_series[phase].first;
+    const std::vector<double>& whole = g_flicker_phase_data[phase].period_psts;
+    const std::size_t reached = std::min({static_cast<std::size_t>(std::max(given, 0)), pst.size(), whole.size()});
+    for (std::size_t i = 0; i < reached; ++i)
+        if (std::fabs(pst[i] - whole[i]) <= REPLY_ROUNDING * std::fabs(whole[i])) pst[i] = whole[i];
 }
 
 // Stops the measurement thread within a bound; false when it is still busy with the analyser.
@@ -106,16 +122,10 @@ std::string flicker_pst_row(int period, int phase, int code, double pst, double 
                             bool plt_missing) {
     const std::string status = flicker_period_status(code);
     pst_missing = pst_missing || flicker_pst_missing(pst);
-    char row[160];
-    if (pst_missing && plt_missing)
-        std::snprintf(row, sizeof row, "%d\t%d\t%s\tN/A\tN/A", period + 1, phase + 1, status.c_str());
-    else if (pst_missing)
-        std::snprintf(row, sizeof row, "%d\t%d\t%s\tN/A\t%.4lf", period + 1, phase + 1, status.c_str(), plt);
-    else if (plt_missing)
-        std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\tN/A", period + 1, phase + 1, status.c_str(), pst);
-    else
-        std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf", period + 1, phase + 1, status.c_str(), pst, plt);
-    return row;
+    const std::string pst_text = pst_missing ? "N/A" : flicker_result_text(pst);
+    const std::string plt_text = plt_missing ? "N/A" : flicker_result_text(plt);
+    return std::to_string(period + 1) + "\t" + std::to_string(phase + 1) + "\t" + status + "\t" + pst_text + "\t" +
+           plt_text;
 }
 
 int flicker_download_pst(HWND window, bool ok[FLICKER_PHASES]) {
@@ -131,12 +141,14 @@ int flicker_download_pst(HWND window, bool ok[FLICKER_PHASES]) {
         for (;;) {
             const int k = comms_read_values(pst.data(), n, &g_analyser_link, 0);
             if (k == n) {
+                take_whole_psts(p, k);
                 ok[p] = true;
                 break;
             }
             if (pst[0] != 0.0) {
                 // The periods the reply did not reach have no Pst: none is judged as 0.
                 for (int i = std::max(k, 0); i < n; ++i) pst[static_cast<std::size_t>(i)] = -1.0;
+                take_whole_psts(p, k);
                 std::vector<double>& plt = g_flicker_series[p].second;
                 while (static_cast<int>(plt.size()) < n) plt.push_back(-1.0);
                 g_flicker_cancelled = true;

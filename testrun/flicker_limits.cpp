@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -146,14 +147,23 @@ std::string flicker_period_status(int code) {
     return verdict_words(flicker_verdict_text(code), g_flicker_invalid);
 }
 
+std::string flicker_result_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4lf", value);
+    return text;
+}
+
 int flicker_period_code(int phase, int period) {
     if (phase < 0 || phase >= FLICKER_PHASES) return FLICKER_NO_RESULTS;
     const FlickerPhaseData& d = g_flicker_phase_data[phase];
-    const double dmax = flicker_max_dmax_upto(d, period);
-    double dc = flicker_max_dc_upto(d, period);
-    double tmax = flicker_max_tmax_upto(d, period);
+    // The dmax, dc and Tmax the row prints: its own period's.
+    const bool held = period >= 0 && period < static_cast<int>(d.pst_list.size());
+    const FlickerPeriodMaxima m = held ? flicker_period_maxima(d.pst_list[static_cast<std::size_t>(period)])
+                                       : FlickerPeriodMaxima{};
+    double dc = m.dc;
+    double tmax = m.tmax;
     flicker_inrush_cap(phase, dc, tmax);
-    return flicker_verdict_phase(g_flicker_series[phase], period, dmax, flicker_dmax_limit(), dc, tmax);
+    return flicker_verdict_phase(g_flicker_series[phase], period, m.dmax, flicker_dmax_limit(), dc, tmax);
 }
 
 bool flicker_period_cut_short(const FlickerPhaseData& data, int period) {

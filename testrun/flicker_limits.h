@@ -56,7 +56,10 @@ bool flicker_box_ticked(int value);
 
 // The row's status: the verdict word of its code, "INVALID - " before it when the filter wait was skipped.
 std::string flicker_period_status(int code);
-// The verdict code of period i of a phase, judged on the largest dmax, dc and Tmax of periods 0..i.
+// A Pst or a Plt as the window gives a period's results: "1.3501".
+std::string flicker_result_text(double value);
+// The verdict code of period i's row of a phase, judged on what the row shows: its Pst, its Plt where
+// it closed the Plt window, and the dmax, dc and Tmax of the period itself.
 int flicker_period_code(int phase, int period);
 // The period the test was stopped in: it never completed, so it closed no Plt window.
 bool flicker_period_cut_short(const FlickerPhaseData& data, int period);

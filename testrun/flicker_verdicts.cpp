@@ -34,9 +34,20 @@ bool pst_ok(const ExportSeriesPair& series, int period) {
            series.first[static_cast<std::size_t>(period)] <= PST_LIMIT;
 }
 
+// The Plt of the closed window; a window never closed (its Plt padded) fails nothing.
 bool plt_ok(const ExportSeriesPair& series) {
     if (!flicker_plt_settled(series)) return true;
-    return flicker_final_plt(series) <= PLT_LIMIT;
+    const double plt = flicker_final_plt(series);
+    return flicker_plt_padded(plt) || plt <= PLT_LIMIT;
+}
+
+// A period's row judges the Pst it shows, and its Plt where its period closed the Plt window: the
+// row of that period alone shows a Plt limit.
+bool row_pst_plt_ok(const ExportSeriesPair& series, int period) {
+    const auto i = static_cast<std::size_t>(period);
+    if (flicker_pst_shown(series, period) && series.first[i] > PST_LIMIT) return false;
+    const bool closes_window = period == g_flicker_settings.PLT - 1;
+    return !(closes_window && flicker_plt_shown(series, period) && series.second[i] > PLT_LIMIT);
 }
 
 // The dmax, dc and Tmax checks after the Pst/Plt part passed.
@@ -100,7 +111,7 @@ bool flicker_pst_plt_ok(const ExportSeriesPair& series, int period) {
     const bool ignore_pst = flicker_box_ticked(g_flicker_settings.IgnorePST);
     if (ignore_plt && ignore_pst) return true;
     if (ignore_pst) return plt_ok(series);
-    if (ignore_plt || g_flicker_cancelled) return pst_ok(series, period);
+    if (ignore_plt) return pst_ok(series, period);
     return pst_ok(series, period) && plt_ok(series);
 }
 
@@ -120,7 +131,7 @@ FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int per
         static_cast<std::size_t>(period) >= series.first.size())
         return FLICKER_NO_RESULTS;
     if (flicker_pst_missing(series.first[static_cast<std::size_t>(period)])) return FLICKER_NO_RESULTS;
-    if (!flicker_pst_plt_ok(series, period)) return FLICKER_FAIL;
+    if (!row_pst_plt_ok(series, period)) return FLICKER_FAIL;
     return limit_rule(dmax, dmax_limit, dc, tmax);
 }
 
@@ -167,16 +178,26 @@ int flicker_reported_periods(const FlickerPhaseData& data) {
     return interrupted ? completed + 1 : completed;
 }
 
-bool flicker_phase_unsupplied(const FlickerPhaseData& data) {
+bool flicker_volts_supplied(double vrms) {
     const double nominal = g_source_settings.voltage_v > 0.0 ? g_source_settings.voltage_v : LOWEST_MAINS_VOLTS;
-    const double supplied = SUPPLY_FRACTION * nominal;
+    // An over-ranged channel reads its RMS negative: still a supply.
+    return std::fabs(vrms) >= SUPPLY_FRACTION * nominal;
+}
+
+bool flicker_reading_supplied(const FlickerResultRecord& reading) { return flicker_volts_supplied(reading.vrms); }
+
+bool flicker_period_unsupplied(const PstEntry& entry) {
+    return !entry.samples.empty() &&
+           std::none_of(entry.samples.begin(), entry.samples.end(), flicker_reading_supplied);
+}
+
+bool flicker_phase_unsupplied(const FlickerPhaseData& data) {
     bool any = false;
-    for (const PstEntry& e : data.pst_list)
-        for (const FlickerResultRecord& r : e.samples) {
-            // An over-ranged channel reads its RMS negative: still a supply.
-            if (std::fabs(r.vrms) >= supplied) return false;
-            any = true;
-        }
+    for (const PstEntry& e : data.pst_list) {
+        if (e.samples.empty()) continue;
+        if (!flicker_period_unsupplied(e)) return false;
+        any = true;
+    }
     return any;
 }
 

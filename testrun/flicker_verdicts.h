@@ -25,12 +25,15 @@ bool flicker_pst_missing(double pst);
 // ended early), or of a phase without supply. Shown as "N/A", never as a value.
 bool flicker_plt_padded(double plt);
 
-// The Pst/Plt check of period i. A Plt not yet settled (fewer than N values) fails nothing.
+// The Pst/Plt check of period i within its phase's verdict: its Pst and the Plt of the closed
+// window. A Plt not yet settled (fewer than N values), or of a window never closed, fails nothing.
 bool flicker_pst_plt_ok(const ExportSeriesPair& series, int period);
 // A period without a Pst (-1) has no results and a phase is judged on the periods that have one;
 // without any, it has no results either.
 FlickerVerdictCode flicker_verdict_all(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc,
                                        double tmax);
+// The verdict of a period's row, on what the row shows: its Pst unless ignored, its Plt only where
+// the period closed the Plt window (a running Plt fails nothing), and the dmax, dc and Tmax given.
 FlickerVerdictCode flicker_verdict_phase(const ExportSeriesPair& series, int period, double dmax, double dmax_limit,
                                          double dc, double tmax);
 
@@ -90,8 +93,12 @@ int flicker_newest_reading_period(const FlickerPhaseData& data);
 // stopped in when that holds readings.
 int flicker_reported_periods(const FlickerPhaseData& data);
 
-// No reading of the phase came near its nominal voltage: there was no supply, so nothing it gave
-// is a Pst or a Plt. False for a phase without readings.
+// A reading reached a tenth of the nominal voltage: the phase had a supply while it was taken.
+bool flicker_volts_supplied(double vrms);
+bool flicker_reading_supplied(const FlickerResultRecord& reading);
+// No reading of the period, or of the phase, came near its nominal voltage: there was no supply, so
+// nothing it gave is a Pst or a Plt, and nothing it measured is judged. False without readings.
+bool flicker_period_unsupplied(const PstEntry& entry);
 bool flicker_phase_unsupplied(const FlickerPhaseData& data);
 // Every Pst and Plt of a phase without supply becomes missing (-1), so that no view or report
 // shows or judges it.

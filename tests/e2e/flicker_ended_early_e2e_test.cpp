@@ -2,8 +2,9 @@
 // marks a stopped test carries through its file into the window and every report, a period cut
 // short or left without a Pst, a stored test reopened as it ended, what a start abandoned at its
 // filter wait leaves to export, the reports of a Pst download given up, results that mean
-// nothing: no supply measured, or a filter wait skipped for the inrush test beside the run; and
-// each period judged on the readings up to its end.
+// nothing: no supply measured, or a filter wait skipped for the inrush test beside the run; each
+// period's row judged on what it shows, one status wherever it stands; the Real Time view of a test
+// ended; and a one-period Plt beside its Pst.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/platform/gdi_canvas.h"
+#include "tests/support/texts_drawn.h"
 #include "wizard/test_settings.h"
 
 namespace {
@@ -52,12 +55,21 @@ constexpr double kPeriodScale = 20.0;
 constexpr const char* kEarlyEndLab = "supply mains\neut switching power=1000 step=100 rate=1\n";
 // A load whose changes fail Pst, as the engineer saw it fail.
 constexpr const char* kFailingLab = "supply mains\neut switching power=1000 step=1500 rate=60\n";
+// Smaller steps: a load that passes Pst and Plt; and one near the limits, whose Pst (with digits
+// past the analyser's five printed) fails on one phase, while on three phases it passes in every
+// period and the closed window's Plt fails.
+constexpr const char* kPassingLab = "supply mains\neut switching power=1000 step=600 rate=60\n";
+constexpr const char* kMarginalLab = "supply mains\neut switching power=1000 step=1400 rate=60\n";
 constexpr const char* kAnalyser = "ORVANTA,LMQ5531,1,2_170";
 constexpr int kConnectButton = 1027;
 // The outline of the "Incomplete Test" box and of the verdict box on the IFS graph.
 constexpr COLORREF kBoxOutline = RGB(250, 0, 0);
 // A verdict neither passed nor failed, as the Real Time result shows it.
 constexpr COLORREF kUndecidedPurple = RGB(112, 48, 160);
+// The band colours of a judged value.
+constexpr COLORREF kPassGreen = RGB(100, 255, 100);
+constexpr COLORREF kWarningAmber = RGB(255, 200, 50);
+constexpr COLORREF kFailRed = RGB(255, 100, 100);
 
 // What a test shows its readers: the window's Pst results, the PDF's verdict, maxima and data rows,
 // the workbook's verdict, maxima and results table, and the text export.
@@ -152,6 +164,16 @@ protected:
         presser.join();
     }
 
+    // A test of `periods` one-minute periods of `kind` against the bench's `lab`, begun with its
+    // filter wait passed; a minute takes three seconds.
+    void start_minute_periods(const char* lab, int kind, int periods) {
+        start_bench(lab, kAnalyser, "", kPeriodScale);
+        flicker_settings(kind);
+        g_flicker_settings.PLT = periods;
+        g_flicker_settings.Minutes = 1.0f;
+        start_with_filters_passed();
+    }
+
     // Opens the window on the settings in force and presses Start; the filter wait passes.
     void start_with_filters_passed() {
         g_flicker_filter_step = [](HWND) { return static_cast<int>(FILTERS_PASSED); };
@@ -219,23 +241,17 @@ protected:
     };
     static IfsBoxes ifs_boxes_painted() {
         constexpr int kWidth = 1000, kHeight = 560;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
-        HGDIOBJ old = SelectObject(dc, bitmap);
         const RECT area{0, 0, kWidth, kHeight};
-        FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        flicker_paint_ifs(dc, &area);
-        const auto outline = [dc](int from_x, int to_x) {
+        gdi_test::Canvas canvas(kWidth, kHeight);
+        canvas.clear(gdi_test::k_black);
+        flicker_paint_ifs(canvas.dc(), &area);
+        const auto outline = [&canvas](int from_x, int to_x) {
             int n = 0;
             for (int y = 30; y < 70; ++y)
-                for (int x = from_x; x < to_x; ++x) n += GetPixel(dc, x, y) == kBoxOutline;
+                for (int x = from_x; x < to_x; ++x) n += GetPixel(canvas.dc(), x, y) == kBoxOutline;
             return n;
         };
-        const IfsBoxes boxes{outline(110, 330) > 40, outline(kWidth / 2, kWidth) > 40};
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        return boxes;
+        return IfsBoxes{outline(110, 330) > 40, outline(kWidth / 2, kWidth) > 40};
     }
 
     // The head line of a text export's results block.
@@ -312,27 +328,21 @@ protected:
         EXPECT_EQ(g_analyser_link.connected != 0, reconnect);
     }
 
-    // The Real Time view of every phase as it paints: its pixels hold every value and colour.
-    static std::vector<std::vector<unsigned char>> realtime_pictures() {
-        constexpr int kWidth = kPictureWidth, kHeight = 300;
-        std::vector<std::vector<unsigned char>> pictures;
+    // The Real Time view of a phase as it paints: its pixels hold every value and colour.
+    static std::vector<unsigned char> realtime_picture(int phase) {
         const int shown = g_shown_phase;
-        for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
-            g_shown_phase = p;
-            HDC dc = CreateCompatibleDC(nullptr);
-            HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
-            HGDIOBJ old = SelectObject(dc, bitmap);
-            const RECT area{0, 0, kWidth, kHeight};
-            FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            flicker_paint_realtime(dc, &area);
-            SelectObject(dc, old);
-            std::vector<unsigned char> bits(static_cast<std::size_t>(kWidth) * kHeight * 4);
-            EXPECT_GT(GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data()), 0);
-            pictures.push_back(std::move(bits));
-            DeleteObject(bitmap);
-            DeleteDC(dc);
-        }
+        g_shown_phase = phase;
+        constexpr int kHeight = 300;
+        const RECT area{0, 0, kPictureWidth, kHeight};
+        gdi_test::Canvas canvas(kPictureWidth, kHeight);
+        canvas.clear(gdi_test::k_black);
+        flicker_paint_realtime(canvas.dc(), &area);
         g_shown_phase = shown;
+        return canvas.pixels().bytes;
+    }
+    static std::vector<std::vector<unsigned char>> realtime_pictures() {
+        std::vector<std::vector<unsigned char>> pictures;
+        for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) pictures.push_back(realtime_picture(p));
         return pictures;
     }
 
@@ -342,7 +352,12 @@ protected:
         bool unjudged = false;
         std::string hint;
     };
-    static constexpr int kPstTile = 5, kPltTile = 6, kResultTile = 11, kPictureWidth = 640;
+    static constexpr int kPstTile = 5, kPltTile = 6, kDmaxTile = 8, kDcTile = 9, kTmaxTile = 10, kResultTile = 11,
+                         kPictureWidth = 640;
+    static constexpr int kJudgedTiles[] = {kPstTile, kPltTile, kDmaxTile, kDcTile, kTmaxTile};
+    // The Table's PST, PLT, Dmax, Dc and Tmax columns.
+    static constexpr int kJudgedColumns[] = {8, 9, 11, 12, 13};
+    static constexpr int kTableView = ID_FLICKER_VIEW_FIRST + 3;
     // The fill of a Real Time value tile, read inside its top left corner.
     static COLORREF tile_fill(const std::vector<unsigned char>& picture, int cell) {
         const RECT& r = g_realtime_value_rects[cell];
@@ -355,6 +370,79 @@ protected:
         const std::size_t at = (y * kPictureWidth + x) * 4;
         const bool black = at + 2 < picture.size() && picture[at] == 0 && picture[at + 1] == 0 && picture[at + 2] == 0;
         return {black, g_flicker_cells[static_cast<std::size_t>(12 + cell)].text};
+    }
+
+    // The Real Time view of a phase as its reader reads it: each value tile's words as drawn, its
+    // fill and its hint.
+    struct RealtimeView {
+        std::vector<std::string> values;
+        std::vector<COLORREF> fills;
+        std::vector<std::string> hints;
+    };
+    static RealtimeView realtime_view(int phase) {
+        texts_drawn::Listener heard;
+        const std::vector<unsigned char> picture = realtime_picture(phase);
+        // The labels are drawn first, then the values in the same order.
+        const std::vector<std::string> drawn = heard.texts();
+        RealtimeView view;
+        EXPECT_TRUE(drawn.size() == 22 || drawn.size() == 24) << drawn.size() << " lines drawn";
+        const std::size_t tiles = drawn.size() / 2;
+        for (std::size_t i = 0; i < tiles; ++i) {
+            view.values.push_back(drawn[tiles + i]);
+            view.fills.push_back(tile_fill(picture, static_cast<int>(i)));
+            view.hints.push_back(g_flicker_cells[12 + i].text);
+        }
+        return view;
+    }
+    // A tile's number as its reader takes it: "549.82 m" is 0.54982, "1.23456%" 1.23456.
+    static double tile_number(const std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str()) return std::nan("");
+        while (*end == ' ') ++end;
+        if (*end == 'm') return value * 1e-3;
+        if (*end == 'u') return value * 1e-6;
+        if (*end == 'k') return value * 1e3;
+        return value;
+    }
+    // The band colour the engineer reads a judged value in: pass up to the first bound, warning up
+    // to the second, fail above.
+    static COLORREF band_of(double value, double pass_bound, double warning_bound) {
+        return value <= pass_bound ? kPassGreen : value <= warning_bound ? kWarningAmber : kFailRed;
+    }
+
+    // The colour the Table gives a cell of a row, as the list asks its window for it when it paints.
+    static COLORREF table_cell_colour(int row, int column) {
+        NMLVCUSTOMDRAW draw{};
+        draw.nmcd.hdr.hwndFrom = ui_find_control(ID_FLICKER_TABLE);
+        draw.nmcd.hdr.idFrom = ID_FLICKER_TABLE;
+        draw.nmcd.hdr.code = static_cast<UINT>(NM_CUSTOMDRAW);
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+        draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+        draw.iSubItem = column;
+        SendMessageA(ui_wizard_test_window(), WM_NOTIFY, ID_FLICKER_TABLE, reinterpret_cast<LPARAM>(&draw));
+        return draw.clrTextBk;
+    }
+
+    // Phase 1 measured no supply: neither its Real Time tiles nor any Table row give a judged value
+    // a band's colour; the tiles are left plain, saying why.
+    static void expect_unsupplied_unjudged() {
+        const RealtimeView view = realtime_view(0);
+        ASSERT_GE(view.values.size(), 11u);
+        for (const int tile : kJudgedTiles) {
+            EXPECT_EQ(view.fills[static_cast<std::size_t>(tile)], RGB(0, 0, 0)) << "tile " << tile;
+            const std::string& hint = view.hints[static_cast<std::size_t>(tile)];
+            EXPECT_TRUE(hint.find("no supply") != std::string::npos || hint.find("Not available") != std::string::npos)
+                << hint;
+        }
+        const int rows = list_rows(ID_FLICKER_TABLE);
+        ASSERT_GT(rows, 0);
+        std::vector<std::string> coloured;
+        for (int row = 0; row < rows; ++row)
+            for (const int column : kJudgedColumns)
+                if (table_cell_colour(row, column) != RGB(255, 255, 255))
+                    coloured.push_back("row " + std::to_string(row + 1) + " column " + std::to_string(column));
+        EXPECT_EQ(coloured, std::vector<std::string>{}) << "of " << rows << " rows";
     }
 
     // The run's clock as the window shows it: the test's and the period's elapsed seconds, and the
@@ -391,11 +479,11 @@ protected:
     struct ResultRow {
         std::string status, pst, plt, pst_limit, plt_limit;
     };
-    // The rows of the window, the PDF, the workbook and the text export, with the verdict the three
-    // reports give the phase.
+    // The rows of the window, the PDF, the workbook and the text export, with the verdict the PDF
+    // and the workbook give the phase.
     struct Reported {
         std::vector<ResultRow> window, pdf, workbook, text;
-        std::string pdf_verdict, workbook_verdict, text_verdict;
+        std::string pdf_verdict, workbook_verdict;
     };
 
     static std::vector<std::string> split(const std::string& line, char by) {
@@ -444,20 +532,13 @@ protected:
             const auto c = split(*line, '\t');
             if (c.size() < 7) break;
             r.text.push_back({trimmed(c[2]), c[3], c[5], c[4], c[6]});
-            // The text export gives the phase's verdict on every period judged.
-            if (r.text_verdict.empty() && !cut_short(r.text.size() - 1)) r.text_verdict = trimmed(c[2]);
         }
         return r;
     }
 
-    // Period i (from 0) of phase 1 is the one a stop cut short.
-    static bool cut_short(std::size_t i) {
-        return g_flicker_cancelled && static_cast<int>(i) >= g_flicker_phase_data[0].current_period;
-    }
-
     // Every place shows each period alike: a Pst and a Plt where the others do, "N/A" where they
     // do, and a period without a Pst unjudged; every report gives a limit where the others do, and
-    // the period cut short one status; the three reports give the phase one verdict.
+    // every row one status; the PDF and the workbook give the phase one verdict.
     static void expect_alike(const Reported& r, int periods) {
         ASSERT_EQ(r.window.size(), static_cast<std::size_t>(periods));
         ASSERT_EQ(r.pdf.size(), r.window.size());
@@ -478,14 +559,12 @@ protected:
                 EXPECT_EQ(na((*place)[i].plt_limit), na(r.pdf[i].plt_limit)) << (*place)[i].plt_limit;
             }
             const bool unjudged = na(r.window[i].pst);
-            for (const auto* place : {&r.window, &r.pdf, &r.workbook})
+            for (const auto* place : {&r.window, &r.pdf, &r.workbook, &r.text})
                 EXPECT_EQ((*place)[i].status.find("NO") != std::string::npos, unjudged) << (*place)[i].status;
-            if (cut_short(i)) {
-                EXPECT_EQ(r.text[i].status, r.pdf[i].status) << "the period cut short";
-                EXPECT_EQ(r.workbook[i].status, "Phase1: " + r.pdf[i].status);
-            } else {
-                EXPECT_EQ("Phase1: " + r.text[i].status, r.pdf_verdict);
-            }
+            // One status for the row wherever it stands.
+            EXPECT_EQ(r.window[i].status, r.pdf[i].status);
+            EXPECT_EQ(r.workbook[i].status, "Phase1: " + r.pdf[i].status);
+            EXPECT_EQ(r.text[i].status, r.pdf[i].status);
         }
         EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
     }
@@ -774,7 +853,8 @@ TEST_F(FlickerEndedEarly, AStoppedTestIsReportedAlikeEverywhereAndReopensAsItEnd
 }
 
 // A three-phase test that failed, run to its end, saved and opened again: every phase's Real Time
-// view shows its own last readings in their colours, and the clock the length and periods it ran.
+// view shows its own last readings and results in their colours, and the clock the length and
+// periods it ran.
 TEST_F(FlickerEndedEarly, AReopenedTestShowsItsLastReadingsAndItsRunAsAtItsEnd) {
     start_bench(kFailingLab, kAnalyser);
     flicker_settings(KIND_FLICKER_2013_3PH);
@@ -850,51 +930,69 @@ TEST_F(FlickerEndedEarly, ATestsLastPeriodIsJudgedAndReportedOnItsOwnReadings) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
-// No load through the first period, then a step past 3.3 % halfway into the second: each period's
-// row is judged on the readings up to its end, so the first passes and the second fails on dc, in
-// the window at the end of the run, in the PDF and the workbook, and in the window of the test
-// reopened; the text export gives the phase's verdict on its rows, as the reports give it.
-TEST_F(FlickerEndedEarly, EachPeriodIsJudgedOnTheReadingsUpToItsEnd) {
-    start_bench("supply mains\neut inrush power=4900 peak=1 on=15 off=0\n", kAnalyser, "", kPeriodScale);
-    flicker_settings(KIND_FLICKER_2013);
-    // A step a period fails on Pst too: the rows are judged on dmax, dc and Tmax alone.
-    g_flicker_settings.IgnorePST = SETTING_TICKED;
-    g_flicker_settings.IgnorePLT = SETTING_TICKED;
-    start_with_filters_passed();
-    wait_until(finished);
-    ASSERT_FALSE(g_flicker_cancelled);
-    const std::vector<PstEntry>& periods = g_flicker_phase_data[0].pst_list;
-    ASSERT_GE(periods.size(), 2u);
-    EXPECT_LT(flicker_period_maxima(periods[0]).dc, 3.3) << "the first period measured no change";
-    EXPECT_GT(flicker_period_maxima(periods[1]).dc, 3.3) << "the second measured the step";
-
-    const std::vector<std::string> statuses = {"PASS", "FAIL DC"};
-    const auto expect_rows = [&](const Reported& r) {
-        ASSERT_EQ(r.window.size(), statuses.size());
-        ASSERT_EQ(r.pdf.size(), statuses.size());
-        ASSERT_EQ(r.workbook.size(), statuses.size());
-        ASSERT_EQ(r.text.size(), statuses.size());
-        for (std::size_t i = 0; i < statuses.size(); ++i) {
-            SCOPED_TRACE("period " + std::to_string(i + 1));
-            EXPECT_EQ(r.window[i].status, statuses[i]);
-            EXPECT_EQ(r.pdf[i].status, statuses[i]);
-            EXPECT_EQ(r.workbook[i].status, "Phase1: " + statuses[i]);
-            EXPECT_EQ(r.text[i].status, "FAIL DC") << "the phase's verdict";
-        }
-        EXPECT_EQ(r.pdf_verdict, "Phase1: FAIL DC");
-        EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+// A step past 3.3 % in one period of two: each period's row is judged on the readings of its own
+// period, the dc, dmax and Tmax it shows, so only the row of the period with the step fails on dc,
+// in the window at the end of the run, in the PDF, the workbook and the text export, and in the
+// window of the test reopened; the phase fails on dc.
+TEST_F(FlickerEndedEarly, EachPeriodIsJudgedOnItsOwnReadings) {
+    struct Case {
+        const char* name;
+        const char* lab;
+        int stepped;  // the period (from 0) whose readings measured the step
     };
-    expect_rows(reported(shown("periods_live"), 2));
-    EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / "periods_live_ph1.pdf").string(), 2,
-                                                    "flicker_periods_judged_pdf_data"));
+    static constexpr Case kCases[] = {
+        {"step_in_the_second", "supply mains\neut inrush power=4900 peak=1 on=15 off=0\n", 1},
+        {"step_in_the_first", "supply mains\neut inrush power=4900 peak=1 on=4 off=0\n", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        start_bench(c.lab, kAnalyser, "", kPeriodScale);
+        flicker_settings(KIND_FLICKER_2013);
+        // A step a period fails on Pst too: the rows are judged on dmax, dc and Tmax alone.
+        g_flicker_settings.IgnorePST = SETTING_TICKED;
+        g_flicker_settings.IgnorePLT = SETTING_TICKED;
+        start_with_filters_passed();
+        wait_until(finished);
+        ASSERT_FALSE(g_flicker_cancelled);
+        const std::vector<PstEntry>& periods = g_flicker_phase_data[0].pst_list;
+        ASSERT_GE(periods.size(), 2u);
+        std::vector<std::string> statuses;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const bool stepped = static_cast<int>(i) == c.stepped;
+            EXPECT_EQ(flicker_period_maxima(periods[i]).dc > 3.3, stepped) << "period " << i + 1;
+            statuses.push_back(stepped ? "FAIL DC" : "PASS");
+        }
 
-    const std::string file = (out_ / "periods.vavozo").string();
-    export_as(EXPORT_TEST_FILE, "periods.vavozo");
-    reopen(file, false);
-    expect_rows(reported(shown("periods_reopened"), 2));
-    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_RESULTS, 0);
-    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
-                                            pdf_reading::png_path("flicker_periods_judged_reopened")));
+        const auto expect_rows = [&](const Reported& r) {
+            ASSERT_EQ(r.window.size(), statuses.size());
+            ASSERT_EQ(r.pdf.size(), statuses.size());
+            ASSERT_EQ(r.workbook.size(), statuses.size());
+            ASSERT_EQ(r.text.size(), statuses.size());
+            for (std::size_t i = 0; i < statuses.size(); ++i) {
+                SCOPED_TRACE("period " + std::to_string(i + 1));
+                EXPECT_EQ(r.window[i].status, statuses[i]);
+                EXPECT_EQ(r.pdf[i].status, statuses[i]);
+                EXPECT_EQ(r.workbook[i].status, "Phase1: " + statuses[i]);
+                EXPECT_EQ(r.text[i].status, statuses[i]);
+            }
+            EXPECT_EQ(r.pdf_verdict, "Phase1: FAIL DC");
+            EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
+        };
+        const std::string live = std::string(c.name) + "_live";
+        expect_rows(reported(shown(live), 2));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / (live + "_ph1.pdf")).string(), 2,
+                                                        "flicker_periods_judged_" + std::string(c.name) + "_pdf_data"));
+
+        const std::string file = (out_ / "periods.vavozo").string();
+        export_as(EXPORT_TEST_FILE, "periods.vavozo");
+        reopen(file, false);
+        expect_rows(reported(shown(std::string(c.name) + "_reopened"), 2));
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_RESULTS, 0);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                                pdf_reading::png_path("flicker_periods_judged_" + std::string(c.name) +
+                                                                      "_reopened")));
+        close_flicker_window();
+    }
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
@@ -902,11 +1000,7 @@ TEST_F(FlickerEndedEarly, EachPeriodIsJudgedOnTheReadingsUpToItsEnd) {
 // ended, which the Table shows in the reading that began the second; with one period behind it,
 // its Plt is that same Pst in the window and every report.
 TEST_F(FlickerEndedEarly, AStoppedTestsCompletedPeriodHasTheAnalysersPst) {
-    start_bench(kFailingLab, kAnalyser, "", kPeriodScale);
-    flicker_settings(KIND_FLICKER_2013);
-    g_flicker_settings.PLT = 3;
-    g_flicker_settings.Minutes = 1.0f;
-    start_with_filters_passed();
+    start_minute_periods(kFailingLab, KIND_FLICKER_2013, 3);
     stop_in_period(2);
     // The Table's PST reads 0 until a period has ended, then that period's Pst.
     std::string given;
@@ -963,13 +1057,23 @@ TEST_F(FlickerEndedEarly, APeriodTheAnalyserGaveNoPstForIsNotJudged) {
 // Source "Other" with the source's output off: the analyser measured no supply the whole run, so
 // nothing it gave is a Pst or a Plt: no results in the window, its Real Time view and every report.
 TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
-    start_bench("device TQA30\nsupply source\neut switching power=1000 step=1500 rate=60\n", kAnalyser, "",
-                kPeriodScale);
-    flicker_settings(KIND_FLICKER_2013);  // no source in use: its output stays off
-    start_with_filters_passed();
+    // No source in use: its output stays off.
+    start_minute_periods("device TQA30\nsupply source\neut switching power=1000 step=1500 rate=60\n",
+                         KIND_FLICKER_2013, 2);
+    // While it runs, and once it has ended, nothing it measured is shown in a band's colour.
+    wait_until([] { return list_rows(ID_FLICKER_TABLE) >= 3 || finished(); });
+    ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING) << "a period lasts a few seconds";
+    expect_unsupplied_unjudged();
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                            pdf_reading::png_path("flicker_no_supply_running_real_time")));
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, kTableView, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                            pdf_reading::png_path("flicker_no_supply_running_table")));
     wait_until(finished);
     ASSERT_FALSE(g_flicker_cancelled);
     EXPECT_LT(g_flicker_latest[0].vrms, 1.0) << "the analyser saw no supply";
+    expect_unsupplied_unjudged();
     const auto pictures = realtime_pictures();
     EXPECT_EQ(g_flicker_cells[12 + 11].text, "Unable to gather results");
     for (const int tile : {kPstTile, kPltTile}) {
@@ -1016,7 +1120,8 @@ TEST_F(FlickerEndedEarly, AFilterWaitSkippedForTheInrushTestMarksTheFlickerTestI
         for (const ResultRow& row : r.window) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
         EXPECT_EQ(r.pdf_verdict.rfind("Phase1: INVALID - ", 0), 0u) << r.pdf_verdict;
         EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
-        EXPECT_EQ(r.text_verdict.rfind("INVALID - ", 0), 0u) << r.text_verdict;
+        ASSERT_EQ(r.text.size(), r.window.size());
+        for (const ResultRow& row : r.text) EXPECT_EQ(row.status.rfind("INVALID - ", 0), 0u) << row.status;
     };
     expect_marked(reported(shown("inrush_skipped"), 2));
 
@@ -1063,7 +1168,9 @@ TEST_F(FlickerEndedEarly, TheWindowMarksAVerdictInDoubtAsEveryReportDoes) {
     const Reported r = reported(shown("inrush_short"), 2);
     EXPECT_EQ(r.pdf_verdict, "Phase1: INVALID - PASS");
     EXPECT_EQ(r.workbook_verdict, r.pdf_verdict);
-    EXPECT_EQ("Phase1: " + r.text_verdict, r.pdf_verdict);
+    // The text export gives each row the status the window gives it.
+    ASSERT_EQ(r.text.size(), r.window.size());
+    for (std::size_t i = 0; i < r.text.size(); ++i) EXPECT_EQ(r.text[i].status, r.window[i].status);
 
     // The IFS graph's verdict box, and the Real Time result on the undecided purple.
     EXPECT_EQ(flicker_verdict_box_text(0), r.pdf_verdict);
@@ -1140,6 +1247,188 @@ TEST_F(FlickerEndedEarly, APstDownloadGivenUpIsReportedWithoutResults) {
     ASSERT_GE(s.text.end() - results, 3);
     for (int r = 1; r <= 2; ++r) {
         EXPECT_NE(results[r].find("\"NO RESULTS\"\tN/A\t"), std::string::npos) << results[r];
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// Run to its end, stopped, or saved and reopened: the Real Time view shows the results of the
+// period its last readings belong to as the Results view and the reports give them, its Pst, its
+// Plt, and its dmax, dc and Tmax, each in its band's colour; never the values the analyser began
+// its next period with.
+TEST_F(FlickerEndedEarly, AnEndedTestsRealTimeViewShowsItsPeriodsResults) {
+    struct Case {
+        const char* name;
+        const char* lab;
+        int periods;
+        int stopped_in;  // the period (from 1) a stop cut short; 0 for a test run to its end
+        bool reopened;
+    };
+    static constexpr Case kCases[] = {
+        {"failing", kFailingLab, 1, 0, true},
+        {"passing", kPassingLab, 1, 0, false},
+        {"failing_dc", "supply mains\neut switching power=1000 step=4900 rate=5.5\n", 1, 0, true},
+        {"stopped", kFailingLab, 3, 2, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        start_minute_periods(c.lab, KIND_FLICKER_2013, c.periods);
+        if (c.stopped_in > 0) stop_in_period(c.stopped_in);
+        else wait_until(finished);
+        const std::string name = std::string("realtime_") + c.name;
+        const Shown s = shown(name);
+        const Reported r = reported(s, c.periods);
+        const std::size_t period = static_cast<std::size_t>((c.stopped_in > 0 ? c.stopped_in : c.periods) - 1);
+        ASSERT_GT(r.window.size(), period);
+        ASSERT_GT(s.pdf.size(), 4 + period);
+        // The period's row of the PDF: number, DC, Dmax, Tmax, ...
+        std::stringstream row_words(s.pdf[4 + period]);
+        std::vector<std::string> w;
+        for (std::string word; row_words >> word;) w.push_back(word);
+        ASSERT_GE(w.size(), 4u) << s.pdf[4 + period];
+
+        const auto expect_view = [&](const std::string& when) {
+            SCOPED_TRACE(when);
+            const RealtimeView view = realtime_view(0);
+            ASSERT_EQ(view.values.size(), 12u) << "the result is shown";
+            struct Severity {
+                int tile;
+                std::string given;
+                double pass_bound, warning_bound;
+            };
+            for (const Severity& v : {Severity{kPstTile, r.window[period].pst, 0.9, 1.0},
+                                      Severity{kPltTile, r.window[period].plt, 0.55, 0.65}}) {
+                const std::string& value = view.values[static_cast<std::size_t>(v.tile)];
+                const COLORREF fill = view.fills[static_cast<std::size_t>(v.tile)];
+                if (v.given == "N/A") {
+                    EXPECT_EQ(value, "N/A") << "tile " << v.tile;
+                    EXPECT_EQ(fill, RGB(0, 0, 0)) << "tile " << v.tile;
+                    continue;
+                }
+                EXPECT_EQ(value, v.given) << "tile " << v.tile << " as the Results view words it";
+                EXPECT_EQ(fill, band_of(std::stod(v.given), v.pass_bound, v.warning_bound)) << value;
+            }
+            struct Measured {
+                int tile;
+                const std::string& printed;
+                double pass_bound, warning_bound;
+            };
+            for (const Measured& m : {Measured{kDcTile, w[1], 2.3, 3.3}, Measured{kDmaxTile, w[2], 3.0, 4.0},
+                                      Measured{kTmaxTile, w[3], 0.4, 0.5}}) {
+                const std::string& value = view.values[static_cast<std::size_t>(m.tile)];
+                // Five decimals on the PDF's row, as on the Dmax and Dc tiles; five digits on the Tmax tile.
+                const double printed = tile_number(m.printed);
+                EXPECT_NEAR(tile_number(value), printed, 1.01e-4 * std::max(1.0, printed))
+                    << value << " against the PDF's " << m.printed;
+                EXPECT_EQ(view.fills[static_cast<std::size_t>(m.tile)],
+                          band_of(tile_number(m.printed), m.pass_bound, m.warning_bound))
+                    << value;
+            }
+        };
+        expect_view("at the end of the run");
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_" + name)));
+        if (c.reopened) {
+            const std::string file = (out_ / (name + ".vavozo")).string();
+            export_as(EXPORT_TEST_FILE, name + ".vavozo");
+            reopen(file, false);
+            expect_view("reopened");
+        }
+        close_flicker_window();
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// Three phases, each under a load whose Pst stays under its limit in both periods while the Plt of
+// the closed window is above its own: the first period's row shows no Plt limit, so it passes; the
+// second's fails on its Plt; in the window and in every report, and the phase fails.
+TEST_F(FlickerEndedEarly, APeriodRowIsJudgedOnTheValuesAndLimitsItShows) {
+    start_minute_periods(kMarginalLab, KIND_FLICKER_2013_3PH, 2);
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    export_as(EXPORT_PDF, "rows.pdf", 7);
+    export_as(EXPORT_EXCEL, "rows.xlsx");
+    export_as(EXPORT_TEXT, "rows.txt");
+    const std::vector<std::string> text = file_lines(out_ / "rows.txt");
+    const auto results = results_head(text);
+    ASSERT_NE(results, text.end());
+    const std::vector<std::string> window_rows = list_text(ID_FLICKER_RESULTS, 5);
+    const std::vector<std::string> statuses = {"PASS", "FAIL"};
+    for (int p = 0; p < 3; ++p) {
+        const std::string phase = std::to_string(p + 1);
+        SCOPED_TRACE("phase " + phase);
+        std::vector<std::vector<std::string>> window, pdf, lines;
+        for (const std::string& row : window_rows)
+            if (split(row, '\t').at(1) == phase) window.push_back(split(row, '\t'));
+        for (auto l = results + 1; l != text.end() && !l->empty(); ++l)
+            if (trimmed(split(*l, '\t').at(1)) == phase) lines.push_back(split(*l, '\t'));
+        const std::string path = (out_ / ("rows_ph" + phase + ".pdf")).string();
+        const auto pages = pdf_reading::pages(path);
+        ASSERT_GE(pages.size(), 2u);
+        for (int n = 1; n <= 2; ++n) {
+            std::stringstream words(pdf_reading::numbered_row(pages[1], n));
+            std::vector<std::string> w;
+            for (std::string word; words >> word;) w.push_back(word);
+            pdf.push_back(w);
+        }
+        ASSERT_EQ(window.size(), 2u);
+        ASSERT_EQ(lines.size(), 2u);
+        // The load as the engineer saw it: each Pst within its limit, the closed window's Plt above.
+        for (const auto& row : window) EXPECT_LT(std::stod(row[3]), 1.0) << "Pst " << row[3];
+        EXPECT_GT(std::stod(window[1][4]), 0.65) << "the closed window's Plt";
+        EXPECT_GT(std::stod(window[0][4]), 0.65) << "the first period's Plt, whose window was still open";
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE("period " + std::to_string(i + 1));
+            ASSERT_GE(pdf[i].size(), 9u);
+            EXPECT_EQ(pdf[i][7] == "N/A", i == 0) << "the Plt limit stands beside the closed window alone";
+            EXPECT_EQ(trimmed(lines[i][6]) == "N/A", i == 0);
+            EXPECT_EQ(window[i][2], statuses[i]);
+            EXPECT_EQ(pdf[i][8], statuses[i]);
+            EXPECT_EQ(trimmed(lines[i][2]), statuses[i]);
+        }
+        const std::string verdict = pdf_reading::results_band_text(pdf_reading::page_words(path).at(0));
+        EXPECT_NE(verdict.find("Phase" + phase + ": FAIL"), std::string::npos) << verdict;
+    }
+    const auto cells = automation_test::read_back((out_ / "rows_ph1.xlsx").string());
+    books_.push_back((out_ / "rows_ph1.xlsx").string());
+    EXPECT_EQ(book_cell(cells, "B13"), "Phase1: PASS");
+    EXPECT_EQ(book_cell(cells, "L13"), "N/A");
+    EXPECT_EQ(book_cell(cells, "B14"), "Phase1: FAIL");
+    EXPECT_EQ(report_value(cells, "Results"), "s 'Phase1: FAIL'");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / "rows_ph1.pdf").string(), 2, "flicker_rows_judged_as_shown"));
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_RESULTS, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                            pdf_reading::png_path("flicker_rows_judged_as_shown_window")));
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// A complete test of one period: its Plt is the one period's Pst, and both come from the one
+// reading the analyser gave as the period ended, so every report prints them to the same digit.
+TEST_F(FlickerEndedEarly, AOnePeriodPltEqualsItsPstInEveryReport) {
+    start_minute_periods(kMarginalLab, KIND_FLICKER_2013, 1);
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    const Reported r = reported(shown("one_period"), 1);
+    expect_alike(r, 1);
+    // The decimals a number is printed with, and the number at fewer of them.
+    const auto decimals = [](const std::string& number) {
+        const std::size_t point = number.find('.');
+        const std::size_t end = number.find_first_of("eE");
+        return static_cast<int>((end == std::string::npos ? number.size() : end) - point - 1);
+    };
+    const auto at = [](const std::string& number, int places) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", places, std::stod(number));
+        return std::string(text);
+    };
+    for (const auto* place : {&r.window, &r.pdf, &r.workbook, &r.text}) {
+        ASSERT_EQ(place->size(), 1u);
+        const std::string& pst = (*place)[0].pst;
+        const std::string& plt = (*place)[0].plt;
+        ASSERT_NE(pst, "N/A");
+        ASSERT_NE(plt, "N/A");
+        // The PDF prints the Plt with three decimals: the Pst at as many reads as it.
+        const int places = std::min(decimals(pst), decimals(plt));
+        EXPECT_EQ(at(pst, places), at(plt, places)) << pst << " beside " << plt;
     }
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }

@@ -146,7 +146,7 @@ TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceho
     ASSERT_EQ(l.size(), 8u);
     EXPECT_EQ(l[3].rfind("1          \t2         \t1         \t", 0), 0u) << l[3];
     EXPECT_EQ(l[4], "");
-    EXPECT_NE(l[6].find("\"INVALID - PASS\"\t5.00000e-01\t1.00000e+00\t3.00000e-01\tN/A"), std::string::npos) << l[6];
+    EXPECT_NE(l[6].find("\"PASS\"    \t5.00000e-01\t1.00000e+00\t3.00000e-01\tN/A"), std::string::npos) << l[6];
     EXPECT_NE(l[7].find("\"NO RESULTS\"\tN/A\t1.00000e+00\tN/A\tN/A"), std::string::npos) << l[7];
 
     g_flicker_cancelled = false;
@@ -158,9 +158,9 @@ TEST_F(FlickerTextExportTest, AStoppedTestWritesItsInterruptedPeriodAndNoPlaceho
     EXPECT_NE(l[5].find("\"NO RESULTS\"\tN/A\t1.00000e+00\t3.00000e-01"), std::string::npos) << l[5];
 }
 
-// Its results read as the PDF and the workbook read them: a stopped test's verdict marked, and
-// "N/A" for a Pst or a Plt the engineer chose to ignore, and for its limit.
-TEST_F(FlickerTextExportTest, AStoppedTestIsMarkedAndWhatIsIgnoredReadsNA) {
+// Its results read as the PDF and the workbook read them: each row its period's own status, also
+// of a stopped test, and "N/A" for a Pst or a Plt the engineer chose to ignore, and for its limit.
+TEST_F(FlickerTextExportTest, EachRowHasItsPeriodsStatusAndWhatIsIgnoredReadsNA) {
     struct Case {
         const char* name;
         bool stopped;
@@ -168,7 +168,7 @@ TEST_F(FlickerTextExportTest, AStoppedTestIsMarkedAndWhatIsIgnoredReadsNA) {
         const char* row;
     } const cases[] = {
         {"stopped, Plt ignored", true, SETTING_CLEAR, SETTING_TICKED,
-         "\"INVALID - PASS\"\t5.00000e-01\t1.00000e+00\tN/A\tN/A"},
+         "\"PASS\"    \t5.00000e-01\t1.00000e+00\tN/A\tN/A"},
         {"Pst ignored", false, SETTING_TICKED, SETTING_CLEAR, "\"PASS\"    \tN/A\tN/A\t3.00000e-01\t6.50000e-01"},
     };
     for (const Case& c : cases) {

@@ -34,12 +34,18 @@ void fill_flicker(FlickerOutcome outcome, int seconds = 90) {
     phase.period_count = k_periods;
     phase.current_period = k_periods;
     const double level = outcome == FlickerOutcome::Fail ? 3.0 : 0.6;
+    const double dmax = outcome == FlickerOutcome::Fail ? 4.6 : 3.2;
     for (int p = 0; p < k_periods; ++p) {
         PstEntry entry;
         for (int i = 0; i <= seconds * 5; ++i) {
             FlickerResultRecord r;
             r.time_ms = 1'000'000 + p * 600'000 + i * 200;
+            r.vrms = 229.8;
             r.pinst = level * (1.0 + 0.6 * std::sin(i * (0.05 + 0.03 * p))) * (p == 0 ? 1.0 : 0.7);
+            // The analyser's maxima since the period began, reaching the latest reading's.
+            r.dmax = dmax * i / (seconds * 5);
+            r.dc = 1.1 * i / (seconds * 5);
+            r.tmax = 0.1 * i / (seconds * 5);
             entry.samples.push_back(r);
         }
         entry.sample_count = static_cast<int>(entry.samples.size());
@@ -63,7 +69,7 @@ void fill_flicker(FlickerOutcome outcome, int seconds = 90) {
     latest.pst = outcome == FlickerOutcome::Fail ? 1.25 : 0.95;   // pass: close to its limit
     latest.plt = outcome == FlickerOutcome::Fail ? 0.9 : 0.4;
     latest.d = 2.1;
-    latest.dmax = outcome == FlickerOutcome::Fail ? 4.6 : 3.2;
+    latest.dmax = dmax;
     latest.dc = 1.1;
     latest.tmax = 0.1;
     // The results the end of the run fetched: a Pst and a Plt each period.
@@ -148,10 +154,16 @@ TEST_F(FlickerGraphs, RealTimeBandsFollowTheLimits) {
     EXPECT_EQ(g_flicker_cells[12 + 8].text, "Dmax is currently close to its limit of 4.00%");
     EXPECT_EQ(fill_of(6), k_pass);     // PLT 0.4
     EXPECT_EQ(fill_of(0), RGB(0, 0, 0));
+    // An ignored Pst is read plain while the run goes on, and not given once it has ended.
     g_flicker_settings.IgnorePST = SETTING_TICKED;
+    g_flicker_test_running = true;
     flicker_paint_realtime(p.dc(), &r);
     EXPECT_EQ(fill_of(5), RGB(0, 0, 0));
     EXPECT_EQ(g_flicker_cells[12 + 5].text, "");
+    g_flicker_test_running = false;
+    flicker_paint_realtime(p.dc(), &r);
+    EXPECT_EQ(fill_of(5), RGB(0, 0, 0));
+    EXPECT_EQ(g_flicker_cells[12 + 5].text, "PST - Not available: it is ignored in the flicker settings");
 }
 
 // A period the results give no Pst or Plt for shows none once the run is over, whatever its last

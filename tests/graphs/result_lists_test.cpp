@@ -63,8 +63,10 @@ TEST_F(ResultLists, FlickerDataListColoursTheJudgedColumns) {
         "1\t1\t00:00:10\t50.00\t230.0\t0.3\t0.9\t0.4\t0.50\t0.40\t1.0\t3.0\t1.0\t0.1",
         "2\t1\t00:00:20\t50.00\t230.0\t0.8\t1.4\t0.9\t0.95\t0.60\t1.2\t3.5\t2.8\t0.45",
         "3\t1\t00:00:30\t50.00\t229.0\t1.9\t3.2\t1.4\t1.01\t0.70\t3.9\t4.2\t3.4\t0.6",
+        // No supply: nothing it read is judged, its zeros least of all.
+        "4\t1\t00:00:40\t0.00\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t5.0\t0.0",
     };
-    for (int i = 0; i < 3; ++i) listview_append_row(list, rows[i], i, false);
+    for (int i = 0; i < 4; ++i) listview_append_row(list, rows[i], i, false);
     const std::string path = (png_folder() / "result_list_flicker.png").string();
     ASSERT_TRUE(platform::render_window_png(host_, path));
     struct Case {
@@ -72,7 +74,9 @@ TEST_F(ResultLists, FlickerDataListColoursTheJudgedColumns) {
         int column;
         COLORREF colour;
     } const cases[] = {{0, 8, k_pass},  {1, 8, k_warning}, {2, 8, k_fail},  {0, 11, k_pass}, {1, 11, k_warning},
-                       {2, 11, k_fail}, {1, 12, k_warning}, {2, 13, k_fail}, {0, 4, RGB(255, 255, 255)}};
+                       {2, 11, k_fail}, {1, 12, k_warning}, {2, 13, k_fail}, {0, 4, RGB(255, 255, 255)},
+                       {3, 8, RGB(255, 255, 255)}, {3, 9, RGB(255, 255, 255)}, {3, 11, RGB(255, 255, 255)},
+                       {3, 12, RGB(255, 255, 255)}, {3, 13, RGB(255, 255, 255)}};
     for (const Case& c : cases) EXPECT_EQ(cell_colour(list, c.row, c.column, results_list_customdraw), c.colour) << c.row << "," << c.column;
     g_flicker_settings.IgnorePST = SETTING_TICKED;
     EXPECT_EQ(cell_colour(list, 2, 8, results_list_customdraw), RGB(255, 255, 255));

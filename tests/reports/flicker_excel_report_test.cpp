@@ -343,8 +343,9 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
 }
 
-// Every cause of doubt marks the phase's verdict "INVALID" in the PDF, the workbook and the text
-// export alike, and where none holds none of them marks it.
+// Every cause of doubt marks the phase's verdict "INVALID" in the PDF and the workbook alike, and
+// where none holds neither marks it; the text export's rows give each period's own status, which
+// a doubt about the phase's verdict does not mark.
 TEST_F(FlickerExcelReportTest, EveryReportMarksAVerdictInDoubtByOneRule) {
     constexpr const char* kThreePhases = "ORVANTA,LMQ5531,A1234,v3.10";
     struct Case {
@@ -391,16 +392,16 @@ TEST_F(FlickerExcelReportTest, EveryReportMarksAVerdictInDoubtByOneRule) {
         EXPECT_EQ(marked(v.pdf), c.marked) << v.pdf;
         EXPECT_NE(v.workbook, "");
         EXPECT_EQ(marked(v.workbook), c.marked) << v.workbook;
-        // The text export's results rows of the phase, each with the phase's status.
         EXPECT_EQ(v.text.size(), 2u);
-        for (const std::string& status : v.text) EXPECT_EQ(marked(status), c.marked) << status;
+        for (const std::string& status : v.text) EXPECT_EQ(status, "\"PASS\"") << "the period's own status";
         fs::remove(v.pdf_path);
         fs::remove(v.book_path);
     }
 }
 
-// Whatever the phase came to, its three reports and the window's verdict box give it in the same
-// words: what failed, a pass on a lower supply impedance, a failed inrush test beside a passed one.
+// Whatever the phase came to, its PDF, its workbook and the window's verdict box give it in the
+// same words: what failed, a pass on a lower supply impedance, a failed inrush test beside a passed
+// one; the text export's rows give each period what it failed on its own values.
 TEST_F(FlickerExcelReportTest, EveryReportAndTheWindowGiveTheVerdictInTheSameWords) {
     struct Case {
         const char* name;
@@ -409,11 +410,12 @@ TEST_F(FlickerExcelReportTest, EveryReportAndTheWindowGiveTheVerdictInTheSameWor
         bool zmax_done;
         double inrush_dmax;  // of each of the 24 switchings; 0: none made
         const char* verdict;
+        const char* rows;  // each period's status
     } const cases[] = {
-        {"dmax failed", FLICKER_FAIL_DMAX, 5.0, false, 0.0, "FAIL DMAX"},
-        {"dmax failed, a Zmax calculated", FLICKER_FAIL_DMAX, 5.0, true, 0.0, "PASS*"},
-        {"passed beside failed inrush switchings", FLICKER_PASS, 1.0, false, 6.0, "FAIL INRUSH"},
-        {"passed beside passed inrush switchings", FLICKER_PASS, 1.0, false, 2.0, "PASS"},
+        {"dmax failed", FLICKER_FAIL_DMAX, 5.0, false, 0.0, "FAIL DMAX", "FAIL DMAX"},
+        {"dmax failed, a Zmax calculated", FLICKER_FAIL_DMAX, 5.0, true, 0.0, "PASS*", "FAIL DMAX"},
+        {"passed beside failed inrush switchings", FLICKER_PASS, 1.0, false, 6.0, "FAIL INRUSH", "PASS"},
+        {"passed beside passed inrush switchings", FLICKER_PASS, 1.0, false, 2.0, "PASS", "PASS"},
     };
     g_test_kind = KIND_FLICKER_2013;  // judges its own dc and Tmax, whatever the switchings gave
     for (const Case& c : cases) {
@@ -444,7 +446,7 @@ TEST_F(FlickerExcelReportTest, EveryReportAndTheWindowGiveTheVerdictInTheSameWor
         EXPECT_EQ(v.pdf, expected);
         EXPECT_EQ(v.workbook, expected);
         ASSERT_EQ(v.text.size(), 2u);
-        for (const std::string& status : v.text) EXPECT_EQ(status, "\"" + std::string(c.verdict) + "\"");
+        for (const std::string& status : v.text) EXPECT_EQ(status, "\"" + std::string(c.rows) + "\"");
         EXPECT_EQ(flicker_verdict_box_text(0), expected) << "the window's verdict box";
         fs::remove(v.pdf_path);
         fs::remove(v.book_path);

@@ -215,6 +215,59 @@ TEST_F(FlickerJudging, APhaseWhoseVoltageStayedFarBelowNominalHadNoSupply) {
     g_source_settings = saved;
 }
 
+// A period's row is judged on what it shows: its Pst against its limit unless Pst is ignored, its
+// Plt only on the row of the period that closed the Plt window (the only one with a Plt limit), and
+// the dmax, dc and Tmax of its own period; the phase's verdict judges the closed window's Plt.
+TEST_F(FlickerJudging, APeriodRowIsJudgedOnWhatItShows) {
+    struct Case {
+        const char* name;
+        std::vector<double> pst, plt;
+        std::vector<double> dc;  // of each period's readings
+        bool ignore_pst, ignore_plt, stopped;
+        std::vector<int> rows;
+        int phase;
+    } const cases[] = {
+        {"a Plt in an open window fails nothing", {0.71, 0.71}, {0.71, 0.71}, {1, 1}, false, false, false,
+         {FLICKER_PASS, FLICKER_FAIL}, FLICKER_FAIL},
+        {"Pst ignored: the closed window's Plt alone", {1.5, 1.5}, {0.5, 0.9}, {1, 1}, true, false, false,
+         {FLICKER_PASS, FLICKER_FAIL}, FLICKER_FAIL},
+        {"Plt ignored", {0.5, 0.5}, {0.9, 0.9}, {1, 1}, false, true, false, {FLICKER_PASS, FLICKER_PASS},
+         FLICKER_PASS},
+        {"a Pst over its limit fails its row alone", {1.2, 0.5}, {1.2, 0.6}, {1, 1}, false, false, false,
+         {FLICKER_FAIL, FLICKER_PASS}, FLICKER_FAIL},
+        {"dc over its limit in the first period", {0.5, 0.5}, {0.5, 0.5}, {4, 1}, false, false, false,
+         {FLICKER_FAIL_DC, FLICKER_PASS}, FLICKER_FAIL_DC},
+        {"stopped in the last period: no window closed", {0.5, -1}, {0.9, -1}, {1, 1}, false, false, true,
+         {FLICKER_PASS, FLICKER_NO_RESULTS}, FLICKER_PASS},
+        {"stopped with the window closed: its Plt is judged", {0.5, 0.5}, {0.5, 0.9}, {1, 1}, false, false, true,
+         {FLICKER_PASS, FLICKER_FAIL}, FLICKER_FAIL},
+    };
+    g_test_kind = KIND_FLICKER_2013;
+    g_flicker_settings.PLT = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_flicker_settings.IgnorePST = c.ignore_pst ? SETTING_TICKED : SETTING_CLEAR;
+        g_flicker_settings.IgnorePLT = c.ignore_plt ? SETTING_TICKED : SETTING_CLEAR;
+        g_flicker_cancelled = c.stopped;
+        FlickerPhaseData& d = g_flicker_phase_data[0];
+        d = FlickerPhaseData{};
+        d.pst_list.resize(2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            FlickerResultRecord r;
+            r.vrms = 230.0;
+            r.dc = c.dc[i];
+            d.pst_list[i].samples = {r};
+            d.pst_list[i].sample_count = 1;
+        }
+        d.current_period = c.stopped && c.pst[1] < 0 ? 1 : 2;
+        g_flicker_series[0] = series(c.pst, c.plt);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(flicker_period_code(0, i), c.rows[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(flicker_phase_code(0), c.phase);
+    }
+    g_flicker_phase_data[0] = FlickerPhaseData{};
+    g_flicker_series[0] = ExportSeriesPair{};
+}
+
 // A period counts with the largest of its readings: the analyser's values are maxima since its
 // period began, and the last reading filed may have been taken once it had begun the next.
 TEST_F(FlickerJudging, MaximaOverPeriodsTakeEachPeriodsLargestReading) {
