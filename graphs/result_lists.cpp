@@ -131,9 +131,9 @@ LRESULT results_list_customdraw(LPARAM notification) {
         const int column = draw->iSubItem;
         const int row = static_cast<int>(draw->nmcd.dwItemSpec);
         HWND list = draw->nmcd.hdr.hwndFrom;
+        COLORREF colour = flicker_cell_colour(column, cell_number(list, row, column));
         // A reading taken without a supply measured nothing to judge: its cells stay plain.
-        const bool supplied = flicker_volts_supplied(cell_number(list, row, VRMS_COLUMN));
-        const COLORREF colour = supplied ? flicker_cell_colour(column, cell_number(list, row, column)) : CLR_NONE;
+        if (colour != CLR_NONE && !flicker_volts_supplied(cell_number(list, row, VRMS_COLUMN))) colour = CLR_NONE;
         draw->clrText = k_black;
         draw->clrTextBk = colour == CLR_NONE ? k_white : colour;
         return CDRF_NEWFONT;
