@@ -244,7 +244,8 @@ FlickerVerdictLine phase_line(const FlickerVerdictInputs& in) {
     const std::string word =
         in.code >= FLICKER_PASS && inrush_failed ? g_ui_text[UI_TEXT_FAIL_INRUSH] : flicker_verdict_text(in.code);
     line.text = verdict_words(word, line.marked);
-    if (limit_failure(in.code) && in.zmax_done && !line.marked && !inrush_failed) line.text = STARRED_PASS;
+    line.starred = limit_failure(in.code) && in.zmax_done && !line.marked && !inrush_failed;
+    if (line.starred) line.text = STARRED_PASS;
     return line;
 }
 

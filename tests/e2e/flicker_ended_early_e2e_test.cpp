@@ -1054,6 +1054,90 @@ TEST_F(FlickerEndedEarly, APeriodTheAnalyserGaveNoPstForIsNotJudged) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
+// Zmax is worked out from what the test measured, the dc and dmax its reports print, never from a
+// reading the analyser took after it: stopped a few readings into period 2, the newest reading is
+// that period's fresh start. A load switching every 24 s fails dmax and dc; Pst and Plt are ignored,
+// so Zmax is Zref x limit / measured of dc or dmax. Its footnote stands only under "PASS*"; a phase
+// whose measured values bound no impedance is offered none.
+TEST_F(FlickerEndedEarly, ZmaxIsWorkedOutFromTheMaximaTheReportsPrint) {
+    // The reference impedance of a single-phase test: 0.4 + j0.25 ohm at 50 Hz.
+    constexpr double kZref = 0.47169;
+    constexpr double kDcLimit = 3.3, kDmaxLimit = 4.0;
+    constexpr const char* kSlowSteps = "eut switching power=1000 step=8000 rate=2.5\n";
+    struct Case {
+        const char* name;
+        const char* supply;
+        int stopped_in;  // the period (from 1) a stop cut short; 0 for a test run to its end
+        const char* verdict;
+    } const cases[] = {
+        {"zmax_stopped", "supply mains\n", 2, "Phase1: INVALID - FAIL DMAX"},
+        {"zmax_completed", "supply mains\n", 0, "Phase1: PASS*"},
+        // No source in use, its output off: nothing measured bounds an impedance.
+        {"zmax_unsupplied", "device TQA30\nsupply source\n", 0, "Phase1: NO RESULTS"},
+    };
+    const auto collapsed = [](const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        start_bench(std::string(c.supply) + kSlowSteps, kAnalyser, "", kPeriodScale);
+        flicker_settings(KIND_FLICKER_HC_2017);
+        g_flicker_settings.PLT = 2;
+        g_flicker_settings.Minutes = 1.0f;
+        g_flicker_settings.IgnorePST = g_flicker_settings.IgnorePLT = SETTING_TICKED;
+        start_with_filters_passed();
+        if (c.stopped_in > 0) stop_in_period(c.stopped_in);
+        else wait_until(finished);
+        EXPECT_EQ(flicker_verdict_box_text(0), c.verdict);
+        const auto box = [this](const std::string& caption) {
+            const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.caption == caption; });
+            return found == boxes.end() ? std::string() : found->text;
+        };
+        const Shown s = shown(c.name);
+        ASSERT_GE(s.pdf.size(), 4u);
+        const std::string pdf_page = collapsed(pdf_reading::pages((out_ / (std::string(c.name) + "_ph1.pdf")).string()).at(0));
+        const auto book = automation_test::read_back((out_ / (std::string(c.name) + "_ph1.xlsx")).string());
+        const auto book_note = std::find_if(book.begin(), book.end(), [](const std::string& l) {
+            return l.find("The equipment shall only be connected") != std::string::npos;
+        });
+        const bool pdf_note = pdf_page.find("The equipment shall only be connected") != std::string::npos;
+        if (std::string(c.supply) != "supply mains\n") {
+            EXPECT_EQ(box("Calculate Zmax?"), "") << "no Zmax to offer";
+            EXPECT_NE(box("Zmax").find("no Zmax can be calculated"), std::string::npos) << box("Zmax");
+            EXPECT_FALSE(g_flicker_zmax_done[0]);
+            EXPECT_FALSE(pdf_note);
+            EXPECT_TRUE(book_note == book.end()) << *book_note;
+            EXPECT_EQ(pdf_page.find("inf"), std::string::npos);
+            close_flicker_window();
+            continue;
+        }
+        // The maxima as the PDF and the workbook print them.
+        const double dmax = number_after(s.pdf[1], "D max"), dc = number_after(s.pdf[3], "DC max");
+        EXPECT_NEAR(first_number(s.workbook[1]), dmax, 1e-4);
+        EXPECT_NEAR(first_number(s.workbook[3]), dc, 1e-4);
+        ASSERT_GT(dc, kDcLimit) << s.pdf[3];
+        ASSERT_GT(dmax, kDmaxLimit) << s.pdf[1];
+        const double expected = kZref * std::min(kDcLimit / dc, kDmaxLimit / dmax);
+        const std::string shown_box = box("Zmax");
+        const double zmax = number_after(shown_box, "calculated as:");
+        EXPECT_NEAR(zmax, expected, 6e-4) << shown_box << "; dc " << dc << ", dmax " << dmax;
+        if (c.stopped_in > 0) {
+            EXPECT_EQ(s.workbook[0], "s '" + std::string(c.verdict) + "'");
+            EXPECT_FALSE(pdf_note) << "no star, no footnote: " << pdf_page;
+            EXPECT_TRUE(book_note == book.end()) << *book_note;
+        } else {
+            EXPECT_TRUE(pdf_note) << pdf_page;
+            ASSERT_NE(book_note, book.end());
+            char ohms[32];
+            std::snprintf(ohms, sizeof ohms, "lower than %0.3f Ohms", zmax);
+            EXPECT_NE(pdf_page.find(ohms), std::string::npos) << pdf_page;
+            EXPECT_NE(book_note->find(ohms), std::string::npos) << *book_note;
+        }
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / (std::string(c.name) + "_ph1.pdf")).string(), 1, c.name));
+        close_flicker_window();
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
 // Source "Other" with the source's output off: the analyser measured no supply the whole run, so
 // nothing it gave is a Pst or a Plt: no results in the window, its Real Time view and every report.
 TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
