@@ -209,6 +209,11 @@ void flicker_forget_unsupplied_results(int phases) {
     }
 }
 
+FlickerResultsGiven flicker_reading_results_given(int period) {
+    const int window = g_flicker_settings.PLT;
+    return {period >= 1, window > 0 && period >= window};
+}
+
 FlickerPeriodMaxima flicker_period_maxima(const PstEntry& entry) {
     FlickerPeriodMaxima m;
     if (entry.samples.empty()) return m;

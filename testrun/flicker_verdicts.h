@@ -104,6 +104,15 @@ bool flicker_phase_unsupplied(const FlickerPhaseData& data);
 // Every Pst and Plt of a phase without supply becomes missing (-1), so that no view or report
 // shows or judges it.
 void flicker_forget_unsupplied_results(int phases);
+// Which of the analyser's results a reading taken in Pst period `period` (from 0; -1 for none)
+// carries. Its Pst is that of the last period ended, sent as 0 until the first one ends; its Plt is
+// a running value until every period of the Plt window has ended, which happens only after the
+// test's own readings. A result not given is not judged, in the Real Time tiles or the Table.
+struct FlickerResultsGiven {
+    bool pst = false;
+    bool plt = false;
+};
+FlickerResultsGiven flicker_reading_results_given(int period);
 // The dmax, dc and Tmax the analyser measured over a Pst period: the largest of its readings. The
 // analyser's values are maxima since its period began, so a reading taken once it had begun its
 // next period, filed last, lowers none of them. 0 for a period without readings.

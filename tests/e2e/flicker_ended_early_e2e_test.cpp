@@ -1138,6 +1138,70 @@ TEST_F(FlickerEndedEarly, ZmaxIsWorkedOutFromTheMaximaTheReportsPrint) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
+// The analyser sends a Pst of 0 until its first period ends, and a running Plt until the whole Plt
+// window has: neither is a result, so neither is judged, live or in the Table after the run, though
+// the load fails Pst from the first seconds. The first period's Pst, once given, is.
+TEST_F(FlickerEndedEarly, APstOrPltTheAnalyserHasNotGivenIsNotJudged) {
+    start_minute_periods(kFailingLab, KIND_FLICKER_2013, 2);
+    const auto readings_in = [](int period, int n) {
+        return [period, n] {
+            const FlickerPhaseData& d = g_flicker_phase_data[0];
+            return finished() || (d.current_period == period && static_cast<int>(d.pst_list.size()) > period &&
+                                  d.pst_list[static_cast<std::size_t>(period)].sample_count >= n);
+        };
+    };
+    struct Live {
+        int period;
+        bool pst_judged;
+    };
+    for (const Live live : {Live{0, false}, Live{1, true}}) {
+        SCOPED_TRACE("period " + std::to_string(live.period + 1));
+        wait_until(readings_in(live.period, 3));
+        ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING) << "a period lasts a few seconds";
+        const RealtimeView view = realtime_view(0);
+        ASSERT_GE(view.values.size(), 11u);
+        EXPECT_GT(g_flicker_latest[0].pst0, 1.0) << "the load fails Pst from the start";
+        const COLORREF pst_fill = view.fills[kPstTile];
+        if (live.pst_judged) {
+            EXPECT_EQ(pst_fill, kFailRed) << view.values[kPstTile];
+        } else {
+            EXPECT_EQ(pst_fill, RGB(0, 0, 0)) << view.values[kPstTile];
+            EXPECT_EQ(view.hints[kPstTile], "PST - Not judged: the analyser gives the first Pst when the first period ends");
+        }
+        EXPECT_EQ(view.fills[kPltTile], RGB(0, 0, 0)) << view.values[kPltTile];
+        EXPECT_EQ(view.hints[kPltTile], "PLT - Not judged: the analyser gives the Plt when its Plt window closes");
+        EXPECT_NE(view.fills[kDmaxTile], RGB(0, 0, 0)) << "what is measured from the start is judged";
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+        EXPECT_TRUE(platform::render_window_png(
+            ui_wizard_test_window(), pdf_reading::png_path("flicker_not_given_period_" + std::to_string(live.period + 1))));
+    }
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    // The Table lists the first period's readings first; each row is judged on what its reading carried.
+    const int first_period_rows = g_flicker_phase_data[0].pst_list[0].sample_count;
+    const int rows = list_rows(ID_FLICKER_TABLE);
+    ASSERT_GT(first_period_rows, 0);
+    ASSERT_GT(rows, first_period_rows);
+    std::vector<std::string> wrong;
+    const auto expect_cell = [&](int row, int column, bool judged) {
+        if ((table_cell_colour(row, column) != RGB(255, 255, 255)) != judged)
+            wrong.push_back("row " + std::to_string(row + 1) + " column " + std::to_string(column));
+    };
+    for (int row = 0; row < rows; ++row) {
+        expect_cell(row, kJudgedColumns[0], row >= first_period_rows);
+        expect_cell(row, kJudgedColumns[1], false);
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{}) << first_period_rows << " rows of " << rows << " in period 1";
+    EXPECT_EQ(table_cell_colour(first_period_rows, kJudgedColumns[0]), kFailRed);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, kTableView, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_not_given_table")));
+    // The test's own results, once given, are judged as before: the closed window's Plt too.
+    const RealtimeView ended = realtime_view(0);
+    ASSERT_EQ(ended.values.size(), 12u);
+    EXPECT_EQ(ended.fills[kPstTile], kFailRed);
+    EXPECT_NE(ended.fills[kPltTile], RGB(0, 0, 0)) << ended.values[kPltTile];
+}
+
 // Source "Other" with the source's output off: the analyser measured no supply the whole run, so
 // nothing it gave is a Pst or a Plt: no results in the window, its Real Time view and every report.
 TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {
