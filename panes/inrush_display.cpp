@@ -376,7 +376,8 @@ void inrush_paint_grid(HDC dc, const RECT* grid) {
         const TestCellRole role = test_cell_role(i);
         const TestCellLook& look = k_test_cell_looks[static_cast<int>(role)];
         fill(dc, g_value_rects[i], look.fill);
-        const bool valued = role != TestCellRole::not_run && !(role == TestCellRole::active && switching_awaits_first_sample());
+        const bool awaiting = role == TestCellRole::active && switching_awaits_first_sample();
+        const bool valued = role != TestCellRole::not_run && !awaiting;
         const std::string text = valued ? percent(g_inrush_summary.dmax[g_inrush_shown_phase][i]) : NO_TEST_VALUE;
         SetTextColor(dc, role == TestCellRole::active ? BLACK : VALUE_TEXT);
         draw_text(dc, text, g_value_rects[i], CENTRED);

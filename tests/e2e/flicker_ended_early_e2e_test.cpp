@@ -1089,12 +1089,14 @@ TEST_F(FlickerEndedEarly, ZmaxIsWorkedOutFromTheMaximaTheReportsPrint) {
         else wait_until(finished);
         EXPECT_EQ(flicker_verdict_box_text(0), c.verdict);
         const auto box = [this](const std::string& caption) {
-            const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b.caption == caption; });
+            const auto asked = [&](const platform::MessageBoxRequest& b) { return b.caption == caption; };
+            const auto found = std::find_if(boxes.begin(), boxes.end(), asked);
             return found == boxes.end() ? std::string() : found->text;
         };
         const Shown s = shown(c.name);
         ASSERT_GE(s.pdf.size(), 4u);
-        const std::string pdf_page = collapsed(pdf_reading::pages((out_ / (std::string(c.name) + "_ph1.pdf")).string()).at(0));
+        const std::string pdf = (out_ / (std::string(c.name) + "_ph1.pdf")).string();
+        const std::string pdf_page = collapsed(pdf_reading::pages(pdf).at(0));
         const auto book = automation_test::read_back((out_ / (std::string(c.name) + "_ph1.xlsx")).string());
         const auto book_note = std::find_if(book.begin(), book.end(), [](const std::string& l) {
             return l.find("The equipment shall only be connected") != std::string::npos;
@@ -1132,7 +1134,7 @@ TEST_F(FlickerEndedEarly, ZmaxIsWorkedOutFromTheMaximaTheReportsPrint) {
             EXPECT_NE(pdf_page.find(ohms), std::string::npos) << pdf_page;
             EXPECT_NE(book_note->find(ohms), std::string::npos) << *book_note;
         }
-        EXPECT_TRUE(pdf_reading::render_page_to_look_at((out_ / (std::string(c.name) + "_ph1.pdf")).string(), 1, c.name));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, c.name));
         close_flicker_window();
     }
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
@@ -1166,14 +1168,15 @@ TEST_F(FlickerEndedEarly, APstOrPltTheAnalyserHasNotGivenIsNotJudged) {
             EXPECT_EQ(pst_fill, kFailRed) << view.values[kPstTile];
         } else {
             EXPECT_EQ(pst_fill, RGB(0, 0, 0)) << view.values[kPstTile];
-            EXPECT_EQ(view.hints[kPstTile], "PST - Not judged: the analyser gives the first Pst when the first period ends");
+            EXPECT_EQ(view.hints[kPstTile],
+                      "PST - Not judged: the analyser gives the first Pst when the first period ends");
         }
         EXPECT_EQ(view.fills[kPltTile], RGB(0, 0, 0)) << view.values[kPltTile];
         EXPECT_EQ(view.hints[kPltTile], "PLT - Not judged: the analyser gives the Plt when its Plt window closes");
         EXPECT_NE(view.fills[kDmaxTile], RGB(0, 0, 0)) << "what is measured from the start is judged";
         SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
-        EXPECT_TRUE(platform::render_window_png(
-            ui_wizard_test_window(), pdf_reading::png_path("flicker_not_given_period_" + std::to_string(live.period + 1))));
+        const std::string picture = "flicker_not_given_period_" + std::to_string(live.period + 1);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(picture)));
     }
     wait_until(finished);
     ASSERT_FALSE(g_flicker_cancelled);
