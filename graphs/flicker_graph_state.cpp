@@ -118,7 +118,7 @@ void flicker_verdict_hint(int phase, char* out, std::size_t size, const char* dm
         return;
     }
     code_hint(code, out, size, dmax_format);
-    if (line.tone == FlickerVerdictTone::pass && code < FLICKER_PASS) {
+    if (line.starred) {
         // "PASS*": failed, yet allowed on a supply of lower impedance than its Zmax.
         const std::size_t used = std::strlen(out);
         std::snprintf(out + used, size - used, " - passes on a supply below %0.3f Ohms", g_flicker_zmax[phase]);

@@ -101,22 +101,33 @@ struct ShownValues {
     FlickerResultRecord values;
     const char* pst_missing = nullptr;  // why the PST tile reads "N/A"; null when it has a value
     const char* plt_missing = nullptr;
-    bool results = false;    // the period's results, worded as the Results view words them
-    bool plt_judged = true;  // the Plt stands against its limit: not one of a Plt window still open
-    bool supplied = true;    // a supply was measured: the values stand against their limits
+    const char* pst_unjudged = nullptr;  // why the PST tile's value is not judged; null when it is
+    const char* plt_unjudged = nullptr;
+    bool results = false;  // the period's results, worded as the Results view words them
+    bool supplied = true;  // a supply was measured: the values stand against their limits
 };
 
 constexpr const char* k_no_result = "its period was cut short or gave no result";
 constexpr const char* k_ignored = "it is ignored in the flicker settings";
+constexpr const char* k_window_open = "its Plt window had not closed";
+constexpr const char* k_pst_not_given = "the analyser gives the first Pst when the first period ends";
+constexpr const char* k_plt_not_given = "the analyser gives the Plt when its Plt window closes";
+
+// A reading as the analyser sent it: its Pst and Plt stand against their limits only once given.
+ShownValues newest_reading(const FlickerPhaseData& data) {
+    ShownValues shown{g_flicker_latest[g_shown_phase]};
+    shown.supplied = flicker_reading_supplied(shown.values);
+    const FlickerResultsGiven given = flicker_reading_results_given(flicker_newest_reading_period(data));
+    if (!given.pst) shown.pst_unjudged = k_pst_not_given;
+    if (!given.plt) shown.plt_unjudged = k_plt_not_given;
+    return shown;
+}
 
 ShownValues shown_values() {
     const FlickerPhaseData& data = g_flicker_phase_data[g_shown_phase];
-    ShownValues shown{g_flicker_latest[g_shown_phase]};
     const int period = g_flicker_test_running ? -1 : flicker_newest_reading_period(data);
-    if (period < 0) {
-        shown.supplied = flicker_reading_supplied(shown.values);
-        return shown;
-    }
+    if (period < 0) return newest_reading(data);
+    ShownValues shown{g_flicker_latest[g_shown_phase]};
     shown.results = true;
     const auto i = static_cast<std::size_t>(period);
     const PstEntry& entry = data.pst_list[i];
@@ -129,10 +140,13 @@ ShownValues shown_values() {
     else shown.pst_missing = flicker_box_ticked(g_flicker_settings.IgnorePST) ? k_ignored : k_no_result;
     if (flicker_plt_shown(series, period)) shown.values.plt = series.second[i];
     else shown.plt_missing = flicker_box_ticked(g_flicker_settings.IgnorePLT) ? k_ignored : k_no_result;
-    shown.plt_judged = flicker_plt_limit_shown(data, period);
+    if (!flicker_plt_limit_shown(data, period)) shown.plt_unjudged = k_window_open;
     shown.supplied = !flicker_period_unsupplied(entry);
     return shown;
 }
+
+// The hint of a value shown plain, as sent, never in a band's colour.
+std::string not_judged(int cell, const char* why) { return format("%s - Not judged: %s", k_cells[cell].label, why); }
 
 void band(Tile& t, const Band& b, double value) {
     const int level = value <= b.pass_bound ? 0 : value <= b.warning_bound ? 1 : 2;
@@ -169,19 +183,21 @@ Tile judge(int i, const ShownValues& shown) {
     const bool judged_cell = i == RC_PST || i == RC_PLT || i == RC_DMAX || i == RC_DC || i == RC_TMAX;
     if (judged_cell && !shown.supplied) {
         // Without a supply a value is no measurement: shown plain, never in a band's colour.
-        t.hint = format("%s - Not judged: no supply is measured", k_cells[i].label);
+        t.hint = not_judged(i, "no supply is measured");
         return t;
     }
     const bool dc_judged = dmax_limit != 0.0 || earlier_edition_kind();
     const char* not_tested = "is not tested against a limit when Dmax Testing is set to None";
     switch (i) {
     case RC_PST:
-        if (g_flicker_settings.IgnorePST != SETTING_TICKED) band(t, {RC_PST, 0.9, 1.0, 1.0, "%s %s %0.2f"}, value);
+        if (g_flicker_settings.IgnorePST == SETTING_TICKED) break;
+        if (shown.pst_unjudged) t.hint = not_judged(i, shown.pst_unjudged);
+        else band(t, {RC_PST, 0.9, 1.0, 1.0, "%s %s %0.2f"}, value);
         break;
     case RC_PLT:
-        if (!shown.plt_judged) t.hint = format("%s - Not judged: its Plt window had not closed", k_cells[i].label);
-        else if (g_flicker_settings.IgnorePLT != SETTING_TICKED)
-            band(t, {RC_PLT, 0.55, 0.65, 0.65, "%s %s %0.2f"}, value);
+        if (g_flicker_settings.IgnorePLT == SETTING_TICKED) break;
+        if (shown.plt_unjudged) t.hint = not_judged(i, shown.plt_unjudged);
+        else band(t, {RC_PLT, 0.55, 0.65, 0.65, "%s %s %0.2f"}, value);
         break;
     case RC_DMAX:
         if (dmax_limit != 0.0) band(t, {RC_DMAX, dmax_limit - 1, dmax_limit, dmax_limit, "%s %s %0.2f%%"}, value);

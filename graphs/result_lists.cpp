@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/window_utils.h"
 #include "graphs/harm_graph_state.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_verdicts.h"
@@ -25,7 +26,10 @@ constexpr COLORREF k_not_applicable = RGB(112, 48, 160);
 constexpr COLORREF k_black = RGB(0, 0, 0);
 constexpr COLORREF k_white = RGB(255, 255, 255);
 constexpr int CLASS_D_FRIDGE = 8;
-constexpr int VRMS_COLUMN = 4;  // of the flicker data list
+// Columns of the flicker data list.
+constexpr int VRMS_COLUMN = 4;
+constexpr int PST_COLUMN = 8;
+constexpr int PLT_COLUMN = 9;
 constexpr int TEXT_CHARS = 63;
 
 struct Column {
@@ -71,13 +75,16 @@ bool earlier_edition_kind() {
     return k == 2 || k == 10 || k == 11 || k == 13 || k == 14;
 }
 
-// The band colour of a flicker data cell, or CLR_NONE for a cell left plain.
-COLORREF flicker_cell_colour(int column, double value) {
+// The band colour of a flicker data cell, or CLR_NONE for a cell left plain: a Pst or Plt the
+// analyser had not given when the row's reading was taken is no result to judge.
+COLORREF flicker_cell_colour(int column, double value, const FlickerResultsGiven& given) {
     const double dmax_limit = flicker_dmax_limit();
     const bool dc_judged = dmax_limit != 0.0 || earlier_edition_kind();
     switch (column) {
-    case 8: return g_flicker_settings.IgnorePST != SETTING_TICKED ? band(value, 0.9, 1.0) : CLR_NONE;
-    case 9: return g_flicker_settings.IgnorePLT != SETTING_TICKED ? band(value, 0.55, 0.65) : CLR_NONE;
+    case PST_COLUMN:
+        return given.pst && g_flicker_settings.IgnorePST != SETTING_TICKED ? band(value, 0.9, 1.0) : CLR_NONE;
+    case PLT_COLUMN:
+        return given.plt && g_flicker_settings.IgnorePLT != SETTING_TICKED ? band(value, 0.55, 0.65) : CLR_NONE;
     case 11: return dmax_limit != 0.0 ? band(value, dmax_limit - 1, dmax_limit) : CLR_NONE;
     case 12: return dc_judged ? band(value, 2.3, 3.3) : CLR_NONE;
     case 13: return dc_judged ? band(value, 0.4, 0.5) : CLR_NONE;
@@ -131,7 +138,9 @@ LRESULT results_list_customdraw(LPARAM notification) {
         const int column = draw->iSubItem;
         const int row = static_cast<int>(draw->nmcd.dwItemSpec);
         HWND list = draw->nmcd.hdr.hwndFrom;
-        COLORREF colour = flicker_cell_colour(column, cell_number(list, row, column));
+        // Each row keeps the Pst period its reading was taken in.
+        const FlickerResultsGiven given = flicker_reading_results_given(listview_get_item_param(list, row));
+        COLORREF colour = flicker_cell_colour(column, cell_number(list, row, column), given);
         // A reading taken without a supply measured nothing to judge: its cells stay plain.
         if (colour != CLR_NONE && !flicker_volts_supplied(cell_number(list, row, VRMS_COLUMN))) colour = CLR_NONE;
         draw->clrText = k_black;

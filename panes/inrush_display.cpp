@@ -330,6 +330,41 @@ void inrush_grid_fonts(HDC dc) {
     g_value_font = create_fitting_font(dc, nullptr, " -8.8888 mVAr ", &g_value_rects[0], -2, false, FONT_FACE);
 }
 
+namespace {
+
+// What a test's cell stands for. Only a test run has a value, so only such a one is ranked highest
+// or lowest; the test running, or run last until the next starts, is the active one from the first.
+enum class TestCellRole { active, highest, lowest, contributing, not_run };
+struct TestCellLook {
+    COLORREF fill;
+    const char* hint;
+};
+constexpr TestCellLook k_test_cell_looks[] = {
+    {ACTIVE_CELL, "The active test"},
+    {HIGHEST_CELL, "The maximum result so far, this is excluded from the average"},
+    {LOWEST_CELL, "The minimum result so far, this is excluded from the average"},
+    {BLACK, "This test is contributing towards the average"},
+    {BLACK, "This test has not been run yet"},
+};
+constexpr const char* NO_TEST_VALUE = "-.----- %";
+
+TestCellRole test_cell_role(int i) {
+    const InrushSummary& s = g_inrush_summary;
+    const int p = g_inrush_shown_phase;
+    if (i >= s.test_count) return TestCellRole::not_run;
+    if (i == s.test_count - 1 && g_inrush_ended_test != -1) return TestCellRole::active;
+    if (i == s.highest_test[p]) return TestCellRole::highest;
+    if (i == s.lowest_test[p]) return TestCellRole::lowest;
+    return TestCellRole::contributing;
+}
+
+// The switching under way has had no sample yet: its cell has no value to show, not a zero.
+bool switching_awaits_first_sample() {
+    return g_inrush_test_start_ms != 0 && g_inrush_samples.measure_end_ms == 0 && g_inrush_samples.sample_count == 0;
+}
+
+} // namespace
+
 void inrush_paint_grid(HDC dc, const RECT* grid) {
     if (inrush_grid_layout(grid)) inrush_grid_fonts(dc);
     SetBkMode(dc, TRANSPARENT);
@@ -337,33 +372,17 @@ void inrush_paint_grid(HDC dc, const RECT* grid) {
     SetTextColor(dc, BLACK);
     for (int i = 0; i < INRUSH_TESTS; ++i) draw_text(dc, "Test " + std::to_string(i + 1), g_title_rects[i], CENTRED);
     SelectObject(dc, g_value_font);
-    const int p = g_inrush_shown_phase;
-    const InrushSummary& s = g_inrush_summary;
     for (int i = 0; i < INRUSH_TESTS; ++i) {
-        const bool active = i == s.test_count - 1 && g_inrush_ended_test != -1 && i != 0;
-        COLORREF cell = BLACK;
-        std::string hint = "This test is contributing towards the average";
-        if (active) {
-            cell = ACTIVE_CELL;
-            hint = "The active test";
-        } else if (i == s.highest_test[p]) {
-            cell = HIGHEST_CELL;
-            hint = "The maximum result so far, this is excluded from the average";
-        } else if (i == s.lowest_test[p]) {
-            cell = LOWEST_CELL;
-            hint = "The minimum result so far, this is excluded from the average";
-        }
-        fill(dc, g_value_rects[i], cell);
-        std::string text = "-.----- %";
-        if (i < s.test_count) {
-            text = percent(s.dmax[p][i]);
-        } else {
-            hint = "This test has not been run yet";
-        }
-        SetTextColor(dc, active ? BLACK : VALUE_TEXT);
+        const TestCellRole role = test_cell_role(i);
+        const TestCellLook& look = k_test_cell_looks[static_cast<int>(role)];
+        fill(dc, g_value_rects[i], look.fill);
+        const bool awaiting = role == TestCellRole::active && switching_awaits_first_sample();
+        const bool valued = role != TestCellRole::not_run && !awaiting;
+        const std::string text = valued ? percent(g_inrush_summary.dmax[g_inrush_shown_phase][i]) : NO_TEST_VALUE;
+        SetTextColor(dc, role == TestCellRole::active ? BLACK : VALUE_TEXT);
         draw_text(dc, text, g_value_rects[i], CENTRED);
         TextCell& value_cell = g_inrush_hint_cells[INRUSH_TESTS + i];
-        value_cell.text = hint;
+        value_cell.text = look.hint;
         value_cell.active = true;
     }
 }

@@ -380,10 +380,8 @@ void FlickerReport::conditions() {
 void FlickerReport::limits_and_inrush() {
     const bool earlier = kind_is_flicker_2013_or_hc_2000(g_test_kind);
     const FlickerPhaseData& d = data();
-    const double dmax = flicker_max_dmax_all(d);
-    double dc = flicker_max_dc_all(d);
-    double tmax = flicker_max_tmax_all(d);
-    flicker_inrush_cap(p, dc, tmax);
+    const FlickerPeriodMaxima maxima = flicker_phase_maxima(p);
+    const double dmax = maxima.dmax, dc = maxima.dc, tmax = maxima.tmax;
     dmax_limit = flicker_dmax_limit();
     const bool no_limit = dmax_limit == 0.0;
     auto limited = [&](double value, const char* unit, double limit, bool unlimited) {
@@ -462,7 +460,6 @@ void FlickerReport::details_and_results() {
     area("Notes", &notes);
     area("Signature", nullptr);
 
-    const int k = g_flicker_phase_verdict[p];
     const FlickerVerdictLine verdict = flicker_verdict_line(p);
     {
         DispatchPtr title(excel_range(report, 1, row, kLabelLast, row + 2));
@@ -489,7 +486,7 @@ void FlickerReport::details_and_results() {
         for (int edge : {xl::kEdgeTop, xl::kEdgeRight, xl::kEdgeLeft, xl::kEdgeBottom})
             excel_set_edge_weight(page.get(), edge, xl::kMedium);
     }
-    if (g_flicker_zmax_done[p] && k < 1) {
+    if (verdict.starred) {
         std::string standard = test_kind_title(g_standard_set, g_test_kind);
         standard = standard.substr(0, std::min<std::size_t>(standard.find('\r'), 255));
         char note[1024];

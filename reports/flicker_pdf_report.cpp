@@ -156,9 +156,9 @@ void FlickerPdf::summary_page() {
         r.label_value("PLT", text());
     }
 
-    double dmax = flicker_max_dmax_all(d), dc = flicker_max_dc_all(d), tmax = flicker_max_tmax_all(d);
-    // As the evaluation has it: the smaller of the two tests' values stands for the phase.
-    flicker_inrush_cap(phase, dc, tmax);
+    // As the verdict has them: the inrush test's smaller dc and Tmax stand for the phase where its rule allows.
+    const FlickerPeriodMaxima maxima = flicker_phase_maxima(phase);
+    const double dmax = maxima.dmax, dc = maxima.dc, tmax = maxima.tmax;
     const char* kInrushOnly = "N/A - Inrush Test Only";
     if (inrush_only) {
         r.label_value("D max", kInrushOnly);
@@ -206,7 +206,8 @@ void FlickerPdf::summary_page() {
     }
 
     r.operating_conditions_block();
-    if (g_flicker_phase_verdict[phase] <= 0 && g_flicker_zmax_done[phase]) {
+    const FlickerVerdictLine verdict = flicker_verdict_line(phase);
+    if (verdict.starred) {
         std::string title = r.title_text.substr(0, 255);
         title = title.substr(0, title.find('\r'));
         char note[256];
@@ -218,7 +219,6 @@ void FlickerPdf::summary_page() {
         r.wrapped_cell(note, r.value_left(), r.value_right(), 30 + R + 35 + PdfReport::g + 3 * r.U);
     }
     r.bottom_bands();
-    const FlickerVerdictLine verdict = flicker_verdict_line(phase);
     static constexpr PdfColour k_tone_colours[] = {PDF_PASS, PDF_FAIL, PDF_UNDECIDED};
     r.verdict_text("Phase" + std::to_string(phase + 1) + ": " + verdict.text, kVerdictSize,
                    k_tone_colours[static_cast<int>(verdict.tone)], false);

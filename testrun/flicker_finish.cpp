@@ -66,18 +66,28 @@ void judge_and_list(const SCROLLINFO* scroll) {
     }
 }
 
+// Zmax is worked out from what the test measured over its periods, the values its reports print.
+// Where none of them bounds the impedance there is no Zmax to offer: the engineer is told so, and
+// the phase keeps its verdict.
 void offer_zmax(HWND window) {
     if (!kind_is_above_16a(g_test_kind)) return;
-    const double limit = flicker_dmax_limit();
     for (int p = 0; p < flicker_phase_count(g_test_kind); ++p) {
         if (g_flicker_phase_verdict[p] >= 1) continue;
+        const double zmax = flicker_phase_zmax(p);
         char text[160];
+        if (!flicker_zmax_supported(zmax)) {
+            std::snprintf(text, sizeof text,
+                          "Testing on phase %d has failed, but no measured value of this phase limits the supply "
+                          "impedance, so no Zmax can be calculated for it.", p + 1);
+            MessageBoxA(window, text, "Zmax", MB_OK | MB_ICONINFORMATION);
+            continue;
+        }
         std::snprintf(text, sizeof text,
                       "Testing on phase %d has failed, would you like to calculate Zmax for this phase?", p + 1);
         if (MessageBoxA(window, text, "Calculate Zmax?", MB_YESNO) != IDYES) continue;
         g_flicker_zmax_done[p] = true;
-        g_flicker_zmax[p] = flicker_zmax_compute(g_flicker_series[p], g_flicker_latest[p].dmax, limit, g_flicker_latest[p].dc);
-        std::snprintf(text, sizeof text, "Zmax has been calculated as: %0.3f Ohms", g_flicker_zmax[p]);
+        g_flicker_zmax[p] = zmax;
+        std::snprintf(text, sizeof text, "Zmax has been calculated as: %0.3f Ohms", zmax);
         MessageBoxA(window, text, "Zmax", MB_OK);
     }
 }

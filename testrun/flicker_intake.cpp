@@ -28,6 +28,7 @@ FlickerTimeBins g_window_bins;
 // once, instead of every pending command listing whatever g_flicker_latest holds by then.
 struct PendingRow {
     int phase;
+    int period;
     FlickerResultRecord reading;
 };
 std::vector<PendingRow> g_rows_pending;
@@ -183,7 +184,7 @@ void flicker_refresh(HWND window) {
             PstEntry& entry = d.pst_list[static_cast<std::size_t>(period)];
             entry.samples.push_back(r);
             ++entry.sample_count;
-            g_rows_pending.push_back({p, r});
+            g_rows_pending.push_back({p, period, r});
             any = true;
         }
     } catch (const std::bad_alloc& e) {
@@ -251,20 +252,20 @@ std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, b
     return text;
 }
 
-void flicker_append_row(int phase, const FlickerResultRecord& r) {
+void flicker_append_row(int phase, int period, const FlickerResultRecord& r) {
     ++g_flicker_row_number;
     const bool first = g_flicker_first_time == 0;
     const std::int64_t shown = first ? r.time_ms : r.time_ms - g_flicker_first_time;
     if (first) g_flicker_first_time = r.time_ms;
     HWND list = ui_find_control(ID_FLICKER_TABLE);
-    listview_append_row(list, flicker_data_row(g_flicker_row_number, phase, r, first, shown).c_str(), 0, false);
+    listview_append_row(list, flicker_data_row(g_flicker_row_number, phase, r, first, shown).c_str(), period, false);
     scroll_to_new_row(list);
 }
 
 void flicker_rows(HWND) {
     std::vector<PendingRow> rows;
     rows.swap(g_rows_pending);
-    for (const PendingRow& row : rows) flicker_append_row(row.phase, row.reading);
+    for (const PendingRow& row : rows) flicker_append_row(row.phase, row.period, row.reading);
 }
 
 void flicker_rows_forget() {

@@ -111,13 +111,18 @@ void flicker_inrush_cap(int phase, double& dc, double& tmax) {
     tmax = std::min(tmax, g_inrush_summary.peak_tmax[phase]);
 }
 
+FlickerPeriodMaxima flicker_phase_maxima(int phase) {
+    if (phase < 0 || phase >= FLICKER_PHASES) return {};
+    const FlickerPhaseData& d = g_flicker_phase_data[phase];
+    FlickerPeriodMaxima m{flicker_max_dmax_all(d), flicker_max_dc_all(d), flicker_max_tmax_all(d)};
+    flicker_inrush_cap(phase, m.dc, m.tmax);
+    return m;
+}
+
 int flicker_phase_code(int phase) {
     if (phase < 0 || phase >= FLICKER_PHASES) return FLICKER_NO_RESULTS;
-    const FlickerPhaseData& d = g_flicker_phase_data[phase];
-    double dc = flicker_max_dc_all(d);
-    double tmax = flicker_max_tmax_all(d);
-    flicker_inrush_cap(phase, dc, tmax);
-    return flicker_verdict_all(g_flicker_series[phase], flicker_max_dmax_all(d), flicker_dmax_limit(), dc, tmax);
+    const FlickerPeriodMaxima m = flicker_phase_maxima(phase);
+    return flicker_verdict_all(g_flicker_series[phase], m.dmax, flicker_dmax_limit(), m.dc, m.tmax);
 }
 
 bool flicker_plt_settled(const ExportSeriesPair& series) {
@@ -142,6 +147,14 @@ double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double 
         zmax = std::min(zmax, severity_candidate(zref, PLT_LIMIT, flicker_final_plt(series)));
     return zmax;
 }
+
+double flicker_phase_zmax(int phase) {
+    if (phase < 0 || phase >= FLICKER_PHASES) return INFINITE_OHMS;
+    const FlickerPeriodMaxima m = flicker_phase_maxima(phase);
+    return flicker_zmax_compute(g_flicker_series[phase], m.dmax, flicker_dmax_limit(), m.dc);
+}
+
+bool flicker_zmax_supported(double zmax) { return std::isfinite(zmax); }
 
 std::string flicker_period_status(int code) {
     return verdict_words(flicker_verdict_text(code), g_flicker_invalid);

@@ -37,7 +37,10 @@ std::string inrush_results_text(int phase);
 // its limits while the switching test is complete, dc and Tmax become no larger than the
 // switching test's values of the phase. Only ever lowers them.
 void flicker_inrush_cap(int phase, double& dc, double& tmax);
-// The verdict code of a phase, judged on the largest dmax, dc and Tmax of all its periods.
+// The dmax, dc and Tmax a phase is judged on and its reports print: the largest of all its
+// periods, dc and Tmax capped by the inrush switching test where its rule allows.
+FlickerPeriodMaxima flicker_phase_maxima(int phase);
+// The verdict code of a phase, judged on those maxima.
 int flicker_phase_code(int phase);
 
 // Long-term severity of a phase: settled once the PLT series holds the value of the last
@@ -45,8 +48,14 @@ int flicker_phase_code(int phase);
 bool flicker_plt_settled(const ExportSeriesPair& series);
 double flicker_final_plt(const ExportSeriesPair& series);  // -1 when not settled
 
-// The maximum permissible supply impedance of a phase in ohms.
+// The maximum permissible supply impedance of a phase in ohms: the smallest of the candidates its
+// dc, dmax, Pst and Plt give; infinite when none of them gives one.
 double flicker_zmax_compute(const ExportSeriesPair& series, double dmax, double dmax_limit, double dc);
+// The Zmax of a phase of the window's test, from the maxima its verdict and reports state (never the
+// newest reading, which may belong to a period begun after the test) and its Pst and Plt series.
+double flicker_phase_zmax(int phase);
+// A Zmax some measured value bounds: only such a one is offered, printed or starred.
+bool flicker_zmax_supported(double zmax);
 
 // A tick box of the flicker settings is ticked when its value is above 1.
 bool flicker_box_ticked(int value);

@@ -54,7 +54,7 @@ void data_rows(const SettingUpTask* task, int phases) {
                 const bool first = g_flicker_first_time == 0;
                 const std::int64_t shown = first ? r.time_ms : r.time_ms - g_flicker_first_time;
                 if (first) g_flicker_first_time = r.time_ms;
-                listview_append_row(list, flicker_data_row(g_flicker_row_number, p, r, first, shown, true).c_str(), 0,
+                listview_append_row(list, flicker_data_row(g_flicker_row_number, p, r, first, shown, true).c_str(), i,
                                     false);
             }
         post(task, CMD_SETUP_TASK_DONE, 0);

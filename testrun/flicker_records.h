@@ -68,6 +68,13 @@ struct FlickerPhaseData {
     std::vector<double> period_psts;
 };
 
+// The largest dmax, dc and Tmax (percent, percent, seconds) of a Pst period or of a whole phase.
+struct FlickerPeriodMaxima {
+    double dmax = 0.0;
+    double dc = 0.0;
+    double tmax = 0.0;
+};
+
 // Two series of equal length: per Pst period the Pst (-1 where missing) and the Plt read when it ended.
 struct ExportSeriesPair {
     std::vector<double> first;

@@ -135,7 +135,9 @@ void flicker_rows_forget();
 // the index of the first empty period, -1 when every period holds readings.
 int flicker_fill_pst_selectors();
 void flicker_select_pst_items();
-void flicker_append_row(int phase, const FlickerResultRecord& r);
+// Lists a reading of the Pst period `period`; the row keeps its period, which says what its Pst and
+// Plt cells are (flicker_reading_results_given).
+void flicker_append_row(int phase, int period, const FlickerResultRecord& r);
 // A data-list row; a later row shows the time since the first, its hours within a day unless
 // whole_hours (a stored test's list counts them on).
 std::string flicker_data_row(int row, int phase, const FlickerResultRecord& r, bool first, std::int64_t shown_ms,

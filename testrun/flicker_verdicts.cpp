@@ -209,6 +209,11 @@ void flicker_forget_unsupplied_results(int phases) {
     }
 }
 
+FlickerResultsGiven flicker_reading_results_given(int period) {
+    const int window = g_flicker_settings.PLT;
+    return {period >= 1, window > 0 && period >= window};
+}
+
 FlickerPeriodMaxima flicker_period_maxima(const PstEntry& entry) {
     FlickerPeriodMaxima m;
     if (entry.samples.empty()) return m;
@@ -244,7 +249,8 @@ FlickerVerdictLine phase_line(const FlickerVerdictInputs& in) {
     const std::string word =
         in.code >= FLICKER_PASS && inrush_failed ? g_ui_text[UI_TEXT_FAIL_INRUSH] : flicker_verdict_text(in.code);
     line.text = verdict_words(word, line.marked);
-    if (limit_failure(in.code) && in.zmax_done && !line.marked && !inrush_failed) line.text = STARRED_PASS;
+    line.starred = limit_failure(in.code) && in.zmax_done && !line.marked && !inrush_failed;
+    if (line.starred) line.text = STARRED_PASS;
     return line;
 }
 

@@ -74,6 +74,7 @@ struct FlickerVerdictLine {
     std::string text;  // without the "Phase1: " its views put before it
     FlickerVerdictTone tone = FlickerVerdictTone::fail;
     bool marked = false;  // "INVALID - " stands before the verdict
+    bool starred = false;  // "PASS*": the Zmax footnote stands under it, and nowhere else
 };
 
 // "PASS*" stands only for a phase that failed a flicker limit, has a calculated Zmax and stands
@@ -103,14 +104,18 @@ bool flicker_phase_unsupplied(const FlickerPhaseData& data);
 // Every Pst and Plt of a phase without supply becomes missing (-1), so that no view or report
 // shows or judges it.
 void flicker_forget_unsupplied_results(int phases);
+// Which of the analyser's results a reading taken in Pst period `period` (from 0; -1 for none)
+// carries. Its Pst is that of the last period ended, sent as 0 until the first one ends; its Plt is
+// a running value until every period of the Plt window has ended, which happens only after the
+// test's own readings. A result not given is not judged, in the Real Time tiles or the Table.
+struct FlickerResultsGiven {
+    bool pst = false;
+    bool plt = false;
+};
+FlickerResultsGiven flicker_reading_results_given(int period);
 // The dmax, dc and Tmax the analyser measured over a Pst period: the largest of its readings. The
 // analyser's values are maxima since its period began, so a reading taken once it had begun its
 // next period, filed last, lowers none of them. 0 for a period without readings.
-struct FlickerPeriodMaxima {
-    double dmax = 0.0;
-    double dc = 0.0;
-    double tmax = 0.0;
-};
 FlickerPeriodMaxima flicker_period_maxima(const PstEntry& entry);
 // Largest value over the Pst entries holding readings, each by its period's maxima; -1 for none.
 double flicker_max_dmax_all(const FlickerPhaseData& data);

@@ -1054,6 +1054,157 @@ TEST_F(FlickerEndedEarly, APeriodTheAnalyserGaveNoPstForIsNotJudged) {
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
 }
 
+// Zmax is worked out from what the test measured, the dc and dmax its reports print, never from a
+// reading the analyser took after it: stopped a few readings into period 2, the newest reading is
+// that period's fresh start. A load switching every 24 s fails dmax and dc; Pst and Plt are ignored,
+// so Zmax is Zref x limit / measured of dc or dmax. Its footnote stands only under "PASS*"; a phase
+// whose measured values bound no impedance is offered none.
+TEST_F(FlickerEndedEarly, ZmaxIsWorkedOutFromTheMaximaTheReportsPrint) {
+    // The reference impedance of a single-phase test: 0.4 + j0.25 ohm at 50 Hz.
+    constexpr double kZref = 0.47169;
+    constexpr double kDcLimit = 3.3, kDmaxLimit = 4.0;
+    constexpr const char* kSlowSteps = "eut switching power=1000 step=8000 rate=2.5\n";
+    struct Case {
+        const char* name;
+        const char* supply;
+        int stopped_in;  // the period (from 1) a stop cut short; 0 for a test run to its end
+        const char* verdict;
+    } const cases[] = {
+        {"zmax_stopped", "supply mains\n", 2, "Phase1: INVALID - FAIL DMAX"},
+        {"zmax_completed", "supply mains\n", 0, "Phase1: PASS*"},
+        // No source in use, its output off: nothing measured bounds an impedance.
+        {"zmax_unsupplied", "device TQA30\nsupply source\n", 0, "Phase1: NO RESULTS"},
+    };
+    const auto collapsed = [](const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        start_bench(std::string(c.supply) + kSlowSteps, kAnalyser, "", kPeriodScale);
+        flicker_settings(KIND_FLICKER_HC_2017);
+        g_flicker_settings.PLT = 2;
+        g_flicker_settings.Minutes = 1.0f;
+        g_flicker_settings.IgnorePST = g_flicker_settings.IgnorePLT = SETTING_TICKED;
+        start_with_filters_passed();
+        if (c.stopped_in > 0) stop_in_period(c.stopped_in);
+        else wait_until(finished);
+        EXPECT_EQ(flicker_verdict_box_text(0), c.verdict);
+        const auto box = [this](const std::string& caption) {
+            const auto asked = [&](const platform::MessageBoxRequest& b) { return b.caption == caption; };
+            const auto found = std::find_if(boxes.begin(), boxes.end(), asked);
+            return found == boxes.end() ? std::string() : found->text;
+        };
+        const Shown s = shown(c.name);
+        ASSERT_GE(s.pdf.size(), 4u);
+        const std::string pdf = (out_ / (std::string(c.name) + "_ph1.pdf")).string();
+        const std::string pdf_page = collapsed(pdf_reading::pages(pdf).at(0));
+        const auto book = automation_test::read_back((out_ / (std::string(c.name) + "_ph1.xlsx")).string());
+        const auto book_note = std::find_if(book.begin(), book.end(), [](const std::string& l) {
+            return l.find("The equipment shall only be connected") != std::string::npos;
+        });
+        const bool pdf_note = pdf_page.find("The equipment shall only be connected") != std::string::npos;
+        if (std::string(c.supply) != "supply mains\n") {
+            EXPECT_EQ(box("Calculate Zmax?"), "") << "no Zmax to offer";
+            EXPECT_NE(box("Zmax").find("no Zmax can be calculated"), std::string::npos) << box("Zmax");
+            EXPECT_FALSE(g_flicker_zmax_done[0]);
+            EXPECT_FALSE(pdf_note);
+            EXPECT_TRUE(book_note == book.end()) << *book_note;
+            EXPECT_EQ(pdf_page.find("inf"), std::string::npos);
+            close_flicker_window();
+            continue;
+        }
+        // The maxima as the PDF and the workbook print them.
+        const double dmax = number_after(s.pdf[1], "D max"), dc = number_after(s.pdf[3], "DC max");
+        EXPECT_NEAR(first_number(s.workbook[1]), dmax, 1e-4);
+        EXPECT_NEAR(first_number(s.workbook[3]), dc, 1e-4);
+        ASSERT_GT(dc, kDcLimit) << s.pdf[3];
+        ASSERT_GT(dmax, kDmaxLimit) << s.pdf[1];
+        const double expected = kZref * std::min(kDcLimit / dc, kDmaxLimit / dmax);
+        const std::string shown_box = box("Zmax");
+        const double zmax = number_after(shown_box, "calculated as:");
+        EXPECT_NEAR(zmax, expected, 6e-4) << shown_box << "; dc " << dc << ", dmax " << dmax;
+        if (c.stopped_in > 0) {
+            EXPECT_EQ(s.workbook[0], "s '" + std::string(c.verdict) + "'");
+            EXPECT_FALSE(pdf_note) << "no star, no footnote: " << pdf_page;
+            EXPECT_TRUE(book_note == book.end()) << *book_note;
+        } else {
+            EXPECT_TRUE(pdf_note) << pdf_page;
+            ASSERT_NE(book_note, book.end());
+            char ohms[32];
+            std::snprintf(ohms, sizeof ohms, "lower than %0.3f Ohms", zmax);
+            EXPECT_NE(pdf_page.find(ohms), std::string::npos) << pdf_page;
+            EXPECT_NE(book_note->find(ohms), std::string::npos) << *book_note;
+        }
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, c.name));
+        close_flicker_window();
+    }
+    EXPECT_WORKBOOKS_OPEN_IN_OFFICE(books_);
+}
+
+// The analyser sends a Pst of 0 until its first period ends, and a running Plt until the whole Plt
+// window has: neither is a result, so neither is judged, live or in the Table after the run, though
+// the load fails Pst from the first seconds. The first period's Pst, once given, is.
+TEST_F(FlickerEndedEarly, APstOrPltTheAnalyserHasNotGivenIsNotJudged) {
+    start_minute_periods(kFailingLab, KIND_FLICKER_2013, 2);
+    const auto readings_in = [](int period, int n) {
+        return [period, n] {
+            const FlickerPhaseData& d = g_flicker_phase_data[0];
+            return finished() || (d.current_period == period && static_cast<int>(d.pst_list.size()) > period &&
+                                  d.pst_list[static_cast<std::size_t>(period)].sample_count >= n);
+        };
+    };
+    struct Live {
+        int period;
+        bool pst_judged;
+    };
+    for (const Live live : {Live{0, false}, Live{1, true}}) {
+        SCOPED_TRACE("period " + std::to_string(live.period + 1));
+        wait_until(readings_in(live.period, 3));
+        ASSERT_EQ(g_flicker_run_state, FLICKER_RUNNING) << "a period lasts a few seconds";
+        const RealtimeView view = realtime_view(0);
+        ASSERT_GE(view.values.size(), 11u);
+        EXPECT_GT(g_flicker_latest[0].pst0, 1.0) << "the load fails Pst from the start";
+        const COLORREF pst_fill = view.fills[kPstTile];
+        if (live.pst_judged) {
+            EXPECT_EQ(pst_fill, kFailRed) << view.values[kPstTile];
+        } else {
+            EXPECT_EQ(pst_fill, RGB(0, 0, 0)) << view.values[kPstTile];
+            EXPECT_EQ(view.hints[kPstTile],
+                      "PST - Not judged: the analyser gives the first Pst when the first period ends");
+        }
+        EXPECT_EQ(view.fills[kPltTile], RGB(0, 0, 0)) << view.values[kPltTile];
+        EXPECT_EQ(view.hints[kPltTile], "PLT - Not judged: the analyser gives the Plt when its Plt window closes");
+        EXPECT_NE(view.fills[kDmaxTile], RGB(0, 0, 0)) << "what is measured from the start is judged";
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_FLICKER_VIEW_FIRST, 0);
+        const std::string picture = "flicker_not_given_period_" + std::to_string(live.period + 1);
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path(picture)));
+    }
+    wait_until(finished);
+    ASSERT_FALSE(g_flicker_cancelled);
+    // The Table lists the first period's readings first; each row is judged on what its reading carried.
+    const int first_period_rows = g_flicker_phase_data[0].pst_list[0].sample_count;
+    const int rows = list_rows(ID_FLICKER_TABLE);
+    ASSERT_GT(first_period_rows, 0);
+    ASSERT_GT(rows, first_period_rows);
+    std::vector<std::string> wrong;
+    const auto expect_cell = [&](int row, int column, bool judged) {
+        if ((table_cell_colour(row, column) != RGB(255, 255, 255)) != judged)
+            wrong.push_back("row " + std::to_string(row + 1) + " column " + std::to_string(column));
+    };
+    for (int row = 0; row < rows; ++row) {
+        expect_cell(row, kJudgedColumns[0], row >= first_period_rows);
+        expect_cell(row, kJudgedColumns[1], false);
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{}) << first_period_rows << " rows of " << rows << " in period 1";
+    EXPECT_EQ(table_cell_colour(first_period_rows, kJudgedColumns[0]), kFailRed);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, kTableView, 0);
+    EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(), pdf_reading::png_path("flicker_not_given_table")));
+    // The test's own results, once given, are judged as before: the closed window's Plt too.
+    const RealtimeView ended = realtime_view(0);
+    ASSERT_EQ(ended.values.size(), 12u);
+    EXPECT_EQ(ended.fills[kPstTile], kFailRed);
+    EXPECT_NE(ended.fills[kPltTile], RGB(0, 0, 0)) << ended.values[kPltTile];
+}
+
 // Source "Other" with the source's output off: the analyser measured no supply the whole run, so
 // nothing it gave is a Pst or a Plt: no results in the window, its Real Time view and every report.
 TEST_F(FlickerEndedEarly, ATestWithoutSupplyHasNoResults) {

@@ -25,6 +25,8 @@
 #include "tests/e2e/test_window_bench.h"
 #include "tests/platform/window_test_support.h"
 #include "tests/e2e/settled_filters.h"
+#include "tests/platform/gdi_canvas.h"
+#include "tests/support/texts_drawn.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -113,7 +115,35 @@ protected:
     }
 
     std::string lab_text;
+
+    // The grid of test cells as the window draws it: each value cell's fill, words and hint.
+    struct Grid {
+        std::vector<COLORREF> fills;
+        std::vector<std::string> values;
+        std::vector<std::string> hints;
+    };
+    static Grid drawn_grid() {
+        const RECT& area = g_inrush_geometry.grid;
+        gdi_test::Canvas canvas(area.right + 1, area.bottom + 1);
+        texts_drawn::Listener heard;
+        inrush_paint_grid(canvas.dc(), &area);
+        const std::vector<std::string> texts = heard.texts();  // the titles, then the values
+        const gdi_test::Canvas::Pixels pixels = canvas.pixels();
+        Grid grid;
+        for (int i = 0; i < INRUSH_TESTS; ++i) {
+            const TextCell& cell = g_inrush_hint_cells[INRUSH_TESTS + i];
+            grid.fills.push_back(pixels(cell.rect.left + 2, cell.rect.top - INRUSH_CONTROL_BAND + 2));
+            const std::size_t at = static_cast<std::size_t>(INRUSH_TESTS + i);
+            grid.values.push_back(at < texts.size() ? texts[at] : "");
+            grid.hints.push_back(cell.text);
+        }
+        return grid;
+    }
 };
+
+constexpr COLORREF HIGHEST_CELL = RGB(255, 80, 80);
+constexpr COLORREF ACTIVE_CELL = RGB(255, 255, 80);
+constexpr const char* NO_VALUE = "-.----- %";
 
 TEST_F(InrushRun, AutoRunWithAPauseMeasuresEachSwitchOnAsTheBenchPredictsUntilStopped) {
     open(INRUSH_LAB);
@@ -428,6 +458,56 @@ TEST_F(InrushOnSource, WithoutAConnectedSourceTheEngineerPowersTheEutAndTheTestC
     wait_for([] { return test_ended(1); });
     EXPECT_EQ(boxes.size(), 0u);
     EXPECT_GT(g_inrush_summary.dmax[0][0], 1.0);
+}
+
+// A test not run has no value, so it is never ranked the highest; the test under way is the
+// active one from the first switching on, without a value until its first sample.
+TEST_F(InrushRun, OnlyATestRunIsRankedAndTheRunningTestIsActiveFromTheFirst) {
+    open(INRUSH_LAB);
+    const auto expect_unranked = [](const Grid& grid, int from) {
+        for (int i = from; i < INRUSH_TESTS; ++i) {
+            SCOPED_TRACE("test " + std::to_string(i + 1));
+            EXPECT_EQ(grid.fills[static_cast<std::size_t>(i)], RGB(0, 0, 0));
+            EXPECT_EQ(grid.values[static_cast<std::size_t>(i)], NO_VALUE);
+            EXPECT_EQ(grid.hints[static_cast<std::size_t>(i)], "This test has not been run yet");
+        }
+    };
+    expect_unranked(drawn_grid(), 0);
+
+    command(ID_INRUSH_START);
+    ASSERT_EQ(g_inrush_summary.test_count, 1);
+    Grid grid = drawn_grid();
+    EXPECT_EQ(grid.fills[0], ACTIVE_CELL);
+    EXPECT_EQ(grid.values[0], NO_VALUE) << "no sample yet";
+    EXPECT_EQ(grid.hints[0], "The active test");
+    expect_unranked(grid, 1);
+    wait_until([] { return g_inrush_samples.sample_count >= 3; });
+    grid = drawn_grid();
+    EXPECT_EQ(grid.fills[0], ACTIVE_CELL) << "during its switching";
+    EXPECT_NE(grid.values[0], NO_VALUE);
+    RedrawWindow(ui_inrush_window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(platform::render_window_png(ui_inrush_window(), "inrush_first_switching.png"));  // beside the test binary
+    wait_until([] { return test_ended(1); });
+    grid = drawn_grid();
+    EXPECT_EQ(grid.fills[0], ACTIVE_CELL) << "until the next test starts";
+    char measured[32];
+    std::snprintf(measured, sizeof measured, "%0.5f %%", g_inrush_summary.dmax[0][0]);
+    EXPECT_EQ(grid.values[0], measured);
+    expect_unranked(grid, 1);
+
+    command(ID_INRUSH_START);
+    wait_until([] { return g_inrush_samples.sample_count >= 3; });
+    grid = drawn_grid();
+    EXPECT_EQ(grid.fills[1], ACTIVE_CELL);
+    EXPECT_EQ(grid.fills[0], HIGHEST_CELL) << "the one test run, now ranked";
+    EXPECT_EQ(grid.values[0], measured);
+    expect_unranked(grid, 2);
+    wait_until([] { return test_ended(2); });
+
+    platform::set_message_box_handler([](const platform::MessageBoxRequest&) { return IDYES; });
+    command(ID_INRUSH_CLEAR);
+    ASSERT_EQ(g_inrush_summary.test_count, 0);
+    expect_unranked(drawn_grid(), 0);
 }
 
 } // namespace

@@ -173,11 +173,12 @@ TEST_F(FlickerGraphs, RealTimeShowsNoPstWhereTheResultsHaveNone) {
         const char* name;
         bool running, stopped;
         double last_pst;
-        bool pst_shown, plt_shown;
+        bool pst_shown, plt_judged;
     } const cases[] = {
         {"a period cut short", false, true, -1.0, false, false},
         {"a period the analyser gave no Pst for", false, false, -1.0, false, true},
-        {"the period running", true, true, -1.0, true, true},
+        // A running Plt: the analyser gives the Plt only when its window closes.
+        {"the period running", true, true, -1.0, true, false},
         {"a whole period", false, false, 0.95, true, true},
     };
     for (const Case& c : cases) {
@@ -194,7 +195,7 @@ TEST_F(FlickerGraphs, RealTimeShowsNoPstWhereTheResultsHaveNone) {
             return p.at(g_realtime_value_rects[cell].left + 3, g_realtime_value_rects[cell].top + 3);
         };
         EXPECT_EQ(fill_of(5), c.pst_shown ? k_warning : RGB(0, 0, 0));
-        EXPECT_EQ(fill_of(6), c.plt_shown ? k_pass : RGB(0, 0, 0));
+        EXPECT_EQ(fill_of(6), c.plt_judged ? k_pass : RGB(0, 0, 0));
         EXPECT_EQ(g_flicker_cells[12 + 5].text.find("Not available") == std::string::npos, c.pst_shown)
             << g_flicker_cells[12 + 5].text;
         if (c.name == std::string("a period cut short")) p.save("flicker_realtime_period_cut_short");

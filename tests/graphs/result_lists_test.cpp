@@ -66,7 +66,8 @@ TEST_F(ResultLists, FlickerDataListColoursTheJudgedColumns) {
         // No supply: nothing it read is judged, its zeros least of all.
         "4\t1\t00:00:40\t0.00\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t5.0\t0.0",
     };
-    for (int i = 0; i < 4; ++i) listview_append_row(list, rows[i], i, false);
+    constexpr int kSecondPeriod = 1;  // each reading carries the first period's Pst
+    for (int i = 0; i < 4; ++i) listview_append_row(list, rows[i], kSecondPeriod, false);
     const std::string path = (png_folder() / "result_list_flicker.png").string();
     ASSERT_TRUE(platform::render_window_png(host_, path));
     struct Case {
@@ -80,6 +81,34 @@ TEST_F(ResultLists, FlickerDataListColoursTheJudgedColumns) {
     for (const Case& c : cases) EXPECT_EQ(cell_colour(list, c.row, c.column, results_list_customdraw), c.colour) << c.row << "," << c.column;
     g_flicker_settings.IgnorePST = SETTING_TICKED;
     EXPECT_EQ(cell_colour(list, 2, 8, results_list_customdraw), RGB(255, 255, 255));
+}
+
+// A reading of the first period carries no Pst yet (the analyser sends 0), and no reading of the
+// test carries the Plt of its closed window, only a running value: neither is judged.
+TEST_F(ResultLists, FlickerDataListJudgesOnlyTheResultsTheAnalyserHadGiven) {
+    g_flicker_settings.PLT = 3;
+    HWND list = make_list(1);
+    results_list_columns14(list);
+    const char* first_period = "1\t1\t00:00:10\t50.00\t230.0\t0.3\t0.9\t1.2\t0.00\t0.00\t1.0\t3.0\t1.0\t0.1";
+    const char* given = "2\t1\t00:00:20\t50.00\t230.0\t0.3\t0.9\t1.2\t1.20\t0.80\t1.0\t3.0\t1.0\t0.1";
+    struct Case {
+        const char* row;
+        int period;
+        COLORREF pst, plt;
+    } const cases[] = {
+        {first_period, 0, RGB(255, 255, 255), RGB(255, 255, 255)},
+        {given, 1, k_fail, RGB(255, 255, 255)},
+        {given, 2, k_fail, RGB(255, 255, 255)},
+        {given, 3, k_fail, k_fail},  // a reading taken once the window closed
+    };
+    for (const Case& c : cases) listview_append_row(list, c.row, c.period, false);
+    ASSERT_TRUE(platform::render_window_png(host_, (png_folder() / "result_list_flicker_given.png").string()));
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE("period " + std::to_string(cases[row].period));
+        EXPECT_EQ(cell_colour(list, row, 8, results_list_customdraw), cases[row].pst);
+        EXPECT_EQ(cell_colour(list, row, 9, results_list_customdraw), cases[row].plt);
+        EXPECT_EQ(cell_colour(list, row, 11, results_list_customdraw), k_pass);  // dmax is measured from the start
+    }
 }
 
 TEST_F(ResultLists, DifferenceTableColoursTheMargin) {

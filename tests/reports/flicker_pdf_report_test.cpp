@@ -203,6 +203,7 @@ TEST_F(FlickerPdfReportTest, TheVerdictLineSaysWhatThePhaseCameTo) {
         {FLICKER_FAIL_DMAX, true, false, "Phase1: INVALID - FAIL DMAX"},
         {FLICKER_FAIL_DMAX, false, false, "Phase1: FAIL DMAX"},  // what failed, as the other reports say
         {FLICKER_FAIL, false, true, "Phase1: PASS*"},
+        {FLICKER_FAIL, true, true, "Phase1: INVALID - FAIL"},  // a Zmax, but no star to carry its footnote
         {FLICKER_NO_RESULTS, false, false, "Phase1: NO RESULTS"},  // no failure of the equipment
     };
     for (const Case& c : cases) {
@@ -218,8 +219,9 @@ TEST_F(FlickerPdfReportTest, TheVerdictLineSaysWhatThePhaseCameTo) {
         std::string verdict = line_with(pages[0], "Phase1:");
         verdict.erase(verdict.find_last_not_of(' ') + 1);
         EXPECT_EQ(verdict.substr(verdict.find("Phase1:")), c.line);
+        // The footnote stands under the star it explains, and nowhere else.
         const bool footnote = pages[0].find("0.123 Ohms") != std::string::npos;
-        EXPECT_EQ(footnote, c.zmax_done) << pages[0];
+        EXPECT_EQ(footnote, std::string(c.line) == "Phase1: PASS*") << pages[0];
         fs::remove(saved_);
     }
 }
