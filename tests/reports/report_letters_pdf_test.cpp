@@ -457,6 +457,8 @@ TEST_P(ReportRatings, ARatingIsPrintedAsANumberOnlyWhereTheWholeTextIsOne) {
     }
     EXPECT_EQ(page.find("100.240"), std::string::npos);
     EXPECT_EQ(page.find("7.000A"), std::string::npos);
+    const std::string saved = std::string(family.name) + (family.phase_document ? "_ratings_ph1.pdf" : "_ratings.pdf");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / saved).string(), 1, std::string("ratings_") + family.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ReportRatings, ::testing::Range<std::size_t>(0, families().size()),
