@@ -1,5 +1,7 @@
-// Engineering notation for screens and reports, and the parser of quantities typed with SI letters.
+// Engineering notation for screens and reports, and the quantities typed with SI letters that reports stream.
 #include "app/eng_number.h"
+
+#include "app/text_utils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,72 +67,6 @@ void format_with(double value, char* out, std::size_t size, int decimals_choice,
         write_signed(out, size, value < 0, prefix_format, decimals, s.mantissa, prefix_of(s.power));
     else
         write_signed(out, size, value < 0, "%.*fE%d ", decimals, s.mantissa, s.power);
-}
-
-// Factor of an SI letter in typed quantities, 0 for a letter that is not one.
-double eng_text_factor(char ch) {
-    switch (ch) {
-    case 'f': case 'F': return 1e-15;
-    case 'p': return 1e-12;
-    case 'n': case 'N': return 1e-9;
-    case 'u': case 'U': return 1e-6;
-    case 'm': return 1e-3;
-    case 'k': case 'K': return 1e3;
-    case 'M': return 1e6;
-    case 'g': case 'G': return 1e9;
-    case 't': case 'T': return 1e12;
-    case 'P': return 1e15;
-    default: return 0.0;
-    }
-}
-
-// Digits this far after the separator add nothing a double can hold.
-constexpr int k_max_decimals = 400;
-
-struct Parsed {
-    double value;
-    bool valid;
-};
-
-Parsed parse_eng_text(const std::string& text) {
-    if (text.empty()) return {0.0, false};
-    double total = 0, current = 0, exponent = 0;
-    bool decimal = false, in_exponent = false, negative = false, negative_exponent = false, valid = true;
-    int decimals = 0;
-    const auto end_group = [&](double factor) {
-        total += current * factor;
-        current = 0;
-        decimal = false;
-        decimals = 0;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (ch >= '0' && ch <= '9') {
-            double& target = in_exponent ? exponent : current;
-            const int d = ch - '0';
-            if (decimal)
-                target += d * (1.0 / std::pow(10.0, decimals < k_max_decimals ? ++decimals : decimals));
-            else
-                target = target * 10 + d;
-        } else if (ch == '.' || ch == ',') {
-            if (decimal) valid = false;
-            decimal = true;
-        } else if (ch == '-') {
-            (in_exponent ? negative_exponent : negative) = true;
-        } else if (ch == 'E' || ch == 'e') {
-            in_exponent = true;
-            if (i + 1 < text.size() && text[i + 1] == '+') ++i;
-            end_group(1.0);
-        } else if (const double factor = eng_text_factor(ch); factor != 0.0) {
-            end_group(factor);
-        } else {
-            valid = false;
-            end_group(1.0);
-        }
-    }
-    const double value = (total + current) * (negative ? -1.0 : 1.0) *
-                         std::pow(10.0, (negative_exponent ? -1.0 : 1.0) * exponent);
-    return {value, valid};
 }
 
 } // namespace
@@ -218,13 +154,20 @@ std::ostream& operator<<(std::ostream& os, const EngValue& v) {
 }
 
 EngText::EngText(std::string text, std::int32_t precision) : precision_(precision) {
-    const Parsed p = parse_eng_text(text);
-    value_ = p.value;
-    valid_ = p.valid;
+    const GroupedNumber read = read_grouped_number(text, NumberLetters::si_prefixes, false);
+    value_ = read.value;
+    valid_ = read.valid;
+}
+
+EngText EngText::from_number(double value, std::int32_t precision) {
+    EngText number({}, precision);
+    number.value_ = value;
+    number.valid_ = true;
+    return number;
 }
 
 bool eng_text_is_valid(const std::string& text) {
-    return parse_eng_text(text).valid;
+    return read_grouped_number(text, NumberLetters::si_prefixes, false).valid;
 }
 
 std::ostream& operator<<(std::ostream& os, const EngText& t) {

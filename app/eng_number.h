@@ -33,6 +33,8 @@ std::ostream& operator<<(std::ostream& os, const EngValue& v);
 class EngText {
 public:
     EngText(std::string text, std::int32_t precision);
+    // A number already read from a typed text, streamed as that text would be.
+    static EngText from_number(double value, std::int32_t precision);
     double value() const { return value_; }
     bool valid() const { return valid_; }
     std::int32_t precision() const { return precision_; }

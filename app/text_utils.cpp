@@ -15,25 +15,77 @@ namespace {
 constexpr int k_max_decimals = 400;
 
 // Multiplier of a letter that ends a group of a typed number; 0 when the letter is not one.
-double group_multiplier(char ch) {
+double group_multiplier(char ch, NumberLetters letters) {
     switch (ch) {
     case 'f': case 'F': return 1e-15;
     case 'p': return 1e-12;
     case 'n': case 'N': return 1e-9;
     case 'u': case 'U': return 1e-6;
     case 'm': return 1e-3;
-    case 'c': case 'C': return 0.01;
-    case 'd': return 0.1;
-    case 'D': return 10;
-    case 'h': case 'H': return 100;
     case 'k': case 'K': return 1e3;
     case 'M': return 1e6;
     case 'g': case 'G': return 1e9;
     case 't': case 'T': return 1e12;
     case 'P': return 1e15;
-    case 'e': case 'E': return 1;
+    default: break;
+    }
+    if (letters == NumberLetters::si_prefixes) return 0;
+    switch (ch) {
+    case 'c': case 'C': return 0.01;
+    case 'd': return 0.1;
+    case 'D': return 10;
+    case 'h': case 'H': return 100;
     default: return 0;
     }
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && is_blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t digits_from(std::string_view t, std::size_t i) {
+    std::size_t n = 0;
+    while (i + n < t.size() && is_digit(t[i + n])) ++n;
+    return n;
+}
+
+// The text of one number as read_grouped_number takes it, or nullopt when t is not one: a sign,
+// digits with at most one decimal separator, then nothing, an E exponent, or one letter after any
+// blanks ("1.5 k" gives "1.5k"). Digits after a letter ("4k7") or a second sign ("100-240") make
+// a text that is no one number.
+std::optional<std::string> one_number_text(std::string_view t) {
+    std::string number;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-') number += '-';
+        ++i;
+    }
+    const std::size_t mantissa = i;
+    bool separator = false, digits = false;
+    for (; i < t.size(); ++i) {
+        if (is_digit(t[i])) digits = true;
+        else if ((t[i] == '.' || t[i] == ',') && !separator) separator = true;
+        else break;
+    }
+    if (!digits) return std::nullopt;
+    number += t.substr(mantissa, i - mantissa);
+    if (i == t.size()) return number;
+    if (t[i] == 'e' || t[i] == 'E') {
+        std::size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        const std::size_t exponent = digits_from(t, j);
+        if (exponent == 0 || j + exponent != t.size()) return std::nullopt;
+        return number += t.substr(i);
+    }
+    while (i < t.size() && is_blank(t[i])) ++i;
+    if (i + 1 != t.size() || group_multiplier(t[i], NumberLetters::with_decimal_prefixes) == 0) return std::nullopt;
+    return number += t[i];
 }
 
 using platform::append_utf8;
@@ -49,9 +101,7 @@ std::vector<std::string>& split_string(const std::string& text, char delimiter, 
 }
 
 std::optional<double> plain_number(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    text = trimmed(text);
     // strtod would also take "inf", "nan" and hexadecimal, which nobody types or writes here.
     if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
     const std::string copy(text);
@@ -62,12 +112,7 @@ std::optional<double> plain_number(std::string_view text) {
 }
 
 std::optional<double> typed_number(std::string_view text, std::string_view unit) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto trim = [&](std::string_view& t) {
-        while (!t.empty() && blank(t.front())) t.remove_prefix(1);
-        while (!t.empty() && blank(t.back())) t.remove_suffix(1);
-    };
-    trim(text);
+    text = trimmed(text);
     const auto same_letters = [](std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
@@ -77,29 +122,24 @@ std::optional<double> typed_number(std::string_view text, std::string_view unit)
     };
     if (!unit.empty() && text.size() > unit.size() && same_letters(text.substr(text.size() - unit.size()), unit)) {
         text.remove_suffix(unit.size());
-        trim(text);
+        text = trimmed(text);
     }
     if (const std::optional<double> plain = plain_number(text)) return plain;
-    // Engineering letters alone ("k") are no number.
-    if (text.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
-    bool valid = false;
-    const double value = parse_user_number(std::string(text).c_str(), &valid);
-    if (!valid || !std::isfinite(value)) return std::nullopt;
-    return value;
+    const std::optional<std::string> number = one_number_text(text);
+    if (!number) return std::nullopt;
+    const GroupedNumber read = read_grouped_number(*number, NumberLetters::with_decimal_prefixes, true);
+    if (!read.valid || !std::isfinite(read.value)) return std::nullopt;
+    return read.value;
 }
 
-double parse_user_number(const char* text, bool* valid) {
-    if (valid) *valid = true;
-    if (!text || !*text) {
-        if (valid) *valid = false;
-        return 0.0;
-    }
+GroupedNumber read_grouped_number(std::string_view text, NumberLetters letters, bool drop_foreign_groups) {
+    if (text.empty()) return {0.0, false};
     double groups = 0, number = 0, exponent = 0;
     int decimals = 0;
-    bool separator = false, in_exponent = false, negative = false, negative_exponent = false;
-    for (const char* p = text; *p; ++p) {
-        const char ch = *p;
-        if (ch >= '0' && ch <= '9') {
+    bool valid = true, separator = false, in_exponent = false, negative = false, negative_exponent = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (is_digit(ch)) {
             double& target = in_exponent ? exponent : number;
             if (separator)
                 target += (ch - '0') / std::pow(10.0, decimals < k_max_decimals ? ++decimals : decimals);
@@ -108,7 +148,7 @@ double parse_user_number(const char* text, bool* valid) {
             continue;
         }
         if (ch == '.' || ch == ',') {
-            if (separator && valid) *valid = false;
+            if (separator) valid = false;
             separator = true;
             continue;
         }
@@ -116,24 +156,29 @@ double parse_user_number(const char* text, bool* valid) {
             (in_exponent ? negative_exponent : negative) = true;
             continue;
         }
-        const double m = group_multiplier(ch);
-        if (m != 0) {
-            groups += number * m;
-            if (ch == 'e' || ch == 'E') {
-                in_exponent = true;
-                if (p[1] == '+') ++p;
-            }
-        } else if (valid) {
-            *valid = false; // the unfinished number is dropped
-        } else {
+        if (ch == 'e' || ch == 'E') {
             groups += number;
+            in_exponent = true;
+            if (i + 1 < text.size() && text[i + 1] == '+') ++i;
+        } else if (const double m = group_multiplier(ch, letters); m != 0) {
+            groups += number * m;
+        } else {
+            valid = false;
+            if (!drop_foreign_groups) groups += number;
         }
         number = 0;
         decimals = 0;
         separator = false;
     }
     const double value = (groups + number) * (negative ? -1.0 : 1.0);
-    return value * std::pow(10.0, negative_exponent ? -exponent : exponent);
+    return {value * std::pow(10.0, negative_exponent ? -exponent : exponent), valid};
+}
+
+double parse_user_number(const char* text, bool* valid) {
+    const GroupedNumber read = read_grouped_number(text ? std::string_view(text) : std::string_view(),
+                                                   NumberLetters::with_decimal_prefixes, valid != nullptr);
+    if (valid) *valid = read.valid;
+    return read.value;
 }
 
 std::string& string_vprintf(std::string& out, const char* format, va_list args) {

@@ -13,6 +13,20 @@
 std::vector<std::string>& split_string(const std::string& text, char delimiter, std::vector<std::string>& parts,
                                        bool skip_empty);
 
+// The letters that end a group of a typed number and multiply it: the SI prefixes f to P, as a
+// typed quantity in a report reads them, or those and the decimal ones c, d, D and h of the fields.
+enum class NumberLetters { si_prefixes, with_decimal_prefixes };
+
+struct GroupedNumber {
+    double value;
+    bool valid;
+};
+// Digits in groups, each ended by one of the letters and multiplied by it, the sum signed by any
+// '-' before the exponent and scaled by an E exponent: the reading under parse_user_number and
+// EngText. Any other character clears valid and ends its group, whose digits are dropped or kept
+// as asked. An empty text is 0 and not valid.
+GroupedNumber read_grouped_number(std::string_view text, NumberLetters letters, bool drop_foreign_groups);
+
 // A number typed into a field: "1,5k", "4.7u", "2E3". valid (when given) is cleared for text that
 // is not a well-formed number; without it, stray characters are passed over.
 double parse_user_number(const char* text, bool* valid);
@@ -22,10 +36,11 @@ double parse_user_number(const char* text, bool* valid);
 // nullopt, so a field or a file never yields a number its writer did not mean.
 std::optional<double> plain_number(std::string_view text);
 
-// A number typed into a field that has a unit: a plain number, or one with the engineering
-// letters parse_user_number knows ("0.23k"), optionally followed by the field's unit in any
-// letter case ("24V", "2.5 %"). Anything else, an empty text included, gives nullopt, so letters
-// are never taken for 0.
+// A number typed into a field that has a unit, where the whole text is one number: a plain number,
+// or one with an engineering letter parse_user_number knows ("0.23k", "1.5 k"), optionally
+// followed by the field's unit in any letter case ("24V", "2.5 %"). Anything else gives nullopt:
+// an empty text, letters alone, a range or a list ("100-240", "5x-2"), digits after a letter
+// ("4k7"), so a text is never read as a number its writer did not mean.
 std::optional<double> typed_number(std::string_view text, std::string_view unit);
 
 // Formats into a string of exactly the needed length; throws std::runtime_error when formatting fails.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/control_builders.h"
@@ -14,6 +15,7 @@
 #include "app/record_codec.h"
 #include "app/startup.h"
 #include "app/timer_services.h"
+#include "app/typed_rating.h"
 #include "app/window_procs.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
@@ -299,11 +301,12 @@ void close_window(HWND window) {
         set_text(19203, "Connect LMQ");
     }
     if (g_im_meas_state == IM_MEAS_FINISHED) {
+        // Ur becomes the rating, so it is read as every report reads the rating.
         const std::string ur = text_of(19211, 127);
-        const double volts = std::strtod(ur.c_str(), nullptr);
-        if (volts > 0.0) {
+        const std::optional<double> volts = rating_number(ur, "V");
+        if (volts && *volts > 0.0) {
             record_codec::copy_fixed_text(g_eut_details.rated_voltage, ur);
-            SetWindowTextA(ctl(ID_POWER), dips_printf("%0.3f", volts * calculated_im()).c_str());
+            SetWindowTextA(ctl(ID_POWER), dips_printf("%0.3f", *volts * calculated_im()).c_str());
         }
     }
     ShowWindow(g_wizard_window, SW_SHOW);

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/dates.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/text_utils.h"
 #include "app/timer_services.h"
+#include "app/typed_rating.h"
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "comms/comms.h"
@@ -286,8 +288,8 @@ void harm_pane_end_of_run(HWND window) {
 
 double harm_pane_limit_power(const HarmonicSample& sum, int count) {
     double power = count > 0 ? sum.values[HV_ACTIVE_POWER] / count : 0.0;
-    const double rated = parse_user_number(g_eut_details.rated_power, nullptr);
-    if (rated >= RATED_POWER_LOW * power && rated <= RATED_POWER_HIGH * power) power = rated;
+    const std::optional<double> rated = rating_number(fixed_text(g_eut_details.rated_power), "W");
+    if (rated && *rated >= RATED_POWER_LOW * power && *rated <= RATED_POWER_HIGH * power) power = *rated;
     return power;
 }
 

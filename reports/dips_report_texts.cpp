@@ -1,7 +1,6 @@
 // Rows and value texts of the dips reports.
 #include "reports/dips_report_texts.h"
 
-#include "app/eng_number.h"
 #include "app/text_utils.h"
 #include "app/ui_text.h"
 #include "immunity/dips_config.h"
@@ -70,11 +69,4 @@ std::string dips_level_text(const DipsEvent& event) {
     if (event.type == DIPS_VARIATION || event.type == DIPS_VARIATION_NEGATIVE)
         return report_text(event.level * 100, "% to ", event.second_level * 100, "%");
     return report_text(event.level * 100, "%");
-}
-
-std::string dips_rated_text(const std::string& typed, const char* unit) {
-    if (text_is_na(typed)) return typed;
-    const EngText number(typed, 3);
-    if (number.value() != 0.0 || eng_text_is_valid(typed)) return report_text(number, unit);
-    return typed;
 }

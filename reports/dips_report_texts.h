@@ -54,6 +54,3 @@ std::string report_text(const Parts&... parts) {
     return s.str();
 }
 
-// A rated value typed by the user: "N/A" as typed, a number as an engineering value with its unit,
-// anything else as typed.
-std::string dips_rated_text(const std::string& typed, const char* unit);

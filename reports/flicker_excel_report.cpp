@@ -17,6 +17,7 @@
 #include "app/neighbour_services.h"
 #include "app/test_kind_title.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -353,18 +354,12 @@ void FlickerReport::conditions() {
         }
         excel_set_edge_linestyle(typed.get(), xl::kEdgeRight, xl::kContinuous);
         excel_set_edge_linestyle(measured.get(), xl::kEdgeLeft, xl::kContinuous);
-        std::string shown = l.typed;
         if (text_is_na(l.typed)) {
             excel_set_interior_color(typed.get(), kNaFill);
             excel_set_font_color(typed.get(), kNaFont);
-        } else {
-            const EngText number(l.typed, 3);
-            if (number.value() != 0.0 || eng_text_is_valid(l.typed)) {
-                s() << number << l.unit;
-                shown = text();
-            }
         }
-        excel_set_value(typed.get(), 1, 1, shown.c_str());
+        write_rating(s(), l.typed, l.unit);
+        excel_set_value(typed.get(), 1, 1, text().c_str());
         if (l.measured < 0) {
             excel_set_interior_color(measured.get(), kNaFill);
             excel_set_font_color(measured.get(), kNaFont);

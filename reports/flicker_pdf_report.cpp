@@ -12,6 +12,7 @@
 
 #include "app/eng_number.h"
 #include "app/neighbour_services.h"
+#include "app/typed_rating.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -132,13 +133,7 @@ void FlickerPdf::summary_page() {
         {"Rated Power", field(e.rated_power, EUT_FIELD_SIZE), "W", false, 0},
     };
     for (const Rated& q : rated) {
-        std::ostream& o = s();
-        o << "User: ";
-        const bool na = q.typed.size() == 3 && (q.typed[0] | 0x20) == 'n' && q.typed[1] == '/' &&
-                        (q.typed[2] | 0x20) == 'a';
-        const EngText typed(q.typed, 3);
-        if (!na && (typed.value() != 0.0 || eng_text_is_valid(q.typed))) o << typed << q.unit;
-        else o << q.typed;
+        write_rating(s() << "User: ", q.typed, q.unit);
         const std::string user = text();
         if (q.measured && measured) s() << "Measured: " << EngValue(q.mean) << q.unit;
         else s() << "Measured: N/A";

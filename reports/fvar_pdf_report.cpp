@@ -4,6 +4,7 @@
 
 #include "app/eng_number.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "export/pdf_report.h"
 #include "export/report_generators.h"
 #include "immunity/immunity_records.h"
@@ -32,14 +33,7 @@ void fvar_page(PdfReport& r) {
                  {"User Rated Power", fixed_text(e.rated_power), "W"}};
     for (const auto& q : rated) {
         // Written into the report's stream: a typed number leaves its three decimals in force.
-        r.s();
-        if (text_is_na(q.typed)) {
-            r.ns << q.typed;
-        } else {
-            const EngText typed(q.typed, 3);
-            if (typed.value() != 0.0 || eng_text_is_valid(q.typed)) r.ns << typed << q.unit;
-            else r.ns << q.typed;
-        }
+        write_rating(r.s(), q.typed, q.unit);
         r.label_text(q.label, r.text());
     }
     const ImmunityDescription& d = f.description;

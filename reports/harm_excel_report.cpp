@@ -15,6 +15,7 @@
 #include "app/neighbour_services.h"
 #include "app/test_kind_title.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -351,10 +352,8 @@ void HarmReport::eut_and_conditions() {
         if (text_is_na(c.typed.c_str())) {
             excel_harm_text_cell(sheet, row, 6, 4, c.typed.c_str(), HX_NA_FILL, HX_NA_FONT);
         } else {
-            const EngText typed(c.typed, 3);
             clear();
-            if (typed.value() != 0.0 || eng_text_is_valid(c.typed)) s() << typed << c.unit;
-            else s() << c.typed;
+            write_rating(s(), c.typed, c.unit);
             excel_harm_text_cell(sheet, row, 6, 4, text().c_str(), kPresentFill, kPresentFont);
         }
         if (waveform_only) {

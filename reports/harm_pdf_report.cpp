@@ -12,6 +12,7 @@
 #include "app/eng_number.h"
 #include "app/float_convert.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "app/ui_text.h"
 #include "export/graph_bitmaps.h"
 #include "export/pdf_library.h"
@@ -169,14 +170,7 @@ void HarmPdf::test_information() {
         {"Rated Power", fixed_text(e.rated_power, EUT_FIELD_SIZE), "W", HV_ACTIVE_POWER},
     };
     for (const Rated& q : rated) {
-        s() << "User: ";
-        if (text_is_na(q.typed)) {
-            s() << q.typed;
-        } else {
-            const EngText typed(q.typed, 3);
-            if (typed.value() != 0.0 || eng_text_is_valid(q.typed)) r.ns << typed << q.unit;
-            else r.ns << q.typed;
-        }
+        write_rating(s() << "User: ", q.typed, q.unit);
         const std::string user = text();
         if (waveform_only) s() << "Measured: N/A";
         else s() << "Measured: " << EngValue(mean(q.value)) << q.unit;

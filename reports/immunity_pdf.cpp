@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
 #include "export/pdf_fitted_text.h"
@@ -183,10 +184,10 @@ void ImmunityPdf::instrumentation(bool manual_source, const std::string* measure
     detail("Impedance Network ID", fixed_text(e.impedance_id));
     detail("EUT Details", report_text("Brand: ", fixed_text(e.brand), "\nModel: ", fixed_text(e.model), "\nSerial: ",
                                       fixed_text(e.serial)));
-    detail("User Rated Voltage", dips_rated_text(fixed_text(e.rated_voltage), "V"));
-    detail("User Rated Current", dips_rated_text(fixed_text(e.rated_current), "A"));
-    detail("User Rated Frequency", dips_rated_text(fixed_text(e.rated_frequency), "Hz"));
-    detail("User Rated Power", dips_rated_text(fixed_text(e.rated_power), "W"));
+    detail("User Rated Voltage", rating_text(fixed_text(e.rated_voltage), "V"));
+    detail("User Rated Current", rating_text(fixed_text(e.rated_current), "A"));
+    detail("User Rated Frequency", rating_text(fixed_text(e.rated_frequency), "Hz"));
+    detail("User Rated Power", rating_text(fixed_text(e.rated_power), "W"));
 }
 
 void ImmunityPdf::operating_conditions() {

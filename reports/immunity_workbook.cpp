@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/test_kind_title.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "app/ui_text.h"
 #include "comms/connection_record.h"
 #include "export/excel_blocks.h"
@@ -156,7 +157,7 @@ void ImmunityWorkbook::summary_top(IDispatch* sheet, int title_size, const RowLo
                  {16, "Rated Current", fixed_text(e.rated_current), "A"},
                  {17, "Rated Frequency", fixed_text(e.rated_frequency), "Hz"},
                  {18, "Rated Power", fixed_text(e.rated_power), "W"}};
-    for (const auto& q : rated) summary_row(sheet, q.r, q.label, dips_rated_text(q.typed, q.unit), grey);
+    for (const auto& q : rated) summary_row(sheet, q.r, q.label, rating_text(q.typed, q.unit), grey);
 }
 
 void ImmunityWorkbook::summary_closed_heading(IDispatch* sheet, int r, const char* text) {

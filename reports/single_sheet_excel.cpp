@@ -7,6 +7,7 @@
 #include "app/file_utils.h"
 #include "app/main_window.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 #include "app/ui_text.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
@@ -157,7 +158,7 @@ void SingleSheetReport::equipment_under_test() {
                  {"Rated Current", fixed_text(e.rated_current), "A"},
                  {"Rated Frequency", fixed_text(e.rated_frequency), "Hz"},
                  {"Rated Power", fixed_text(e.rated_power), "W"}};
-    for (const auto& q : rated) row(q.label, dips_rated_text(q.typed, q.unit), grey);
+    for (const auto& q : rated) row(q.label, rating_text(q.typed, q.unit), grey);
 }
 
 void SingleSheetReport::additional_details() {

@@ -59,6 +59,11 @@ TEST(TypedNumberTest, TakesANumberWithItsUnitAndRefusesLetters) {
         {"k", "V", std::nullopt},    {"12abc", "V", std::nullopt},  {"inf", "V", std::nullopt},
         {"nan", "%", std::nullopt},  {"1e999", "V", std::nullopt},  {"230%", "V", std::nullopt},
         {"24 V V", "V", std::nullopt},
+        // The whole text is one number or none: a range, a list, digits after a letter.
+        {"1.5 k", "W", 1500.0},      {"1.5 kW", "W", 1500.0},       {"-2.2E-3", "A", -0.0022},
+        {"100-240", "V", std::nullopt}, {"5x-2", "A", std::nullopt}, {"4k7", "V", std::nullopt},
+        {"1k2k", "V", std::nullopt}, {"230-", "V", std::nullopt},   {"- 5", "V", std::nullopt},
+        {"1.5E3k", "W", std::nullopt}, {"2e", "V", std::nullopt},   {"5 5", "V", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(typed_number(c.text, c.unit), c.value) << c.text;
 }

@@ -11,8 +11,13 @@
 
 #include "app/startup.h"
 #include "app/window_records.h"
+#include "comms/comms.h"
+#include "comms/comms_ui.h"
+#include "comms/source_settings.h"
+#include "comms/source_setup.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
+#include "tests/wizard/wizard_fixture.h"
 #include "wizard/wizard.h"
 
 namespace wizard_walk {
@@ -141,6 +146,42 @@ private:
     Fill fill_;
     WPARAM button_ = IDOK;
     int answered_ = 0;
+};
+
+// The real wizard as the program's entry leaves it for devices: links through the program's
+// windows, short pauses for the devices and LAN time-outs, nothing connected. The links are
+// closed and all is put back when the test ends.
+class DevicesFixture : public wizard_test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        saved_ui_ = set_comms_ui(comms_window_ui());
+        saved_pause_ = g_device_pause;
+        g_device_pause = short_pause;
+        g_lan_timeout_ms = kLanTimeoutMs;
+        g_source_link = ConnectionRecord{};
+        g_analyser_link = ConnectionRecord{};
+        g_source_settings = SourceSettings{};
+    }
+
+    void TearDown() override {
+        comms_open_close(LINK_CLOSE, &g_source_link);
+        comms_open_close(LINK_CLOSE, &g_analyser_link);
+        g_source_link = ConnectionRecord{};
+        g_analyser_link = ConnectionRecord{};
+        g_device_pause = saved_pause_;
+        g_lan_timeout_ms = kProgramLanTimeoutMs;
+        set_comms_ui(saved_ui_);
+        WizardFixture::TearDown();
+    }
+
+private:
+    static constexpr int kLanTimeoutMs = 500;
+    static constexpr int kProgramLanTimeoutMs = 5000;
+    static void short_pause(unsigned ms, bool) { Sleep(ms / 10); }
+
+    CommsUi saved_ui_;
+    DevicePauseFn saved_pause_ = nullptr;
 };
 
 // The whole wizard window as a PNG under the test's working folder (the build tree).

@@ -37,41 +37,22 @@ constexpr WPARAM kTabCommand = 134;
 // One control that only its page shows.
 constexpr int kPageMarkers[] = {WELCOME_NEW_CONFIG, 17828, SC_BACK, SOURCE_PAGE_BACK, ANALYSER_BACK};
 
-void short_pause(unsigned ms, bool) {
-    Sleep(ms / 10);
-}
-
-class WizardWalk : public wizard_test::WizardFixture {
+class WizardWalk : public DevicesFixture {
 protected:
     void SetUp() override {
-        WizardFixture::SetUp();
-        // What the program's entry installs before the wizard is made.
-        saved_ui_ = set_comms_ui(comms_window_ui());
+        DevicesFixture::SetUp();
         // The instrument page broadcasts on every entry.
         bench = std::make_unique<sim::Bench>(sim::Scenario{{sim::DeviceEntry("TQA06"), sim::DeviceEntry("LMQ5531")}});
         bench->start();
         setenv("CALDRIX_COM_DIR", bench->com_dir().c_str(), 1);
         setenv("CALDRIX_BROADCAST", "127.255.255.255", 1);
-        saved_pause_ = g_device_pause;
-        g_device_pause = short_pause;
-        g_lan_timeout_ms = 500;
-        g_source_link = ConnectionRecord{};
-        g_analyser_link = ConnectionRecord{};
-        g_source_settings = SourceSettings{};
     }
 
     void TearDown() override {
-        comms_open_close(LINK_CLOSE, &g_source_link);
-        comms_open_close(LINK_CLOSE, &g_analyser_link);
-        g_source_link = ConnectionRecord{};
-        g_analyser_link = ConnectionRecord{};
-        g_device_pause = saved_pause_;
-        g_lan_timeout_ms = 5000;
-        set_comms_ui(saved_ui_);
+        DevicesFixture::TearDown();
         bench->stop();
         test_isolation::restore_com_dir();
         test_isolation::restore_broadcast();
-        WizardFixture::TearDown();
     }
 
     // The step, its flags and the one page shown.
@@ -207,10 +188,6 @@ protected:
 
     std::unique_ptr<sim::Bench> bench;
     ModalDriver driver;
-
-private:
-    CommsUi saved_ui_;
-    DevicePauseFn saved_pause_ = nullptr;
 };
 
 TEST_F(WizardWalk, HarmonicsTestForwardToTheInstrumentAndBackAgain) {

@@ -1,13 +1,15 @@
-// Runs the typed-number parsers and the engineering formatters over arbitrary text.
+// Runs the typed-number parsers, the typed ratings and the engineering formatters over arbitrary text.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/eng_number.h"
 #include "app/text_utils.h"
+#include "app/typed_rating.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double with_flag = parse_user_number(c_text.c_str(), &valid);
     const double without_flag = parse_user_number(c_text.c_str(), nullptr);
     if (valid && with_flag != without_flag && !(std::isnan(with_flag) && std::isnan(without_flag))) std::abort();
+
+    // A text taken as one number is a finite one, whatever else it holds.
+    for (const char* unit : {"V", "Hz"}) {
+        const std::optional<double> rating = rating_number(text, unit);
+        if (rating && !std::isfinite(*rating)) std::abort();
+        rating_text(text, unit);
+    }
 
     const EngText typed(text, static_cast<std::int32_t>(size % 8));
     if (typed.valid() != eng_text_is_valid(text)) std::abort();

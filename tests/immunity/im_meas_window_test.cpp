@@ -11,6 +11,7 @@
 #include "immunity/im_meas_window.h"
 #include "tests/wizard/wizard_fixture.h"
 #include "wizard/eut_details.h"
+#include "wizard/setup_proc_controls.h"
 #include "wizard/test_kinds.h"
 
 namespace {
@@ -111,6 +112,35 @@ TEST_F(ImMeasWindow, OpensShowingTheDevicesAlreadyConnectedAsConnected) {
     g_analyser_link = ConnectionRecord{};
     g_source_link = ConnectionRecord{};
     g_source_output_on = false;
+}
+
+// Closing after a run hands Ur on as the rating and Ur x Im as the power only where Ur is one
+// number, read as the reports will print the rating.
+TEST_F(ImMeasWindow, TheCloseHandsOnUrOnlyWhenItIsOneNumber) {
+    struct Case {
+        const char* ur;
+        const char* rating;
+        const char* power;
+    };
+    for (const Case& c : {Case{"230", "230", "460.000"}, Case{"0.23k", "0.23k", "460.000"},
+                          Case{"230 V", "230 V", "460.000"}, Case{"100-240", "N/A", "0"}, Case{"0", "N/A", "0"}}) {
+        g_test_kind = KIND_HARM_2014;
+        std::strcpy(g_eut_details.rated_voltage, "N/A");
+        SetWindowTextA(ui_find_control(setup_proc::ID_POWER), "0");
+        im_meas_page_reset();
+        ShowWindow(ui_imped_window(), SW_SHOW);
+        g_im_meas_state = IM_MEAS_FINISHED;
+        g_im_meas_max[0] = 2.0;
+        SetWindowTextA(ui_find_control(19211), c.ur);
+        SendMessageA(ui_imped_window(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindowVisible(ui_imped_window())) << c.ur;
+        EXPECT_STREQ(g_eut_details.rated_voltage, c.rating) << c.ur;
+        char power[64] = {};
+        GetWindowTextA(ui_find_control(setup_proc::ID_POWER), power, sizeof power);
+        EXPECT_STREQ(power, c.power) << c.ur;
+        g_im_meas_state = IM_MEAS_IDLE;
+        im_meas_reset_results();
+    }
 }
 
 // One reading a second, the analyser's 19-bit clock starting near its top so that it falls

@@ -60,8 +60,10 @@ TEST(HarmPaneEvaluation, TheRatedPowerReplacesTheMeanWattsOnlyWithinTenPercent) 
         const char* rated;
         double power;
     };
+    // Only a rating that is one number, as the reports print it, stands for the power.
     for (const Case& c : {Case{"", 1000.0}, Case{"1100", 1100.0}, Case{"900", 900.0}, Case{"1101", 1000.0},
-                          Case{"1.05k", 1050.0}}) {
+                          Case{"1.05k", 1050.0}, Case{"1050W", 1050.0}, Case{"1050 W approx", 1000.0},
+                          Case{"1k05", 1000.0}}) {
         std::strcpy(g_eut_details.rated_power, c.rated);
         EXPECT_DOUBLE_EQ(harm_pane_limit_power(sum, 2), c.power) << c.rated;
     }

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "tests/reports/dips_test_records.h"
 #include "tests/reports/printed_pages.h"
+#include "tests/reports/typed_ratings.h"
 #include "tests/reports/workbook_report_fixture.h"
 #include "tests/platform/automation_test_support.h"
 #include "wizard/eut_details.h"
@@ -241,6 +242,19 @@ TEST_F(DipsExcelReportTest, ATestWithoutVerdictsGivesTheSummaryAlone) {
     EXPECT_EQ(line_of(lines, "sheets "), "sheets Caldrix Report");
     EXPECT_EQ(line_of(lines, "final "), "final no");
     EXPECT_EQ(value(lines, "Caldrix Report!G1"), "s '            Page 1/1'");
+}
+
+// Each rating as typed where it is no one number, as a number where it is one.
+TEST_F(DipsExcelReportTest, ARatingIsANumberOnlyWhereTheWholeTextIsOne) {
+    typed_ratings::type_ratings(g_eut_details);
+    DipsConfig c = dips_excel_config(50.0, 1);
+    c.events[0] = event(1, 0.7, 50, 60, 0);
+    g_dips_configs = {c};
+    const auto lines = read_back(export_dips(false));
+    for (const typed_ratings::Rating& r : typed_ratings::kRatings) {
+        const std::string row = typed_ratings::labelled_row(lines, "Caldrix Report", r.label);
+        EXPECT_EQ(value(lines, "Caldrix Report!F" + row), std::string("s '") + r.printed + "'") << r.label;
+    }
 }
 
 // A long serial without blanks, a note of several lines and the Korean page.

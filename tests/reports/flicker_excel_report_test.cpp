@@ -31,6 +31,7 @@
 #include "tests/reports/printed_pages.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/reports/flicker_verdict_periods.h"
+#include "tests/reports/typed_ratings.h"
 #include "wizard/eut_details.h"
 #include "tests/reports/workbook_report_fixture.h"
 #include "wizard/test_kinds.h"
@@ -341,6 +342,26 @@ TEST_F(FlickerExcelReportTest, APhaseNeverMeasuredReadsNoResultsAndNAInBothRepor
     for (const char* label : {"D max", "T max", "DC max"})
         EXPECT_EQ(value(lines, "Caldrix Report!F" + row_of(label)), "s 'N/A'") << label;
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE(saved);
+}
+
+// Each rating as typed where it is no one number, as a number where it is one, in the PDF and the
+// workbook alike.
+TEST_F(FlickerExcelReportTest, ARatingIsANumberOnlyWhereTheWholeTextIsOne) {
+    typed_ratings::type_ratings(g_eut_details);
+    one_period_and_two_inrush_tests();
+    ExportJob job;
+    std::snprintf(job.path, sizeof job.path, "%s", (dir_ / "Ratings.pdf").c_str());
+    flicker_export_pdf(&job, TestDate{}, ExportOptions{}, nullptr, 0);
+    EXPECT_EQ(export_outcome_failure(), "");
+    const auto pages = pdf_reading::pages((dir_ / "Ratings_ph1.pdf").string());
+    ASSERT_FALSE(pages.empty());
+    const auto lines = read_back(export_phase(0, false));
+    for (const typed_ratings::Rating& r : typed_ratings::kRatings) {
+        EXPECT_NE(pdf_reading::line_with(pages[0], r.label).find(std::string("User: ") + r.printed), std::string::npos)
+            << pages[0];
+        const std::string row = typed_ratings::labelled_row(lines, "Caldrix Report", r.label);
+        EXPECT_EQ(value(lines, "Caldrix Report!F" + row), std::string("s '") + r.printed + "'") << r.label;
+    }
 }
 
 // Every cause of doubt marks the phase's verdict "INVALID" in the PDF and the workbook alike, and

@@ -36,6 +36,7 @@
 #include "testrun/repeatability.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/reports/printed_pages.h"
+#include "tests/reports/typed_ratings.h"
 #include "tests/platform/automation_test_support.h"
 #include "tests/testrun/scattered_harm_test.h"
 #include "wizard/eut_details.h"
@@ -346,6 +347,19 @@ TEST_F(HarmExcelReportTest, PassingSinglePhaseTestGivesReportAndResultsPages) {
     EXPECT_TRUE(has(line_of(lines, "image " + H + " "), "pixels=612x1008"));
     EXPECT_TRUE(fs::exists(dir_ / "Pictures/ZOR/Caldrix/zor_graph_@14-09-2023_#09-07_test1_ph1.bmp"));
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Test_ph1.xlsx").string());
+}
+
+// Each rating as typed where it is no one number, as a number where it is one.
+TEST_F(HarmExcelReportTest, ARatingIsANumberOnlyWhereTheWholeTextIsOne) {
+    typed_ratings::type_ratings(g_eut_details);
+    store_test(1, 1, 1.0, false);
+    const auto lines = export_phase(options("Ratings.xlsx"), 0, "Ratings_ph1.xlsx");
+    const std::string R = "Caldrix Report";
+    for (const typed_ratings::Rating& r : typed_ratings::kRatings) {
+        const std::string row = typed_ratings::labelled_row(lines, R, r.label);
+        ASSERT_FALSE(row.empty()) << r.label;
+        EXPECT_TRUE(has(cell(lines, R, "F" + row), std::string(" s '") + r.printed + "'")) << cell(lines, R, "F" + row);
+    }
 }
 
 TEST_F(HarmExcelReportTest, FailingThreePhaseSeriesWithSourceGivesEveryPageOfThePhase) {

@@ -29,6 +29,7 @@
 #include "tests/reports/ih_report_records.h"
 #include "tests/reports/report_test_folder.h"
 #include "tests/reports/source_test_reports.h"
+#include "tests/reports/typed_ratings.h"
 #include "wizard/eut_details.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -437,6 +438,31 @@ TEST_P(ReportDetails, EachInstrumentsFirmwareIsNamedOnceAsItSaidIt) {
         EXPECT_TRUE((*m)[1] == "v3.10" || (*m)[1] == "v1.20") << (*m)[0];
     EXPECT_GT(named, 0);
 }
+
+// A rating is printed as a number only where the whole text is one: a range, or a text with a
+// stray letter, is printed as typed and never as another number.
+class ReportRatings : public LettersFixture, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ReportRatings, ARatingIsPrintedAsANumberOnlyWhereTheWholeTextIsOne) {
+    const Family& family = families()[GetParam()];
+    g_eut_details = {};
+    typed_ratings::type_ratings(g_eut_details);
+    const std::string page = first_page(family, std::string(family.name) + "_ratings");
+    ASSERT_FALSE(page.empty());
+    SCOPED_TRACE(page);
+    for (const typed_ratings::Rating& r : typed_ratings::kRatings) {
+        const std::string label = family.measured_ratings ? std::string(r.label) : "User " + std::string(r.label);
+        const std::string printed = family.measured_ratings ? "User: " + std::string(r.printed) : r.printed;
+        EXPECT_NE(line_with(page, label).find(printed), std::string::npos) << label;
+    }
+    EXPECT_EQ(page.find("100.240"), std::string::npos);
+    EXPECT_EQ(page.find("7.000A"), std::string::npos);
+    const std::string saved = std::string(family.name) + (family.phase_document ? "_ratings_ph1.pdf" : "_ratings.pdf");
+    EXPECT_TRUE(pdf_reading::render_page_to_look_at((dir_ / saved).string(), 1, std::string("ratings_") + family.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ReportRatings, ::testing::Range<std::size_t>(0, families().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(families()[info.param].name); });
 
 INSTANTIATE_TEST_SUITE_P(Families, ReportDetails, ::testing::Range<std::size_t>(0, families().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(families()[info.param].name); });

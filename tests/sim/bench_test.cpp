@@ -18,6 +18,7 @@
 
 #include "sim/bench.h"
 #include "tests/sim/clients.h"
+#include "tests/support/bench_program.h"
 #include "tests/support/isolation.h"
 #include "tests/support/source_tree.h"
 
@@ -394,49 +395,13 @@ TEST(Bench, AnswersTheDiscoveryBroadcastFromEachDeviceAddress) {
     EXPECT_EQ(answered, (std::set<std::string>{bench.tcp_address(0), bench.tcp_address(1), bench.tcp_address(2)}));
 }
 
-// Runs caldrix-bench as a child with its output on a pipe.
-struct Child {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-};
-
-Child spawn(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    return {pid, fdopen(fds[0], "r")};
-}
-
-// The caldrix-bench program built beside the test programs.
-std::string bench_program() {
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "caldrix-bench").string();
-}
-
-// What the bench prints at its start, up to and including its COM folder line.
-std::string start_lines(const Child& child) {
-    std::string start;
-    char line[256];
-    while (std::fgets(line, sizeof line, child.out)) {
-        start += line;
-        if (std::string(line).rfind("COM folder:", 0) == 0) break;
-    }
-    return start;
-}
+using bench_program::Child;
+using bench_program::spawn;
+using bench_program::start_lines;
 
 // scripts/run ends with this summary of the bench's start lines: which device answers where.
 TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
-    const std::string exe = bench_program();
+    const std::string exe = bench_program::path();
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
     const fs::path dir = fs::temp_directory_path() / ("caldrix-bench-devices-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -445,9 +410,7 @@ TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
     ASSERT_GT(child.pid, 0);
     const std::string start = start_lines(child);
     char line[256];
-    kill(child.pid, SIGTERM);
-    waitpid(child.pid, nullptr, 0);
-    std::fclose(child.out);
+    bench_program::stop(child);
     std::ofstream(dir / "bench.out") << start;
     const std::string command =
         std::string(test_support::source_dir()) + "/scripts/bench-devices < " + (dir / "bench.out").string();
@@ -470,7 +433,7 @@ TEST(BenchProgram, ItsStartLinesGiveEachDevicesComPortAndAddress) {
 }
 
 TEST(BenchProgram, StartsFromTheCommandLineAndCleansUpOnTerm) {
-    const std::string exe = bench_program();
+    const std::string exe = bench_program::path();
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
     // A folder that does not exist yet is made.
     std::string dir = fs::temp_directory_path() / ("caldrix-bench-cli-" + std::to_string(getpid())) / "com";
@@ -559,7 +522,7 @@ ProbeOutcome probe(const std::string& to, const std::set<std::string>& devices) 
 // As the README runs it, the bench answers the probe the program broadcasts on loopback and
 // hears nothing sent to this machine's network address; --network-discovery hears that too.
 TEST(BenchProgram, DiscoveryHearsTheLoopbackBroadcastAndTheNetworkOnlyWhenAsked) {
-    const std::string exe = bench_program();
+    const std::string exe = bench_program::path();
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
     const std::string elsewhere = network_address();
     for (bool network : {false, true}) {
@@ -582,9 +545,7 @@ TEST(BenchProgram, DiscoveryHearsTheLoopbackBroadcastAndTheNetworkOnlyWhenAsked)
             EXPECT_EQ(from_network.answered_by, network ? devices : std::set<std::string>{}) << elsewhere;
             EXPECT_EQ(from_network.refused, !network) << elsewhere;
         }
-        kill(child.pid, SIGTERM);
-        waitpid(child.pid, nullptr, 0);
-        std::fclose(child.out);
+        bench_program::stop(child);
         fs::remove_all(dir);
     }
     if (elsewhere.empty()) GTEST_SKIP() << "no address outside loopback: only the loopback broadcast was probed";
@@ -594,7 +555,7 @@ TEST(BenchProgram, DiscoveryHearsTheLoopbackBroadcastAndTheNetworkOnlyWhenAsked)
 // reaper removes them, and the COM folder when the bench made its own. Stopped, it leaves no
 // reaper running.
 TEST(BenchProgram, AKilledBenchLeavesNoComLinksBehind) {
-    const std::string exe = bench_program();
+    const std::string exe = bench_program::path();
     if (!fs::exists(exe)) GTEST_SKIP() << "caldrix-bench not built";
     // The bench's orphans come to this process, so the test can wait for the reaper's end.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
