@@ -642,7 +642,7 @@ void HarmReport::results_page(int i) {
     const double thc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_THC);
     const double pwhc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_PWHC);
     clear();
-    harm_write_thd(s(), t.current_thd[phase]);
+    harm_write_thd(s(), harm_test_thd(t, phase));
     const std::string thdg = text();
     if (above16) {
         int r = row;

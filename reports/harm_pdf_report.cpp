@@ -460,7 +460,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         block.push_back({"Current Crest Factor",
                          {eng("Average: ", ccf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_CURRENT_CREST], ""),
                           "Limit: N/A"}});
-        harm_write_thd(s(), t.current_thd[phase]);
+        harm_write_thd(s(), harm_test_thd(t, phase));
         block.push_back({"Current THDG", {text(), "", ""}});
         if (above16) block.push_back({"IREF Used", {eng("", iref, "A"), "", ""}});
     }
