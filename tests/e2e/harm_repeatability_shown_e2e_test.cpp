@@ -416,21 +416,7 @@ TEST_F(HarmRepeatabilityShown, AFridgesDifferenceTableFollowsTheLimitAsSoonAsItC
     SendMessageA(window(), WM_CLOSE, 0, 0);
     deliver_posted();
     g_repeatability_limit = REPEATABILITY_LIMIT_MET;
-    g_analyser_link.connected = 0;
-    answer_dialog = [file](const platform::FileDialogRequest&) {
-        platform::FileDialogAnswer answer;
-        answer.accepted = true;
-        answer.path = file;
-        return answer;
-    };
-    platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
-        boxes.push_back(request);
-        return request.caption == "Continue?" ? IDNO : IDOK;  // opened without the instrument
-    });
-    reset_wizard();
-    page_command(WELCOME_LOAD_TEST);
-    deliver_posted();
-    answer_dialog = nullptr;
+    load_test_data(file);
     ASSERT_TRUE(IsWindowVisible(window()));
     ASSERT_EQ(g_harm_test_count, kShownTests);
     SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
