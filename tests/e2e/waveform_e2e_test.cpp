@@ -319,12 +319,16 @@ protected:
         std::snprintf(g_export_path, sizeof g_export_path, "%s", base.c_str());
         g_export_options = ExportOptions{};
         g_export_options.phases = 1;
+        const texts_drawn::Listener heard;
         const export_watch::Watch watch =
             export_watch::run([] { test_export_harmonics(window(), EXPORT_PDF); }, [] { return true; });
         deliver_posted();
         EXPECT_EQ(watch.status, "Export Completed");
+        const std::vector<std::string> drawn = heard.starting("Phase 1: ");  // its graph pages
+        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
         const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
         EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, name + "_pdf"));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, name + "_pdf_graph"));  // the test's graph
         const std::vector<pdf_reading::PageWords> pages = pdf_reading::page_words(pdf);
         return pages.empty() ? "" : pdf_reading::results_band_text(pages[0]);
     }
@@ -335,10 +339,13 @@ protected:
         g_export_options.phases = 1;
         const std::u16string path = (out_ / (name + ".xlsx")).u16string();
         std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
+        const texts_drawn::Listener heard;
         const export_watch::Watch watch =
             export_watch::run([] { test_export_harmonics(window(), EXPORT_EXCEL); }, [] { return true; });
         deliver_posted();
         EXPECT_EQ(watch.status, "Export Completed");
+        const std::vector<std::string> drawn = heard.starting("Phase 1: ");  // its graph pictures
+        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
         const std::string book = (out_ / (name + "_ph1.xlsx")).string();
         // As the spreadsheet application prints it: the verdict whole on the page.
         const std::string printed = pdf_reading::workbook_as_pdf(book, out_.string());
@@ -381,6 +388,8 @@ protected:
             EXPECT_EQ(read, verdict);
         EXPECT_NE(r.workbook_look.find(font), std::string::npos) << r.workbook_look;
         if (!workbook_printed_.empty()) EXPECT_NE(workbook_printed_.find(verdict), std::string::npos) << workbook_printed_;
+        EXPECT_FALSE(graph_verdicts_.empty());
+        for (const std::string& drawn : graph_verdicts_) EXPECT_EQ(drawn, verdict) << "a report's graph";
     }
 
     // The analyser as the test's set-up left it, `set_up`, with what the capture changed put back:
@@ -408,7 +417,8 @@ protected:
     }
 
     std::filesystem::path out_;
-    std::string workbook_printed_;  // the report page of the last workbook, as printed
+    std::string workbook_printed_;             // the report page of the last workbook, as printed
+    std::vector<std::string> graph_verdicts_;  // what the reports' graphs drew as phase 1's verdict
 };
 
 // Seen: with the waveform check run and failed, the PDF and the workbook read "Phase 1: FAIL -
@@ -439,6 +449,7 @@ TEST_F(WaveformVerdict, ATestWithoutACompletedCheckSaysSoAndTheAnalyserIsSetUpFo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        graph_verdicts_.clear();
         open_test(c.fault);
         const std::map<std::string, std::string> set_up = analyser_settings();
         ASSERT_EQ(set_up.at("NOISEF"), "") << "a set-up that never filters";
