@@ -105,6 +105,9 @@ std::optional<bool> reply_sequence_playing(const char* reply);
 std::optional<bool> reply_output_on(const char* reply);
 // "*opc?": false while the operation goes on (0), true once it is complete (any other number).
 std::optional<bool> reply_operation_complete(const char* reply);
+// Whether a result the analyser words with five digits (its end-of-test replies: "+3.0302E+02")
+// is `whole`, a value it gave in full precision while it measured, rounded.
+bool reply_rounds(double reply, double whole);
 
 // ---- Discovery ----
 

@@ -234,3 +234,8 @@ std::optional<bool> reply_output_on(const char* reply) {
 std::optional<bool> reply_operation_complete(const char* reply) {
     return nonzero(reply);
 }
+
+bool reply_rounds(double reply, double whole) {
+    constexpr double ROUNDED_AWAY = 1e-4;  // more than half the fifth digit's step of any mantissa
+    return std::fabs(reply - whole) <= ROUNDED_AWAY * std::fabs(whole);
+}

@@ -176,7 +176,7 @@ HarmGraphView harm_graph_shown_view() {
     v.x_max = g_harm_graph_x_max;
     v.y_min = g_harm_graph_y_min;
     v.y_max = g_harm_graph_y_max;
-    v.verdict = g_harm_phase_verdicts[v.phase];
+    v.verdict = g_harm_phase_verdicts[v.phase] | harm_waveform_verdict_bits(v.phase);
     v.source_verdict = g_harm_source_verdicts[v.phase];
     return v;
 }
@@ -188,7 +188,7 @@ HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int 
     view.phase = std::clamp(phase, 0, HARM_PHASES - 1);
     view.y_max = auto_y_high(test, view.phase, mode, view.x_min, view.x_max);
     widen_flat_scale(view.y_min, view.y_max);
-    view.verdict = harm_phase_verdict_flags(test, view.phase);
+    view.verdict = harm_phase_verdict_flags(test, view.phase) | harm_waveform_verdict_bits(view.phase);
     view.source_verdict = harm_source_flags_or(test, view.phase);
     if (harm_source_failed(test, view.phase) && !harm_flag_over(view.source_verdict))
         view.source_verdict = HARM_SOURCE_FAILED_VCF;

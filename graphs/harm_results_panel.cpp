@@ -251,6 +251,13 @@ void source_tile(const Panel& p, Tile& t) {
                                                                               : format(g_ui_text[2157], CREST_LOW, CREST_HIGH);
 }
 
+// A finished test shows its one THD, the one its reports print; a run or a replay shows the
+// THD of the record it is at.
+double shown_thd(const Panel& p) {
+    if (g_harm_results_final && !g_harm_replay_running) return harm_test_thd(*p.test, p.phase);
+    return harm_thd_percent(*p.latest);
+}
+
 void repeatability_tile(const Panel& p, Tile& t) {
     constexpr int CLASS_D_FRIDGE = 8;
     const bool passed = harm_orders_zero_check(g_repeatability_extremes[p.phase], p.phase);
@@ -292,7 +299,7 @@ Tile judge_row(Panel& p, int row) {
     }
     case ROW_ICF: t.value = eng(std::fabs(n.values[HV_CURRENT_CREST]), ""); break;
     case ROW_THD: {
-        const double thd = harm_thd_percent(n);
+        const double thd = shown_thd(p);
         t.value = harm_thd_text(thd);
         if (kind_is_harmonics_2018_or_later(g_test_kind) && p.cls == 9) {
             t.colour(thd > HARM_THD_LIMIT_PERCENT ? k_fail : k_pass);

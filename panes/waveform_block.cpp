@@ -1,8 +1,10 @@
+// The waveform check's block: its codec, and how the verdicts read the check from it.
 #include "panes/waveform_block.h"
 
 #include <cstring>
 
 #include "app/record_codec.h"
+#include "testrun/harm_verdicts.h"
 
 unsigned char g_waveform_analysis_block[WAVEFORM_BLOCK_SIZE] = {};
 
@@ -99,3 +101,18 @@ bool waveform_phase_passed(const WaveformAnalysisBlock& block, int phase) {
             if (block.pass[c][phase][h] != 1) return false;
     return true;
 }
+
+namespace {
+
+// The verdicts read the check from the live block: a capture's result, or none when no capture
+// completed (never run, cleared, or the scope's trace not read).
+HarmWaveformCheck live_waveform_check(int phase) {
+    WaveformAnalysisBlock block;
+    if (!waveform_analysis_held() || !waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block))
+        return HarmWaveformCheck::not_run;
+    return waveform_phase_passed(block, phase) ? HarmWaveformCheck::passed : HarmWaveformCheck::failed;
+}
+
+const bool g_waveform_check_told = (harm_set_waveform_reader(live_waveform_check), true);
+
+}  // namespace

@@ -277,8 +277,8 @@ bool scope_read_traces(HWND window, WaveformAnalysisBlock& block) {
     return false;
 }
 
-void waveform_capture(HWND window) {
-    if (!settle_source(window)) return;
+bool waveform_capture(HWND window) {
+    if (!settle_source(window)) return false;
     const bool offline = offline_simulation();
     WaveformAnalysisBlock block;
     waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block);
@@ -315,4 +315,5 @@ void waveform_capture(HWND window) {
     waveform_analyse();
     waveform_check();
     waveform_save_graph_bitmaps();
+    return true;
 }

@@ -17,7 +17,9 @@ inline constexpr int SCOPE_REPLY_MAX = 2048;
 
 // Settles the source, reads the traces twice, keeps the scales, then analyses, checks and writes
 // the graph bitmaps. Runs on the user-interface thread; its pauses keep the windows answering.
-void waveform_capture(HWND window);
+// True when it set the analyser up for the scope, whether or not the traces were read; false
+// when the engineer ended the settling first, and nothing was sent.
+bool waveform_capture(HWND window);
 // Reads the time base and both traces of phase 1 once; true when the read failed.
 bool scope_read_traces(HWND window, WaveformAnalysisBlock& block);
 // 252 when a trace was read, 0 when the wiring has no such input, -1 on failure.

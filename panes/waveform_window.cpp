@@ -1,5 +1,5 @@
 // The waveform window: shown from the test window's waveform button, it captures phase 1's
-// scope picture, judges it and paints the graph; closing it restores the harmonics set-up.
+// scope picture, judges it and paints the graph; each capture ends with the harmonics set-up again.
 #include "panes/waveform_window.h"
 
 #include <cstring>
@@ -94,12 +94,13 @@ void on_erase(HWND window, HDC dc) {
     ui_fill_background(window, dc, &client, &graph, nullptr);
 }
 
-// Step 2 of closing: the capture's analyser settings undone, then the harmonics set-up again.
+// After every capture, read or not: the scope's settings undone (time base, noise filter, power
+// mode), then the harmonics application and the test's whole set-up again, its ranges among them.
 void restore_harmonics_mode() {
-    g_waveform_closing = true;
     comms_open_close(LINK_OPEN, &g_analyser_link);
     comms_send("config,106,5.000E-3\n", &g_analyser_link);
     comms_send("noisef,off\n", &g_analyser_link);
+    comms_send("MODE,POWER\n", &g_analyser_link);
     wait_answering(RESTORE_PAUSE_MS);
     for (int i = 0; i < HARMONICS_MODE_REPEATS; ++i) comms_send("APPLIC,IEC610,HARMON\n", &g_analyser_link);
     wait_answering(RESTORE_PAUSE_MS);
@@ -107,9 +108,10 @@ void restore_harmonics_mode() {
     wizard_begin_test(false);
 }
 
+// Each capture has put the analyser back as the test set it up: closing sends nothing.
 LRESULT on_close(HWND window) {
     if (g_waveform_closing || g_capturing) return -1;
-    if (waveform_analysis_held() && g_analyser_link.connected) restore_harmonics_mode();
+    g_waveform_closing = true;
     ShowWindow(window, SW_HIDE);
     if (ui_wizard_test_window()) {
         ShowWindow(ui_wizard_test_window(), SW_RESTORE);
@@ -139,7 +141,7 @@ void on_mouse_move(LPARAM point) {
 
 void perform_analysis(HWND window) {
     g_capturing = true;
-    waveform_capture(window);
+    if (waveform_capture(window) && g_analyser_link.connected) restore_harmonics_mode();
     g_capturing = false;
     PostMessageA(window, WM_COMMAND, WAVEFORM_CMD_ANALYSE, 0);
 }

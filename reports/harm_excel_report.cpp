@@ -488,23 +488,16 @@ void HarmReport::details_and_verdict() {
             if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
             source_pass = !any_failed;
         }
-        int word = 0;
+        // The waveform only judges phase 1, the workbook that carries its page.
+        int word = harm_waveform_verdict_bits(phase);
         for (int n = 1; n <= tests; ++n) {
             load_test(n);
             word |= harm_phase_verdict_flags(held(), phase);
         }
-        // The waveform only judges the phase 1 workbook, the one that carries its page.
-        const bool judged = waveform && phase == 0;
-        const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
-        const bool cut_short = word & HARM_VERDICT_CUT_SHORT;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !cut_short) {
-            verdict = "Phase " + std::to_string(phase + 1) + ": PASS";
-        } else {
-            verdict = harm_report_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr,
-                                               phase, HARM_VERDICT_TEXT_SIZE);
-            // A test cut short that failed nothing yet is no pass and no failure.
-            colour = verdict.find("FAIL") == std::string::npos && cut_short ? kPurple : kRed;
-        }
+        const HarmReportVerdict v =
+            harm_report_phase_verdict(word, source ? &source_word : nullptr, source_pass, phase, HARM_VERDICT_TEXT_SIZE);
+        verdict = v.text;
+        colour = v.tone == HarmVerdictTone::pass ? kGreen : v.tone == HarmVerdictTone::fail ? kRed : kPurple;
         if (repeat && repeat_failed) verdict += " *";
     }
     if (g_harm_dut_override) {
@@ -641,7 +634,7 @@ void HarmReport::results_page(int i) {
     const double thc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_THC);
     const double pwhc_limit = harm_3_12_phase_limit(t, phase, IEC312_SEL_PWHC);
     clear();
-    harm_write_thd(s(), t.current_thd[phase]);
+    harm_write_thd(s(), harm_test_thd(t, phase));
     const std::string thdg = text();
     if (above16) {
         int r = row;

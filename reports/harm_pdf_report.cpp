@@ -246,8 +246,6 @@ void HarmPdf::verdict_and_notes() {
         verdict = g_ui_text[passed ? 2650 : 2652];
         colour = passed ? PDF_PASS : PDF_FAIL;
     } else {
-        const bool judged = waveform && phase == 0;
-        const std::uint8_t waveform_pass = judged && waveform_passed(0) ? 1 : 0;
         if (repeat) repeat_failed = !harm_orders_zero_check(g_repeatability_extremes[phase], phase);
         int source_word = 0;
         bool source_pass = true;
@@ -261,20 +259,15 @@ void HarmPdf::verdict_and_notes() {
             if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
             source_pass = !harm_flag_over(source_word);
         }
-        int word = 0;
+        int word = harm_waveform_verdict_bits(phase);
         for (int n = 1; n <= tests; ++n) {
             load_test(n);
             word |= harm_phase_verdict_flags(held(), phase);
         }
-        const bool cut_short = word & HARM_VERDICT_CUT_SHORT;
-        if (!harm_order_failed(word) && source_pass && (!judged || waveform_pass) && !cut_short) {
-            verdict = "Phase " + std::to_string(phase + 1) + ": " + g_ui_text[2650];
-        } else {
-            verdict = harm_report_verdict_text(word, source ? &source_word : nullptr, judged ? &waveform_pass : nullptr,
-                                               phase, kVerdictLongest);
-            // A test cut short that failed nothing yet is no pass and no failure.
-            colour = verdict.rfind("FAIL") == std::string::npos && cut_short ? PDF_UNDECIDED : PDF_FAIL;
-        }
+        const HarmReportVerdict v =
+            harm_report_phase_verdict(word, source ? &source_word : nullptr, source_pass, phase, kVerdictLongest);
+        verdict = v.text;
+        colour = v.tone == HarmVerdictTone::pass ? PDF_PASS : v.tone == HarmVerdictTone::fail ? PDF_FAIL : PDF_UNDECIDED;
         if (repeat && repeat_failed) verdict += " *";
     }
     if (g_harm_dut_override) {
@@ -454,7 +447,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         block.push_back({"Current Crest Factor",
                          {eng("Average: ", ccf_mean, ""), eng("Maximum: ", t.maximum[phase].values[HV_CURRENT_CREST], ""),
                           "Limit: N/A"}});
-        harm_write_thd(s(), t.current_thd[phase]);
+        harm_write_thd(s(), harm_test_thd(t, phase));
         block.push_back({"Current THDG", {text(), "", ""}});
         if (above16) block.push_back({"IREF Used", {eng("", iref, "A"), "", ""}});
     }

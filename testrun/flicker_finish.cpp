@@ -26,9 +26,6 @@
 
 namespace {
 
-// The largest part of a Pst the reply's five digits round away.
-constexpr double REPLY_ROUNDING = 1e-4;
-
 void enable(int id, bool on) { EnableWindow(ui_find_control(id), on ? TRUE : FALSE); }
 
 void send(const char* command) { comms_send(command, &g_analyser_link); }
@@ -101,7 +98,7 @@ void take_whole_psts(int phase, int given) {
     const std::vector<double>& whole = g_flicker_phase_data[phase].period_psts;
     const std::size_t reached = std::min({static_cast<std::size_t>(std::max(given, 0)), pst.size(), whole.size()});
     for (std::size_t i = 0; i < reached; ++i)
-        if (std::fabs(pst[i] - whole[i]) <= REPLY_ROUNDING * std::fabs(whole[i])) pst[i] = whole[i];
+        if (reply_rounds(pst[i], whole[i])) pst[i] = whole[i];
 }
 
 // Stops the measurement thread within a bound; false when it is still busy with the analyser.

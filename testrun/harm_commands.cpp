@@ -87,8 +87,12 @@ void export_test(HWND window) {
         return;
     }
     for (const int id : {ID_HARM_START, ID_HARM_CLEAR, ID_HARM_WFA, ID_HARM_EXPORT, ID_REPLAY}) enable(id, false);
-    if (g_harmonics_settings.Class == CLASS_D_FRIDGE && g_harm_test_count > 1)
+    if (g_harmonics_settings.Class == CLASS_D_FRIDGE && g_harm_test_count > 1) {
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(REPEATABILITY_LIMIT_DIALOG), window, repeatability_limit_dlgproc, 0);
+        // The window judges at the limit just chosen, as the reports about to be written do.
+        harm_tables_refresh(false);
+        repaint();
+    }
     const auto target = static_cast<int>(
         DialogBoxParamA(g_hinstance, MAKEINTRESOURCEA(EXPORT_DIALOG), window, dlg_test_export, 0));
     // The launchers say themselves what they cannot do yet; nothing written is not an export.

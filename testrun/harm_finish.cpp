@@ -19,6 +19,7 @@
 #include "files/demo_test_file.h"
 #include "testrun/finished_test_dialogs.h"
 #include "testrun/harm_limits.h"
+#include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
 #include "testrun/harm_run.h"
@@ -264,6 +265,7 @@ int harm_fetch_all_results(HWND window) {
     } else {
         harm_download_results(window, g_current_test->current_thd);
     }
+    harm_take_whole_thds(*g_current_test);
     harm_download_source(window);
     comms_set_timeout(1000, &g_analyser_link);
     after_evaluation();

@@ -7,11 +7,13 @@
 #include <condition_variable>
 #include <iomanip>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "comms/comms.h"
 #include "testrun/harm_limits.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
@@ -435,6 +437,32 @@ double harm_thd_percent(const HarmonicSample& r) {
     double squares = 0.0;
     for (int n = 2; n <= HARM_ORDERS; ++n) squares += order_amps(r, n) * order_amps(r, n);
     return 100.0 * std::sqrt(squares) / h1;
+}
+
+namespace {
+
+// The THD of the last record of a phase: the live value the window showed as the run ended.
+std::optional<double> last_record_thd(const HarmTestRecord& test, int phase) {
+    const int phases = harm_phase_count(g_test_kind);
+    const int last_window = static_cast<int>(test.records.size() / static_cast<std::size_t>(phases)) - 1;
+    const std::optional<HarmonicSample> last = harm_record_at(test, phases, last_window, phase);
+    if (!last) return std::nullopt;
+    return harm_thd_percent(*last);
+}
+
+}  // namespace
+
+double harm_test_thd(const HarmTestRecord& test, int phase) {
+    if (phase < 0 || phase >= HARM_PHASES) return 0.0;
+    if (test.current_thd[phase] != 0.0) return test.current_thd[phase];
+    return last_record_thd(test, phase).value_or(0.0);
+}
+
+void harm_take_whole_thds(HarmTestRecord& test) {
+    for (int p = 0; p < HARM_PHASES; ++p) {
+        const std::optional<double> whole = last_record_thd(test, p);
+        if (whole && test.current_thd[p] != 0.0 && reply_rounds(test.current_thd[p], *whole)) test.current_thd[p] = *whole;
+    }
 }
 
 void harm_write_thd(std::ostream& out, double percent) {

@@ -84,6 +84,13 @@ double harm_3_12_phase_limit(const HarmTestRecord& test, int phase, int selector
 double harm_thc_of_record(const HarmonicSample& r, double iref);
 double harm_pwhc_of_record(const HarmonicSample& r, double iref);
 double harm_thd_percent(const HarmonicSample& r);
+// A test's current THD of a phase, as the window and every report give it: the analyser's
+// end-of-test value (whole where harm_take_whole_thds found it), or for a test it gave none of
+// (a run it could not end, an older file) the THD of the phase's last record.
+double harm_test_thd(const HarmTestRecord& test, int phase);
+// After the end-of-test download: each phase's THD reply that is its last record's THD rounded to
+// the reply's five digits takes that THD whole; a reply that says otherwise stands.
+void harm_take_whole_thds(HarmTestRecord& test);
 // A THD as every view and report gives it: fixed notation with three decimals, then "%", in the
 // stream's number format; the stream's notation and precision are left as they were.
 void harm_write_thd(std::ostream& out, double percent);

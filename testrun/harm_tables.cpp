@@ -343,7 +343,9 @@ void harm_tables_refresh(bool force) {
     if (g_test_view == 2) {
         const int before = g_harm_table_mode;
         harm_view_mode_from_combo(false);
-        if (force || before != g_harm_table_mode) {
+        // The Difference table is judged at the limit in force, which an export's question or an
+        // opened test may have changed since it was drawn; it is small, so it is drawn afresh.
+        if (force || before != g_harm_table_mode || g_harm_table_mode == HTM_DIFFERENCE) {
             HWND list = table_list();
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             if (g_harm_results_final || g_current_test->records.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/float_convert.h"
 #include "app/ui_text.h"
@@ -35,9 +36,21 @@ int status_of(double stored) { return clamp_to<int>(stored); }
 
 bool class_is_a(int cls) { return cls == HARM_CLASS_A || cls == HARM_CLASS_A_600W; }
 
+constexpr char NO_WAVEFORM_WORDS[] = "WAVEFORM NOT CHECKED";
+
+HarmWaveformReader g_waveform_reader = nullptr;
+
 // A fault is named before an early stop: a faulted run ends early anyway.
 const char* cut_short_word(int verdict) {
     return (verdict & HARM_VERDICT_INTERRUPTED) ? "INTERRUPTED" : "INCOMPLETE";
+}
+
+// What a verdict notes after its words, " (INCOMPLETE, WAVEFORM NOT CHECKED)"; empty when nothing.
+std::string verdict_notes(int verdict) {
+    std::string notes;
+    if (verdict & HARM_VERDICT_CUT_SHORT) notes = cut_short_word(verdict);
+    if (verdict & HARM_VERDICT_NO_WAVEFORM) notes += std::string(notes.empty() ? "" : ", ") + NO_WAVEFORM_WORDS;
+    return notes.empty() ? notes : " (" + notes + ")";
 }
 
 }  // namespace
@@ -99,6 +112,19 @@ int harm_source_flags_or(const HarmTestRecord& test, int phase) {
     int w = 0;
     for (int i = 0; i < HARM_ORDERS; ++i) w |= status_of(test.source_results[phase][i][HR_STATUS]);
     return w;
+}
+
+HarmWaveformReader harm_set_waveform_reader(HarmWaveformReader reader) { return std::exchange(g_waveform_reader, reader); }
+
+int harm_waveform_verdict_bits(int phase) {
+    constexpr int CHECKED_PHASE = 0;
+    if (phase != CHECKED_PHASE) return 0;
+    switch (g_waveform_reader ? g_waveform_reader(phase) : HarmWaveformCheck::not_run) {
+    case HarmWaveformCheck::passed: return 0;
+    case HarmWaveformCheck::failed: return HARM_VERDICT_WAVEFORM;
+    case HarmWaveformCheck::not_run: break;
+    }
+    return g_harmonics_settings.Class == HARM_CLASS_C_WAVEFORM ? HARM_VERDICT_NO_WAVEFORM : 0;
 }
 
 bool harm_source_verified() { return g_harmonics_settings.VerifySource >= VERIFY_SOURCE_ON; }
@@ -165,7 +191,7 @@ char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t*
     const bool source_given = source_word != nullptr;
     const bool source_vcf = source_given && *source_word == HARM_SOURCE_FAILED_VCF;
     const bool source_over = source_given && !source_vcf && (*source_word & HARM_STATUS_MAX_OVER);
-    const bool waveform_failed = waveform_pass != nullptr && *waveform_pass == 0;
+    const bool waveform_failed = (waveform_pass != nullptr && *waveform_pass == 0) || (verdict & HARM_VERDICT_WAVEFORM);
     constexpr int failing = HARM_STATUS_MAX_OVER | HARM_STATUS_AVG_OVER | HARM_VERDICT_THC | HARM_VERDICT_PWHC | HARM_VERDICT_THD;
 
     if ((verdict & failing) || source_over || source_vcf || waveform_failed) {
@@ -185,9 +211,11 @@ char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t*
         else if (source_over) add("SOURCE");
         else if (source_vcf) add("SOURCE (VCF)");
         else if (waveform_failed) add("WAVEFORM");
-        if (verdict & HARM_VERDICT_CUT_SHORT) text += std::string(" (") + cut_short_word(verdict) + ")";
+        text += verdict_notes(verdict);
     } else if (verdict & HARM_VERDICT_CUT_SHORT) {
-        text += cut_short_word(verdict);
+        text += cut_short_word(verdict) + verdict_notes(verdict & ~HARM_VERDICT_CUT_SHORT);
+    } else if (verdict & HARM_VERDICT_NO_WAVEFORM) {
+        text += NO_WAVEFORM_WORDS;
     } else {
         text += "PASS";
         const bool stl = verdict & HARM_STATUS_STL;
@@ -208,17 +236,27 @@ std::string harm_report_verdict_text(int verdict, const int* source_word, const 
     char out[HARM_VERDICT_TEXT_SIZE];
     harm_verdict_text(verdict, source_word, waveform_pass, out, phase, false);
     std::string text = out;
-    std::string mark;
-    if (verdict & HARM_VERDICT_CUT_SHORT) {
-        mark = std::string(" (") + cut_short_word(verdict) + ")";
-        if (text.size() > mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
-            text.erase(text.size() - mark.size());
-        else
-            mark.clear();  // a text that is the mark alone
-    }
+    // The notes stay whole after the words are cut short.
+    std::string mark = verdict_notes(verdict);
+    if (text.size() > mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
+        text.erase(text.size() - mark.size());
+    else
+        mark.clear();  // a text that is no failure carries its notes as its words
     text = text.substr(0, longest);
     const std::size_t first = text.find('&');
     const std::size_t second = first == std::string::npos ? first : text.find('&', first + 1);
     if (second != std::string::npos) text = text.substr(0, second) + "& MORE";
     return text + mark;
+}
+
+HarmReportVerdict harm_report_phase_verdict(int word, const int* source_word, bool source_passed, int phase,
+                                            std::size_t longest) {
+    if (!harm_order_failed(word) && source_passed && !(word & (HARM_VERDICT_WAVEFORM | HARM_VERDICT_UNDECIDED)))
+        return {"Phase " + std::to_string(phase + 1) + ": PASS", HarmVerdictTone::pass};
+    HarmReportVerdict v;
+    v.text = harm_report_verdict_text(word, source_word, nullptr, phase, longest);
+    // A test cut short, or without its waveform check, that failed nothing yet is no pass and no failure.
+    v.tone = v.text.find("FAIL") == std::string::npos && (word & HARM_VERDICT_UNDECIDED) ? HarmVerdictTone::undecided
+                                                                                        : HarmVerdictTone::fail;
+    return v;
 }

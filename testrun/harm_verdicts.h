@@ -20,11 +20,16 @@ enum HarmStatusBit : int {
     HARM_VERDICT_THD = 0x80,       // "Class C - THD": distortion above 70 %
     HARM_VERDICT_INTERRUPTED = 0x100,  // the run was cut short: what would pass reads "INTERRUPTED"
     HARM_VERDICT_INCOMPLETE = 0x200,   // a timed run stopped before its time: what would pass reads "INCOMPLETE"
+    HARM_VERDICT_WAVEFORM = 0x400,     // the Class C waveform check failed
+    HARM_VERDICT_NO_WAVEFORM = 0x800,  // a Class C - Waveform test whose waveform check was not run or not completed
 };
 // "Class C - THD" fails a current distortion above this.
 inline constexpr double HARM_THD_LIMIT_PERCENT = 70.0;
 // A test cut short either way is judged on the records taken and never passes.
 inline constexpr int HARM_VERDICT_CUT_SHORT = HARM_VERDICT_INTERRUPTED | HARM_VERDICT_INCOMPLETE;
+// A verdict that is no pass and, unless something failed, no failure either: it reads in the
+// undecided colour.
+inline constexpr int HARM_VERDICT_UNDECIDED = HARM_VERDICT_CUT_SHORT | HARM_VERDICT_NO_WAVEFORM;
 
 // The verdicts of the test last finished or loaded, one word per phase. A source word of -1
 // means the source failed on its voltage crest factor alone.
@@ -42,6 +47,16 @@ bool harm_phase_has_failed_order(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_flags(const HarmTestRecord& test, int phase);
 int harm_phase_verdict_ex(int phase);
 int harm_source_flags_or(const HarmTestRecord& test, int phase);
+// How the Class C waveform check of a phase stands. The waveform room, which owns the capture,
+// answers for it through the reader it sets; without one no check was run.
+enum class HarmWaveformCheck { not_run, passed, failed };
+using HarmWaveformReader = HarmWaveformCheck (*)(int phase);
+// Returns the reader it replaces.
+HarmWaveformReader harm_set_waveform_reader(HarmWaveformReader reader);
+// What the waveform check adds to a phase's verdict word: HARM_VERDICT_WAVEFORM when it failed,
+// HARM_VERDICT_NO_WAVEFORM when a Class C - Waveform test has none, else nothing. The check
+// looks at phase 1 alone; the other phases' verdicts are their harmonics'.
+int harm_waveform_verdict_bits(int phase);
 // Whether the test judges its supply source ("Evaluate source harmonics during the test?").
 bool harm_source_verified();
 bool harm_source_failed(const HarmTestRecord& test, int phase);
@@ -68,3 +83,13 @@ char* harm_verdict_text(int verdict, const int* source_word, const std::uint8_t*
 // "& MORE", the mark of a test cut short kept, at most `longest` characters before that mark.
 std::string harm_report_verdict_text(int verdict, const int* source_word, const std::uint8_t* waveform_pass, int phase,
                                      std::size_t longest);
+// A report's verdict of a phase and its tone: "Phase n: PASS" only when nothing failed and nothing
+// is undecided. `word` is the series' verdict words ORed, with the waveform's bits; the source
+// word is given (with its outcome) only when the source is judged.
+enum class HarmVerdictTone { pass, fail, undecided };
+struct HarmReportVerdict {
+    std::string text;
+    HarmVerdictTone tone = HarmVerdictTone::pass;
+};
+HarmReportVerdict harm_report_phase_verdict(int word, const int* source_word, bool source_passed, int phase,
+                                            std::size_t longest);

@@ -392,7 +392,8 @@ struct ThdLoad {
     const char* lab;
 };
 
-class HarmExcelThd : public HarmExcelExport, public testing::WithParamInterface<ThdLoad> {
+// How a THD is read off a workbook and a PDF.
+class ThdReading : public HarmExcelExport {
 protected:
     // The text a cell shows a reader: a text as it stands; a number through its fixed or percent
     // format ("0.000%", "0.00"); "?" for a format no THD should have.
@@ -426,6 +427,18 @@ protected:
         return std::regex_search(line, m, std::regex("THD[GS]? +([-0-9.]+%)")) ? m[1].str() : "";
     }
 };
+
+class HarmExcelThd : public ThdReading, public testing::WithParamInterface<ThdLoad> {};
+
+// The column `n` columns right of `column` ("N" and 3 give "Q", "Z" and 1 "AA").
+std::string columns_after(const std::string& column, int n) {
+    int number = 0;
+    for (const char c : column) number = number * 26 + (c - 'A' + 1);
+    number += n;
+    std::string out;
+    for (; number > 0; number = (number - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (number - 1) % 26));
+    return out;
+}
 
 // Seen: the workbook's THD cells kept two decimals, "0.00%" beside the PDF's 0.000 % and "298.66%"
 // beside 298.658 %. Each THD cell shows what the PDF writes, in the workbook as read back and as
@@ -479,6 +492,69 @@ TEST_P(HarmExcelThd, EachThdCellShowsWhatThePdfWrites) {
     std::string all_printed;
     for (const std::string& page : pdf_reading::pages(printed)) all_printed += page;
     for (const ThdCell& c : cells) EXPECT_EQ(thd_of(line_with(all_printed, c.label)), c.pdf) << c.label;
+}
+
+// Seen: a Class D series' PDF and workbook gave each test's Current THD as the end-of-test reply's
+// five digits, 303.020 % of "+3.0302E+02", beside the window's 303.025 %, the THD it measured. Each
+// test has one THD, the whole one, in the window, the PDF and the workbook.
+TEST_F(ThdReading, EachTestOfASeriesHasOneThdInTheWindowThePdfAndTheWorkbook) {
+    constexpr int kTests = 3;
+    constexpr const char* kRectifiers[kTests] = {"eut rectifier power=300\n", "eut rectifier power=180\n",
+                                                 "eut rectifier power=240\n"};
+    constexpr double kThdTimeScale = 10.0;
+    constexpr int kClassD = 4;
+    start_bench(std::string("supply mains\n") + kRectifiers[0], kWorkbookIdReply, "", kThdTimeScale);
+    harmonics_settings(KIND_HARM_2014, 0.05);
+    g_harmonics_settings.Class = kClassD;
+    g_harmonics_settings.Repeatability = kTests;
+    ASSERT_TRUE(wizard_begin_test(false));
+    deliver_posted();
+    std::vector<std::string> window_thds;
+    for (int n = 1; n <= kTests; ++n) {
+        bench->set_eut(sim::Scenario::parse(kRectifiers[n - 1]).eut);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_HARM_START, 0);
+        wait_until(harmonics_judged, HARM_EXCEL_DEADLINE_MS);
+        ASSERT_EQ(g_harm_test_count, n);
+    }
+    // Each test shown in turn, as its Current THD tile reads.
+    while (g_harm_current_test_index > 1) SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_TEST_PREVIOUS, 0);
+    SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_VIEW_DATA, 0);
+    deliver_posted();
+    for (int n = 1; n <= kTests; ++n) {
+        if (n > 1) SendMessageA(ui_wizard_test_window(), WM_COMMAND, ID_TEST_NEXT, 0);
+        deliver_posted();
+        ASSERT_EQ(g_harm_current_test_index, n);
+        const texts_drawn::Listener heard;
+        EXPECT_TRUE(platform::render_window_png(ui_wizard_test_window(),
+                                                pdf_reading::png_path("harm_thd_series_test" + std::to_string(n))));
+        std::string tile;
+        for (const std::string& t : heard.texts())
+            if (std::regex_match(t, std::regex("[0-9]+\\.[0-9]{3}%"))) tile = t;
+        window_thds.push_back(tile);
+    }
+
+    const std::vector<std::string> pages = export_pdf();
+    const auto lines = export_phase(0);
+    std::vector<std::string> pdf_thds, workbook_thds;
+    for (const std::string& page : pages)
+        if (page.find("Current THDG") != std::string::npos) pdf_thds.push_back(thd_of(line_with(page, "Current THDG")));
+    const std::regex label("cell Harmonics Results!([A-Z]+)([0-9]+) s 'Current THDG' .*");
+    for (const std::string& l : lines) {
+        std::smatch m;
+        if (!std::regex_match(l, m, label)) continue;
+        const std::string value_column = columns_after(m[1].str(), 3);
+        workbook_thds.push_back(shown_text(lines, "Harmonics Results", value_column + m[2].str()));
+    }
+    ASSERT_EQ(window_thds.size(), static_cast<std::size_t>(kTests));
+    EXPECT_EQ(pdf_thds, window_thds);
+    EXPECT_EQ(workbook_thds, window_thds);
+    // Above 100 % the reply's five digits leave the third decimal 0; the whole THD seldom has it so.
+    int whole = 0;
+    for (const std::string& t : window_thds) {
+        ASSERT_GT(std::stod(t), 100.0) << t;
+        whole += t[t.size() - 2] != '0';
+    }
+    EXPECT_GE(whole, 1) << "the THDs are the replies' five digits, not the values measured";
 }
 
 const ThdLoad kThdLoads[] = {

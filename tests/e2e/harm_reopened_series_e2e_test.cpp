@@ -193,19 +193,6 @@ protected:
         reset_wizard();
     }
 
-    // Load Test Data on the Welcome page, the file chosen, the instrument not connected.
-    void load_test_data(const std::string& file) {
-        answer_dialog = [file](const platform::FileDialogRequest&) {
-            platform::FileDialogAnswer answer;
-            answer.accepted = true;
-            answer.path = file;
-            return answer;
-        };
-        page_command(WELCOME_LOAD_TEST);
-        deliver_posted();
-        answer_dialog = nullptr;
-    }
-
     // Presses Print Screen as the engineer does, answers its dialog with OK and waits until the
     // program says where it kept the page; returns that workbook, moved into this test's folder.
     std::string press_print_screen(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "platform/time_scale.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
+#include "testrun/repeatability.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
@@ -55,6 +56,7 @@ constexpr int kFridgeDifferenceColumns = 10;
 // The Repeatability Limit dialog's choice "Yes, these conditions were met (5% repeatability
 // limit)", and the Export dialog's choices and its location's Browse buttons.
 constexpr int kLimitMetChoice = 1385;
+constexpr int kLimitNotMetChoice = 1386;  // "No, these conditions were not met (10% repeatability limit)"
 constexpr int kExportExcelChoice = 1104;
 constexpr int kExportPlainBrowse = 1111;
 constexpr int kExportExcelBrowse = 1160;
@@ -79,6 +81,7 @@ protected:
 
     void TearDown() override {
         close_harmonics_window();
+        g_test_from_file = false;
         platform::set_time_scale(1.0);
         g_export_options = ExportOptions{};
         g_export_path[0] = '\0';
@@ -160,10 +163,10 @@ protected:
         return (out_ / ("Shown" + std::to_string(n) + "_ph1.xlsx")).string();
     }
 
-    // Presses Export as the engineer does: the Repeatability Limit dialog answered "these
-    // conditions were met", then the Export dialog with the report chosen and its location
-    // browsed to; waits for the export's end.
-    void export_as_engineer(bool workbook, const fs::path& chosen) {
+    // Presses Export as the engineer does: the Repeatability Limit dialog answered with
+    // `limit_choice` ("these conditions were met" unless told), then the Export dialog with the
+    // report chosen and its location browsed to; waits for the export's end.
+    void export_as_engineer(bool workbook, const fs::path& chosen, int limit_choice = kLimitMetChoice) {
         answer_dialog = [chosen](const platform::FileDialogRequest&) {
             platform::FileDialogAnswer a;
             a.accepted = true;
@@ -171,7 +174,7 @@ protected:
             return a;
         };
         DialogAnswerer answerer({
-            {kLimitMetChoice, [](HWND d) { SendDlgItemMessageA(d, kLimitMetChoice, BM_CLICK, 0, 0); }, IDOK},
+            {kLimitMetChoice, [limit_choice](HWND d) { SendDlgItemMessageA(d, limit_choice, BM_CLICK, 0, 0); }, IDOK},
             {kExportExcelChoice,
              [workbook](HWND d) {
                  if (workbook) SendDlgItemMessageA(d, kExportExcelChoice, BM_CLICK, 0, 0);
@@ -236,6 +239,50 @@ protected:
         for (std::size_t tab; (tab = row.find('\t', from)) != std::string::npos; from = tab + 1)
             out.push_back(row.substr(from, tab - from));
         out.push_back(row.substr(from));
+        return out;
+    }
+
+    // The fridge's Difference table as the window shows it now, nothing pressed to draw it.
+    static std::vector<std::string> fridge_table_shown() {
+        return list_text(ID_HARM_TABLE, kFridgeDifferenceColumns);
+    }
+
+    // Whether every judged row's status is its difference against the allowance column of
+    // `fraction`; counts in `between` the rows that 5 % fails and 10 % passes.
+    static bool judged_at(const std::vector<std::string>& rows, double fraction, int* between = nullptr) {
+        if (rows.size() != 39u) return false;
+        bool all = true;
+        for (const std::string& row : rows) {
+            const std::vector<std::string> shown = cells(row);
+            if (shown.size() != static_cast<std::size_t>(kFridgeDifferenceColumns)) return false;
+            const double allow5 = std::stod(shown[6]), allow10 = std::stod(shown[7]), difference = std::stod(shown[8]);
+            if (between && difference > allow5 && difference <= allow10) ++*between;
+            if (shown[9] == "N/A") continue;
+            const double allowance = fraction == REPEATABILITY_LIMIT_MET ? allow5 : allow10;
+            const bool within = allowance == 0.0 || difference <= allowance;
+            if (shown[9] != (within ? "PASS" : "FAIL")) {
+                ADD_FAILURE() << "at " << fraction << ": " << row;
+                all = false;
+            }
+        }
+        return all;
+    }
+
+    // The statuses of the PDF's repeatability page, order by order.
+    static std::vector<std::string> pdf_statuses(const fs::path& pdf) {
+        std::vector<std::string> out;
+        const std::vector<std::string> pages = pdf_reading::pages(pdf.string());
+        if (pages.size() < 2) return out;
+        for (int order = 2; order <= 40; ++order) {
+            const std::string row = pdf_reading::numbered_row(pages[1], order);
+            out.push_back(row.substr(row.rfind(' ') + 1));
+        }
+        return out;
+    }
+
+    static std::vector<std::string> statuses(const std::vector<std::string>& rows) {
+        std::vector<std::string> out;
+        for (const std::string& row : rows) out.push_back(cells(row).back());
         return out;
     }
 
@@ -329,6 +376,57 @@ TEST_F(HarmRepeatabilityShown, AFridgeSeriesIsJudgedAtTheChosenLimitInEveryRowOf
         failed_between_limits += status == "FAIL" && difference <= allow10;
     }
     EXPECT_GE(failed_between_limits, 2) << "orders that only the 5 % limit fails";
+}
+
+// Seen: a fridge series' Difference table drawn at 5 % kept its FAIL rows after Export was answered
+// with the 10 % limit, while the PDF written beside it passed them; choosing Difference again did not
+// redraw it. Seen in a live series and in a reopened file.
+TEST_F(HarmRepeatabilityShown, AFridgesDifferenceTableFollowsTheLimitAsSoonAsItChanges) {
+    run_series(kClassDFridge, kFridgeRectifiers);
+    SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
+    deliver_posted();
+    choose_table(HTM_DIFFERENCE);
+    int between = 0;
+    ASSERT_TRUE(judged_at(fridge_table_shown(), REPEATABILITY_LIMIT_MET, &between)) << "drawn at the 5 % of a new series";
+    ASSERT_GE(between, 2) << "orders whose verdict the limit decides";
+
+    // The Export question's answer, each way: the table is judged at it the moment it is given.
+    export_as_engineer(false, out_ / "Loose", kLimitNotMetChoice);
+    const std::vector<std::string> loose = fridge_table_shown();
+    EXPECT_TRUE(judged_at(loose, REPEATABILITY_LIMIT_NOT_MET));
+    EXPECT_EQ(statuses(loose), pdf_statuses(out_ / "Loose_ph1.pdf"));
+    EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path("harm_repeatability_fridge_at_10")));
+    export_as_engineer(false, out_ / "Strict", kLimitMetChoice);
+    const std::vector<std::string> strict = fridge_table_shown();
+    EXPECT_TRUE(judged_at(strict, REPEATABILITY_LIMIT_MET));
+    EXPECT_EQ(statuses(strict), pdf_statuses(out_ / "Strict_ph1.pdf"));
+    EXPECT_NE(statuses(strict), statuses(loose));
+
+    // Whatever changed the limit, choosing Difference again in View Mode draws the table at it.
+    g_repeatability_limit = REPEATABILITY_LIMIT_NOT_MET;
+    choose_table(HTM_DIFFERENCE);
+    EXPECT_EQ(fridge_table_shown(), loose);
+
+    // The series saved at the 10 % limit and opened again: drawn at the stored limit, then at the
+    // Export question's answer.
+    const std::string file = (out_ / "fridge.vavozo").string();
+    std::snprintf(g_export_path, sizeof g_export_path, "%s", file.c_str());
+    test_export_harmonics(window(), EXPORT_TEST_FILE);
+    ASSERT_TRUE(fs::exists(file));
+    SendMessageA(window(), WM_CLOSE, 0, 0);
+    deliver_posted();
+    g_repeatability_limit = REPEATABILITY_LIMIT_MET;
+    load_test_data(file);
+    ASSERT_TRUE(IsWindowVisible(window()));
+    ASSERT_EQ(g_harm_test_count, kShownTests);
+    SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
+    deliver_posted();
+    choose_table(HTM_DIFFERENCE);
+    EXPECT_EQ(fridge_table_shown(), loose) << "the limit stored with the series";
+    export_as_engineer(false, out_ / "Reopened", kLimitMetChoice);
+    EXPECT_EQ(fridge_table_shown(), strict);
+    EXPECT_EQ(statuses(fridge_table_shown()), pdf_statuses(out_ / "Reopened_ph1.pdf"));
+    EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path("harm_repeatability_fridge_reopened_at_5")));
 }
 
 } // namespace

@@ -149,6 +149,22 @@ protected:
         g_show_test_complete = false;
     }
 
+    // Load Test Data on the Welcome page with `file` chosen, as a program started afresh opens a
+    // test: the question whether to connect an instrument gets the handler's answer (No unless a
+    // test's handler says Yes).
+    void load_test_data(const std::string& file) {
+        reset_wizard();
+        answer_dialog = [file](const platform::FileDialogRequest&) {
+            platform::FileDialogAnswer answer;
+            answer.accepted = true;
+            answer.path = file;
+            return answer;
+        };
+        page_command(WELCOME_LOAD_TEST);
+        deliver_posted();
+        answer_dialog = nullptr;
+    }
+
     // The harmonics run has ended and its test is judged.
     static bool harmonics_judged() {
         return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final;

@@ -10,18 +10,27 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "app/settings.h"
+#include "export/export_job.h"
 #include "export/text_exports.h"
 #include "files/file_services.h"
 #include "files/harmonics_file.h"
+#include "graphs/harm_graph_state.h"
 #include "panes/waveform_analysis.h"
 #include "panes/waveform_graph.h"
 #include "panes/waveform_window.h"
+#include "testrun/export_dialogs.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
+#include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
+#include "tests/export/pdf_reading.h"
+#include "tests/platform/automation_test_support.h"
+#include "tests/support/texts_drawn.h"
 
 namespace {
 
@@ -57,6 +66,13 @@ protected:
         WaveformAnalysisBlock block;
         waveform_block_read(g_waveform_analysis_block, WAVEFORM_BLOCK_SIZE, block);
         return block;
+    }
+
+    // What the analyser was sent after the capture's last trace read.
+    std::vector<std::string> commands_after_last_trace() const {
+        const std::vector<std::string> all = bench->commands(0);
+        const auto last = std::find(all.rbegin(), all.rend(), "SCOPE#,PHASE1,CURRENT?");
+        return {last.base(), all.end()};
     }
 
     bool sent(const std::string& command) const {
@@ -125,20 +141,20 @@ TEST_F(WaveformCheck, EachEutIsJudgedByWhereItsCurrentRisesAndPeaks) {
         const std::string png = png_path(c.png);
         EXPECT_TRUE(platform::render_window_png(ui_waveform_window(), png));
 
-        // Closing puts the analyser back into harmonics and sets the test up again; a second
-        // close while the set-up runs is refused.
+        // The capture ends with the analyser back in harmonics and the test set up again, after
+        // its last trace; closing then sends nothing, and a second close is harmless.
+        const std::vector<std::string> after = commands_after_last_trace();
+        EXPECT_EQ(std::count(after.begin(), after.end(), "config,106,5.000E-3"), 1);
+        for (const char* undone : {"noisef,off", "MODE,POWER", "APPLIC,IEC610,HARMON"})
+            EXPECT_NE(std::find(after.begin(), after.end(), undone), after.end()) << undone;
+        EXPECT_NE(std::find(after.begin(), after.end(), "IEC610,CLCWVF,MEASUR"), after.end()) << "the harmonics set-up ran again";
         bench->clear_exchanges();
         PostMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
         PostMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
         deliver_posted();
-        const std::vector<std::string> after = bench->commands(0);
-        EXPECT_EQ(std::count(after.begin(), after.end(), "config,106,5.000E-3"), 1);
+        EXPECT_TRUE(bench->commands(0).empty());
         EXPECT_FALSE(IsWindowVisible(ui_waveform_window()));
         EXPECT_TRUE(IsWindowVisible(ui_wizard_test_window()));
-        EXPECT_TRUE(sent("config,106,5.000E-3"));
-        EXPECT_TRUE(sent("noisef,off"));
-        EXPECT_TRUE(sent("APPLIC,IEC610,HARMON"));
-        EXPECT_TRUE(sent("IEC610,CLASSC,MEASUR") || sent("IEC610,CLCWVF,MEASUR")) << "the harmonics set-up ran again";
         harm_test_clear(ui_wizard_test_window(), false);
         SendMessageA(ui_wizard_test_window(), WM_CLOSE, 0, 0);
         stop_bench();
@@ -223,6 +239,235 @@ TEST_F(WaveformCheck, ClosingWithoutACaptureSendsNothing) {
     deliver_posted();
     EXPECT_FALSE(IsWindowVisible(ui_waveform_window()));
     EXPECT_TRUE(bench->commands(0).empty());
+}
+
+// What a Class C - Waveform test's verdict of phase 1 reads as: the window's Results graph, the
+// PDF and the workbook (with its colour), as run and as opened again from its file.
+struct ReadVerdicts {
+    std::string window, pdf, workbook, workbook_look, reopened_window, reopened_pdf;
+};
+
+constexpr int kSelectionAccepted = 9;  // CBN_SELENDOK
+constexpr char kPurpleFont[] = "font=7030A0";
+constexpr char kRedFont[] = "font=D75349";
+
+class WaveformVerdict : public WaveformCheck {
+protected:
+    void SetUp() override {
+        WaveformCheck::SetUp();
+        out_ = std::filesystem::temp_directory_path() / ("waveform_verdict_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(out_);
+        std::filesystem::create_directories(out_);
+    }
+    void TearDown() override {
+        g_export_options = ExportOptions{};
+        g_export_path[0] = '\0';
+        g_test_from_file = false;
+        WaveformCheck::TearDown();
+        platform::set_time_scale(1.0);
+        std::filesystem::remove_all(out_);
+    }
+
+    static HWND window() { return ui_wizard_test_window(); }
+
+    // A Class C - Waveform test of a 20 W lamp in the test window, its waveform window not opened.
+    void open_test(const std::string& fault = "") {
+        g_test_from_file = false;
+        // Real time: a test's length is judged on its records' wall-clock stamps.
+        start_bench("supply mains\neut lighting power=20\n" + fault, "ORVANTA,LMQ55,A1234,v3.10");
+        harmonics_settings(KIND_HARM_2014, 0.05);
+        g_harmonics_settings.Class = HARM_CLASS_C_WAVEFORM;
+        ASSERT_TRUE(wizard_begin_test(false));
+        deliver_posted();
+    }
+
+    // The waveform button, Perform Analysis and the close, as the engineer presses them.
+    WaveformAnalysisBlock check_waveform() {
+        SendMessageA(window(), WM_COMMAND, ID_HARM_WFA, 0);
+        deliver_posted();
+        const WaveformAnalysisBlock b = capture();
+        SendMessageA(ui_waveform_window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        return b;
+    }
+
+    void run_test() {
+        SendMessageA(window(), WM_COMMAND, ID_HARM_START, 0);
+        wait_until(harmonics_judged, 60000);
+    }
+
+    static void choose_view_mode(int item) {
+        HWND combo = ui_find_control(ID_VIEW_MODE);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        SendMessageA(window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kSelectionAccepted), reinterpret_cast<LPARAM>(combo));
+        deliver_posted();
+    }
+
+    // The verdict the Results graph's box draws.
+    static std::string window_verdict(const std::string& png) {
+        SendMessageA(window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
+        deliver_posted();
+        choose_view_mode(HGM_RESULTS);
+        const texts_drawn::Listener heard;
+        EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path(png)));
+        const std::vector<std::string> drawn = heard.starting("Phase 1: ");
+        return drawn.empty() ? "" : drawn.back();
+    }
+
+    std::string pdf_verdict(const std::string& name) {
+        const std::filesystem::path base = out_ / (name + ".pdf");
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", base.c_str());
+        g_export_options = ExportOptions{};
+        g_export_options.phases = 1;
+        const texts_drawn::Listener heard;
+        const export_watch::Watch watch =
+            export_watch::run([] { test_export_harmonics(window(), EXPORT_PDF); }, [] { return true; });
+        deliver_posted();
+        EXPECT_EQ(watch.status, "Export Completed");
+        const std::vector<std::string> drawn = heard.starting("Phase 1: ");  // its graph pages
+        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
+        const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, name + "_pdf"));
+        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, name + "_pdf_graph"));  // the test's graph
+        const std::vector<pdf_reading::PageWords> pages = pdf_reading::page_words(pdf);
+        return pages.empty() ? "" : pdf_reading::results_band_text(pages[0]);
+    }
+
+    // The workbook's verdict cell: its text and its look.
+    std::pair<std::string, std::string> workbook_verdict(const std::string& name) {
+        g_export_options = ExportOptions{};
+        g_export_options.phases = 1;
+        const std::u16string path = (out_ / (name + ".xlsx")).u16string();
+        std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
+        const texts_drawn::Listener heard;
+        const export_watch::Watch watch =
+            export_watch::run([] { test_export_harmonics(window(), EXPORT_EXCEL); }, [] { return true; });
+        deliver_posted();
+        EXPECT_EQ(watch.status, "Export Completed");
+        const std::vector<std::string> drawn = heard.starting("Phase 1: ");  // its graph pictures
+        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
+        const std::string book = (out_ / (name + "_ph1.xlsx")).string();
+        // As the spreadsheet application prints it: the verdict whole on the page.
+        const std::string printed = pdf_reading::workbook_as_pdf(book, out_.string());
+        if (!printed.empty()) {
+            EXPECT_TRUE(pdf_reading::render_page_to_look_at(printed, 1, name + "_workbook_printed"));
+            workbook_printed_ = pdf_reading::pages(printed).at(0);
+        }
+        for (const std::string& l : automation_test::read_back(book)) {
+            const std::size_t at = l.find(" s 'Phase 1: ");
+            if (l.rfind("cell Caldrix Report!", 0) != 0 || at == std::string::npos) continue;
+            const std::size_t end = l.find("' fmt=", at);
+            return {l.substr(at + 4, end - at - 4), l.substr(end + 1)};
+        }
+        return {};
+    }
+
+    // Every reader, then the test saved, cleared and opened again from its file.
+    ReadVerdicts read_verdicts(const std::string& name) {
+        ReadVerdicts r;
+        r.window = window_verdict(name + "_window");
+        r.pdf = pdf_verdict(name);
+        std::tie(r.workbook, r.workbook_look) = workbook_verdict(name);
+        const std::string file = (out_ / (name + ".vavozo")).string();
+        std::snprintf(g_export_path, sizeof g_export_path, "%s", file.c_str());
+        test_export_harmonics(window(), EXPORT_TEST_FILE);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        // Opened as the program opens a test after the window closed, without the instrument.
+        g_test_exported = true;
+        SendMessageA(window(), WM_CLOSE, 0, 0);
+        deliver_posted();
+        load_test_data(file);
+        EXPECT_TRUE(IsWindowVisible(window()));
+        r.reopened_window = window_verdict(name + "_reopened_window");
+        r.reopened_pdf = pdf_verdict(name + "_reopened");
+        return r;
+    }
+
+    void expect_everywhere(const ReadVerdicts& r, const std::string& verdict, const char* font) const {
+        for (const std::string& read : {r.window, r.pdf, r.workbook, r.reopened_window, r.reopened_pdf})
+            EXPECT_EQ(read, verdict);
+        EXPECT_NE(r.workbook_look.find(font), std::string::npos) << r.workbook_look;
+        if (!workbook_printed_.empty()) EXPECT_NE(workbook_printed_.find(verdict), std::string::npos) << workbook_printed_;
+        EXPECT_FALSE(graph_verdicts_.empty());
+        for (const std::string& drawn : graph_verdicts_) EXPECT_EQ(drawn, verdict) << "a report's graph";
+    }
+
+    // The analyser as the test's set-up left it, `set_up`, with what the capture changed put back:
+    // the noise filter off, the time base and the power mode of a harmonics measurement.
+    void expect_set_up_for_the_test(const std::map<std::string, std::string>& set_up) const {
+        std::map<std::string, std::string> now = analyser_settings();
+        const std::pair<const char*, const char*> put_back[] = {
+            {"NOISEF", "noisef,off"}, {"MODE", "MODE,POWER"}, {"CONFIG,106", "config,106,5.000E-3"}};
+        for (const auto& [word, command] : put_back) {
+            EXPECT_EQ(now.at(word), command);
+            now[word] = set_up.at(word);
+        }
+        EXPECT_EQ(now, set_up) << "the test's ranges and application";
+    }
+
+    // The analyser's settings the test's set-up made and a capture changes, as the analyser holds them.
+    std::map<std::string, std::string> analyser_settings() const {
+        std::map<std::string, std::string> held;
+        const sim::DeviceState state = bench->device_state(0);
+        for (const char* word : {"NOISEF", "CONFIG,106", "RANGE,CH2", "RANGE,CH1", "MODE", "APPLIC"}) {
+            const auto it = state.last.find(word);
+            held[word] = it == state.last.end() ? "" : it->second;
+        }
+        return held;
+    }
+
+    std::filesystem::path out_;
+    std::string workbook_printed_;             // the report page of the last workbook, as printed
+    std::vector<std::string> graph_verdicts_;  // what the reports' graphs drew as phase 1's verdict
+};
+
+// Seen: with the waveform check run and failed, the PDF and the workbook read "Phase 1: FAIL -
+// WAVEFORM" while the window's Results verdict read "Phase 1: PASS", during and after the run and
+// reopened. The window now says what the reports say.
+TEST_F(WaveformVerdict, ACheckedTestReadsItsWaveformResultInTheWindowAndEveryReport) {
+    open_test();
+    const std::map<std::string, std::string> set_up = analyser_settings();
+    const WaveformAnalysisBlock b = check_waveform();
+    ASSERT_EQ(b.captured, 1);
+    ASSERT_FALSE(waveform_phase_passed(b, 0)) << "a lamp's current peaks after 65 degrees";
+    expect_set_up_for_the_test(set_up);
+    run_test();
+    expect_everywhere(read_verdicts("waveform_checked"), "Phase 1: FAIL - WAVEFORM", kRedFont);
+}
+
+// Seen: with Perform Analysis never pressed, or after "Unable to download scope data", the
+// window and every report read a plain "Phase 1: PASS"; and the failed capture left the analyser
+// with its noise filter on, its current range on auto and in scope mode for the test that followed.
+TEST_F(WaveformVerdict, ATestWithoutACompletedCheckSaysSoAndTheAnalyserIsSetUpForIt) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool press;
+    } const cases[] = {
+        {"waveform_never_checked", "", false},
+        {"waveform_download_failed", "fault replace word=SCOPE# text=\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graph_verdicts_.clear();
+        open_test(c.fault);
+        const std::map<std::string, std::string> set_up = analyser_settings();
+        ASSERT_EQ(set_up.at("NOISEF"), "") << "a set-up that never filters";
+        if (c.press) {
+            EXPECT_EQ(check_waveform().captured, 0);
+            ASSERT_GE(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].caption, "Scope Data Download Failed");
+            expect_set_up_for_the_test(set_up);
+        }
+        bench->clear_exchanges();
+        run_test();
+        const std::vector<std::string> sent = bench->commands(0);
+        EXPECT_EQ(std::find(sent.begin(), sent.end(), "MODE,SCOPE"), sent.end());
+        expect_everywhere(read_verdicts(c.name), "Phase 1: WAVEFORM NOT CHECKED", kPurpleFont);
+        harm_test_clear(window(), false);
+        SendMessageA(window(), WM_CLOSE, 0, 0);
+        stop_bench();
+    }
 }
 
 } // namespace

@@ -36,8 +36,8 @@ std::vector<std::string> words_of(const std::string& text) {
     return out;
 }
 
-// The longest verdicts the harmonics report gives: every failing word, source word, waveform word
-// and cut-short mark, on every phase, with the repeatability mark.
+// The longest verdicts the harmonics report gives: every failing word, source word, waveform word,
+// cut-short mark and missing waveform check, on every phase, with the repeatability mark.
 std::vector<std::string> longest_harmonics_verdicts() {
     std::set<std::string> all;
     const int words[] = {HARM_STATUS_AVG_OVER | HARM_STATUS_MAX_OVER | HARM_VERDICT_THC | HARM_VERDICT_PWHC,
@@ -45,7 +45,9 @@ std::vector<std::string> longest_harmonics_verdicts() {
     const int sources[] = {0x03, HARM_SOURCE_FAILED_VCF};
     for (int phase = 0; phase < 3; ++phase)
         for (int word : words)
-            for (int cut : {HARM_VERDICT_INCOMPLETE, HARM_VERDICT_INTERRUPTED})
+            for (const int cut : {0 + HARM_VERDICT_INCOMPLETE, 0 + HARM_VERDICT_INTERRUPTED,
+                                  HARM_VERDICT_INCOMPLETE | HARM_VERDICT_NO_WAVEFORM,
+                                  HARM_VERDICT_INTERRUPTED | HARM_VERDICT_NO_WAVEFORM})
                 for (int source : sources) {
                     const std::uint8_t waveform = 0;
                     const int verdict = HARM_STATUS_EVALUATED | word | cut;

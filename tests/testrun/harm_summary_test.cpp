@@ -68,6 +68,37 @@ TEST(RecordQuantities, AThdReadsInFixedNotationWithThreeDecimalsEverywhere) {
     }
 }
 
+// The end-of-test reply gives a THD with five digits; the last record measured it whole.
+TEST(TestThd, AReplyThatRoundsTheLastRecordsThdTakesItWholeAndNoReplyTakesTheRecords) {
+    const HarmonicSample first = record(1.0, {{3, 1.2}}), last = record(1.0, {{3, 3.0302488}, {5, 0.01}});
+    const double last_thd = harm_thd_percent(last);  // 303.026...
+    struct Case {
+        const char* name;
+        double reply;
+        int records;
+        double expected;
+    } const cases[] = {
+        {"the reply rounded", 303.03, 2, last_thd},
+        {"a reply that says otherwise", 303.10, 2, 303.10},
+        {"no reply: the last record", 0.0, 2, last_thd},
+        {"no reply and no record", 0.0, 0, 0.0},
+    };
+    const int saved_kind = g_test_kind;
+    g_test_kind = KIND_HARM_2014;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HarmTestRecord t;
+        if (c.records) {
+            t.records.push_back(first);
+            t.records.push_back(last);
+        }
+        t.current_thd[0] = c.reply;
+        harm_take_whole_thds(t);
+        EXPECT_EQ(harm_test_thd(t, 0), c.expected);
+    }
+    g_test_kind = saved_kind;
+}
+
 TEST_F(HarmSeries, ReferenceCurrentTakesSpecifiedAmpsWithinTenPercent) {
     struct Case {
         double measured;

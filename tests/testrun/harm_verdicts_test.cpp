@@ -47,6 +47,14 @@ TEST(VerdictText, WordsInTheirOrder) {
         {0x101, nullptr, nullptr, false, "INTERRUPTED"},
         {0x301, nullptr, nullptr, false, "INTERRUPTED"},
         {0x305, &s03, nullptr, false, "FAIL - AVG & SOURCE (INTERRUPTED)"},
+        // The waveform check: failed, or a Class C - Waveform test without one, which passes nothing.
+        {0x401, nullptr, nullptr, false, "FAIL - WAVEFORM"},
+        {0x405, nullptr, nullptr, false, "FAIL - AVG & WAVEFORM"},
+        {0x801, nullptr, nullptr, false, "WAVEFORM NOT CHECKED"},
+        {0x819, nullptr, nullptr, false, "WAVEFORM NOT CHECKED"},
+        {0x807, nullptr, nullptr, false, "FAIL - AVG & PEAK (WAVEFORM NOT CHECKED)"},
+        {0xA01, nullptr, nullptr, false, "INCOMPLETE (WAVEFORM NOT CHECKED)"},
+        {0xA05, nullptr, nullptr, false, "FAIL - AVG (INCOMPLETE, WAVEFORM NOT CHECKED)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text_of(c.verdict, c.source, c.waveform, -1, c.short_words), c.expected) << c.verdict;
@@ -69,9 +77,51 @@ TEST(VerdictText, ReportLinesKeepTheMarkOfATestCutShort) {
         {0x207, &s03, nullptr, 127, "Phase 1: FAIL - AVG & PEAK & MORE (INCOMPLETE)"},
         {0x105, &s03, &failed, 127, "Phase 1: FAIL - AVG & SOURCE (INTERRUPTED)"},
         {0x201, nullptr, nullptr, 127, "Phase 1: INCOMPLETE"},
+        {0xA07, &s03, nullptr, 127, "Phase 1: FAIL - AVG & PEAK & MORE (INCOMPLETE, WAVEFORM NOT CHECKED)"},
+        {0x801, nullptr, nullptr, 127, "Phase 1: WAVEFORM NOT CHECKED"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(harm_report_verdict_text(c.verdict, c.source, c.waveform, 0, c.longest), c.expected) << c.verdict;
+}
+
+// The waveform check judges phase 1 of the test; a Class C - Waveform test without a completed
+// check is no pass in any report, and the reports' tone says so.
+TEST_F(HarmSeries, TheWaveformCheckJudgesPhaseOneAndAMissingCheckIsNoPass) {
+    static HarmWaveformCheck held = HarmWaveformCheck::not_run;
+    const HarmWaveformReader live = harm_set_waveform_reader([](int) { return held; });
+    struct Case {
+        int cls;
+        HarmWaveformCheck check;
+        int phase1_bits;
+        const char* report;
+        HarmVerdictTone tone;
+    } const cases[] = {
+        {HARM_CLASS_C_WAVEFORM, HarmWaveformCheck::not_run, HARM_VERDICT_NO_WAVEFORM, "Phase 1: WAVEFORM NOT CHECKED",
+         HarmVerdictTone::undecided},
+        {HARM_CLASS_C_WAVEFORM, HarmWaveformCheck::passed, 0, "Phase 1: PASS", HarmVerdictTone::pass},
+        {HARM_CLASS_C_WAVEFORM, HarmWaveformCheck::failed, HARM_VERDICT_WAVEFORM, "Phase 1: FAIL - WAVEFORM",
+         HarmVerdictTone::fail},
+        {HARM_CLASS_C, HarmWaveformCheck::not_run, 0, "Phase 1: PASS", HarmVerdictTone::pass},
+        {HARM_CLASS_C, HarmWaveformCheck::failed, HARM_VERDICT_WAVEFORM, "Phase 1: FAIL - WAVEFORM", HarmVerdictTone::fail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        g_harmonics_settings.Class = c.cls;
+        held = c.check;
+        EXPECT_EQ(harm_waveform_verdict_bits(0), c.phase1_bits);
+        EXPECT_EQ(harm_waveform_verdict_bits(1), 0) << "phase 2 is not checked";
+        const HarmReportVerdict v =
+            harm_report_phase_verdict(HARM_STATUS_EVALUATED | harm_waveform_verdict_bits(0), nullptr, true, 0, 127);
+        EXPECT_EQ(v.text, c.report);
+        EXPECT_EQ(v.tone, c.tone);
+    }
+    // Something failed besides: a failure, whatever is missing.
+    held = HarmWaveformCheck::not_run;
+    g_harmonics_settings.Class = HARM_CLASS_C_WAVEFORM;
+    const HarmReportVerdict v = harm_report_phase_verdict(0x05 | harm_waveform_verdict_bits(0), nullptr, true, 0, 127);
+    EXPECT_EQ(v.text, "Phase 1: FAIL - AVG (WAVEFORM NOT CHECKED)");
+    EXPECT_EQ(v.tone, HarmVerdictTone::fail);
+    harm_set_waveform_reader(live);
 }
 
 TEST_F(HarmSeries, OrderFailedByKind) {
