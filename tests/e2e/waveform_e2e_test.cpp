@@ -387,7 +387,9 @@ protected:
         for (const std::string& read : {r.window, r.pdf, r.workbook, r.reopened_window, r.reopened_pdf})
             EXPECT_EQ(read, verdict);
         EXPECT_NE(r.workbook_look.find(font), std::string::npos) << r.workbook_look;
-        if (!workbook_printed_.empty()) EXPECT_NE(workbook_printed_.find(verdict), std::string::npos) << workbook_printed_;
+        if (!workbook_printed_.empty()) {
+            EXPECT_NE(workbook_printed_.find(verdict), std::string::npos) << workbook_printed_;
+        }
         EXPECT_FALSE(graph_verdicts_.empty());
         for (const std::string& drawn : graph_verdicts_) EXPECT_EQ(drawn, verdict) << "a report's graph";
     }
