@@ -293,6 +293,28 @@ TEST_F(FocusMarks, AButtonACheckBoxAndARadioButtonShowTheKeysAfterTab) {
     expect_marked_after_tab(ih, 18728, 100, "ih_order_check");
 }
 
+// A click leaves the keys on the button clicked, whatever it becomes: Begin, now Cancel, keeps
+// them and shows it, the keyboard having been used in the window.
+TEST_F(FocusMarks, BeginKeepsTheKeysAsCancelAndShowsThem) {
+    start_bench("TQA02", kKeysScale);
+    const HWND fvar = open_window(KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION, ui_fvar_window);
+    press_in(fvar, 19502);
+    click(19551);  // Start Source
+    ASSERT_TRUE(g_source_output_on);
+    space();
+    const HWND begin = ui_find_control(19556);
+    desktop_input::click(begin);
+    deliver_posted();
+    ASSERT_EQ(text(19556), "Cancel");
+    EXPECT_EQ(GetFocus(), begin);
+    EXPECT_EQ(desktop_input::keys_go_to(), begin);
+    const QImage marked = draw(fvar, "fvar_cancel_focused");
+    SetFocus(fvar);
+    const QImage plain = draw(fvar, "fvar_cancel_left");
+    EXPECT_GE(drawn_colours::dark_pixels_added(plain, marked, drawn_colours::place(fvar, begin)), 100);
+    press_in(fvar, 19556);  // Cancel
+}
+
 // A step tab clicked in a wizard where the keyboard has been used holds the keys and shows it.
 TEST_F(FocusMarks, AClickedStepTabShowsTheKeysOnceTheKeyboardIsUsed) {
     ASSERT_TRUE(desktop_input::wait_until_keys_reach(g_wizard_window));
