@@ -43,8 +43,8 @@ protected:
         top = make_top_level(kFocusTop, WS_POPUP, 0, 0, 420, 300);
         panel = make_child(kFocusPanel, top, 10, 10, 10, 400, 280);
         if (group_box_first) group = control("Button", BS_GROUPBOX, kGroup, 10, 100, 380, 170, "Settings");
-        first = control("Button", BS_PUSHBUTTON | WS_TABSTOP, kFirst, 10, 10, 120, 30, "Start Source");
-        next = control("Button", BS_PUSHBUTTON | WS_TABSTOP, kNext, 150, 10, 120, 30, "Stop Source");
+        first = control("Button", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, kFirst, 10, 10, 120, 30, "Start Source");
+        next = control("Button", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, kNext, 150, 10, 120, 30, "Stop Source");
         if (!group) group = control("Button", BS_GROUPBOX, kGroup, 10, 100, 380, 170, "Settings");
         ShowWindow(top, SW_SHOW);
         ASSERT_TRUE(desktop_input::wait_until_keys_reach(top));
@@ -56,13 +56,14 @@ protected:
                                reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
     }
 
-    // The buttons' clicks as the panel heard them.
-    std::vector<int> clicks() const {
+    // The buttons that told the panel of a notification, in order.
+    std::vector<int> notifying(int code) const {
         std::vector<int> ids;
         for (const Seen& s : seen())
-            if (s.hwnd == panel && s.msg == WM_COMMAND && HIWORD(s.wparam) == BN_CLICKED) ids.push_back(LOWORD(s.wparam));
+            if (s.hwnd == panel && s.msg == WM_COMMAND && HIWORD(s.wparam) == code) ids.push_back(LOWORD(s.wparam));
         return ids;
     }
+    std::vector<int> clicks() const { return notifying(BN_CLICKED); }
 
     // A space where the keys go: it presses the button that holds them, and nothing else.
     void space() { desktop_input::type_key(Qt::Key_Space, QStringLiteral(" ")); }
@@ -106,7 +107,7 @@ TEST_F(FocusTest, AControlThatCanNoLongerTakeTheKeysHandsThemToNoOtherControl) {
         // With no window holding them, the keys go to the active window itself.
         EXPECT_EQ(desktop_input::keys_go_to(), heir ? heir : top) << "GetFocus names where the keys go";
         if (IsWindow(next)) {
-            EXPECT_EQ(count(panel, WM_COMMAND), 0) << "the next button heard of no focus";
+            EXPECT_TRUE(notifying(BN_SETFOCUS).empty()) << "the next button never held the keys";
             space();
             EXPECT_TRUE(clicks().empty()) << "a space pressed no button";
         }
