@@ -36,7 +36,7 @@ void init(int& argc, char** argv) {
     use_system_disabled_text();
     ui_thread::bind_to_current_thread();
     detail::install_message_queue();
-    detail::install_window_events();
+    detail::install_focus_tracking();
     detail::install_keyboard_filter();
     detail::install_screen_colormaps();
 }

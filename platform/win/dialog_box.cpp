@@ -170,7 +170,9 @@ HWND create_dialog(HINSTANCE instance, const resources::DialogTemplate* t, HWND 
     const HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     const LRESULT wants_focus = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dialog)) return nullptr;
-    if (wants_focus && first) focus_control(dialog, first);
+    // Asked again: the procedure may have hidden or disabled the first one.
+    if (wants_focus)
+        if (const HWND start = GetNextDlgTabItem(dialog, nullptr, FALSE)) focus_control(dialog, start);
     if ((t->style & WS_VISIBLE) && !modal) show_dialog(dialog);
     return dialog;
 }

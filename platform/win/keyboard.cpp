@@ -91,6 +91,11 @@ LPARAM key_lparam(const QKeyEvent& ke, bool press) {
     return static_cast<LPARAM>(static_cast<DWORD>(lp));
 }
 
+bool is_modifier(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+}
+
 // While the program's own loop runs, key events go to it as messages before Qt sees them, so
 // Tab and Shift+Tab reach the accelerator table instead of Qt's focus chain. Modal loops of
 // message boxes and dialogs keep Qt's own keyboard handling.
@@ -98,10 +103,18 @@ class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
-        if (g_replaying || foreign_loop_running() || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        const HWND hwnd = widget_window(widget);
+        if (e->type() == QEvent::KeyPress && !g_replaying && !is_modifier(static_cast<QKeyEvent*>(e)->key()))
+            keyboard_used_in(widget);
+        if (g_replaying || foreign_loop_running()) return false;
+        HWND hwnd = widget_window(widget);
         if (!hwnd) return false;
+        if (const HWND holder = widget->isWindow() ? hidden_holder_of_keys(hwnd) : nullptr) {
+            hwnd = holder;
+            QWidget* held = find_window(holder)->widget;
+            widget = held->focusProxy() ? held->focusProxy() : held;
+        }
         auto* ke = static_cast<QKeyEvent*>(e);
         const UINT vk = virtual_key(*ke);
         if (!vk) return false;

@@ -62,6 +62,11 @@ void register_system_classes();
 QWidget* window_widget(HWND hwnd);
 HWND widget_window(const QWidget* widget);
 
+// Whether a control's widget draws its focus mark: it holds the keys, and the keyboard has been
+// used in its window. Until then a window opened and used by the mouse shows none, as on the
+// desktop.
+bool shows_focus_mark(const QWidget* widget);
+
 // The Qt event the message being handled for hwnd came from, or null.
 QEvent* current_qt_event(HWND hwnd, UINT msg);
 

@@ -182,6 +182,8 @@ void collect_for_destroy(HWND hwnd, std::vector<HWND>& order) {
 BOOL destroy_window(HWND hwnd) {
     auto record = hold_window(hwnd);
     if (!record || record->destroying) return FALSE;
+    take_keys_from(hwnd, record->is_child() ? record->parent : nullptr);
+    if (record->destroying) return TRUE;  // its WM_KILLFOCUS destroyed it already
     std::vector<HWND> order;
     collect_for_destroy(hwnd, order);
     if (record->widget) record->widget->hide();
@@ -209,15 +211,6 @@ BOOL destroy_window(HWND hwnd) {
         record->widget->deleteLater();
     }
     return TRUE;
-}
-
-bool contains(HWND parent, HWND child) {
-    Window* w = find_window(child);
-    while (w && w->is_child()) {
-        if (w->parent == parent) return true;
-        w = find_window(w->parent);
-    }
-    return false;
 }
 
 void send_style_change(HWND hwnd, int index, DWORD old_style, DWORD new_style) {
@@ -309,6 +302,15 @@ LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value) {
 }
 
 } // namespace
+
+bool contains(HWND parent, HWND child) {
+    Window* w = find_window(child);
+    while (w && w->is_child()) {
+        if (w->parent == parent) return true;
+        w = find_window(w->parent);
+    }
+    return false;
+}
 
 Window* find_window(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -528,12 +530,18 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         if (!w) return FALSE;
         const bool was_disabled = (w->style & WS_DISABLED) != 0;
         if (was_disabled == !enable) return was_disabled;
-        if (enable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
-        else w->style |= WS_DISABLED;
+        if (enable) {
+            w->style &= ~static_cast<DWORD>(WS_DISABLED);
+        } else {
+            w->style |= WS_DISABLED;
+            detail::take_keys_from(hwnd, nullptr);
+            if (!find_window(hwnd)) return FALSE;
+        }
         if (w->widget) w->widget->setEnabled(enable);
-        if (!enable) detail::keep_owned_windows_enabled(hwnd);
-        if (!enable && (detail::tracked_focus() == hwnd || detail::contains(hwnd, detail::tracked_focus())))
-            SetFocus(nullptr);
+        if (!enable) {
+            detail::keep_owned_windows_enabled(hwnd);
+            detail::sync_qt_focus();
+        }
         SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
         return was_disabled;
     });

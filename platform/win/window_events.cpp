@@ -23,7 +23,6 @@ struct EventInProgress {
 };
 thread_local std::vector<EventInProgress*> t_events;
 
-HWND g_focus = nullptr;
 HWND g_active = nullptr;
 
 // Mouse tracking is one request at a time, as on the desktop.
@@ -262,7 +261,9 @@ bool window_event(HWND hwnd, QWidget* widget, QEvent* e, const std::function<voi
         SendMessageA(hwnd, WM_CLOSE, 0, 0);
         return true;
     case QEvent::WindowActivate:
-        if (!w.is_child()) activated(hwnd);
+        if (w.is_child()) return false;
+        activated(hwnd);
+        if (window_is_live(hwnd) && w.widget) keys_to_activated_window(w.widget);
         return false;
     case QEvent::WindowStateChange:
         // The layer places maximised windows itself; only the desktop's minimising is taken over.
@@ -321,15 +322,6 @@ void mark_widget(QWidget* widget, HWND hwnd) {
     widget->setMouseTracking(true);
 }
 
-void focus_changed(QWidget*, QWidget* now) {
-    const HWND hwnd = widget_window(now);
-    if (!hwnd || hwnd == g_focus) return;
-    const HWND old = window_is_live(g_focus) ? g_focus : nullptr;
-    g_focus = hwnd;
-    if (old) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (g_focus == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-}
-
 } // namespace
 
 QWidget* make_class_widget(Window& w, QWidget* parent) {
@@ -381,7 +373,7 @@ bool pass_to_widget(HWND hwnd, UINT msg) {
 }
 
 void forget_window_events(HWND hwnd) {
-    if (g_focus == hwnd) g_focus = nullptr;
+    forget_focus_of(hwnd);
     if (g_active == hwnd) g_active = nullptr;
     if (g_mouse_window == hwnd) g_mouse_window = nullptr;
     if (g_drag.hwnd == hwnd) g_drag = FrameDrag{};
@@ -391,18 +383,6 @@ void forget_window_events(HWND hwnd) {
         if (g_tracking.timer) g_tracking.timer->stop();
     }
     if (GetCapture() == hwnd) ReleaseCapture();
-}
-
-void install_window_events() {
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) { focus_changed(old, now); });
-}
-
-HWND tracked_focus() {
-    return window_is_live(g_focus) ? g_focus : nullptr;
-}
-
-void set_tracked_focus(HWND hwnd) {
-    g_focus = hwnd;
 }
 
 HWND tracked_active() {
@@ -424,31 +404,6 @@ void set_tracked_active(HWND hwnd) {
 
 using namespace platform;
 using detail::find_window;
-
-HWND GetFocus() {
-    return ui_thread::call([] { return detail::tracked_focus(); });
-}
-
-HWND SetFocus(HWND hwnd) {
-    return ui_thread::call([&]() -> HWND {
-        const HWND old = detail::tracked_focus();
-        if (hwnd == old) return old;
-        detail::Window* w = find_window(hwnd);
-        if (hwnd && !w) return nullptr;
-        detail::g_focus = hwnd;
-        if (w) {
-            const HWND top = detail::top_level_of(hwnd);
-            detail::set_tracked_active(top);
-            if (auto* t = find_window(top); t && t->widget) t->widget->activateWindow();
-            if (w->widget) w->widget->setFocus(Qt::OtherFocusReason);
-        } else if (QWidget* f = QApplication::focusWidget(); f && detail::widget_window(f)) {
-            f->clearFocus();
-        }
-        if (old) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-        if (hwnd && detail::g_focus == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-        return old;
-    });
-}
 
 HWND GetActiveWindow() {
     return ui_thread::call([] { return detail::tracked_active(); });

@@ -109,9 +109,9 @@ BOOL show_window(HWND hwnd, int cmd) {
         WINDOWPOS wp;
         if (!find_window(hwnd) || !send_position_changing(w, SWP_HIDEWINDOW | SWP_NOACTIVATE, &wp)) return TRUE;
         w.style &= ~static_cast<DWORD>(WS_VISIBLE);
+        take_keys_from(hwnd, w.is_child() ? w.parent : nullptr);
+        if (!find_window(hwnd)) return TRUE;
         if (w.widget) w.widget->hide();
-        const HWND focus = tracked_focus();
-        if (focus == hwnd || IsChild(hwnd, focus)) set_tracked_focus(w.is_child() ? w.parent : nullptr);
         if (tracked_active() == hwnd) set_tracked_active(nullptr);
         send_position_changed(hwnd, &wp);
         return TRUE;

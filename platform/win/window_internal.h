@@ -84,6 +84,8 @@ std::shared_ptr<Window> hold_window(HWND hwnd);
 // Safe from any thread.
 bool window_is_live(HWND hwnd);
 HWND top_level_of(HWND hwnd);
+// Whether child lies inside parent, at any depth.
+bool contains(HWND parent, HWND child);
 
 // ---- Classes (window_class.cpp) ----
 
@@ -137,12 +139,32 @@ EventResult send_for_event(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, QE
                            std::function<void()> default_action);
 // Forgets mouse tracking and focus of a window being destroyed.
 void forget_window_events(HWND hwnd);
-// Follows Qt's focus changes; called once by platform::init.
-void install_window_events();
-void set_tracked_focus(HWND hwnd);
-HWND tracked_focus();
 HWND tracked_active();
 void set_tracked_active(HWND hwnd);
+
+// ---- Focus (focus.cpp) ----
+
+// Follows the focus changes Qt makes itself (a click, an activation); called once by
+// platform::init.
+void install_focus_tracking();
+// The window the keys go to: the layer's record, or null.
+HWND tracked_focus();
+void forget_focus_of(HWND hwnd);
+// hwnd can no longer take the keys (it is being disabled, hidden or destroyed): if it or a window
+// inside it holds them, they go to heir, or to no window when heir is null or cannot take them.
+// Called before Qt sees the change, which would hand them to the next tab stop.
+void take_keys_from(HWND hwnd, HWND heir);
+// Puts Qt's focus back on the window the layer's record names where Qt dropped it, as it does for
+// an owned window when its owner is disabled.
+void sync_qt_focus();
+// Qt gives no keys to a hidden widget but to its window instead; on the desktop they go to the
+// hidden control that holds them. That control when window is such a window, or null.
+HWND hidden_holder_of_keys(HWND window);
+// A top-level window being activated with no control holding its keys holds them itself, as on
+// the desktop; Qt would give them to its first tab stop.
+void keys_to_activated_window(QWidget* window);
+// A key was pressed in widget's top-level window: from now on it marks its focused control.
+void keyboard_used_in(QWidget* widget);
 
 // ---- Painting (window_paint.cpp) ----
 

@@ -294,6 +294,27 @@ TEST_F(DialogBox, ModelessDialogTakesKeysThroughIsDialogMessage) {
     DestroyWindow(d);
 }
 
+// The first tab stop is found once the procedure has set the dialog up: one it hid (a Close shown
+// only at the end) never takes the keys, where a space would press it unseen.
+TEST_F(DialogBox, TheFirstShownTabStopTakesTheKeysAfterWmInitDialog) {
+    int focus_inside = 0;
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            ShowWindow(GetDlgItem(d, 101), SW_HIDE);
+            PostMessageA(d, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_APP) {
+            focus_inside = GetDlgCtrlID(GetFocus());
+            EndDialog(d, IDOK);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kDialog, nullptr, test_dialog_proc, 0), IDOK);
+    EXPECT_EQ(focus_inside, 102);
+}
+
 TEST_F(DialogBox, UnknownTemplateOrControlClassFails) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(31999), nullptr, test_dialog_proc, 0), -1);
     static constexpr resources::DialogItemTemplate bad_items[] = {{"NoSuchClass", "", 5, kTabStop, 0, 1, 1, 5, 5, 0}};

@@ -868,7 +868,7 @@ TEST_F(WindowTest, FocusMessagesFollowSetFocus) {
     EXPECT_EQ(seen()[1].msg, static_cast<UINT>(WM_SETFOCUS));
     EXPECT_EQ(reinterpret_cast<HWND>(seen()[1].wparam), a);
     DestroyWindow(b);
-    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetFocus(), top) << "a destroyed window's parent takes the keys";
 }
 
 } // namespace

@@ -89,4 +89,16 @@ inline BoxLook box_look(const QImage& image, HWND top_level, HWND box) {
 inline BoxLook enabled_box() { return {rgb_of(GetSysColor(COLOR_WINDOWTEXT)), rgb_of(GetSysColor(COLOR_WINDOW))}; }
 inline BoxLook disabled_box() { return {rgb_of(GetSysColor(COLOR_GRAYTEXT)), rgb_of(GetSysColor(COLOR_3DFACE))}; }
 
+// The pixels of an area that `marked` shows dark and `plain` does not: the dots of a focus mark
+// one picture has and the other lacks.
+inline int dark_pixels_added(const QImage& plain, const QImage& marked, const QRect& area) {
+    constexpr int kDark = 96;
+    int added = 0;
+    const QRect inside = area & plain.rect() & marked.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(marked.pixel(x, y)) < kDark && qGray(plain.pixel(x, y)) >= kDark) ++added;
+    return added;
+}
+
 } // namespace drawn_colours

@@ -1,6 +1,7 @@
 // The "Button" class: push buttons, check boxes, radio buttons and group boxes.
 #include <QAbstractButton>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -11,6 +12,9 @@
 
 namespace platform::detail {
 namespace {
+
+// The focus mark lies this far inside a push button's edge, clear of its bevel.
+constexpr int kFocusInset = 3;
 
 bool is_check_box(LONG type) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
@@ -44,10 +48,15 @@ Qt::Alignment vertical_alignment(LONG style) {
     }
 }
 
+// A group box is a frame round other controls and never takes the keys, not even by a click.
+Qt::FocusPolicy focus_policy(LONG style) {
+    return (style & BS_TYPEMASK) == BS_GROUPBOX ? Qt::NoFocus : Qt::StrongFocus;
+}
+
 class ButtonWidget : public QAbstractButton {
 public:
-    ButtonWidget(HWND hwnd, QWidget* parent) : QAbstractButton(parent), hwnd_(hwnd) {
-        setFocusPolicy(Qt::StrongFocus);
+    ButtonWidget(HWND hwnd, QWidget* parent, LONG style) : QAbstractButton(parent), hwnd_(hwnd) {
+        setFocusPolicy(focus_policy(style));
         QObject::connect(this, &QAbstractButton::clicked, this, [this] { clicked_by_user(); });
     }
 
@@ -70,6 +79,18 @@ protected:
             paint_check(p, style, type);
         } else {
             paint_push(p, style, type);
+        }
+    }
+
+    // Arrow keys move between a dialog's buttons by the dialog keyboard; a button itself ignores
+    // them, as on the desktop, where Qt's would hand the keys to the next control.
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: e->ignore(); return;
+        default: QAbstractButton::keyPressEvent(e);
         }
     }
 
@@ -144,8 +165,9 @@ private:
                    caption);
     }
 
-    // The picture of BS_BITMAP/BS_ICON, or the caption (beside an image set without those styles).
-    void paint_label(QPainter& p, const QRect& area, LONG style, Qt::Alignment fallback, const QColor& colour) {
+    // The picture of BS_BITMAP/BS_ICON, or the caption (beside an image set without those styles);
+    // where it went.
+    QRect paint_label(QPainter& p, const QRect& area, LONG style, Qt::Alignment fallback, const QColor& colour) {
         if ((style & (BS_BITMAP | BS_ICON)) && !image.isNull()) {
             QRect at(QPoint(0, 0), image.size());
             at.moveCenter(area.center());
@@ -155,14 +177,16 @@ private:
             if (!isEnabled()) p.setOpacity(0.5);
             p.drawImage(at.topLeft(), image);
             p.setOpacity(1.0);
-            return;
+            return at;
         }
         p.setPen(isEnabled() ? colour : palette().color(QPalette::Disabled, QPalette::WindowText));
         if (!image.isNull()) {
             paint_image_and_caption(p, area, style, fallback);
-            return;
+            return area;
         }
-        p.drawText(area, text_flags(style, fallback), caption_lines(text()));
+        QRect drawn;
+        p.drawText(area, text_flags(style, fallback), caption_lines(text()), &drawn);
+        return drawn;
     }
 
     void paint_push(QPainter& p, LONG style, LONG type) {
@@ -183,11 +207,9 @@ private:
         QRect area = rect().adjusted(4, 2, -4, -2);
         if (isDown()) area.translate(1, 1);
         paint_label(p, area, style, Qt::AlignHCenter, palette().color(QPalette::ButtonText));
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = rect().adjusted(3, 3, -3, -3);
-            QWidget::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        if (shows_focus_mark(this)) {
+            const QRect frame = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset);
+            paint_focus_mark(p, frame, palette().color(QPalette::ButtonText));
         }
     }
 
@@ -209,7 +231,10 @@ private:
         option.rect = box_rect;
         QWidget::style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option, &p, this);
         const QRect area = text_left ? rect().adjusted(0, 0, -box - 4, 0) : rect().adjusted(box + 4, 0, 0, 0);
-        paint_label(p, area, style, Qt::AlignLeft, colours.text);
+        const QRect label = paint_label(p, area, style, Qt::AlignLeft, colours.text);
+        // Round the caption, a pixel clear of it.
+        if (shows_focus_mark(this))
+            paint_focus_mark(p, (label.isEmpty() ? area : label.adjusted(-1, 0, 1, 1)).intersected(rect()), colours.text);
     }
 
     void paint_group_box(QPainter& p, LONG style) {
@@ -290,6 +315,10 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     }
     case WM_SETFONT:
         return set_control_font(hwnd, b, wparam, lparam);
+    case WM_STYLECHANGED:
+        if (wparam == static_cast<WPARAM>(GWL_STYLE))
+            b->setFocusPolicy(focus_policy(static_cast<LONG>(reinterpret_cast<const STYLESTRUCT*>(lparam)->styleNew)));
+        return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         const LRESULT r = DefWindowProcA(hwnd, msg, wparam, lparam);
@@ -331,7 +360,9 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
 
 SystemClass button_class() {
     return {"Button", button_proc,
-            [](HWND hwnd, const CREATESTRUCTA&, QWidget* parent) -> QWidget* { return new ButtonWidget(hwnd, parent); },
+            [](HWND hwnd, const CREATESTRUCTA& cs, QWidget* parent) -> QWidget* {
+                return new ButtonWidget(hwnd, parent, cs.style);
+            },
             CS_DBLCLKS, nullptr};
 }
 

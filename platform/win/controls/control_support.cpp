@@ -30,6 +30,22 @@ LRESULT copy_unbounded(const QString& text, LPARAM buffer) {
     return bytes.size();
 }
 
+void paint_focus_mark(QPainter& p, const QRect& frame, const QColor& colour) {
+    if (frame.width() < 2 || frame.height() < 2) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(colour, 0));
+    for (int x = frame.left(); x <= frame.right(); x += 2) {
+        p.drawPoint(x, frame.top());
+        p.drawPoint(x, frame.bottom());
+    }
+    for (int y = frame.top(); y <= frame.bottom(); y += 2) {
+        p.drawPoint(frame.left(), y);
+        p.drawPoint(frame.right(), y);
+    }
+    p.restore();
+}
+
 void notify_command(HWND control, int code) {
     const HWND parent = GetParent(control);
     if (!parent) return;

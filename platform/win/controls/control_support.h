@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -48,6 +50,10 @@ ParentColours ask_parent_colours(HWND control, UINT msg);
 
 // WM_SETFONT on a control: the widget shows the font and DefWindowProcA keeps the handle.
 LRESULT set_control_font(HWND hwnd, QWidget* widget, WPARAM wparam, LPARAM lparam);
+
+// The mark of the control that holds the keys: a dotted frame of every other pixel, as the
+// desktop draws it round a button's face or a check box's caption.
+void paint_focus_mark(QPainter& p, const QRect& frame, const QColor& colour);
 
 // Draws the parent's owner-drawn picture of a control into image (ODT_BUTTON, ODT_STATIC).
 void ask_owner_draw(HWND control, UINT type, UINT state, QImage& image);
