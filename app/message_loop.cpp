@@ -6,7 +6,9 @@ constexpr int kAcceleratorTable = 100;
 } // namespace
 
 HWND accelerator_target(HWND hwnd) {
-    // Tried in this order; a message for a top-level window itself goes to the main window.
+    // Tried in this order. A window that holds the keys itself (as it does on opening, or once the
+    // control that held them is disabled) takes its own Tab, so its focus mover starts at its first
+    // tab stop rather than the key going nowhere.
     const HWND windows_with_focus_commands[] = {
         g_wizard_window,       g_wizard_test_window, g_inrush_window,   g_waveform_window,
         g_dips_window,         g_dcdips_window,      g_ih_window,       g_flicker_sim_window,
@@ -14,7 +16,7 @@ HWND accelerator_target(HWND hwnd) {
         g_fvar_window,
     };
     for (HWND top : windows_with_focus_commands)
-        if (top && IsChild(top, hwnd)) return top;
+        if (top && (top == hwnd || IsChild(top, hwnd))) return top;
     return g_main_window;
 }
 

@@ -146,7 +146,7 @@ TEST_F(StartupLoopTest, AnUnknownKindOfFileIsRefusedWithAMessage) {
     EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_OK));
 }
 
-TEST(AcceleratorTarget, TheFirstTopLevelWindowHoldingTheControlElseTheMainWindow) {
+TEST(AcceleratorTarget, TheFirstTopLevelWindowHoldingTheKeysElseTheMainWindow) {
     HWND wizard = test_windows::make_top(200, 200);
     HWND dips = test_windows::make_top(200, 200);
     HWND main = test_windows::make_top(200, 200);
@@ -159,7 +159,7 @@ TEST(AcceleratorTarget, TheFirstTopLevelWindowHoldingTheControlElseTheMainWindow
 
     EXPECT_EQ(accelerator_target(wizard_control), wizard);  // a descendant at any depth
     EXPECT_EQ(accelerator_target(dips_control), dips);
-    EXPECT_EQ(accelerator_target(dips), main);  // a top-level window itself
+    EXPECT_EQ(accelerator_target(dips), dips);  // a top-level window holding its own keys
     EXPECT_EQ(accelerator_target(nullptr), main);
 
     g_wizard_window = g_dips_window = g_main_window = nullptr;
@@ -174,13 +174,16 @@ TEST_F(StartupLoopTest, TabBecomesAFocusCommandToTheWindowHoldingTheControl) {
     g_dips_window = dips;
     g_main_window = page_area_;
     PostMessageA(control, WM_KEYDOWN, VK_TAB, 0);
-    PostMessageA(dips, WM_KEYDOWN, VK_TAB, 0);  // the window itself, not a control: main window
+    PostMessageA(dips, WM_KEYDOWN, VK_TAB, 0);  // the window itself holding the keys
+    PostMessageA(nullptr, WM_KEYDOWN, VK_TAB, 0);  // no window of the program: the main window
     deliver_posted();
-    ASSERT_EQ(g_received.size(), 2u);
+    ASSERT_EQ(g_received.size(), 3u);
     EXPECT_EQ(g_received[0].hwnd, dips);
     EXPECT_EQ(LOWORD(g_received[0].wparam), CMD_FOCUS_NEXT);
-    EXPECT_EQ(g_received[1].hwnd, page_area_);
+    EXPECT_EQ(g_received[1].hwnd, dips);
     EXPECT_EQ(LOWORD(g_received[1].wparam), CMD_FOCUS_NEXT);
+    EXPECT_EQ(g_received[2].hwnd, page_area_);
+    EXPECT_EQ(LOWORD(g_received[2].wparam), CMD_FOCUS_NEXT);
     g_dips_window = g_main_window = nullptr;
     DestroyWindow(dips);
 }

@@ -257,8 +257,7 @@ protected:
     // The control holds the keys after Tab and is drawn with its mark; it loses the mark with
     // the keys, Tab taking them on.
     void expect_marked_after_tab(HWND top, int id, int min_dots, const std::string& name) {
-        // A window holds its keys itself when it opens, and the program's loop gives the Tab of
-        // the window itself to the main window: the engineer clicks into the page first.
+        // Tab walks from wherever the keys are: the box the test clicked, or the window itself.
         ASSERT_TRUE(tab_to(id)) << id;
         const QImage marked = draw(top, name + "_focused");
         tab();
@@ -291,6 +290,29 @@ TEST_F(FocusMarks, AButtonACheckBoxAndARadioButtonShowTheKeysAfterTab) {
     ASSERT_TRUE(IsWindowVisible(ui_find_control(18728)));
     click(18732);  // the voltage box
     expect_marked_after_tab(ih, 18728, 100, "ih_order_check");
+}
+
+// A window holds its own keys when it opens and once the control that held them is disabled: Tab
+// then starts the walk at its first tab stop, so the engineer carries on by keyboard.
+TEST_F(FocusMarks, TabInAWindowHoldingItsOwnKeysGoesToItsFirstTabStop) {
+    start_bench("TQA02", kKeysScale);
+    const HWND fvar = open_window(KIND_FREQ_VAR, WIZARD_STEP_FREQUENCY_VARIATION, ui_fvar_window);
+    const auto expect_tab_reaches_a_tab_stop = [fvar](const char* when) {
+        ASSERT_EQ(desktop_input::keys_go_to(), fvar) << when;
+        tab();
+        const HWND focused = GetFocus();
+        ASSERT_TRUE(focused && IsChild(fvar, focused)) << when;
+        EXPECT_EQ(desktop_input::keys_go_to(), focused) << when;
+        EXPECT_NE(GetWindowLongA(focused, GWL_STYLE) & WS_TABSTOP, 0) << when;
+        EXPECT_TRUE(IsWindowVisible(focused) && IsWindowEnabled(focused)) << when;
+    };
+    expect_tab_reaches_a_tab_stop("on opening");
+    press_in(fvar, 19502);
+    click(19551);  // Start Source, disabled once the output is on
+    ASSERT_TRUE(g_source_output_on);
+    expect_tab_reaches_a_tab_stop("after Start Source");
+    EXPECT_NE(GetFocus(), ui_find_control(19551));
+    press_in(fvar, 19555);  // Stop Source
 }
 
 // A click leaves the keys on the button clicked, whatever it becomes: Begin, now Cancel, keeps
