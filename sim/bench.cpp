@@ -160,6 +160,7 @@ struct Bench::Impl {
     void read_channel(Channel& ch, Clock::time_point now);
     void run_piece(Channel& ch, const CommandSplitter::Piece& piece, Clock::time_point now);
     void run_held(Channel& ch, Clock::time_point now);
+    void hold_waiting_input(Channel& ch);
     void queue_reply(Channel& ch, std::string reply, const Command& cmd, std::uint64_t index, std::uint64_t block,
                      Clock::time_point now);
     void drop(Channel& ch);
@@ -372,7 +373,22 @@ void Bench::Impl::read_channel(Channel& ch, Clock::time_point now) {
     }
 }
 
+// Everything the channel was sent while its device was stopped, held behind what came before.
+void Bench::Impl::hold_waiting_input(Channel& ch) {
+    char buf[read_chunk];
+    for (;;) {
+        const ssize_t n = read(ch.fd, buf, sizeof buf);
+        if (n <= 0) return;  // drained, or an end the next poll reports
+        for (auto& piece : ch.splitter.feed(std::string_view(buf, static_cast<std::size_t>(n))))
+            ch.held.push_back(std::move(piece));
+    }
+}
+
 void Bench::Impl::run_held(Channel& ch, Clock::time_point now) {
+    if (ch.held.empty()) return;
+    // A thawed device takes all it was sent meanwhile before answering any of it, so that a
+    // resynchronisation among it drops the replies owed before it whichever read brought it in.
+    hold_waiting_input(ch);
     while (!ch.held.empty() && !slots[ch.device].frozen && !ch.closed) {
         CommandSplitter::Piece piece = std::move(ch.held.front());
         ch.held.pop_front();

@@ -286,6 +286,8 @@ TEST(Bench, AFreezeFaultStopsTheDeviceAfterItsCommandUntilThawed) {
     bench.start();
     TcpClient lan(bench.tcp_address(0), bench.tcp_port());
     lan.send("APPLIC,IEC610,FLICKE\n*IDN?\n");
+    // The device has stopped after the write that froze it: what follows waits unread.
+    ASSERT_TRUE(bench.wait_for_command(0, "APPLIC,IEC610,FLICKE", Ms(1000)));
     lan.send("\x14");
     lan.send("*ESR?\n");
     EXPECT_EQ(lan.read_line(Ms(300)), "");
