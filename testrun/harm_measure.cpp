@@ -24,14 +24,14 @@ constexpr int DATA_BITS = 0x07;
 // An untimed run's timer never ends; its ticks only drive the elapsed-time label.
 constexpr double UNTIMED_DELAY_MS = 4294967295.0;
 
-void send(const char* command) { comms_send(command, &g_analyser_link); }
+void send_to_analyser(const char* command) { comms_send(command, &g_analyser_link); }
 
 bool multi_part() { return g_multi_part_settings.multi_part != 0; }
 
 int part_count() { return g_multi_part_settings.fourth_part ? 4 : 3; }
 
 bool analyser_has_data() {
-    send("dav?\n");
+    send_to_analyser("dav?\n");
     char reply[32] = {};
     comms_read_line(reply, sizeof reply, &g_analyser_link);
     const int v = std::atoi(reply);
@@ -44,17 +44,17 @@ void read_line_unexamined() {
 }
 
 void stop_sequence() {
-    send("stop\n");
-    send(kDc4Command);
-    send("stop\n");
+    send_to_analyser("stop\n");
+    send_to_analyser(kDc4Command);
+    send_to_analyser("stop\n");
     Sleep(10);
-    send("stop\n");
+    send_to_analyser("stop\n");
     const int retries = g_harm_start_retries;
-    if (retries == 0 || retries == 5) send("fast,off\n");
-    send("*esr?\n");
+    if (retries == 0 || retries == 5) send_to_analyser("fast,off\n");
+    send_to_analyser("*esr?\n");
     read_line_unexamined();
-    for (int i = 0; i < 5; ++i) send("resolu,normal\n");
-    send("*esr?\n");
+    for (int i = 0; i < 5; ++i) send_to_analyser("resolu,normal\n");
+    send_to_analyser("*esr?\n");
     read_line_unexamined();
 }
 
@@ -97,18 +97,18 @@ bool read_window(HarmMeasureControl* control, std::uint32_t run) {
     post->run = run;
     const bool three_phase = kind_is_three_phase(g_test_kind);
     if (three_phase) {
-        send("FLUCTU,PHASE1,CURRCF?;FLUCTU,PHASE3,CURRCF?;FLUCTU,PHASE2,CURRCF?\n");
+        send_to_analyser("FLUCTU,PHASE1,CURRCF?;FLUCTU,PHASE3,CURRCF?;FLUCTU,PHASE2,CURRCF?\n");
         // Replies come in the order asked: phases 1, 3, 2.
         const bool ok = read_phase(post->records[0]) && read_phase(post->records[2]) && read_phase(post->records[1]);
         if (!ok) {
-            send(kDc4Command);
+            send_to_analyser(kDc4Command);
             return false;
         }
         post->phases = 3;
     } else {
-        send("FLUCTU,CURRCF?\n");
+        send_to_analyser("FLUCTU,CURRCF?\n");
         if (!read_phase(post->records[0])) {
-            send(kDc4Command);
+            send_to_analyser(kDc4Command);
             return false;
         }
         post->phases = 1;
@@ -138,26 +138,26 @@ DWORD WINAPI harm_measure_thread(LPVOID parameter) {
     while (harm_run_goes_on(*control, run) && !analyser_has_data()) {
     }
     comms_drain(&g_analyser_link, 100);
-    send(kDc4Command);
-    send("resolu,binary\n");
+    send_to_analyser(kDc4Command);
+    send_to_analyser("resolu,binary\n");
     Sleep(100);
     if (multi_part()) {
         g_harm_part_time_offset -= static_cast<std::int64_t>(test_clock_ms());
         const bool averaged = g_harm_part <= 3 || (g_harm_part == 4 && g_multi_part_settings.include_in_average);
-        send(averaged ? "IEC61000,FLUCTU,NORMAL\n" : "IEC61000,FLUCTU,MAGNITUDE\n");
+        send_to_analyser(averaged ? "IEC61000,FLUCTU,NORMAL\n" : "IEC61000,FLUCTU,MAGNITUDE\n");
     }
     Sleep(100);
-    send("IEC61000,FLUCTU,THDS\n");
+    send_to_analyser("IEC61000,FLUCTU,THDS\n");
     if (!multi_part() || g_harm_part == 1) {
         g_harm_part_time_offset = 0;
-        send("START\n");
+        send_to_analyser("START\n");
     }
-    send("fast,on\n");
+    send_to_analyser("fast,on\n");
     if (control->timer_entry == 0) harm_register_run_timer(control);
     int missed = 0;
     bool reported = false;
     while (harm_run_goes_on(*control, run)) {
-        send("NEWLOCK\n");
+        send_to_analyser("NEWLOCK\n");
         missed = read_window(control, run) ? 0 : missed + 1;
         if (missed >= HARM_SILENT_WINDOW_LIMIT && !reported) {
             comms_log_write("*****     Instrument stopped sending measurements     *****\n");
@@ -170,11 +170,11 @@ DWORD WINAPI harm_measure_thread(LPVOID parameter) {
     // A thread the end of its run gave up waiting for: a later run has the analyser now.
     if (control->run != run) return 0;
     comms_set_timeout(END_REPLY_TIMEOUT_MS, &g_analyser_link);
-    send("HOLD,OFF\n");
+    send_to_analyser("HOLD,OFF\n");
     if (!multi_part() || g_harm_part >= part_count()) {
         stop_sequence();
     } else {
-        for (int i = 0; i < 3; ++i) send("IEC61000,FLUCTU,NONE\n");
+        for (int i = 0; i < 3; ++i) send_to_analyser("IEC61000,FLUCTU,NONE\n");
     }
     comms_open_close(LINK_CLOSE, &g_analyser_link);
     return 0;
