@@ -9,6 +9,7 @@
 #include "graphs/harm_graph_state.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_verdicts.h"
+#include "testrun/supply_rule.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -142,7 +143,7 @@ LRESULT results_list_customdraw(LPARAM notification) {
         const FlickerResultsGiven given = flicker_reading_results_given(listview_get_item_param(list, row));
         COLORREF colour = flicker_cell_colour(column, cell_number(list, row, column), given);
         // A reading taken without a supply measured nothing to judge: its cells stay plain.
-        if (colour != CLR_NONE && !flicker_volts_supplied(cell_number(list, row, VRMS_COLUMN))) colour = CLR_NONE;
+        if (colour != CLR_NONE && !supply_volts_measured(cell_number(list, row, VRMS_COLUMN))) colour = CLR_NONE;
         draw->clrText = k_black;
         draw->clrTextBk = colour == CLR_NONE ? k_white : colour;
         return CDRF_NEWFONT;

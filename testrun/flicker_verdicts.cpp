@@ -2,17 +2,16 @@
 #include "testrun/flicker_verdicts.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "app/ui_text.h"
 #include "app/verdict_words.h"
 #include "comms/comms.h"
 #include "comms/connection_record.h"
-#include "comms/source_settings.h"
 #include "testrun/flicker_limits.h"
 #include "testrun/flicker_run.h"
 #include "testrun/limits_tables.h"
+#include "testrun/supply_rule.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -24,10 +23,6 @@ constexpr int UI_TEXT_VERDICT_BASE = 970;
 constexpr double NO_MAXIMUM = -1.0;
 constexpr double MISSING_PST = -1.0;
 constexpr double MISSING_PLT = -1.0;
-// A supply is measured once a reading reaches a tenth of the nominal voltage: the set source
-// voltage, or the lowest mains voltage a flicker test is run at when none was set.
-constexpr double SUPPLY_FRACTION = 0.1;
-constexpr double LOWEST_MAINS_VOLTS = 100.0;
 
 bool pst_ok(const ExportSeriesPair& series, int period) {
     return period >= 0 && static_cast<std::size_t>(period) < series.first.size() &&
@@ -178,13 +173,7 @@ int flicker_reported_periods(const FlickerPhaseData& data) {
     return interrupted ? completed + 1 : completed;
 }
 
-bool flicker_volts_supplied(double vrms) {
-    const double nominal = g_source_settings.voltage_v > 0.0 ? g_source_settings.voltage_v : LOWEST_MAINS_VOLTS;
-    // An over-ranged channel reads its RMS negative: still a supply.
-    return std::fabs(vrms) >= SUPPLY_FRACTION * nominal;
-}
-
-bool flicker_reading_supplied(const FlickerResultRecord& reading) { return flicker_volts_supplied(reading.vrms); }
+bool flicker_reading_supplied(const FlickerResultRecord& reading) { return supply_volts_measured(reading.vrms); }
 
 bool flicker_period_unsupplied(const PstEntry& entry) {
     return !entry.samples.empty() &&

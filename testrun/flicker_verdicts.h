@@ -94,8 +94,7 @@ int flicker_newest_reading_period(const FlickerPhaseData& data);
 // stopped in when that holds readings.
 int flicker_reported_periods(const FlickerPhaseData& data);
 
-// A reading reached a tenth of the nominal voltage: the phase had a supply while it was taken.
-bool flicker_volts_supplied(double vrms);
+// A reading was taken with a supply on (supply_volts_measured).
 bool flicker_reading_supplied(const FlickerResultRecord& reading);
 // No reading of the period, or of the phase, came near its nominal voltage: there was no supply, so
 // nothing it gave is a Pst or a Plt, and nothing it measured is judged. False without readings.
