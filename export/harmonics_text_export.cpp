@@ -13,6 +13,7 @@
 #include "export/text_export_common.h"
 #include "export/text_exports.h"
 #include "panes/waveform_block.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_test_record.h"
@@ -22,17 +23,10 @@
 
 namespace {
 
-constexpr int kSpecifiedLimits = 2;
-constexpr double kSpecifiedLow = 0.9, kSpecifiedHigh = 1.1;
-constexpr double kNotApplicableBelowWatts = 75.0;
 constexpr int kStatusWidth = 10;
 constexpr int kDataDecimals = 15;
 constexpr int kClassWordBase = 712;
 constexpr char kSourceNotTested[] = "NOT TESTED";
-
-bool within_specified(double specified, double measured) {
-    return specified >= kSpecifiedLow * measured && specified <= kSpecifiedHigh * measured;
-}
 
 void write_records(std::ostream& out, int test_number, int phases, bool big) {
     const HarmTestRecord& test = *g_current_test;
@@ -56,16 +50,6 @@ void write_records(std::ostream& out, int test_number, int phases, bool big) {
     out << '\n';
 }
 
-// Whether a phase's results are reported as not applicable: a low reference power outside the
-// classes that are judged whatever the power.
-bool not_applicable(const HarmTestRecord& test, int phase) {
-    const HarmonicsSettings& s = g_harmonics_settings;
-    if (s.Class == 3 || s.Class == 5 || s.Class == 6 || s.Class == 9) return false;
-    double watts = test.maximum[phase].values[HV_ACTIVE_POWER];
-    if (s.Mode == kSpecifiedLimits && within_specified(s.Watts, watts)) watts = s.Watts;
-    return watts < kNotApplicableBelowWatts;
-}
-
 // A source never judged has no results: its rows say so rather than pass.
 void write_source_not_tested(std::ostream& out, int test_number, int phase) {
     for (int k = 0; k < HARM_ORDERS; ++k)
@@ -81,13 +65,13 @@ void write_results(std::ostream& out, int test_number, int phases, bool source) 
             out << '\n';
             continue;
         }
-        const bool marked = !source && not_applicable(test, p);
+        const HarmJudgement judgement = harm_test_judgement(test, p);
         const auto& table = source ? test.source_results[p] : test.results[p];
         for (int k = 0; k < HARM_ORDERS; ++k) {
             char verdict[512] = {};
             harm_verdict_text(harm_shown_status(test, clamp_to<int>(table[k][HR_STATUS])), nullptr, nullptr, verdict,
                               -1, false);
-            const std::string status = marked ? std::string("N/A - ") + verdict : verdict;
+            const std::string status = harm_order_status_words(judgement, source, verdict);
             out << k + 1 << kTextGap10 << test_number << kTextGap10 << p + 1 << kTextGap10
                 << text_padded(status, kStatusWidth) << '\t' << table[k][HR_MAXIMUM] << '\t' << table[k][HR_AVERAGE]
                 << '\t';

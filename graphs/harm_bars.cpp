@@ -36,6 +36,7 @@ struct VariantStyle {
     COLORREF dim;         // marks of levels the peak did not reach
     COLORREF dim_label;
     COLORREF verdict_text;
+    COLORREF unjudged_text;  // a verdict that is not judged, in the reports' colour for it
 };
 
 constexpr COLORREF k_white = RGB(255, 255, 255);
@@ -43,8 +44,11 @@ constexpr COLORREF k_black = RGB(0, 0, 0);
 constexpr COLORREF k_verdict_frame = RGB(250, 0, 0);
 constexpr COLORREF k_grid = RGB(85, 85, 85);
 
-constexpr VariantStyle k_screen = {120, k_white, RGB(40, 40, 40), RGB(80, 80, 80), k_white};
-constexpr VariantStyle k_print = {80, k_black, RGB(220, 220, 220), RGB(220, 220, 220), k_black};
+// The reports' purple is too dark to read on the screen's black: the same hue, lighter.
+constexpr COLORREF k_unjudged_on_black = RGB(190, 140, 240);
+
+constexpr VariantStyle k_screen = {120, k_white, RGB(40, 40, 40), RGB(80, 80, 80), k_white, k_unjudged_on_black};
+constexpr VariantStyle k_print = {80, k_black, RGB(220, 220, 220), RGB(220, 220, 220), k_black, HARM_UNJUDGED_COLOUR};
 
 constexpr int LEFT_MARGIN = 110;
 constexpr int EDGE_MARGIN = 10;
@@ -107,6 +111,7 @@ struct Chart {
     int phase;
     double x_min, x_max, y_min, y_max;
     int verdict, source_verdict;
+    HarmUnjudged unjudged;
     bool above_16a;
     int phase_count;
     RECT plot;
@@ -568,10 +573,15 @@ void paint_percentage_guides(const Chart& c) {
 
 // Step 12: the shown phase's verdict.
 void paint_verdict(const Chart& c) {
+    const int right = c.plot.left + c.width - 15;
+    if (c.unjudged != HarmUnjudged::none) {
+        framed_text(c.dc, harm_unjudged_verdict(c.unjudged, c.phase).text.c_str(), right, 35, c.style->unjudged_text, 2);
+        return;
+    }
     char text[512];
     const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &c.source_verdict : nullptr;
     harm_verdict_text(c.verdict, source, nullptr, text, c.phase, false);
-    framed_text(c.dc, text, c.plot.left + c.width - 15, 35, c.style->verdict_text, 2);
+    framed_text(c.dc, text, right, 35, c.style->verdict_text, 2);
 }
 
 // Step 14: boxes for a current record the analyser could not range.
@@ -624,6 +634,7 @@ void paint(HDC dc, const RECT* rect, Variant variant, const HarmGraphView& view)
     c.y_max = view.y_max;
     c.verdict = view.verdict;
     c.source_verdict = view.source_verdict;
+    c.unjudged = view.unjudged;
     c.above_16a = kind_is_above_16a(g_test_kind);
     c.phase_count = harm_phase_count(g_test_kind);
     c.plot = {r.left + LEFT_MARGIN, r.top + EDGE_MARGIN, r.right - EDGE_MARGIN, r.bottom - c.style->bottom_margin};

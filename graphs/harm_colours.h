@@ -16,6 +16,9 @@ enum HarmColourFamily : int {
     HCF_COUNT = 9,
 };
 
+// A verdict that is not judged (no supply, below 75 W, equipment not detected), as the reports colour it.
+inline constexpr COLORREF HARM_UNJUDGED_COLOUR = RGB(112, 48, 160);
+
 inline constexpr int HARM_SHADES = 4;
 inline constexpr int HARM_NORMAL_SHADE = 3;
 

@@ -178,6 +178,7 @@ HarmGraphView harm_graph_shown_view() {
     v.y_max = g_harm_graph_y_max;
     v.verdict = g_harm_phase_verdicts[v.phase] | harm_waveform_verdict_bits(v.phase);
     v.source_verdict = g_harm_source_verdicts[v.phase];
+    if (v.test) v.unjudged = harm_test_judgement(*v.test, v.phase).why();
     return v;
 }
 
@@ -192,6 +193,7 @@ HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int 
     view.source_verdict = harm_source_flags_or(test, view.phase);
     if (harm_source_failed(test, view.phase) && !harm_flag_over(view.source_verdict))
         view.source_verdict = HARM_SOURCE_FAILED_VCF;
+    view.unjudged = harm_test_judgement(test, view.phase).why();
     return view;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/winapi.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_test_record.h"
 
 enum HarmGraphMode : int {
@@ -61,6 +62,7 @@ struct HarmGraphView {
     double x_min = 2.0, x_max = 40.0, y_min = 0.0, y_max = 0.0;
     int verdict = 0;
     int source_verdict = 0;
+    HarmUnjudged unjudged = HarmUnjudged::none;  // why the phase's verdict is not judged, if it is not
 };
 // The window's own view: what its graph state shows now.
 HarmGraphView harm_graph_shown_view();

@@ -170,7 +170,9 @@ void verdict_box(const Page& p) {
     char text[512];
     const int phase = p.view.phase;
     const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &p.view.source_verdict : nullptr;
-    harm_verdict_text(p.view.verdict, source, nullptr, text, phase, false);
+    const bool judged = p.view.unjudged == HarmUnjudged::none;
+    if (judged) harm_verdict_text(p.view.verdict, source, nullptr, text, phase, false);
+    else std::snprintf(text, sizeof text, "%s", harm_unjudged_verdict(p.view.unjudged, phase).text.c_str());
     HGDIOBJ old_font = SelectObject(p.dc, g_fonts[4]);
     RECT measured{0, 0, 0, 0};
     DrawTextA(p.dc, text, -1, &measured, DT_CALCRECT | DT_NOPREFIX);
@@ -180,7 +182,7 @@ void verdict_box(const Page& p) {
     HGDIOBJ old_pen = SelectObject(p.dc, pen);
     HGDIOBJ old_brush = SelectObject(p.dc, shared_objects().hollow);
     Rectangle(p.dc, left, 35, right, 35 + (measured.bottom - measured.top) + 5);
-    SetTextColor(p.dc, k_black);
+    SetTextColor(p.dc, judged ? k_black : HARM_UNJUDGED_COLOUR);
     draw_text(p.dc, text, RECT{left + 4, 37, right, 37 + measured.bottom - measured.top}, DT_LEFT);
     SelectObject(p.dc, old_brush);
     SelectObject(p.dc, old_pen);

@@ -16,6 +16,7 @@
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_partials.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_test_length.h"
@@ -45,6 +46,7 @@ constexpr COLORREF k_yellow = RGB(250, 250, 50);
 constexpr COLORREF k_orange = RGB(250, 150, 30);
 constexpr COLORREF k_purple = RGB(112, 48, 160);
 constexpr COLORREF k_untouched_text = RGB(255, 255, 0);
+constexpr COLORREF k_unjudged_text = RGB(255, 255, 255);
 
 enum Row : int {
     ROW_FREQUENCY = 0, ROW_VRMS = 1, ROW_ARMS = 2, ROW_WATTS = 3, ROW_PF = 4, ROW_VCF = 5, ROW_ICF = 6,
@@ -210,7 +212,17 @@ void cut_short_tile(Tile& t, const HarmTestRecord& test) {
 
 bool cut_short(const HarmTestRecord& test) { return harm_shown_status(test, 0) & HARM_VERDICT_CUT_SHORT; }
 
+// A phase that is not judged says why, in the words and colour of its reports.
+bool unjudged_tile(Tile& t, HarmUnjudged why) {
+    if (why == HarmUnjudged::none) return false;
+    t.value = harm_unjudged_tile_words(why);
+    t.colour(k_purple, k_unjudged_text);
+    t.hint = harm_unjudged_hint(why);
+    return true;
+}
+
 void harmonics_verdict_tile(const Panel& p, Tile& t) {
+    if (unjudged_tile(t, harm_test_judgement(*p.test, p.phase).why())) return;
     const int flags = harm_phase_verdict_flags(*p.test, p.phase);
     const HarmonicsSettings& s = g_harmonics_settings;
     if (harm_order_failed(flags)) {
@@ -235,6 +247,8 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
 }
 
 void source_tile(const Panel& p, Tile& t) {
+    // Without a supply there is no source to judge either.
+    if (harm_test_judgement(*p.test, p.phase).no_supply && unjudged_tile(t, HarmUnjudged::no_supply)) return;
     if (!harm_source_failed(*p.test, p.phase) && cut_short(*p.test)) {
         cut_short_tile(t, *p.test);
         return;

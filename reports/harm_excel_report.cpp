@@ -33,6 +33,7 @@
 #include "reports/current_range_label.h"
 #include "reports/harm_excel_writers.h"
 #include "reports/report_texts.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
@@ -52,7 +53,6 @@ constexpr int kBand = 13;
 constexpr int kReportColumns = 14;  // the report page spans A to N, a later page twelve columns
 constexpr int kPageColumns = 12;
 constexpr int kSingleSheetFirstColumn = 16;
-constexpr double kLowPowerWatts = 75.0;
 constexpr int kVerdictSize = 24, kVerdictTextSize = 18;
 constexpr int kPictureInset = 5;
 // The graph bitmaps' folder under the pictures folder, with this platform's separator.
@@ -112,7 +112,7 @@ struct HarmReport {
     int P = kPageRows;
     int tests = 0;
     bool repeat = false, source = false, waveform = false, waveform_only = false, jis = false;
-    bool exempt = false;
+    HarmJudgement judgement{};  // whether the phase is judged over the series, and why not
     HarmonicSample average{}, maximum{};
     int average_count = 0;
     std::string title{};
@@ -185,10 +185,7 @@ void HarmReport::write() {
         harm_max_spectrum_all(maximum, phase, nullptr);
         power = maximum.values[HV_ACTIVE_POWER];
     }
-    const HarmonicsSettings& hs = g_harmonics_settings;
-    if (hs.Mode == 2 && hs.Watts >= 0.9 * power && hs.Watts <= 1.1 * power) power = hs.Watts;
-    else if (hs.Class == 8) power = hs.Watts;
-    exempt = power < kLowPowerWatts && !class_c_variant(hs.Class);
+    judgement = harm_series_judgement(stored, tests, phase, power);
     title = test_kind_title(g_standard_set, g_test_kind);
 
     report_page();
@@ -467,8 +464,8 @@ void HarmReport::details_and_verdict() {
     std::string verdict;
     int colour = kGreen;
     bool repeat_failed = false;
-    if (exempt) {
-        verdict = "Test - N/A. Rated Power < 75W";
+    if (judgement.why() != HarmUnjudged::none) {
+        verdict = harm_unjudged_verdict(judgement.why(), phase).text;
         colour = kPurple;
     } else if (waveform_only) {
         const bool passed = waveform_passed(phase);
@@ -500,10 +497,6 @@ void HarmReport::details_and_verdict() {
         colour = v.tone == HarmVerdictTone::pass ? kGreen : v.tone == HarmVerdictTone::fail ? kRed : kPurple;
         if (repeat && repeat_failed) verdict += " *";
     }
-    if (g_harm_dut_override) {
-        verdict = "Test - N/A. Invalid DUT";
-        colour = kPurple;
-    }
     {
         DispatchPtr label(excel_range(sheet, 1, row, 5, row + 2));
         excel_set_merge_cells(label.get());
@@ -525,7 +518,9 @@ void HarmReport::details_and_verdict() {
     row += 3;
 
     std::string note;
-    if (exempt) {
+    if (judgement.no_supply) {
+        note = HARM_NO_SUPPLY_NOTE;
+    } else if (judgement.below_75w) {
         note = "Test not applicable \rWith the exception of lighting equipment section 7 of the " +
                title.substr(0, title.find('\r')) +
                " standard declares that no Harmonic current limits are specified for equipment with a rated power "
@@ -705,7 +700,8 @@ void HarmReport::results_page(int i) {
                                   "Peak %ofL "};
     for (int h = 0, col = c; h < 8; col += spans[h], ++h) excel_harm_value_cell(sheet, row, col, spans[h], heads[h]);
     ++row;
-    const bool hide = exempt && !options.show_invalid;
+    // Orders measured without supply, or of equipment below 75 W, are not judged.
+    const bool hide = (judgement.below_75w || harm_test_judgement(u, phase).no_supply) && !options.show_invalid;
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         const double* res = u.results[phase][n - 1];
         const double avg = res[HR_AVERAGE], peak = res[HR_MAXIMUM], limit = res[HR_LIMIT];
@@ -789,13 +785,16 @@ void HarmReport::source_page(int j) {
     excel_harm_value_cell(sheet, row, c + 10, 2, "Limit (V)");
     ++row;
     static const int spans[] = {1, 5, 2, 2, 2};
+    // A supply that was never on is not judged.
+    const bool hide = harm_test_judgement(t, phase).no_supply && !options.show_invalid;
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         const double* res = t.source_results[phase][n - 1];
-        char status[HARM_VERDICT_TEXT_SIZE];
-        harm_verdict_text(clamp_to<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
+        char status[HARM_VERDICT_TEXT_SIZE] = "N/A";
+        if (!hide) harm_verdict_text(clamp_to<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
         clear();
         s() << n << "\t" << status << "\t" << res[HR_MAXIMUM] << "\t" << res[HR_AVERAGE] << "\t";
-        if (res[HR_LIMIT] <= 0) s() << "No Limit";
+        if (hide) s() << "N/A";
+        else if (res[HR_LIMIT] <= 0) s() << "No Limit";
         else s() << res[HR_LIMIT];
         CellColours colours[5] = {};
         colours[1] = {0, 0, std::strstr(status, "FAIL") ? kStatusFailFill : HX_WHITE, 1};

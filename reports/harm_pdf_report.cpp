@@ -22,6 +22,7 @@
 #include "panes/waveform_block.h"
 #include "panes/waveform_graph.h"
 #include "reports/current_range_label.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
@@ -62,7 +63,7 @@ struct HarmPdf {
     HarmPrivateTests& stored;
     int tests = 0;
     bool jis = false, repeat = false, source = false, waveform = false, waveform_only = false, waveform_page = false;
-    bool below_75w = false;
+    HarmJudgement judgement{};  // whether the phase is judged over the series, and why not
     bool above16 = false;
     HarmonicSample sums{}, maxima{};
     int count = 0;
@@ -133,14 +134,11 @@ void HarmPdf::pages() {
 }
 
 void HarmPdf::summary_page() {
-    const HarmonicsSettings& hs = g_harmonics_settings;
     if (tests > 0) load_test(tests);
     count = harm_average_spectrum_all(sums, phase);
     harm_max_spectrum_all(maxima, phase, nullptr);
-    double power = maxima.values[HV_ACTIVE_POWER];
-    if (hs.Mode == 2 && hs.Watts >= 0.9 * power && hs.Watts <= 1.1 * power) power = hs.Watts;
-    else if (hs.Class == 8) power = hs.Watts;
-    below_75w = power < 75.0 && !class_c_family(hs.Class) && !waveform_only;
+    judgement = harm_series_judgement(stored, tests, phase, maxima.values[HV_ACTIVE_POWER]);
+    if (waveform_only) judgement.below_75w = false;
 
     r.log("PDF: Report Data Start\n");
     r.body_start();
@@ -238,8 +236,8 @@ void HarmPdf::verdict_and_notes() {
     std::string verdict;
     PdfColour colour = PDF_PASS;
     bool repeat_failed = false;
-    if (below_75w) {
-        verdict = g_ui_text[1680];
+    if (judgement.why() != HarmUnjudged::none) {
+        verdict = harm_unjudged_verdict(judgement.why(), phase).text;
         colour = PDF_UNDECIDED;
     } else if (waveform_only) {
         const bool passed = waveform_passed(phase);
@@ -270,18 +268,15 @@ void HarmPdf::verdict_and_notes() {
         colour = v.tone == HarmVerdictTone::pass ? PDF_PASS : v.tone == HarmVerdictTone::fail ? PDF_FAIL : PDF_UNDECIDED;
         if (repeat && repeat_failed) verdict += " *";
     }
-    if (g_harm_dut_override) {
-        verdict = g_ui_text[1678];
-        colour = PDF_UNDECIDED;
-    }
     r.verdict_text(verdict, kVerdictSize, colour, true);
 
     g_hpdf.Page_SetFontAndSize(r.page, r.bold, kNoteSize);
     g_hpdf.Page_BeginText(r.page);
-    if (below_75w) {
+    if (judgement.no_supply || judgement.below_75w) {
         const std::string& title = r.title_text;
-        const std::string note =
-            std::string(g_ui_text[1679]) + title.substr(0, title.find(' ')) + g_ui_text[1685];
+        const std::string note = judgement.no_supply ? std::string(HARM_NO_SUPPLY_NOTE)
+                                                     : std::string(g_ui_text[1679]) +
+                                                           title.substr(0, title.find(' ')) + g_ui_text[1685];
         const float unit = r.U;
         r.U = kNoteSize;
         r.wrapped_cell(note, PdfReport::x1, PdfReport::x1 + r.w2, 30 - PdfReport::p - kNoteSize);
@@ -496,7 +491,9 @@ void HarmPdf::data_page(int n, bool source_page) {
     g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
     g_hpdf.Page_BeginText(page);
     const HarmTestRecord& t = held();
-    const bool na = below_75w;
+    // Orders measured without supply, or of equipment below 75 W, are not judged.
+    const bool unsupplied = harm_test_judgement(t, phase).no_supply;
+    const bool na = unsupplied || judgement.below_75w;
     for (int order = 1; order <= kOrders; ++order) {
         const double* e = source_page ? t.source_results[phase][order - 1] : t.results[phase][order - 1];
         const float top = T - static_cast<float>(order - 1) * row, bottom = T - static_cast<float>(order) * row;
@@ -511,7 +508,10 @@ void HarmPdf::data_page(int n, bool source_page) {
         cells.push_back(text());
         char status[HARM_VERDICT_TEXT_SIZE];
         harm_verdict_text(clamp_to<int>(e[HR_STATUS]), nullptr, nullptr, status, -1, !source_page);
-        if (source_page) {
+        if (source_page && unsupplied) {
+            cells.push_back("N/A");
+            cells.push_back("N/A");
+        } else if (source_page) {
             if (limit <= 0) cells.push_back("No Limit");
             else cells.push_back((s() << EngValue(limit) << unit, text()));
             cells.push_back(status);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/comment_table.h"
@@ -21,6 +22,7 @@
 #include "app/window_records.h"
 #include "app/window_utils.h"
 #include "files/file_services.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
@@ -120,8 +122,12 @@ void load_current_test() {
     g_current_test = &g_harm_loaded_test;
 }
 
-void status_text(int status, char* out) {
-    harm_verdict_text(harm_shown_status(*g_current_test, status), nullptr, nullptr, out, -1, false);
+// An order's status as the text export gives it: of a phase that is not judged, never a judgement.
+void status_text(int status, int phase, bool source, char* out) {
+    char words[HARM_VERDICT_TEXT_SIZE];
+    harm_verdict_text(harm_shown_status(*g_current_test, status), nullptr, nullptr, words, -1, false);
+    const std::string shown = harm_order_status_words(harm_test_judgement(*g_current_test, phase), source, words);
+    std::snprintf(out, HARM_VERDICT_TEXT_SIZE, "%s", shown.c_str());
 }
 
 void show_read_error() {
@@ -255,7 +261,7 @@ void harm_results_rows() {
         for (int n = 2; n <= HARM_ORDERS; ++n) {
             const double* r = g_current_test->results[p][n - 1];
             const int s = clamp_to<int>(r[HR_STATUS]);
-            status_text(s, status);
+            status_text(s, p, false, status);
             const double limit = r[HR_LIMIT];
             if (s == 0)
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4lf\t%.4lf\t%s\t%s\t%s%s", n, p + 1, status,
@@ -282,11 +288,11 @@ void harm_source_rows() {
             const double* r = g_current_test->source_results[p][n - 1];
             const int s = clamp_to<int>(r[HR_STATUS]);
             if (s == 0) {
-                status_text(s, status);
+                status_text(s, p, true, status);
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%s", n, p + 1, status, r[HR_MAXIMUM],
                               r[HR_AVERAGE], "No Limit");
             } else {
-                status_text(s, status);
+                status_text(s, p, true, status);
                 std::snprintf(row, sizeof row, "%d\t%d\t%s\t%.4E\t%.4E\t%.4E", n, p + 1, status, r[HR_MAXIMUM],
                               r[HR_AVERAGE], r[HR_LIMIT]);
             }

@@ -27,6 +27,7 @@
 #include "testrun/harm_limits.h"
 #include "testrun/harm_run.h"
 #include "tests/e2e/export_watch.h"
+#include "tests/e2e/harm_verdict_readers.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
@@ -241,34 +242,16 @@ TEST_F(WaveformCheck, ClosingWithoutACaptureSendsNothing) {
     EXPECT_TRUE(bench->commands(0).empty());
 }
 
-// What a Class C - Waveform test's verdict of phase 1 reads as: the window's Results graph, the
-// PDF and the workbook (with its colour), as run and as opened again from its file.
-struct ReadVerdicts {
-    std::string window, pdf, workbook, workbook_look, reopened_window, reopened_pdf;
-};
+using harm_verdict_readers::kPurpleFont;
+using harm_verdict_readers::kRedFont;
 
-constexpr int kSelectionAccepted = 9;  // CBN_SELENDOK
-constexpr char kPurpleFont[] = "font=7030A0";
-constexpr char kRedFont[] = "font=D75349";
-
-class WaveformVerdict : public WaveformCheck {
+// A Class C - Waveform test's verdict of phase 1 as each of its readers reads it.
+class WaveformVerdict : public harm_verdict_readers::Readers<WaveformCheck> {
 protected:
-    void SetUp() override {
-        WaveformCheck::SetUp();
-        out_ = std::filesystem::temp_directory_path() / ("waveform_verdict_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(out_);
-        std::filesystem::create_directories(out_);
-    }
     void TearDown() override {
-        g_export_options = ExportOptions{};
-        g_export_path[0] = '\0';
-        g_test_from_file = false;
-        WaveformCheck::TearDown();
+        Readers::TearDown();
         platform::set_time_scale(1.0);
-        std::filesystem::remove_all(out_);
     }
-
-    static HWND window() { return ui_wizard_test_window(); }
 
     // A Class C - Waveform test of a 20 W lamp in the test window, its waveform window not opened.
     void open_test(const std::string& fault = "") {
@@ -296,104 +279,6 @@ protected:
         wait_until(harmonics_judged, 60000);
     }
 
-    static void choose_view_mode(int item) {
-        HWND combo = ui_find_control(ID_VIEW_MODE);
-        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-        SendMessageA(window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kSelectionAccepted), reinterpret_cast<LPARAM>(combo));
-        deliver_posted();
-    }
-
-    // The verdict the Results graph's box draws.
-    static std::string window_verdict(const std::string& png) {
-        SendMessageA(window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
-        deliver_posted();
-        choose_view_mode(HGM_RESULTS);
-        const texts_drawn::Listener heard;
-        EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path(png)));
-        const std::vector<std::string> drawn = heard.starting("Phase 1: ");
-        return drawn.empty() ? "" : drawn.back();
-    }
-
-    std::string pdf_verdict(const std::string& name) {
-        const std::filesystem::path base = out_ / (name + ".pdf");
-        std::snprintf(g_export_path, sizeof g_export_path, "%s", base.c_str());
-        g_export_options = ExportOptions{};
-        g_export_options.phases = 1;
-        const texts_drawn::Listener heard;
-        const export_watch::Watch watch =
-            export_watch::run([] { test_export_harmonics(window(), EXPORT_PDF); }, [] { return true; });
-        deliver_posted();
-        EXPECT_EQ(watch.status, "Export Completed");
-        const std::vector<std::string> drawn = heard.starting("Phase 1: ");  // its graph pages
-        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
-        const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
-        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, name + "_pdf"));
-        EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 3, name + "_pdf_graph"));  // the test's graph
-        const std::vector<pdf_reading::PageWords> pages = pdf_reading::page_words(pdf);
-        return pages.empty() ? "" : pdf_reading::results_band_text(pages[0]);
-    }
-
-    // The workbook's verdict cell: its text and its look.
-    std::pair<std::string, std::string> workbook_verdict(const std::string& name) {
-        g_export_options = ExportOptions{};
-        g_export_options.phases = 1;
-        const std::u16string path = (out_ / (name + ".xlsx")).u16string();
-        std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
-        const texts_drawn::Listener heard;
-        const export_watch::Watch watch =
-            export_watch::run([] { test_export_harmonics(window(), EXPORT_EXCEL); }, [] { return true; });
-        deliver_posted();
-        EXPECT_EQ(watch.status, "Export Completed");
-        const std::vector<std::string> drawn = heard.starting("Phase 1: ");  // its graph pictures
-        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
-        const std::string book = (out_ / (name + "_ph1.xlsx")).string();
-        // As the spreadsheet application prints it: the verdict whole on the page.
-        const std::string printed = pdf_reading::workbook_as_pdf(book, out_.string());
-        if (!printed.empty()) {
-            EXPECT_TRUE(pdf_reading::render_page_to_look_at(printed, 1, name + "_workbook_printed"));
-            workbook_printed_ = pdf_reading::pages(printed).at(0);
-        }
-        for (const std::string& l : automation_test::read_back(book)) {
-            const std::size_t at = l.find(" s 'Phase 1: ");
-            if (l.rfind("cell Caldrix Report!", 0) != 0 || at == std::string::npos) continue;
-            const std::size_t end = l.find("' fmt=", at);
-            return {l.substr(at + 4, end - at - 4), l.substr(end + 1)};
-        }
-        return {};
-    }
-
-    // Every reader, then the test saved, cleared and opened again from its file.
-    ReadVerdicts read_verdicts(const std::string& name) {
-        ReadVerdicts r;
-        r.window = window_verdict(name + "_window");
-        r.pdf = pdf_verdict(name);
-        std::tie(r.workbook, r.workbook_look) = workbook_verdict(name);
-        const std::string file = (out_ / (name + ".vavozo")).string();
-        std::snprintf(g_export_path, sizeof g_export_path, "%s", file.c_str());
-        test_export_harmonics(window(), EXPORT_TEST_FILE);
-        EXPECT_TRUE(std::filesystem::exists(file));
-        // Opened as the program opens a test after the window closed, without the instrument.
-        g_test_exported = true;
-        SendMessageA(window(), WM_CLOSE, 0, 0);
-        deliver_posted();
-        load_test_data(file);
-        EXPECT_TRUE(IsWindowVisible(window()));
-        r.reopened_window = window_verdict(name + "_reopened_window");
-        r.reopened_pdf = pdf_verdict(name + "_reopened");
-        return r;
-    }
-
-    void expect_everywhere(const ReadVerdicts& r, const std::string& verdict, const char* font) const {
-        for (const std::string& read : {r.window, r.pdf, r.workbook, r.reopened_window, r.reopened_pdf})
-            EXPECT_EQ(read, verdict);
-        EXPECT_NE(r.workbook_look.find(font), std::string::npos) << r.workbook_look;
-        if (!workbook_printed_.empty()) {
-            EXPECT_NE(workbook_printed_.find(verdict), std::string::npos) << workbook_printed_;
-        }
-        EXPECT_FALSE(graph_verdicts_.empty());
-        for (const std::string& drawn : graph_verdicts_) EXPECT_EQ(drawn, verdict) << "a report's graph";
-    }
-
     // The analyser as the test's set-up left it, `set_up`, with what the capture changed put back:
     // the noise filter off, the time base and the power mode of a harmonics measurement.
     void expect_set_up_for_the_test(const std::map<std::string, std::string>& set_up) const {
@@ -417,10 +302,6 @@ protected:
         }
         return held;
     }
-
-    std::filesystem::path out_;
-    std::string workbook_printed_;             // the report page of the last workbook, as printed
-    std::vector<std::string> graph_verdicts_;  // what the reports' graphs drew as phase 1's verdict
 };
 
 // Seen: with the waveform check run and failed, the PDF and the workbook read "Phase 1: FAIL -

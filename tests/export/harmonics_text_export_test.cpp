@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/dates.h"
 #include "app/number_format.h"
@@ -58,6 +59,7 @@ protected:
         t.record_count = 2;
         t.sum[0].values[HV_CURRENT_RMS] = 1.0;
         t.sum_count[0] = 2;
+        t.maximum[0].values[HV_VOLTAGE_RMS] = 230;
         t.maximum[0].values[HV_ACTIVE_POWER] = 60;  // below 75 W: Class D results are not applicable
         for (int k = 0; k < HARM_ORDERS; ++k) {
             t.results[0][k][HR_MAXIMUM] = 0.5;
@@ -158,6 +160,49 @@ TEST_F(HarmonicsTextExportTest, AnUnjudgedSourceIsNotTestedNeverPassed) {
             }
         }
         EXPECT_EQ(*(source + 2 + HARM_ORDERS), "");
+    }
+}
+
+// The statuses of the results and the source results follow the rule the reports' verdicts
+// follow: no status of a test measured without supply, and a fridge below 75 W by its specified
+// power not applicable like any other equipment below 75 W.
+TEST_F(HarmonicsTextExportTest, StatusesAreNotJudgedWhereTheReportsJudgeNothing) {
+    struct Case {
+        const char* what;
+        int cls;
+        double specified_watts, peak_volts, peak_watts;
+        const char* result_status;  // every order's
+        const char* source_status;
+    } const cases[] = {
+        {"no supply", 4, 0, 0, 0, "N/A - NO SUPPLY", "N/A - NO SUPPLY"},
+        {"a fridge specified at 70 W", 8, 70, 230, 150, "N/A - PASS", "PASS"},
+        {"a fridge specified at 200 W", 8, 200, 230, 150, "PASS", "PASS"},
+    };
+    g_harmonics_settings.VerifySource = SETTING_TICKED;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_harmonics_settings.Class = c.cls;
+        g_harmonics_settings.Watts = c.specified_watts;
+        HarmTestRecord& t = g_harm_live_test;
+        t.maximum[0].values[HV_VOLTAGE_RMS] = c.peak_volts;
+        t.maximum[0].values[HV_ACTIVE_POWER] = c.peak_watts;
+        for (int k = 0; k < HARM_ORDERS; ++k) t.results[0][k][HR_STATUS] = t.source_results[0][k][HR_STATUS] = 1;
+        harm_cache_save_test();
+        ASSERT_TRUE(export_harmonics_text(path_.c_str(), "results", 1));
+        const auto l = lines();
+        const auto results = std::find(l.begin(), l.end(), "\"RESULTS\"");
+        const auto source = std::find(l.begin(), l.end(), "\"SOURCE TEST\"");
+        ASSERT_NE(results, l.end());
+        ASSERT_NE(source, l.end());
+        // A row: order, test and phase, then the status padded to its column.
+        auto status_of = [](const std::string& row) {
+            std::size_t at = 0;
+            for (int cell = 0; cell < 3; ++cell) at = row.find('\t', at) + 1;
+            const std::string status = row.substr(at, row.find('\t', at) - at);
+            return status.substr(0, status.find_last_not_of(' ') + 1);
+        };
+        for (const auto& [status, first] : {std::pair{c.result_status, results}, std::pair{c.source_status, source}})
+            for (int k = 1; k <= HARM_ORDERS; ++k) EXPECT_EQ(status_of(*(first + 1 + k)), status) << *(first + 1 + k);
     }
 }
 

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,7 +72,12 @@ inline std::vector<PageWords> page_words(const std::string& path) {
             pages.push_back({std::stod(m[1]), std::stod(m[2]), {}});
         } else if (std::regex_search(line, m, word_re) && !pages.empty()) {
             std::string word = m[5];
-            for (std::size_t at; (at = word.find("&amp;")) != std::string::npos;) word.replace(at, 5, "&");
+            // The page's text as written: poppler escapes it as XML, the ampersand's own escape last.
+            for (const auto& [escaped, letter] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"},
+                                                  std::pair{"&quot;", "\""}, std::pair{"&apos;", "'"},
+                                                  std::pair{"&amp;", "&"}})
+                for (std::size_t at = 0; (at = word.find(escaped, at)) != std::string::npos; at += std::strlen(letter))
+                    word.replace(at, std::strlen(escaped), letter);
             pages.back().words.push_back({word, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
         }
     }
