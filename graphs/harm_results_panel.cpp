@@ -13,6 +13,7 @@
 #include "app/ui_text.h"
 #include "app/window_utils.h"
 #include "graphs/harm_graph_state.h"
+#include "graphs/harm_colours.h"
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_partials.h"
 #include "testrun/harm_run.h"
@@ -216,7 +217,7 @@ bool cut_short(const HarmTestRecord& test) { return harm_shown_status(test, 0) &
 bool unjudged_tile(Tile& t, HarmUnjudged why) {
     if (why == HarmUnjudged::none) return false;
     t.value = harm_unjudged_tile_words(why);
-    t.colour(k_purple, k_unjudged_text);
+    t.colour(HARM_UNJUDGED_COLOUR, k_unjudged_text);
     t.hint = harm_unjudged_hint(why);
     return true;
 }

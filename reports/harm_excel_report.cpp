@@ -69,8 +69,6 @@ constexpr int kPresentFill = HX_WHITE, kPresentFont = HX_BLACK;
 constexpr int kRed = hx_rgb(215, 83, 73), kGreen = hx_rgb(146, 208, 80), kPurple = hx_rgb(112, 48, 160);
 constexpr int kStatusFailFill = hx_rgb(251, 147, 147);
 
-bool class_c_variant(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
-
 // Whether a waveform analysis was performed; its page goes into the phase 1 workbook only.
 bool waveform_captured() { return waveform_analysis_held(); }
 
@@ -411,7 +409,7 @@ void HarmReport::additional_information() {
         if (!above16) {
             s() << EngValue(hs.Watts) << "W";
             excel_harm_row_label_value(sheet, row, 1, 5, 13, "Specified Power", text().c_str());
-            if (class_c_variant(hs.Class)) {
+            if (harm_class_is_lighting(hs.Class)) {
                 clear();
                 s().precision(4);
                 s() << hs.PowerFactor;

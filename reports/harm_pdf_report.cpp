@@ -41,7 +41,6 @@ constexpr float kNoteSize = 7.0f;
 constexpr std::size_t kVerdictLongest = 127;
 constexpr int kOrders = HARM_ORDERS;
 
-bool class_c_family(int c) { return c == 3 || c == 5 || c == 6 || c == 9; }
 bool c_thd_kind(int k) { return k == 80 || k == 81 || k == 90 || k == 91 || k == 93 || k == 94; }
 bool clause_c2_kind(int k) { return k == 90 || k == 91 || k == 93; }
 
@@ -201,7 +200,7 @@ void HarmPdf::test_settings() {
     if (hs.Mode == 2 && !above16) {
         s() << EngValue(hs.Watts) << "W";
         r.label_value("Specified Power", text());
-        if (class_c_family(hs.Class)) {
+        if (harm_class_is_lighting(hs.Class)) {
             fixed(4) << hs.PowerFactor;
             r.label_value("Specified Power Factor", text());
             s() << EngValue(hs.Amps) << "A";

@@ -21,14 +21,15 @@ constexpr int UI_TEXT_BELOW_75W = 1680;
 constexpr char NOT_APPLICABLE_MARK[] = "N/A - ";
 constexpr char NO_SUPPLY_STATUS[] = "N/A - NO SUPPLY";
 
-// Lighting equipment has limits whatever its power.
-bool lighting_class(int c) {
-    return c == HARM_CLASS_C || c == HARM_CLASS_C_DIMMER || c == HARM_CLASS_C_WAVEFORM || c == HARM_CLASS_C_THD;
-}
+// What the rule reads of a phase: whether it took readings, its largest rms voltage (a magnitude)
+// and its largest active power.
+struct HarmPhasePeaks {
+    bool measured = false;
+    double vrms = 0.0;
+    double watts = 0.0;
+};
 
 bool unsupplied(const HarmPhasePeaks& peaks) { return peaks.measured && !supply_volts_measured(peaks.vrms); }
-
-}  // namespace
 
 HarmPhasePeaks harm_test_peaks(const HarmTestRecord& test, int phase) {
     HarmPhasePeaks peaks;
@@ -39,6 +40,8 @@ HarmPhasePeaks harm_test_peaks(const HarmTestRecord& test, int phase) {
     return peaks;
 }
 
+// The power the 75 W rule compares: the measured maximum, or the specified power under specified
+// limits when within 10 % of it, or the specified power of a Class D fridge.
 double harm_rule_power(double measured_watts) {
     const HarmonicsSettings& s = g_harmonics_settings;
     if (s.Mode == SPECIFIED_LIMITS && s.Watts >= SPECIFIED_LOW * measured_watts &&
@@ -49,8 +52,10 @@ double harm_rule_power(double measured_watts) {
 }
 
 bool harm_power_below_75w(double measured_watts) {
-    return harm_rule_power(measured_watts) < LOW_POWER_WATTS && !lighting_class(g_harmonics_settings.Class);
+    return harm_rule_power(measured_watts) < LOW_POWER_WATTS && !harm_class_is_lighting(g_harmonics_settings.Class);
 }
+
+}  // namespace
 
 HarmUnjudged HarmJudgement::why() const {
     if (no_supply) return HarmUnjudged::no_supply;

@@ -16,21 +16,6 @@ enum class HarmUnjudged {
     below_75w,    // no limits are specified for equipment of 75 W or less, lighting aside
 };
 
-// What the rule reads of a phase: whether it took readings, its largest rms voltage (as a
-// magnitude) and its largest active power.
-struct HarmPhasePeaks {
-    bool measured = false;
-    double vrms = 0.0;
-    double watts = 0.0;
-};
-HarmPhasePeaks harm_test_peaks(const HarmTestRecord& test, int phase);
-
-// The power the 75 W rule compares: the measured maximum, or the specified power under specified
-// limits when within 10 % of it, or the specified power of a Class D fridge.
-double harm_rule_power(double measured_watts);
-// The measured maximum falls under the 75 W rule in the class set.
-bool harm_power_below_75w(double measured_watts);
-
 struct HarmJudgement {
     bool no_supply = false;
     bool invalid_dut = false;

@@ -16,6 +16,10 @@ enum HarmClass : int {
     HARM_CLASS_D_FRIDGE = 8,
     HARM_CLASS_C_THD = 9,
 };
+// Class C and its variants: lighting equipment, whose limits hold whatever its power.
+constexpr bool harm_class_is_lighting(int cls) {
+    return cls == HARM_CLASS_C || cls == HARM_CLASS_C_DIMMER || cls == HARM_CLASS_C_WAVEFORM || cls == HARM_CLASS_C_THD;
+}
 
 // Permitted current of order n in amperes; 0 for orders without a limit. Under the JIS
 // standard set the regional rules apply unless force_iec is set.
