@@ -167,6 +167,13 @@ std::string default_name() {
     return name;
 }
 
+// A location given up, or one chosen for another kind of file, is shown as none and kept as none, so
+// the field never names a file OK would not write, nor OK write one the field does not name.
+void forget_file(HWND dialog) {
+    g_export_member->path[0] = '\0';
+    set_item(dialog, ID_FILE_FIELD, EXPORT_LOCATION_PLACEHOLDER);
+}
+
 void browse_file(HWND dialog, bool from_field) {
     const int choice = export_choice(dialog);
     std::snprintf(g_export_member->path, sizeof g_export_member->path, "%s", default_name().c_str());
@@ -183,13 +190,13 @@ void browse_file(HWND dialog, bool from_field) {
     ofn.lpstrTitle = "Choose file location";
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetSaveFileNameA(&ofn)) {
-        g_export_member->path[0] = '\0';
+        forget_file(dialog);
         return;
     }
     const char* extension = choice == EXPORT_TEXT ? ".txt" : choice == EXPORT_PDF ? ".pdf" : ".vovava";
     char path[260];
     if (!export_path_with_extension(g_export_member->path, extension, path)) {
-        g_export_member->path[0] = '\0';
+        forget_file(dialog);
         return;
     }
     std::snprintf(g_export_member->path, sizeof g_export_member->path, "%s", path);
@@ -198,7 +205,7 @@ void browse_file(HWND dialog, bool from_field) {
             std::string(from_field ? "The File:\n" : "The file:\n") + g_export_member->path +
             "\nAlready exists. \n\nWould you like to overwrite this file?";
         if (MessageBoxA(dialog, question.c_str(), "Overwrite File?", MB_YESNO | MB_ICONINFORMATION) != IDYES) {
-            g_export_member->path[0] = '\0';
+            forget_file(dialog);
             return;
         }
     }
@@ -223,6 +230,7 @@ void browse_excel(HWND dialog) {
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetSaveFileNameW(&ofn)) {
         g_export_member->excel_path[0] = u'\0';
+        set_item(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
         return;
     }
     std::u16string path(file);
@@ -266,7 +274,7 @@ void export_command(HWND dialog, int id, int code) {
     case ID_CSV:
     case ID_OWN_FILE:
         export_dlg_show_controls(dialog, export_choice(dialog));
-        set_item(dialog, ID_FILE_FIELD, EXPORT_LOCATION_PLACEHOLDER);
+        forget_file(dialog);
         break;
     case ID_FILE_FIELD:
         if (code != EN_SETFOCUS) break;

@@ -169,6 +169,13 @@ void default_file_name(const SYSTEMTIME& t, char (&out)[260]) {
     std::snprintf(out, sizeof out, FILE_NAME_FORMAT, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
+// A location given up, or one chosen for another kind of file, is shown as none and kept as none, so
+// the field never names a file OK would not write, nor OK write one the field does not name.
+void forget_plain_location(HWND dialog) {
+    g_export_dialog_path[0] = '\0';
+    SetDlgItemTextA(dialog, ID_PLAIN_FIELD, EXPORT_LOCATION_PLACEHOLDER);
+}
+
 void browse_plain(HWND dialog) {
     const int choice = selected_choice(dialog);
     std::string filter;
@@ -187,7 +194,7 @@ void browse_plain(HWND dialog) {
     ofn.lpstrTitle = "Choose file location";
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
     if (!GetSaveFileNameA(&ofn)) {
-        g_export_dialog_path[0] = '\0';
+        forget_plain_location(dialog);
         return;
     }
     std::snprintf(g_export_dialog_path, sizeof g_export_dialog_path, "%s", file);
@@ -223,6 +230,7 @@ void browse_excel(HWND dialog, bool from_field) {
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
     if (!GetSaveFileNameW(&ofn)) {
         g_export_excel_path[0] = u'\0';
+        SetDlgItemTextA(dialog, ID_EXCEL_FIELD, EXPORT_LOCATION_PLACEHOLDER);
         return;
     }
     std::char_traits<char16_t>::copy(g_export_excel_path, file, 260);
@@ -277,7 +285,7 @@ void export_command(HWND dialog, int id, int code) {
         case ID_PDF:
         case ID_CSV:
         case ID_VAVOZO:
-            SetDlgItemTextA(dialog, ID_PLAIN_FIELD, EXPORT_LOCATION_PLACEHOLDER);
+            forget_plain_location(dialog);
             export_dlg_show_controls(dialog, selected_choice(dialog));
             break;
         case ID_PLAIN_FIELD:

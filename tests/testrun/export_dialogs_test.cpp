@@ -15,6 +15,7 @@
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
 #include "tests/testrun/dialog_driver.h"
+#include "tests/testrun/export_location_checks.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -142,6 +143,14 @@ TEST_F(ExportDialog, BrowsedPlainPathsGetTheirExtension) {
                   static_cast<DWORD>(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST));
         EXPECT_TRUE(answers.boxes.empty());
     }
+}
+
+TEST_F(ExportDialog, OkWritesNoFileTheLocationFieldDoesNotShow) {
+    export_location::expect_ok_writes_no_file_the_field_does_not_show(EXPORT_DIALOG, dlg_test_export);
+}
+
+TEST_F(ExportDialog, AnExcelLocationGivenUpIsShownAsNone) {
+    export_location::expect_excel_location_given_up_shown_as_none(EXPORT_DIALOG, dlg_test_export);
 }
 
 TEST_F(ExportDialog, PdfStoresTheTickedPhases) {
