@@ -8,6 +8,7 @@
 #include "platform/win/dialog_internal.h"
 #include "platform/win/system_class.h"
 #include "platform/win/ui_thread.h"
+#include "platform/win/window_internal.h"
 
 namespace platform::dialog {
 namespace {
@@ -95,6 +96,8 @@ public:
         const auto* ke = static_cast<QKeyEvent*>(e);
         const UINT vk = virtual_key_of(ke->key());
         if (!vk) return false;
+        // The key goes no further, so the window learns here that the keyboard is in use.
+        detail::keyboard_used_in(static_cast<QWidget*>(watched));
         return handle_dialog_key(dialog, target, vk, (ke->modifiers() & Qt::ShiftModifier) || ke->key() == Qt::Key_Backtab);
     }
 

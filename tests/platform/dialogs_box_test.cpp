@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "platform/win/window_internal.h"
 #include "resources/dialog_templates.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/support/drawn_colours.h"
 
 using namespace window_test;
 
@@ -368,6 +370,44 @@ TEST_F(DialogBox, KeysMoveAmongTabStopsAndPressEnterAndEscape) {
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(LOWORD(commands[0]), IDOK) << "Enter with no default button presses OK";
     EXPECT_EQ(LOWORD(commands[1]), IDCANCEL);
+}
+
+// A modal dialog's push button that Tab gives the keys to shows the focus mark, as it does in a
+// plain window: the dialog's own handling of Tab counts as the keyboard used.
+TEST_F(DialogBox, TheButtonTabReachesShowsTheFocusMark) {
+    static constexpr resources::DialogItemTemplate buttons[] = {
+        {"Button", "Settings", 104, kTabStop | WS_GROUP, 0, 10, 10, 50, 14, 0},
+        {"Button", "OK", IDOK, kTabStop | BS_DEFPUSHBUTTON, 0, 70, 10, 50, 14, 0},
+    };
+    static constexpr resources::DialogTemplate dialog{
+        901, "Marks", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "MS Shell Dlg", 8,
+        20, 20, 140, 40, buttons};
+    QTemporaryDir dir;
+    int focused = 0, dots_after = -1;
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        const auto drawn = [&](const char* name) { return drawn_colours::draw(d, dir.filePath(name).toStdString()); };
+        switch (msg) {
+        case WM_INITDIALOG: PostMessageA(d, WM_APP, 0, 0); return TRUE;
+        case WM_APP:
+            press(GetFocus(), Qt::Key_Tab);
+            QTimer::singleShot(0, [d] { PostMessageA(d, WM_APP + 1, 0, 0); });
+            return TRUE;
+        case WM_APP + 1: {
+            focused = GetDlgCtrlID(GetFocus());
+            const QImage after = drawn("after.png");
+            // The picture with the keys elsewhere: the first button took them at the start.
+            SetFocus(GetDlgItem(d, 104));
+            const QImage elsewhere = drawn("elsewhere.png");
+            dots_after = drawn_colours::dark_pixels_added(elsewhere, after, drawn_colours::place(d, GetDlgItem(d, IDOK), 2));
+            EndDialog(d, 1);
+            return TRUE;
+        }
+        default: return FALSE;
+        }
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &dialog, nullptr, test_dialog_proc, 0), 1);
+    EXPECT_EQ(focused, IDOK);
+    EXPECT_GE(dots_after, 40) << "a dotted frame round the button's face";
 }
 
 } // namespace
