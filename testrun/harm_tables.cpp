@@ -368,6 +368,8 @@ void harm_tables_refresh(bool force) {
             default: harm_difference_rows(); break;
             }
             SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+            // Another table is read from its first row, not from where the last one was scrolled to.
+            if (before != g_harm_table_mode) SendMessageA(list, LVM_ENSUREVISIBLE, 0, FALSE);
         }
     }
     EnableWindow(ui_find_control(ID_NOTE),

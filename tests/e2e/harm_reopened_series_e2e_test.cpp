@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSeriesDeadlineMs = 60000;
 constexpr int kSeriesTests = 3;
-constexpr int kSelectionAccepted = 9;  // CBN_SELENDOK
 
 // Three pieces of equipment, one a test: failing its average at H5, failing at H7, passing.
 constexpr const char* kEquipment[kSeriesTests] = {
@@ -93,14 +92,6 @@ protected:
     static std::string file_bytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    // Chooses a View Mode item as the engineer does.
-    static void choose_view_mode(int item) {
-        HWND combo = ui_find_control(ID_VIEW_MODE);
-        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-        SendMessageA(window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kSelectionAccepted), reinterpret_cast<LPARAM>(combo));
-        deliver_posted();
     }
 
     void view(int id) {

@@ -31,7 +31,6 @@ constexpr std::uint64_t kShownDeadlineMs = 60000;
 constexpr int kShownTests = 3;
 constexpr char kShownIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";  // the PDF names the analyser
 constexpr double kShownTimeScale = 10.0;
-constexpr int kShownSelectionAccepted = 9;  // CBN_SELENDOK
 constexpr int kDifferenceColumns = 9;
 constexpr double kShownRepeatabilityLimit = 0.05;
 constexpr double kFiveDecimals = 6e-6;  // the workbook's allowances and limits, rounded
@@ -117,20 +116,12 @@ protected:
         ASSERT_EQ(g_harm_current_test_index, n);
     }
 
-    static void choose_table(int mode) {
-        HWND combo = ui_find_control(ID_VIEW_MODE);
-        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
-        SendMessageA(window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kShownSelectionAccepted),
-                     reinterpret_cast<LPARAM>(combo));
-        deliver_posted();
-    }
-
     // The Difference table, built afresh with the shown test.
     std::vector<std::string> difference_table() {
         SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
         deliver_posted();
-        choose_table(HTM_RESULTS);
-        choose_table(HTM_DIFFERENCE);
+        choose_view_mode(HTM_RESULTS);
+        choose_view_mode(HTM_DIFFERENCE);
         const std::string png = pdf_reading::png_path("harm_repeatability_table_test" +
                                                       std::to_string(g_harm_current_test_index) + "_shown");
         EXPECT_TRUE(platform::render_window_png(window(), png));
@@ -347,8 +338,8 @@ TEST_F(HarmRepeatabilityShown, AFridgeSeriesIsJudgedAtTheChosenLimitInEveryRowOf
     export_as_engineer(true, out_ / "Fridge");
     SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
     deliver_posted();
-    choose_table(HTM_RESULTS);
-    choose_table(HTM_DIFFERENCE);
+    choose_view_mode(HTM_RESULTS);
+    choose_view_mode(HTM_DIFFERENCE);
     EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path("harm_repeatability_fridge_table")));
     const std::vector<std::string> window_rows = list_text(ID_HARM_TABLE, kFridgeDifferenceColumns);
     const std::vector<std::string> pages = pdf_reading::pages((out_ / "Fridge_ph1.pdf").string());
@@ -385,7 +376,7 @@ TEST_F(HarmRepeatabilityShown, AFridgesDifferenceTableFollowsTheLimitAsSoonAsItC
     run_series(kClassDFridge, kFridgeRectifiers);
     SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
     deliver_posted();
-    choose_table(HTM_DIFFERENCE);
+    choose_view_mode(HTM_DIFFERENCE);
     int between = 0;
     ASSERT_TRUE(judged_at(fridge_table_shown(), REPEATABILITY_LIMIT_MET, &between)) << "drawn at the 5 % of a new series";
     ASSERT_GE(between, 2) << "orders whose verdict the limit decides";
@@ -404,7 +395,7 @@ TEST_F(HarmRepeatabilityShown, AFridgesDifferenceTableFollowsTheLimitAsSoonAsItC
 
     // Whatever changed the limit, choosing Difference again in View Mode draws the table at it.
     g_repeatability_limit = REPEATABILITY_LIMIT_NOT_MET;
-    choose_table(HTM_DIFFERENCE);
+    choose_view_mode(HTM_DIFFERENCE);
     EXPECT_EQ(fridge_table_shown(), loose);
 
     // The series saved at the 10 % limit and opened again: drawn at the stored limit, then at the
@@ -421,7 +412,7 @@ TEST_F(HarmRepeatabilityShown, AFridgesDifferenceTableFollowsTheLimitAsSoonAsItC
     ASSERT_EQ(g_harm_test_count, kShownTests);
     SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
     deliver_posted();
-    choose_table(HTM_DIFFERENCE);
+    choose_view_mode(HTM_DIFFERENCE);
     EXPECT_EQ(fridge_table_shown(), loose) << "the limit stored with the series";
     export_as_engineer(false, out_ / "Reopened", kLimitMetChoice);
     EXPECT_EQ(fridge_table_shown(), strict);

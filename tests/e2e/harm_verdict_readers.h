@@ -41,7 +41,6 @@ struct TileRead {
     bool shows(const std::string& words) const { return std::find(drawn.begin(), drawn.end(), words) != drawn.end(); }
 };
 
-constexpr int kSelectionAccepted = 9;  // CBN_SELENDOK
 constexpr char kPurpleFont[] = "font=7030A0";
 constexpr char kRedFont[] = "font=D75349";
 constexpr char kGreenFont[] = "font=92D050";
@@ -65,18 +64,11 @@ protected:
 
     static HWND window() { return ui_wizard_test_window(); }
 
-    static void choose_view_mode(int item) {
-        HWND combo = ui_find_control(ID_VIEW_MODE);
-        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-        SendMessageA(window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kSelectionAccepted), reinterpret_cast<LPARAM>(combo));
-        this_deliver();
-    }
-
     // The verdict the Results graph's box draws.
     std::string window_verdict(const std::string& png) const {
         SendMessageA(window(), WM_COMMAND, ID_VIEW_GRAPH, 0);
         this_deliver();
-        choose_view_mode(HGM_RESULTS);
+        Base::choose_view_mode(HGM_RESULTS);
         const texts_drawn::Listener heard;
         EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path(png)));
         const std::vector<std::string> drawn = heard.starting(head_);
@@ -111,7 +103,7 @@ protected:
         constexpr int kResultColumns = 6;
         SendMessageA(window(), WM_COMMAND, ID_VIEW_TABLE, 0);
         this_deliver();
-        choose_view_mode(HTM_RESULTS);
+        Base::choose_view_mode(HTM_RESULTS);
         EXPECT_TRUE(platform::render_window_png(window(), pdf_reading::png_path(png)));
         std::vector<std::string> statuses;
         for (const std::string& row : Base::list_text(ID_HARM_TABLE, kResultColumns)) {

@@ -165,6 +165,16 @@ protected:
         answer_dialog = nullptr;
     }
 
+    // Chooses a View Mode item as the engineer does: the selection, then its acceptance.
+    static void choose_view_mode(int item) {
+        constexpr int kSelectionAccepted = 9;  // CBN_SELENDOK
+        HWND combo = ui_find_control(ID_VIEW_MODE);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+        SendMessageA(ui_wizard_test_window(), WM_COMMAND, MAKEWPARAM(ID_VIEW_MODE, kSelectionAccepted),
+                     reinterpret_cast<LPARAM>(combo));
+        deliver_posted();
+    }
+
     // The harmonics run has ended and its test is judged.
     static bool harmonics_judged() {
         return g_harm_run_state != HARM_RUNNING && !g_harm_measure.thread && g_harm_results_final;
