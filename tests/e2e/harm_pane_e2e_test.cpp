@@ -53,8 +53,8 @@ protected:
     }
 
     // The analyser in harmonics mode, set up for class A as the set-up dialog leaves it.
-    void harmonics_mode_set_up() {
-        start_bench("supply mains\neut resistive power=500\n");
+    void harmonics_mode_set_up(double time_scale = 1.0) {
+        start_bench("supply mains\neut resistive power=500\n", nullptr, "", time_scale);
         SendMessageA(ui_main_window(), WM_COMMAND, CMD_HARMONICS_MODE, 0);
         comms_open_close(LINK_OPEN, &g_analyser_link);
         comms_send("IEC610,CLASSA,MEASUR\n", &g_analyser_link);
@@ -138,6 +138,36 @@ TEST_F(HarmPaneRun, AnAnalyserThatNeverReportsDataLetsStopEndTheRun) {
     const std::vector<std::string> sent = bench->commands(0);
     EXPECT_EQ(std::find(sent.begin(), sent.end(), "START"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "stop"), sent.end());
+}
+
+// Seen in the window's own tables: a table chosen after another was read down showed its rows from
+// where the other had been scrolled to.
+TEST_F(HarmPaneRun, EachTableChosenOpensAtItsFirstRow) {
+    constexpr int kReadings = 80;  // more than a page of the list
+    HWND list = ui_find_control(HP_LIST);
+    const auto choose = [](int mode) {
+        SendMessageA(ui_find_control(HP_VIEW_COMBO), CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
+        SendMessageA(pane(), WM_COMMAND, MAKEWPARAM(HP_VIEW_COMBO, 9), 0);
+    };
+    const auto read_to_the_end = [list] {
+        SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(list_rows() - 1), FALSE);
+        return SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
+    };
+    harmonics_mode_set_up(10.0);
+    SendMessageA(pane(), WM_COMMAND, HP_VIEW_TABLE, 0);
+    SendMessageA(pane(), WM_COMMAND, HP_START, 0);
+    wait_until([] { return g_harm_pane.record_count() >= kReadings; }, 10 * HARM_PANE_DEADLINE_MS);
+    SendMessageA(pane(), WM_COMMAND, HP_START, 0);
+    wait_until([] { return g_harm_pane.results_fetched && !g_harm_pane_thread.thread; }, 10 * HARM_PANE_DEADLINE_MS);
+    deliver_posted();
+
+    choose(0);
+    ASSERT_GT(read_to_the_end(), 0) << list_rows() << " readings fill more than a page";
+    choose(1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0) << "the results open at order 2";
+    ASSERT_GT(read_to_the_end(), 0);
+    choose(0);
+    EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0) << "the readings open at the first";
 }
 
 } // namespace
