@@ -246,7 +246,6 @@ void harm_pane_refresh_view() {
     if (s.view == HPV_GRAPH) {
         s.graph_mode = combo_selection();
     } else if (s.view == HPV_TABLE) {
-        const int before = s.table_mode;
         s.table_mode = combo_selection();
         HWND list = harm_control(HP_LIST);
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
@@ -257,8 +256,6 @@ void harm_pane_refresh_view() {
             else if (s.table_mode == 1) harm_pane_fill_results_list();
         }
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-        // Another table is read from its first row, not from where the last one was scrolled to.
-        if (before != s.table_mode) SendMessageA(list, LVM_ENSUREVISIBLE, 0, FALSE);
     }
     enable_harm_control(HP_COMMENT, (s.graph_mode == HPG_ABSOLUTE || s.graph_mode == HPG_PERCENTAGE) && s.results_fetched);
     harm_results_enable_controls();

@@ -106,6 +106,15 @@ void append(const std::string& row) {
     harm_table_rows_shown(true);
 }
 
+// Emptying the list starts it again at its first row: the row that was at the top goes back there.
+void put_top_row_back(HWND list, LRESULT top) {
+    const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    if (top <= 0 || count <= 0) return;
+    const LRESULT per_page = std::max<LRESULT>(1, SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    // Scrolled down to a row a page below, the list shows that row last and `top` first.
+    SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(std::min(count - 1, top + per_page - 1)), FALSE);
+}
+
 void clear_rows() {
     harm_table_rows().clear();
     SendMessageA(table_list(), LVM_DELETEALLITEMS, 0, 0);
@@ -353,6 +362,7 @@ void harm_tables_refresh(bool force) {
         // opened test may have changed since it was drawn; it is small, so it is drawn afresh.
         if (force || before != g_harm_table_mode || g_harm_table_mode == HTM_DIFFERENCE) {
             HWND list = table_list();
+            const LRESULT top = SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
             SendMessageA(list, WM_SETREDRAW, FALSE, 0);
             if (g_harm_results_final || g_current_test->records.empty()) {
                 clear_rows();
@@ -368,8 +378,9 @@ void harm_tables_refresh(bool force) {
             default: harm_difference_rows(); break;
             }
             SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-            // Another table is read from its first row, not from where the last one was scrolled to.
-            if (before != g_harm_table_mode) SendMessageA(list, LVM_ENSUREVISIBLE, 0, FALSE);
+            // Another table chosen starts at its first row, as the emptied list does; the same
+            // table drawn afresh stays where the engineer left it.
+            if (before == g_harm_table_mode) put_top_row_back(list, top);
         }
     }
     EnableWindow(ui_find_control(ID_NOTE),

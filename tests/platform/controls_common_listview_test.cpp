@@ -650,6 +650,32 @@ TEST_F(ListViewTest, OwnerDataListAsksItsOwnerForTheRowsItShows) {
     EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
+// Emptied, a list starts again at its first row, as a list filled afresh is read from the top:
+// rows put back are not shown from where the old ones had been scrolled to.
+TEST_F(ListViewTest, AnEmptiedListShowsItsNewRowsFromTheTop) {
+    for (const DWORD kind : {DWORD{0}, DWORD{LVS_OWNERDATA}}) {
+        SCOPED_TRACE(kind ? "owner data" : "rows held");
+        DestroyWindow(list);
+        list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | kind, 10, 10,
+                               380, 220, top, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kListId)), nullptr, nullptr);
+        ASSERT_NE(list, nullptr);
+        add_columns(2);
+        const auto fill = [&](int rows) {
+            if (kind) SendMessageA(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);
+            else
+                for (int i = 0; i < rows; ++i) add_row(-1, "row", i);
+            pump_until([] { return false; }, 30);
+        };
+        fill(300);
+        ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, 299, FALSE));
+        pump_until([] { return false; }, 30);
+        ASSERT_GT(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 200);
+        EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
+        fill(39);
+        EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0);
+    }
+}
+
 TEST_F(ListViewTest, BenchmarkTenThousandRowsOfTenColumns) {
     answer() = nullptr;
     add_columns(10);

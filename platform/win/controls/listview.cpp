@@ -750,6 +750,9 @@ BOOL ListView::delete_all_items() {
     virtual_states_.clear();
     if (batching_) shown_rows_ = 0;
     if (was_live) model_.reset();
+    // An emptied list starts again at its first row; the view would otherwise keep its old place
+    // for the rows put back until it next lays itself out.
+    verticalScrollBar()->setValue(0);
     return TRUE;
 }
 
