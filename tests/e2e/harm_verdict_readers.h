@@ -113,18 +113,24 @@ protected:
         return statuses;
     }
 
+    // The window's export to `target` as the Export dialog's OK starts it, keeping the verdicts
+    // its graphs draw.
+    void export_keeping_graph_verdicts(int target) {
+        const texts_drawn::Listener heard;
+        const export_watch::Watch watch =
+            export_watch::run([target] { test_export_harmonics(window(), target); }, [] { return true; });
+        this_deliver();
+        EXPECT_EQ(watch.status, "Export Completed");
+        const std::vector<std::string> drawn = heard.starting(head_);
+        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
+    }
+
     std::string pdf_verdict(const std::string& name) {
         const std::filesystem::path base = out_ / (name + ".pdf");
         std::snprintf(g_export_path, sizeof g_export_path, "%s", base.c_str());
         g_export_options = ExportOptions{};
         g_export_options.phases = 1;
-        const texts_drawn::Listener heard;
-        const export_watch::Watch watch =
-            export_watch::run([] { test_export_harmonics(window(), EXPORT_PDF); }, [] { return true; });
-        this_deliver();
-        EXPECT_EQ(watch.status, "Export Completed");
-        const std::vector<std::string> drawn = heard.starting(head_);  // its graph pages
-        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
+        export_keeping_graph_verdicts(EXPORT_PDF);  // its graph pages
         const std::string pdf = (out_ / (name + "_ph1.pdf")).string();
         EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 1, name + "_pdf"));
         EXPECT_TRUE(pdf_reading::render_page_to_look_at(pdf, 2, name + "_pdf_data"));   // the test's orders
@@ -140,13 +146,7 @@ protected:
         g_export_options.phases = 1;
         const std::u16string path = (out_ / (name + ".xlsx")).u16string();
         std::copy(path.begin(), path.end(), g_export_options.excel_save_path);
-        const texts_drawn::Listener heard;
-        const export_watch::Watch watch =
-            export_watch::run([] { test_export_harmonics(window(), EXPORT_EXCEL); }, [] { return true; });
-        this_deliver();
-        EXPECT_EQ(watch.status, "Export Completed");
-        const std::vector<std::string> drawn = heard.starting(head_);  // its graph pictures
-        graph_verdicts_.insert(graph_verdicts_.end(), drawn.begin(), drawn.end());
+        export_keeping_graph_verdicts(EXPORT_EXCEL);  // its graph pictures
         const std::string book = (out_ / (name + "_ph1.xlsx")).string();
         // As the spreadsheet application prints it: the verdict whole on the page.
         const std::string printed = pdf_reading::workbook_as_pdf(book, out_.string());
