@@ -18,6 +18,7 @@ inline constexpr DWORD button_kind_mask = 0x000F;
 inline constexpr DWORD bs_pushbutton = 0x0;
 inline constexpr DWORD bs_defpushbutton = 0x1;
 inline constexpr DWORD bs_radiobutton = 0x4;
+inline constexpr DWORD bs_groupbox = 0x7;
 inline constexpr DWORD bs_autoradiobutton = 0x9;
 
 struct DialogState {

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/win/dialog_internal.h"
@@ -41,6 +43,41 @@ HWND control_holding(HWND dialog, HWND hwnd) {
     return hwnd;
 }
 
+bool is_radio(HWND control) {
+    const DWORD kind = style_of(control) & button_kind_mask;
+    return (kind == bs_radiobutton || kind == bs_autoradiobutton) && class_is(control, "Button");
+}
+
+// The group around controls[at], as indices [first, last]: from the last WS_GROUP control at or
+// before it up to the control before the next one.
+std::pair<size_t, size_t> group_around(const std::vector<HWND>& controls, size_t at) {
+    size_t first = at;
+    while (first > 0 && !(style_of(controls[first]) & WS_GROUP)) --first;
+    size_t last = at;
+    while (last + 1 < controls.size() && !(style_of(controls[last + 1]) & WS_GROUP)) ++last;
+    return {first, last};
+}
+
+// The checked radio button of the group around controls[at] that can take the keys, or null.
+HWND checked_radio_around(const std::vector<HWND>& controls, size_t at) {
+    const auto [first, last] = group_around(controls, at);
+    for (size_t i = first; i <= last; ++i) {
+        const HWND c = controls[i];
+        if (is_radio(c) && can_take_focus(c) && SendMessageA(c, bm_getcheck, 0, 0) == BST_CHECKED) return c;
+    }
+    return nullptr;
+}
+
+// Tab enters a radio group at its checked button, wherever the group's WS_TABSTOP lies, so a space
+// there keeps the choice; a group with none checked keeps its own tab stops.
+bool is_tab_stop(const std::vector<HWND>& controls, size_t i) {
+    const HWND c = controls[i];
+    if (!can_take_focus(c)) return false;
+    if (is_radio(c))
+        if (const HWND checked = checked_radio_around(controls, i)) return c == checked;
+    return (style_of(c) & WS_TABSTOP) != 0;
+}
+
 // What keys a control keeps: its WM_GETDLGCODE answer, or what its class and style say.
 UINT dialog_code(HWND control, UINT vk) {
     MSG probe{control, WM_KEYDOWN, vk, 0, 0, POINT{}};
@@ -49,6 +86,7 @@ UINT dialog_code(HWND control, UINT vk) {
     const DWORD style = style_of(control);
     if (class_is(control, "Button")) {
         switch (style & button_kind_mask) {
+        case bs_groupbox: return DLGC_STATIC;
         case bs_pushbutton: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
         case bs_defpushbutton: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
         case bs_radiobutton:
@@ -80,6 +118,18 @@ void press_button(HWND dialog, int id) {
 
 bool is_auto_radio(HWND control) {
     return class_is(control, "Button") && (style_of(control) & button_kind_mask) == bs_autoradiobutton;
+}
+
+// The arrows pass over the labels and frames in a group: they never take the keys, and a radio
+// group often holds the label of the row after it or the frame round the next group.
+HWND next_in_group_taking_keys(HWND dialog, HWND current, bool previous) {
+    HWND next = GetNextDlgGroupItem(dialog, current, previous ? TRUE : FALSE);
+    const HWND first_passed = next;
+    while (next && next != current && (dialog_code(next, 0) & DLGC_STATIC)) {
+        next = GetNextDlgGroupItem(dialog, next, previous ? TRUE : FALSE);
+        if (next == first_passed) return current;  // the group holds nothing else that takes keys
+    }
+    return next;
 }
 
 // Qt key events of a modal dialog's windows reach the dialog keyboard before Qt moves the focus
@@ -159,7 +209,7 @@ bool handle_dialog_key(HWND dialog, HWND target, UINT vk, bool shift) {
     case VK_UP:
     case VK_DOWN: {
         if (!current || (code & DLGC_WANTARROWS)) return false;
-        const HWND next = GetNextDlgGroupItem(dialog, current, vk == VK_LEFT || vk == VK_UP);
+        const HWND next = next_in_group_taking_keys(dialog, current, vk == VK_LEFT || vk == VK_UP);
         if (!next || next == current) return true;
         focus_control(dialog, next);
         if (is_auto_radio(next)) SendMessageA(next, bm_click, 0, 0);
@@ -191,9 +241,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
             if (controls[static_cast<size_t>(i)] == control) start = i;
         if (start < 0) start = previous ? 0 : n - 1;
         for (long step = 1; step <= n; ++step) {
-            const long i = ((previous ? start - step : start + step) % n + n) % n;
-            const HWND c = controls[static_cast<size_t>(i)];
-            if ((dialog::style_of(c) & WS_TABSTOP) && dialog::can_take_focus(c)) return c;
+            const auto i = static_cast<size_t>(((previous ? start - step : start + step) % n + n) % n);
+            if (dialog::is_tab_stop(controls, i)) return controls[i];
         }
         return control;
     });
@@ -203,21 +252,14 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
     return ui_thread::call([&]() -> HWND {
         std::vector<HWND> controls;
         dialog::collect_controls(dialog, controls);
-        long at = -1;
-        for (size_t i = 0; i < controls.size(); ++i)
-            if (controls[i] == control) at = static_cast<long>(i);
-        if (at < 0) return nullptr;
-        // The group runs from the last WS_GROUP control at or before the control to the next one.
-        long first = at;
-        while (first > 0 && !(dialog::style_of(controls[static_cast<size_t>(first)]) & WS_GROUP)) --first;
-        long last = at;
-        while (last + 1 < static_cast<long>(controls.size()) &&
-               !(dialog::style_of(controls[static_cast<size_t>(last + 1)]) & WS_GROUP))
-            ++last;
-        const long size = last - first + 1;
+        const auto found = std::find(controls.begin(), controls.end(), control);
+        if (found == controls.end()) return nullptr;
+        const auto at = static_cast<long>(found - controls.begin());
+        const auto [first, last] = dialog::group_around(controls, static_cast<size_t>(at));
+        const auto size = static_cast<long>(last - first + 1);
         for (long step = 1; step < size; ++step) {
-            const long offset = ((at - first + (previous ? -step : step)) % size + size) % size;
-            const HWND c = controls[static_cast<size_t>(first + offset)];
+            const long offset = ((at - static_cast<long>(first) + (previous ? -step : step)) % size + size) % size;
+            const HWND c = controls[first + static_cast<size_t>(offset)];
             if (dialog::can_take_focus(c)) return c;
         }
         return control;

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/winapi.h"
 #include "wizard/test_kinds.h"
+#include "tests/support/desktop_input.h"
 #include "tests/support/dialog_items.h"
 
 namespace {
@@ -174,6 +175,38 @@ TEST_F(SourceDialogs, LayoutFollowsTheTestKindAndTheSource) {
             }
             click(d, IDCANCEL);
         });
+    }
+}
+
+// Tab reaches the output-after-test choice at the button checked, so a space there leaves the
+// source's output as chosen; Shift+Tab back into the choice comes to it too.
+TEST_F(SourceDialogs, TabReachesTheCheckedOutputAfterTestChoice) {
+    constexpr int kMostTabStops = 12;
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "On" : "Off");
+        // As an earlier Setup stored them.
+        g_source_settings = SourceSettings{1, 50.0, 230.0, 10000.0, static_cast<std::uint8_t>(on)};
+        const int chosen = on ? 1184 : 1185;
+        int reached = 0, back = 0;
+        bool kept = false;
+        open(186, source_setup_dlgproc, [&](HWND d) {
+            ASSERT_TRUE(desktop_input::wait_until_keys_reach(d));
+            for (int presses = 0; presses < kMostTabStops && !reached; ++presses) {
+                desktop_input::tab();
+                const int id = GetDlgCtrlID(GetFocus());
+                if (id == 1184 || id == 1185) reached = id;
+            }
+            desktop_input::space();
+            kept = checked(d, chosen) && !checked(d, on ? 1185 : 1184);
+            desktop_input::tab();
+            desktop_input::tab(true);
+            back = GetDlgCtrlID(GetFocus());
+            if (!on) EXPECT_TRUE(platform::render_window_png(d, rendering("source_setup_output_keys.png")));
+            click(d, IDCANCEL);
+        });
+        EXPECT_EQ(reached, chosen);
+        EXPECT_EQ(back, chosen);
+        EXPECT_TRUE(kept);
     }
 }
 

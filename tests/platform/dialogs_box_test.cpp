@@ -15,6 +15,7 @@
 #include "platform/win/window_internal.h"
 #include "resources/dialog_templates.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/support/desktop_input.h"
 #include "tests/support/drawn_colours.h"
 
 using namespace window_test;
@@ -408,6 +409,101 @@ TEST_F(DialogBox, TheButtonTabReachesShowsTheFocusMark) {
     EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &dialog, nullptr, test_dialog_proc, 0), 1);
     EXPECT_EQ(focused, IDOK);
     EXPECT_GE(dots_after, 40) << "a dotted frame round the button's face";
+}
+
+// ---- Radio groups ----
+
+constexpr DWORD kRadio = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON;
+enum { kLow = 201, kMiddle = 202, kHigh = 203, kNameLabel = 204, kName = 205, kOn = 206, kOff = 207 };
+
+// Two radio groups as the program's templates lay them out: only the first button of each is a
+// tab stop, and the first group runs on over the next row's label.
+constexpr resources::DialogItemTemplate kRadioItems[] = {
+    {"Button", "5% limit", kLow, kRadio | WS_TABSTOP | WS_GROUP, 0, 10, 8, 100, 10, 0},
+    {"Button", "10% limit", kMiddle, kRadio, 0, 10, 20, 100, 10, 0},
+    {"Button", "20% limit", kHigh, kRadio, 0, 10, 32, 100, 10, 0},
+    {"Static", "Name:", kNameLabel, WS_CHILD | WS_VISIBLE, 0, 10, 48, 30, 8, 0},
+    {"Edit", "", kName, kTabStop | WS_BORDER | WS_GROUP, 0, 45, 46, 80, 12, 0},
+    {"Button", "On", kOn, kRadio | WS_TABSTOP | WS_GROUP, 0, 10, 64, 40, 10, 0},
+    {"Button", "Off", kOff, kRadio, 0, 60, 64, 40, 10, 0},
+    {"Button", "OK", IDOK, kTabStop | WS_GROUP | BS_DEFPUSHBUTTON, 0, 40, 80, 50, 14, 0},
+    {"Button", "Cancel", IDCANCEL, kTabStop, 0, 100, 80, 50, 14, 0},
+};
+
+constexpr resources::DialogTemplate kRadioDialog{
+    902, "Limits", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "MS Shell Dlg", 8,
+    20, 20, 160, 100, kRadioItems};
+
+int checked_of(HWND d, std::initializer_list<int> group) {
+    for (int id : group)
+        if (IsDlgButtonChecked(d, id) == BST_CHECKED) return id;
+    return 0;
+}
+
+struct KeyStep {
+    const char* what;
+    Qt::Key key;  // Qt::Key_unknown: no key, the dialog as it opened
+    Qt::KeyboardModifiers modifiers;
+    int focus, limit, output;  // where the keys are and the checked button of each group (0: none)
+};
+
+// Keys alone, as the engineer uses the dialog: Tab and Shift+Tab enter the first group at its
+// checked button, whichever button carries the tab stop, so a space never changes the choice; the
+// arrows move the choice within the group and pass over its label; a group with no checked button
+// is entered at its tab stop. The button that holds the keys is marked.
+TEST_F(DialogBox, KeysEnterARadioGroupAtItsCheckedButtonAndArrowsMoveTheChoice) {
+    const KeyStep steps[] = {
+        {"opening", Qt::Key_unknown, Qt::NoModifier, kMiddle, kMiddle, 0},
+        {"Tab leaves the group", Qt::Key_Tab, Qt::NoModifier, kName, kMiddle, 0},
+        {"Shift+Tab comes back to the checked button", Qt::Key_Backtab, Qt::ShiftModifier, kMiddle, kMiddle, 0},
+        {"a space keeps the choice", Qt::Key_Space, Qt::NoModifier, kMiddle, kMiddle, 0},
+        {"Down moves the choice", Qt::Key_Down, Qt::NoModifier, kHigh, kHigh, 0},
+        {"Down passes the label and wraps", Qt::Key_Down, Qt::NoModifier, kLow, kLow, 0},
+        {"Up wraps back over the label", Qt::Key_Up, Qt::NoModifier, kHigh, kHigh, 0},
+        {"Tab to the name", Qt::Key_Tab, Qt::NoModifier, kName, kHigh, 0},
+        {"Tab into a group with none checked", Qt::Key_Tab, Qt::NoModifier, kOn, kHigh, 0},
+        {"Right checks the next button", Qt::Key_Right, Qt::NoModifier, kOff, kHigh, kOff},
+        {"Tab to OK", Qt::Key_Tab, Qt::NoModifier, IDOK, kHigh, kOff},
+        {"Tab to Cancel", Qt::Key_Tab, Qt::NoModifier, IDCANCEL, kHigh, kOff},
+        {"Tab wraps round to the checked button", Qt::Key_Tab, Qt::NoModifier, kHigh, kHigh, kOff},
+        {"Shift+Tab wraps back to Cancel", Qt::Key_Backtab, Qt::ShiftModifier, IDCANCEL, kHigh, kOff},
+        {"Shift+Tab to OK", Qt::Key_Backtab, Qt::ShiftModifier, IDOK, kHigh, kOff},
+        {"Shift+Tab enters the second group at its checked button", Qt::Key_Backtab, Qt::ShiftModifier, kOff, kHigh, kOff},
+    };
+    QTemporaryDir dir;
+    int mark_on_checked = -1, mark_on_tab_stop = -1;
+    run().on = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            CheckDlgButton(d, kMiddle, BST_CHECKED);
+            PostMessageA(d, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg != WM_APP) return FALSE;
+        EXPECT_TRUE(desktop_input::wait_until_keys_reach(d));
+        QImage on_cancel;
+        for (const KeyStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.key == Qt::Key_Space) desktop_input::type_key(step.key, QStringLiteral(" "));
+            else if (step.key != Qt::Key_unknown) desktop_input::type_key(step.key, QString(), step.modifiers);
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), step.focus);
+            EXPECT_EQ(desktop_input::keys_go_to(), GetFocus()) << "the keys go where GetFocus says";
+            EXPECT_EQ(checked_of(d, {kLow, kMiddle, kHigh}), step.limit);
+            EXPECT_EQ(checked_of(d, {kOn, kOff}), step.output);
+            // The same choices drawn with the keys on Cancel, then on the checked button.
+            const std::string picture = dir.filePath(QString::number(&step - steps) + ".png").toStdString();
+            if (step.focus == IDCANCEL && on_cancel.isNull()) on_cancel = drawn_colours::draw(d, picture);
+            if (step.focus == kHigh && !on_cancel.isNull() && mark_on_checked < 0) {
+                const QImage marked = drawn_colours::draw(d, "radio_group_focus_mark.png");
+                mark_on_checked = drawn_colours::dark_pixels_added(on_cancel, marked, drawn_colours::place(d, GetDlgItem(d, kHigh)));
+                mark_on_tab_stop = drawn_colours::dark_pixels_added(on_cancel, marked, drawn_colours::place(d, GetDlgItem(d, kLow)));
+            }
+        }
+        EndDialog(d, IDOK);
+        return TRUE;
+    };
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &kRadioDialog, nullptr, test_dialog_proc, 0), IDOK);
+    EXPECT_GE(mark_on_checked, 20) << "a dotted frame round the checked button's caption";
+    EXPECT_EQ(mark_on_tab_stop, 0) << "none round the group's tab stop";
 }
 
 } // namespace

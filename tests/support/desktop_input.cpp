@@ -79,6 +79,13 @@ void type_key(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers,
     deliver();
 }
 
+void tab(bool backwards) {
+    if (backwards) type_key(Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+    else type_key(Qt::Key_Tab, QStringLiteral("\t"));
+}
+
+void space() { type_key(Qt::Key_Space, QStringLiteral(" ")); }
+
 bool wait_until_keys_reach(HWND top_level) {
     QWidget* widget = platform::detail::window_widget(top_level);
     QElapsedTimer t;

@@ -30,6 +30,10 @@ void deliver_queued();
 void type_key(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const std::function<void()>& deliver = deliver_queued);
 
+// Tab (Shift+Tab backwards) and a space where the keys go now.
+void tab(bool backwards = false);
+void space();
+
 // Runs Qt's events until top_level is the window the desktop gives the keys to (false when it
 // never becomes so).
 bool wait_until_keys_reach(HWND top_level);

@@ -14,6 +14,7 @@
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_test_record.h"
+#include "tests/support/desktop_input.h"
 #include "tests/testrun/dialog_driver.h"
 #include "tests/testrun/export_location_checks.h"
 #include "wizard/test_kinds.h"
@@ -61,6 +62,13 @@ private:
 
 constexpr int PHASES[3] = {1151, 1152, 1153};
 
+// The export radio that is checked, or 0.
+int selected_export(HWND d) {
+    for (int id : {1104, 1387, 1105, 1149})
+        if (ticked(d, id)) return id;
+    return 0;
+}
+
 TEST_F(ExportDialog, OpensOnPdfWithEveryPhaseAndRendersBothViews) {
     bool pdf = false, hide = false, read_only = false, excel_row_hidden = false, plain_row = false;
     bool excel_row_after = false, plain_hidden_after = false, rendered_pdf = false, rendered_excel = false;
@@ -95,6 +103,31 @@ TEST_F(ExportDialog, OpensOnPdfWithEveryPhaseAndRendersBothViews) {
     EXPECT_TRUE(plain_hidden_after);
     EXPECT_TRUE(rendered_pdf);
     EXPECT_TRUE(rendered_excel);
+}
+
+// The dialog opens with the keys on PDF, the export it opens on, so a space keeps it; Shift+Tab
+// from the next control comes back to it, and an arrow moves the choice and its location row.
+TEST_F(ExportDialog, OpensWithTheKeysOnTheCheckedExport) {
+    int at_open = 0, after_space = 0, after_tab_back = 0, after_arrow = 0;
+    bool plain_row_after_arrow = false;
+    run(EXPORT_DIALOG, dlg_test_export, [&](HWND d) {
+        ASSERT_TRUE(desktop_input::wait_until_keys_reach(d));
+        at_open = GetDlgCtrlID(GetFocus());
+        desktop_input::space();
+        after_space = selected_export(d);
+        desktop_input::tab();
+        desktop_input::tab(true);
+        after_tab_back = GetDlgCtrlID(GetFocus());
+        desktop_input::type_key(Qt::Key_Left);
+        after_arrow = selected_export(d);
+        plain_row_after_arrow = visible(d, 1109);
+        click(d, IDCANCEL);
+    });
+    EXPECT_EQ(at_open, 1387);
+    EXPECT_EQ(after_space, 1387);
+    EXPECT_EQ(after_tab_back, 1387);
+    EXPECT_EQ(after_arrow, 1104) << "Left from PDF is Excel";
+    EXPECT_FALSE(plain_row_after_arrow) << "the dialog heard the choice change";
 }
 
 TEST_F(ExportDialog, PdfWithoutALocationIsAnInvalidSaveLocation) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/neighbour_services.h"
 #include "app/ui_fonts.h"
 #include "files/file_services.h"
 #include "testrun/repeatability.h"
 #include "testrun/repeatability_limit_dialog.h"
+#include "tests/support/desktop_input.h"
 #include "tests/testrun/dialog_driver.h"
 
 using namespace dialog_driver;
@@ -90,6 +92,35 @@ TEST_F(RepeatabilityLimitDialog, ALoadedTestsStoredChoiceStandsOut) {
     EXPECT_EQ(not_met, g_fonts[1]);
     EXPECT_TRUE(rendered);
     EXPECT_EQ(g_repeatability_limit, 0.05);
+}
+
+// The limit that decides PASS or FAIL survives a space pressed where the keys are: they start on
+// the checked choice, and Tab and Shift+Tab come back to it, not to the group's first button.
+TEST_F(RepeatabilityLimitDialog, TheKeysStayOnTheCheckedLimitSoASpaceKeepsIt) {
+    struct Case {
+        double limit;
+        int checked;
+    };
+    for (const Case& c : {Case{0.05, 1385}, Case{0.1, 1386}}) {
+        SCOPED_TRACE(c.limit);
+        g_repeatability_limit = c.limit;
+        std::vector<int> focus;  // on opening, after Tab round, after Shift+Tab round
+        run(REPEATABILITY_LIMIT_DIALOG, repeatability_limit_dlgproc, [&](HWND d) {
+            ASSERT_TRUE(desktop_input::wait_until_keys_reach(d));
+            focus.push_back(GetDlgCtrlID(GetFocus()));
+            desktop_input::tab();  // Continue
+            desktop_input::tab();
+            focus.push_back(GetDlgCtrlID(GetFocus()));
+            desktop_input::tab(true);
+            desktop_input::tab(true);
+            focus.push_back(GetDlgCtrlID(GetFocus()));
+            desktop_input::space();
+            if (c.checked == 1386) EXPECT_TRUE(platform::render_window_png(d, png_path("repeatability_limit_keys")));
+            click(d, IDOK);
+        });
+        EXPECT_EQ(focus, (std::vector<int>{c.checked, c.checked, c.checked}));
+        EXPECT_EQ(g_repeatability_limit, c.limit);
+    }
 }
 
 }  // namespace
