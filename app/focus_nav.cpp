@@ -28,6 +28,38 @@ bool is_class(HWND control, const char* name) {
     return strcasecmp(buffer, name) == 0;
 }
 
+bool is_radio(HWND control) {
+    const auto kind = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE)) & BS_TYPEMASK;
+    return (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) && is_class(control, "Button");
+}
+
+bool starts_group(HWND control) {
+    return control && (GetWindowLongPtrA(control, GWL_STYLE) & WS_GROUP);
+}
+
+// The checked radio button, able to take the keys, of the group (from the WS_GROUP control at or
+// before i up to the next one) that holds control i; null when there is none.
+HWND checked_radio_of_group(const ControlAt& control_at, int n, int i) {
+    int first = i;
+    while (first > 0 && !starts_group(control_at(first))) --first;
+    for (int j = first; j < n && (j == first || !starts_group(control_at(j))); ++j) {
+        const HWND c = control_at(j);
+        if (c && is_radio(c) && IsWindowVisible(c) && IsWindowEnabled(c) &&
+            SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return c;
+    }
+    return nullptr;
+}
+
+// Tab enters a radio group at its checked button, as in the dialogs, so a space there keeps the
+// choice; a group with none checked keeps its own tab stops.
+bool takes_tab(const ControlAt& control_at, int n, int i) {
+    const HWND control = control_at(i);
+    if (control && is_radio(control) && IsWindowVisible(control) && IsWindowEnabled(control))
+        if (const HWND checked = checked_radio_of_group(control_at, n, i)) return control == checked;
+    return takes_focus(control);
+}
+
 void give_focus(HWND control) {
     SetFocus(control);
     if (is_class(control, "Edit"))
@@ -55,9 +87,8 @@ void focus_next(const ControlAt& control_at, int n, bool backwards) {
         for (int i = n - 1; i > s; --i) order.push_back(i);
     }
     for (const int i : order) {
-        const HWND candidate = control_at(i);
-        if (takes_focus(candidate)) {
-            give_focus(candidate);
+        if (takes_tab(control_at, n, i)) {
+            give_focus(control_at(i));
             return;
         }
     }

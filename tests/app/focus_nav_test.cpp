@@ -84,6 +84,44 @@ TEST_F(FocusTest, FocusStaysWhenNothingQualifies) {
     EXPECT_EQ(GetFocus(), control(10));
 }
 
+// Radio buttons in place of the page's controls, as the immunity windows lay them out: the first
+// of a group carries WS_GROUP and the tab stop.
+TEST_F(FocusTest, TabEntersARadioGroupAtItsCheckedButton) {
+    const auto radio = [this](int index, DWORD style) {
+        DestroyWindow(control(index));
+        g_eut_controls[index].hwnd = make_child("Button", top, kEutFirstId + index, 0, 0, 5, 5,
+                                                WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | style);
+    };
+    radio(5, WS_GROUP | WS_TABSTOP);
+    radio(6, 0);
+    radio(7, 0);
+    radio(10, WS_GROUP | WS_TABSTOP);  // a group with none checked
+    radio(11, 0);
+    tab_stops({2, 8, 12});
+    for (const int i : {8, 12}) SetWindowLongPtrA(control(i), GWL_STYLE, GetWindowLongPtrA(control(i), GWL_STYLE) | WS_GROUP);
+    SendMessageA(control(6), BM_SETCHECK, BST_CHECKED, 0);
+    const FocusCase cases[] = {
+        {2, false, 6},   // Tab in
+        {8, true, 6},    // Shift+Tab in
+        {6, false, 8},   // out past the unchecked buttons
+        {6, true, 2},
+        {5, false, 6},   // from an unchecked button the checked one is next
+        {8, false, 10},  // none checked: the group's own tab stop
+        {12, true, 10},
+    };
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focused << (c.backwards ? " back" : " forward"));
+        SetFocus(control(c.focused));
+        ui_focus_next_wizard(1, c.backwards);
+        EXPECT_EQ(GetFocus(), control(c.expected));
+    }
+    // A checked button that cannot take the keys leaves the group its tab stop.
+    EnableWindow(control(6), FALSE);
+    SetFocus(control(2));
+    ui_focus_next_wizard(1, false);
+    EXPECT_EQ(GetFocus(), control(5));
+}
+
 // The harmonics graph group: a group box with a check box on it and a plain control.
 class HitTestTest : public testing::Test {
 protected:

@@ -282,7 +282,14 @@ TEST_F(FocusMarks, AButtonACheckBoxAndARadioButtonShowTheKeysAfterTab) {
     const HWND dips = open_window(KIND_DIPS_2004, WIZARD_STEP_DIPS, ui_dips_window);
     press_in(dips, 18153);  // Configure
     click(18180);  // the EUT Type box
-    expect_marked_after_tab(dips, 18168, 40, "dips_class_radio");
+    // Tab enters the class group at the class chosen, not at the group's first button.
+    const int classes[] = {18168, 18169, 18170, 18171};
+    const int* chosen = std::find_if(std::begin(classes), std::end(classes), [](int id) {
+        return SendMessageA(ui_find_control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    });
+    ASSERT_NE(chosen, std::end(classes));
+    ASSERT_NE(*chosen, classes[0]) << "the first button would take the keys by its tab stop alone";
+    expect_marked_after_tab(dips, *chosen, 40, "dips_class_radio");
     SendMessageA(dips, WM_CLOSE, 0, 0);
     deliver_posted();
 
