@@ -10,8 +10,8 @@ namespace {
 
 constexpr int ID_QUESTION = 1383;
 constexpr int ID_CONDITIONS = 1384;
-constexpr int ID_MET = 1385;
-constexpr int ID_NOT_MET = 1386;
+constexpr int ID_MET = REPEATABILITY_LIMIT_MET_CHOICE;
+constexpr int ID_NOT_MET = REPEATABILITY_LIMIT_NOT_MET_CHOICE;
 constexpr int ID_CONTINUE = IDOK;
 constexpr int UI_TEXT_QUESTION = 2720;
 

@@ -16,10 +16,12 @@
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
 #include "testrun/repeatability.h"
+#include "testrun/repeatability_limit_dialog.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/e2e/test_window_bench.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
+#include "tests/testrun/export_location_checks.h"
 #include "tests/support/dialog_answerer.h"
 
 namespace {
@@ -52,13 +54,13 @@ constexpr const char* kFridgeRectifiers[kShownTests] = {
     "eut rectifier power=200\n",
 };
 constexpr int kFridgeDifferenceColumns = 10;
-// The Repeatability Limit dialog's choice "Yes, these conditions were met (5% repeatability
-// limit)", and the Export dialog's choices and its location's Browse buttons.
-constexpr int kLimitMetChoice = 1385;
-constexpr int kLimitNotMetChoice = 1386;  // "No, these conditions were not met (10% repeatability limit)"
-constexpr int kExportExcelChoice = 1104;
-constexpr int kExportPlainBrowse = 1111;
-constexpr int kExportExcelBrowse = 1160;
+// The Repeatability Limit dialog's choices, and the Export dialog's choices and its location's
+// Browse buttons.
+constexpr int kLimitMetChoice = REPEATABILITY_LIMIT_MET_CHOICE;
+constexpr int kLimitNotMetChoice = REPEATABILITY_LIMIT_NOT_MET_CHOICE;
+constexpr int kExportExcelChoice = export_location::EXCEL;
+constexpr int kExportPlainBrowse = export_location::FILE_BROWSE;
+constexpr int kExportExcelBrowse = export_location::EXCEL_BROWSE;
 
 // The repeatability of phase 1 as each reader has it, order by order.
 struct ShownRepeatability {

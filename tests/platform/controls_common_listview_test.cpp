@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -673,6 +674,63 @@ TEST_F(ListViewTest, AnEmptiedListShowsItsNewRowsFromTheTop) {
         EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
         fill(39);
         EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0);
+    }
+}
+
+// Scrolled to its end, a list shows its last row whole above the horizontal scroll bar and names
+// as its top row the first whole row, as the desktop's list scrolls by whole rows; a list redrawn
+// under its owner (columns and rows put back with drawing off, then its last row asked for again)
+// comes back to the same place, whichever height leaves a part of a row over.
+TEST_F(ListViewTest, AListScrolledToItsEndKeepsItsLastRowWholeAboveTheScrollBar) {
+    constexpr int kRows = 39;
+    // Only the last of its columns makes them wider than the list and brings the horizontal scroll
+    // bar, as a table whose column widths share out the list's width does.
+    constexpr int kColumns = 4;
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    };
+    const auto rebuild = [&] {
+        while (SendMessageA(list, LVM_DELETECOLUMN, 0, 0)) {
+        }
+        SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+        add_columns(kColumns);
+        for (int i = 0; i < kRows; ++i) add_row(-1, "row", i);
+    };
+    const auto last_row_whole = [&] {
+        const QRect last = view()->visualRect(view()->model()->index(kRows - 1, 0));
+        return last.top() >= 0 && last.bottom() < view()->viewport()->height();
+    };
+    const int row_height = [&] {
+        add_columns(1);
+        add_row(-1, "row", 0);
+        settle();
+        return view()->verticalHeader()->defaultSectionSize();
+    }();
+    ASSERT_GT(row_height, 0);
+    for (int height = 200; height < 200 + row_height; ++height) {
+        SCOPED_TRACE("list height " + std::to_string(height));
+        MoveWindow(list, 10, 10, 380, height, TRUE);
+        rebuild();
+        settle();
+        ASSERT_TRUE(view()->horizontalScrollBar()->isVisible());
+        ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, kRows - 1, FALSE));
+        settle();
+        const LRESULT per_page = SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0);
+        EXPECT_EQ(per_page, view()->viewport()->height() / row_height) << "whole rows above the scroll bar";
+        EXPECT_TRUE(last_row_whole());
+        const LRESULT end_top = SendMessageA(list, LVM_GETTOPINDEX, 0, 0);
+        EXPECT_EQ(end_top, kRows - per_page) << "the first whole row";
+
+        // Redrawn as an owner redraws a table in place.
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        rebuild();
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        const LRESULT page = SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0);
+        EXPECT_EQ(page, per_page) << "counted with the scroll bar the columns bring back";
+        ASSERT_TRUE(SendMessageA(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(std::min<LRESULT>(kRows - 1, end_top + page - 1)), FALSE));
+        settle();
+        EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), end_top);
+        EXPECT_TRUE(last_row_whole());
     }
 }
 

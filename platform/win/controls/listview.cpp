@@ -405,8 +405,10 @@ private:
     BOOL set_state(int row, UINT state, UINT mask);
     bool change_row_state(int row, UINT state, UINT mask);
     void select_only(int row);
-    int top_index() const;
-    int count_per_page() const;
+    // Brings the scroll bars and the viewport up to the rows and columns the view holds now.
+    void lay_out_now();
+    int top_index();
+    int count_per_page();
     BOOL ensure_visible(int row);
     void scroll_by(int dx, int dy);
 
@@ -964,12 +966,33 @@ void ListView::select_only(int row) {
 
 // ---- Scrolling ----
 
-int ListView::top_index() const {
-    const int row = rowAt(0);
-    return row < 0 ? 0 : row;
+void ListView::lay_out_now() {
+    // Rows and columns just changed are not yet in the scroll ranges until the pending layout runs.
+    executeDelayedItemsLayout();
+    // A scroll bar the new ranges call for comes or goes only on a queued call, leaving the viewport
+    // its old height meanwhile; laying the children out again now gives the place the rows really
+    // have. Each pass can change the other bar's range, so it settles in a few.
+    constexpr int kPasses = 3;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const QSize before = viewport()->size();
+        setViewportMargins(viewportMargins());
+        if (viewport()->size() == before) break;
+    }
 }
 
-int ListView::count_per_page() const {
+int ListView::top_index() {
+    attach();
+    flush_batch();
+    lay_out_now();
+    // The view scrolls by whole rows and its scroll position is the row at the top; scrolled to
+    // the end, the view lines the last row up with the bottom, showing a part of the row above
+    // the top one, which is not the top row.
+    return std::clamp(verticalScrollBar()->value(), 0, std::max(0, item_count() - 1));
+}
+
+int ListView::count_per_page() {
+    attach();  // a batch under way is left to reach the view when drawing comes back on
+    lay_out_now();
     const int height = std::max(1, verticalHeader()->defaultSectionSize());
     return viewport()->height() / height;
 }
@@ -978,8 +1001,7 @@ BOOL ListView::ensure_visible(int row) {
     if (!valid_row(row)) return FALSE;
     attach();
     flush_batch();
-    // Rows just added are not yet in the scroll range until the pending layout runs.
-    executeDelayedItemsLayout();
+    lay_out_now();
     scrollTo(model_.index(row, 0), QAbstractItemView::EnsureVisible);
     return TRUE;
 }
@@ -1296,8 +1318,8 @@ LRESULT ListView::message(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return ex_style_;
     case LVM_ENSUREVISIBLE: return ensure_visible(index);
-    case LVM_GETTOPINDEX: attach(); flush_batch(); return top_index();
-    case LVM_GETCOUNTPERPAGE: attach(); return count_per_page();
+    case LVM_GETTOPINDEX: return top_index();
+    case LVM_GETCOUNTPERPAGE: return count_per_page();
     case LVM_SCROLL: scroll_by(index, static_cast<int>(lp)); return TRUE;
     case LVM_SETBKCOLOR: back_colour_ = static_cast<COLORREF>(lp); apply_colours(); return TRUE;
     case LVM_GETBKCOLOR: return back_colour_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : back_colour_;
