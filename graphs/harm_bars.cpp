@@ -110,7 +110,6 @@ struct Chart {
     int mode;             // Results or Source on the page
     int phase;
     double x_min, x_max, y_min, y_max;
-    int verdict, source_verdict;
     HarmUnjudged unjudged;
     bool above_16a;
     int phase_count;
@@ -571,17 +570,18 @@ void paint_percentage_guides(const Chart& c) {
     DeleteObject(pen);
 }
 
-// Step 12: the shown phase's verdict.
-void paint_verdict(const Chart& c) {
+// Step 12: the shown phase's verdict, one framed line under another: the window and the reports
+// give the phase's verdict over the series, and in a series of several tests the test's own.
+void paint_verdict(const Chart& c, const HarmGraphView& view) {
+    constexpr int kTop = 35, kGap = 8;
     const int right = c.plot.left + c.width - 15;
-    if (c.unjudged != HarmUnjudged::none) {
-        framed_text(c.dc, harm_unjudged_verdict(c.unjudged, c.phase).text.c_str(), right, 35, c.style->unjudged_text, 2);
-        return;
+    int top = kTop;
+    for (const HarmVerdictBoxLine& line : harm_graph_verdict_lines(view)) {
+        framed_text(c.dc, line.text.c_str(), right, top, line.unjudged ? c.style->unjudged_text : c.style->verdict_text, 2);
+        HGDIOBJ old = SelectObject(c.dc, g_fonts[4]);
+        top += block_size(c.dc, line.text.c_str()).cy + 5 + kGap;
+        SelectObject(c.dc, old);
     }
-    char text[512];
-    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &c.source_verdict : nullptr;
-    harm_verdict_text(c.verdict, source, nullptr, text, c.phase, false);
-    framed_text(c.dc, text, right, 35, c.style->verdict_text, 2);
 }
 
 // Step 14: boxes for a current record the analyser could not range.
@@ -632,8 +632,6 @@ void paint(HDC dc, const RECT* rect, Variant variant, const HarmGraphView& view)
     c.x_max = view.x_max;
     c.y_min = view.y_min;
     c.y_max = view.y_max;
-    c.verdict = view.verdict;
-    c.source_verdict = view.source_verdict;
     c.unjudged = view.unjudged;
     c.above_16a = kind_is_above_16a(g_test_kind);
     c.phase_count = harm_phase_count(g_test_kind);
@@ -665,7 +663,9 @@ void paint(HDC dc, const RECT* rect, Variant variant, const HarmGraphView& view)
         paint_point_texts(c);
         SelectObject(dc, g_fonts[1]);
         paint_slots(c);
-        if (variant == Variant::Page || c.mode == HGM_RESULTS || c.mode == HGM_SOURCE) paint_verdict(c);
+        if (variant == Variant::Page || c.mode == HGM_RESULTS || c.mode == HGM_SOURCE) paint_verdict(c, view);
+        // A run that lost its supply says so over every chart: what it measures is no longer judged.
+        else if (harm_unjudged_for_supply(c.unjudged)) paint_verdict(c, view);
         if (variant != Variant::Page && c.mode == HGM_PERCENTAGE) paint_percentage_guides(c);
         if (variant == Variant::Screen) paint_over_range(c);
     }

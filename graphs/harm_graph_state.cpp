@@ -10,9 +10,12 @@
 #include "app/dates.h"
 #include "app/window_records.h"
 #include "graphs/harm_graph_window.h"
+#include "testrun/harm_run.h"
+#include "testrun/harm_series_verdict.h"
 #include "testrun/harm_test_record.h"
 #include "testrun/harm_verdicts.h"
 #include "wizard/test_kinds.h"
+#include "wizard/test_settings.h"
 
 int g_harm_graph_mode = HGM_ABSOLUTE;
 int g_harm_table_mode = HTM_ABSOLUTE;
@@ -178,8 +181,43 @@ HarmGraphView harm_graph_shown_view() {
     v.y_max = g_harm_graph_y_max;
     v.verdict = g_harm_phase_verdicts[v.phase] | harm_waveform_verdict_bits(v.phase);
     v.source_verdict = g_harm_source_verdicts[v.phase];
-    if (v.test) v.unjudged = harm_test_judgement(*v.test, v.phase).why();
+    if (!v.test) return v;
+    v.unjudged = harm_test_judgement(*v.test, v.phase).why();
+    if (g_harm_results_final && g_harm_test_count > 0)
+        harm_graph_view_in_series(v, harm_window_series_verdict(v.phase), g_harm_test_count, g_harm_current_test_index);
     return v;
+}
+
+namespace {
+
+// The test's own verdict headed `head`: "Phase 1: PASS", or in a series "Test 2: SUPPLY LOST".
+std::string own_verdict(const HarmGraphView& v, const std::string& head) {
+    if (v.unjudged != HarmUnjudged::none) {
+        const std::string words = harm_unjudged_verdict(v.unjudged, v.phase).text;
+        const std::string phase_head = "Phase " + std::to_string(v.phase + 1) + ": ";
+        return words.rfind(phase_head, 0) == 0 ? head + words.substr(phase_head.size()) : words;
+    }
+    char text[HARM_VERDICT_TEXT_SIZE];
+    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &v.source_verdict : nullptr;
+    harm_verdict_text(v.verdict, source, nullptr, text, -1, false);
+    return head + text;
+}
+
+}  // namespace
+
+std::vector<HarmVerdictBoxLine> harm_graph_verdict_lines(const HarmGraphView& v) {
+    const bool own_unjudged = v.unjudged != HarmUnjudged::none;
+    if (v.series_line.text.empty()) return {{own_verdict(v, "Phase " + std::to_string(v.phase + 1) + ": "), own_unjudged}};
+    std::vector<HarmVerdictBoxLine> lines{{v.series_line.text, v.series_unjudged}};
+    if (v.series_tests > 1) lines.push_back({own_verdict(v, "Test " + std::to_string(v.test_number) + ": "), own_unjudged});
+    return lines;
+}
+
+void harm_graph_view_in_series(HarmGraphView& view, const HarmSeriesVerdict& series, int tests, int number) {
+    view.series_line = series.line;
+    view.series_unjudged = series.judgement.why() != HarmUnjudged::none;
+    view.series_tests = tests;
+    view.test_number = number;
 }
 
 HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int mode) {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/winapi.h"
 #include "testrun/harm_judgement.h"
+#include "testrun/harm_series_verdict.h"
 #include "testrun/harm_test_record.h"
 
 enum HarmGraphMode : int {
@@ -62,12 +64,29 @@ struct HarmGraphView {
     double x_min = 2.0, x_max = 40.0, y_min = 0.0, y_max = 0.0;
     int verdict = 0;
     int source_verdict = 0;
-    HarmUnjudged unjudged = HarmUnjudged::none;  // why the phase's verdict is not judged, if it is not
+    HarmUnjudged unjudged = HarmUnjudged::none;  // why the test's verdict is not judged, if it is not
+    // The window's: the phase's verdict over the series as the reports give it, and the tests it
+    // holds. Empty on a report's page, which gives its own test's verdict alone.
+    HarmReportVerdict series_line;
+    bool series_unjudged = false;
+    int series_tests = 0;
+    int test_number = 0;
 };
 // The window's own view: what its graph state shows now.
 HarmGraphView harm_graph_shown_view();
 // The view of a report's results or source graph of a test: orders 2 to 40 on an automatic scale.
 HarmGraphView harm_graph_report_view(const HarmTestRecord& test, int phase, int mode);
+// One line of a graph's verdict box, and whether it is a verdict that is not judged.
+struct HarmVerdictBoxLine {
+    std::string text;
+    bool unjudged = false;
+};
+// What a graph's verdict box says, top down: the phase's verdict (over the series where the view
+// has one), and in a series of several tests the shown test's own, named as the test's.
+std::vector<HarmVerdictBoxLine> harm_graph_verdict_lines(const HarmGraphView& view);
+// Test `number` of a series of `tests` whose phase is judged `series`: its verdict box gives the
+// series' verdict, with the test's own under it when the series holds more than one test.
+void harm_graph_view_in_series(HarmGraphView& view, const HarmSeriesVerdict& series, int tests, int number);
 
 // Sets the x range for the current mode and test.
 void harm_graph_set_x_range();

@@ -166,24 +166,25 @@ void slot(const Page& p, const HarmTestRecord& t, int k, double fundamental_max,
     SelectObject(p.dc, old_font);
 }
 
+// The verdict box, line under line as on the results graph.
 void verdict_box(const Page& p) {
-    char text[512];
-    const int phase = p.view.phase;
-    const int* source = g_harmonics_settings.VerifySource > SETTING_CLEAR ? &p.view.source_verdict : nullptr;
-    const bool judged = p.view.unjudged == HarmUnjudged::none;
-    if (judged) harm_verdict_text(p.view.verdict, source, nullptr, text, phase, false);
-    else std::snprintf(text, sizeof text, "%s", harm_unjudged_verdict(p.view.unjudged, phase).text.c_str());
+    constexpr int kTop = 35, kGap = 8;
     HGDIOBJ old_font = SelectObject(p.dc, g_fonts[4]);
-    RECT measured{0, 0, 0, 0};
-    DrawTextA(p.dc, text, -1, &measured, DT_CALCRECT | DT_NOPREFIX);
-    const int right = p.width + 95;
-    const int left = right - (measured.right - measured.left) - 10;
     HPEN pen = CreatePen(PS_SOLID, 1, k_verdict_frame);
     HGDIOBJ old_pen = SelectObject(p.dc, pen);
     HGDIOBJ old_brush = SelectObject(p.dc, shared_objects().hollow);
-    Rectangle(p.dc, left, 35, right, 35 + (measured.bottom - measured.top) + 5);
-    SetTextColor(p.dc, judged ? k_black : HARM_UNJUDGED_COLOUR);
-    draw_text(p.dc, text, RECT{left + 4, 37, right, 37 + measured.bottom - measured.top}, DT_LEFT);
+    const int right = p.width + 95;
+    int top = kTop;
+    for (const HarmVerdictBoxLine& line : harm_graph_verdict_lines(p.view)) {
+        RECT measured{0, 0, 0, 0};
+        DrawTextA(p.dc, line.text.c_str(), -1, &measured, DT_CALCRECT | DT_NOPREFIX);
+        const int height = measured.bottom - measured.top;
+        const int left = right - (measured.right - measured.left) - 10;
+        Rectangle(p.dc, left, top, right, top + height + 5);
+        SetTextColor(p.dc, line.unjudged ? HARM_UNJUDGED_COLOUR : k_black);
+        draw_text(p.dc, line.text.c_str(), RECT{left + 4, top + 2, right, top + 2 + height}, DT_LEFT);
+        top += height + 5 + kGap;
+    }
     SelectObject(p.dc, old_brush);
     SelectObject(p.dc, old_pen);
     DeleteObject(pen);

@@ -17,6 +17,7 @@
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_partials.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_series_verdict.h"
 #include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
@@ -211,20 +212,37 @@ void cut_short_tile(Tile& t, const HarmTestRecord& test) {
     t.hint = hint.str();
 }
 
-bool cut_short(const HarmTestRecord& test) { return harm_shown_status(test, 0) & HARM_VERDICT_CUT_SHORT; }
-
 // A phase that is not judged says why, in the words and colour of its reports.
-bool unjudged_tile(Tile& t, HarmUnjudged why) {
+bool unjudged_tile(Tile& t, const HarmJudgement& judgement, const char* what = "Harmonics") {
+    const HarmUnjudged why = judgement.why();
     if (why == HarmUnjudged::none) return false;
     t.value = harm_unjudged_tile_words(why);
     t.colour(HARM_UNJUDGED_COLOUR, k_unjudged_text);
-    t.hint = harm_unjudged_hint(why);
+    t.hint = harm_unjudged_hint(judgement, what);
     return true;
 }
 
-void harmonics_verdict_tile(const Panel& p, Tile& t) {
-    if (unjudged_tile(t, harm_test_judgement(*p.test, p.phase).why())) return;
+// The shown test's own verdict, in the few words a tile holds.
+std::string own_words(const Panel& p) {
+    const HarmUnjudged why = harm_test_judgement(*p.test, p.phase).why();
+    if (why != HarmUnjudged::none) return harm_unjudged_tile_words(why);
     const int flags = harm_phase_verdict_flags(*p.test, p.phase);
+    if (harm_order_failed(flags)) return "FAIL";
+    if (flags & HARM_VERDICT_CUT_SHORT) return p.test->interrupted ? "INTERRUPTED" : "INCOMPLETE";
+    return "PASS";
+}
+
+// In a series of several tests the tile judges the series, as the reports do; its hint names the
+// shown test's own verdict.
+void name_own_verdict(const Panel& p, Tile& t) {
+    if (g_harm_test_count < 2) return;
+    t.hint += "  (test " + std::to_string(g_harm_current_test_index) + " of " + std::to_string(g_harm_test_count) +
+              ": " + own_words(p) + ")";
+}
+
+void series_verdict_tile(const Panel& p, Tile& t, const HarmSeriesVerdict& series) {
+    if (unjudged_tile(t, series.judgement)) return;
+    const int flags = series.word;
     const HarmonicsSettings& s = g_harmonics_settings;
     if (harm_order_failed(flags)) {
         t.value = "FAIL";
@@ -240,6 +258,10 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
     }
     if (flags & HARM_VERDICT_CUT_SHORT) {
         cut_short_tile(t, *p.test);
+        if (g_harm_test_count > 1)
+            t.hint = std::string("A test of the series was ") + ((flags & HARM_VERDICT_INTERRUPTED) ? "interrupted" : "stopped before its time") +
+                     ": the series is judged on the records taken";
+        t.value = (flags & HARM_VERDICT_INTERRUPTED) ? "INTERRUPTED" : "INCOMPLETE";
         return;
     }
     t.value = "PASS";
@@ -247,14 +269,20 @@ void harmonics_verdict_tile(const Panel& p, Tile& t) {
     t.hint = g_ui_text[(flags & 0x08) ? 2144 : (flags & 0x10) ? 2145 : 2140];
 }
 
+void harmonics_verdict_tile(const Panel& p, Tile& t) {
+    series_verdict_tile(p, t, harm_window_series_verdict(p.phase));
+    name_own_verdict(p, t);
+}
+
 void source_tile(const Panel& p, Tile& t) {
-    // Without a supply there is no source to judge either.
-    if (harm_test_judgement(*p.test, p.phase).no_supply && unjudged_tile(t, HarmUnjudged::no_supply)) return;
-    if (!harm_source_failed(*p.test, p.phase) && cut_short(*p.test)) {
+    const HarmSeriesVerdict series = harm_window_series_verdict(p.phase);
+    // Without a supply throughout there is no source to judge either.
+    if (series.judgement.no_supply && unjudged_tile(t, series.judgement, "Source")) return;
+    if (!series.source_failed && (series.word & HARM_VERDICT_CUT_SHORT)) {
         cut_short_tile(t, *p.test);
         return;
     }
-    if (!harm_source_failed(*p.test, p.phase)) {
+    if (!series.source_failed) {
         t.value = "PASS";
         t.colour(k_pass);
         t.hint = g_ui_text[2155];
@@ -275,7 +303,10 @@ double shown_thd(const Panel& p) {
 
 void repeatability_tile(const Panel& p, Tile& t) {
     constexpr int CLASS_D_FRIDGE = 8;
-    const bool passed = harm_orders_zero_check(g_repeatability_extremes[p.phase], p.phase);
+    const HarmSeriesVerdict series = harm_window_series_verdict(p.phase);
+    // A test of the series without a supply throughout leaves nothing to compare.
+    if (!series.repeat_judged && unjudged_tile(t, series.judgement, "Repeatability")) return;
+    const bool passed = !series.repeat_failed;
     t.value = passed ? "PASS" : "FAIL";
     t.hint = g_ui_text[passed ? 2165 : 2166];
     if (p.cls == CLASS_D_FRIDGE) t.colour(passed ? k_yellow : k_orange);
@@ -297,6 +328,13 @@ Tile judge_row(Panel& p, int row) {
             t.fill = k_purple;
             t.coloured = true;
             t.hint = g_ui_text[row == ROW_VRMS ? 2132 : 2133];
+        } else if (row == ROW_VRMS) {
+            // A test that has gone without its supply says so where the voltage is read, while it runs.
+            const HarmJudgement judgement = harm_test_judgement(*p.test, p.phase);
+            if (judgement.no_supply) {
+                t.colour(HARM_UNJUDGED_COLOUR, k_unjudged_text);
+                t.hint = harm_unjudged_hint(judgement, "Vrms");
+            }
         }
         break;
     }

@@ -35,6 +35,7 @@
 #include "reports/report_texts.h"
 #include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
+#include "testrun/harm_series_verdict.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_test_length.h"
@@ -110,7 +111,8 @@ struct HarmReport {
     int P = kPageRows;
     int tests = 0;
     bool repeat = false, source = false, waveform = false, waveform_only = false, jis = false;
-    HarmJudgement judgement{};  // whether the phase is judged over the series, and why not
+    HarmSeriesVerdict series{};  // the phase's verdict over the series, as every reader gives it
+    HarmJudgement judgement{};   // whether the phase is judged, and why not
     HarmonicSample average{}, maximum{};
     int average_count = 0;
     std::string title{};
@@ -176,14 +178,13 @@ void HarmReport::write() {
     f.page_counter = 1;
     f.progress_step();
 
-    double power = 0.0;
     if (!waveform_only) {
         load_test(tests);
         average_count = harm_average_spectrum_all(average, phase);
         harm_max_spectrum_all(maximum, phase, nullptr);
-        power = maximum.values[HV_ACTIVE_POWER];
     }
-    judgement = harm_series_judgement(stored, tests, phase, power);
+    series = harm_series_verdict(harm_series_facts(stored, tests, phase), phase, HARM_VERDICT_TEXT_SIZE);
+    judgement = series.judgement;
     title = test_kind_title(g_standard_set, g_test_kind);
 
     report_page();
@@ -459,41 +460,14 @@ void HarmReport::details_and_verdict() {
     excel_harm_row_label_note(sheet, row, 1, 5, 13, "Signature", "");
 
     // The verdict of the phase.
-    std::string verdict;
-    int colour = kGreen;
-    bool repeat_failed = false;
-    if (judgement.why() != HarmUnjudged::none) {
-        verdict = harm_unjudged_verdict(judgement.why(), phase).text;
-        colour = kPurple;
-    } else if (waveform_only) {
+    std::string verdict = series.line.text;
+    int colour = series.line.tone == HarmVerdictTone::pass ? kGreen : series.line.tone == HarmVerdictTone::fail ? kRed : kPurple;
+    // Marked only on a verdict that judges: the line says so with its "*".
+    const bool repeat_failed = series.repeat_failed && judgement.why() == HarmUnjudged::none;
+    if (waveform_only && judgement.why() == HarmUnjudged::none) {
         const bool passed = waveform_passed(phase);
         verdict = passed ? "PASS" : "FAIL - WAVEFORM";
         colour = passed ? kGreen : kRed;
-    } else {
-        if (repeat) repeat_failed = !harm_orders_zero_check(g_repeatability_extremes[phase], phase);
-        int source_word = 0;
-        bool source_pass = true;
-        if (source) {
-            bool any_failed = false;
-            for (int n = 1; n <= tests; ++n) {
-                load_test(n);
-                source_word |= harm_source_flags_or(held(), 0);
-                any_failed |= harm_source_failed(held(), phase);
-            }
-            if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
-            source_pass = !any_failed;
-        }
-        // The waveform only judges phase 1, the workbook that carries its page.
-        int word = harm_waveform_verdict_bits(phase);
-        for (int n = 1; n <= tests; ++n) {
-            load_test(n);
-            word |= harm_phase_verdict_flags(held(), phase);
-        }
-        const HarmReportVerdict v =
-            harm_report_phase_verdict(word, source ? &source_word : nullptr, source_pass, phase, HARM_VERDICT_TEXT_SIZE);
-        verdict = v.text;
-        colour = v.tone == HarmVerdictTone::pass ? kGreen : v.tone == HarmVerdictTone::fail ? kRed : kPurple;
-        if (repeat && repeat_failed) verdict += " *";
     }
     {
         DispatchPtr label(excel_range(sheet, 1, row, 5, row + 2));
@@ -517,7 +491,7 @@ void HarmReport::details_and_verdict() {
 
     std::string note;
     if (judgement.no_supply) {
-        note = HARM_NO_SUPPLY_NOTE;
+        note = harm_supply_note(judgement);
     } else if (judgement.below_75w) {
         note = "Test not applicable \rWith the exception of lighting equipment section 7 of the " +
                title.substr(0, title.find('\r')) +
@@ -583,7 +557,8 @@ void HarmReport::repeatability_page() {
     static const int spans[] = {1, 2, 1, 2, 1, 2, 2, 1};
     for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
         const RepeatabilityRow order = harm_repeat_row(r, n, phase);
-        const bool ignored = order.ignored;
+        // A series with a test not measured on a supply throughout has no repeatability to judge.
+        const bool ignored = order.ignored || !series.repeat_judged;
         const double a = order.allowance, d = order.difference;
         clear();
         s() << n << "\t";
@@ -698,14 +673,18 @@ void HarmReport::results_page(int i) {
                                   "Peak %ofL "};
     for (int h = 0, col = c; h < 8; col += spans[h], ++h) excel_harm_value_cell(sheet, row, col, spans[h], heads[h]);
     ++row;
-    // Orders measured without supply, or of equipment below 75 W, are not judged.
-    const bool hide = (judgement.below_75w || harm_test_judgement(u, phase).no_supply) && !options.show_invalid;
+    // Orders measured without a supply throughout, or of equipment below 75 W, are not judged: with
+    // Show their values stay, but a status judged on no supply is never shown.
+    const HarmJudgement own = harm_test_judgement(u, phase);
+    const bool hide = (judgement.below_75w || own.no_supply) && !options.show_invalid;
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         const double* res = u.results[phase][n - 1];
         const double avg = res[HR_AVERAGE], peak = res[HR_MAXIMUM], limit = res[HR_LIMIT];
         clear();
         s() << n << "\t";
-        if (hide) {
+        if (own.no_supply) {
+            s() << harm_unsupplied_status_words(own);
+        } else if (hide) {
             s() << "N/A";
         } else {
             char status[HARM_VERDICT_TEXT_SIZE];
@@ -749,12 +728,11 @@ void HarmReport::graph_page(IDispatch* sheet, int c, int r0, GraphKind kind, int
     std::snprintf(name, sizeof name, "%s%s%s_#%s_test%d_ph%d.bmp", kGraphFolder, names[kind], stamp.day.c_str(),
                   stamp.time.c_str(), number, phase + 1);
     const std::string path = pictures + name;
-    if (kind == GRAPH_DB) {
-        graph_bitmap_harmonics2_excel(path.c_str(), true, g_simulation_mode, harm_graph_report_loss_view(held(), phase));
-    } else {
-        const int mode = kind == GRAPH_SOURCE ? HGM_SOURCE : HGM_RESULTS;
-        graph_bitmap_harmonics_excel(path.c_str(), true, g_simulation_mode, harm_graph_report_view(held(), phase, mode));
-    }
+    HarmGraphView view = kind == GRAPH_DB ? harm_graph_report_loss_view(held(), phase)
+                                          : harm_graph_report_view(held(), phase, kind == GRAPH_SOURCE ? HGM_SOURCE : HGM_RESULTS);
+    harm_graph_view_in_series(view, series, tests, number);
+    if (kind == GRAPH_DB) graph_bitmap_harmonics2_excel(path.c_str(), true, g_simulation_mode, view);
+    else graph_bitmap_harmonics_excel(path.c_str(), true, g_simulation_mode, view);
     const std::u16string wide = text16_from_ansi(path);
     excel_add_picture_sized(sheet, area.get(), kPictureInset, wide.c_str());
     excel_harm_plain_cell(sheet, r0, c, r0 + P - 1, c + 11);
@@ -783,12 +761,14 @@ void HarmReport::source_page(int j) {
     excel_harm_value_cell(sheet, row, c + 10, 2, "Limit (V)");
     ++row;
     static const int spans[] = {1, 5, 2, 2, 2};
-    // A supply that was never on is not judged.
-    const bool hide = harm_test_judgement(t, phase).no_supply && !options.show_invalid;
+    // A test without a supply throughout has no source to judge: with Show its values stay.
+    const HarmJudgement own = harm_test_judgement(t, phase);
+    const bool hide = own.no_supply && !options.show_invalid;
     for (int n = 1; n <= HARM_ORDERS; ++n) {
         const double* res = t.source_results[phase][n - 1];
         char status[HARM_VERDICT_TEXT_SIZE] = "N/A";
-        if (!hide) harm_verdict_text(clamp_to<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
+        if (own.no_supply) std::snprintf(status, sizeof status, "%s", harm_unsupplied_status_words(own));
+        else harm_verdict_text(clamp_to<int>(res[HR_STATUS]), nullptr, nullptr, status, -1, true);
         clear();
         s() << n << "\t" << status << "\t" << res[HR_MAXIMUM] << "\t" << res[HR_AVERAGE] << "\t";
         if (hide) s() << "N/A";

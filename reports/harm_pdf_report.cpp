@@ -24,6 +24,7 @@
 #include "reports/current_range_label.h"
 #include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
+#include "testrun/harm_series_verdict.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_test_length.h"
@@ -62,7 +63,8 @@ struct HarmPdf {
     HarmPrivateTests& stored;
     int tests = 0;
     bool jis = false, repeat = false, source = false, waveform = false, waveform_only = false, waveform_page = false;
-    HarmJudgement judgement{};  // whether the phase is judged over the series, and why not
+    HarmSeriesVerdict series{};  // the phase's verdict over the series, as every reader gives it
+    HarmJudgement judgement{};   // whether the phase is judged, and why not
     bool above16 = false;
     HarmonicSample sums{}, maxima{};
     int count = 0;
@@ -136,7 +138,8 @@ void HarmPdf::summary_page() {
     if (tests > 0) load_test(tests);
     count = harm_average_spectrum_all(sums, phase);
     harm_max_spectrum_all(maxima, phase, nullptr);
-    judgement = harm_series_judgement(stored, tests, phase, maxima.values[HV_ACTIVE_POWER]);
+    series = harm_series_verdict(harm_series_facts(stored, tests, phase), phase, kVerdictLongest);
+    judgement = series.judgement;
     if (waveform_only) judgement.below_75w = false;
 
     r.log("PDF: Report Data Start\n");
@@ -232,40 +235,17 @@ void HarmPdf::test_settings() {
 }
 
 void HarmPdf::verdict_and_notes() {
-    std::string verdict;
-    PdfColour colour = PDF_PASS;
-    bool repeat_failed = false;
-    if (judgement.why() != HarmUnjudged::none) {
-        verdict = harm_unjudged_verdict(judgement.why(), phase).text;
-        colour = PDF_UNDECIDED;
-    } else if (waveform_only) {
+    std::string verdict = series.line.text;
+    PdfColour colour = series.line.tone == HarmVerdictTone::pass   ? PDF_PASS
+                       : series.line.tone == HarmVerdictTone::fail ? PDF_FAIL
+                                                                   : PDF_UNDECIDED;
+    // Marked only on a verdict that judges: the line says so with its "*".
+    const bool repeat_failed = series.repeat_failed && judgement.why() == HarmUnjudged::none;
+    // A waveform capture alone is judged on its check: no power was measured to exempt it.
+    if (waveform_only && judgement.why() == HarmUnjudged::none) {
         const bool passed = waveform_passed(phase);
         verdict = g_ui_text[passed ? 2650 : 2652];
         colour = passed ? PDF_PASS : PDF_FAIL;
-    } else {
-        if (repeat) repeat_failed = !harm_orders_zero_check(g_repeatability_extremes[phase], phase);
-        int source_word = 0;
-        bool source_pass = true;
-        if (source) {
-            bool any_failed = false;
-            for (int n = 1; n <= tests; ++n) {
-                load_test(n);
-                source_word |= harm_source_flags_or(held(), phase);
-                any_failed |= harm_source_failed(held(), phase);
-            }
-            if (any_failed && !harm_flag_over(source_word)) source_word = HARM_SOURCE_FAILED_VCF;
-            source_pass = !harm_flag_over(source_word);
-        }
-        int word = harm_waveform_verdict_bits(phase);
-        for (int n = 1; n <= tests; ++n) {
-            load_test(n);
-            word |= harm_phase_verdict_flags(held(), phase);
-        }
-        const HarmReportVerdict v =
-            harm_report_phase_verdict(word, source ? &source_word : nullptr, source_pass, phase, kVerdictLongest);
-        verdict = v.text;
-        colour = v.tone == HarmVerdictTone::pass ? PDF_PASS : v.tone == HarmVerdictTone::fail ? PDF_FAIL : PDF_UNDECIDED;
-        if (repeat && repeat_failed) verdict += " *";
     }
     r.verdict_text(verdict, kVerdictSize, colour, true);
 
@@ -273,7 +253,7 @@ void HarmPdf::verdict_and_notes() {
     g_hpdf.Page_BeginText(r.page);
     if (judgement.no_supply || judgement.below_75w) {
         const std::string& title = r.title_text;
-        const std::string note = judgement.no_supply ? std::string(HARM_NO_SUPPLY_NOTE)
+        const std::string note = judgement.no_supply ? harm_supply_note(judgement)
                                                      : std::string(g_ui_text[1679]) +
                                                            title.substr(0, title.find(' ')) + g_ui_text[1685];
         const float unit = r.U;
@@ -362,7 +342,8 @@ void HarmPdf::repeatability_page() {
         cells[5] = text();
         s() << EngValue(order.difference) << "A";
         cells[6] = text();
-        if (order.ignored) cells[7] = g_ui_text[923];
+        // A series with a test not measured on a supply throughout has no repeatability to judge.
+        if (order.ignored || !series.repeat_judged) cells[7] = g_ui_text[923];
         else cells[7] = g_ui_text[order.within ? 930 : 931];
         for (int k = 0; k < 8; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
     }
@@ -490,9 +471,11 @@ void HarmPdf::data_page(int n, bool source_page) {
     g_hpdf.Page_SetFontAndSize(page, r.regular, 9);
     g_hpdf.Page_BeginText(page);
     const HarmTestRecord& t = held();
-    // Orders measured without supply, or of equipment below 75 W, are not judged.
-    const bool unsupplied = harm_test_judgement(t, phase).no_supply;
+    // Orders measured without a supply throughout, or of equipment below 75 W, are not judged.
+    const HarmJudgement own = harm_test_judgement(t, phase);
+    const bool unsupplied = own.no_supply;
     const bool na = unsupplied || judgement.below_75w;
+    const std::string not_judged = unsupplied ? harm_unsupplied_status_words(own) : "N/A";
     for (int order = 1; order <= kOrders; ++order) {
         const double* e = source_page ? t.source_results[phase][order - 1] : t.results[phase][order - 1];
         const float top = T - static_cast<float>(order - 1) * row, bottom = T - static_cast<float>(order) * row;
@@ -509,7 +492,7 @@ void HarmPdf::data_page(int n, bool source_page) {
         harm_verdict_text(clamp_to<int>(e[HR_STATUS]), nullptr, nullptr, status, -1, !source_page);
         if (source_page && unsupplied) {
             cells.push_back("N/A");
-            cells.push_back("N/A");
+            cells.push_back(not_judged);
         } else if (source_page) {
             if (limit <= 0) cells.push_back("No Limit");
             else cells.push_back((s() << EngValue(limit) << unit, text()));
@@ -531,7 +514,7 @@ void HarmPdf::data_page(int n, bool source_page) {
             cells.push_back(percent(static_cast<float>(average) / lf * 100.0f));
             cells.push_back(limit_cell(1.5 * limit));
             cells.push_back(percent(static_cast<double>(static_cast<float>(maximum)) / (1.5 * lf) * 100.0));
-            cells.push_back(na ? "N/A" : status);
+            cells.push_back(na ? not_judged : status);
         }
         for (int k = 0; k < columns; ++k) r.table_cell(cells[k], edges[k], top, edges[k + 1], bottom);
     }
@@ -543,7 +526,8 @@ void HarmPdf::graph_page(int n, bool source_page) {
     r.start_page();
     g_hpdf.Page_SetLineWidth(r.page, 1);
     r.page_heading(harm_test_page_name(n, true, source_page));
-    const HarmGraphView view = harm_graph_report_view(held(), phase, source_page ? HGM_SOURCE : HGM_RESULTS);
+    HarmGraphView view = harm_graph_report_view(held(), phase, source_page ? HGM_SOURCE : HGM_RESULTS);
+    harm_graph_view_in_series(view, series, tests, n);
     r.graph_image(graph_bitmap_harmonics_pdf(true, view));
 }
 

@@ -701,6 +701,20 @@ bool harm_cache_load_test(int n) {
     return true;
 }
 
+std::optional<HarmCacheVersion> harm_cache_version(int n) {
+    // A file still being written has no version yet; asking does not wait for it.
+    struct stat st {};
+    if (n < 1 || write_pending(n) || ::stat(cache_file_name(n).c_str(), &st) != 0) return std::nullopt;
+    HarmCacheVersion v;
+    const auto it = g_save_generation.find(n);
+    v.generation = it == g_save_generation.end() ? 0 : it->second;
+    v.device = static_cast<std::uint64_t>(st.st_dev);
+    v.inode = static_cast<std::uint64_t>(st.st_ino);
+    v.size = static_cast<std::uint64_t>(st.st_size);
+    v.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return v;
+}
+
 bool harm_cache_read_test(int n, HarmTestRecord& out) {
     if (n < 1) return false;
     bool error = false;

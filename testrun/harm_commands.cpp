@@ -154,6 +154,7 @@ LRESULT harm_test_command(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case CMD_RUN_TIME_UP: harm_test_start_stop(window, true); return 0;
     case CMD_SAMPLES_3PH: harm_take_records_3ph(window, lparam); return 0;
     case CMD_DEVICE_LOST: device_lost(window, lparam); return 0;
+    case CMD_SUPPLY_LOST: harm_supply_lost_question(window, static_cast<std::uint32_t>(lparam)); return 0;
     case CMD_DEMO_SOURCE: harm_demo_take_source(lparam); return 0;
     case ID_PRINT_SCREEN: print_screen_start(window, 1); return 0;
     case ID_SHUTDOWN_SOURCE: source_output_off_quick(); return 0;

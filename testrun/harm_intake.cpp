@@ -18,12 +18,14 @@
 #include "comms/comms.h"
 #include "comms/source_output.h"
 #include "comms/source_settings.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_limits.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
 #include "testrun/harm_table_rows.h"
+#include "testrun/supply_rule.h"
 #include "wizard/test_kinds.h"
 #include "wizard/test_settings.h"
 
@@ -77,6 +79,50 @@ const char* class_requirement_failed(double power) {
 
 void stop_running() { g_harm_measure.running = false; }
 
+// The engineer chose not to run on: the source's output goes off and the run is dropped.
+void drop_refused_run() {
+    if (source_in_use()) source_output_off(false);
+    g_harm_start_retries = 0;
+    harm_discard_run();
+}
+
+// The first phase of a window whose voltage is below the supply rule's, or -1.
+int unsupplied_phase(const HarmonicSample* records, int phases) {
+    for (int p = 0; p < phases; ++p)
+        if (!supply_volts_measured(records[p].values[HV_VOLTAGE_RMS])) return p;
+    return -1;
+}
+
+std::string volts_below_supply(const HarmonicSample& record, int phase, int phases) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Vrms reads %.3f V%s%s, below a tenth of the nominal voltage (%.1f V)",
+                  std::fabs(record.values[HV_VOLTAGE_RMS]), phases > 1 ? " on " : "", phases > 1 ? k_phase_names[phase] : "",
+                  supply_threshold_volts());
+    return text;
+}
+
+// A test is judged only on a supply it had throughout. With none at its first window the run is
+// stopped before the test's time is spent, and the engineer chooses: no test, or one run on that
+// will not be judged.
+bool supply_present(HWND window, const HarmWindowPost& post) {
+    if (g_harm_live_test.record_count != 0 || g_harm_supply_told) return true;
+    const int missing = unsupplied_phase(post.records, post.phases);
+    if (missing < 0) return true;
+    stop_running();
+    g_harm_start_retries = RESTART_LIMIT;
+    SendMessageA(window, WM_COMMAND, ID_HARM_START, 1);
+    const std::string text = "No supply is measured: " + volts_below_supply(post.records[missing], missing, post.phases) +
+                             ".\nPlease check that the AC source's output is on before testing begins.\nIf you would "
+                             "like to continue anyway the test will not be judged.\nContinue ?";
+    if (MessageBoxA(window, text.c_str(), "No Supply Measured", MB_YESNO | MB_ICONWARNING) == IDYES) {
+        g_harm_supply_told = true;
+        PostMessageA(window, WM_COMMAND, ID_HARM_START, 1);
+    } else {
+        drop_refused_run();
+    }
+    return false;
+}
+
 // Equipment detection while the live test is still empty; true when the take-in goes on.
 bool equipment_present(HWND window, const HarmWindowPost& post, bool three_phase) {
     if (g_harm_live_test.record_count != 0) return true;
@@ -105,9 +151,7 @@ bool equipment_present(HWND window, const HarmWindowPost& post, bool three_phase
         if (three_phase) g_harm_start_retries = 1;
         PostMessageA(window, WM_COMMAND, ID_HARM_START, 1);
     } else {
-        if (source_in_use()) source_output_off(false);
-        g_harm_start_retries = 0;
-        harm_discard_run();
+        drop_refused_run();
     }
     return false;
 }
@@ -173,6 +217,7 @@ void take_in(HWND window, LPARAM lparam, bool three_phase) {
     std::unique_ptr<HarmWindowPost> post(reinterpret_cast<HarmWindowPost*>(lparam));
     if (!post || !harm_run_goes_on(g_harm_measure, post->run)) return;
     if (three_phase && post->phases != 3) return;
+    if (!supply_present(window, *post)) return;
     if (!equipment_present(window, *post, three_phase)) return;
     if (!class_requirements_met(window, *post)) return;
     g_harm_start_retries = 0;
@@ -298,6 +343,14 @@ void follow_record_scroll_bar(const HarmTestRecord& t) {
     EnableWindow(ui_find_control(ID_NOTE), g_harm_results_final || info.nPos != maximum ? TRUE : FALSE);
 }
 
+// A run whose supply went away goes on, its records kept, but the engineer hears of it as it
+// happens, once; the question comes after this window is taken in.
+void tell_of_lost_supply(HWND window, const HarmonicSample* newest, int phases) {
+    if (g_harm_supply_told || g_harm_run_state != HARM_RUNNING || unsupplied_phase(newest, phases) < 0) return;
+    g_harm_supply_told = true;
+    PostMessageA(window, WM_COMMAND, CMD_SUPPLY_LOST, static_cast<LPARAM>(g_harm_measure.run.load()));
+}
+
 void follow_data_list(int item) {
     HWND list = ui_find_control(ID_HARM_TABLE);
     const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
@@ -348,5 +401,22 @@ void harm_refresh_newest(HWND window, int results_index) {
     follow_data_list(item);
     if (!g_harm_graph_x_fixed) harm_graph_set_x_range();
     if (!g_harm_graph_y_fixed && !g_harm_replay_running) harm_graph_scale_y();
+    tell_of_lost_supply(window, newest, row_phases);
     PostMessageA(ui_test_harmonics_pane(), WM_COMMAND, CMD_REFRESH, 0);
+}
+
+void harm_supply_lost_question(HWND window, std::uint32_t run) {
+    if (g_harm_run_state != HARM_RUNNING || !harm_run_goes_on(g_harm_measure, run)) return;
+    const int phases = harm_phase_count(g_test_kind);
+    int missing = unsupplied_phase(g_harm_latest_records, phases);
+    if (missing < 0) missing = 0;
+    HarmSupplyEvent event;
+    for (int p = 0; p < phases && event.fault == HarmSupplyFault::none; ++p) event = harm_supply_event(g_harm_live_test, p);
+    const std::string text = harm_supply_event_text(event) + ": " +
+                             volts_below_supply(g_harm_latest_records[missing], missing, phases) +
+                             ".\nThe test goes on, but it will not be judged.\n\nStop the test now?";
+    const int answer = MessageBoxA(window, text.c_str(), "Supply Lost", MB_YESNO | MB_ICONWARNING);
+    // The run may have ended while the question stood.
+    if (answer == IDYES && g_harm_run_state == HARM_RUNNING && harm_run_goes_on(g_harm_measure, run))
+        harm_test_start_stop(window, true);
 }

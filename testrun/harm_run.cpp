@@ -38,6 +38,7 @@ int g_harm_start_retries = 0;
 int g_harm_part = 0;
 std::int64_t g_harm_part_time_offset = 0;
 bool g_harm_dut_override = false;
+bool g_harm_supply_told = false;
 HarmMeasureControl g_harm_measure;
 
 DWORD g_harm_measure_join_bound_ms = HARM_MEASURE_JOIN_BOUND_MS;
@@ -141,6 +142,9 @@ bool settle(HWND window) {
 }
 
 bool prepare_new_test(HWND window) {
+    // A Start of the engineer's own begins a test that has said nothing of its supply yet; a
+    // restart keeps what was answered.
+    if (g_harm_start_retries == 0) g_harm_supply_told = false;
     if (!settle(window)) return false;
     SetWindowTextA(ui_find_control(ID_ELAPSED), "00:00:00.000");
     harm_live_test_reset();

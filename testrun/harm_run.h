@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/winapi.h"
@@ -20,6 +21,8 @@ inline constexpr int CMD_RUN_TIME_UP = 1069;
 inline constexpr int CMD_SAMPLES_3PH = 1150;
 // The measurement thread's word that the analyser stopped answering.
 inline constexpr int CMD_DEVICE_LOST = 1071;
+// A window of the run came in without a supply: the engineer is told once, after the intake.
+inline constexpr int CMD_SUPPLY_LOST = 1074;
 // Windows in a row without a complete block before the run is ended as lost.
 inline constexpr int HARM_SILENT_WINDOW_LIMIT = 10;
 
@@ -94,6 +97,9 @@ extern int g_harm_start_retries;   // 1..4 restarting for a missing EUT, 5 after
 extern int g_harm_part;            // parts begun in a multi-part test
 extern std::int64_t g_harm_part_time_offset;
 extern bool g_harm_dut_override;
+// The engineer has heard that this test went without its supply (and chose to run on): the test
+// is not asked about or told of it again.
+extern bool g_harm_supply_told;
 extern HarmMeasureControl g_harm_measure;
 extern std::FILE* g_harm_results_file;
 extern int g_harm_results_index;
@@ -151,6 +157,8 @@ void harm_take_record(HWND window, LPARAM holder);
 void harm_take_records_3ph(HWND window, LPARAM holders);
 // Folds in the window whose records start at results_index of the results file.
 void harm_refresh_newest(HWND window, int results_index);
+// Tells the engineer that the run `run` lost its supply, and stops it when asked to.
+void harm_supply_lost_question(HWND window, std::uint32_t run);
 
 // Result tables.
 void harm_tables_refresh(bool force);
@@ -180,6 +188,15 @@ bool harm_cache_load_test(int n);
 // shown as they are (a report's thread reads so); false when the file is missing, damaged or of
 // an older form.
 bool harm_cache_read_test(int n, HarmTestRecord& out);
+// What tells one write of test n's cache file from another: the writes of it in this process and
+// the file's identity, size and time. Nothing when there is no such file. On the window's thread.
+struct HarmCacheVersion {
+    std::uint64_t generation = 0;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const HarmCacheVersion&) const = default;
+};
+std::optional<HarmCacheVersion> harm_cache_version(int n);
 bool harm_cache_load_test_old(int n);
 // The mean of one value of one phase of stored test n, as loading it would give: from the loaded
 // test when it is test n, else from the sums at the head of its cache file alone. 0 when there is

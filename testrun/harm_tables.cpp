@@ -23,6 +23,7 @@
 #include "app/window_utils.h"
 #include "files/file_services.h"
 #include "testrun/harm_judgement.h"
+#include "testrun/harm_series_verdict.h"
 #include "testrun/harm_summary.h"
 #include "testrun/harm_verdicts.h"
 #include "testrun/repeatability.h"
@@ -315,6 +316,8 @@ namespace {
 void difference_rows_of_phase(int p) {
     const RepeatabilityRecord& rec = g_repeatability_extremes[p];
     const bool fridge = g_harmonics_settings.Class == 8;
+    // A series with a test not measured on a supply throughout has no repeatability to judge.
+    const bool judged = g_harm_test_count < 2 || harm_window_repeat_judged(p);
     char row[256];
     for (int n = REPEAT_FIRST_SHOWN_ORDER; n <= HARM_ORDERS; ++n) {
         if (g_harm_test_count < 1) {
@@ -328,7 +331,7 @@ void difference_rows_of_phase(int p) {
         const double shown_hi = std::max(rec.higher[n - 1], r.higher_floor);
         const char mark_lo = r.lower_floored ? '*' : ' ';
         const char mark_hi = r.higher_floored ? '*' : ' ';
-        const char* status = r.ignored ? "N/A" : r.within ? "PASS" : "FAIL";
+        const char* status = r.ignored || !judged ? "N/A" : r.within ? "PASS" : "FAIL";
         if (fridge) {
             const double allow5 = harm_order_allowance_at(rec, n, p, REPEATABILITY_LIMIT_MET);
             const double allow10 = harm_order_allowance_at(rec, n, p, REPEATABILITY_LIMIT_NOT_MET);

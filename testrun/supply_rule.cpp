@@ -1,8 +1,6 @@
 // The supply rule: a reading's voltage against a tenth of the nominal.
 #include "testrun/supply_rule.h"
 
-#include <cmath>
-
 #include "comms/source_settings.h"
 
 namespace {
@@ -12,7 +10,9 @@ constexpr double LOWEST_MAINS_VOLTS = 100.0;
 
 }  // namespace
 
-bool supply_volts_measured(double vrms) {
+double supply_threshold_volts() {
     const double nominal = g_source_settings.voltage_v > 0.0 ? g_source_settings.voltage_v : LOWEST_MAINS_VOLTS;
-    return std::fabs(vrms) >= SUPPLY_FRACTION * nominal;
+    return SUPPLY_FRACTION * nominal;
 }
+
+bool supply_volts_measured(double vrms) { return vrms < 0.0 || vrms >= supply_threshold_volts(); }

@@ -4,5 +4,7 @@
 
 // The reading's rms voltage reached a tenth of the nominal voltage: the set source voltage, or the
 // lowest mains voltage a test is run at when none was set. An over-ranged channel reads its rms
-// negative: still a supply.
+// negative: more than its range can hold, so a supply whatever the figure.
 bool supply_volts_measured(double vrms);
+// The voltage a reading must reach: a tenth of the nominal.
+double supply_threshold_volts();

@@ -157,9 +157,14 @@ protected:
             wait_until(harmonics_judged, kSeriesDeadlineMs);
             live_verdicts_.push_back(verdict());
             live_lengths_.push_back(harm_test_length_ms(*g_current_test));
-            if (n == 1) live_first_ = shown("harm_series_live_test1");
         }
         ASSERT_EQ(g_harm_test_count, kSeriesTests);
+        // Test 1 as the window shows it once the series is run: its verdict box gives the series'
+        // verdict over the test's own, as the opened file's will.
+        for (int n = kSeriesTests; n > 1; --n) SendMessageA(window(), WM_COMMAND, ID_TEST_PREVIOUS, 0);
+        deliver_posted();
+        ASSERT_EQ(g_harm_current_test_index, 1);
+        live_first_ = shown("harm_series_live_test1");
     }
 
     // Saved through the Export dialog's test-file choice.
@@ -216,7 +221,7 @@ protected:
     fs::path out_;
     std::vector<std::string> live_verdicts_;
     std::vector<std::uint64_t> live_lengths_;
-    Shown live_first_;  // test 1 as the window showed it when its run ended
+    Shown live_first_;  // test 1 as the window showed it once the series was run
 };
 
 // Seen: the count label named test 1 while the graph, its verdict and a Print Screen showed the

@@ -26,7 +26,6 @@ constexpr std::uint64_t kUnjudgedRunDeadlineMs = 60000;
 constexpr char kUnjudgedIdReply[] = "ORVANTA,LMQ55,A1234,v3.10";
 constexpr char kNoSupplyVerdict[] = "Phase 1: NO SUPPLY MEASURED";
 constexpr char kBelow75wVerdict[] = "Test - N/A. Rated Power < 75W";
-constexpr COLORREF kUndecidedPurple = RGB(112, 48, 160);  // the reports' colour of a verdict not judged
 
 class HarmUnjudged : public harm_verdict_readers::Readers<test_window_bench::Fixture> {
 protected:
@@ -39,6 +38,11 @@ protected:
     // no source, and answers the reminder to switch its output on with OK.
     void run_class_a(const std::string& lab) {
         g_test_from_file = false;
+        // Asked whether to run on without a supply, the engineer does: the test is then not judged.
+        platform::set_message_box_handler([this](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return request.caption == "No Supply Measured" ? IDYES : IDOK;
+        });
         // Real time: a test's length is judged on its records' wall-clock stamps.
         start_bench(lab, kUnjudgedIdReply);
         harmonics_settings(KIND_HARM_2018, 0.05);
@@ -49,39 +53,6 @@ protected:
         wait_until(harmonics_judged, kUnjudgedRunDeadlineMs);
         ASSERT_GT(g_current_test->record_count, 0);
     }
-
-    // The text export's statuses of the results and the source results, one per order.
-    std::vector<std::string> text_export_statuses() const {
-        const std::string path = (out_ / "export.txt").string();
-        EXPECT_TRUE(export_harmonics_text(path.c_str(), g_harm_results_path, 1));
-        std::ifstream in(path);
-        std::vector<std::string> statuses;
-        bool results = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line == "\"RESULTS\"") results = true;
-            if (!results || line.empty() || line[0] < '1' || line[0] > '9') continue;
-            std::vector<std::string> cells;
-            for (std::size_t at = 0, tab; at != std::string::npos; at = tab == std::string::npos ? tab : tab + 1) {
-                tab = line.find('\t', at);
-                cells.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
-            }
-            if (cells.size() > 3) statuses.push_back(cells[3].substr(0, cells[3].find_last_not_of(' ') + 1));
-        }
-        return statuses;
-    }
-
-    // The window's Data view tile, and its Results table whose orders' statuses begin `status`.
-    void expect_window(const std::string& verdict, const std::string& tile_words, const std::string& status,
-                       const std::string& name) {
-        const harm_verdict_readers::TileRead tile = harmonics_tile(name + "_data");
-        EXPECT_TRUE(tile.shows(tile_words)) << "the Data view's Harmonics tile";
-        EXPECT_FALSE(tile.shows("PASS")) << "no tile of the Data view passes the test";
-        EXPECT_EQ(tile.fill, kUndecidedPurple);
-        EXPECT_NE(tile.hint.find(verdict == kNoSupplyVerdict ? "no supply" : verdict), std::string::npos) << tile.hint;
-        const std::vector<std::string> statuses = results_table_statuses(name + "_table");
-        ASSERT_EQ(statuses.size(), static_cast<std::size_t>(HARM_ORDERS - 1)) << "orders 2 to 40";
-        for (const std::string& s : statuses) EXPECT_EQ(s.rfind(status, 0), 0u) << s;
-    }
 };
 
 // Seen: New Configuration, 3-2:2018 Harmonics, Class A, the AC Source page left on "Other" and the
@@ -91,7 +62,7 @@ protected:
 TEST_F(HarmUnjudged, ATestWithoutSupplyIsNotJudgedInTheWindowOrAnyReport) {
     run_class_a("device TQA30\nsupply source\neut resistive power=500\n");
     EXPECT_LT(g_current_test->maximum[0].values[HV_VOLTAGE_RMS], 1.0) << "the analyser saw no supply";
-    expect_window(kNoSupplyVerdict, "NO SUPPLY", "N/A - NO SUPPLY", "harm_no_supply");
+    expect_window_unjudged("NO SUPPLY", "no supply", "N/A - NO SUPPLY", "harm_no_supply");
     const std::vector<std::string> statuses = text_export_statuses();
     ASSERT_EQ(statuses.size(), 2u * HARM_ORDERS) << "every order of the results and the source results";
     for (int k = 0; k < 2 * HARM_ORDERS; ++k)
@@ -112,7 +83,7 @@ TEST_F(HarmUnjudged, ATestWithoutSupplyIsNotJudgedInTheWindowOrAnyReport) {
         EXPECT_EQ(l.find("PASS"), std::string::npos) << l;
     }
     // Opened again from its file: the same box and tile.
-    expect_window(kNoSupplyVerdict, "NO SUPPLY", "N/A - NO SUPPLY", "harm_no_supply_reopened");
+    expect_window_unjudged("NO SUPPLY", "no supply", "N/A - NO SUPPLY", "harm_no_supply_reopened");
 }
 
 // Seen: bench `supply mains`, `eut resistive power=20`, 3-2:2018 Class A: the PDF and the workbook
@@ -123,7 +94,7 @@ TEST_F(HarmUnjudged, ATestBelow75WattsReadsNotApplicableInTheWindowAsInEveryRepo
     EXPECT_GT(g_current_test->maximum[0].values[HV_VOLTAGE_RMS], 200.0);
     EXPECT_LT(g_current_test->maximum[0].values[HV_ACTIVE_POWER], 75.0);
     head_ = "Test - N/A. ";
-    expect_window(kBelow75wVerdict, "N/A < 75W", "N/A - ", "harm_below_75w");
+    expect_window_unjudged("N/A < 75W", kBelow75wVerdict, "N/A - ", "harm_below_75w");
     const std::vector<std::string> statuses = text_export_statuses();
     ASSERT_EQ(statuses.size(), 2u * HARM_ORDERS);
     for (int k = 0; k < HARM_ORDERS; ++k) EXPECT_EQ(statuses[k].rfind("N/A - ", 0), 0u) << statuses[k];
@@ -132,7 +103,7 @@ TEST_F(HarmUnjudged, ATestBelow75WattsReadsNotApplicableInTheWindowAsInEveryRepo
     expect_everywhere(r, kBelow75wVerdict, kPurpleFont);
     ASSERT_FALSE(pdf_pages_.empty());
     EXPECT_NE(pdf_pages_[0].find("rated power of 75W or less"), std::string::npos) << pdf_pages_[0];
-    expect_window(kBelow75wVerdict, "N/A < 75W", "N/A - ", "harm_below_75w_reopened");
+    expect_window_unjudged("N/A < 75W", kBelow75wVerdict, "N/A - ", "harm_below_75w_reopened");
 }
 
 } // namespace

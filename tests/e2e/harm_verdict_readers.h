@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -15,12 +16,15 @@
 
 #include <QImage>
 
+#include "app/settings.h"
 #include "export/export_job.h"
+#include "export/text_exports.h"
 #include "graphs/harm_graph_state.h"
 #include "graphs/harm_graph_window.h"
 #include "platform/platform.h"
 #include "testrun/export_dialogs.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_test_record.h"
 #include "tests/e2e/export_watch.h"
 #include "tests/export/pdf_reading.h"
 #include "tests/platform/automation_test_support.h"
@@ -111,6 +115,42 @@ protected:
             statuses.push_back(row.substr(second + 1, row.find('\t', second + 1) - second - 1));
         }
         return statuses;
+    }
+
+    // The text export's statuses of the results and the source results, one per order of each
+    // test in turn.
+    std::vector<std::string> text_export_statuses() const {
+        const std::string path = (out_ / "export.txt").string();
+        EXPECT_TRUE(export_harmonics_text(path.c_str(), g_harm_results_path, 1));
+        std::ifstream in(path);
+        std::vector<std::string> statuses;
+        bool results = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line == "\"RESULTS\"") results = true;
+            if (!results || line.empty() || line[0] < '1' || line[0] > '9') continue;
+            std::vector<std::string> cells;
+            for (std::size_t at = 0, tab; at != std::string::npos; at = tab == std::string::npos ? tab : tab + 1) {
+                tab = line.find('\t', at);
+                cells.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+            }
+            if (cells.size() > 3) statuses.push_back(cells[3].substr(0, cells[3].find_last_not_of(' ') + 1));
+        }
+        return statuses;
+    }
+
+    // The window's Data view tile, not judged and saying `tile_words` with `hint` in its hint,
+    // and its Results table whose orders' statuses begin `status`.
+    void expect_window_unjudged(const std::string& tile_words, const std::string& hint, const std::string& status,
+                                const std::string& name) {
+        constexpr COLORREF kUndecidedPurple = RGB(112, 48, 160);  // the reports' colour of a verdict not judged
+        const TileRead tile = harmonics_tile(name + "_data");
+        EXPECT_TRUE(tile.shows(tile_words)) << "the Data view's Harmonics tile";
+        EXPECT_FALSE(tile.shows("PASS")) << "no tile of the Data view passes the test";
+        EXPECT_EQ(tile.fill, kUndecidedPurple);
+        EXPECT_NE(tile.hint.find(hint), std::string::npos) << tile.hint;
+        const std::vector<std::string> statuses = results_table_statuses(name + "_table");
+        ASSERT_EQ(statuses.size(), static_cast<std::size_t>(HARM_ORDERS - 1)) << "orders 2 to 40";
+        for (const std::string& s : statuses) EXPECT_EQ(s.rfind(status, 0), 0u) << s;
     }
 
     // The window's export to `target` as the Export dialog's OK starts it, keeping the verdicts

@@ -60,26 +60,7 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// Presses Continue of the "AC Source Settling" dialog once its countdown has ended, from another
-// thread while the dialog runs its modal loop; gives up once told to.
-wizard_test::AnsweredThread continue_after_settling(const std::atomic<bool>& give_up) {
-    return wizard_test::AnsweredThread([&give_up] {
-        while (!give_up) {
-            HWND dialog = GetActiveWindow();
-            char title[64] = {};
-            char button[32] = {};
-            if (dialog) GetWindowTextA(dialog, title, sizeof title);
-            if (std::string(title) == "AC Source Settling") {
-                GetWindowTextA(GetDlgItem(dialog, IDCANCEL), button, sizeof button);
-                if (std::string(button) == "Continue") {
-                    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-                    return;
-                }
-            }
-            Sleep(20);
-        }
-    });
-}
+using test_window_bench::continue_after_settling;
 
 class SupplyAfterRestart : public test_window_bench::Fixture, public testing::WithParamInterface<Case> {
 protected:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,6 +54,27 @@ inline wizard_test::AnsweredThread press_filters_button(int button) {
             Sleep(20);
         }
         PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+    });
+}
+
+// Presses Continue of the "AC Source Settling" dialog once its countdown has ended, from another
+// thread while the dialog runs its modal loop; gives up once told to.
+inline wizard_test::AnsweredThread continue_after_settling(const std::atomic<bool>& give_up) {
+    return wizard_test::AnsweredThread([&give_up] {
+        while (!give_up) {
+            HWND dialog = GetActiveWindow();
+            char title[64] = {};
+            char button[32] = {};
+            if (dialog) GetWindowTextA(dialog, title, sizeof title);
+            if (std::string(title) == "AC Source Settling") {
+                GetWindowTextA(GetDlgItem(dialog, IDCANCEL), button, sizeof button);
+                if (std::string(button) == "Continue") {
+                    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                    return;
+                }
+            }
+            Sleep(20);
+        }
     });
 }
 

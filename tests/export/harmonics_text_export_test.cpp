@@ -186,6 +186,12 @@ TEST_F(HarmonicsTextExportTest, StatusesAreNotJudgedWhereTheReportsJudgeNothing)
         HarmTestRecord& t = g_harm_live_test;
         t.maximum[0].values[HV_VOLTAGE_RMS] = c.peak_volts;
         t.maximum[0].values[HV_ACTIVE_POWER] = c.peak_watts;
+        // Every window at the peak: the supply is judged window by window.
+        for (std::size_t i = 0; i < t.records.size(); ++i) {
+            HarmonicSample r = t.records[i];
+            r.values[HV_VOLTAGE_RMS] = c.peak_volts;
+            t.records.set(i, r);
+        }
         for (int k = 0; k < HARM_ORDERS; ++k) t.results[0][k][HR_STATUS] = t.source_results[0][k][HR_STATUS] = 1;
         harm_cache_save_test();
         ASSERT_TRUE(export_harmonics_text(path_.c_str(), "results", 1));

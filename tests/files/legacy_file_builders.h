@@ -68,11 +68,13 @@ inline std::string links(Links form) {
 }
 
 // A measurement record with 50 Hz and an order-1 current of 1.5 A, in the 392- or 376-byte form.
-inline std::string record(bool older, double frequency = 50.0) {
+inline std::string record(bool older, double frequency = 50.0, double volts = 0.0) {
     std::string r = zeros(older ? 376 : 392);
     unsigned char value[8];
     record_codec::write_f64_le(value, frequency);
     r.replace(16, 8, reinterpret_cast<char*>(value), 8);
+    record_codec::write_f64_le(value, volts);
+    r.replace(24, 8, reinterpret_cast<char*>(value), 8);
     record_codec::write_f64_le(value, 1.5);
     r.replace(older ? 56 : 72, 8, reinterpret_cast<char*>(value), 8);
     return r;
@@ -113,7 +115,9 @@ inline const HarmLayout& harm_layout(const char* name) {
 }
 
 // Test t of the file holds two windows measuring 49 + t Hz (phase p of a three-phase kind
-// 0.1 p Hz more) and has the comment "old note" (test 1) or "note t".
+// 0.1 p Hz more) on a 230 V supply and has the comment "old note" (test 1) or "note t".
+inline constexpr double kWindowVolts = 230.0;
+
 inline std::string harmonics_file(const HarmLayout& l, int tests = 1, int kind = KIND_HARM_2014) {
     const int phases = l.one_phase ? 1 : 3;
     const int per_window = !l.one_phase && kind_is_three_phase(kind) ? 3 : 1;
@@ -126,7 +130,7 @@ inline std::string harmonics_file(const HarmLayout& l, int tests = 1, int kind =
         for (int p = 0; p < phases; ++p) f += record(l.older_records);
         f += "2\n";
         for (int w = 0; w < 2; ++w)
-            for (int p = 0; p < per_window; ++p) f += record(l.older_records, frequency + p / 10.0);
+            for (int p = 0; p < per_window; ++p) f += record(l.older_records, frequency + p / 10.0, kWindowVolts);
         for (int p = 0; p < 2 * phases; ++p) f += record(l.older_records);
         f += zeros(phases * 1280u);
         if (l.thd_lines) for (int p = 0; p < phases; ++p) f += "1.500000\n";

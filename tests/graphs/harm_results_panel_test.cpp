@@ -5,6 +5,7 @@
 #include "graphs/harm_graph_window.h"
 #include "graphs/harm_results_panel.h"
 #include "testrun/harm_run.h"
+#include "testrun/harm_summary.h"
 
 namespace {
 
@@ -18,11 +19,19 @@ protected:
         ensure_fonts();
         for (int key = 0; key < 112; ++key) g_harm_cells[key] = TextCell{};
         g_results_panel_rect = RECT{};
+        // Every stored test of the series reads as the one shown.
+        shown_ = &test_;
+        reader_ = harm_set_private_test_reader([](int, HarmTestRecord& out) {
+            out = *shown_;
+            return true;
+        });
     }
     void TearDown() override {
+        harm_set_private_test_reader(reader_);
         g_harm_results_final = false;
         g_harm_results_colour = false;
         g_harm_test_count = 1;
+        g_harm_current_test_index = 0;
     }
     void show(Outcome outcome, bool final_results) {
         show_recorded(test_, outcome, HGM_RESULTS, 300);
@@ -30,6 +39,7 @@ protected:
         g_harm_results_final = final_results;
         g_harm_results_colour = true;
         g_harm_test_count = final_results ? 2 : 1;
+        g_harm_current_test_index = 1;
     }
     int colour_tiles(const Picture& p, COLORREF colour) {
         int n = 0;
@@ -41,6 +51,8 @@ protected:
     }
     HarmTestRecord test_;
     PaneControls controls_;
+    static inline const HarmTestRecord* shown_ = nullptr;
+    HarmPrivateTestReader reader_ = nullptr;
 };
 
 TEST_F(ResultsPanel, RendersRunningAndFinishedTests) {
@@ -66,7 +78,8 @@ TEST_F(ResultsPanel, VerdictTilesFollowFinalResults) {
     show(Outcome::Pass, true);
     harm_results_panel_draw(p.dc(), &r);
     EXPECT_TRUE(g_harm_cells[56 + 52].active);
-    EXPECT_EQ(g_harm_cells[56 + 52].text, "Pass");
+    // A series of two: the tile judges the series, and names the shown test's own verdict.
+    EXPECT_EQ(g_harm_cells[56 + 52].text, "Pass  (test 1 of 2: PASS)");
 }
 
 TEST_F(ResultsPanel, HarmonicHintsSayWhereTheOrderStands) {
@@ -77,7 +90,8 @@ TEST_F(ResultsPanel, HarmonicHintsSayWhereTheOrderStands) {
     EXPECT_EQ(g_harm_cells[56 + 10].text, "Harmonic 1 does not have a limit");
     EXPECT_EQ(g_harm_cells[56 + 14].text.rfind("Harmonic 5 is currently exceeding its average limit of 1.1400A and below its peak limit of", 0), 0u)
         << g_harm_cells[56 + 14].text;
-    EXPECT_EQ(g_harm_cells[56 + 52].text, "Fail - Average and Peak limits have both been exceeded by one or more harmonics");
+    EXPECT_EQ(g_harm_cells[56 + 52].text,
+              "Fail - Average and Peak limits have both been exceeded by one or more harmonics  (test 1 of 2: FAIL)");
     // order 21 over its average limit but within the POHC allowance: orange
     const RECT& tile = g_results_value_rects[30];
     EXPECT_EQ(p.at(tile.left + 3, tile.top + 3), k_panel_orange);

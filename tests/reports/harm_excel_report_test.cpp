@@ -143,8 +143,9 @@ protected:
     // Stores test n as a finished run leaves it: windows of every phase, sums, maxima, limits and
     // the downloaded results; `fail` puts order 5 of every phase above its limit.
     // `rms_ratio` is the input current over the fundamental; `order_7` that order's current.
+    // `volts` gives each of the four windows' voltage (230 V each when empty).
     static void store_test(int n, int phases, double fundamental, bool fail, bool source_fail = false,
-                           double rms_ratio = 1.1, double order_7 = 0.0) {
+                           double rms_ratio = 1.1, double order_7 = 0.0, const std::vector<double>& volts = {}) {
         HarmTestRecord t;
         for (int w = 0; w < 4; ++w) {
             for (int p = 0; p < phases; ++p) {
@@ -152,7 +153,7 @@ protected:
                 s.test_number = n;
                 s.time_ms = 1000u * static_cast<unsigned>(w);
                 s.values[HV_FREQUENCY] = 50.0;
-                s.values[HV_VOLTAGE_RMS] = 230.0;
+                s.values[HV_VOLTAGE_RMS] = volts.empty() ? 230.0 : volts[static_cast<std::size_t>(w)];
                 s.values[HV_CURRENT_RMS] = fundamental * rms_ratio;
                 s.values[HV_ACTIVE_POWER] = 230.0 * fundamental * 0.9;
                 s.values[HV_POWER_FACTOR] = 0.9;
@@ -583,7 +584,7 @@ TEST_F(HarmExcelReportTest, ScatteredThreePhaseSeriesWorkbooksKeepEveryCell) {
         g_harm_test_count = n;
         harm_cache_save_test();
     }
-    const std::uint64_t expected[3] = {0xfdf5c7b84bda2a07ULL, 0x1ced710f6855488fULL, 0xf8e1b1dfcd21953cULL};
+    const std::uint64_t expected[3] = {0x38f778a4aff8654fULL, 0xc22e3e301166aa4aULL, 0xa9cd6b952d67ddf0ULL};
     for (int phase = 0; phase < 3; ++phase) {
         ExportOptions o = options("Scattered.xlsx");
         o.add_db_graphs = 1;
@@ -668,6 +669,48 @@ TEST_F(HarmExcelReportTest, LowPowerClassATestIsNotApplicable) {
     EXPECT_TRUE(note);
     EXPECT_TRUE(hidden);
     EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / "Low_ph1.xlsx").string());
+}
+
+// Orders of a test without a supply throughout are never judged. With "Invalid test data: Show"
+// their measured values and limits stay, but their statuses read as the window's do: a status
+// judged on no supply is no measured value.
+TEST_F(HarmExcelReportTest, AnUnsuppliedTestsOrdersAreNotJudgedWhetherInvalidDataIsShownOrHidden) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<double> volts;
+        const char* verdict;
+        const char* status;
+    } const cases[] = {
+        {"never", "Never", {0, 0, 0, 0}, "Phase 1: NO SUPPLY MEASURED", "N/A - NO SUPPLY"},
+        {"lost in the last window", "Lost", {230, 230, 230, 0}, "Phase 1: SUPPLY LOST", "N/A - SUPPLY LOST"},
+    };
+    for (const Case& c : cases) {
+        store_test(1, 1, 1.0, false, false, 1.1, 0.0, c.volts);
+        for (const bool show : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (show ? ", shown" : ", hidden"));
+            const std::string name = std::string(c.name) + (show ? "Shown" : "Hidden");
+            ExportOptions o = options(name + ".xlsx");
+            o.show_invalid = show ? 1 : 0;
+            const auto lines = export_phase(o, 0, name + "_ph1.xlsx");
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return has(l, std::string("'") + c.verdict + "'") && has(l, "font=7030A0");
+            })) << dump_;
+            int statuses = 0, judged = 0;
+            constexpr int kFirstOrderRow = 20;
+            for (int row = kFirstOrderRow; row < kFirstOrderRow + HARM_ORDERS; ++row) {
+                const std::string status = cell(lines, "Harmonics Results", "B" + std::to_string(row));
+                statuses += has(status, std::string("'") + c.status + "'");
+                judged += has(status, "PASS") || has(status, "FAIL");
+            }
+            EXPECT_EQ(statuses, HARM_ORDERS);
+            EXPECT_EQ(judged, 0);
+            // Order 7's values stay either way; its limit only where invalid data is shown.
+            EXPECT_TRUE(has(cell(lines, "Harmonics Results", "G26"), " n ")) << cell(lines, "Harmonics Results", "G26");
+            EXPECT_EQ(has(cell(lines, "Harmonics Results", "H26"), "'N/A'"), !show) << cell(lines, "Harmonics Results", "H26");
+            if (show) EXPECT_WORKBOOKS_OPEN_IN_OFFICE((dir_ / (name + "_ph1.xlsx")).string());
+        }
+    }
 }
 
 TEST_F(HarmExcelReportTest, NamesTakenUpToAHundredAreRefusedAndNothingIsWritten) {

@@ -1,7 +1,8 @@
 // Intake of measurement windows in the test window: the results file, the running test, a
-// results file that fails, and a missing equipment under test.
+// results file that fails, a missing equipment under test, and a supply missing or lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "app/settings.h"
 #include "graphs/harm_graph_state.h"
+#include "testrun/harm_judgement.h"
 #include "testrun/harm_measure.h"
 #include "testrun/harm_run.h"
 #include "testrun/harm_tables.h"
@@ -55,14 +57,15 @@ protected:
 
     // One single-phase window as the measurement thread posts it; sent and delivered, or only
     // posted behind the ones still waiting.
-    static void send_window(double h1, double h3, std::uint64_t time_ms, bool deliver = true, double amps = 1.0) {
+    static void send_window(double h1, double h3, std::uint64_t time_ms, bool deliver = true, double amps = 1.0,
+                            double volts = 230.0) {
         auto post = std::make_unique<HarmWindowPost>();
         post->run = g_harm_measure.run;  // measured by the run now running
         post->phases = 1;
         HarmonicSample& r = post->records[0];
         r.time_ms = time_ms;
         r.values[HV_FREQUENCY] = 50.0;
-        r.values[HV_VOLTAGE_RMS] = 230.0;
+        r.values[HV_VOLTAGE_RMS] = volts;
         r.values[HV_CURRENT_RMS] = amps;
         r.values[HV_ACTIVE_POWER] = 200.0;
         r.values[HV_POWER_FACTOR] = 0.9;
@@ -227,6 +230,7 @@ TEST_F(HarmIntakeTest, AClassRequirementNotMetStopsTheRunWithTheFailingPhase) {
     boxes.clear();
     auto post = std::make_unique<HarmWindowPost>();
     post->run = g_harm_measure.run;
+    post->records[0].values[HV_VOLTAGE_RMS] = 230.0;
     post->records[0].values[HV_ACTIVE_POWER] = 25.0;
     post->records[0].values[harm_order_value(1)] = 1.0;
     SendMessageA(ui_wizard_test_window(), WM_COMMAND, CMD_SAMPLE_1PH, reinterpret_cast<LPARAM>(post.release()));
@@ -238,6 +242,86 @@ TEST_F(HarmIntakeTest, AClassRequirementNotMetStopsTheRunWithTheFailingPhase) {
               "the following phases fail to meet this requirement: \nPhase 1");
     EXPECT_EQ(g_harm_live_test.record_count, 0);
     EXPECT_EQ(g_harm_run_state, HARM_IDLE);
+}
+
+// With no supply at its first window the run stops before the test's time is spent, and the
+// engineer chooses: No drops the run, Yes runs it on, never to be judged, and asks no more.
+TEST_F(HarmIntakeTest, NoSupplyAtTheFirstWindowStopsTheRunAndAsks) {
+    for (const bool run_on : {false, true}) {
+        SCOPED_TRACE(run_on ? "answered Yes" : "answered No");
+        platform::set_message_box_handler([this, run_on](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return run_on ? IDYES : IDNO;
+        });
+        press_start();
+        boxes.clear();
+        send_window(1.0, 0.1, 86'400'000ULL, true, 0.0, 0.0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "No Supply Measured");
+        EXPECT_NE(boxes[0].text.find("Vrms reads 0.000 V, below a tenth of the nominal voltage"), std::string::npos)
+            << boxes[0].text;
+        EXPECT_EQ(g_harm_live_test.record_count, 0) << "nothing of the unsupplied window is kept";
+        if (!run_on) {
+            EXPECT_EQ(g_harm_run_state, HARM_IDLE);
+            EXPECT_EQ(g_harm_test_count, 0);
+            continue;
+        }
+        // The run started again takes the windows in without a further question.
+        EXPECT_EQ(g_harm_run_state, HARM_RUNNING);
+        send_window(1.0, 0.1, 86'401'000ULL, true, 0.0, 0.0);
+        send_window(1.0, 0.1, 86'402'000ULL, true, 0.0, 0.0);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(g_harm_live_test.record_count, 2);
+        EXPECT_EQ(harm_test_judgement(g_harm_live_test, 0).why(), HarmUnjudged::no_supply);
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(ui_wizard_test_window(), false);
+    }
+}
+
+int supply_boxes_in(const std::vector<platform::MessageBoxRequest>& boxes) {
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const platform::MessageBoxRequest& b) {
+        return b.caption == "Supply Lost";
+    }));
+}
+
+// A supply lost during the run is told once, after the window that lost it is taken in. The run
+// goes on unless the engineer stops it, and its windows are kept either way.
+TEST_F(HarmIntakeTest, ASupplyLostDuringTheRunIsToldOnceAndStopsTheRunWhenAsked) {
+    const auto supply_boxes = [this] { return supply_boxes_in(boxes); };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "run on");
+        platform::set_message_box_handler([this, stop](const platform::MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return stop ? IDYES : IDNO;
+        });
+        press_start();
+        boxes.clear();
+        send_window(1.0, 0.1, 86'400'000ULL);
+        send_window(1.0, 0.1, 86'400'200ULL);
+        EXPECT_EQ(supply_boxes(), 0);
+        send_window(1.0, 0.1, 86'400'400ULL, true, 0.0, 0.0);
+        // The fixture has no analyser: its run may say so too, in a box of its own.
+        ASSERT_EQ(supply_boxes(), 1);
+        const std::string told = std::find_if(boxes.begin(), boxes.end(), [](const platform::MessageBoxRequest& b) {
+                                     return b.caption == "Supply Lost";
+                                 })->text;
+        EXPECT_EQ(told.rfind("The supply was lost after 0.400 s of the test: Vrms reads 0.000 V", 0), 0u) << told;
+        EXPECT_EQ(g_harm_live_test.record_count, 3) << "the window that lost it is kept";
+        EXPECT_EQ(harm_test_judgement(g_harm_live_test, 0).why(), HarmUnjudged::supply_lost);
+        if (stop) {
+            EXPECT_NE(g_harm_run_state, HARM_RUNNING);
+        } else {
+            EXPECT_EQ(g_harm_run_state, HARM_RUNNING);
+            send_window(1.0, 0.1, 86'400'600ULL, true, 0.0, 0.0);
+            send_window(1.0, 0.1, 86'400'800ULL);
+            EXPECT_EQ(supply_boxes(), 1) << "told once";
+            EXPECT_EQ(g_harm_live_test.record_count, 5);
+        }
+        g_harm_measure.running = false;
+        harm_measure_thread_join();
+        harm_test_clear(ui_wizard_test_window(), false);
+    }
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // test and over a report's series.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
+#include <vector>
 #include <string>
 
 #include "comms/source_settings.h"
@@ -27,19 +26,12 @@ protected:
         g_harmonics_settings.Mode = 1;
         g_source_settings = SourceSettings{};
         g_harm_dut_override = false;
-        store().clear();
     }
     void TearDown() override {
         g_test_kind = saved_kind_;
         g_harmonics_settings = saved_settings_;
         g_source_settings = saved_source_;
         g_harm_dut_override = false;
-    }
-
-    // The stored tests a report reads, by number.
-    static std::map<int, HarmTestRecord>& store() {
-        static std::map<int, HarmTestRecord> tests;
-        return tests;
     }
 
     // A one-window test whose phase peaked at these volts and watts.
@@ -76,7 +68,8 @@ TEST_F(HarmJudged, EachReasonInItsPlace) {
         {"the override says the equipment was not detected", HARM_CLASS_A, 1, 0, 230, 230, 20, true, HarmUnjudged::invalid_dut},
         {"20 W of Class A", HARM_CLASS_A, 1, 0, 230, 230, 20, false, HarmUnjudged::below_75w},
         {"74.9 W of Class D", HARM_CLASS_D, 1, 0, 230, 230, 74.9, false, HarmUnjudged::below_75w},
-        {"75 W is judged", HARM_CLASS_D, 1, 0, 230, 230, 75, false, HarmUnjudged::none},
+        {"75 W or less has no limits", HARM_CLASS_D, 1, 0, 230, 230, 75, false, HarmUnjudged::below_75w},
+        {"just above 75 W is judged", HARM_CLASS_D, 1, 0, 230, 230, 75.01, false, HarmUnjudged::none},
         {"lighting is judged at any power", HARM_CLASS_C, 1, 0, 230, 230, 20, false, HarmUnjudged::none},
         {"C - THD too", HARM_CLASS_C_THD, 1, 0, 230, 230, 20, false, HarmUnjudged::none},
         {"a fridge by its specified power", HARM_CLASS_D_FRIDGE, 1, 70, 230, 230, 150, false, HarmUnjudged::below_75w},
@@ -107,6 +100,8 @@ TEST_F(HarmJudged, EachReasonHasWordsInTheUndecidedTone) {
         const char* tile;
     } const cases[] = {
         {HarmUnjudged::no_supply, "Phase 2: NO SUPPLY MEASURED", "NO SUPPLY"},
+        {HarmUnjudged::supply_late, "Phase 2: NO SUPPLY AT START", "NO SUPPLY"},
+        {HarmUnjudged::supply_lost, "Phase 2: SUPPLY LOST", "SUPPLY LOST"},
         {HarmUnjudged::invalid_dut, "Test - N/A. Invalid DUT", "INVALID DUT"},
         {HarmUnjudged::below_75w, "Test - N/A. Rated Power < 75W", "N/A < 75W"},
     };
@@ -115,39 +110,44 @@ TEST_F(HarmJudged, EachReasonHasWordsInTheUndecidedTone) {
         EXPECT_EQ(v.text, c.verdict);
         EXPECT_EQ(v.tone, HarmVerdictTone::undecided);
         EXPECT_STREQ(harm_unjudged_tile_words(c.why), c.tile);
-        EXPECT_FALSE(harm_unjudged_hint(c.why).empty());
     }
 }
 
-// A report judges the series: one test of it measured without supply leaves the whole series
-// unjudged, and the 75 W rule reads the largest power of every test.
-TEST_F(HarmJudged, AReportsSeriesIsUnjudgedByAnyTestWithoutSupply) {
-    store()[1] = peaked(230, 500);
-    store()[2] = peaked(0, 0);
-    store()[3] = peaked(230, 500);
+// A report judges the series: one test of it measured without a supply throughout leaves the
+// whole series unjudged, naming that test, and the 75 W rule reads the largest power of every test.
+TEST_F(HarmJudged, ASeriesIsUnjudgedByAnyTestWithoutSupplyThroughout) {
     g_source_settings.voltage_v = 230;
-    const HarmPrivateTestReader program = harm_set_private_test_reader([](int n, HarmTestRecord& out) {
-        const auto it = store().find(n);
-        if (it == store().end()) return false;
-        out = it->second;
-        return true;
-    });
-    for (int tests : {1, 3}) {
-        SCOPED_TRACE(tests);
-        auto series = std::make_shared<HarmSeriesSnapshot>();
-        series->test_count = tests;
-        HarmPrivateTests stored(series);
-        const HarmJudgement j = harm_series_judgement(stored, tests, 0, 500);
-        EXPECT_EQ(j.no_supply, tests == 3);
-        EXPECT_FALSE(j.below_75w);
-        EXPECT_EQ(stored.held, tests) << "the last test is held after the walk";
-        EXPECT_TRUE(harm_series_judgement(stored, tests, 0, 20).below_75w);
-    }
+    auto facts = [](int number, HarmSupplyFault fault, double watts) {
+        HarmTestFacts f;
+        f.number = number;
+        f.supply.fault = fault;
+        f.supply.at_ms = 27000;
+        f.peak_watts = watts;
+        return f;
+    };
+    const std::vector<HarmTestFacts> held = {facts(1, HarmSupplyFault::none, 500), facts(2, HarmSupplyFault::none, 500)};
+    EXPECT_EQ(harm_series_judgement(held, 500).why(), HarmUnjudged::none);
+    EXPECT_EQ(harm_series_judgement(held, 20).why(), HarmUnjudged::below_75w);
+
+    const std::vector<HarmTestFacts> lost = {facts(1, HarmSupplyFault::none, 500), facts(2, HarmSupplyFault::lost, 500),
+                                             facts(3, HarmSupplyFault::never, 0)};
+    const HarmJudgement j = harm_series_judgement(lost, 500);
+    EXPECT_EQ(j.why(), HarmUnjudged::supply_lost) << "the first test without its supply decides";
+    EXPECT_EQ(j.supply_test, 2);
+    EXPECT_EQ(harm_supply_note(j).rfind("Not judged: the supply was lost after 27.000 s of test 2: ", 0), 0u)
+        << harm_supply_note(j);
+    EXPECT_EQ(harm_order_status_words(j, false, "PASS"), "N/A - SUPPLY LOST");
+    EXPECT_EQ(harm_order_status_words(j, true, "PASS"), "N/A - SUPPLY LOST");
+
+    // A test judged alone names no test number.
+    const HarmJudgement alone = harm_series_judgement({facts(1, HarmSupplyFault::late, 500)}, 500);
+    EXPECT_EQ(alone.supply_test, 0);
+    EXPECT_EQ(harm_supply_note(alone).rfind("Not judged: no supply was measured for the first 27.000 s of the test, ", 0),
+              0u)
+        << harm_supply_note(alone);
+    EXPECT_EQ(harm_order_status_words(alone, false, "PASS"), "N/A - NO SUPPLY");
     // A report of a waveform capture alone has no tests: nothing says no supply.
-    auto none = std::make_shared<HarmSeriesSnapshot>();
-    HarmPrivateTests stored(none);
-    EXPECT_EQ(harm_series_judgement(stored, 0, 0, 0).why(), HarmUnjudged::below_75w);
-    harm_set_private_test_reader(program);
+    EXPECT_EQ(harm_series_judgement({}, 0).why(), HarmUnjudged::below_75w);
 }
 
 } // namespace

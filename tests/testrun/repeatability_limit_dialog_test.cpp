@@ -48,16 +48,16 @@ TEST_F(RepeatabilityLimitDialog, OpensOnTheLimitInForceAndOnlyContinueEndsIt) {
     const Case cases[] = {
         {0.05, 0, true, false, 0.05},
         {0.1, 0, false, true, 0.1},
-        {0.05, 1386, true, false, 0.1},
-        {0.1, 1385, false, true, 0.05},
+        {0.05, REPEATABILITY_LIMIT_NOT_MET_CHOICE, true, false, 0.1},
+        {0.1, REPEATABILITY_LIMIT_MET_CHOICE, false, true, 0.05},
     };
     for (const Case& c : cases) {
         g_repeatability_limit = c.limit;
         bool met = false, not_met = false, still_open = false;
         std::string question, conditions;
         const INT_PTR result = run(REPEATABILITY_LIMIT_DIALOG, repeatability_limit_dlgproc, [&](HWND d) {
-            met = ticked(d, 1385);
-            not_met = ticked(d, 1386);
+            met = ticked(d, REPEATABILITY_LIMIT_MET_CHOICE);
+            not_met = ticked(d, REPEATABILITY_LIMIT_NOT_MET_CHOICE);
             question = text_of(d, 1383);
             conditions = text_of(d, 1384);
             SendMessageA(d, WM_COMMAND, IDCANCEL, 0);  // Escape
@@ -83,8 +83,8 @@ TEST_F(RepeatabilityLimitDialog, ALoadedTestsStoredChoiceStandsOut) {
     HFONT met = nullptr, not_met = nullptr;
     bool rendered = false;
     run(REPEATABILITY_LIMIT_DIALOG, repeatability_limit_dlgproc, [&](HWND d) {
-        met = font_of(d, 1385);
-        not_met = font_of(d, 1386);
+        met = font_of(d, REPEATABILITY_LIMIT_MET_CHOICE);
+        not_met = font_of(d, REPEATABILITY_LIMIT_NOT_MET_CHOICE);
         rendered = platform::render_window_png(d, png_path("repeatability_limit_dialog"));
         click(d, IDOK);
     });
@@ -101,7 +101,7 @@ TEST_F(RepeatabilityLimitDialog, TheKeysStayOnTheCheckedLimitSoASpaceKeepsIt) {
         double limit;
         int checked;
     };
-    for (const Case& c : {Case{0.05, 1385}, Case{0.1, 1386}}) {
+    for (const Case& c : {Case{0.05, REPEATABILITY_LIMIT_MET_CHOICE}, Case{0.1, REPEATABILITY_LIMIT_NOT_MET_CHOICE}}) {
         SCOPED_TRACE(c.limit);
         g_repeatability_limit = c.limit;
         std::vector<int> focus;  // on opening, after Tab round, after Shift+Tab round
@@ -115,7 +115,9 @@ TEST_F(RepeatabilityLimitDialog, TheKeysStayOnTheCheckedLimitSoASpaceKeepsIt) {
             desktop_input::tab(true);
             focus.push_back(GetDlgCtrlID(GetFocus()));
             desktop_input::space();
-            if (c.checked == 1386) EXPECT_TRUE(platform::render_window_png(d, png_path("repeatability_limit_keys")));
+            if (c.checked == REPEATABILITY_LIMIT_NOT_MET_CHOICE) {
+                EXPECT_TRUE(platform::render_window_png(d, png_path("repeatability_limit_keys")));
+            }
             click(d, IDOK);
         });
         EXPECT_EQ(focus, (std::vector<int>{c.checked, c.checked, c.checked}));
