@@ -183,8 +183,11 @@ HarmGraphView harm_graph_shown_view() {
     v.source_verdict = g_harm_source_verdicts[v.phase];
     if (!v.test) return v;
     v.unjudged = harm_test_judgement(*v.test, v.phase).why();
-    if (g_harm_results_final && g_harm_test_count > 0)
-        harm_graph_view_in_series(v, harm_window_series_verdict(v.phase), g_harm_test_count, g_harm_current_test_index);
+    if (g_harm_results_final && g_harm_test_count > 0) {
+        v.window_series = true;
+        v.series_tests = g_harm_test_count;
+        v.test_number = g_harm_current_test_index;
+    }
     return v;
 }
 
@@ -205,7 +208,9 @@ std::string own_verdict(const HarmGraphView& v, const std::string& head) {
 
 }  // namespace
 
-std::vector<HarmVerdictBoxLine> harm_graph_verdict_lines(const HarmGraphView& v) {
+std::vector<HarmVerdictBoxLine> harm_graph_verdict_lines(const HarmGraphView& view) {
+    HarmGraphView v = view;
+    if (v.window_series) harm_graph_view_in_series(v, harm_window_series_verdict(v.phase), v.series_tests, v.test_number);
     const bool own_unjudged = v.unjudged != HarmUnjudged::none;
     if (v.series_line.text.empty()) return {{own_verdict(v, "Phase " + std::to_string(v.phase + 1) + ": "), own_unjudged}};
     std::vector<HarmVerdictBoxLine> lines{{v.series_line.text, v.series_unjudged}};
@@ -214,6 +219,7 @@ std::vector<HarmVerdictBoxLine> harm_graph_verdict_lines(const HarmGraphView& v)
 }
 
 void harm_graph_view_in_series(HarmGraphView& view, const HarmSeriesVerdict& series, int tests, int number) {
+    view.window_series = false;
     view.series_line = series.line;
     view.series_unjudged = series.judgement.why() != HarmUnjudged::none;
     view.series_tests = tests;

@@ -65,10 +65,12 @@ struct HarmGraphView {
     int verdict = 0;
     int source_verdict = 0;
     HarmUnjudged unjudged = HarmUnjudged::none;  // why the test's verdict is not judged, if it is not
-    // The window's: the phase's verdict over the series as the reports give it, and the tests it
-    // holds. Empty on a report's page, which gives its own test's verdict alone.
+    // The phase's verdict over the series as the reports give it, and the tests it holds. Empty
+    // when the view gives its own test's verdict alone; the window's own series is worked out only
+    // when a verdict box is drawn (window_series).
     HarmReportVerdict series_line;
     bool series_unjudged = false;
+    bool window_series = false;
     int series_tests = 0;
     int test_number = 0;
 };

@@ -114,7 +114,8 @@ bool supply_present(HWND window, const HarmWindowPost& post) {
     const std::string text = "No supply is measured: " + volts_below_supply(post.records[missing], missing, post.phases) +
                              ".\nPlease check that the AC source's output is on before testing begins.\nIf you would "
                              "like to continue anyway the test will not be judged.\nContinue ?";
-    if (MessageBoxA(window, text.c_str(), "No Supply Measured", MB_YESNO | MB_ICONWARNING) == IDYES) {
+    // No is the choice Enter takes: a test that will not be judged is run only when asked for.
+    if (MessageBoxA(window, text.c_str(), "No Supply Measured", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
         g_harm_supply_told = true;
         PostMessageA(window, WM_COMMAND, ID_HARM_START, 1);
     } else {

@@ -215,6 +215,30 @@ void unpack_into(const unsigned char* p, std::size_t n, Out out, std::size_t fro
 
 void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) { unpack_into(p, n, SampleOut{r}); }
 
+// Value v of each of a block's n records into out, the fields before it passed over unread.
+void unpack_value(const unsigned char* p, std::size_t n, int v, double* out) {
+    const int wanted = kIntegerFields + v;
+    for (int field = 0; field < wanted; ++field) {
+        if ((*p++ & kScaleMask) == kRaw) {
+            p += 8 * n;
+            continue;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            while (*p++ & 0x80) {
+            }
+    }
+    const unsigned head = *p++;
+    const unsigned scale = head & kScaleMask;
+    if (scale == kRaw) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = record_codec::read_f64_le(p + 8 * i);
+        return;
+    }
+    const std::size_t chain = head & kFromThreeBack ? 3 : 1;
+    std::int64_t x[kBlock];
+    for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= chain ? x[i - chain] : 0, unzigzag(get_varint(p)));
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(x[i]) / kPow10[scale];
+}
+
 // Whether a packed block's reserved words are all zero: then each of their differences is a
 // single zero byte. The fields before it hold integers, never raw values.
 bool packed_reserved_zero(const unsigned char* p, std::size_t n) {
@@ -447,6 +471,27 @@ void HarmRecordStore::for_each_strided(std::size_t first, std::size_t stride, st
             unpacked = b;
         }
         visit(k, records[i - b * kBlock]);
+    }
+}
+
+void HarmRecordStore::for_each_value_strided(std::size_t first, std::size_t stride, std::size_t count, int value,
+                                             const std::function<void(std::size_t, double)>& visit) const {
+    if (stride == 0 || value < 0 || value >= HARM_VALUE_COUNT) return;
+    const std::size_t total = size();
+    const std::size_t sealed = blocks_.size() * kBlock;
+    double values[kBlock];
+    std::size_t unpacked = static_cast<std::size_t>(-1);
+    for (std::size_t k = 0, i = first; k < count && i < total; ++k, i += stride) {
+        if (i >= sealed) {
+            visit(k, open_[i - sealed].values[value]);
+            continue;
+        }
+        const std::size_t b = i / kBlock;
+        if (b != unpacked) {
+            unpack_value(blocks_[b]->bytes.data(), kBlock, value, values);
+            unpacked = b;
+        }
+        visit(k, values[i - b * kBlock]);
     }
 }
 

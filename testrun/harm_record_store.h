@@ -88,6 +88,11 @@ public:
     void for_each_strided(std::size_t first, std::size_t stride, std::size_t count,
                           const std::function<void(std::size_t, const HarmonicSample&)>& visit) const;
 
+    // The same for one value (HarmValue) of those records alone: visit(k, value). Only that field
+    // of each block is unpacked, so a walk over one value of a day-long test stays quick.
+    void for_each_value_strided(std::size_t first, std::size_t stride, std::size_t count, int value,
+                                const std::function<void(std::size_t, double)>& visit) const;
+
     // The first count records in the stored layout, handed to sink(data, size) in order a chunk
     // at a time (the next ones are unpacked meanwhile); stops at the first chunk it refuses.
     bool write_bytes(std::size_t count, const std::function<bool(const unsigned char*, std::size_t)>& sink) const;

@@ -40,7 +40,7 @@ void judge_line(const std::vector<HarmTestFacts>& tests, int phase, std::size_t 
 struct KeptFacts {
     HarmCacheVersion version;
     double threshold = 0.0;
-    HarmTestFacts phases[HARM_PHASES];
+    std::optional<HarmTestFacts> phases[HARM_PHASES];
 };
 std::map<int, KeptFacts> g_kept_facts;
 
@@ -73,19 +73,27 @@ std::vector<HarmTestFacts> window_facts(HarmPrivateTests& stored, int phase) {
             continue;
         }
         const std::optional<HarmCacheVersion> version = harm_cache_version(n);
-        const auto kept = g_kept_facts.find(n);
-        if (version && kept != g_kept_facts.end() && kept->second.version == *version &&
-            kept->second.threshold == threshold) {
-            facts.push_back(kept->second.phases[phase]);
+        auto kept = g_kept_facts.find(n);
+        if (kept != g_kept_facts.end() && (!version || kept->second.version != *version || kept->second.threshold != threshold)) {
+            g_kept_facts.erase(kept);
+            kept = g_kept_facts.end();
+        }
+        if (kept != g_kept_facts.end() && kept->second.phases[phase]) {
+            facts.push_back(*kept->second.phases[phase]);
             continue;
         }
-        const HarmTestRecord& test = stored.load(n);
-        KeptFacts k;
+        // The loaded test is at hand: only the phase asked for is worked out, from the test the
+        // window shows (whose figures this thread has already). Another is read from its file, so
+        // every phase is taken from it at once.
+        const bool at_hand = stored.series().loaded_number == n;
+        const HarmTestRecord& test = at_hand ? g_harm_loaded_test : stored.load(n);
+        KeptFacts k = kept != g_kept_facts.end() ? kept->second : KeptFacts{};
         k.threshold = threshold;
-        for (int p = 0; p < HARM_PHASES; ++p) k.phases[p] = harm_test_facts(test, n, p);
-        facts.push_back(k.phases[phase]);
+        for (int p = 0; p < HARM_PHASES; ++p)
+            if (p == phase || (!at_hand && !k.phases[p])) k.phases[p] = harm_test_facts(test, n, p);
+        facts.push_back(*k.phases[phase]);
         // Kept only as read from its file: a file that could not be read is read again next time.
-        if (version && stored.held == n) {
+        if (version && (at_hand || stored.held == n)) {
             k.version = *version;
             g_kept_facts.insert_or_assign(n, k);
         }

@@ -73,11 +73,9 @@ HarmSupplyHistory harm_supply_history(const HarmTestRecord& test, int phase) {
     // Fewer windows than were folded: the list was cut back, so it is walked afresh.
     if (static_cast<std::size_t>(f.history.windows) > windows) f.history = HarmSupplyHistory{};
     const std::size_t from = static_cast<std::size_t>(f.history.windows);
-    test.records.for_each_strided(from * static_cast<std::size_t>(stride) + static_cast<std::size_t>(phase),
-                                  static_cast<std::size_t>(stride), windows - from,
-                                  [&](std::size_t, const HarmonicSample& r) {
-                                      fold_window(f.history, r.values[HV_VOLTAGE_RMS]);
-                                  });
+    test.records.for_each_value_strided(from * static_cast<std::size_t>(stride) + static_cast<std::size_t>(phase),
+                                        static_cast<std::size_t>(stride), windows - from, HV_VOLTAGE_RMS,
+                                        [&](std::size_t, double vrms) { fold_window(f.history, vrms); });
     return f.history;
 }
 

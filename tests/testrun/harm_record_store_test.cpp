@@ -195,6 +195,17 @@ TEST(HarmRecordStore, StridedWalksGiveTheRecordsBitForBit) {
             });
             const std::size_t available = w.first < expected.size() ? (expected.size() - w.first + w.stride - 1) / w.stride : 0;
             EXPECT_EQ(visited, std::min(w.count, available));
+            // One value alone, the fields before it passed over: the first, a middle one, the last.
+            for (const int v : {0, static_cast<int>(HV_VOLTAGE_RMS), 20, HARM_VALUE_COUNT - 1}) {
+                std::size_t values = 0;
+                store.for_each_value_strided(w.first, w.stride, w.count, v, [&](std::size_t k, double x) {
+                    ASSERT_EQ(k, values);
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(expected[w.first + k * w.stride].values[v]))
+                        << "value " << v << " of record " << w.first + k * w.stride;
+                    ++values;
+                });
+                EXPECT_EQ(values, visited) << "value " << v;
+            }
         }
     }
 }
