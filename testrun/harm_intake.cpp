@@ -95,7 +95,7 @@ int unsupplied_phase(const HarmonicSample* records, int phases) {
 
 std::string volts_below_supply(const HarmonicSample& record, int phase, int phases) {
     char text[160];
-    std::snprintf(text, sizeof text, "Vrms reads %.3f V%s%s, below a tenth of the nominal voltage (%.1f V)",
+    std::snprintf(text, sizeof text, "Vrms reads %.3f V%s%s, below %.1f V, a tenth of the nominal voltage",
                   std::fabs(record.values[HV_VOLTAGE_RMS]), phases > 1 ? " on " : "", phases > 1 ? k_phase_names[phase] : "",
                   supply_threshold_volts());
     return text;

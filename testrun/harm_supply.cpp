@@ -7,7 +7,6 @@
 #include <cstddef>
 
 #include "testrun/harm_summary.h"
-#include "testrun/harm_test_length.h"
 #include "testrun/supply_rule.h"
 
 namespace {
@@ -79,13 +78,31 @@ HarmSupplyHistory harm_supply_history(const HarmTestRecord& test, int phase) {
     return f.history;
 }
 
+namespace {
+
+// The test time through window `window` of the phase: each record measured the window before its
+// stamp, the first one's as long as the spacing of the first two. Fixed once the window is taken
+// in, so the run and every reader after it name the same time.
+std::uint64_t time_through(const HarmTestRecord& test, int phase, int window) {
+    const std::size_t stride = static_cast<std::size_t>(harm_record_phase_count());
+    const std::size_t p = static_cast<std::size_t>(phase);
+    if (window < 0 || phase >= static_cast<int>(stride) || test.records.size() < 2 * stride) return 0;
+    const std::size_t last = static_cast<std::size_t>(window) * stride + p;
+    if (last >= test.records.size()) return 0;
+    const std::uint64_t first = test.records[p].time_ms, second = test.records[stride + p].time_ms;
+    const std::uint64_t through = test.records[last].time_ms;
+    const std::uint64_t spacing = second > first ? second - first : 0;
+    return (through > first ? through - first : 0) + spacing;
+}
+
+}  // namespace
+
 HarmSupplyEvent harm_supply_event(const HarmTestRecord& test, int phase) {
     const HarmSupplyHistory h = harm_supply_history(test, phase);
     HarmSupplyEvent e;
     e.fault = h.fault();
-    // The test time through the last window before the change.
-    auto through = [&](int window) { return window > 0 ? harm_length_through_ms(test, window - 1) : 0; };
-    if (e.fault == HarmSupplyFault::late) e.at_ms = through(h.first_with);
-    else if (e.fault == HarmSupplyFault::lost) e.at_ms = through(h.lost_at);
+    // Through the last window before the change.
+    if (e.fault == HarmSupplyFault::late) e.at_ms = time_through(test, phase, h.first_with - 1);
+    else if (e.fault == HarmSupplyFault::lost) e.at_ms = time_through(test, phase, h.lost_at - 1);
     return e;
 }

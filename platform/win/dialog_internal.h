@@ -50,6 +50,10 @@ void focus_control(HWND dialog, HWND control);
 // dialog. False when the key is not one of these or the control keeps it.
 bool handle_dialog_key(HWND dialog, HWND target, UINT vk, bool shift);
 
+// The next (or previous) control of current's group, among parent's controls, that can take the
+// keys: labels and frames in the group are passed over. current itself when there is none.
+HWND next_in_group_taking_keys(HWND parent, HWND current, bool previous);
+
 // Lets modal dialogs see their navigation keys before Qt's own focus handling; installed once.
 void install_modal_key_filter();
 

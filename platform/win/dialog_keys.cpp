@@ -120,17 +120,6 @@ bool is_auto_radio(HWND control) {
     return class_is(control, "Button") && (style_of(control) & button_kind_mask) == bs_autoradiobutton;
 }
 
-// The arrows pass over the labels and frames in a group: they never take the keys, and a radio
-// group often holds the label of the row after it or the frame round the next group.
-HWND next_in_group_taking_keys(HWND dialog, HWND current, bool previous) {
-    HWND next = GetNextDlgGroupItem(dialog, current, previous ? TRUE : FALSE);
-    const HWND first_passed = next;
-    while (next && next != current && (dialog_code(next, 0) & DLGC_STATIC)) {
-        next = GetNextDlgGroupItem(dialog, next, previous ? TRUE : FALSE);
-        if (next == first_passed) return current;  // the group holds nothing else that takes keys
-    }
-    return next;
-}
 
 // Qt key events of a modal dialog's windows reach the dialog keyboard before Qt moves the focus
 // or clicks a button itself.
@@ -169,6 +158,18 @@ private:
 };
 
 } // namespace
+
+// The arrows pass over the labels and frames in a group: they never take the keys, and a radio
+// group often holds the label of the row after it or the frame round the next group.
+HWND next_in_group_taking_keys(HWND dialog, HWND current, bool previous) {
+    HWND next = GetNextDlgGroupItem(dialog, current, previous ? TRUE : FALSE);
+    const HWND first_passed = next;
+    while (next && next != current && (dialog_code(next, 0) & DLGC_STATIC)) {
+        next = GetNextDlgGroupItem(dialog, next, previous ? TRUE : FALSE);
+        if (next == first_passed) return current;  // the group holds nothing else that takes keys
+    }
+    return next;
+}
 
 bool names_class(const char* name, const char* class_name) {
     return name && QString::fromLatin1(name).compare(QLatin1String(class_name), Qt::CaseInsensitive) == 0;

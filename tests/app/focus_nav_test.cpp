@@ -8,6 +8,7 @@
 #include "app/focus_nav.h"
 #include "app/window_records.h"
 #include "tests/platform/window_test_support.h"
+#include "tests/support/desktop_input.h"
 
 namespace {
 
@@ -120,6 +121,37 @@ TEST_F(FocusTest, TabEntersARadioGroupAtItsCheckedButton) {
     SetFocus(control(2));
     ui_focus_next_wizard(1, false);
     EXPECT_EQ(GetFocus(), control(5));
+}
+
+// In a window that moves its own focus the arrows move the choice within a radio group, as in the
+// dialogs: the next button of the group takes the keys and is checked, wrapping at its ends, and
+// a frame in the group is passed over.
+TEST_F(FocusTest, ArrowsMoveTheChoiceWithinARadioGroupOfAWindow) {
+    const auto radio = [this](int index, DWORD style) {
+        DestroyWindow(control(index));
+        g_eut_controls[index].hwnd = make_child("Button", top, kEutFirstId + index, 0, 0, 5, 5,
+                                                WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | style);
+    };
+    radio(5, WS_GROUP | WS_TABSTOP);
+    radio(6, 0);
+    DestroyWindow(control(7));
+    g_eut_controls[7].hwnd = make_child("Button", top, kEutFirstId + 7, 0, 0, 5, 5, WS_CHILD | WS_VISIBLE | BS_GROUPBOX);
+    radio(8, 0);
+    SetWindowLongPtrA(control(9), GWL_STYLE, GetWindowLongPtrA(control(9), GWL_STYLE) | WS_GROUP);
+    SendMessageA(control(6), BM_SETCHECK, BST_CHECKED, 0);
+    ASSERT_TRUE(desktop_input::wait_until_keys_reach(top));
+    SetFocus(control(6));
+    const struct {
+        Qt::Key key;
+        int expected;
+    } steps[] = {{Qt::Key_Down, 8}, {Qt::Key_Down, 5}, {Qt::Key_Up, 8}, {Qt::Key_Left, 6}, {Qt::Key_Right, 8}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.expected);
+        desktop_input::type_key(step.key);
+        EXPECT_EQ(GetFocus(), control(step.expected));
+        for (const int i : {5, 6, 8})
+            EXPECT_EQ(SendMessageA(control(i), BM_GETCHECK, 0, 0), i == step.expected ? BST_CHECKED : BST_UNCHECKED) << i;
+    }
 }
 
 // The harmonics graph group: a group box with a check box on it and a plain control.

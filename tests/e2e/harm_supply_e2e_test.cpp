@@ -213,7 +213,7 @@ TEST_F(HarmSupply, NoSupplyAtTheEndOfSettlingIsAskedBeforeTheTestsTimeIsSpent) {
     const std::uint64_t asked_after = clock_ms() - started;
     EXPECT_LT(asked_after, harm_set_length_ms() / 2) << "asked before the test's time is spent";
     EXPECT_EQ(told("No Supply Measured"), 1);
-    EXPECT_NE(told_text("No Supply Measured").find("Vrms reads 0.000 V, below a tenth of the nominal voltage"),
+    EXPECT_NE(told_text("No Supply Measured").find("Vrms reads 0.000 V, below 10.0 V, a tenth of the nominal voltage"),
               std::string::npos)
         << told_text("No Supply Measured");
     // No test was kept, and nothing measures on.

@@ -259,7 +259,7 @@ TEST_F(HarmIntakeTest, NoSupplyAtTheFirstWindowStopsTheRunAndAsks) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "No Supply Measured");
         EXPECT_EQ(boxes[0].type & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2)) << "Enter does not run on";
-        EXPECT_NE(boxes[0].text.find("Vrms reads 0.000 V, below a tenth of the nominal voltage"), std::string::npos)
+        EXPECT_NE(boxes[0].text.find("Vrms reads 0.000 V, below 10.0 V, a tenth of the nominal voltage"), std::string::npos)
             << boxes[0].text;
         EXPECT_EQ(g_harm_live_test.record_count, 0) << "nothing of the unsupplied window is kept";
         if (!run_on) {

@@ -7,6 +7,7 @@
 
 #include "platform/win/controls/control_support.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/dialog_internal.h"
 #include "platform/win/resources.h"
 #include "platform/win/resources_internal.h"
 
@@ -82,14 +83,22 @@ protected:
         }
     }
 
-    // Arrow keys move between a dialog's buttons by the dialog keyboard; a button itself ignores
-    // them, as on the desktop, where Qt's would hand the keys to the next control.
+    // Arrow keys move between a dialog's buttons by the dialog keyboard, which sees them first. In
+    // a window without one a radio button moves the choice within its group as a dialog would;
+    // another button ignores them, as on the desktop, where Qt's would hand the keys on.
     void keyPressEvent(QKeyEvent* e) override {
         switch (e->key()) {
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Up:
-        case Qt::Key_Down: e->ignore(); return;
+        case Qt::Key_Down:
+            if (is_radio(control_style(hwnd_) & BS_TYPEMASK)) {
+                move_choice(e->key() == Qt::Key_Left || e->key() == Qt::Key_Up);
+                e->accept();
+                return;
+            }
+            e->ignore();
+            return;
         default: QAbstractButton::keyPressEvent(e);
         }
     }
@@ -105,6 +114,20 @@ protected:
     }
 
 private:
+    // To the next radio button of the group: a window has no dialog keyboard to take the keys to
+    // its other controls.
+    void move_choice(bool previous) {
+        const HWND parent = GetParent(hwnd_);
+        constexpr int kMostSteps = 256;  // a group wraps round to this button long before
+        HWND next = dialog::next_in_group_taking_keys(parent, hwnd_, previous);
+        for (int step = 0; step < kMostSteps && next && next != hwnd_ && !is_radio(GetWindowLongA(next, GWL_STYLE) & BS_TYPEMASK); ++step)
+            next = dialog::next_in_group_taking_keys(parent, next, previous);
+        if (!next || next == hwnd_ || !dialog::class_is(next, "Button") || !is_radio(GetWindowLongA(next, GWL_STYLE) & BS_TYPEMASK))
+            return;
+        SetFocus(next);
+        if ((GetWindowLongA(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) SendMessageA(next, BM_CLICK, 0, 0);
+    }
+
     void clicked_by_user() {
         const LONG type = control_style(hwnd_) & BS_TYPEMASK;
         if (type == BS_AUTOCHECKBOX) check = check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
