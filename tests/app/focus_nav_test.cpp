@@ -33,6 +33,13 @@ protected:
         DestroyWindow(top);
     }
     HWND control(int index) { return g_eut_controls[index].hwnd; }
+    // A button of the given style in place of the page's control `index`.
+    void button_at(int index, DWORD style) {
+        DestroyWindow(control(index));
+        g_eut_controls[index].hwnd =
+            make_child("Button", top, kEutFirstId + index, 0, 0, 5, 5, WS_CHILD | WS_VISIBLE | style);
+    }
+    void radio(int index, DWORD style) { button_at(index, BS_AUTORADIOBUTTON | style); }
     void tab_stops(const std::set<int>& indices) {
         for (const int i : indices)
             SetWindowLongPtrA(control(i), GWL_STYLE, GetWindowLongPtrA(control(i), GWL_STYLE) | WS_TABSTOP);
@@ -88,11 +95,6 @@ TEST_F(FocusTest, FocusStaysWhenNothingQualifies) {
 // Radio buttons in place of the page's controls, as the immunity windows lay them out: the first
 // of a group carries WS_GROUP and the tab stop.
 TEST_F(FocusTest, TabEntersARadioGroupAtItsCheckedButton) {
-    const auto radio = [this](int index, DWORD style) {
-        DestroyWindow(control(index));
-        g_eut_controls[index].hwnd = make_child("Button", top, kEutFirstId + index, 0, 0, 5, 5,
-                                                WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | style);
-    };
     radio(5, WS_GROUP | WS_TABSTOP);
     radio(6, 0);
     radio(7, 0);
@@ -127,15 +129,9 @@ TEST_F(FocusTest, TabEntersARadioGroupAtItsCheckedButton) {
 // dialogs: the next button of the group takes the keys and is checked, wrapping at its ends, and
 // a frame in the group is passed over.
 TEST_F(FocusTest, ArrowsMoveTheChoiceWithinARadioGroupOfAWindow) {
-    const auto radio = [this](int index, DWORD style) {
-        DestroyWindow(control(index));
-        g_eut_controls[index].hwnd = make_child("Button", top, kEutFirstId + index, 0, 0, 5, 5,
-                                                WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | style);
-    };
     radio(5, WS_GROUP | WS_TABSTOP);
     radio(6, 0);
-    DestroyWindow(control(7));
-    g_eut_controls[7].hwnd = make_child("Button", top, kEutFirstId + 7, 0, 0, 5, 5, WS_CHILD | WS_VISIBLE | BS_GROUPBOX);
+    button_at(7, BS_GROUPBOX);
     radio(8, 0);
     SetWindowLongPtrA(control(9), GWL_STYLE, GetWindowLongPtrA(control(9), GWL_STYLE) | WS_GROUP);
     SendMessageA(control(6), BM_SETCHECK, BST_CHECKED, 0);
