@@ -194,18 +194,24 @@ void harmonic_tile(Panel& p, Tile& t, int n) {
 }
 
 // A test cut short by a device fault, or stopped before its time, passes nothing: it was judged on
-// the records taken.
-void cut_short_tile(Tile& t, const HarmTestRecord& test) {
+// the records taken. `flags` are the series' words: in a series of several the tile says a test of
+// it was, as the shown one may have run its time.
+void cut_short_tile(Tile& t, const HarmTestRecord& shown, int flags) {
     t.colour(k_orange);
-    if (test.interrupted) {
-        t.value = "INTERRUPTED";
+    const bool interrupted = (flags & HARM_VERDICT_INTERRUPTED) != 0;
+    t.value = interrupted ? "INTERRUPTED" : "INCOMPLETE";
+    if (g_harm_test_count > 1) {
+        t.hint = std::string("A test of the series was ") + (interrupted ? "interrupted" : "stopped before its time") +
+                 ": the series is judged on the records taken";
+        return;
+    }
+    if (interrupted) {
         t.hint = "The test was interrupted by an instrument fault and is judged on the records taken";
         return;
     }
-    t.value = "INCOMPLETE";
     std::ostringstream hint;
     hint << "The test was stopped after ";
-    harm_write_length(hint, harm_test_length_ms(test));
+    harm_write_length(hint, harm_test_length_ms(shown));
     hint << " of its ";
     harm_write_set_duration(hint);
     hint << " and is judged on the records taken";
@@ -257,11 +263,7 @@ void series_verdict_tile(const Panel& p, Tile& t, const HarmSeriesVerdict& serie
         return;
     }
     if (flags & HARM_VERDICT_CUT_SHORT) {
-        cut_short_tile(t, *p.test);
-        if (g_harm_test_count > 1)
-            t.hint = std::string("A test of the series was ") + ((flags & HARM_VERDICT_INTERRUPTED) ? "interrupted" : "stopped before its time") +
-                     ": the series is judged on the records taken";
-        t.value = (flags & HARM_VERDICT_INTERRUPTED) ? "INTERRUPTED" : "INCOMPLETE";
+        cut_short_tile(t, *p.test, flags);
         return;
     }
     t.value = "PASS";
@@ -279,7 +281,7 @@ void source_tile(const Panel& p, Tile& t) {
     // Without a supply throughout there is no source to judge either.
     if (series.judgement.no_supply && unjudged_tile(t, series.judgement, "Source")) return;
     if (!series.source_failed && (series.word & HARM_VERDICT_CUT_SHORT)) {
-        cut_short_tile(t, *p.test);
+        cut_short_tile(t, *p.test, series.word);
         return;
     }
     if (!series.source_failed) {

@@ -185,6 +185,22 @@ unsigned char* pack_block(const Rows& r, std::size_t n, unsigned char* out) {
     return out;
 }
 
+// The integers of a packed field that is not raw, whose head is read: each a difference from the
+// one one or three before it.
+void field_mantissas(const unsigned char*& p, unsigned head, std::size_t n, std::int64_t* x) {
+    const std::size_t chain = head & kFromThreeBack ? 3 : 1;
+    for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= chain ? x[i - chain] : 0, unzigzag(get_varint(p)));
+}
+
+// Passes over one packed field of n values, its head included.
+const unsigned char* skip_field(const unsigned char* p, std::size_t n) {
+    if ((*p++ & kScaleMask) == kRaw) return p + 8 * n;
+    for (std::size_t i = 0; i < n; ++i)
+        while (*p++ & 0x80) {
+        }
+    return p;
+}
+
 // Unpacks of n records those at from, from + stride, ... into out; the others keep what they held.
 template <typename Out>
 void unpack_into(const unsigned char* p, std::size_t n, Out out, std::size_t from = 0, std::size_t stride = 1) {
@@ -197,8 +213,7 @@ void unpack_into(const unsigned char* p, std::size_t n, Out out, std::size_t fro
             p += 8 * n;
             continue;
         }
-        const std::size_t chain = head & kFromThreeBack ? 3 : 1;
-        for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= chain ? x[i - chain] : 0, unzigzag(get_varint(p)));
+        field_mantissas(p, head, n, x);
         if (field == 0) {
             for (std::size_t i = from; i < n; i += stride) out.time(i, x[i]);
         } else if (field == 1) {
@@ -217,37 +232,22 @@ void unpack_block(const unsigned char* p, std::size_t n, HarmonicSample* r) { un
 
 // Value v of each of a block's n records into out, the fields before it passed over unread.
 void unpack_value(const unsigned char* p, std::size_t n, int v, double* out) {
-    const int wanted = kIntegerFields + v;
-    for (int field = 0; field < wanted; ++field) {
-        if ((*p++ & kScaleMask) == kRaw) {
-            p += 8 * n;
-            continue;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            while (*p++ & 0x80) {
-            }
-    }
+    for (int field = 0; field < kIntegerFields + v; ++field) p = skip_field(p, n);
     const unsigned head = *p++;
     const unsigned scale = head & kScaleMask;
     if (scale == kRaw) {
         for (std::size_t i = 0; i < n; ++i) out[i] = record_codec::read_f64_le(p + 8 * i);
         return;
     }
-    const std::size_t chain = head & kFromThreeBack ? 3 : 1;
     std::int64_t x[kBlock];
-    for (std::size_t i = 0; i < n; ++i) x[i] = sum(i >= chain ? x[i - chain] : 0, unzigzag(get_varint(p)));
+    field_mantissas(p, head, n, x);
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(x[i]) / kPow10[scale];
 }
 
 // Whether a packed block's reserved words are all zero: then each of their differences is a
 // single zero byte. The fields before it hold integers, never raw values.
 bool packed_reserved_zero(const unsigned char* p, std::size_t n) {
-    for (int field = 0; field < 2; ++field) {
-        ++p;
-        for (std::size_t i = 0; i < n; ++i)
-            while (*p++ & 0x80) {
-            }
-    }
+    for (int field = 0; field < 2; ++field) p = skip_field(p, n);
     ++p;
     return std::all_of(p, p + n, [](unsigned char b) { return b == 0; });
 }
@@ -453,46 +453,53 @@ void visit_range(const std::vector<std::shared_ptr<const HarmRecordStore::Block>
 
 } // namespace
 
-void HarmRecordStore::for_each_strided(std::size_t first, std::size_t stride, std::size_t count,
-                                       const std::function<void(std::size_t, const HarmonicSample&)>& visit) const {
+namespace {
+
+// Visits records first, first + stride, ... (k from 0 while k < count and the list lasts): from
+// the open block as `from_open` takes them, else from their sealed block, which unpack(bytes,
+// index in the block, items) unpacks once for all the records visited in it.
+template <typename Item, typename Unpack, typename FromOpen, typename Visit>
+void walk_strided(const std::vector<std::shared_ptr<const HarmRecordStore::Block>>& blocks,
+                  const std::vector<HarmonicSample>& open, std::size_t first, std::size_t stride, std::size_t count,
+                  const Unpack& unpack, const FromOpen& from_open, const Visit& visit) {
     if (stride == 0) return;
-    const std::size_t total = size();
-    const std::size_t sealed = blocks_.size() * kBlock;
-    HarmonicSample records[kBlock];
+    const std::size_t sealed = blocks.size() * kBlock;
+    const std::size_t total = sealed + open.size();
+    Item items[kBlock];
     std::size_t unpacked = static_cast<std::size_t>(-1);
     for (std::size_t k = 0, i = first; k < count && i < total; ++k, i += stride) {
         if (i >= sealed) {
-            visit(k, open_[i - sealed]);
+            visit(k, from_open(open[i - sealed]));
             continue;
         }
         const std::size_t b = i / kBlock;
         if (b != unpacked) {
-            unpack_into(blocks_[b]->bytes.data(), kBlock, SampleOut{records}, i - b * kBlock, stride);
+            unpack(blocks[b]->bytes.data(), i - b * kBlock, items);
             unpacked = b;
         }
-        visit(k, records[i - b * kBlock]);
+        visit(k, items[i - b * kBlock]);
     }
+}
+
+} // namespace
+
+void HarmRecordStore::for_each_strided(std::size_t first, std::size_t stride, std::size_t count,
+                                       const std::function<void(std::size_t, const HarmonicSample&)>& visit) const {
+    walk_strided<HarmonicSample>(
+        blocks_, open_, first, stride, count,
+        [stride](const unsigned char* p, std::size_t from, HarmonicSample* out) {
+            unpack_into(p, kBlock, SampleOut{out}, from, stride);
+        },
+        [](const HarmonicSample& r) -> const HarmonicSample& { return r; }, visit);
 }
 
 void HarmRecordStore::for_each_value_strided(std::size_t first, std::size_t stride, std::size_t count, int value,
                                              const std::function<void(std::size_t, double)>& visit) const {
-    if (stride == 0 || value < 0 || value >= HARM_VALUE_COUNT) return;
-    const std::size_t total = size();
-    const std::size_t sealed = blocks_.size() * kBlock;
-    double values[kBlock];
-    std::size_t unpacked = static_cast<std::size_t>(-1);
-    for (std::size_t k = 0, i = first; k < count && i < total; ++k, i += stride) {
-        if (i >= sealed) {
-            visit(k, open_[i - sealed].values[value]);
-            continue;
-        }
-        const std::size_t b = i / kBlock;
-        if (b != unpacked) {
-            unpack_value(blocks_[b]->bytes.data(), kBlock, value, values);
-            unpacked = b;
-        }
-        visit(k, values[i - b * kBlock]);
-    }
+    if (value < 0 || value >= HARM_VALUE_COUNT) return;
+    walk_strided<double>(
+        blocks_, open_, first, stride, count,
+        [value](const unsigned char* p, std::size_t, double* out) { unpack_value(p, kBlock, value, out); },
+        [value](const HarmonicSample& r) { return r.values[value]; }, visit);
 }
 
 void HarmRecordStore::copy(std::size_t first, std::size_t count, HarmonicSample* out) const {

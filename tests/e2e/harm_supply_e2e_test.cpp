@@ -67,11 +67,7 @@ protected:
         start_bench(kLab, kSupplyIdReply);
         harmonics_settings(KIND_HARM_2018, minutes);
         g_harmonics_settings.Repeatability = tests;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench->tcp_address(kSource).c_str());
-        g_source_link.model = MODEL_TQA_THREE_PHASE;
-        g_source_link.connected = 1;
+        tqa_source_over_lan(kSource);
         g_source_settings.using_source = 1;
         g_source_settings.voltage_v = 230.0;
         g_source_settings.frequency_hz = 50.0;

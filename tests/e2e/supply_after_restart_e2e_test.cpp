@@ -129,11 +129,7 @@ protected:
         g_analyser_link.model = MODEL_LMQ55;
         std::strcpy(g_analyser_link.id_reply, "ORVANTA,LMQ5531,1,2_170");
         g_analyser_link.connected = 1;
-        g_source_link = ConnectionRecord{};
-        g_source_link.interface = LINK_LAN;
-        std::strcpy(g_source_link.ip_address, bench->tcp_address(kSource).c_str());
-        g_source_link.model = MODEL_TQA_THREE_PHASE;
-        g_source_link.connected = 1;
+        tqa_source_over_lan(kSource);
 
         const Path run = GetParam().run;
         if (run == Path::flicker || run == Path::inrush) {

@@ -135,6 +135,16 @@ protected:
         start_bench(lab, id_reply, analyser_options, options);
     }
 
+    // The bench's three-phase TQA source `device` on the AC Source page's link over TCP, as its
+    // Connect leaves it.
+    void tqa_source_over_lan(std::size_t device) {
+        g_source_link = ConnectionRecord{};
+        g_source_link.interface = LINK_LAN;
+        std::strcpy(g_source_link.ip_address, bench->tcp_address(device).c_str());
+        g_source_link.model = MODEL_TQA_THREE_PHASE;
+        g_source_link.connected = 1;
+    }
+
     // A timed Class A harmonics test of `minutes` with the source checked.
     static void harmonics_settings(int kind, double minutes) {
         g_test_kind = kind;
